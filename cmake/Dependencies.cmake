@@ -1,0 +1,24 @@
+# Every Debian library the engine links, as imported targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(BDWGC REQUIRED IMPORTED_TARGET bdw-gc)
+pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+pkg_check_modules(LIBUV REQUIRED IMPORTED_TARGET libuv)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+find_package(double-conversion REQUIRED)
+find_package(tsl-robin-map REQUIRED)
+find_package(RapidJSON REQUIRED)
+
+# The collector is Debian's threaded build. Only the engine thread allocates
+# from it, and no other thread is ever registered with it: keep gc.h from
+# redirecting pthread_create.
+add_library(vexa_gc INTERFACE)
+target_link_libraries(vexa_gc INTERFACE PkgConfig::BDWGC)
+target_compile_definitions(vexa_gc INTERFACE GC_THREADS GC_NO_THREAD_REDIRECTS)
+
+# Compiler flags shared by every target of the project.
+add_library(vexa_options INTERFACE)
+target_compile_options(vexa_options INTERFACE ${VEXA_WARNING_FLAGS})
