@@ -1,0 +1,12 @@
+# The named character reference table, generated from HTMLEntityNames.txt.
+set(VEXA_ENTITY_DATA ${CMAKE_CURRENT_LIST_DIR}/HTMLEntityNames.txt)
+set(VEXA_ENTITY_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/gen_html_entities.py)
+set(VEXA_ENTITY_TABLE ${CMAKE_CURRENT_BINARY_DIR}/generated/HTMLEntityTable.cpp)
+add_custom_command(
+  OUTPUT ${VEXA_ENTITY_TABLE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND Python3::Interpreter ${VEXA_ENTITY_SCRIPT} ${VEXA_ENTITY_DATA} ${VEXA_ENTITY_TABLE}
+  DEPENDS ${VEXA_ENTITY_DATA} ${VEXA_ENTITY_SCRIPT}
+  COMMENT "Generating the named character reference table"
+  VERBATIM)
+target_sources(quendril PRIVATE ${VEXA_ENTITY_TABLE})
