@@ -1,0 +1,325 @@
+#include "core/util/SegmentedTextInput.h"
+
+namespace Quendril {
+
+SegmentedTextInput::Segment::Segment(String* text)
+    : remaining(static_cast<int32_t>(text->length()))
+    , position(0)
+    , access(text->bufferAccessData())
+    , countsLines(true)
+    , source(text)
+{
+}
+
+SegmentedTextInput::SegmentedTextInput()
+    : SegmentedTextInput(String::emptyString)
+{
+}
+
+SegmentedTextInput::SegmentedTextInput(String* text)
+    : m_current(text)
+{
+    m_empty = m_current.remaining == 0;
+    m_currentChar = m_current.currentUnit();
+    selectHandlers();
+}
+
+size_t SegmentedTextInput::length() const
+{
+    size_t total = static_cast<size_t>(m_current.remaining) + pushedBackCount();
+    for (const Segment& segment : m_queue)
+        total += static_cast<size_t>(segment.remaining);
+    return total;
+}
+
+int32_t SegmentedTextInput::consumedCount() const
+{
+    return m_consumedBeforeSegment + m_current.consumed() - pushedBackCount();
+}
+
+void SegmentedTextInput::selectHandlers()
+{
+    if (m_empty) {
+        m_fastPath = FastPathNone;
+        m_advanceHandler = m_advanceCountingLinesHandler = &SegmentedTextInput::advanceEmpty;
+    } else if (m_current.remaining < 2 || m_pushedBack1) {
+        updateAdvanceFunctions();
+    } else if (m_current.access.charKind == CharKind8) {
+        m_advanceHandler = &SegmentedTextInput::advance8Bit;
+        if (m_current.countsLines) {
+            m_fastPath = FastPath8BitCountingLines;
+            m_advanceCountingLinesHandler = &SegmentedTextInput::advance8BitCountingLines;
+        } else {
+            m_fastPath = FastPath8Bit;
+            m_advanceCountingLinesHandler = &SegmentedTextInput::advance8Bit;
+        }
+    } else {
+        m_fastPath = FastPathNone;
+        m_advanceHandler = &SegmentedTextInput::advanceWide;
+        m_advanceCountingLinesHandler = m_current.countsLines
+            ? &SegmentedTextInput::advanceWideCountingLines
+            : &SegmentedTextInput::advanceWide;
+    }
+}
+
+void SegmentedTextInput::updateAdvanceFunctions()
+{
+    m_fastPath = FastPathNone;
+    m_advanceHandler = &SegmentedTextInput::advanceSlowCase;
+    m_advanceCountingLinesHandler = &SegmentedTextInput::advanceSlowCaseCountingLines;
+}
+
+void SegmentedTextInput::refreshCurrentChar()
+{
+    m_currentChar = m_pushedBack1 ? m_pushedBack1 : m_current.currentUnit();
+}
+
+void SegmentedTextInput::appendSegment(const Segment& segment)
+{
+    if (m_current.remaining > 0) {
+        m_queue.push_back(segment);
+    } else {
+        m_consumedBeforeSegment += m_current.consumed() - segment.consumed();
+        m_current = segment;
+    }
+    m_empty = false;
+    selectHandlers();
+}
+
+void SegmentedTextInput::prependSegment(const Segment& segment)
+{
+    int32_t oldConsumed = m_current.consumed();
+    if (m_current.remaining > 0)
+        m_queue.push_front(m_current);
+    m_consumedBeforeSegment += oldConsumed - segment.remaining;
+    m_current = segment;
+    m_empty = false;
+    selectHandlers();
+}
+
+void SegmentedTextInput::append(const SegmentedTextInput& other)
+{
+    if (other.m_current.remaining > 0)
+        appendSegment(other.m_current);
+    for (const Segment& segment : other.m_queue) {
+        if (segment.remaining > 0)
+            appendSegment(segment);
+    }
+    refreshCurrentChar();
+}
+
+void SegmentedTextInput::prepend(const SegmentedTextInput& other)
+{
+    for (auto it = other.m_queue.rbegin(); it != other.m_queue.rend(); ++it) {
+        if (it->remaining > 0)
+            prependSegment(*it);
+    }
+    if (other.m_current.remaining > 0)
+        prependSegment(other.m_current);
+    refreshCurrentChar();
+}
+
+void SegmentedTextInput::pushBack(char32_t character)
+{
+    if (!m_pushedBack1) {
+        m_pushedBack1 = character;
+        m_currentChar = character;
+        m_empty = false;
+        updateAdvanceFunctions();
+    } else {
+        m_pushedBack2 = character;
+    }
+}
+
+void SegmentedTextInput::advance8Bit()
+{
+    advance8BitStep();
+}
+
+void SegmentedTextInput::advance8BitCountingLines()
+{
+    if (m_currentChar == '\n')
+        countLine();
+    advance8BitStep();
+}
+
+void SegmentedTextInput::advanceWideStep()
+{
+    if (--m_current.remaining == 1)
+        updateAdvanceFunctions();
+    ++m_current.position;
+    m_currentChar = m_current.unitAt(m_current.position);
+}
+
+void SegmentedTextInput::advanceWide()
+{
+    advanceWideStep();
+}
+
+void SegmentedTextInput::advanceWideCountingLines()
+{
+    if (m_currentChar == '\n')
+        countLine();
+    advanceWideStep();
+}
+
+void SegmentedTextInput::enterExhaustedState()
+{
+    // Keep the consumed count continuous: what the old segment delivered
+    // moves into the count before the (empty) current segment.
+    m_consumedBeforeSegment += m_current.consumed();
+    m_current = Segment(String::emptyString);
+    m_current.countsLines = false;
+    m_empty = true;
+    selectHandlers();
+}
+
+void SegmentedTextInput::advanceSegment()
+{
+    if (m_queue.empty()) {
+        enterExhaustedState();
+        return;
+    }
+    const Segment& next = m_queue.front();
+    m_consumedBeforeSegment += m_current.consumed() - next.consumed();
+    m_current = next;
+    m_queue.pop_front();
+    selectHandlers();
+}
+
+void SegmentedTextInput::advanceSlowCaseImpl(bool countingLines)
+{
+    if (m_pushedBack1) {
+        m_pushedBack1 = m_pushedBack2;
+        m_pushedBack2 = 0;
+        if (m_pushedBack1) {
+            m_currentChar = m_pushedBack1;
+            return;
+        }
+        if (m_current.remaining == 0 && m_queue.empty()) {
+            enterExhaustedState();
+            m_currentChar = 0;
+            return;
+        }
+        selectHandlers();
+        m_currentChar = m_current.currentUnit();
+        return;
+    }
+    if (m_current.remaining == 0) {
+        if (m_queue.empty()) {
+            enterExhaustedState();
+            m_currentChar = 0;
+            return;
+        }
+        // Not reached while every queued segment has characters left and an
+        // exhausted current segment is replaced on append; kept safe anyway.
+        advanceSegment();
+        m_currentChar = m_current.currentUnit();
+        return;
+    }
+    if (countingLines && m_current.countsLines && m_current.unitAt(m_current.position) == '\n')
+        countLine();
+    if (--m_current.remaining > 0) {
+        ++m_current.position;
+        m_currentChar = m_current.unitAt(m_current.position);
+        return;
+    }
+    ++m_current.position;
+    advanceSegment();
+    m_currentChar = m_current.currentUnit();
+}
+
+void SegmentedTextInput::advanceSlowCase()
+{
+    advanceSlowCaseImpl(false);
+}
+
+void SegmentedTextInput::advanceSlowCaseCountingLines()
+{
+    advanceSlowCaseImpl(true);
+}
+
+void SegmentedTextInput::advanceEmpty()
+{
+    m_currentChar = 0;
+}
+
+void SegmentedTextInput::read(size_t count, int32_t* output)
+{
+    for (size_t i = 0; i < count; ++i) {
+        output[i] = static_cast<int32_t>(m_currentChar);
+        advance();
+    }
+}
+
+static inline char32_t asciiLower(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+static inline bool keywordCharacterMatches(char32_t c, char keywordByte, bool caseSensitive)
+{
+    char32_t k = static_cast<unsigned char>(keywordByte);
+    return caseSensitive ? c == k : asciiLower(c) == asciiLower(k);
+}
+
+SegmentedTextInput::LookAheadResult SegmentedTextInput::lookAhead(
+    const char* keyword, size_t keywordLength, bool caseSensitive)
+{
+    if (!m_pushedBack1 && static_cast<size_t>(m_current.remaining) >= keywordLength) {
+        for (size_t i = 0; i < keywordLength; ++i) {
+            if (!keywordCharacterMatches(m_current.unitAt(m_current.position + i), keyword[i], caseSensitive))
+                return LookAheadNoMatch;
+        }
+        return LookAheadMatch;
+    }
+    return lookAheadSlowCase(keyword, keywordLength, caseSensitive);
+}
+
+SegmentedTextInput::LookAheadResult SegmentedTextInput::lookAheadSlowCase(
+    const char* keyword, size_t keywordLength, bool caseSensitive)
+{
+    if (length() < keywordLength)
+        return LookAheadNeedMoreInput;
+    UTF32String copied;
+    bool matches = true;
+    for (size_t i = 0; i < keywordLength; ++i) {
+        char32_t c = m_currentChar;
+        copied.append(c);
+        if (!keywordCharacterMatches(c, keyword[i], caseSensitive))
+            matches = false;
+        advance();
+    }
+    unread(copied);
+    return matches ? LookAheadMatch : LookAheadNoMatch;
+}
+
+void SegmentedTextInput::unread(const UTF32String& consumed)
+{
+    size_t count = consumed.length();
+    if (!count)
+        return;
+    bool anyZero = false;
+    for (size_t i = 0; i < count; ++i)
+        anyZero |= consumed[i] == 0;
+    if (count <= 2 && !m_pushedBack1 && !anyZero) {
+        pushBack(consumed[0]);
+        if (count == 2)
+            pushBack(consumed[1]);
+        return;
+    }
+    // Too many for the push-back slots, or the slots are in use: the given
+    // characters must come before the pushed-back ones, so both go in front
+    // as one new segment.
+    UTF32String text;
+    for (size_t i = 0; i < count; ++i)
+        text.append(consumed[i]);
+    if (m_pushedBack1)
+        text.append(m_pushedBack1);
+    if (m_pushedBack2)
+        text.append(m_pushedBack2);
+    m_pushedBack1 = m_pushedBack2 = 0;
+    prepend(SegmentedTextInput(String::fromUTF32Vector(text)));
+}
+
+} // namespace Quendril
