@@ -1,0 +1,162 @@
+// The token record the HTML tokenizer builds into: one record is owned by the
+// caller and passed to every nextToken call, so a token left half-built when
+// the input runs dry is continued on the next call.
+#pragma once
+
+#include "core/util/String.h"
+#include "core/util/UTF32String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quendril {
+
+// The characters of a token (tag name, DOCTYPE name, comment text or character
+// run) or of a name kept by the tokenizer. The first 256 code points are
+// stored inline; the rest go to an overflow buffer made on first need.
+class TokenCharacterBuffer {
+public:
+    static constexpr size_t inlineCapacity = 256;
+
+    TokenCharacterBuffer() = default;
+    ~TokenCharacterBuffer() { releaseOverflow(); }
+    TokenCharacterBuffer(const TokenCharacterBuffer&) = delete;
+    TokenCharacterBuffer& operator=(const TokenCharacterBuffer&) = delete;
+
+    void append(char32_t c)
+    {
+        if (c > 0xFFFF) {
+            m_allASCII = false;
+            m_allBMP = false;
+        } else if (c >= 0x80) {
+            m_allASCII = false;
+        }
+        if (m_length < inlineCapacity)
+            m_inline[m_length] = c;
+        else
+            appendToOverflow(c);
+        ++m_length;
+    }
+    // Deep copy of other's flags and characters.
+    void assign(const TokenCharacterBuffer& other);
+    // Back to the empty state; the overflow buffer is dropped.
+    void clear();
+
+    size_t length() const { return m_length; }
+    bool isEmpty() const { return !m_length; }
+    bool allASCII() const { return m_allASCII; }
+    bool allBMP() const { return m_allBMP; }
+    char32_t at(size_t index) const
+    {
+        return index < inlineCapacity ? m_inline[index] : (*m_overflow)[index - inlineCapacity];
+    }
+    const char32_t* inlineData() const { return m_inline; }
+    const UTF32String* overflow() const { return m_overflow; }
+    // Whether the buffer holds exactly the ASCII text.
+    bool equals(const char* ascii, size_t length) const;
+
+    // A new string of the narrowest storage the flags allow.
+    String* toString() const;
+
+private:
+    void appendToOverflow(char32_t);
+    void releaseOverflow();
+
+    bool m_allASCII { true };
+    bool m_allBMP { true };
+    size_t m_length { 0 };
+    char32_t m_inline[inlineCapacity];
+    UTF32String* m_overflow { nullptr };
+};
+
+// One attribute of a tag token.
+struct HTMLTokenAttribute {
+    UTF32String name;
+    UTF32String value;
+};
+
+// The attributes of a tag token in source order, duplicates included. The
+// entry array lives in the collected heap (it points at the name and value
+// blocks); its capacity is the smallest power of two above the count.
+class HTMLTokenAttributeList {
+public:
+    HTMLTokenAttributeList() = default;
+    ~HTMLTokenAttributeList() { clear(); }
+    HTMLTokenAttributeList(const HTMLTokenAttributeList&) = delete;
+    HTMLTokenAttributeList& operator=(const HTMLTokenAttributeList&) = delete;
+
+    size_t size() const { return m_size; }
+    bool isEmpty() const { return !m_size; }
+    HTMLTokenAttribute& operator[](size_t index) { return m_entries[index]; }
+    const HTMLTokenAttribute& operator[](size_t index) const { return m_entries[index]; }
+    // Adds an attribute with empty name and value and returns it.
+    HTMLTokenAttribute& append();
+    // Frees every name and value and the entry array.
+    void clear();
+
+private:
+    HTMLTokenAttribute* m_entries { nullptr };
+    size_t m_size { 0 };
+    size_t m_capacity { 0 };
+};
+
+// What a DOCTYPE token carries besides its name. The identifiers grow one
+// character at a time, so they are kept as code-point buffers; the accessors
+// make strings of them.
+class DOCTYPETokenData : public gc {
+public:
+    bool hasPublicIdentifier { false };
+    bool hasSystemIdentifier { false };
+    UTF32String publicIdentifierCharacters;
+    UTF32String systemIdentifierCharacters;
+    bool forceQuirks { false };
+
+    String* publicIdentifier() const;
+    String* systemIdentifier() const;
+};
+
+class HTMLToken {
+public:
+    enum Type : uint32_t {
+        None = 0,
+        DOCTYPE = 1,
+        StartTag = 2,
+        EndTag = 3,
+        Comment = 4,
+        Character = 5,
+        EndOfFile = 6,
+    };
+
+    HTMLToken() = default;
+    HTMLToken(const HTMLToken&) = delete;
+    HTMLToken& operator=(const HTMLToken&) = delete;
+
+    // What the caller does after using a returned token: the type becomes
+    // none and the data empty; attributes and selfClosing stay until the next
+    // tag begins.
+    void clear()
+    {
+        type = None;
+        data.clear();
+    }
+
+    // Makes the token a tag of the given type with an empty name and no
+    // attributes.
+    void beginTag(Type tagType)
+    {
+        type = tagType;
+        selfClosing = false;
+        attributes.clear();
+        currentAttribute = nullptr;
+    }
+    void addAttribute() { currentAttribute = &attributes.append(); }
+
+    Type type { None };
+    TokenCharacterBuffer data;
+    bool selfClosing { false };
+    HTMLTokenAttributeList attributes;
+    HTMLTokenAttribute* currentAttribute { nullptr };
+    DOCTYPETokenData* doctype { nullptr };
+};
+
+} // namespace Quendril
