@@ -279,8 +279,11 @@ SegmentedTextInput::LookAheadResult SegmentedTextInput::lookAhead(
 SegmentedTextInput::LookAheadResult SegmentedTextInput::lookAheadSlowCase(
     const char* keyword, size_t keywordLength, bool caseSensitive)
 {
-    if (length() < keywordLength)
-        return LookAheadNeedMoreInput;
+    if (length() < keywordLength) {
+        // A closed input gets no more text, so the keyword cannot follow;
+        // waiting for more would stall the tokenizer before end of file.
+        return m_closed ? LookAheadNoMatch : LookAheadNeedMoreInput;
+    }
     UTF32String copied;
     bool matches = true;
     for (size_t i = 0; i < keywordLength; ++i) {

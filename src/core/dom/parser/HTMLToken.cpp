@@ -129,6 +129,14 @@ void HTMLTokenAttributeList::clear()
     m_size = m_capacity = 0;
 }
 
+DOCTYPETokenData* DOCTYPETokenData::create()
+{
+    // Scanned memory: the identifier buffers point at their blocks.
+    void* memory = GC_MALLOC(sizeof(DOCTYPETokenData));
+    RELEASE_ASSERT(memory);
+    return new (memory) DOCTYPETokenData();
+}
+
 static String* identifierString(const UTF32String& characters)
 {
     if (!characters.length())

@@ -102,9 +102,11 @@ private:
 
 // What a DOCTYPE token carries besides its name. The identifiers grow one
 // character at a time, so they are kept as code-point buffers; the accessors
-// make strings of them.
-class DOCTYPETokenData : public gc {
+// make strings of them. Allocated in the collected heap by create().
+class DOCTYPETokenData {
 public:
+    static DOCTYPETokenData* create();
+
     bool hasPublicIdentifier { false };
     bool hasSystemIdentifier { false };
     UTF32String publicIdentifierCharacters;

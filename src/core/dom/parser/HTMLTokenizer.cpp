@@ -264,7 +264,7 @@ bool HTMLTokenizer::run(SegmentedTextInput& input)
     do {                                                                     \
         token.type = HTMLToken::DOCTYPE;                                     \
         token.data.clear();                                                  \
-        token.doctype = new (GC) DOCTYPETokenData;                           \
+        token.doctype = DOCTYPETokenData::create();                           \
     } while (0)
 #define FORCE_QUIRKS() (token.doctype->forceQuirks = true)
 // The end tag in bufferedEndTagName is complete: consume c, hand out a
