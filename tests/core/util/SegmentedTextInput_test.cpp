@@ -1,0 +1,209 @@
+#include "core/util/SegmentedTextInput.h"
+
+#include "support/GCTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Quendril;
+
+namespace {
+
+class SegmentedTextInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { VexaTest::initializeCollectorForTests(); }
+};
+
+String* ascii(const char* text)
+{
+    return String::fromASCII(text);
+}
+
+// Reads everything left, advancing with line counting.
+std::u32string readAll(SegmentedTextInput& input)
+{
+    std::u32string out;
+    while (!input.isEmpty()) {
+        out.push_back(input.currentChar());
+        input.advanceCountingLines();
+    }
+    return out;
+}
+
+TEST_F(SegmentedTextInputTest, ReadsAStringAndBecomesExhausted)
+{
+    SegmentedTextInput input(ascii("ab"));
+    EXPECT_EQ(input.currentChar(), U'a');
+    EXPECT_EQ(input.length(), 2u);
+    EXPECT_EQ(input.fastPath(), SegmentedTextInput::FastPath8BitCountingLines);
+    input.advance();
+    EXPECT_EQ(input.currentChar(), U'b');
+    EXPECT_EQ(input.length(), 1u);
+    EXPECT_EQ(input.fastPath(), SegmentedTextInput::FastPathNone);
+    EXPECT_TRUE(input.advanceHandler() == &SegmentedTextInput::advanceSlowCase);
+    input.advance();
+    EXPECT_EQ(input.currentChar(), 0u);
+    EXPECT_EQ(input.length(), 0u);
+    EXPECT_TRUE(input.isEmpty());
+    EXPECT_TRUE(input.advanceHandler() == &SegmentedTextInput::advanceEmpty);
+    input.advance();
+    EXPECT_EQ(input.currentChar(), 0u);
+
+    input.append(ascii("cd"));
+    EXPECT_FALSE(input.isEmpty());
+    EXPECT_EQ(input.currentChar(), U'c');
+    EXPECT_EQ(readAll(input), U"cd");
+    EXPECT_EQ(input.consumedCount(), 4);
+}
+
+TEST_F(SegmentedTextInputTest, EmptyAndOneCharacterStrings)
+{
+    SegmentedTextInput empty(String::emptyString);
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.currentChar(), 0u);
+    SegmentedTextInput one(ascii("x"));
+    EXPECT_FALSE(one.isEmpty());
+    EXPECT_EQ(one.fastPath(), SegmentedTextInput::FastPathNone);
+    EXPECT_EQ(readAll(one), U"x");
+}
+
+TEST_F(SegmentedTextInputTest, PushedBackCharactersComeFirstInOrder)
+{
+    SegmentedTextInput input(ascii("yz"));
+    input.pushBack('x');
+    EXPECT_EQ(input.currentChar(), U'x');
+    EXPECT_EQ(input.length(), 3u);
+    EXPECT_EQ(readAll(input), U"xyz");
+
+    SegmentedTextInput two(ascii("yz"));
+    two.pushBack('x');
+    two.pushBack('w');
+    EXPECT_EQ(readAll(two), U"xwyz");
+}
+
+TEST_F(SegmentedTextInputTest, UnreadGivesCharactersBackInOrderAcrossSegments)
+{
+    // Each count uses a different path: one or two push-back slots, or a
+    // prepended segment; the last row starts with a character pushed back.
+    for (const char* consumed : { "a", "ab", "abc", "abcdef" }) {
+        for (bool pushedBefore : { false, true }) {
+            SegmentedTextInput input(ascii("12"));
+            input.append(ascii("34"));
+            input.append(ascii("5"));
+            if (pushedBefore)
+                input.pushBack('0');
+            UTF32String text;
+            for (const char* p = consumed; *p; ++p)
+                text.append(static_cast<char32_t>(*p));
+            input.unread(text);
+            std::u32string expected(consumed, consumed + std::char_traits<char>::length(consumed));
+            expected += pushedBefore ? U"012345" : U"12345";
+            EXPECT_EQ(readAll(input), expected) << consumed << " " << pushedBefore;
+        }
+    }
+    // Characters consumed across a segment boundary go back before the rest.
+    SegmentedTextInput input(ascii("ab"));
+    input.append(ascii("cd"));
+    UTF32String taken;
+    for (int i = 0; i < 3; ++i) {
+        taken.append(input.currentChar());
+        input.advance();
+    }
+    EXPECT_EQ(input.currentChar(), U'd');
+    input.unread(taken);
+    EXPECT_EQ(readAll(input), U"abcd");
+}
+
+TEST_F(SegmentedTextInputTest, PrependPutsTextBeforeTheRestAndLowersTheCount)
+{
+    SegmentedTextInput input(ascii("xyz"));
+    input.advance();
+    input.advance();
+    EXPECT_EQ(input.consumedCount(), 2);
+    input.prepend(ascii("pq"));
+    EXPECT_EQ(input.currentChar(), U'p');
+    EXPECT_EQ(input.consumedCount(), 0);
+    EXPECT_EQ(readAll(input), U"pqz");
+    EXPECT_EQ(input.consumedCount(), 3);
+}
+
+TEST_F(SegmentedTextInputTest, CountsLinesAndColumns)
+{
+    SegmentedTextInput input(ascii("ab\nk"));
+    for (int i = 0; i < 3; ++i)
+        input.advanceCountingLines();
+    EXPECT_EQ(input.currentChar(), U'k');
+    EXPECT_EQ(input.currentLine(), 1);
+    EXPECT_EQ(input.currentColumn(), 0);
+
+    // A line feed at the end of a segment, in a wide segment, and after the
+    // input ran dry and was refilled.
+    SegmentedTextInput segments(ascii("a\n"));
+    segments.append(String::fromUTF32StdStringAsBMP(U"\u00E9\nb"));
+    EXPECT_EQ(readAll(segments), U"a\n\u00E9\nb");
+    EXPECT_EQ(segments.currentLine(), 2);
+    EXPECT_EQ(segments.currentColumn(), 1);
+    segments.append(ascii("\ncd"));
+    segments.advanceCountingLines();
+    segments.advanceCountingLines();
+    EXPECT_EQ(segments.currentLine(), 3);
+    EXPECT_EQ(segments.currentColumn(), 1);
+
+    // Plain advancing does not count.
+    SegmentedTextInput plain(ascii("\n\nx"));
+    plain.advance();
+    plain.advance();
+    EXPECT_EQ(plain.currentLine(), 0);
+}
+
+TEST_F(SegmentedTextInputTest, FastPathFollowsTheSegmentWidth)
+{
+    SegmentedTextInput wide(String::fromUTF32StdStringAsBMP(U"\u00E9\u00E9\u00E9"));
+    EXPECT_EQ(wide.fastPath(), SegmentedTextInput::FastPathNone);
+    EXPECT_TRUE(wide.advanceHandler() == &SegmentedTextInput::advanceWide);
+    EXPECT_TRUE(wide.advanceCountingLinesHandler() == &SegmentedTextInput::advanceWideCountingLines);
+
+    SegmentedTextInput narrow(ascii("abc"));
+    EXPECT_EQ(narrow.fastPath(), SegmentedTextInput::FastPath8BitCountingLines);
+    SegmentedTextInput::Segment quiet(ascii("abc"));
+    quiet.countsLines = false;
+    SegmentedTextInput other;
+    other.appendSegment(quiet);
+    EXPECT_EQ(other.fastPath(), SegmentedTextInput::FastPath8Bit);
+    other.pushBack('z');
+    EXPECT_EQ(other.fastPath(), SegmentedTextInput::FastPathNone);
+}
+
+TEST_F(SegmentedTextInputTest, ReadStoresCharactersThenZero)
+{
+    SegmentedTextInput input(ascii("ab"));
+    int32_t out[3] = { -1, -1, -1 };
+    input.read(3, out);
+    EXPECT_EQ(out[0], 'a');
+    EXPECT_EQ(out[1], 'b');
+    EXPECT_EQ(out[2], 0);
+}
+
+TEST_F(SegmentedTextInputTest, LookAheadInPlaceAcrossSegmentsAndAtTheEnd)
+{
+    SegmentedTextInput inPlace(ascii("DocType x"));
+    EXPECT_EQ(inPlace.lookAhead("doctype", 7, false), SegmentedTextInput::LookAheadMatch);
+    EXPECT_EQ(inPlace.lookAhead("doctype", 7, true), SegmentedTextInput::LookAheadNoMatch);
+    EXPECT_EQ(inPlace.currentChar(), U'D');
+
+    SegmentedTextInput split(ascii("Do"));
+    split.append(ascii("cT"));
+    split.append(ascii("ype"));
+    EXPECT_EQ(split.lookAhead("doctype", 7, false), SegmentedTextInput::LookAheadMatch);
+    EXPECT_EQ(split.lookAhead("doctypf", 7, false), SegmentedTextInput::LookAheadNoMatch);
+    EXPECT_EQ(readAll(split), U"DocType");
+
+    SegmentedTextInput shortInput(ascii("doc"));
+    EXPECT_EQ(shortInput.lookAhead("doctype", 7, false), SegmentedTextInput::LookAheadNeedMoreInput);
+    shortInput.close();
+    EXPECT_EQ(shortInput.lookAhead("doctype", 7, false), SegmentedTextInput::LookAheadNoMatch);
+    EXPECT_EQ(readAll(shortInput), U"doc");
+}
+
+} // namespace
