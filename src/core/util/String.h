@@ -433,6 +433,14 @@ private:
     size_t m_end;
 };
 
+// Content hash and equality for hash tables keyed by string pointers.
+struct StringHash {
+    size_t operator()(const String* string) const { return static_cast<size_t>(string->hash()); }
+};
+struct StringEqual {
+    bool operator()(const String* a, const String* b) const { return a->equals(b); }
+};
+
 // ---- Encoders ---------------------------------------------------------------
 
 // Writes the UTF-8 form of a code point (up to 6 bytes: the 5- and 6-byte
