@@ -1,5 +1,7 @@
 #include "TokenizerTestSupport.h"
 
+#include "core/dom/parser/HTMLAttributeName.h"
+
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +344,28 @@ TEST_F(HTMLTokenizerTest, CharacterRunWithAstralCodePoint)
     EXPECT_FALSE(token.data.allASCII());
     EXPECT_FALSE(token.data.allBMP());
     EXPECT_EQ(token.data.length(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HTMLTokenizerTest, AttributeNamesAreInternedLowerCased)
+{
+    HTMLTokenizer tokenizer;
+    SegmentedTextInput input(makeString(U"<a href=1 HREF=2 d\u00C9=3>"));
+    HTMLToken token;
+    ASSERT_TRUE(tokenizer.nextToken(input, token));
+    ASSERT_EQ(token.attributes.size(), 3u);
+    AtomicStringTable& table = AtomicStringTable::current();
+    String* first = makeAttributeLocalName(table, token.attributes[0]);
+    EXPECT_TRUE(first->equals("href"));
+    EXPECT_EQ(first->bufferAccessData().charKind, CharKind8);
+    EXPECT_EQ(makeAttributeLocalName(table, token.attributes[1]), first);
+    String* third = makeAttributeLocalName(table, token.attributes[2]);
+    EXPECT_EQ(third->length(), 2u);
+    EXPECT_EQ(third->charAt(1), U'\u00C9'); // only A-Z are lowered
+    EXPECT_EQ(makeAttributeLocalName(table, token.attributes[2]), third);
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+#include "core/dom/parser/HTMLAttributeName.h"
+
+#include "core/util/AtomicString.h"
+
+namespace Quendril {
+
+String* makeAttributeLocalName(AtomicStringTable& table, const HTMLTokenAttribute& attribute)
+{
+    if (!attribute.name.length())
+        return String::emptyString;
+    return AtomicString::createLowerCaseAtomicString(table, String::fromUTF32Vector(attribute.name));
+}
+
+} // namespace Quendril
