@@ -369,3 +369,39 @@ TEST_F(HTMLTokenizerTest, AttributeNamesAreInternedLowerCased)
 }
 
 } // namespace
+
+namespace {
+
+// Random markup-like texts give the same tokens whole and fed one character
+// at a time, in every starting state the tree builder uses.
+TEST_F(HTMLTokenizerTest, RandomMarkupIsTokenizedTheSameInAnySegmentation)
+{
+    static const char* const pieces[] = { "<", ">", "/", "!", "-", "--", "?", "&", "#", "x", "X", ";", "amp",
+        "not", "in", "a", "B", " ", "=", "\"", "'", "\r", "\n", "\r\n", "[CDATA[", "]", "]]", "DOCTYPE",
+        "PUBLIC", "SYSTEM", "script", "title", "</", "<!--", "-->", "\xC3\xA9", "\xF0\x9F\x98\x80" };
+    static const uint32_t states[] = { HTMLTokenizer::DataState, HTMLTokenizer::RCDATAState,
+        HTMLTokenizer::RAWTEXTState, HTMLTokenizer::ScriptDataState, HTMLTokenizer::CDATASectionState };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 600; ++round) {
+        std::string text;
+        size_t count = 1 + next() % 24;
+        for (size_t i = 0; i < count; ++i)
+            text += next() % 16 ? std::string(pieces[next() % (sizeof pieces / sizeof *pieces)]) : std::string(1, '\0');
+        TokenizerTest::Setup setup;
+        setup.state = states[round % 5];
+        setup.appropriateEndTag = setup.state == HTMLTokenizer::ScriptDataState ? "script" : "title";
+        setup.allowCDATA = round % 2;
+        setup.forceNullCharacterReplacement = round % 3 == 0;
+        setup.closed = round % 4 != 0;
+        std::vector<std::string> whole = joinRuns(tokenize(text, setup));
+        EXPECT_EQ(joinRuns(tokenizeCharacterByCharacter(text, setup)), whole) << "round " << round;
+        size_t length = decodeUTF8(text).size();
+        EXPECT_EQ(joinRuns(tokenizeSplit(text, length / 2, setup)), whole) << "round " << round;
+    }
+}
+
+} // namespace

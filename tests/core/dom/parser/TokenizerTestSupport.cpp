@@ -155,6 +155,21 @@ std::vector<std::string> tokenizeSplit(const std::string& utf8, size_t position,
     return out;
 }
 
+std::vector<std::string> tokenizeCharacterByCharacter(const std::string& utf8, const Setup& setup)
+{
+    HTMLTokenizer tokenizer;
+    setUp(tokenizer, setup);
+    SegmentedTextInput input;
+    HTMLToken token;
+    std::vector<std::string> out;
+    for (char32_t c : decodeUTF8(utf8)) {
+        input.append(makeString(std::u32string(1, c)));
+        drain(tokenizer, input, token, out);
+    }
+    finish(tokenizer, input, token, out, setup);
+    return out;
+}
+
 std::vector<std::string> joinRuns(const std::vector<std::string>& tokens)
 {
     std::vector<std::string> out;

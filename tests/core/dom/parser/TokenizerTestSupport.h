@@ -39,6 +39,9 @@ std::vector<std::string> tokenize(const std::string& utf8, const Setup& = {});
 // The same with the text split at position (code points): the first part is
 // tokenized until the tokenizer wants more, then the rest is appended.
 std::vector<std::string> tokenizeSplit(const std::string& utf8, size_t position, const Setup& = {});
+// The same with one code point per segment, the tokenizer called after
+// every append.
+std::vector<std::string> tokenizeCharacterByCharacter(const std::string& utf8, const Setup& = {});
 // Adjacent character runs joined into one.
 std::vector<std::string> joinRuns(const std::vector<std::string>&);
 
