@@ -22,7 +22,7 @@ namespace Quendril {
 
 class SegmentedTextInput {
 public:
-    // One piece of text, copied by value.
+    // One stretch of text, copied by value.
     struct Segment {
         int32_t remaining { 0 }; // characters not yet consumed, counting the one at position
         size_t position { 0 }; // index in the source of the next character to deliver

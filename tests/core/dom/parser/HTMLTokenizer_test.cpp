@@ -376,7 +376,7 @@ namespace {
 // at a time, in every starting state the tree builder uses.
 TEST_F(HTMLTokenizerTest, RandomMarkupIsTokenizedTheSameInAnySegmentation)
 {
-    static const char* const pieces[] = { "<", ">", "/", "!", "-", "--", "?", "&", "#", "x", "X", ";", "amp",
+    static const char* const fragments[] = { "<", ">", "/", "!", "-", "--", "?", "&", "#", "x", "X", ";", "amp",
         "not", "in", "a", "B", " ", "=", "\"", "'", "\r", "\n", "\r\n", "[CDATA[", "]", "]]", "DOCTYPE",
         "PUBLIC", "SYSTEM", "script", "title", "</", "<!--", "-->", "\xC3\xA9", "\xF0\x9F\x98\x80" };
     static const uint32_t states[] = { HTMLTokenizer::DataState, HTMLTokenizer::RCDATAState,
@@ -390,7 +390,7 @@ TEST_F(HTMLTokenizerTest, RandomMarkupIsTokenizedTheSameInAnySegmentation)
         std::string text;
         size_t count = 1 + next() % 24;
         for (size_t i = 0; i < count; ++i)
-            text += next() % 16 ? std::string(pieces[next() % (sizeof pieces / sizeof *pieces)]) : std::string(1, '\0');
+            text += next() % 16 ? std::string(fragments[next() % (sizeof fragments / sizeof *fragments)]) : std::string(1, '\0');
         TokenizerTest::Setup setup;
         setup.state = states[round % 5];
         setup.appropriateEndTag = setup.state == HTMLTokenizer::ScriptDataState ? "script" : "title";
