@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 using RuntimeICUBinder::ICU;
@@ -96,6 +98,21 @@ TEST(RuntimeICUBinder, ProbesVersionedFileAndSymbolNames)
     }
 }
 
+TEST(RuntimeICUBinder, ThreadsRacingToResolveGetOneFunction)
+{
+    ICU binder(ICU::LibraryNames { { FAKE_ICU_DIR "/libfakeicuuc.so", "unused-i18n", "unused-io" } });
+    constexpr int threadCount = 8;
+    std::vector<void*> seen(threadCount);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadCount; ++i)
+        threads.emplace_back([&, i] { seen[i] = binder.function(ICU::u_toupper); });
+    for (auto& thread : threads)
+        thread.join();
+    for (void* function : seen)
+        EXPECT_EQ(function, seen[0]);
+    EXPECT_EQ(reinterpret_cast<LowerFunction>(seen[0])('a'), 'a' + 2000);
+}
+
 TEST(RuntimeICUBinder, SystemICUFoundUnderVersionedNamesOnly)
 {
     // The run-time package alone has libicuuc.so.NN but no libicuuc.so.
@@ -160,6 +177,7 @@ TEST(RuntimeICUBinderDeathTest, LoadingTwiceIsAFatalAssertion)
             binder.loadSo(static_cast<ICU::Soname>(3));
         },
         "invalid soname");
+    EXPECT_DEATH(ICU::instance().function(static_cast<ICU::Function>(196)), "failed to load function");
 }
 
 // Sets or clears environment variables for one test and restores them.

@@ -59,9 +59,10 @@ public:
     // caller then calls the function without holding it.
     void* function(Function id)
     {
-        void* resolved = m_functions[id].load(std::memory_order_acquire);
-        if (resolved)
-            return resolved;
+        if (static_cast<unsigned>(id) < static_cast<unsigned>(functionCount)) {
+            if (void* resolved = m_functions[id].load(std::memory_order_acquire))
+                return resolved;
+        }
         return resolveSlow(id);
     }
 
