@@ -226,6 +226,13 @@ TEST_F(TextConverterTest, DetectionChoosesCertainMatchThenFallbackThenBest)
     EXPECT_TRUE(preferred->hasConverter());
     delete preferred;
 
+    // Nothing to detect from: no encoding name, and chunks decode as UTF-8.
+    TextConverter* blind = new TextConverter(nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(blind->encodingName(), nullptr);
+    EXPECT_FALSE(blind->hasConverter());
+    EXPECT_EQ(decode(blind, { "\xC3", "\xA9" }), "\xC3\xA9");
+    delete blind;
+
     // A byte-order mark makes UTF-8 certain, whatever the fallback says.
     TextConverter* certain = forContentType("text/html", "\xEF\xBB\xBFplain text", "ISO-8859-1");
     EXPECT_EQ(certain->encodingName()->toUTF8String(), "UTF-8");
