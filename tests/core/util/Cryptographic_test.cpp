@@ -70,15 +70,15 @@ TEST_F(Digests, EncodedAndRawSizes)
     }
 }
 
-TEST_F(Digests, PiecesFeedOneDigest)
+TEST_F(Digests, ChunksFeedOneDigest)
 {
-    // A million bytes fed in uneven pieces digest like the whole.
+    // A million bytes fed in uneven chunks digest like the whole.
     Cryptographic hash(Cryptographic::HashSHA256);
-    std::string piece(999, 'a');
+    std::string chunk(999, 'a');
     size_t fed = 0;
-    while (fed + piece.size() <= 1000000) {
-        hash.update(Cryptographic::HashSHA256, piece);
-        fed += piece.size();
+    while (fed + chunk.size() <= 1000000) {
+        hash.update(Cryptographic::HashSHA256, chunk);
+        fed += chunk.size();
     }
     hash.update(Cryptographic::HashSHA256, std::string(1000000 - fed, 'a'));
     EXPECT_EQ(hash.digest(Cryptographic::DigestBase64), "zcduXJkU+5KBocfihNc+Z/GAmkiklyAOBG05zMcRLNA=");
