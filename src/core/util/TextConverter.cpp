@@ -40,8 +40,32 @@ size_t incompleteUTF8TailLength(const unsigned char* bytes, size_t count)
 }
 
 // Collects decoded code points and remembers the widest storage they need.
+// The code points go to one scratch buffer per thread that keeps its capacity
+// between chunks (up to a bound): a fresh buffer per chunk made the process
+// heap grow and shrink on every large chunk.
 struct CodePointAccumulator {
-    std::u32string codePoints;
+    static constexpr size_t retainedCapacity = 256 * 1024;
+
+    explicit CodePointAccumulator(size_t expected)
+        : codePoints(scratch())
+    {
+        codePoints.clear();
+        codePoints.reserve(expected);
+    }
+    ~CodePointAccumulator()
+    {
+        codePoints.clear();
+        if (codePoints.capacity() > retainedCapacity)
+            codePoints.shrink_to_fit();
+    }
+
+    static std::u32string& scratch()
+    {
+        static thread_local std::u32string buffer;
+        return buffer;
+    }
+
+    std::u32string& codePoints;
     bool hasNonASCII { false };
     bool hasSupplementary { false };
 
@@ -206,7 +230,8 @@ String* TextConverter::convert(const char* bytes, size_t count, bool flush)
 
 String* TextConverter::convertWithICU(const char* bytes, size_t count, bool flush)
 {
-    CodePointAccumulator output;
+    // Most encodings give at most one code point per byte.
+    CodePointAccumulator output(count + 1);
     UChar buffer[outputBufferUnits];
     const char* source = bytes ? bytes : "";
     const char* sourceLimit = source + (bytes ? count : 0);
@@ -215,24 +240,39 @@ String* TextConverter::convertWithICU(const char* bytes, size_t count, bool flus
         UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
         call<ICU::ucnv_toUnicode>(m_converter, &target, buffer + outputBufferUnits, &source, sourceLimit, nullptr,
             static_cast<RuntimeICUBinder::UBool>(flush), &status);
+        // Each unit gives at most one code point, plus one U+FFFD for a
+        // high surrogate left over from the previous buffer.
+        size_t start = output.codePoints.size();
+        output.codePoints.resize(start + (target - buffer) + 1);
+        char32_t* out = &output.codePoints[start];
+        char32_t seen = 0;
         for (const UChar* unit = buffer; unit < target; ++unit) {
             char32_t value = *unit;
-            if (m_pendingHighSurrogate) {
-                char16_t high = m_pendingHighSurrogate;
-                m_pendingHighSurrogate = 0;
-                if (isLowSurrogate(value)) {
-                    output.append(0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (value - 0xDC00));
+            if (__builtin_expect(value >= 0xD800 && value <= 0xDFFF, 0) || m_pendingHighSurrogate) {
+                if (m_pendingHighSurrogate) {
+                    char16_t high = m_pendingHighSurrogate;
+                    m_pendingHighSurrogate = 0;
+                    if (isLowSurrogate(value)) {
+                        *out++ = 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (value - 0xDC00);
+                        output.hasSupplementary = true;
+                        continue;
+                    }
+                    *out++ = 0xFFFD;
+                    seen |= 0xFFFD;
+                }
+                if (isHighSurrogate(value)) {
+                    m_pendingHighSurrogate = static_cast<char16_t>(value);
                     continue;
                 }
-                output.append(0xFFFD);
+                if (isLowSurrogate(value))
+                    value = 0xFFFD;
             }
-            if (isHighSurrogate(value))
-                m_pendingHighSurrogate = static_cast<char16_t>(value);
-            else if (isLowSurrogate(value))
-                output.append(0xFFFD);
-            else
-                output.append(value);
+            *out++ = value;
+            seen |= value;
         }
+        output.codePoints.resize(out - output.codePoints.data());
+        if (seen >= 0x80)
+            output.hasNonASCII = true;
         if (status != RuntimeICUBinder::U_BUFFER_OVERFLOW_ERROR)
             break;
     }
