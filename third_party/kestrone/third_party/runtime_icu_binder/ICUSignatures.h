@@ -1,0 +1,202 @@
+// Typed calls through the ICU binder. The few ICU types and constants the
+// engines need are declared here with ICU's C ABI, so that nothing depends on
+// ICU's development headers. A function is callable once its signature is
+// declared below:
+//     UChar32 lower = RuntimeICUBinder::call<RuntimeICUBinder::ICU::u_tolower>(c);
+//
+// Do not include ICU's own headers next to this one: they rename the ICU names
+// with macros.
+#pragma once
+
+#include "runtime_icu_binder/RuntimeICUBinder.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace RuntimeICUBinder {
+
+using UChar = char16_t;
+using UChar32 = int32_t;
+using UBool = int8_t;
+// ICU's error codes: 0 is success, negative values are warnings, positive
+// values errors.
+using UErrorCode = int32_t;
+constexpr UErrorCode U_ZERO_ERROR = 0;
+constexpr UErrorCode U_ILLEGAL_ARGUMENT_ERROR = 1;
+constexpr UErrorCode U_BUFFER_OVERFLOW_ERROR = 15;
+constexpr UErrorCode U_STRING_NOT_TERMINATED_WARNING = -124;
+inline bool U_SUCCESS(UErrorCode code) { return code <= U_ZERO_ERROR; }
+inline bool U_FAILURE(UErrorCode code) { return code > U_ZERO_ERROR; }
+
+// Enumerations passed as int.
+using UProperty = int32_t;
+using UCharDirection = int32_t;
+using UBreakIteratorType = int32_t;
+using UScriptCode = int32_t;
+using UBlockCode = int32_t;
+using UVersionInfo = uint8_t[4];
+
+// UProperty.
+constexpr UProperty UCHAR_DECOMPOSITION_TYPE = 0x1003;
+// UDecompositionType.
+constexpr int32_t U_DT_COMPAT = 2;
+constexpr int32_t U_DT_FONT = 5;
+// UBreakIteratorType.
+constexpr UBreakIteratorType UBRK_CHARACTER = 0;
+constexpr UBreakIteratorType UBRK_WORD = 1;
+constexpr UBreakIteratorType UBRK_LINE = 2;
+constexpr UBreakIteratorType UBRK_SENTENCE = 3;
+constexpr int32_t UBRK_DONE = -1;
+
+// UCharCategory, the general categories u_charType answers.
+enum UCharCategory : int8_t {
+    U_UNASSIGNED = 0,
+    U_UPPERCASE_LETTER = 1,
+    U_LOWERCASE_LETTER = 2,
+    U_TITLECASE_LETTER = 3,
+    U_MODIFIER_LETTER = 4,
+    U_OTHER_LETTER = 5,
+    U_NON_SPACING_MARK = 6,
+    U_ENCLOSING_MARK = 7,
+    U_COMBINING_SPACING_MARK = 8,
+    U_DECIMAL_DIGIT_NUMBER = 9,
+    U_LETTER_NUMBER = 10,
+    U_OTHER_NUMBER = 11,
+    U_SPACE_SEPARATOR = 12,
+    U_LINE_SEPARATOR = 13,
+    U_PARAGRAPH_SEPARATOR = 14,
+    U_CONTROL_CHAR = 15,
+    U_FORMAT_CHAR = 16,
+    U_PRIVATE_USE_CHAR = 17,
+    U_SURROGATE = 18,
+    U_DASH_PUNCTUATION = 19,
+    U_START_PUNCTUATION = 20,
+    U_END_PUNCTUATION = 21,
+    U_CONNECTOR_PUNCTUATION = 22,
+    U_OTHER_PUNCTUATION = 23,
+    U_MATH_SYMBOL = 24,
+    U_CURRENCY_SYMBOL = 25,
+    U_MODIFIER_SYMBOL = 26,
+    U_OTHER_SYMBOL = 27,
+    U_INITIAL_PUNCTUATION = 28,
+    U_FINAL_PUNCTUATION = 29,
+};
+
+// Opaque ICU handles.
+struct UConverter;
+struct UBreakIterator;
+struct UCharsetDetector;
+struct UCharsetMatch;
+struct UNormalizer2;
+
+// The C signature of each callable function.
+template<ICU::Function> struct Signature;
+
+#define RUNTIME_ICU_SIGNATURE(name, ...)         \
+    template<> struct Signature<ICU::name> {     \
+        using Type = __VA_ARGS__;                \
+    };
+
+// Character properties and case mapping.
+RUNTIME_ICU_SIGNATURE(u_tolower, UChar32(UChar32))
+RUNTIME_ICU_SIGNATURE(u_toupper, UChar32(UChar32))
+RUNTIME_ICU_SIGNATURE(u_totitle, UChar32(UChar32))
+RUNTIME_ICU_SIGNATURE(u_charMirror, UChar32(UChar32))
+RUNTIME_ICU_SIGNATURE(u_islower, UBool(UChar32))
+RUNTIME_ICU_SIGNATURE(u_isupper, UBool(UChar32))
+RUNTIME_ICU_SIGNATURE(u_isblank, UBool(UChar32))
+RUNTIME_ICU_SIGNATURE(u_countChar32, int32_t(const UChar*, int32_t))
+RUNTIME_ICU_SIGNATURE(u_strToLower,
+    int32_t(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(u_strToUpper,
+    int32_t(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(u_getIntPropertyValue, int32_t(UChar32, UProperty))
+RUNTIME_ICU_SIGNATURE(u_getIntPropertyMaxValue, int32_t(UProperty))
+RUNTIME_ICU_SIGNATURE(u_getIntPropertyMinValue, int32_t(UProperty))
+RUNTIME_ICU_SIGNATURE(u_getCombiningClass, uint8_t(UChar32))
+RUNTIME_ICU_SIGNATURE(u_charType, int8_t(UChar32))
+RUNTIME_ICU_SIGNATURE(u_charDirection, UCharDirection(UChar32))
+RUNTIME_ICU_SIGNATURE(u_getVersion, void(uint8_t*))
+RUNTIME_ICU_SIGNATURE(ublock_getCode, UBlockCode(UChar32))
+RUNTIME_ICU_SIGNATURE(uscript_getScript, UScriptCode(UChar32, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uscript_hasScript, UBool(UChar32, UScriptCode))
+RUNTIME_ICU_SIGNATURE(uscript_getShortName, const char*(UScriptCode))
+
+// Normalisation.
+RUNTIME_ICU_SIGNATURE(unorm2_getNFCInstance, const UNormalizer2*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unorm2_getNFDInstance, const UNormalizer2*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unorm2_getNFKCInstance, const UNormalizer2*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unorm2_getNFKDInstance, const UNormalizer2*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unorm2_normalize,
+    int32_t(const UNormalizer2*, const UChar*, int32_t, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unorm2_composePair, UChar32(const UNormalizer2*, UChar32, UChar32))
+RUNTIME_ICU_SIGNATURE(unorm2_getRawDecomposition,
+    int32_t(const UNormalizer2*, UChar32, UChar*, int32_t, UErrorCode*))
+
+// Locales.
+RUNTIME_ICU_SIGNATURE(uloc_getDefault, const char*())
+RUNTIME_ICU_SIGNATURE(uloc_getName, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_canonicalize, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_getBaseName, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_getLanguage, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_getScript, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_getCountry, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_getVariant, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_addLikelySubtags, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_minimizeSubtags, int32_t(const char*, char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_forLanguageTag,
+    int32_t(const char*, char*, int32_t, int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_toLanguageTag, int32_t(const char*, char*, int32_t, UBool, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uloc_toLegacyKey, const char*(const char*))
+RUNTIME_ICU_SIGNATURE(uloc_toLegacyType, const char*(const char*, const char*))
+RUNTIME_ICU_SIGNATURE(uloc_countAvailable, int32_t())
+RUNTIME_ICU_SIGNATURE(uloc_getAvailable, const char*(int32_t))
+
+// Converters and charset detection.
+RUNTIME_ICU_SIGNATURE(ucnv_open, UConverter*(const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucnv_close, void(UConverter*))
+RUNTIME_ICU_SIGNATURE(ucnv_compareNames, int(const char*, const char*))
+RUNTIME_ICU_SIGNATURE(ucnv_getName, const char*(const UConverter*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucnv_getDisplayName,
+    int32_t(const UConverter*, const char*, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucnv_toUnicode,
+    void(UConverter*, UChar**, const UChar*, const char**, const char*, int32_t*, UBool, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucnv_fromUnicode,
+    void(UConverter*, char**, const char*, const UChar**, const UChar*, int32_t*, UBool, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucsdet_open, UCharsetDetector*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucsdet_close, void(UCharsetDetector*))
+RUNTIME_ICU_SIGNATURE(ucsdet_setText, void(UCharsetDetector*, const char*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucsdet_detect, const UCharsetMatch*(UCharsetDetector*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucsdet_detectAll,
+    const UCharsetMatch**(UCharsetDetector*, int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucsdet_getName, const char*(const UCharsetMatch*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucsdet_getConfidence, int32_t(const UCharsetMatch*, UErrorCode*))
+
+// Break iterators.
+RUNTIME_ICU_SIGNATURE(ubrk_open,
+    UBreakIterator*(UBreakIteratorType, const char*, const UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ubrk_close, void(UBreakIterator*))
+RUNTIME_ICU_SIGNATURE(ubrk_setText, void(UBreakIterator*, const UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ubrk_next, int32_t(UBreakIterator*))
+
+// Calendars and time zones.
+RUNTIME_ICU_SIGNATURE(ucal_getDefaultTimeZone, int32_t(UChar*, int32_t, UErrorCode*))
+
+#undef RUNTIME_ICU_SIGNATURE
+
+// The process-wide binder's function of the given id, typed.
+template<ICU::Function id>
+inline typename Signature<id>::Type* function()
+{
+    return reinterpret_cast<typename Signature<id>::Type*>(ICU::instance().function(id));
+}
+
+// Calls an ICU function through the process-wide binder. Resolution (on first
+// use) runs under the binder's mutex; the call itself does not.
+template<ICU::Function id, typename... Arguments>
+inline auto call(Arguments&&... arguments)
+{
+    return function<id>()(std::forward<Arguments>(arguments)...);
+}
+
+} // namespace RuntimeICUBinder
