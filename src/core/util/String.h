@@ -182,6 +182,11 @@ public:
     double toDouble() const;
     // Every byte is a digit, 'e', '.', '+' or '-' (the empty string too).
     bool isNumberString() const;
+    // HTML integer rules (leading HTML white space, optional sign, digits up
+    // to the first non-digit); false when no integer in range is found.
+    bool parseInteger(int32_t& result) const;
+    // Non-empty, an XML NameStartChar followed by NameChars.
+    bool isValidXMLName() const;
 
     // ---- Equality and order ----------------------------------------------
     bool equals(const String* other) const;

@@ -147,4 +147,9 @@ bool QualifiedNameQuery::matches(const QualifiedName& candidate) const
     }
 }
 
+bool String::isValidXMLName() const
+{
+    return Quendril::isValidXMLName(this);
+}
+
 } // namespace Quendril

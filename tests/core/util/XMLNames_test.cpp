@@ -96,6 +96,7 @@ TEST_F(XMLNames, NamesAndQualifiedNames)
     for (const Case& c : cases) {
         String* text = String::fromUTF8(c.utf8);
         EXPECT_EQ(Quendril::isValidXMLName(text), c.name) << c.utf8;
+        EXPECT_EQ(text->isValidXMLName(), c.name) << c.utf8;
         EXPECT_EQ(Quendril::isValidQualifiedXMLName(text), c.qualified) << c.utf8;
     }
     // Every storage width gives the same answers.

@@ -42,4 +42,9 @@ bool parseHTMLInteger(const String& text, int32_t& result)
     return visitUnits(data, [&](auto units, size_t length) { return parseHTMLIntegerUnits(units, length, result); });
 }
 
+bool String::parseInteger(int32_t& result) const
+{
+    return parseHTMLInteger(*this, result);
+}
+
 } // namespace Quendril

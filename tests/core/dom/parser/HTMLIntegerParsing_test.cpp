@@ -43,7 +43,7 @@ TEST(HTMLIntegerParsingTest, ParsesByTheHTMLRulesInEveryWidth)
             if (kind == CharKind8 && row.text.find(U'\u00A0') != std::u32string::npos)
                 continue; // 8-bit storage holds ASCII only
             int32_t value = 12345;
-            bool ok = parseHTMLInteger(*withWidth(row.text, kind), value);
+            bool ok = withWidth(row.text, kind)->parseInteger(value);
             EXPECT_EQ(ok, row.ok) << "row " << (&row - table) << " width " << kind;
             EXPECT_EQ(value, row.ok ? row.value : 12345) << "row " << (&row - table) << " width " << kind;
         }
