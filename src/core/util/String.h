@@ -399,6 +399,15 @@ public:
         , m_end(end)
     {
     }
+    // Views are also used as values (on the stack); a copy starts with no
+    // cached hash.
+    StringView(const StringView& other)
+        : String()
+        , m_source(other.m_source)
+        , m_start(other.m_start)
+        , m_end(other.m_end)
+    {
+    }
     size_t length() const override { return m_end - m_start; }
     char32_t charAt(size_t index) const override { return m_source->charAt(m_start + index); }
     StringBufferAccessData bufferAccessData() const override;
