@@ -79,7 +79,9 @@ TEST_F(CSSParserTest, PoolFillsFreeSlotsThenSpareList)
     EXPECT_EQ(parser.pool().inlineBlocksOut, 0u);
     // Last in, first out: the free stack gives back the block released last
     // among the first 24.
-    EXPECT_EQ(CSSParser::allocToken(&parser), held[23]);
+    CSSToken* reused = CSSParser::allocToken(&parser);
+    EXPECT_EQ(reused, held[23]);
+    CSSParser::recycleToken(reused);
 }
 
 TEST_F(CSSParserTest, TokensOutlivingTheParserNeverTouchIt)
