@@ -287,6 +287,8 @@ public:
     static StringDataASCII* createUninitialized(size_t length, LChar*& units);
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 };
 
 class StringDataBMP final : public StringDataOwning<char16_t, CharKind16> {
@@ -299,6 +301,8 @@ public:
     static StringDataBMP* createUninitialized(size_t length, char16_t*& units);
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 };
 
 class StringDataUTF32 final : public StringDataOwning<char32_t, CharKind32> {
@@ -311,6 +315,8 @@ public:
     static StringDataUTF32* createUninitialized(size_t length, char32_t*& units);
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 };
 
 // ---- On-stack keys: a caller's buffer presented as a string for lookups and
@@ -319,19 +325,23 @@ public:
 template<typename Unit, int Kind>
 class StringDataOnStack final : public String {
 public:
-    StringDataOnStack(const Unit* data, size_t length)
+    // nullTerminated says whether data[length] is 0; lookups never need it,
+    // and a caller's unterminated buffer must not claim a terminator.
+    StringDataOnStack(const Unit* data, size_t length, bool nullTerminated = true)
         : m_data(data)
         , m_length(length)
+        , m_nullTerminated(nullTerminated)
     {
     }
     size_t length() const override { return m_length; }
     char32_t charAt(size_t index) const override { return m_data[index]; }
-    StringBufferAccessData bufferAccessData() const override { return { Kind, true, m_length, m_data }; }
+    StringBufferAccessData bufferAccessData() const override { return { Kind, m_nullTerminated, m_length, m_data }; }
 
 private:
     void* operator new(size_t) = delete;
     const Unit* m_data;
     size_t m_length;
+    bool m_nullTerminated;
 };
 
 using StringDataOnStackASCII = StringDataOnStack<LChar, CharKind8>;
@@ -376,6 +386,7 @@ public:
     char32_t charAt(size_t index) const override { return m_data[index]; }
     StringBufferAccessData bufferAccessData() const override { return { CharKind8, true, m_length, m_data }; }
     void* operator new(size_t size);
+    void operator delete(void* object) noexcept { GC_free(object); }
 
 private:
     StringDataNonCopyASCII(const LChar* data, size_t length)
@@ -417,11 +428,21 @@ public:
     size_t end() const { return m_end; }
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 
 private:
     String* m_source;
     size_t m_start;
     size_t m_end;
+};
+
+// Content hash and equality for hash tables keyed by string pointers.
+struct StringHash {
+    size_t operator()(const String* string) const { return static_cast<size_t>(string->hash()); }
+};
+struct StringEqual {
+    bool operator()(const String* a, const String* b) const { return a->equals(b); }
 };
 
 // ---- Encoders ---------------------------------------------------------------
