@@ -15,7 +15,7 @@ namespace Quendril {
 
 namespace {
 
-struct Piece {
+struct TextRange {
     const char* begin;
     const char* end;
 };
@@ -30,13 +30,13 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-Piece trim(Piece piece)
+TextRange trim(TextRange range)
 {
-    while (piece.begin < piece.end && isColorWhitespace(*piece.begin))
-        ++piece.begin;
-    while (piece.end > piece.begin && isColorWhitespace(piece.end[-1]))
-        --piece.end;
-    return piece;
+    while (range.begin < range.end && isColorWhitespace(*range.begin))
+        ++range.begin;
+    while (range.end > range.begin && isColorWhitespace(range.end[-1]))
+        --range.end;
+    return range;
 }
 
 int hexValue(char c)
@@ -99,22 +99,22 @@ bool readNumber(const char*& cursor, const char* end, float& number, bool& hasFr
 }
 
 // One channel or alpha component; the result is the byte.
-bool parseComponent(Piece piece, bool isAlpha, bool& isPercentage, uint8_t& byte)
+bool parseComponent(TextRange range, bool isAlpha, bool& isPercentage, uint8_t& byte)
 {
-    piece = trim(piece);
-    const char* p = piece.begin;
+    range = trim(range);
+    const char* p = range.begin;
     float number;
     bool hasFraction;
-    if (!readNumber(p, piece.end, number, hasFraction))
+    if (!readNumber(p, range.end, number, hasFraction))
         return false;
-    isPercentage = p < piece.end && *p == '%';
+    isPercentage = p < range.end && *p == '%';
     if (isPercentage)
         ++p;
     if (!isAlpha && !isPercentage && hasFraction)
         return false;
-    while (p < piece.end && isColorWhitespace(*p))
+    while (p < range.end && isColorWhitespace(*p))
         ++p;
-    if (p != piece.end)
+    if (p != range.end)
         return false;
     if (number < 0)
         byte = 0;
@@ -127,17 +127,17 @@ bool parseComponent(Piece piece, bool isAlpha, bool& isPercentage, uint8_t& byte
     return true;
 }
 
-bool parseHue(Piece piece, float& degrees)
+bool parseHue(TextRange range, float& degrees)
 {
-    const char* p = piece.begin;
+    const char* p = range.begin;
     float number;
     bool hasFraction;
-    if (!readNumber(p, piece.end, number, hasFraction))
+    if (!readNumber(p, range.end, number, hasFraction))
         return false;
     const char* unitStart = p;
-    while (p < piece.end && ((*p >= 'a' && *p <= 'z') || isDigit(*p)))
+    while (p < range.end && ((*p >= 'a' && *p <= 'z') || isDigit(*p)))
         ++p;
-    if (p != piece.end)
+    if (p != range.end)
         return false;
     std::string unit(unitStart, p);
     CSSAngle angle;
@@ -151,63 +151,63 @@ bool parseHue(Piece piece, float& degrees)
     return true;
 }
 
-bool parsePercentage(Piece piece, double& value)
+bool parsePercentage(TextRange range, double& value)
 {
-    piece = trim(piece);
-    const char* p = piece.begin;
+    range = trim(range);
+    const char* p = range.begin;
     float number;
     bool hasFraction;
-    if (!readNumber(p, piece.end, number, hasFraction))
+    if (!readNumber(p, range.end, number, hasFraction))
         return false;
-    if (p == piece.end || *p != '%')
+    if (p == range.end || *p != '%')
         return false;
     ++p;
-    while (p < piece.end && isColorWhitespace(*p))
+    while (p < range.end && isColorWhitespace(*p))
         ++p;
-    if (p != piece.end)
+    if (p != range.end)
         return false;
     value = number < 0 ? 0 : number > 100 ? 100 : number;
     return true;
 }
 
-void split(Piece piece, char separator, std::vector<Piece>& out)
+void split(TextRange range, char separator, std::vector<TextRange>& out)
 {
-    const char* start = piece.begin;
-    for (const char* p = piece.begin; p < piece.end; ++p) {
+    const char* start = range.begin;
+    for (const char* p = range.begin; p < range.end; ++p) {
         if (*p == separator) {
             out.push_back({ start, p });
             start = p + 1;
         }
     }
-    out.push_back({ start, piece.end });
+    out.push_back({ start, range.end });
 }
 
-const char* findFrom(Piece piece, size_t offset, char c)
+const char* findFrom(TextRange range, size_t offset, char c)
 {
-    for (const char* p = piece.begin + offset; p < piece.end; ++p) {
+    for (const char* p = range.begin + offset; p < range.end; ++p) {
         if (*p == c)
             return p;
     }
     return nullptr;
 }
 
-bool splitArguments(const char* text, size_t length, std::vector<Piece>& components)
+bool splitArguments(const char* text, size_t length, std::vector<TextRange>& components)
 {
     const char* open = static_cast<const char*>(std::memchr(text, '(', length));
     const char* close = static_cast<const char*>(std::memchr(text, ')', length));
     if (!open || !close || close != text + length - 1 || close < open)
         return false;
-    Piece inner = trim({ open + 1, close });
+    TextRange inner = trim({ open + 1, close });
     if (findFrom(inner, 1, ',')) {
         split(inner, ',', components);
         return true;
     }
     if (!findFrom(inner, 1, '/'))
         return false;
-    std::vector<Piece> slashPieces;
-    split(inner, '/', slashPieces);
-    split(trim(slashPieces[0]), ' ', components);
-    Piece alpha = trim(slashPieces[1]);
+    std::vector<TextRange> slashParts;
+    split(inner, '/', slashParts);
+    split(trim(slashParts[0]), ' ', components);
+    TextRange alpha = trim(slashParts[1]);
     if (alpha.begin != alpha.end)
         components.push_back(alpha);
     return true;
@@ -317,7 +317,7 @@ bool parseColor(const char* text, size_t length, Color& color)
         return false;
     }
 
-    std::vector<Piece> components;
+    std::vector<TextRange> components;
     if (!splitArguments(text, length, components))
         return false;
     size_t count = components.size();

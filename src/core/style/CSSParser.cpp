@@ -43,6 +43,8 @@ CSSParser::~CSSParser()
     ASSERT(!m_pool->inlineBlocksOut);
     m_pool->enabled = false;
     m_pool->freeCount = 0;
+    if (m_tokenizer)
+        m_tokenizer->detachFromParser();
     if (m_pool->spareTokens)
         GC_FREE(m_pool->spareTokens);
     m_pool->spareTokens = nullptr;

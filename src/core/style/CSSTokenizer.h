@@ -42,6 +42,10 @@ public:
     // The next code unit, advancing; -1 at the end (not advancing).
     int32_t readChar();
 
+    // From now on tokens come from the collector, not from a parser's pool
+    // (the parser is going away).
+    void detachFromParser() { m_parser = nullptr; }
+
     size_t position() const { return m_position; }
     void setPosition(size_t position) { m_position = position; }
     size_t length() const { return m_length; }
