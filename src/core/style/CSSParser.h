@@ -1,5 +1,5 @@
-// The object every CSS parse runs in: made on the caller's stack for one
-// owner, it holds the tokenizer, a pool of token blocks, one token of
+// The object every CSS parse runs in: made on the caller's stack (or other
+// memory the collector scans) for one owner, it holds the tokenizer, a pool of token blocks, one token of
 // look-ahead and a stack of marks for backtracking.
 //
 // Token blocks: the parser keeps 24 blocks inline and files released blocks

@@ -5,7 +5,6 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -86,8 +85,8 @@ TEST_F(CSSParserTest, PoolFillsFreeSlotsThenSpareList)
 
 TEST_F(CSSParserTest, TokensOutlivingTheParserNeverTouchIt)
 {
-    // The parser lives in a buffer that is scribbled over once it is gone.
-    void* storage = std::malloc(sizeof(CSSParser));
+    // The parser lives in a scanned buffer that is scribbled over once it is gone.
+    void* storage = GC_MALLOC_UNCOLLECTABLE(sizeof(CSSParser));
     CSSParser* parser = new (storage) CSSParser(nullptr);
     CSSToken* first = parser->startTokenizer(text("keep me"));
     CSSToken* kept = parser->detachToken(first);
@@ -104,7 +103,7 @@ TEST_F(CSSParserTest, TokensOutlivingTheParserNeverTouchIt)
     EXPECT_EQ(textOf(kept), "keep");
     parser->~CSSParser();
     std::memset(storage, 0xab, sizeof(CSSParser));
-    std::free(storage);
+    GC_FREE(storage);
 
     EXPECT_FALSE(pool->enabled);
     kept->release();
