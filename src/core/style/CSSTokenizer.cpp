@@ -77,6 +77,49 @@ inline int hexDigitValue(int32_t c)
     return (c | 0x20) - 'a' + 10;
 }
 
+// The number text as strtod reads it (an optional sign, digits, at most one
+// "."). Up to 15 significant digits the quotient of two exact doubles is
+// already the correctly rounded value; longer texts go to strtod.
+double numberTextToDouble(const CSSTokenString& text, size_t length)
+{
+    static const double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+        1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    bool inFraction = false;
+    for (; i < length; ++i) {
+        char32_t c = text[i];
+        if (c == '.') {
+            inFraction = true;
+            continue;
+        }
+        fractionDigits += inFraction;
+        if (mantissa || c != '0') {
+            mantissa = mantissa * 10 + (c - '0');
+            ++digits;
+        }
+        if (digits > 15 || fractionDigits > 22)
+            break;
+    }
+    if (i == length) {
+        double value = static_cast<double>(mantissa) / powersOfTen[fractionDigits];
+        return negative ? -value : value;
+    }
+    char stackBuffer[64];
+    char* numberText = length < sizeof(stackBuffer) ? stackBuffer : static_cast<char*>(GC_MALLOC_ATOMIC(length + 1));
+    for (size_t j = 0; j < length; ++j)
+        numberText[j] = static_cast<char>(text[j]);
+    numberText[length] = 0;
+    return strtod_l(numberText, nullptr, cLocale());
+}
+
 } // namespace
 
 CSSTokenizer::CSSTokenizer(CSSParser* parser, String* source)
@@ -346,12 +389,7 @@ CSSToken* CSSTokenizer::consumeNumber(char32_t first)
 
     // The number text holds only a sign, digits and at most one ".".
     size_t numberLength = text.length();
-    char digits[64];
-    char* numberText = numberLength < sizeof(digits) ? digits : static_cast<char*>(GC_MALLOC_ATOMIC(numberLength + 1));
-    for (size_t i = 0; i < numberLength; ++i)
-        numberText[i] = static_cast<char>(text[i]);
-    numberText[numberLength] = 0;
-    token->setNumber(static_cast<float>(strtod_l(numberText, nullptr, cLocale())));
+    token->setNumber(static_cast<float>(numberTextToDouble(text, numberLength)));
     token->m_flags = CSSToken::HasText | (hasDot ? CSSToken::IsNonInteger : 0);
 
     if (token->m_type == CSSToken::PercentageToken) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -293,4 +296,17 @@ TEST_F(CSSTokenizerTest, TextConversions)
     EXPECT_EQ(string->bufferAccessData().charKind, CharKind16);
     CSSTokenRef ascii = firstToken("Plain");
     EXPECT_EQ(ascii->text().toString()->bufferAccessData().charKind, CharKind8);
+}
+
+TEST_F(CSSTokenizerTest, NumbersConvertAsStrtodDoes)
+{
+    for (const char* text : { "0", "-0", "7", "+12.5", "0.1", "3.14159", ".000001", "-.0000000000000000000000000123",
+             "123456789012345678", "1234567.891", "16777217", "0.30000000000000004", "99999999999999999999999",
+             "000000000000000000012.5", "5." }) {
+        CSSTokenRef token = firstToken(text);
+        ASSERT_EQ(token->type(), CSSToken::NumberToken) << text;
+        float expected = static_cast<float>(std::strtod(text, nullptr));
+        EXPECT_EQ(token->number(), expected) << text;
+        EXPECT_EQ(std::signbit(token->number()), std::signbit(expected)) << text;
+    }
 }
