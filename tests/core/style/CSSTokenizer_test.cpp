@@ -1,5 +1,6 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSTokenizer.h"
+#include "core/util/AtomicString.h"
 #include "core/util/String.h"
 #include "support/GCTestEnvironment.h"
 
@@ -309,4 +310,19 @@ TEST_F(CSSTokenizerTest, NumbersConvertAsStrtodDoes)
         EXPECT_EQ(token->number(), expected) << text;
         EXPECT_EQ(std::signbit(token->number()), std::signbit(expected)) << text;
     }
+}
+
+TEST_F(CSSTokenizerTest, AtomicTexts)
+{
+    AtomicStringTable& table = AtomicStringTable::current();
+    CSSTokenRef mixed = firstToken("MyName");
+    String* asWritten = mixed->text().toAtomicString(table);
+    EXPECT_TRUE(asWritten->equals("MyName"));
+    EXPECT_EQ(asWritten, AtomicString::createAtomicString(table, "MyName"));
+    String* lowered = mixed->text().toLowerCaseAtomicString(table);
+    EXPECT_EQ(lowered, AtomicString::createAtomicString(table, "myname"));
+    // Longer than the inline buffer.
+    CSSTokenRef longName = firstToken("Abcdefghijklmnopqrstuvwxyz0123456789");
+    EXPECT_EQ(longName->text().toLowerCaseAtomicString(table),
+        AtomicString::createAtomicString(table, "abcdefghijklmnopqrstuvwxyz0123456789"));
 }
