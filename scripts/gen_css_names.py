@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""Generates the CSS name tables of the style code from src/core/style/CSSNames.json.
+
+Usage: gen_css_names.py <CSSNames.json> <output directory>
+
+Writes <output>/core/style/CSSNamesGenerated.h (X-macro lists of the property
+and value-kind enumerations) and <output>/core/style/CSSNamesGenerated.cpp (the
+name lookups, the unit table, the named colours, the keyword tables of the
+value kinds, the media feature names and the pseudo-class names). The build
+runs this script; the generated files are never edited by hand.
+"""
+
+import collections
+import json
+import os
+import sys
+
+
+def fail(message):
+    sys.stderr.write("gen_css_names.py: %s\n" % message)
+    sys.exit(1)
+
+
+def c_string(text):
+    out = []
+    for ch in text:
+        if ch in '\\"':
+            out.append("\\" + ch)
+        elif 32 <= ord(ch) < 127:
+            out.append(ch)
+        else:
+            fail("non-ASCII name %r" % text)
+    return '"' + "".join(out) + '"'
+
+
+def enumerator_name(css_name):
+    # "background-color" -> "BackgroundColor", "mask-position-Y" -> "MaskPositionY".
+    return "".join(part[:1].upper() + part[1:] for part in css_name.split("-") if part)
+
+
+def camel_case(css_name):
+    parts = css_name.split("-")
+    return parts[0] + "".join(part[:1].upper() + part[1:] for part in parts[1:])
+
+
+def emit_byte_switch(out, entries, indent, compare, on_match):
+    """entries: list of (text, value). Emits a switch on length, then on the first byte."""
+    by_length = collections.OrderedDict()
+    for text, value in sorted(entries, key=lambda e: (len(e[0]), e[0])):
+        by_length.setdefault(len(text), []).append((text, value))
+    pad = " " * indent
+    out.append(pad + "switch (length) {")
+    for length, items in by_length.items():
+        out.append(pad + "case %d:" % length)
+        by_first = collections.OrderedDict()
+        for text, value in items:
+            by_first.setdefault(text[0], []).append((text, value))
+        out.append(pad + "    switch (%s) {" % compare["first"])
+        for first, group in by_first.items():
+            out.append(pad + "    case '%s':" % (first if first not in "\\'" else "\\" + first))
+            for text, value in group:
+                if length == 1:
+                    out.append(pad + "        %s" % on_match(value))
+                else:
+                    out.append(pad + "        if (%s)" % compare["rest"](text))
+                    out.append(pad + "            %s" % on_match(value))
+            out.append(pad + "        break;")
+        out.append(pad + "    default:")
+        out.append(pad + "        break;")
+        out.append(pad + "    }")
+        out.append(pad + "    break;")
+    out.append(pad + "default:")
+    out.append(pad + "    break;")
+    out.append(pad + "}")
+
+
+EXACT = {
+    "first": "bytes[0]",
+    "rest": lambda text: "!std::memcmp(bytes + 1, %s, %d)" % (c_string(text[1:]), len(text) - 1),
+}
+
+LOWERED = {
+    "first": "lowerASCII(bytes[0])",
+    "rest": lambda text: "equalsLoweredASCII(bytes + 1, %s, %d)" % (c_string(text[1:]), len(text) - 1),
+}
+
+
+def parse_ranges(values):
+    return set(values)
+
+
+def main():
+    if len(sys.argv) != 3:
+        fail("usage: gen_css_names.py <CSSNames.json> <output directory>")
+    with open(sys.argv[1], encoding="utf-8") as f:
+        data = json.load(f, object_pairs_hook=collections.OrderedDict)
+
+    properties = data["properties"]
+    if len(properties) != 248:
+        fail("expected 248 properties, found %d" % len(properties))
+    if len(set(properties)) != len(properties):
+        fail("duplicate property name")
+    not_css = set(data["notCSSNames"])
+    not_camel = set(data["notCamelCaseNames"])
+    animatable = set(data["animatable"])
+    if len(animatable) != 86:
+        fail("expected 86 animatable properties, found %d" % len(animatable))
+    value_kinds = data["valueKinds"]
+    if len(value_kinds) != 96:
+        fail("expected 96 value kinds")
+    value_kind_number = {name: i for i, name in enumerate(value_kinds)}
+
+    # Named colours in index order.
+    colors = data["namedColors"]
+    rgb = collections.OrderedDict((name, value) for name, value in colors["colors"])
+    if len(rgb) != 148:
+        fail("expected 148 standard colour keywords, found %d" % len(rgb))
+    leading = colors["leading"]
+    trailing = colors["trailing"]
+    middle = sorted(name for name in rgb if name not in leading and name not in trailing)
+    color_order = leading + middle + trailing
+    if len(color_order) != 148 or set(color_order) != set(rgb):
+        fail("named colour order does not cover the keywords exactly once")
+
+    units = data["units"]
+    for index, unit in enumerate(units):
+        if unit[0] != index:
+            fail("unit ids must be consecutive")
+
+    out_dir = os.path.join(sys.argv[2], "core", "style")
+    os.makedirs(out_dir, exist_ok=True)
+
+    # ---- Header: enumerations as X-macro lists ------------------------------
+    h = []
+    h.append("// Generated by scripts/gen_css_names.py from src/core/style/CSSNames.json. Do not edit.")
+    h.append("#pragma once")
+    h.append("")
+    h.append("// V(enumerator, number, name): every named property in table order.")
+    h.append("#define CSS_KEY_KINDS(V) \\")
+    for i, name in enumerate(properties, 1):
+        h.append("    V(%s, %d, %s) \\" % (enumerator_name(name), i, c_string(name)))
+    h.append("")
+    h.append("")
+    h.append("// V(enumerator, number): the value kinds of a declared value.")
+    h.append("#define CSS_VALUE_KINDS(V) \\")
+    for i, name in enumerate(value_kinds):
+        h.append("    V(%s, %d) \\" % (name, i))
+    h.append("")
+    h.append("")
+    h.append("#define CSS_NAMED_COLOR_COUNT %d" % (len(color_order) + 1))
+    h.append("#define CSS_MEDIA_FEATURE_COUNT %d" % len(data["mediaFeatures"]))
+    h.append("#define CSS_PSEUDO_NAME_COUNT %d" % len(data["pseudoNames"]))
+    h.append("")
+    write_if_changed(os.path.join(out_dir, "CSSNamesGenerated.h"), "\n".join(h))
+
+    # ---- Source ---------------------------------------------------------------
+    c = []
+    c.append("// Generated by scripts/gen_css_names.py from src/core/style/CSSNames.json. Do not edit.")
+    c.append('#include "core/style/CSSKeywords.h"')
+    c.append('#include "core/style/CSSMediaFeatureNames.h"')
+    c.append('#include "core/style/CSSPseudoNames.h"')
+    c.append('#include "core/style/CSSStyleValuePair.h"')
+    c.append('#include "core/style/CSSUnits.h"')
+    c.append('#include "core/style/NamedColors.h"')
+    c.append("")
+    c.append("#include <cstring>")
+    c.append("")
+    c.append("namespace Quendril {")
+    c.append("")
+    c.append("namespace {")
+    c.append("inline char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }")
+    c.append("inline bool equalsLoweredASCII(const char* bytes, const char* lower, size_t length)")
+    c.append("{")
+    c.append("    for (size_t i = 0; i < length; ++i) {")
+    c.append("        if (lowerASCII(bytes[i]) != lower[i])")
+    c.append("            return false;")
+    c.append("    }")
+    c.append("    return true;")
+    c.append("}")
+    c.append("} // namespace")
+    c.append("")
+
+    # Property names.
+    c.append("static const char* const keyKindNames[250] = {")
+    c.append('    "",')
+    for name in properties:
+        c.append("    %s," % c_string(name))
+    c.append('    "",')
+    c.append("};")
+    c.append("")
+    c.append("const char* CSSStyleValuePair::keyKindName(uint32_t keyKind)")
+    c.append("{")
+    c.append("    return keyKind < 250 ? keyKindNames[keyKind] : \"\";")
+    c.append("}")
+    c.append("")
+    css_entries = [(name, i) for i, name in enumerate(properties, 1) if i not in not_css]
+    css_entries += list(data["extraCSSNames"].items())
+    c.append("CSSStyleValuePair::KeyKind keyKindFromPropertyName(const char* bytes, uint32_t length)")
+    c.append("{")
+    c.append("    using KeyKind = CSSStyleValuePair::KeyKind;")
+    emit_byte_switch(c, css_entries, 4, EXACT, lambda v: "return KeyKind(%d);" % v)
+    c.append("    if (length >= 2 && bytes[0] == '-' && bytes[1] == '-')")
+    c.append("        return KeyKind::Custom;")
+    c.append("    return KeyKind::None;")
+    c.append("}")
+    c.append("")
+    camel_entries = [(camel_case(name), i) for i, name in enumerate(properties, 1) if i not in not_camel]
+    camel_entries += list(data["extraCamelCaseNames"].items())
+    if len(set(name for name, _ in camel_entries)) != len(camel_entries):
+        fail("duplicate camel-case name")
+    c.append("CSSStyleValuePair::KeyKind keyKindFromCamelCaseName(const char* bytes, uint32_t length)")
+    c.append("{")
+    c.append("    using KeyKind = CSSStyleValuePair::KeyKind;")
+    emit_byte_switch(c, camel_entries, 4, EXACT, lambda v: "return KeyKind(%d);" % v)
+    c.append("    return KeyKind::None;")
+    c.append("}")
+    c.append("")
+    bits = [0] * 4
+    for value in animatable:
+        bits[value // 64] |= 1 << (value % 64)
+    c.append("bool isAnimatableProperty(CSSStyleValuePair::KeyKind keyKind)")
+    c.append("{")
+    c.append("    static const uint64_t animatable[4] = { %s };" % ", ".join("0x%016xull" % b for b in bits))
+    c.append("    uint32_t value = static_cast<uint32_t>(keyKind);")
+    c.append("    return value < 256 && (animatable[value / 64] >> (value % 64)) & 1;")
+    c.append("}")
+    c.append("")
+
+    # Units.
+    c.append("static const char* const cssUnitNames[%d] = {" % len(units))
+    for unit in units:
+        c.append("    %s, // %d: %s" % (c_string(unit[1] or ""), unit[0], unit[2]))
+    c.append("};")
+    c.append("")
+    c.append("const char* cssUnitName(uint32_t unit)")
+    c.append("{")
+    c.append("    return unit < %d ? cssUnitNames[unit] : \"\";" % len(units))
+    c.append("}")
+    c.append("")
+    unit_entries = [(u[1], u[0]) for u in units if u[1] and u[1] != "%"]
+    c.append("CSSUnit cssUnitFromName(const char* bytes, uint32_t length)")
+    c.append("{")
+    emit_byte_switch(c, unit_entries, 4, EXACT, lambda v: "return CSSUnit(%d);" % v)
+    c.append("    return CSSUnit::None;")
+    c.append("}")
+    c.append("")
+
+    # Named colours.
+    c.append("static const char* const namedColorNames[CSS_NAMED_COLOR_COUNT] = {")
+    for i, name in enumerate(color_order):
+        c.append("    %s, // %d" % (c_string(name), i))
+    c.append("    %s, // %d" % (c_string(colors["transparent"]), len(color_order)))
+    c.append("};")
+    c.append("")
+    c.append("static const uint32_t namedColorValues[CSS_NAMED_COLOR_COUNT] = {")
+    for i, name in enumerate(color_order):
+        value = rgb[name].lstrip("#")
+        if len(value) != 6:
+            fail("colour %s needs six hexadecimal digits" % name)
+        c.append("    0x%s, // %s" % (value, name))
+    c.append("    0xffffffff, // transparent (no colour bytes)")
+    c.append("};")
+    c.append("")
+    c.append("const char* namedColorName(uint32_t index)")
+    c.append("{")
+    c.append("    if (index < CSS_NAMED_COLOR_COUNT)")
+    c.append("        return namedColorNames[index];")
+    c.append("    if (index == kNamedColorCurrentColor)")
+    c.append("        return %s;" % c_string(colors["currentColor"]))
+    c.append("    return nullptr;")
+    c.append("}")
+    c.append("")
+    c.append("bool namedColorRGB(uint32_t index, uint32_t& rgb)")
+    c.append("{")
+    c.append("    if (index >= CSS_NAMED_COLOR_COUNT - 1)")
+    c.append("        return false;")
+    c.append("    rgb = namedColorValues[index];")
+    c.append("    return true;")
+    c.append("}")
+    c.append("")
+    color_entries = [(name, i) for i, name in enumerate(color_order)]
+    color_entries.append((colors["transparent"], len(color_order)))
+    c.append("bool namedColorFromName(const char* bytes, size_t length, uint32_t& index)")
+    c.append("{")
+    emit_byte_switch(c, color_entries, 4, EXACT, lambda v: "{ index = %d; return true; }" % v)
+    c.append("    return false;")
+    c.append("}")
+    c.append("")
+
+    # Keyword tables.
+    keywords = data["keywords"]
+    for kind, entries in keywords.items():
+        c.append("static const CSSKeyword keywords_%s[] = {" % kind)
+        for e in entries:
+            c.append("    { %s, %d, %d, %s }," % (c_string(e["name"]), len(e["name"]), e["value"],
+                                                  "true" if e.get("refused") else "false"))
+        c.append("};")
+    c.append("")
+    c.append("CSSKeywordTable cssKeywordTable(CSSStyleValuePair::ValueKind kind)")
+    c.append("{")
+    c.append("    switch (kind) {")
+    for kind in keywords:
+        c.append("    case CSSStyleValuePair::%s:" % kind)
+        c.append("        return { keywords_%s, sizeof(keywords_%s) / sizeof(CSSKeyword) };" % (kind, kind))
+    c.append("    default:")
+    c.append("        return { nullptr, 0 };")
+    c.append("    }")
+    c.append("}")
+    c.append("")
+
+    # Media features.
+    features = data["mediaFeatures"]
+    kinds = {"ratio": "Ratio", "length": "Length", "resolution": "Resolution", "integer": "Integer",
+             "zero-or-one": "ZeroOrOne", "keyword": "Keyword"}
+    for i, f in enumerate(features, 1):
+        if f["value"] == "keyword":
+            c.append("static const char* const mediaFeatureKeywords%d[] = { %s, nullptr };" %
+                     (i, ", ".join(c_string(k) for k in f["keywords"])))
+    c.append("static const CSSMediaFeature mediaFeatures[CSS_MEDIA_FEATURE_COUNT + 1] = {")
+    c.append('    { "", CSSMediaFeatureValue::None, false, nullptr },')
+    for i, f in enumerate(features, 1):
+        kw = "mediaFeatureKeywords%d" % i if f["value"] == "keyword" else "nullptr"
+        c.append("    { %s, CSSMediaFeatureValue::%s, %s, %s }, // %d" %
+                 (c_string(f["name"]), kinds[f["value"]], "true" if f["withoutValue"] else "false", kw, i))
+    c.append("};")
+    c.append("")
+    c.append("const CSSMediaFeature& cssMediaFeature(uint32_t id)")
+    c.append("{")
+    c.append("    return mediaFeatures[id <= CSS_MEDIA_FEATURE_COUNT ? id : 0];")
+    c.append("}")
+    c.append("")
+    c.append("uint32_t cssMediaFeatureFromName(const char* bytes, size_t length)")
+    c.append("{")
+    emit_byte_switch(c, [(f["name"], i) for i, f in enumerate(features, 1)], 4, LOWERED,
+                     lambda v: "return %d;" % v)
+    c.append("    return 0;")
+    c.append("}")
+    c.append("")
+
+    # Pseudo names.
+    pseudo = data["pseudoNames"]
+    c.append("static const CSSPseudoName pseudoNames[CSS_PSEUDO_NAME_COUNT + 1] = {")
+    c.append('    { "", CSSPseudoName::Class, false },')
+    for i, p in enumerate(pseudo, 1):
+        c.append("    { %s, CSSPseudoName::%s, %s }, // %d" %
+                 (c_string(p["name"]), "Element" if p["kind"] == "element" else "Class",
+                  "true" if p["alsoAfterOneColon"] else "false", i))
+    c.append("};")
+    c.append("")
+    c.append("const CSSPseudoName& cssPseudoName(uint32_t id)")
+    c.append("{")
+    c.append("    return pseudoNames[id <= CSS_PSEUDO_NAME_COUNT ? id : 0];")
+    c.append("}")
+    c.append("")
+    c.append("uint32_t cssPseudoIdFromName(const char* bytes, size_t length)")
+    c.append("{")
+    emit_byte_switch(c, [(p["name"], i) for i, p in enumerate(pseudo, 1)], 4, EXACT,
+                     lambda v: "return %d;" % v)
+    c.append("    return 0;")
+    c.append("}")
+    c.append("")
+    c.append("} // namespace Quendril")
+    c.append("")
+    write_if_changed(os.path.join(out_dir, "CSSNamesGenerated.cpp"), "\n".join(c))
+
+
+def write_if_changed(path, text):
+    # Always rewritten: the build reruns this only when its inputs change.
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()

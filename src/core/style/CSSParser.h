@@ -1,0 +1,113 @@
+// The object every CSS parse runs in: made on the caller's stack (or other
+// memory the collector scans) for one owner, it holds the tokenizer, a pool of token blocks, one token of
+// look-ahead and a stack of marks for backtracking.
+//
+// Token blocks: the parser keeps 24 blocks inline and files released blocks
+// in a pool. Inline blocks must all be back in the pool when the parser is
+// destroyed (checked in debug builds). A token that is to outlive the parser
+// is taken with detachToken, which gives a collector block; releasing such a
+// token after the parser is gone only reads the pool record, which is
+// collected memory of its own, never the parser.
+#pragma once
+
+#include "core/style/CSSToken.h"
+#include "core/style/CSSTokenizer.h"
+
+#include <gc/gc_allocator.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace Quendril {
+
+class Document;
+class String;
+
+// The free blocks of one parser, in collected memory so that tokens which
+// outlive the parser can still see that it is gone.
+struct CSSTokenPool {
+    static constexpr size_t inlineCount = 24;
+
+    bool enabled { true };
+    size_t freeCount { 0 };
+    CSSToken* freeTokens[inlineCount] {};
+    // Free blocks beyond 24; a collected block that is never shrunk, so
+    // reusing spare blocks allocates nothing.
+    CSSToken** spareTokens { nullptr };
+    size_t spareCount { 0 };
+    size_t spareCapacity { 0 };
+    // Inline blocks currently handed out.
+    size_t inlineBlocksOut { 0 };
+};
+
+class CSSParser {
+public:
+    explicit CSSParser(Document* owner);
+    ~CSSParser();
+    CSSParser(const CSSParser&) = delete;
+    CSSParser& operator=(const CSSParser&) = delete;
+
+    Document* owner() const { return m_owner; }
+
+    // Starts reading text (dropping the current and look-ahead tokens but
+    // keeping pool and marks) and returns its first token (a new reference).
+    CSSToken* startTokenizer(String* text);
+    CSSTokenizer* tokenizer() const { return m_tokenizer; }
+
+    // The put-back token if there is one (whatever the flags); otherwise the
+    // next token that is not skipped. The result becomes the current token;
+    // the caller gets a new reference.
+    CSSToken* nextToken(bool skipWhitespace = false, bool skipComments = true, bool urlMode = false);
+    // What nextToken would return, leaving position, current token and
+    // look-ahead unchanged (a new reference).
+    CSSToken* peekToken(bool skipWhitespace = false, bool skipComments = true);
+    // The current token becomes the look-ahead (one token can wait).
+    void putBackToken();
+    CSSToken* currentToken() const { return m_current; }
+
+    void markPosition();
+    void rewindToMark();
+    void dropMark();
+    bool hasMark() const { return !m_markedTokens.empty(); }
+
+    // Skips a balanced group starting at token (a held reference, replaced
+    // by the token after the group).
+    void skipBlock(CSSToken*& token);
+    // Skips the rest of a statement or at-rule.
+    void skipStatement();
+
+    String* lastError() const { return m_lastError; }
+    void setLastError(const char* text);
+    bool selectorError() const { return m_selectorError; }
+    void setSelectorError(bool error) { m_selectorError = error; }
+
+    // A token (new reference) that stays valid after this parser is gone:
+    // the token itself when it is a collector block, else a collector copy.
+    CSSToken* detachToken(CSSToken* token);
+
+    // The pool: a block from parser's pool (or a new collector block when
+    // parser is null or the pool is empty); a released block back to its pool.
+    static CSSToken* allocToken(CSSParser* parser);
+    static void recycleToken(CSSToken* token);
+
+    // Whether text begins with an identifier token.
+    static bool beginsWithIdentifier(String* text);
+
+    const CSSTokenPool& pool() const { return *m_pool; }
+
+private:
+    static CSSToken* newCollectorToken(CSSTokenPool* pool);
+    void setCurrent(CSSToken* adopted);
+
+    Document* m_owner;
+    std::vector<CSSToken*, gc_allocator<CSSToken*>> m_markedTokens;
+    CSSTokenizer* m_tokenizer { nullptr };
+    CSSToken* m_lookAhead { nullptr };
+    CSSToken* m_current { nullptr };
+    String* m_lastError;
+    bool m_selectorError { false };
+    CSSTokenPool* m_pool;
+    CSSToken m_inlineTokens[CSSTokenPool::inlineCount];
+};
+
+} // namespace Quendril

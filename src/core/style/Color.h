@@ -1,0 +1,57 @@
+// A declared colour: red, green, blue and alpha bytes in that memory order,
+// then a flag byte set when the colour was written as hsl()/hsla() and is to
+// be written back in that form.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace Quendril {
+
+class String;
+
+struct Color {
+    uint8_t red { 0 };
+    uint8_t green { 0 };
+    uint8_t blue { 0 };
+    uint8_t alpha { 0 };
+    uint8_t hslForm { 0 };
+
+    Color() = default;
+    Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255, uint8_t hsl = 0)
+        : red(r)
+        , green(g)
+        , blue(b)
+        , alpha(a)
+        , hslForm(hsl)
+    {
+    }
+
+    // The four channels as a little-endian word: red the low byte, alpha the top.
+    uint32_t rgba() const
+    {
+        return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16 | uint32_t(alpha) << 24;
+    }
+
+    // The payload word of a kColor pair: the channels, then the flag byte.
+    uint64_t toPayload() const { return uint64_t(rgba()) | uint64_t(hslForm) << 32; }
+    static Color fromPayload(uint64_t payload)
+    {
+        return Color(uint8_t(payload), uint8_t(payload >> 8), uint8_t(payload >> 16),
+            uint8_t(payload >> 24), uint8_t(payload >> 32));
+    }
+
+    bool operator==(const Color& other) const
+    {
+        return rgba() == other.rgba() && hslForm == other.hslForm;
+    }
+    bool operator!=(const Color& other) const { return !(*this == other); }
+
+    // CSS text: "rgb(r, g, b)", "rgba(r, g, b, a)", or the hsl()/hsla()
+    // forms when the flag is set.
+    String* toString() const;
+    // "#rrggbb" in lower-case hexadecimal; alpha and the flag are ignored.
+    String* toHexString() const;
+};
+
+} // namespace Quendril

@@ -1,0 +1,64 @@
+// A computed CSS length: a number with a unit kind, or a calc expression.
+// Percentages hold the fraction (50% is 0.5); viewport units keep the CSS
+// number (50vw is 50).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace Quendril {
+
+class CalcSum;
+
+class Length {
+public:
+    enum Type : int32_t {
+        Auto = 0,
+        Percent = 1,
+        Fixed = 2,
+        Ex = 3,
+        Em = 4,
+        Rem = 5,
+        Ch = 6,
+        Vw = 7,
+        Vh = 8,
+        Vmin = 9,
+        Vmax = 10,
+        Number = 11,
+        Calc = 12,
+        FitContent = 13,
+    };
+
+    Length() = default;
+    Length(float value, Type type)
+        : m_type(type)
+    {
+        std::memcpy(&m_payload, &value, sizeof(value));
+    }
+    explicit Length(CalcSum* calc)
+        : m_payload(reinterpret_cast<uintptr_t>(calc))
+        , m_type(Calc)
+    {
+    }
+
+    Type type() const { return static_cast<Type>(m_type); }
+    // The number of every type but Calc (0 for Auto and FitContent).
+    float value() const
+    {
+        float number;
+        uint32_t bits = static_cast<uint32_t>(m_payload);
+        std::memcpy(&number, &bits, sizeof(number));
+        return number;
+    }
+    CalcSum* calc() const { return m_type == Calc ? reinterpret_cast<CalcSum*>(m_payload) : nullptr; }
+
+    bool isAuto() const { return m_type == Auto; }
+    bool isFixed() const { return m_type == Fixed; }
+    bool isPercent() const { return m_type == Percent; }
+
+private:
+    uint64_t m_payload { 0 };
+    int32_t m_type { Auto };
+};
+
+} // namespace Quendril

@@ -1,0 +1,65 @@
+#include "core/layout/LayoutUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Quendril;
+
+TEST(LayoutUnit, Conversions)
+{
+    EXPECT_EQ(LayoutUnit::fromInt(3).raw(), 192);
+    EXPECT_EQ(LayoutUnit::fromInt(33554431).raw(), LayoutUnit::kMaxWholePixels);
+    EXPECT_EQ(LayoutUnit::fromInt(33554432).raw(), LayoutUnit::kMax);
+    EXPECT_EQ(LayoutUnit::fromInt(-33554432).raw(), -33554432 * 64);
+    EXPECT_EQ(LayoutUnit::fromInt(-33554433).raw(), LayoutUnit::kMin);
+
+    EXPECT_EQ(LayoutUnit::fromFloat(1.5f).raw(), 96);
+    EXPECT_EQ(LayoutUnit::fromFloat(-0.01f).raw(), 0);
+    EXPECT_EQ(LayoutUnit::fromFloat(-1.03f).raw(), -65);
+    EXPECT_EQ(LayoutUnit::fromFloat(1e9f).raw(), LayoutUnit::kMax);
+    EXPECT_EQ(LayoutUnit::fromFloat(-1e9f).raw(), LayoutUnit::kMin);
+    EXPECT_EQ(LayoutUnit::fromFloat(std::nanf("")).raw(), 0);
+    EXPECT_FLOAT_EQ(LayoutUnit::fromRaw(96).toFloat(), 1.5f);
+    EXPECT_EQ(LayoutUnit::fromFloat(-1.5f).toInt(), -1);
+}
+
+TEST(LayoutUnit, Rounding)
+{
+    struct Case {
+        float pixels;
+        int32_t round;
+        int32_t ceil;
+    } cases[] = {
+        { 0.5f, 1, 1 }, { -0.5f, 0, 0 }, { -1.5f, -1, -1 }, { 1.25f, 1, 2 }, { 2.0f, 2, 2 }, { -0.25f, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        LayoutUnit unit = LayoutUnit::fromFloat(c.pixels);
+        EXPECT_EQ(unit.round(), c.round) << c.pixels;
+        EXPECT_EQ(unit.ceil(), c.ceil) << c.pixels;
+        EXPECT_EQ(unit.roundToWholePixel().raw(), c.round * 64) << c.pixels;
+    }
+    EXPECT_EQ(LayoutUnit::fromRaw(LayoutUnit::kMax).round(), 33554431);
+    EXPECT_EQ(LayoutUnit::fromRaw(LayoutUnit::kMax).ceil(), 33554431);
+    EXPECT_EQ(LayoutUnit::fromRaw(LayoutUnit::kMin).round(), -33554432);
+    EXPECT_EQ(LayoutUnit::fromRaw(LayoutUnit::kMax).roundToWholePixel().raw(), LayoutUnit::kMaxWholePixels);
+    EXPECT_EQ(LayoutUnit::fromRaw(-70).fraction().raw(), -6);
+    // Spans meeting at a fractional edge snap to runs that meet.
+    LayoutUnit x = LayoutUnit::fromFloat(10.5f);
+    LayoutUnit width = LayoutUnit::fromFloat(20.25f);
+    EXPECT_EQ(width.snapSizeToPixel(x), 20);
+    EXPECT_EQ(x.round() + width.snapSizeToPixel(x), (x + width).round());
+}
+
+TEST(LayoutUnit, SaturatingArithmetic)
+{
+    LayoutUnit big = LayoutUnit::fromRaw(LayoutUnit::kMax - 10);
+    EXPECT_EQ((big + LayoutUnit::fromRaw(100)).raw(), LayoutUnit::kMax);
+    EXPECT_EQ((LayoutUnit::fromRaw(LayoutUnit::kMin + 5) - LayoutUnit::fromRaw(10)).raw(), LayoutUnit::kMin);
+    EXPECT_EQ((LayoutUnit::fromRaw(0) - LayoutUnit::fromRaw(LayoutUnit::kMin)).raw(), LayoutUnit::kMax);
+    EXPECT_EQ((LayoutUnit::fromInt(2) + LayoutUnit::fromInt(3)).raw(), 320);
+    EXPECT_EQ((-LayoutUnit::fromRaw(LayoutUnit::kMax)).raw(), -LayoutUnit::kMax);
+    EXPECT_EQ((-LayoutUnit::fromRaw(LayoutUnit::kMin)).raw(), LayoutUnit::kMin);
+    EXPECT_EQ(max(LayoutUnit::fromInt(1), LayoutUnit::fromInt(2)), LayoutUnit::fromInt(2));
+    EXPECT_EQ(min(LayoutUnit::fromInt(1), LayoutUnit::fromInt(2)), LayoutUnit::fromInt(1));
+}

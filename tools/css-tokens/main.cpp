@@ -1,0 +1,140 @@
+// css-tokens: prints the CSS tokens of a text, one per line, for tests and
+// debugging.
+//
+//   css-tokens FILE        tokens of a file ("-" or nothing: standard input)
+//   css-tokens -e TEXT     tokens of TEXT
+//
+// Each line: the token type, then for tokens with text the text in double
+// quotes (escaping quotes, backslashes and control characters), then for
+// numeric tokens the number, the unit id and "non-integer" when the number
+// has a fraction.
+#include "core/style/CSSParser.h"
+#include "core/style/CSSUnits.h"
+#include "core/util/String.h"
+
+#include <gc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+using namespace Quendril;
+
+namespace {
+
+const char* typeName(CSSToken::Type type)
+{
+    switch (type) {
+    case CSSToken::EndOfInputToken:
+        return "end-of-input";
+    case CSSToken::WhitespaceToken:
+        return "whitespace";
+    case CSSToken::StringToken:
+        return "string";
+    case CSSToken::CommentToken:
+        return "comment";
+    case CSSToken::NumberToken:
+        return "number";
+    case CSSToken::IdentToken:
+        return "ident";
+    case CSSToken::FunctionToken:
+        return "function";
+    case CSSToken::AtKeywordToken:
+        return "at-keyword";
+    case CSSToken::IncludeMatchToken:
+        return "include-match";
+    case CSSToken::DashMatchToken:
+        return "dash-match";
+    case CSSToken::PrefixMatchToken:
+        return "prefix-match";
+    case CSSToken::SuffixMatchToken:
+        return "suffix-match";
+    case CSSToken::SubstringMatchToken:
+        return "substring-match";
+    case CSSToken::DelimiterToken:
+        return "delimiter";
+    case CSSToken::DimensionToken:
+        return "dimension";
+    case CSSToken::PercentageToken:
+        return "percentage";
+    case CSSToken::CommentDelimiterToken:
+        return "comment-delimiter";
+    }
+    return "unknown";
+}
+
+std::string quoted(const std::string& utf8)
+{
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\x%02x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: css-tokens [FILE | -] | css-tokens -e TEXT\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string text;
+    if (argc == 3 && !std::strcmp(argv[1], "-e")) {
+        text = argv[2];
+    } else if (argc == 1 || (argc == 2 && !std::strcmp(argv[1], "-"))) {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (argc == 2 && argv[1][0] != '-') {
+        std::ifstream file(argv[1], std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "css-tokens: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else {
+        return usage();
+    }
+
+    // The engine keeps pointers to the start of collected blocks only.
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+
+    CSSParser parser(nullptr);
+    CSSTokenRef token(parser.startTokenizer(String::fromUTF8(text.data(), text.size())));
+    while (true) {
+        std::string line = typeName(token->type());
+        if (token->hasText())
+            line += " " + quoted(token->text().toString()->toUTF8String());
+        CSSToken::Type type = token->type();
+        if (type == CSSToken::NumberToken || type == CSSToken::DimensionToken || type == CSSToken::PercentageToken) {
+            char number[64];
+            std::snprintf(number, sizeof(number), " value=%g unit=%u", static_cast<double>(token->number()),
+                static_cast<unsigned>(token->unit()));
+            line += number;
+            if (token->unit())
+                line += std::string("(") + cssUnitName(token->unit()) + ")";
+            if (token->isNonInteger())
+                line += " non-integer";
+        }
+        std::printf("%s\n", line.c_str());
+        if (type == CSSToken::EndOfInputToken)
+            break;
+        token = CSSTokenRef(parser.nextToken(false, false, false));
+    }
+    return 0;
+}
