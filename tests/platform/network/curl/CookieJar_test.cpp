@@ -1,6 +1,8 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
+#include "platform/loader/ResourceURL.h"
 #include "platform/network/curl/CookieJar.h"
+#include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -335,4 +337,19 @@ TEST(CookieRoundTrip, ClearedCookiesStayClearedForLaterRequests)
     EXPECT_EQ(echo.body.find("Cookie:"), std::string::npos) << echo.body;
     EXPECT_FALSE(manager->hasCookies());
     NetworkSharedResourceManager::destroy();
+}
+
+TEST_F(CookieStoreTest, DocumentCookieFormsTakeURLs)
+{
+    VexaTest::initializeCollectorForTests();
+    ResourceURL* page = new ResourceURL(String::fromUTF8("http://h/x/y.html"));
+    manager->setCookie(page, String::fromUTF8("a=b"));
+    manager->setCookie(page, String::fromUTF8("later=1; expires=someday"), [](const std::string& text, double& milliseconds) {
+        milliseconds = 4102444800000.0; // 2100-01-01
+        return text == "someday";
+    });
+    EXPECT_EQ(manager->getCookies(new ResourceURL(String::fromUTF8("http://h/x/z")))->toUTF8String(), "a=b; later=1");
+    EXPECT_EQ(manager->getCookies(new ResourceURL(String::fromUTF8("http://h/")))->toUTF8String(), "");
+    EXPECT_TRUE(hasCookieLine(jar(), "later\t1"));
+    EXPECT_NE(jar().find("\t4102444800\tlater"), std::string::npos);
 }

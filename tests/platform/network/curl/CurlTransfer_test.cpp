@@ -1,5 +1,8 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
+#include "support/GCTestEnvironment.h"
+
+#include <gc.h>
 
 #include <gtest/gtest.h>
 
@@ -298,4 +301,23 @@ TEST(CurlTransferTls, SelfSignedCertificateNeedsIgnoreSSLVerify)
     }
     unsetenv("IGNORE_SSL_VERIFY");
     NetworkSharedResourceManager::destroy();
+}
+
+// Transfers run on worker threads that are unknown to the collector; none of
+// their work may allocate from it.
+TEST_F(CurlTransferTest, WorkerThreadTransfersLeaveTheCollectorAlone)
+{
+    VexaTest::initializeCollectorForTests();
+    GC_gcollect();
+    size_t before = GC_get_total_bytes();
+    std::thread worker([this] {
+        RecordingTransfer get(server->url("/redirect/2"), server->host());
+        get.request.includeCredentials = true;
+        addEngineHeadersTo(get.request);
+        EXPECT_EQ(get.transfer.perform(), 0);
+        RecordingTransfer preflight(server->url("/echo"), server->host(), "PUT");
+        EXPECT_EQ(preflight.transfer.performPreflight(), 0);
+    });
+    worker.join();
+    EXPECT_EQ(GC_get_total_bytes(), before);
 }
