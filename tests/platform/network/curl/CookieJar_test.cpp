@@ -51,8 +51,10 @@ TEST(CookieLines, AssignmentBecomesOneFileLine)
         // The whole value, "=" included, is kept.
         { "h", "/x/y.html", "a=b=c", "h\tFALSE\t/x\tFALSE\t0\ta\tb=c" },
         { "h", "/", "flag", "h\tFALSE\t/\tFALSE\t0\tflag\t" },
-        { "h", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
+        { "www.example.org", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
             ".example.org\tTRUE\t/p\tTRUE\t0\ta\tb" },
+        { "www.Example.org", "/", "a=b; domain=example.ORG", "example.ORG\tFALSE\t/\tFALSE\t0\ta\tb" },
+        { "h", "/", "a=b; domain=h", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; Max-Age=60", "h\tFALSE\t/\tFALSE\t1700000060\ta\tb" },
         { "h", "/x", "a=b; max-age=junk", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; expires=Wed, 21 Oct 2037 07:28:00 GMT", "h\tFALSE\t/\tFALSE\t2139722880\ta\tb" },
@@ -82,6 +84,10 @@ TEST(CookieLines, RefusesTextThatWouldCorruptTheJar)
     CookieJar::CookieLine line;
     for (const char* text : { "", "a=b\tc", "a=b\nevil\tTRUE\t/\tFALSE\t0\tx\ty", "a\rb=c", "a=b; path=/x\ny" })
         EXPECT_FALSE(CookieJar::buildCookieLine("h", "/", text, kNow, nullptr, line)) << text;
+    // A page cannot set cookies for another site.
+    for (const char* text : { "a=b; domain=bank.example", "a=b; domain=.bank.example", "a=b; domain=ample.org",
+             "a=b; domain=." })
+        EXPECT_FALSE(CookieJar::buildCookieLine("www.example.org", "/", text, kNow, nullptr, line)) << text;
 }
 
 TEST(CookieLines, ExpiresUsesTheGivenDateParser)
