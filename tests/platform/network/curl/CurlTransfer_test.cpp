@@ -141,6 +141,15 @@ TEST_F(CurlTransferTest, FollowsRedirectChainAndRecordsLastLocation)
     EXPECT_EQ(get.effectiveURL, server->url("/redirect/0"));
     // Only the final response's headers are kept.
     EXPECT_EQ(get.keptHeaders.count("Location"), 0u);
+
+    // 128 redirects are followed; one more ends the transfer.
+    RecordingTransfer longest(server->url("/redirect/128"), server->host());
+    EXPECT_EQ(longest.transfer.perform(), 0);
+    EXPECT_EQ(longest.body, "done");
+    RecordingTransfer tooMany(server->url("/redirect/129"), server->host());
+    int32_t result = tooMany.transfer.perform();
+    EXPECT_EQ(result, CURLE_TOO_MANY_REDIRECTS);
+    EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 1u);
 }
 
 TEST_F(CurlTransferTest, RefusesRedirectsToOtherProtocols)
