@@ -2,7 +2,10 @@
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 
+#include <gc.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace Quendril;
 
@@ -385,4 +388,32 @@ TEST_F(ResourceURLTest, CodePointsAboveUnicodeAreSkippedAndLogged)
     String* text = String::fromUTF32StdString(std::u32string(units, 3));
     EXPECT_EQ(u8(createPercentEncodingString(text, false)), "ab");
     EXPECT_EQ(log.linesContaining("Got invalid unicode while convert to PercentEncoding(URI Encoding). Ignore it").size(), 1u);
+}
+
+// The typed descriptors must keep every string a URL points to alive.
+TEST_F(ResourceURLTest, StringsSurviveCollections)
+{
+    ResourceURL** kept = static_cast<ResourceURL**>(GC_MALLOC_UNCOLLECTABLE(3 * 200 * sizeof(ResourceURL*)));
+    for (int i = 0; i < 200; ++i) {
+        std::string text = "http://h" + std::to_string(i) + "/a/../p" + std::to_string(i) + "?q#f";
+        kept[3 * i] = new ResourceURL(s(text.c_str()), s("http://base/"));
+        kept[3 * i + 1] = new ReferrerURL(s(text.c_str()), ReferrerPolicyOrigin);
+        kept[3 * i + 2] = new DocumentURL(s(text.c_str()), nullptr);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 2000; ++i)
+            String::fromUTF8(std::string(64, 'x'));
+        GC_gcollect();
+    }
+    for (int i = 0; i < 200; ++i) {
+        std::string expected = "http://h" + std::to_string(i) + "/p" + std::to_string(i) + "?q#f";
+        for (int k = 0; k < 3; ++k) {
+            ResourceURL* parsed = kept[3 * i + k];
+            EXPECT_EQ(u8(parsed->urlString()), expected);
+            EXPECT_EQ(u8(parsed->pathname()), "/p" + std::to_string(i));
+            EXPECT_EQ(u8(parsed->inputString()), "http://h" + std::to_string(i) + "/a/../p" + std::to_string(i) + "?q#f");
+        }
+        EXPECT_EQ(u8(kept[3 * i]->baseString()), "http://base/");
+    }
+    GC_FREE(kept);
 }

@@ -281,13 +281,21 @@ void NetworkSharedResourceManager::addTransfer(const std::string& host, Http2Wai
     }
     if (!restart)
         return;
-    // Threads are joined and started on the engine thread only.
+    // Threads are joined and started on the engine thread only. The record
+    // is looked up again there: the manager may have been destroyed first.
     NetworkSharedResourceManager* manager = this;
-    restart->loop->postTask([manager, restart] {
+    std::string key = host;
+    restart->loop->postTask([manager, key] {
+        if (existingInstance() != manager)
+            return;
         std::lock_guard<std::mutex> guard(*manager->m_multiThreadsMutex);
-        if (restart->thread.joinable())
-            restart->thread.join();
-        manager->startMultiThreadLocked(restart);
+        auto found = manager->m_multiThreads.find(key);
+        if (found == manager->m_multiThreads.end())
+            return;
+        CurlMultiThread* record = found->second;
+        if (record->thread.joinable())
+            record->thread.join();
+        manager->startMultiThreadLocked(record);
     });
 }
 
