@@ -171,7 +171,7 @@ int32_t CurlTransfer::perform()
 
     const std::string& method = request->method;
     if (method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
     } else if (method == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -182,7 +182,7 @@ int32_t CurlTransfer::perform()
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request->body.size()));
     } else if (method == "PATCH") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PATCH");
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request->body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request->body.data());
     } else {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
