@@ -191,7 +191,10 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
                         && lowerHost[lowerHost.size() - bare.size() - 1] == '.'));
             if (!covers)
                 return false;
-            line.domain = value;
+            // A Domain attribute shares the cookie with sub-domains; stored
+            // without the leading dot, the cookie would not even reach the
+            // page that set it when that page is on a sub-domain.
+            line.domain = value[0] == '.' ? value : "." + value;
         } else if (key == "path") {
             if (!value.empty())
                 line.path = value;

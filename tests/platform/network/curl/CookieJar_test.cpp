@@ -53,8 +53,8 @@ TEST(CookieLines, AssignmentBecomesOneFileLine)
         { "h", "/", "flag", "h\tFALSE\t/\tFALSE\t0\tflag\t" },
         { "www.example.org", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
             ".example.org\tTRUE\t/p\tTRUE\t0\ta\tb" },
-        { "www.Example.org", "/", "a=b; domain=example.ORG", "example.ORG\tFALSE\t/\tFALSE\t0\ta\tb" },
-        { "h", "/", "a=b; domain=h", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
+        { "www.Example.org", "/", "a=b; domain=example.ORG", ".example.ORG\tTRUE\t/\tFALSE\t0\ta\tb" },
+        { "h", "/", "a=b; domain=h", ".h\tTRUE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; Max-Age=60", "h\tFALSE\t/\tFALSE\t1700000060\ta\tb" },
         { "h", "/x", "a=b; max-age=junk", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; expires=Wed, 21 Oct 2037 07:28:00 GMT", "h\tFALSE\t/\tFALSE\t2139722880\ta\tb" },
@@ -199,6 +199,17 @@ TEST_F(CookieStoreTest, SetCookieStoresWholeValuesAndSavesTheJar)
     EXPECT_EQ(manager->cookiesForURL("h", "/"), "");
     EXPECT_EQ(manager->cookiesForURL("other", "/x/z"), "");
     EXPECT_TRUE(hasCookieLine(jar(), "a\tb=c"));
+}
+
+TEST_F(CookieStoreTest, DomainCookiesReachThePageAndItsSiblings)
+{
+    manager->setCookieFromText("www.example.org", "/", "shared=1; domain=example.org");
+    EXPECT_EQ(manager->cookiesForURL("www.example.org", "/"), "shared=1");
+    EXPECT_EQ(manager->cookiesForURL("mail.example.org", "/"), "shared=1");
+    EXPECT_EQ(manager->cookiesForURL("example.org", "/"), "shared=1");
+    EXPECT_EQ(manager->cookiesForURL("example.com", "/"), "");
+    manager->setCookieFromText("www.example.org", "/", "foreign=1; domain=example.com");
+    EXPECT_EQ(manager->cookiesForURL("example.com", "/"), "");
 }
 
 TEST_F(CookieStoreTest, MaxAgeZeroDeletesTheCookie)
