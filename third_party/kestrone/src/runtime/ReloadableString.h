@@ -21,7 +21,7 @@ public:
     char16_t charAt(size_t index) override;
     UTF16StringData toUTF16Buffer() override;
     UTF8StringData toUTF8Buffer() override;
-    std::string toUTF8StdString(int options) override;
+    std::string toUTF8StdString(int options = 0) override;
     const LChar* latin1Data() override;
     const char16_t* utf16Data() override;
     StringBufferAccess specialBufferAccess() override;

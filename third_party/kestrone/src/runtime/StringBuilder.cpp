@@ -23,7 +23,8 @@ void StringBuilder::append(const StringBuilderPiece& piece)
             StringBuilderPiece* grown = static_cast<StringBuilderPiece*>(GC_MALLOC(capacity * sizeof(StringBuilderPiece)));
             if (m_overflowCount)
                 memcpy(grown, m_overflow, m_overflowCount * sizeof(StringBuilderPiece));
-            releaseOverflow();
+            if (m_overflow)
+                GC_FREE(m_overflow);
             m_overflow = grown;
             m_overflowCapacity = capacity;
         }

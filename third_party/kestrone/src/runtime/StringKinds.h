@@ -14,7 +14,7 @@ public:
     // Takes a collected buffer of length + 1 bytes ending in NUL.
     static ASCIIString* adopt(const char* buffer, size_t length);
     char16_t charAt(size_t index) override { return static_cast<const LChar*>(m_buffer)[index]; }
-    std::string toUTF8StdString(int options) override;
+    std::string toUTF8StdString(int options = 0) override;
 
 protected:
     ASCIIString(size_t length, const void* buffer)
@@ -45,7 +45,7 @@ public:
     // Takes a collected, pointer-free buffer of length + 1 units ending in NUL.
     static UTF16String* adopt(const char16_t* buffer, size_t length);
     char16_t charAt(size_t index) override { return static_cast<const char16_t*>(m_buffer)[index]; }
-    std::string toUTF8StdString(int options) override;
+    std::string toUTF8StdString(int options = 0) override;
 
 private:
     UTF16String(size_t length, const void* buffer)
