@@ -10,6 +10,7 @@
 #include "runtime/VMInstance.h"
 
 #include <benchmark/benchmark.h>
+#include <gc.h>
 #include <cstdlib>
 #include <vector>
 
@@ -33,10 +34,13 @@ public:
 
 VMInstance* engine()
 {
-    static VMInstance* instance = [] {
+    // The collector scans no static data, so the VM's holder is a root.
+    static VMInstance* instance = nullptr;
+    if (!instance) {
         initializeKestrone(new BenchPlatform);
-        return VMInstance::create();
-    }();
+        GC_add_roots(&instance, &instance + 1);
+        instance = VMInstance::create();
+    }
     return instance;
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
+#include <gc.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -18,7 +19,11 @@ protected:
         , context(vm)
         , state(&context)
     {
+        // gtest keeps fixtures in the process heap, which the collector does
+        // not scan: make the VM pointer a root for the test's lifetime.
+        GC_add_roots(&vm, &vm + 1);
     }
+    ~RuntimeTest() override { GC_remove_roots(&vm, &vm + 1); }
 
     Kestrone::StaticStrings& strings() { return vm->staticStrings(); }
 

@@ -3,6 +3,9 @@
 #include "runtime/AtomicString.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringKinds.h"
+#include "runtime/Value.h"
+
+#include <gc.h>
 
 namespace {
 
@@ -102,6 +105,23 @@ TEST_F(RuntimeTest, InterningByContent)
     StringBufferAccess access = a->bufferAccess();
     EXPECT_EQ(stringHash(access), expected);
     EXPECT_EQ(stringHash(String::emptyString()->bufferAccess()), 0xc70f6907ull);
+}
+
+} // namespace
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+TEST_F(RuntimeTest, AtomsSurviveCollections)
+{
+    for (int i = 0; i < 3; i++)
+        GC_gcollect();
+    AtomicString length(vm->atomicStringSet(), "length", 6);
+    EXPECT_EQ(length, strings().length);
+    EXPECT_EQ(strings().singleCharStrings[200].string()->charAt(0), 200);
+    EXPECT_EQ(Value(3.25).toString(state)->toUTF8StdString(), "3.25");
 }
 
 } // namespace
