@@ -5,6 +5,7 @@
 namespace Kestrone {
 
 class StaticStrings;
+struct ToStringRecursionList;
 class VMInstance;
 
 class Context {
@@ -13,10 +14,12 @@ public:
 
     VMInstance* vmInstance() const { return m_instance; }
     StaticStrings& staticStrings() const { return *m_staticStrings; }
+    ToStringRecursionList& toStringRecursionList() const { return *m_toStringRecursionList; }
 
 private:
     VMInstance* m_instance;
     StaticStrings* m_staticStrings;
+    ToStringRecursionList* m_toStringRecursionList;
 };
 
 } // namespace Kestrone

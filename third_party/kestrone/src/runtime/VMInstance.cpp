@@ -38,6 +38,7 @@ VMInstance::~VMInstance()
 Context::Context(VMInstance* instance)
     : m_instance(instance)
     , m_staticStrings(&instance->staticStrings())
+    , m_toStringRecursionList(&instance->toStringRecursionList())
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/AtomicString.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/ToStringRecursionGuard.h"
 
 #include <vector>
 
@@ -20,6 +21,7 @@ public:
     StaticStrings& staticStrings() { return m_staticStrings; }
     // Not scanned by the collector: the list must not keep its strings alive.
     std::vector<ReloadableString*>& reloadableStrings() { return *m_reloadableStrings; }
+    ToStringRecursionList& toStringRecursionList() { return m_toStringRecursionList; }
 
     ~VMInstance();
 
@@ -29,6 +31,7 @@ private:
     AtomicStringMap m_atomicStringSet;
     StaticStrings m_staticStrings;
     std::vector<ReloadableString*>* m_reloadableStrings;
+    ToStringRecursionList m_toStringRecursionList;
 };
 
 } // namespace Kestrone
