@@ -7,6 +7,7 @@
 
 #include <gc.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -60,6 +61,18 @@ TEST(EngineStartupDeathTest, SecondStartWithoutStopDies)
 TEST(EngineStartupDeathTest, StopWithoutStartDies)
 {
     EXPECT_DEATH(finalizeKestrone(), "RELEASE_ASSERT at third_party/kestrone/src/api/KestronePublic \\([0-9]+\\)");
+}
+
+TEST(EngineStartupDeathTest, StartOnASecondThreadDiesInTheProcessGlobals)
+{
+    // The started mark is per thread, the process globals are not.
+    EXPECT_DEATH(
+        {
+            initializeKestrone(new KestroneTest::TestPlatform);
+            std::thread second([] { initializeKestrone(new KestroneTest::TestPlatform); });
+            second.join();
+        },
+        "RELEASE_ASSERT at third_party/kestrone/src/runtime/Global \\([0-9]+\\)");
 }
 
 // Records the format the engine hands to the error logger, then prints it.
