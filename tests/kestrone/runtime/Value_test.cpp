@@ -5,6 +5,7 @@
 #include "runtime/Value.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -297,6 +298,39 @@ TEST(PointerValueTypeTests, APlainHeapValueAnswersFalseToEveryTest)
     EXPECT_EQ(answeredTrue, 0u);
     EXPECT_TRUE(plain.isObject());
     EXPECT_FALSE(plain.isString());
+}
+
+} // namespace
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+TEST_F(RuntimeTest, ConversionErrorsOfPrimitives)
+{
+    struct Case {
+        std::function<void()> conversion;
+        const char* message;
+    } cases[] = {
+        { [&] { Value(Value::Null).toObject(state); }, "cannot convert null into object" },
+        { [&] { Value(Value::Undefined).toObject(state); }, "cannot convert undefined into object" },
+        { [&] { Value(Value::Undefined).toBigInt(state); }, "Cannot convert undefined to BigInt" },
+        { [&] { Value(Value::Null).toBigInt(state); }, "Cannot convert null to BigInt" },
+        { [&] { Value(1.5).toBigInt(state); }, "Cannot convert number to BigInt" },
+        { [&] { Value(1).instanceOf(state, Value(1)); }, "Invalid operand to 'instanceof': right expr is not a function object" },
+    };
+    for (const Case& test : cases) {
+        try {
+            test.conversion();
+            ADD_FAILURE() << "no error for " << test.message;
+        } catch (const BuiltinError& error) {
+            EXPECT_EQ(error.code, ErrorCode::TypeError);
+            EXPECT_EQ(error.message, test.message);
+        }
+    }
+    EXPECT_FALSE(Value(1).canBeHeldWeakly(*vm));
+    EXPECT_FALSE(Value(ascii("key")).canBeHeldWeakly(*vm));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace Kestrone {
 
-// `file` is __FILE__; the reported path is the part from "third_party/kestrone/"
+// `file` is __FILE__; the reported path starts at "third_party/kestrone/"
 // on, without the extension (the way the build names the source).
 [[noreturn]] void releaseAssertFailure(const char* file, int line);
 [[noreturn]] void releaseAssertNotReachedFailure(const char* file, int line);

@@ -392,6 +392,52 @@ bool Value::abstractEqualsTo(ExecutionState&, const Value& other) const
     }
 }
 
+Object* Value::toObjectSlowCase(ExecutionState& state) const
+{
+    if (isNull())
+        throwTypeError(state, "cannot convert null into object");
+    if (isUndefined())
+        throwTypeError(state, "cannot convert undefined into object");
+    // Number, Boolean, String, Symbol and BigInt wrapper objects.
+    KESTRONE_NOT_YET_SUPPORTED();
+}
+
+BigInt* Value::toBigInt(ExecutionState& state) const
+{
+    Value primitive = toPrimitive(state, PreferredType::HintNumber);
+    if (primitive.isBigInt())
+        return reinterpret_cast<BigInt*>(primitive.m_word);
+    if (primitive.isUndefined())
+        throwTypeError(state, "Cannot convert undefined to BigInt");
+    if (primitive.isNull())
+        throwTypeError(state, "Cannot convert null to BigInt");
+    if (primitive.isNumber())
+        throwTypeError(state, "Cannot convert number to BigInt");
+    if (primitive.isSymbol())
+        throwTypeError(state, "Cannot convert Symbol to BigInt");
+    // Booleans and strings make new BigInt values.
+    KESTRONE_NOT_YET_SUPPORTED();
+}
+
+bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
+{
+    if (!constructor.isObject())
+        throwTypeError(state, "Invalid operand to 'instanceof': right expr is not a function object");
+    // Symbol.hasInstance and the ordinary prototype-chain walk.
+    KESTRONE_NOT_YET_SUPPORTED();
+}
+
+bool Value::canBeHeldWeakly(VMInstance&) const
+{
+    if (isObject())
+        return true;
+    if (isSymbol()) {
+        // Registered symbols (Symbol.for) cannot be held weakly.
+        KESTRONE_NOT_YET_SUPPORTED();
+    }
+    return false;
+}
+
 bool Value::isConstructor() const
 {
     return isObject() && asPointerValue()->isConstructor();

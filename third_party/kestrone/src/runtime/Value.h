@@ -13,8 +13,10 @@
 
 namespace Kestrone {
 
+class BigInt;
 class ExecutionState;
 class String;
+class VMInstance;
 
 enum class PreferredType : int {
     HintString = 0,
@@ -173,6 +175,15 @@ public:
     bool equalsToBySameValueZero(ExecutionState& state, const Value& other) const;
     bool abstractEqualsTo(ExecutionState& state, const Value& other) const;
     bool isConstructor() const;
+    Object* toObject(ExecutionState& state) const
+    {
+        if (isObject())
+            return reinterpret_cast<Object*>(m_word);
+        return toObjectSlowCase(state);
+    }
+    BigInt* toBigInt(ExecutionState& state) const;
+    bool instanceOf(ExecutionState& state, const Value& constructor) const;
+    bool canBeHeldWeakly(VMInstance& instance) const;
 
     uint64_t tryToUseAsIndex(ExecutionState& state) const;
     uint32_t tryToUseAsArrayIndex(ExecutionState& state) const;
@@ -182,6 +193,7 @@ public:
     bool toBooleanSlowCase() const;
     double toNumberSlowCase(ExecutionState& state) const;
     int32_t toInt32SlowCase(ExecutionState& state) const;
+    Object* toObjectSlowCase(ExecutionState& state) const;
 
     // ToInt32 of a double: the ECMAScript modulo-2^32 conversion.
     static int32_t doubleToInt32(double number);
