@@ -1,5 +1,7 @@
 #include "core/util/AtomicStringTable.h"
 
+#include <gc.h>
+
 #include <new>
 
 namespace Quendril {
@@ -41,10 +43,12 @@ AtomicStringTable& AtomicStringTable::current()
 {
     if (installedTable)
         return *installedTable;
-    // Static storage (a collector root, so the buckets stay reachable), never
-    // destroyed: interned strings may be used until the process ends.
+    // Static storage, never destroyed: interned strings may be used until the
+    // process ends. The collector scans no static data, so the storage is
+    // registered as a root to keep the buckets and strings reachable.
     alignas(AtomicStringTable) static unsigned char storage[sizeof(AtomicStringTable)];
     static AtomicStringTable* processTable = [] {
+        GC_add_roots(storage, storage + sizeof(storage));
         AtomicStringTable* table = new (storage) AtomicStringTable;
         table->add(String::emptyString);
         return table;

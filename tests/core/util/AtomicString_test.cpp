@@ -7,6 +7,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 using namespace Quendril;
 
@@ -158,3 +159,27 @@ TEST_F(AtomicStringTest, CurrentTableCanBeReplacedByTheInstance)
 }
 
 } // namespace
+
+// The process-wide table lives in static storage, which the collector does not
+// scan: its buckets and strings must survive collections all the same.
+TEST(AtomicStringProcessTable, SurvivesCollections)
+{
+    VexaTest::initializeCollectorForTests();
+    AtomicStringTable& table = AtomicStringTable::current();
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i)
+        names.push_back("process-table-name-" + std::to_string(i));
+    std::vector<uintptr_t> hidden; // disguised, so only the table keeps them
+    for (const std::string& name : names)
+        hidden.push_back(~reinterpret_cast<uintptr_t>(AtomicString::createAtomicString(table, name.c_str())));
+    for (int i = 0; i < 3; ++i)
+        GC_gcollect();
+    // Fill freed memory so a lost string would show.
+    for (int i = 0; i < 20000; ++i)
+        String::fromASCII("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
+    for (size_t i = 0; i < names.size(); ++i) {
+        String* again = AtomicString::createAtomicString(table, names[i].c_str());
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(again), ~hidden[i]);
+        EXPECT_TRUE(again->equals(names[i].c_str()));
+    }
+}
