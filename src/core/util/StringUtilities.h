@@ -46,6 +46,12 @@ bool equalIgnoringASCIICase(const std::string& a, const std::string& b);
 void trimLeft(std::string& text);
 void trimRight(std::string& text);
 void trim(std::string& text);
+// A trimmed copy.
+inline std::string trimmedStdString(std::string text)
+{
+    trim(text);
+    return text;
+}
 // Pieces read one after another up to each separator: "a,b," gives a and b,
 // ",a" gives "" and a, "" gives nothing.
 std::vector<std::string> splitStdString(const std::string& text, char separator);

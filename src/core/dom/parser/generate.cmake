@@ -10,3 +10,16 @@ add_custom_command(
   COMMENT "Generating the named character reference table"
   VERBATIM)
 target_sources(quendril PRIVATE ${VEXA_ENTITY_TABLE})
+
+# The tag-name lookup, generated from HTMLTagNames.txt.
+set(VEXA_TAG_NAME_DATA ${CMAKE_CURRENT_LIST_DIR}/HTMLTagNames.txt)
+set(VEXA_TAG_NAME_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/gen_html_tag_names.py)
+set(VEXA_TAG_NAME_LOOKUP ${CMAKE_CURRENT_BINARY_DIR}/generated/HTMLTagNameLookup.cpp)
+add_custom_command(
+  OUTPUT ${VEXA_TAG_NAME_LOOKUP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND Python3::Interpreter ${VEXA_TAG_NAME_SCRIPT} ${VEXA_TAG_NAME_DATA} ${VEXA_TAG_NAME_LOOKUP}
+  DEPENDS ${VEXA_TAG_NAME_DATA} ${VEXA_TAG_NAME_SCRIPT}
+  COMMENT "Generating the HTML tag-name lookup"
+  VERBATIM)
+target_sources(quendril PRIVATE ${VEXA_TAG_NAME_LOOKUP})

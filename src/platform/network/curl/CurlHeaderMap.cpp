@@ -1,35 +1,12 @@
 #include "platform/network/curl/CurlHeaderMap.h"
 
+#include "core/util/StringUtilities.h"
+
 #include <algorithm>
 
 namespace Quendril {
 
 namespace {
-
-std::string toASCIILower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string trim(const std::string& text)
-{
-    size_t start = 0;
-    size_t end = text.size();
-    while (start < end && isSpace(text[start]))
-        ++start;
-    while (end > start && isSpace(text[end - 1]))
-        --end;
-    return text.substr(start, end - start);
-}
 
 struct CanonicalName {
     const char* lower;
@@ -116,7 +93,7 @@ std::vector<std::string> getHeaderValues(const CurlHeaderMap& map, const std::st
     size_t start = 0;
     while (true) {
         size_t comma = text.find(',', start);
-        values.push_back(trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        values.push_back(trimmedStdString(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos)
             return values;
         start = comma + 1;
@@ -159,7 +136,7 @@ std::string accessControlRequestHeadersLine(const CurlHeaderMap& map)
     std::vector<std::string> names;
     for (const auto& entry : map) {
         if (!isEngineHeader(entry.first))
-            names.push_back(toASCIILower(entry.first));
+            names.push_back(toLowerCaseStdString(entry.first));
     }
     std::sort(names.begin(), names.end());
     std::string line = "Access-Control-Request-Headers: ";
@@ -173,7 +150,7 @@ std::string accessControlRequestHeadersLine(const CurlHeaderMap& map)
 
 std::string canonicalHeaderName(const std::string& name)
 {
-    std::string lower = toASCIILower(name);
+    std::string lower = toLowerCaseStdString(name);
     for (const CanonicalName& entry : kCanonicalNames) {
         if (lower == entry.lower)
             return entry.canonical;
@@ -185,7 +162,7 @@ void addEngineHeaders(CurlHeaderMap& map, const EngineHeaderValues& values)
 {
     bool hasAcceptLanguage = false;
     for (const auto& entry : map) {
-        if (toASCIILower(entry.first) == "accept-language") {
+        if (toLowerCaseStdString(entry.first) == "accept-language") {
             hasAcceptLanguage = true;
             break;
         }

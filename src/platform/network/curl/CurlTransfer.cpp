@@ -2,6 +2,8 @@
 
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 
+#include "core/util/StringUtilities.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -23,29 +25,13 @@ int noProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string trim(const std::string& text)
-{
-    size_t start = 0;
-    size_t end = text.size();
-    while (start < end && isSpace(text[start]))
-        ++start;
-    while (end > start && isSpace(text[end - 1]))
-        --end;
-    return text.substr(start, end - start);
-}
-
 bool splitHeaderLine(const std::string& line, std::string& name, std::string& value)
 {
     size_t colon = line.find(':');
     if (colon == std::string::npos)
         return false;
-    name = trim(line.substr(0, colon));
-    value = trim(line.substr(colon + 1));
+    name = trimmedStdString(line.substr(0, colon));
+    value = trimmedStdString(line.substr(colon + 1));
     return true;
 }
 
