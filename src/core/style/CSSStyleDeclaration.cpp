@@ -1,8 +1,10 @@
 #include "core/style/CSSStyleDeclaration.h"
 
+#include "core/style/CSSLength.h"
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/CSSVariableSyntaxTreeBuilder.h"
 #include "core/style/CustomPropertyMap.h"
+#include "core/style/Length.h"
 #include "core/style/StyleValueParsers.h"
 #include "core/util/Assertions.h"
 #include "core/util/Logging.h"
@@ -247,7 +249,7 @@ void CSSStyleDeclaration::setProperty(String* name, String* value, String* prior
     if (key == KeyKind::None)
         return;
     if (key == KeyKind::Custom) {
-        String* atom = AtomicString::createAtomicString(atomTable(), nameBytes.data(), nameBytes.size());
+        String* atom = createAtomicStringFromUTF8(atomTable(), nameBytes.data(), nameBytes.size());
         std::string valueBytes = utf8(value);
         setCustomProperty(AtomicString(atom), String::fromUTF8(valueBytes));
         return;
@@ -437,7 +439,7 @@ String* CSSStyleDeclaration::getCustomProperty(String* name)
     if (!m_customProperties || !name)
         return String::emptyString;
     std::string bytes = utf8(name);
-    String* atom = AtomicString::createAtomicString(atomTable(), bytes.data(), bytes.size());
+    String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
     String* value = m_customProperties->get(AtomicString(atom));
     return value ? value : String::emptyString;
 }
@@ -447,7 +449,7 @@ void CSSStyleDeclaration::removeCustomProperty(String* name)
     if (!m_customProperties || !name)
         return;
     std::string bytes = utf8(name);
-    String* atom = AtomicString::createAtomicString(atomTable(), bytes.data(), bytes.size());
+    String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
     m_customProperties->remove(AtomicString(atom));
     notifyOwnerChanged();
 }
@@ -561,7 +563,7 @@ bool CSSStyleDeclaration::setNamedProperty(String* name, String* value)
         if (!value) {
             removeCustomProperty(name);
         } else {
-            String* atom = AtomicString::createAtomicString(atomTable(), bytes.data(), bytes.size());
+            String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
             setCustomProperty(AtomicString(atom), String::fromUTF8(utf8(value)));
         }
         return true;
@@ -620,6 +622,62 @@ void CSSStyleDeclaration::collectPropertyNames(StringVector& out)
         }
         out.push_back(String::fromASCII(camel));
     }
+}
+
+CSSStyleValuePair CSSStyleDeclaration::lengthToCSSStyleValue(const Length& length)
+{
+    CSSStyleValuePair pair;
+    auto setLength = [&](CSSLength::Unit unit) {
+        pair.valueKind = CSSStyleValuePair::kLength;
+        pair.value = CSSLength(unit, length.value()).toPayload();
+    };
+    switch (length.type()) {
+    case Length::Auto:
+        pair.valueKind = CSSStyleValuePair::kAuto;
+        break;
+    case Length::Percent:
+        pair.valueKind = CSSStyleValuePair::kPercentage;
+        pair.setFloatValue(length.value());
+        break;
+    case Length::Fixed:
+        setLength(CSSLength::Px);
+        break;
+    case Length::Ex:
+        setLength(CSSLength::Ex);
+        break;
+    case Length::Em:
+        setLength(CSSLength::Em);
+        break;
+    case Length::Rem:
+        setLength(CSSLength::Rem);
+        break;
+    case Length::Ch:
+        setLength(CSSLength::Ch);
+        break;
+    case Length::Vw:
+        setLength(CSSLength::Vw);
+        break;
+    case Length::Vh:
+        setLength(CSSLength::Vh);
+        break;
+    case Length::Vmin:
+        setLength(CSSLength::Vmin);
+        break;
+    case Length::Vmax:
+        setLength(CSSLength::Vmax);
+        break;
+    case Length::Number:
+        pair.valueKind = CSSStyleValuePair::kNumber;
+        pair.setFloatValue(length.value());
+        break;
+    case Length::Calc:
+        pair.valueKind = CSSStyleValuePair::kCalc;
+        pair.value = reinterpret_cast<uintptr_t>(length.calc());
+        break;
+    default:
+        RELEASE_ASSERT_NOT_REACHED();
+    }
+    return pair;
 }
 
 } // namespace Quendril

@@ -18,6 +18,7 @@ namespace Quendril {
 
 class CustomPropertyMap;
 class Document;
+class Length;
 class Node;
 
 class CSSStyleDeclaration {
@@ -91,6 +92,10 @@ public:
     bool setNamedProperty(String* name, String* value);
     // The script-visible camel-case names, in property order.
     static void collectPropertyNames(StringVector& out);
+
+    // A computed length as a pair without key: auto, percentage, the
+    // length units, a number or a calc expression.
+    static CSSStyleValuePair lengthToCSSStyleValue(const Length&);
 
     // Whether the other mapping (physical or logical) of the same box side
     // is present: setting such a property moves it to the end.

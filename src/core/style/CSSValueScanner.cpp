@@ -4,6 +4,7 @@
 #include "core/util/CLocale.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace Quendril {
@@ -95,11 +96,21 @@ bool parseNumber(CSSValueScanner& scanner, bool& hasFraction)
     }
     // The text is converted as a double and then narrowed; strtod saturates
     // to infinity, which the length readers refuse.
-    std::string text(scanner.cursor, p);
+    size_t length = static_cast<size_t>(p - scanner.cursor);
+    char stackCopy[64];
+    std::string heapCopy;
+    const char* text = stackCopy;
+    if (length < sizeof(stackCopy)) {
+        std::memcpy(stackCopy, scanner.cursor, length);
+        stackCopy[length] = 0;
+    } else {
+        heapCopy.assign(scanner.cursor, p);
+        text = heapCopy.c_str();
+    }
     double value;
     {
         ScopedCLocale cLocaleScope;
-        value = std::strtod(text.c_str(), nullptr);
+        value = std::strtod(text, nullptr);
     }
     // Narrowing a double beyond the float range is undefined: saturate to
     // infinity explicitly.

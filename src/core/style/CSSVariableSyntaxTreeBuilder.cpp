@@ -146,7 +146,7 @@ void CSSVariableSyntaxTreeBuilder::parseReference(const char* text, Reference& r
         OpenBlock& top = stack.back();
         if (m_atomTable) {
             auto trimmed = trimWhitespace(bytes, length);
-            String* atom = AtomicString::createAtomicString(*m_atomTable, trimmed.first, trimmed.second);
+            String* atom = createAtomicStringFromUTF8(*m_atomTable, trimmed.first, trimmed.second);
             top.block->children.push_back(Variable::create(atom));
         }
         ++top.childCount;

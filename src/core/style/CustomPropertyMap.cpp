@@ -2,6 +2,7 @@
 
 #include "core/style/CSSHeapPointerList.h"
 #include "core/util/Assertions.h"
+#include "core/util/String.h"
 
 #include <gc.h>
 #include <gc/gc_typed.h>
@@ -32,6 +33,15 @@ Quendril::CustomPropertyMap::Entry* allocateEntries(uint64_t capacity)
 }
 
 } // namespace
+
+String* createAtomicStringFromUTF8(AtomicStringTable& table, const char* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return AtomicString::createAtomicString(table, String::fromUTF8(bytes, length));
+    }
+    return AtomicString::createAtomicString(table, bytes, length);
+}
 
 CustomPropertyMap* CustomPropertyMap::create()
 {

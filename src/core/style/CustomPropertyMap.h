@@ -13,6 +13,10 @@ namespace Quendril {
 
 class String;
 
+// Interns UTF-8 text (custom-property names and var() items) so that the
+// same characters give the same atom whichever path they came by.
+String* createAtomicStringFromUTF8(AtomicStringTable&, const char* bytes, size_t length);
+
 class CustomPropertyMap {
 public:
     struct Entry {

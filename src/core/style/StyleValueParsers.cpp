@@ -286,6 +286,46 @@ bool updateValueDisplayFromTokens(CSSStyleValuePair& pair, Document*, const CSSV
     return keywordWord(pair, CSSStyleValuePair::kDisplay, words);
 }
 
+bool updateValueLengthFromWord(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return !words.empty() && updateValueLengthFromString(pair, words[0]);
+}
+
+bool updateValueClipPathFromTokens(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return words.size() == 1 && updateValueURL(words[0], pair);
+}
+
+bool updateValueFillRuleFromTokens(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return keywordWord(pair, CSSStyleValuePair::kFillRule, words);
+}
+
+bool updateValueLineCapFromTokens(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return keywordWord(pair, CSSStyleValuePair::kStrokeLineCap, words);
+}
+
+bool updateValueLineJoinFromTokens(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return keywordWord(pair, CSSStyleValuePair::kStrokeLineJoin, words);
+}
+
+bool updateValueNumberFromTokens(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return words.size() == 1 && updateValueNumber(pair, words[0], 1);
+}
+
+bool updateValueNumberFromTokens2(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return words.size() == 1 && updateValueNumber(pair, words[0], 2);
+}
+
+bool updateValueNumberFromTokens16(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return words.size() == 1 && updateValueNumber(pair, words[0], 16);
+}
+
 bool updateValueForAttributeBasic(CSSStyleValuePair& pair, Document* document, KeyKind key, const CSSValueTokenList& words)
 {
     uint32_t number = static_cast<uint32_t>(key);

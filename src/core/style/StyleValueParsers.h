@@ -55,5 +55,14 @@ bool updateValuePaddingFromTokens(CSSStyleValuePair&, Document*, const CSSValueT
 bool updateValueSingleTime(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
 bool updateValueStrokeWidthFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
 bool updateValueDisplayFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueLengthFromWord(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueClipPathFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueFillRuleFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueLineCapFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueLineJoinFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+// The number reader with option values 1, 2 and 16.
+bool updateValueNumberFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueNumberFromTokens2(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueNumberFromTokens16(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
 
 } // namespace Quendril

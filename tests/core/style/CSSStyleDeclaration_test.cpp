@@ -306,3 +306,45 @@ TEST_F(CSSStyleDeclarationTest, LengthsBecomePairs)
         EXPECT_EQ(length.type(), c.type) << c.value;
     }
 }
+
+TEST_F(CSSStyleDeclarationTest, ComputedLengthsBecomePairs)
+{
+    struct Case {
+        Length length;
+        const char* text;
+    } cases[] = {
+        { Length(2, Length::Ch), "2ch" },
+        { Length(3, Length::Rem), "3rem" },
+        { Length(1.5f, Length::Em), "1.5em" },
+        { Length(4, Length::Ex), "4ex" },
+        { Length(10, Length::Fixed), "10px" },
+        { Length(5, Length::Vmax), "5vmax" },
+        { Length(0.25f, Length::Percent), "25%" },
+        { Length(), "auto" },
+        { Length(7, Length::Number), "7" },
+    };
+    for (const Case& c : cases) {
+        CSSStyleValuePair pair = CSSStyleDeclaration::lengthToCSSStyleValue(c.length);
+        EXPECT_EQ(pair.keyKind, 0u);
+        EXPECT_EQ(utf8(CSSStyleValuePair::toString(pair)), c.text);
+    }
+    Length calc;
+    ASSERT_TRUE(CSSStyleValuePair::valueToLength(parsed("width: calc(1px + 2%)")->getCSSValuePair(KeyKind::Width), calc));
+    EXPECT_EQ(utf8(CSSStyleValuePair::toString(CSSStyleDeclaration::lengthToCSSStyleValue(calc))), "calc(1px + 2%)");
+}
+
+TEST_F(CSSStyleDeclarationTest, NonASCIICustomNames)
+{
+    // Style text refuses non-ASCII property names, custom ones included.
+    VexaTest::LogCapture log;
+    CSSStyleDeclaration* declaration = parsed("--café: 1px; --x: 2px");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--café"))), "");
+    EXPECT_EQ(log.linesContaining("CSSParser: Unsupported property: --café").size(), 1u);
+    // Scripts may use them; every script path finds the same entry.
+    declaration->setProperty(str("--café"), str("3px"));
+    declaration->setNamedProperty(str("--café"), str("4px"));
+    EXPECT_EQ(declaration->customProperties()->size(), 2u);
+    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--café"))), "4px");
+    EXPECT_EQ(utf8(declaration->removeProperty(str("--café"))), "4px");
+    EXPECT_EQ(declaration->customProperties()->size(), 1u);
+}

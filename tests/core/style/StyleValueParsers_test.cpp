@@ -233,3 +233,42 @@ TEST_F(StyleValueParsersTest, UrlReader)
         }
     }
 }
+
+TEST_F(StyleValueParsersTest, PresentationalEntryPointsTakeOneWord)
+{
+    using EntryPoint = bool (*)(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+    struct Case {
+        EntryPoint entry;
+        const char* words;
+        const char* expected; // null: refused
+    } cases[] = {
+        { updateValueColorFromTokens, "red", "red" },
+        { updateValueColorFromTokens, "red blue", nullptr },
+        { updateValueBorderStyleFromTokens, "dotted", "dotted" },
+        { updateValueBorderWidthFromTokens, "2px", "2px" },
+        { updateValueMarginFromTokens, "auto", "auto" },
+        { updateValueMarginFromTokens, "-1px", "-1px" },
+        { updateValuePaddingFromTokens, "-1px", nullptr },
+        { updateValueSingleTime, "2s", "2s" },
+        { updateValueStrokeWidthFromTokens, "2", "2px" },
+        { updateValueDisplayFromTokens, "table-cell", "table-cell" },
+        { updateValueLengthFromWord, "5%", "5%" },
+        { updateValueClipPathFromTokens, "url(#clip)", "url(\"#clip\")" },
+        { updateValueFillRuleFromTokens, "evenodd", "evenodd" },
+        { updateValueLineCapFromTokens, "square", "square" },
+        { updateValueLineJoinFromTokens, "bevel", "bevel" },
+        { updateValueNumberFromTokens, "-0.5", "-0.5" },
+        { updateValueNumberFromTokens2, "-0.5", nullptr },
+        { updateValueNumberFromTokens16, "4", "4" },
+    };
+    for (const Case& c : cases) {
+        CSSValueTokenList words;
+        tokenizeCSSValue(words, c.words, std::strlen(c.words), ",", 1, false, false);
+        CSSStyleValuePair pair;
+        bool accepted = c.entry(pair, nullptr, words);
+        ASSERT_EQ(accepted, c.expected != nullptr) << c.words;
+        if (accepted) {
+            EXPECT_EQ(text(pair), c.expected) << c.words;
+        }
+    }
+}
