@@ -283,6 +283,14 @@ bool hasVariableReference(const char* word, size_t length)
     for (size_t i = 0; i + 4 <= length; ++i) {
         if (std::memcmp(word + i, "var(", 4))
             continue;
+        // "var(" must start a function name, not end one ("avar(").
+        if (i) {
+            char before = word[i - 1];
+            bool nameByte = (before >= 'a' && before <= 'z') || (before >= 'A' && before <= 'Z')
+                || (before >= '0' && before <= '9') || before == '-' || before == '_';
+            if (nameByte)
+                continue;
+        }
         // The reference runs to its matching parenthesis.
         int depth = 0;
         size_t end = i + 3;

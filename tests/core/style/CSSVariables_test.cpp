@@ -180,6 +180,25 @@ TEST_F(CSSVariablesTest, LongValuesAndManyReferences)
     EXPECT_EQ(builder.resolve(last, nullptr, 0).toStdString(), "found");
 }
 
+TEST_F(CSSVariablesTest, WordsHoldingReferences)
+{
+    struct Case {
+        const char* word;
+        bool holds;
+    } cases[] = {
+        { "var(--a)", true },
+        { "rgb(var(--r),0,0)", true },
+        { "calc(1px + var(--w, 2px))", true },
+        { "avar(--a)", false },
+        { "var(--a", false },
+        { "var(--x,)", false },
+        { "var(--x,) var(--y)", true },
+        { "1px", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hasVariableReference(c.word, std::strlen(c.word)), c.holds) << c.word;
+}
+
 TEST_F(CSSVariablesTest, TrimKeepsNonASCIIBytes)
 {
     const char text[] = " \t\xc2\xa0x\xc2\xa0 \n";
