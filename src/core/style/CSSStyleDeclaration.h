@@ -11,6 +11,8 @@
 #include "core/util/AtomicString.h"
 #include "core/util/String.h"
 
+#include <gc.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -32,9 +34,12 @@ public:
         kShorthand,
     };
 
-    // A new declaration in collected memory.
+    // A new declaration in collected memory. Deleting one is allowed and
+    // frees its storage at once; otherwise the collector takes it.
     static CSSStyleDeclaration* create(Node* owner);
     virtual ~CSSStyleDeclaration();
+    void operator delete(void* object) { GC_FREE(object); }
+    void* operator new(size_t, void* where) noexcept { return where; }
 
     virtual void setCssText(String*) { }
     virtual bool isInlineStyleDeclaration() const { return false; }

@@ -348,3 +348,17 @@ TEST_F(CSSStyleDeclarationTest, NonASCIICustomNames)
     EXPECT_EQ(utf8(declaration->removeProperty(str("--café"))), "4px");
     EXPECT_EQ(declaration->customProperties()->size(), 1u);
 }
+
+TEST_F(CSSStyleDeclarationTest, ClearKeepsTheCustomPropertyMap)
+{
+    CSSStyleDeclaration* declaration = parsed("width: calc(1px + 1px); --a: 1");
+    CustomPropertyMap* map = declaration->customProperties();
+    declaration->clear();
+    EXPECT_EQ(declaration->length(), 0u);
+    EXPECT_EQ(declaration->heapPointers().count, 0u);
+    EXPECT_EQ(declaration->customProperties(), map);
+    EXPECT_EQ(map->size(), 0u);
+    declaration->setProperty(str("--a"), str("2"));
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--a"))), "2");
+    delete declaration;
+}
