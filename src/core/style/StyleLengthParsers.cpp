@@ -300,7 +300,7 @@ bool readNumberAndUnit(const std::string& word, uint32_t flags, float& number, s
 
 bool parseTime(const std::string& word, uint32_t flags, CSSStyleValuePair& pair)
 {
-    float number;
+    float number = 0;
     std::string unit;
     if (!readNumberAndUnit(word, flags, number, unit))
         return false;
@@ -323,7 +323,7 @@ bool parseTime(const std::string& word, uint32_t flags, CSSStyleValuePair& pair)
 
 bool parseAngle(const std::string& word, uint32_t flags, CSSStyleValuePair& pair)
 {
-    float number;
+    float number = 0;
     std::string unit;
     if (!readNumberAndUnit(word, flags, number, unit))
         return false;
