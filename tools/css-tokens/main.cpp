@@ -3,12 +3,16 @@
 //
 //   css-tokens FILE        tokens of a file ("-" or nothing: standard input)
 //   css-tokens -e TEXT     tokens of TEXT
+//   css-tokens -d TEXT     parses TEXT as a declaration list (a style
+//                          attribute) and prints it back as cssText
+//   css-tokens -D FILE     the same for the text of a file ("-": standard input)
 //
 // Each line: the token type, then for tokens with text the text in double
 // quotes (escaping quotes, backslashes and control characters), then for
 // numeric tokens the number, the unit id and "non-integer" when the number
 // has a fraction.
 #include "core/style/CSSParser.h"
+#include "core/style/CSSStyleDeclaration.h"
 #include "core/style/CSSUnits.h"
 #include "core/util/String.h"
 
@@ -86,8 +90,36 @@ std::string quoted(const std::string& utf8)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: css-tokens [FILE | -] | css-tokens -e TEXT\n");
+    std::fprintf(stderr, "usage: css-tokens [FILE | -] | css-tokens -e TEXT | css-tokens -d TEXT | css-tokens -D FILE\n");
     return 2;
+}
+
+bool readFile(const char* path, std::string& text)
+{
+    if (!std::strcmp(path, "-")) {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "css-tokens: cannot read %s\n", path);
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int printDeclarations(const std::string& text)
+{
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    {
+        CSSParser parser(nullptr);
+        parser.parseDeclarationList(String::fromUTF8(text.data(), text.size()), declaration);
+    }
+    std::printf("%s\n", declaration->cssText()->toUTF8String().c_str());
+    return 0;
 }
 
 } // namespace
@@ -95,6 +127,13 @@ int usage()
 int main(int argc, char** argv)
 {
     std::string text;
+    if (argc == 3 && !std::strcmp(argv[1], "-d"))
+        return printDeclarations(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "-D")) {
+        if (!readFile(argv[2], text))
+            return 1;
+        return printDeclarations(text);
+    }
     if (argc == 3 && !std::strcmp(argv[1], "-e")) {
         text = argv[2];
     } else if (argc == 1 || (argc == 2 && !std::strcmp(argv[1], "-"))) {

@@ -1,6 +1,9 @@
 #include "core/style/CSSParser.h"
 
+#include "core/style/CSSStyleDeclaration.h"
 #include "core/util/Assertions.h"
+#include "core/util/AtomicString.h"
+#include "core/util/Logging.h"
 #include "core/util/String.h"
 
 #include <gc.h>
@@ -271,6 +274,316 @@ bool CSSParser::beginsWithIdentifier(String* text)
     CSSTokenizer tokenizer(nullptr, text);
     CSSTokenRef token(tokenizer.nextToken(false));
     return token->type() == CSSToken::IdentToken;
+}
+
+void cssTokensToText(CSSToken* const* tokens, size_t count, CSSTokenString& out)
+{
+    out.clear();
+    for (size_t i = 0; i < count; ++i) {
+        if (!tokens[i]->hasText())
+            continue;
+        const CSSTokenString& text = tokens[i]->text();
+        for (size_t j = 0; j < text.length(); ++j)
+            out.append(text[j]);
+    }
+}
+
+namespace {
+
+bool isOpener(const CSSToken* token)
+{
+    return token->isDelimiter('(') || token->isDelimiter('[') || token->isDelimiter('{');
+}
+
+bool isCloser(const CSSToken* token)
+{
+    return token->isDelimiter(')') || token->isDelimiter(']') || token->isDelimiter('}');
+}
+
+char32_t openerOf(char32_t closer)
+{
+    return closer == ')' ? '(' : closer == ']' ? '[' : '{';
+}
+
+// The bracket stack of the declaration grammar: "(", "[", "{", and "u" for
+// an open url( function.
+constexpr char kUrlOpener = 'u';
+
+bool isUrlFunction(const CSSToken* token)
+{
+    return token->type() == CSSToken::FunctionToken && token->text().equalsIgnoringASCIICase("url(");
+}
+
+} // namespace
+
+void CSSParser::skipBadDeclaration(CSSToken* first)
+{
+    std::string open;
+    bool urlMode = false;
+    CSSTokenRef token(first);
+    first->retain();
+    while (token->type() != CSSToken::EndOfInputToken) {
+        if (open.empty() && token->isDelimiter(';'))
+            return;
+        if (open.empty() && token->isDelimiter('}')) {
+            putBackToken();
+            return;
+        }
+        if (isOpener(token.get())) {
+            open.push_back(static_cast<char>(token->codePoint()));
+        } else if (isCloser(token.get()) && !open.empty()) {
+            char32_t closer = token->codePoint();
+            if (open.back() == static_cast<char>(openerOf(closer))) {
+                open.pop_back();
+            } else if (closer == ')' && open.back() == kUrlOpener) {
+                open.pop_back();
+                urlMode = false;
+            }
+        } else if (token->type() == CSSToken::FunctionToken) {
+            if (isUrlFunction(token.get())) {
+                open.push_back(kUrlOpener);
+                urlMode = true;
+            } else {
+                open.push_back('(');
+            }
+        }
+        // A quoted url( address is an ordinary token here: only this
+        // declaration is skipped, never the rest of the text.
+        token = CSSTokenRef(urlMode ? nextToken(true, true, true) : nextToken(false, false, false));
+    }
+}
+
+void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool& markHeld, bool& badUrl)
+{
+    std::vector<CSSToken*> collected;
+    auto finish = [&] {
+        cssTokensToText(collected.data(), collected.size(), out);
+        for (CSSToken* token : collected)
+            token->release();
+    };
+    std::string open;
+    bool urlMode = false;
+    unsigned urlReads = 0;
+    badUrl = false;
+    CSSTokenRef token(first);
+    first->retain();
+    while (token->type() != CSSToken::EndOfInputToken) {
+        bool stackEmpty = open.empty();
+        if (stackEmpty && (token->isDelimiter('!') || token->isDelimiter(';')))
+            break;
+        if (stackEmpty && token->isDelimiter('}')) {
+            if (collected.empty()) {
+                finish();
+                return;
+            }
+            putBackToken();
+            break;
+        }
+        if (isOpener(token.get())) {
+            open.push_back(static_cast<char>(token->codePoint()));
+        } else if (stackEmpty && (token->isDelimiter(')') || token->isDelimiter(']'))) {
+            finish();
+            return;
+        } else if (isCloser(token.get())) {
+            char32_t closer = token->codePoint();
+            if (open.back() == static_cast<char>(openerOf(closer))) {
+                open.pop_back();
+            } else if (closer == ')' && open.back() == kUrlOpener) {
+                open.pop_back();
+                // An unquoted address is one word; more words before the
+                // ")" make the declaration bad. Either way the url( ends
+                // here, so the rest of the text is read normally.
+                if (urlReads > 2)
+                    badUrl = true;
+                urlMode = false;
+                urlReads = 0;
+            }
+        } else if (token->type() == CSSToken::FunctionToken) {
+            if (token->text().equals("url(")) {
+                open.push_back(kUrlOpener);
+                urlMode = true;
+                urlReads = 0;
+            } else {
+                open.push_back('(');
+            }
+        }
+        token->retain();
+        collected.push_back(token.get());
+        if (urlMode) {
+            token = CSSTokenRef(nextToken(true, true, true));
+            ++urlReads;
+        } else {
+            token = CSSTokenRef(nextToken(false, true, false));
+        }
+    }
+    if (!collected.empty() && markHeld) {
+        dropMark();
+        markHeld = false;
+    }
+    finish();
+}
+
+namespace {
+
+struct DeclarationStore {
+    CSSStyleDeclaration* declaration;
+    CSSStyleValuePair::KeyKind key;
+    bool important;
+};
+
+void storeValue(const char* bytes, size_t length, void* data)
+{
+    auto* store = static_cast<DeclarationStore*>(data);
+    store->declaration->setPropertyInternal(store->key, bytes, length, store->important);
+}
+
+void lookUpName(const char* bytes, size_t length, void* data)
+{
+    *static_cast<CSSStyleValuePair::KeyKind*>(data) = CSSStyleDeclaration::lookupKeyKind(bytes, length);
+}
+
+} // namespace
+
+int CSSParser::parseDeclaration(CSSToken* first, CSSStyleDeclaration* declaration, bool acceptDescriptors)
+{
+    markPosition();
+    bool markHeld = true;
+    auto releaseMark = [&] {
+        if (markHeld)
+            dropMark();
+        markHeld = false;
+    };
+    auto skip = [&] {
+        rewindToMark();
+        markHeld = false;
+        skipBadDeclaration(first);
+        return 0;
+    };
+
+    if (first->type() == CSSToken::CommentToken) {
+        releaseMark();
+        return 0;
+    }
+    if (first->type() != CSSToken::IdentToken)
+        return skip();
+    {
+        CSSTokenRef colon(nextToken(true, true, false));
+        if (!colon->isDelimiter(':'))
+            return skip();
+    }
+    CSSTokenString valueText;
+    bool badUrl;
+    {
+        CSSTokenRef valueStart(nextToken(true, true, false));
+        readDeclarationValue(valueStart.get(), valueText, markHeld, badUrl);
+    }
+    // An empty value keeps the mark, so the skip can rewind to the name.
+    if (valueText.isEmpty())
+        return skip();
+    if (badUrl) {
+        releaseMark();
+        if (m_current && m_current->isDelimiter('!'))
+            skipBadDeclaration(m_current);
+        return 0;
+    }
+
+    bool important = false;
+    if (m_current && m_current->isDelimiter('!')) {
+        CSSTokenRef word(nextToken(true, true, false));
+        if (word->type() != CSSToken::IdentToken || !word->text().equalsIgnoringASCIICase("important")) {
+            releaseMark();
+            return 0;
+        }
+        important = true;
+        CSSTokenRef after(nextToken(true, true, false));
+        if (after->isDelimiter('}')) {
+            putBackToken();
+        } else if (!after->isDelimiter(';') && after->type() != CSSToken::EndOfInputToken) {
+            releaseMark();
+            return 0;
+        }
+    }
+
+    releaseMark();
+    const CSSTokenString& name = first->text();
+    if (!name.isAllASCII()) {
+        QUENDRIL_LOG_ERROR("CSSParser: Unsupported property: %s", name.toString()->toUTF8String().c_str());
+        return 0;
+    }
+    CSSStyleValuePair::KeyKind key = CSSStyleValuePair::KeyKind::None;
+    name.withASCIIBytes(lookUpName, &key);
+    if (key == CSSStyleValuePair::KeyKind::None)
+        return 0;
+    if (key == CSSStyleValuePair::KeyKind::Src && !acceptDescriptors)
+        return 0;
+    if (key == CSSStyleValuePair::KeyKind::Custom) {
+        String* atom = name.toAtomicString(AtomicStringTable::current());
+        std::string value = valueText.toString()->toUTF8String();
+        declaration->setCustomProperty(AtomicString(atom), String::fromUTF8(value));
+        return 0;
+    }
+    DeclarationStore store { declaration, key, important };
+    valueText.withUTF8Bytes(storeValue, &store);
+    return 0;
+}
+
+int CSSParser::parseDeclarationBlock(CSSStyleDeclaration* declaration, bool& blockSeen, bool& stopAll,
+    bool haveSelectors, bool selectorsValid, bool selectorOnly)
+{
+    auto readBlock = [&](bool reportStop) {
+        CSSTokenRef token(nextToken(true, true, false));
+        while (token->type() != CSSToken::EndOfInputToken && !token->isDelimiter('}')) {
+            int result = parseDeclaration(token.get(), declaration, false);
+            if (result == 1 && reportStop) {
+                blockSeen = true;
+                stopAll = true;
+                return false;
+            }
+            token = CSSTokenRef(nextToken(true, true, false));
+        }
+        return true;
+    };
+
+    if (haveSelectors) {
+        if (m_current && m_current->isDelimiter('{')) {
+            if (readBlock(true))
+                blockSeen = true;
+        } else if (selectorOnly) {
+            blockSeen = true;
+        }
+        return 0;
+    }
+    if (selectorsValid)
+        return 0;
+    if (selectorOnly) {
+        dropMark();
+        return 2;
+    }
+    while (true) {
+        CSSTokenRef token(nextToken(true, true, false));
+        if (token->type() == CSSToken::EndOfInputToken)
+            break;
+        if (token->isDelimiter('{')) {
+            readBlock(false);
+            break;
+        }
+    }
+    dropMark();
+    return 2;
+}
+
+void CSSParser::parseDeclarationList(String* text, CSSStyleDeclaration* declaration)
+{
+    CSSTokenRef token(startTokenizer(text));
+    if (token->type() == CSSToken::WhitespaceToken)
+        token = CSSTokenRef(nextToken(true, true, false));
+    while (token->type() != CSSToken::EndOfInputToken) {
+        // A "}" has no block to close in a list: it is consumed, so that the
+        // grammar (which leaves it waiting) cannot meet it again.
+        if (!token->isDelimiter('}'))
+            parseDeclaration(token.get(), declaration, false);
+        token = CSSTokenRef(nextToken(true, true, false));
+    }
 }
 
 } // namespace Quendril

@@ -20,6 +20,7 @@
 
 namespace Quendril {
 
+class CSSStyleDeclaration;
 class Document;
 class String;
 
@@ -95,7 +96,27 @@ public:
 
     const CSSTokenPool& pool() const { return *m_pool; }
 
+    // Declarations. parseDeclaration reads "name: value [!important]" from
+    // token (a held reference, the declaration's first token) into the
+    // declaration; a bad declaration is skipped up to its ";" or the "}"
+    // of its block (which is put back). The result is 0; 1 would ask the
+    // caller to stop the whole text, which no declaration does.
+    int parseDeclaration(CSSToken* token, CSSStyleDeclaration*, bool acceptDescriptors);
+    // The text of a value from its first token up to the terminator (";",
+    // "!", "}" which is put back, a stray ")" or "]", or the end). markHeld
+    // is cleared when the reader releases the declaration's mark; badUrl is
+    // set for an unquoted url( whose body is more than one word.
+    void readDeclarationValue(CSSToken* first, CSSTokenString& out, bool& markHeld, bool& badUrl);
+    // The declaration block of a rule, at the current token.
+    int parseDeclarationBlock(CSSStyleDeclaration*, bool& blockSeen, bool& stopAll, bool haveSelectors,
+        bool selectorsValid, bool selectorOnly);
+    // A whole text of declarations without braces (a style attribute).
+    void parseDeclarationList(String* text, CSSStyleDeclaration*);
+
 private:
+    // Skips a bad declaration starting at token.
+    void skipBadDeclaration(CSSToken* token);
+
     static CSSToken* newCollectorToken(CSSTokenPool* pool);
     void setCurrent(CSSToken* adopted);
 
@@ -109,5 +130,8 @@ private:
     CSSTokenPool* m_pool;
     CSSToken m_inlineTokens[CSSTokenPool::inlineCount];
 };
+
+// The concatenated texts of the tokens that carry text.
+void cssTokensToText(CSSToken* const* tokens, size_t count, CSSTokenString& out);
 
 } // namespace Quendril

@@ -11,7 +11,9 @@
 
 namespace Quendril {
 
+class Length;
 class String;
+struct CSSHeapPointerList;
 
 struct CSSStyleValuePair {
     // The property numbers: 1 to 195 plain longhands, 196 to 210 the sticky
@@ -73,6 +75,26 @@ struct CSSStyleValuePair {
     // Value kinds whose first payload word points to a collected object that
     // the pair's owner must keep alive.
     static bool valueKindHoldsObject(uint32_t valueKind);
+    // The object a holding kind points to; null for other kinds.
+    void* heapObject() const;
+
+    // The property name of the pair's key as a new string (keyKindName);
+    // empty for 249.
+    static String* keyName(const CSSStyleValuePair&);
+    // The CSS text of the value, chosen by the value kind. The CSS-wide
+    // keywords give the shared "initial", "inherit" and "unset" strings.
+    static String* toString(const CSSStyleValuePair&);
+    // Same value kind and equal payloads (numbers and keywords by value,
+    // strings by content, identifiers by identity, lists member by member
+    // with their important bits, objects by their own equality). Keys and
+    // importance are not compared.
+    static bool valueEquals(const CSSStyleValuePair&, const CSSStyleValuePair&);
+    // Appends the collected objects the pair points to (the members' first,
+    // for lists) to list; unregister removes one occurrence of each.
+    static void registerHeapPointers(const CSSStyleValuePair&, CSSHeapPointerList&);
+    static void unregisterHeapPointers(const CSSStyleValuePair&, CSSHeapPointerList&);
+    // kLength, kPercentage, kAuto, kNumber and length-like kCalc as a Length.
+    static bool valueToLength(const CSSStyleValuePair&, Length& out);
 };
 
 // A lower-case CSS property name (exact bytes) to its number; 249 for any

@@ -9,6 +9,18 @@
 namespace Quendril {
 
 class CalcSum;
+class LayoutUnit;
+
+// What resolving relative lengths needs: the element's fonts and the view.
+struct LengthResolutionContext {
+    float fontSize { 16 };
+    float rootFontSize { 16 };
+    // The x-height and the advance of "0"; half the font size when unknown.
+    float exSize { 8 };
+    float chSize { 8 };
+    float viewportWidth { 0 };
+    float viewportHeight { 0 };
+};
 
 class Length {
 public:
@@ -55,6 +67,11 @@ public:
     bool isAuto() const { return m_type == Auto; }
     bool isFixed() const { return m_type == Fixed; }
     bool isPercent() const { return m_type == Percent; }
+
+    // Pixels: a percentage of the base (layout units; null reads as 0),
+    // font-relative and viewport units from the context (null: 0), calc
+    // through its expression. Auto, Number and FitContent give their number.
+    float toPixelValue(const LayoutUnit* percentageBase, const LengthResolutionContext*) const;
 
 private:
     uint64_t m_payload { 0 };

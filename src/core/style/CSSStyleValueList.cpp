@@ -1,0 +1,38 @@
+#include "core/style/CSSStyleValueList.h"
+
+#include "core/util/Assertions.h"
+
+#include <gc.h>
+
+#include <cstring>
+#include <new>
+
+namespace Quendril {
+
+CSSStyleValueList* CSSStyleValueList::create(Separator separator)
+{
+    void* memory = GC_MALLOC(sizeof(CSSStyleValueList));
+    RELEASE_ASSERT(memory);
+    CSSStyleValueList* list = new (memory) CSSStyleValueList();
+    list->m_separator = separator;
+    return list;
+}
+
+void CSSStyleValueList::append(const CSSStyleValuePair& pair)
+{
+    if (m_count == m_capacity) {
+        uint64_t capacity = cssGrowthCapacity(m_count + 1);
+        auto* members = static_cast<CSSStyleValuePair*>(GC_MALLOC_ATOMIC(capacity * sizeof(CSSStyleValuePair)));
+        RELEASE_ASSERT(members);
+        if (m_members) {
+            std::memcpy(static_cast<void*>(members), m_members, m_count * sizeof(CSSStyleValuePair));
+            GC_FREE(m_members);
+        }
+        m_members = members;
+        m_capacity = capacity;
+    }
+    new (&m_members[m_count++]) CSSStyleValuePair(pair);
+    CSSStyleValuePair::registerHeapPointers(pair, m_heapPointers);
+}
+
+} // namespace Quendril
