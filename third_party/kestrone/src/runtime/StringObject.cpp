@@ -140,7 +140,7 @@ ObjectHasPropertyResult StringObject::hasIndexedProperty(ExecutionState& state, 
     uint32_t index = indexOf(state, key);
     if (index != notAnIndex && index < m_primitive->length())
         return ObjectHasPropertyResult(indexResult(state, index));
-    return hasProperty(state, ObjectPropertyName(state, key));
+    return hasProperty(state, ObjectPropertyName::fromKeyValue(state, key));
 }
 
 ObjectGetResult StringObject::getIndexedProperty(ExecutionState& state, const Value& key, const Value& receiver)
@@ -148,7 +148,7 @@ ObjectGetResult StringObject::getIndexedProperty(ExecutionState& state, const Va
     uint32_t index = indexOf(state, key);
     if (index != notAnIndex && index < m_primitive->length())
         return indexResult(state, index);
-    return get(state, ObjectPropertyName(state, key), receiver);
+    return get(state, ObjectPropertyName::fromKeyValue(state, key), receiver);
 }
 
 Value StringObject::getIndexedPropertyValue(ExecutionState& state, const Value& key, const Value& receiver)
