@@ -95,3 +95,37 @@ TEST_F(ObjectTest, StringWrapperEnumerationStopsWhenAsked)
         &visits);
     EXPECT_EQ(visits, 2);
 }
+
+TEST_F(ObjectTest, StringIteratorYieldsCodePoints)
+{
+    struct {
+        std::u16string text;
+        std::vector<std::u16string> steps;
+    } cases[] = {
+        { u"ab", { u"a", u"b" } },
+        { u"x\U0001F600y", { u"x", u"\U0001F600", u"y" } },
+        { u"a\xd800", { u"a", u"\xd800" } },
+        { u"\xd800z", { u"\xd800", u"z" } },
+        { u"\xdc00\xd800", { u"\xdc00", u"\xd800" } },
+        { u"", {} },
+    };
+    for (const auto& c : cases) {
+        auto* iterator = new StringIteratorObject(state, utf16(c.text));
+        EXPECT_TRUE(iterator->isIteratorObject());
+        std::vector<std::u16string> steps;
+        while (true) {
+            std::pair<Value, bool> step = iterator->advance(state);
+            if (step.second) {
+                EXPECT_TRUE(step.first.isUndefined());
+                break;
+            }
+            steps.push_back(units(step.first.asString()));
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(iterator->iteratedString(), nullptr);
+        EXPECT_TRUE(iterator->advance(state).second);
+    }
+    auto* iterator = new StringIteratorObject(state, ascii("q"));
+    EXPECT_EQ(iterator->advance(state).first.asString(), strings().singleCharStrings['q'].string());
+    EXPECT_EQ(iterator->getPrototypeObject(state), context.stringIteratorPrototype(state));
+}
