@@ -400,3 +400,35 @@ TEST_F(ObjectTest, ManyPropertiesAtOnceGetAPrivateStructure)
     EXPECT_EQ(get(object, "f2"), Value(2));
     EXPECT_FALSE(object->getOwnProperty(state, name("f1")).isConfigurable());
 }
+
+TEST_F(ObjectTest, PropertiesSurviveCollections)
+{
+    // Objects reachable only through collected memory keep their structures,
+    // values (boxed numbers included), accessor pairs and side records.
+    const size_t objectCount = 64;
+    auto** objects = static_cast<Object**>(GC_MALLOC(objectCount * sizeof(Object*)));
+    for (size_t i = 0; i < objectCount; i++) {
+        Object* object = new Object(state, i % 2 ? nullptr : new Object(state));
+        for (int k = 0; k < 40; k++)
+            object->set(state, name("k" + std::to_string(k)), Value(k + 0.5));
+        object->defineOwnProperty(state, ObjectPropertyName(Symbol::create(ascii("s"))),
+            ObjectPropertyDescriptor::accessor(Value(new RecordingFunction(state, nullptr, "g", Value(7))), Value(), 0));
+        object->preventExtensions(state);
+        objects[i] = object;
+    }
+    for (int round = 0; round < 3; round++) {
+        for (int garbage = 0; garbage < 2000; garbage++)
+            new Object(state);
+        GC_gcollect();
+    }
+    for (size_t i = 0; i < objectCount; i++) {
+        Object* object = objects[i];
+        EXPECT_FALSE(object->isExtensible(state));
+        EXPECT_EQ(get(object, "k39"), Value(39.5));
+        EXPECT_EQ(get(object, "k0"), Value(0.5));
+        ValueVector keys = object->ownPropertyKeys(state);
+        ASSERT_EQ(keys.size(), 41u);
+        EXPECT_EQ(object->get(state, ObjectPropertyName(state, keys[40])).value(state, Value(object)), Value(7));
+        EXPECT_EQ(object->getPrototypeObject(state) != nullptr, i % 2 == 0);
+    }
+}
