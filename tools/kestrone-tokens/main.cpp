@@ -3,11 +3,13 @@
 // reports the files that do not lex to their end.
 //
 //   kestrone-tokens [--module] FILE...
-//   kestrone-tokens --check PATH...
+//   kestrone-tokens --check [--expected-failures FILE] PATH...
 //
 // In --check mode a file lexes as a module when its test262 metadata lists the
 // module flag; a lexical error counts as a failure unless the metadata marks
-// the file as a parse-phase negative test. Exit status 1 when a file fails.
+// the file as a parse-phase negative test. Files named (by the end of their
+// path) in the expected-failures file may fail. Exit status 1 when any other
+// file fails.
 #include "api/KestronePublic.h"
 #include "api/PlatformRef.h"
 #include "parser/esprima_cpp/EsprimaError.h"
@@ -132,7 +134,27 @@ bool lex(Kestrone::Context& context, const std::string& contents, bool isModule,
     }
 }
 
-int check(Kestrone::Context& context, const std::vector<std::string>& paths)
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::vector<std::string> readExpectedFailures(const std::string& path)
+{
+    std::vector<std::string> entries;
+    std::string contents;
+    if (path.empty() || !readFile(path, contents))
+        return entries;
+    std::istringstream lines(contents);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] != '#')
+            entries.push_back(line);
+    }
+    return entries;
+}
+
+int check(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
 {
     std::vector<std::string> files;
     for (const std::string& path : paths)
@@ -140,6 +162,10 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths)
     size_t lexed = 0;
     size_t expectedErrors = 0;
     size_t failures = 0;
+    size_t knownFailures = 0;
+    auto isExpected = [&expected](const std::string& file) {
+        return std::any_of(expected.begin(), expected.end(), [&file](const std::string& entry) { return endsWith(file, entry); });
+    };
     for (const std::string& file : files) {
         std::string contents;
         if (!readFile(file, contents)) {
@@ -153,13 +179,15 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths)
             lexed++;
         } else if (isParseNegative(meta)) {
             expectedErrors++;
+        } else if (isExpected(file)) {
+            knownFailures++;
         } else {
             printf("FAIL %s: %s\n", file.c_str(), error.c_str());
             failures++;
         }
     }
-    printf("%zu files: %zu lexed to the end, %zu refused as parse-negative tests expect, %zu failed\n", files.size(),
-        lexed, expectedErrors, failures);
+    printf("%zu files: %zu lexed to the end, %zu refused as parse-negative tests expect, %zu known failures, %zu failed\n",
+        files.size(), lexed, expectedErrors, knownFailures, failures);
     return failures ? 1 : 0;
 }
 
@@ -194,9 +222,12 @@ int main(int argc, char** argv)
 {
     bool checkMode = false;
     bool isModule = false;
+    std::string expectedFailures;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--check"))
+        if (!strcmp(argv[i], "--expected-failures") && i + 1 < argc)
+            expectedFailures = argv[++i];
+        else if (!strcmp(argv[i], "--check"))
             checkMode = true;
         else if (!strcmp(argv[i], "--module"))
             isModule = true;
@@ -204,7 +235,7 @@ int main(int argc, char** argv)
             paths.push_back(argv[i]);
     }
     if (paths.empty()) {
-        fprintf(stderr, "usage: kestrone-tokens [--module] FILE...\n       kestrone-tokens --check PATH...\n");
+        fprintf(stderr, "usage: kestrone-tokens [--module] FILE...\n       kestrone-tokens --check [--expected-failures FILE] PATH...\n");
         return 2;
     }
     Kestrone::initializeKestrone(new ToolPlatform);
@@ -212,7 +243,7 @@ int main(int argc, char** argv)
     {
         Kestrone::VMInstance* vm = Kestrone::VMInstance::create();
         Kestrone::Context context(vm);
-        status = checkMode ? check(context, paths) : dump(context, paths, isModule);
+        status = checkMode ? check(context, paths, readExpectedFailures(expectedFailures)) : dump(context, paths, isModule);
     }
     Kestrone::finalizeKestrone();
     return status;
