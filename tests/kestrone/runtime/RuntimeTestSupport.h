@@ -21,9 +21,15 @@ protected:
     {
         // gtest keeps fixtures in the process heap, which the collector does
         // not scan: make the VM pointer a root for the test's lifetime.
+        // The realm keeps collected pointers too.
         GC_add_roots(&vm, &vm + 1);
+        GC_add_roots(&context, &context + 1);
     }
-    ~RuntimeTest() override { GC_remove_roots(&vm, &vm + 1); }
+    ~RuntimeTest() override
+    {
+        GC_remove_roots(&context, &context + 1);
+        GC_remove_roots(&vm, &vm + 1);
+    }
 
     Kestrone::StaticStrings& strings() { return vm->staticStrings(); }
 

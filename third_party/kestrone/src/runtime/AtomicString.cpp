@@ -1,8 +1,13 @@
 #include "runtime/AtomicString.h"
 
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/VMInstance.h"
 #include "runtime/StringConversions.h"
 #include "runtime/StringKinds.h"
+
+#include <cstring>
 
 namespace Kestrone {
 
@@ -38,13 +43,17 @@ void initializeAtomicStringMap(AtomicStringMap& map)
 
 namespace {
 
-// A lookup key over caller-owned 8-bit characters; lives on the stack.
+// A lookup key over caller-owned 8-bit characters; lives on the stack. Only
+// character access and the 8-bit buffer are ever asked of it.
 class LookupKey : public String {
 public:
     LookupKey(const char* characters, size_t length)
         : String(makeLengthAndFlags(length, true, false), characters)
     {
     }
+    UTF16StringData toUTF16Buffer() override { KESTRONE_RELEASE_ASSERT_NOT_REACHED(); }
+    UTF8StringData toUTF8Buffer() override { KESTRONE_RELEASE_ASSERT_NOT_REACHED(); }
+    std::string toUTF8StdString(int) override { KESTRONE_RELEASE_ASSERT_NOT_REACHED(); }
 };
 
 String* cacheAtom(String* source, String* atom)
@@ -89,6 +98,48 @@ AtomicString::AtomicString(AtomicStringMap& map, String* string)
     auto found = map.find(string);
     if (found != map.end()) {
         m_string = cacheAtom(string, *found);
+        return;
+    }
+    StringBufferAccess access = string->bufferAccess();
+    String* copy;
+    if (access.has8BitContent)
+        copy = String::fromLatin1(access.latin1(), access.length);
+    else
+        copy = UTF16String::create(access.utf16(), access.length);
+    access.release();
+    m_string = cacheAtom(string, insertAtom(map, copy));
+}
+
+AtomicString::AtomicString(Context* context, const char* characters, size_t length)
+    : AtomicString(context->vmInstance()->atomicStringSet(), characters, length)
+{
+}
+
+AtomicString::AtomicString(Context* context, String* string)
+    : AtomicString(context->vmInstance()->atomicStringSet(), string)
+{
+}
+
+AtomicString::AtomicString(ExecutionState& state, const char* characters, size_t length)
+    : AtomicString(state.context(), characters, length)
+{
+}
+
+AtomicString::AtomicString(ExecutionState& state, const char* text)
+    : AtomicString(state.context(), text, strlen(text))
+{
+}
+
+AtomicString::AtomicString(ExecutionState& state, String* string)
+{
+    AtomicStringMap& map = state.context()->vmInstance()->atomicStringSet();
+    auto found = map.find(string);
+    if (found != map.end()) {
+        m_string = cacheAtom(string, *found);
+        return;
+    }
+    if (!string->isStringView() && !string->isRopeString()) {
+        m_string = insertAtom(map, string);
         return;
     }
     StringBufferAccess access = string->bufferAccess();

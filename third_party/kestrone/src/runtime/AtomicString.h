@@ -11,6 +11,9 @@
 
 namespace Kestrone {
 
+class Context;
+class ExecutionState;
+
 // The string hash both engines use: seed 0xc70f6907, h = h * 131 + unit, and
 // 1 added when the low three bits end up zero.
 uint64_t stringHash(const StringBufferAccess& access);
@@ -40,6 +43,17 @@ public:
     // Interns an existing string; a string that caches its atom answers from
     // its tag word. On a miss a flat copy is stored, never `string` itself.
     AtomicString(AtomicStringMap& map, String* string);
+
+    // Through a realm's VM: 8-bit characters (copied on a miss), and an
+    // existing string by the parser's path (as the map form above).
+    AtomicString(Context* context, const char* characters, size_t length);
+    AtomicString(Context* context, String* string);
+    AtomicString(ExecutionState& state, const char* characters, size_t length);
+    AtomicString(ExecutionState& state, const char* text);
+    // The builtins' path: always looks the content up (no cached-atom
+    // shortcut); a hit is cached in `string`; on a miss `string` itself is
+    // stored, or a flat copy when it only views another string's characters.
+    AtomicString(ExecutionState& state, String* string);
 
     // Stores `string` itself as the atom of its text (used while a VM's static
     // strings are made, for texts not in the set yet).

@@ -1,5 +1,6 @@
-// The state every engine operation receives. For now it carries only the
-// realm; the call-frame fields join when calls exist.
+// The state every engine operation receives. For now it carries the realm and
+// whether the running code is strict; the call-frame fields join when calls
+// exist.
 #pragma once
 
 namespace Kestrone {
@@ -13,10 +14,18 @@ public:
     {
     }
 
+    ExecutionState(Context* context, bool inStrictMode)
+        : m_context(context)
+        , m_inStrictMode(inStrictMode)
+    {
+    }
+
     Context* context() const { return m_context; }
+    bool inStrictMode() const { return m_inStrictMode; }
 
 private:
     Context* m_context;
+    bool m_inStrictMode = false;
 };
 
 } // namespace Kestrone

@@ -1,6 +1,8 @@
 #include "runtime/Global.h"
 
 #include "runtime/KestroneAssert.h"
+#include "runtime/Object.h"
+#include "runtime/PrototypeObject.h"
 #include "runtime/PlatformBridge.h"
 
 #include <cstdarg>
@@ -18,7 +20,10 @@ void Global::initialize(PlatformBridge* platform)
 {
     KESTRONE_RELEASE_ASSERT(!s_isInitialized);
     s_platform = platform;
-    // The object classes register their tags here once they exist.
+    s_classTags.object = Object::classTag();
+    s_classTags.prototypeObject = PrototypeObject::classTag();
+    s_classTags.objectRareData = ObjectRareData::classTag();
+    // Arrays and script functions register their tags here once they exist.
     s_isInitialized = true;
 }
 

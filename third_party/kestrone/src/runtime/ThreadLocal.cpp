@@ -1,6 +1,7 @@
 #include "runtime/ThreadLocal.h"
 
 #include "heap/Heap.h"
+#include "parser/ASTAllocator.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/PlatformBridge.h"
@@ -17,6 +18,7 @@ size_t ThreadLocal::s_stackLimit = 0;
 std::mt19937* ThreadLocal::s_randomEngine = nullptr;
 CollectionEventListenerList** ThreadLocal::s_collectionEventListeners = nullptr;
 RegExpMemoryRegion* ThreadLocal::s_regExpMemoryRegion = nullptr;
+ASTAllocator* ThreadLocal::s_astAllocator = nullptr;
 void* ThreadLocal::s_customData = nullptr;
 
 static void collectionEventHook(GC_EventType event)
@@ -55,11 +57,12 @@ void initializeKestroneThread()
 
     ThreadLocal::s_randomEngine = new std::mt19937(static_cast<uint32_t>(time(nullptr)));
 
-    // The big-number context and the syntax-tree arena join here once the
-    // big-number library and the parser exist.
+    // The big-number context joins here once the big-number library exists.
 
     ThreadLocal::s_collectionEventListeners = new CollectionEventListenerList*[ThreadLocal::collectionEventKindCount]();
     GC_set_on_collection_event(collectionEventHook);
+
+    ThreadLocal::s_astAllocator = new ASTAllocator;
 
     ThreadLocal::s_regExpMemoryRegion = new RegExpMemoryRegion;
     ThreadLocal::s_customData = Global::platform()->allocateThreadLocalCustomData();
@@ -83,6 +86,9 @@ void finalizeKestroneThread()
         delete ThreadLocal::s_collectionEventListeners[i];
     delete[] ThreadLocal::s_collectionEventListeners;
     ThreadLocal::s_collectionEventListeners = nullptr;
+
+    delete ThreadLocal::s_astAllocator;
+    ThreadLocal::s_astAllocator = nullptr;
 
     RegExpMemoryRegion* region = ThreadLocal::s_regExpMemoryRegion;
     if (region->address) {

@@ -9,6 +9,8 @@
 
 namespace Kestrone {
 
+class ASTAllocator;
+
 typedef void (*CollectionEventCallback)(void* data);
 
 enum class CollectionEventKind : unsigned {
@@ -41,6 +43,8 @@ public:
     static std::mt19937& randomEngine() { return *s_randomEngine; }
     static CollectionEventListenerList** collectionEventListeners() { return s_collectionEventListeners; }
     static RegExpMemoryRegion* regExpMemoryRegion() { return s_regExpMemoryRegion; }
+    // The parser's syntax-tree arena.
+    static ASTAllocator& astAllocator() { return *s_astAllocator; }
     static void* customData() { return s_customData; }
 
     // True when the machine stack has grown below the limit.
@@ -59,6 +63,7 @@ private:
     static std::mt19937* s_randomEngine;
     static CollectionEventListenerList** s_collectionEventListeners;
     static RegExpMemoryRegion* s_regExpMemoryRegion;
+    static ASTAllocator* s_astAllocator;
     static void* s_customData;
 };
 

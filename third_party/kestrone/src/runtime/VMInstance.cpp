@@ -1,13 +1,15 @@
 #include "runtime/VMInstance.h"
 
 #include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/StringObject.h"
 #include "runtime/ReloadableString.h"
 
 #include <gc.h>
 #include <new>
 
 namespace Kestrone {
-
 
 VMInstance* VMInstance::create()
 {
@@ -26,6 +28,18 @@ VMInstance::VMInstance()
 {
     initializeAtomicStringMap(m_atomicStringSet);
     m_staticStrings.initialize();
+
+    m_rootStructure = ObjectStructureWithTransition::createRoot();
+    // Every String wrapper starts with "length" as a read-only native accessor.
+    m_stringObjectStructure = m_rootStructure->addProperty(
+        StructureKey(m_staticStrings.length), StructureAttributes(StringObject::lengthAccessorData()));
+}
+
+void VMInstance::somePrototypeObjectDefineIndexedProperty(ExecutionState&)
+{
+    // Arrays keep no fast element mode yet; once they do, every array of the
+    // heap leaves it here.
+    m_didSomePrototypeObjectDefineIndexedProperty = true;
 }
 
 VMInstance::~VMInstance()
@@ -35,11 +49,5 @@ VMInstance::~VMInstance()
     delete m_reloadableStrings;
 }
 
-Context::Context(VMInstance* instance)
-    : m_instance(instance)
-    , m_staticStrings(&instance->staticStrings())
-    , m_toStringRecursionList(&instance->toStringRecursionList())
-{
-}
 
 } // namespace Kestrone

@@ -5,12 +5,15 @@
 
 #include "runtime/AtomicString.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/Symbol.h"
 #include "runtime/ToStringRecursionGuard.h"
 
 #include <vector>
 
 namespace Kestrone {
 
+class ExecutionState;
+class ObjectStructure;
 class ReloadableString;
 
 class VMInstance {
@@ -22,6 +25,17 @@ public:
     // Not scanned by the collector: the list must not keep its strings alive.
     std::vector<ReloadableString*>& reloadableStrings() { return *m_reloadableStrings; }
     ToStringRecursionList& toStringRecursionList() { return m_toStringRecursionList; }
+    GlobalSymbolRegistry& globalSymbolRegistry() { return m_globalSymbolRegistry; }
+
+    // The empty root of the shared structure chains, and the structure every
+    // String wrapper starts with.
+    ObjectStructure* rootStructure() const { return m_rootStructure; }
+    ObjectStructure* stringObjectStructure() const { return m_stringObjectStructure; }
+
+    // Once any prototype object holds an array-index key, arrays leave their
+    // fast element mode for good.
+    bool didSomePrototypeObjectDefineIndexedProperty() const { return m_didSomePrototypeObjectDefineIndexedProperty; }
+    void somePrototypeObjectDefineIndexedProperty(ExecutionState& state);
 
     ~VMInstance();
 
@@ -32,6 +46,10 @@ private:
     StaticStrings m_staticStrings;
     std::vector<ReloadableString*>* m_reloadableStrings;
     ToStringRecursionList m_toStringRecursionList;
+    GlobalSymbolRegistry m_globalSymbolRegistry;
+    ObjectStructure* m_rootStructure = nullptr;
+    ObjectStructure* m_stringObjectStructure = nullptr;
+    bool m_didSomePrototypeObjectDefineIndexedProperty = false;
 };
 
 } // namespace Kestrone

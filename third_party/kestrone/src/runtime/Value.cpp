@@ -1,11 +1,14 @@
 #include "runtime/Value.h"
 
+
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
+#include "runtime/StringObject.h"
+#include "runtime/Symbol.h"
 
 #include <double-conversion/string-to-double.h>
 #include <gc.h>
@@ -398,7 +401,11 @@ Object* Value::toObjectSlowCase(ExecutionState& state) const
         throwTypeError(state, "cannot convert null into object");
     if (isUndefined())
         throwTypeError(state, "cannot convert undefined into object");
-    // Number, Boolean, String, Symbol and BigInt wrapper objects.
+    if (isString())
+        return new StringObject(state, asString());
+    if (isSymbol())
+        return new SymbolObject(state, static_cast<Symbol*>(asPointerValue()));
+    // Number, Boolean and BigInt wrapper objects.
     KESTRONE_NOT_YET_SUPPORTED();
 }
 

@@ -1,0 +1,136 @@
+#include "parser/ASTAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+using Kestrone::ASTAllocator;
+
+namespace {
+
+uintptr_t address(const void* pointer)
+{
+    return reinterpret_cast<uintptr_t>(pointer);
+}
+
+// Fills the current chunk up to its last byte.
+void fillCurrentChunk(ASTAllocator& arena)
+{
+    size_t remaining = arena.remainingInCurrentChunk();
+    if (remaining)
+        memset(arena.allocate(remaining), 0xab, remaining);
+}
+
+} // namespace
+
+TEST(ASTAllocatorTest, RoundsRequestsToEightBytesAndBumps)
+{
+    ASTAllocator arena;
+    const void* start = arena.currentChunkStart();
+    struct {
+        size_t request;
+        size_t consumed;
+    } cases[] = { { 1, 8 }, { 8, 8 }, { 9, 16 }, { 0, 0 }, { 24, 24 } };
+    uintptr_t expected = address(start);
+    for (const auto& c : cases) {
+        void* block = arena.allocate(c.request);
+        EXPECT_EQ(address(block), expected) << c.request;
+        EXPECT_EQ(address(block) % 8, 0u);
+        expected += c.consumed;
+    }
+    EXPECT_EQ(arena.remainingInCurrentChunk(), 4096 - (expected - address(start)));
+}
+
+TEST(ASTAllocatorTest, SmallParseStaysInFirstChunk)
+{
+    ASTAllocator arena;
+    const void* start = arena.currentChunkStart();
+    for (int i = 0; i < 100; i++)
+        arena.allocate(40);
+    EXPECT_EQ(arena.retiredChunkCount(), 0u);
+    EXPECT_EQ(arena.currentChunkStart(), start);
+    // A request of exactly the remaining bytes fits without growing.
+    arena.allocate(arena.remainingInCurrentChunk());
+    EXPECT_EQ(arena.retiredChunkCount(), 0u);
+    EXPECT_EQ(arena.remainingInCurrentChunk(), 0u);
+
+    arena.reset();
+    EXPECT_EQ(arena.currentChunkStart(), start);
+    EXPECT_EQ(arena.allocate(8), start);
+}
+
+TEST(ASTAllocatorTest, ChunksGrowGeometricallyThenStayFixed)
+{
+    ASTAllocator arena;
+    const size_t expectedSizes[] = { 4096, 16384, 131072, 131072, 131072 };
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_EQ(arena.retiredChunkCount(), i);
+        EXPECT_EQ(arena.currentChunkSize(), expectedSizes[i]);
+        fillCurrentChunk(arena);
+        if (i < 4) {
+            // The next request does not fit: it comes from the start of a new chunk.
+            void* block = arena.allocate(16);
+            EXPECT_EQ(block, arena.currentChunkStart());
+        }
+    }
+}
+
+TEST(ASTAllocatorTest, ResetAfterFiveChunksKeepsOnlyTheFirst)
+{
+    ASTAllocator arena;
+    const void* first = arena.currentChunkStart();
+    for (int i = 0; i < 4; i++) {
+        fillCurrentChunk(arena);
+        arena.allocate(8);
+    }
+    ASSERT_EQ(arena.retiredChunkCount(), 4u);
+
+    arena.reset();
+    EXPECT_EQ(arena.retiredChunkCount(), 0u);
+    EXPECT_EQ(arena.currentChunkSize(), 4096u);
+    EXPECT_EQ(arena.currentChunkStart(), first);
+    EXPECT_EQ(arena.remainingInCurrentChunk(), 4096u);
+    EXPECT_EQ(arena.allocate(1), first);
+}
+
+TEST(ASTAllocatorTest, OversizedRequestGetsABlockOfItsOwn)
+{
+    ASTAllocator arena;
+    void* small = arena.allocate(16);
+    // Larger than the 16 KiB chunk that growth would start next.
+    const size_t big = 20000;
+    uint8_t* block = static_cast<uint8_t*>(arena.allocate(big));
+    memset(block, 0x5a, big); // Must be writable to its end without touching the chunk.
+    EXPECT_EQ(arena.oversizedBlockCount(), 1u);
+    EXPECT_EQ(arena.retiredChunkCount(), 0u);
+    // Bumping continues in the current chunk.
+    EXPECT_EQ(address(arena.allocate(8)), address(small) + 16);
+
+    // Larger than the steady chunk size, once the chunks have grown.
+    for (int i = 0; i < 3; i++) {
+        fillCurrentChunk(arena);
+        arena.allocate(8);
+    }
+    block = static_cast<uint8_t*>(arena.allocate(300000));
+    memset(block, 0x33, 300000);
+    EXPECT_EQ(arena.oversizedBlockCount(), 2u);
+
+    arena.reset();
+    EXPECT_EQ(arena.oversizedBlockCount(), 0u);
+    EXPECT_EQ(arena.retiredChunkCount(), 0u);
+    EXPECT_EQ(arena.currentChunkSize(), 4096u);
+}
+
+TEST(ASTAllocatorTest, DestroyingWithRetiredChunksReleasesThem)
+{
+    // Run under a leak checker this shows no lost chunk; here it must at least
+    // not crash or double free.
+    auto* arena = new ASTAllocator;
+    for (int i = 0; i < 3; i++) {
+        fillCurrentChunk(*arena);
+        arena->allocate(8);
+    }
+    arena->allocate(50000);
+    delete arena;
+}

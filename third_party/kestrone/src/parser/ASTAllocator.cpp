@@ -1,0 +1,76 @@
+#include "parser/ASTAllocator.h"
+
+#include "runtime/KestroneAssert.h"
+
+#include <cstdlib>
+
+namespace Kestrone {
+
+static uint8_t* mallocChunk(size_t size)
+{
+    void* chunk = malloc(size);
+    KESTRONE_RELEASE_ASSERT(chunk);
+    return static_cast<uint8_t*>(chunk);
+}
+
+ASTAllocator::ASTAllocator()
+{
+    m_current = mallocChunk(firstChunkSize);
+    m_end = m_current + firstChunkSize;
+}
+
+ASTAllocator::~ASTAllocator()
+{
+    // Chunks still retired (a parse that was not followed by a reset) are
+    // released too rather than leaked.
+    uint8_t* currentStart = m_end - currentChunkSize();
+    for (uint8_t* chunk : m_retiredChunks)
+        free(chunk);
+    for (void* block : m_oversizedBlocks)
+        free(block);
+    free(currentStart);
+}
+
+void* ASTAllocator::allocateSlow(size_t roundedSize)
+{
+    if (roundedSize > chunkSizeFor(m_retiredChunks.size() + 1)) {
+        // Even a fresh chunk could not hold it: give it a block of its own and
+        // keep bumping in the current chunk.
+        void* block = mallocChunk(roundedSize);
+        m_oversizedBlocks.push_back(block);
+        return block;
+    }
+    allocateChunk();
+    void* result = m_current;
+    m_current += roundedSize;
+    return result;
+}
+
+void ASTAllocator::allocateChunk()
+{
+    m_retiredChunks.push_back(m_end - currentChunkSize());
+    size_t size = chunkSizeFor(m_retiredChunks.size());
+    m_current = mallocChunk(size);
+    m_end = m_current + size;
+}
+
+void ASTAllocator::reset()
+{
+    for (void* block : m_oversizedBlocks)
+        free(block);
+    m_oversizedBlocks.clear();
+
+    if (m_retiredChunks.empty()) {
+        m_current = m_end - firstChunkSize;
+        return;
+    }
+    free(m_end - currentChunkSize());
+    for (size_t i = 1; i < m_retiredChunks.size(); i++)
+        free(m_retiredChunks[i]);
+    uint8_t* first = m_retiredChunks[0];
+    m_retiredChunks.clear();
+    m_current = first;
+    m_end = first + firstChunkSize;
+}
+
+} // namespace Kestrone

@@ -1,0 +1,99 @@
+#include "runtime/ObjectPropertyName.h"
+
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/Symbol.h"
+#include "runtime/VMInstance.h"
+
+namespace Kestrone {
+
+AtomicString internPropertyKeyString(ExecutionState& state, String* string)
+{
+    return AtomicString(state, string);
+}
+
+ObjectPropertyName::ObjectPropertyName(ExecutionState& state, const Value& value)
+{
+    if (value.isInt32() && value.asInt32() >= 0 && static_cast<uint32_t>(value.asInt32()) <= maximumCompactIndex) {
+        m_word = (static_cast<uintptr_t>(value.asInt32()) << 2) | 2;
+        return;
+    }
+    Value key = value.toPropertyKey(state);
+    if (key.isSymbol()) {
+        m_word = static_cast<uintptr_t>(key.word());
+        return;
+    }
+    String* string = key.asString();
+    if (string->tag() > 1) {
+        m_word = string->tag();
+        return;
+    }
+    size_t length = string->length();
+    if (!length) {
+        m_word = reinterpret_cast<uintptr_t>(String::emptyString()) | 1;
+        return;
+    }
+    char16_t first = string->charAt(0);
+    if ((first == '.' || (first >= '0' && first <= '9')) && length > 16) {
+        // Long numeric-looking keys stay out of the atom table.
+        m_word = reinterpret_cast<uintptr_t>(string);
+        return;
+    }
+    if (length == 1 && first < 256) {
+        m_word = reinterpret_cast<uintptr_t>(state.context()->staticStrings().singleCharStrings[first].string()) | 1;
+        return;
+    }
+    m_word = reinterpret_cast<uintptr_t>(internPropertyKeyString(state, string).string()) | 1;
+}
+
+StructureKey ObjectPropertyName::toStructureKey(ExecutionState& state) const
+{
+    if (isIndex())
+        return StructureKey::fromWord(toPropertyKeyValue(state).word() | 1);
+    return StructureKey::fromWord(m_word);
+}
+
+Value ObjectPropertyName::toPropertyKeyValue(ExecutionState& state) const
+{
+    if (isIndex()) {
+        uint32_t value = index();
+        StaticStrings& strings = state.context()->staticStrings();
+        if (value < 128)
+            return Value(strings.numeralStrings[value].string());
+        String* text = String::fromDouble(value);
+        return Value(AtomicString(state, text).string());
+    }
+    if (isSymbol())
+        return Value(symbol());
+    return Value(string());
+}
+
+uint32_t ObjectPropertyName::tryToUseAsArrayIndex() const
+{
+    if (isIndex())
+        return index();
+    if (isSymbol())
+        return notAnIndex;
+    return string()->tryToUseAsArrayIndex();
+}
+
+bool ObjectPropertyName::looksLikeArrayIndex() const
+{
+    if (isIndex())
+        return true;
+    if (isSymbol())
+        return false;
+    return isCanonicalIndexString(string());
+}
+
+std::string ObjectPropertyName::toMessageText(ExecutionState&) const
+{
+    if (isIndex())
+        return std::to_string(index());
+    if (isSymbol())
+        return symbol()->symbolDescriptiveString()->toUTF8StdString();
+    return string()->toUTF8StdString();
+}
+
+} // namespace Kestrone
