@@ -580,6 +580,44 @@ TEST_F(ParserCoreTest, RegularExpressionRescan)
     EXPECT_TRUE(parser.lookahead.isPunctuator(KestroneLexer::Semicolon));
 }
 
+TEST_F(ParserCoreTest, StrictCodeRefusesLegacyNumbersAndEscapes)
+{
+    struct Case {
+        const char* source;
+        const char* strictMessage;
+    };
+    const Case cases[] = {
+        { "017", "Octal literals are not allowed in strict mode. 017" },
+        { "'\\07'", "Octal literals are not allowed in strict mode. '\\07'" },
+        { "'\\08'", "Octal literals are not allowed in strict mode. '\\08'" },
+        { "08", "Decimals with leading zeros are not allowed in strict mode. 08" },
+        { "09.5", "Decimals with leading zeros are not allowed in strict mode. 09.5" },
+        { "08e1", "Decimals with leading zeros are not allowed in strict mode. 08e1" },
+        { "0", nullptr },
+        { "0.5", nullptr },
+        { "0e1", nullptr },
+        { "0x1F", nullptr },
+        { "0o17", nullptr },
+        { "'\\0'", nullptr },
+    };
+    for (const Case& test : cases) {
+        for (bool strict : { false, true }) {
+            String* text = source(test.source);
+            CaughtError error = errorOf([&] {
+                Parser parser(&context, text, false, strict);
+                parser.readFirstToken();
+                parser.checkStrictLiteral(parser.lookahead);
+            });
+            if (!strict || !test.strictMessage) {
+                EXPECT_FALSE(error.thrown) << test.source << " " << strict;
+                continue;
+            }
+            EXPECT_EQ(error.message, test.strictMessage);
+            EXPECT_EQ(error.column, 1);
+        }
+    }
+}
+
 TEST_F(ParserCoreTest, LiteralValueListKeepsSixteenDistinctValues)
 {
     String* text = source("");

@@ -30,10 +30,6 @@ struct ParserContext {
     bool inCatchClause = false;
     bool inParameterParsing = false;
     bool strict = false;
-    // Flags that single grammar routines set and test.
-    bool inLoop = false;
-    bool inClassBody = false;
-    bool hasRestrictedWordInArrayOrObjectInitializer = false;
 
     KestroneLexer::Token firstCoverInitializedNameError;
     std::vector<AtomicString> labelSet;

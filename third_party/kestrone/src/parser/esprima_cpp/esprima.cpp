@@ -381,6 +381,17 @@ void Parser::throwUnexpectedToken(const KestroneLexer::Token& token, const char*
         static_cast<int64_t>(index - lineStart + 1), String::emptyString(), ErrorCode::SyntaxError);
 }
 
+void Parser::checkStrictLiteral(const KestroneLexer::Token& token)
+{
+    if (!parserContext->strict)
+        return;
+    if ((token.type == KestroneLexer::NumericLiteral || token.type == KestroneLexer::StringLiteral)
+        && token.hasFlag(KestroneLexer::LegacyOctal))
+        throwUnexpectedToken(token, "Octal literals are not allowed in strict mode.");
+    if (token.type == KestroneLexer::NumericLiteral && token.hasFlag(KestroneLexer::LeadingZeroDecimal))
+        throwUnexpectedToken(token, "Decimals with leading zeros are not allowed in strict mode.");
+}
+
 // Names -------------------------------------------------------------------------------
 
 AtomicString Parser::nameOf(const KestroneLexer::Token& token)

@@ -114,6 +114,10 @@ public:
         String* secondArgument = nullptr, ErrorCode code = ErrorCode::SyntaxError);
     [[noreturn]] void throwUnexpectedToken(const KestroneLexer::Token& token, const char* message = nullptr);
 
+    // In strict code: refuses legacy octal numbers and string escapes, and
+    // decimals written with a leading zero (08, 09.5, 08e1).
+    void checkStrictLiteral(const KestroneLexer::Token& token);
+
     // Parameters.
     void validateParameter(ParameterOptions& options, const KestroneLexer::Token& token, AtomicString name);
     void recordParameters(const ParameterShape* shapes, size_t count, const ParameterOptions& options,
