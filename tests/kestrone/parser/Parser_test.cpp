@@ -1,6 +1,7 @@
 #include "ParserTestSupport.h"
 
 #include "parser/ASTAllocator.h"
+#include "parser/esprima_cpp/ModuleData.h"
 #include "parser/esprima_cpp/esprima.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/ThreadLocal.h"
@@ -616,6 +617,51 @@ TEST_F(ParserCoreTest, StrictCodeRefusesLegacyNumbersAndEscapes)
             EXPECT_EQ(error.column, 1);
         }
     }
+}
+
+TEST_F(ParserCoreTest, ModuleEntries)
+{
+    String* text = source("");
+    Parser parser(&context, text, true);
+    ASSERT_NE(parser.moduleData, nullptr);
+    EXPECT_TRUE(parser.parserContext->strict) << "modules are strict";
+    EXPECT_TRUE(parser.parserContext->await) << "await is a keyword at a module's top level";
+    ModuleData& data = *parser.moduleData;
+
+    parser.addModuleRequest(source("./a.js"), ImportAssertionType::None);
+    parser.addModuleRequest(source("./a.js"), ImportAssertionType::None);
+    parser.addModuleRequest(source("./a.js"), ImportAssertionType::JSON);
+    EXPECT_EQ(data.requestedModules.size(), 2u);
+
+    AtomicString star = vm->staticStrings().singleCharStrings[static_cast<unsigned char>('*')];
+    String* module = source("./b.js");
+    // import { x as y } from "./b.js"; import * as ns from "./b.js";
+    data.importEntries.append(ImportEntry { module, ImportAssertionType::None, atom("x"), atom("y") });
+    data.importEntries.append(ImportEntry { module, ImportAssertionType::None, star, atom("ns") });
+    // export { y as z }: the imported binding is exported as an indirect export.
+    parser.addExportEntry(ExportEntry { atom("z"), false, nullptr, ImportAssertionType::None, AtomicString(), atom("y") });
+    // export { ns }: a namespace import stays a local export.
+    parser.addExportEntry(ExportEntry { atom("ns"), false, nullptr, ImportAssertionType::None, AtomicString(), atom("ns") });
+    // export * from "./b.js"; export { q } from "./b.js";
+    parser.addExportEntry(ExportEntry { vm->staticStrings().stringDefault, true, module, ImportAssertionType::None, star, AtomicString() });
+    parser.addExportEntry(ExportEntry { atom("q"), true, module, ImportAssertionType::None, atom("q"), AtomicString() });
+
+    ASSERT_EQ(data.indirectExportEntries.size(), 2u);
+    EXPECT_EQ(data.indirectExportEntries[0].exportName, atom("z"));
+    EXPECT_EQ(data.indirectExportEntries[0].importName, atom("x"));
+    EXPECT_EQ(data.indirectExportEntries[0].moduleRequest, module);
+    EXPECT_TRUE(data.indirectExportEntries[0].localName.string()->isEmpty());
+    EXPECT_EQ(data.indirectExportEntries[1].importName, atom("q"));
+    ASSERT_EQ(data.localExportEntries.size(), 1u);
+    EXPECT_EQ(data.localExportEntries[0].localName, atom("ns"));
+    EXPECT_EQ(data.starExportEntries.size(), 1u);
+
+    GCVector<AtomicString> exported;
+    parser.checkDuplicateExportName(exported, atom("z"));
+    parser.checkDuplicateExportName(exported, atom("default"));
+    CaughtError error = errorOf([&] { parser.checkDuplicateExportName(exported, atom("z")); });
+    EXPECT_EQ(error.message, "duplicate export name 'z'");
+    exported.clear();
 }
 
 TEST_F(ParserCoreTest, LiteralValueListKeepsSixteenDistinctValues)

@@ -1,8 +1,9 @@
-// A growable array in collected, pointer-free memory, for records that grow
-// one element at a time. When full, the capacity becomes 1.25 times the size
-// needed (truncated); the old buffer is copied and freed at once. The elements
-// must be trivially copyable and must not be the only reference to collected
-// memory (atomic strings qualify: their set keeps them).
+// A growable array in collected memory, for records that grow one element at
+// a time. When full, the capacity becomes 1.25 times the size needed
+// (truncated); the old buffer is copied and freed at once. The elements must
+// be trivially copyable. By default the buffer is pointer-free, so elements
+// must not be the only reference to collected memory (atomic strings qualify:
+// their set keeps them); with `Scanned` the collector traces the buffer.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 
 namespace Kestrone {
 
-template<typename T>
+template<typename T, bool Scanned = false>
 class GCVector {
     static_assert(std::is_trivially_copyable<T>::value, "GCVector holds plain values");
 
@@ -30,7 +31,7 @@ public:
         if (m_size == m_capacity) {
             size_t needed = m_size + 1;
             size_t capacity = needed + needed / 4;
-            T* data = static_cast<T*>(GC_MALLOC_ATOMIC(capacity * sizeof(T)));
+            T* data = static_cast<T*>(Scanned ? GC_MALLOC(capacity * sizeof(T)) : GC_MALLOC_ATOMIC(capacity * sizeof(T)));
             if (!data)
                 throw std::bad_alloc();
             if (m_size)

@@ -64,6 +64,8 @@ Parser::Parser(Context* context, String* source, bool isModule, bool strict, siz
     , stackLimit(ThreadLocal::stackLimit() + stackHeadroom)
     , stringArguments(context->staticStrings().arguments)
 {
+    if (isModule)
+        moduleData = ModuleData::create();
     m_rootContext.strict = strict || isModule;
     m_rootContext.await = isModule;
     scanner.setParserContext(parserContext);
@@ -644,6 +646,52 @@ void Parser::validatePrivateNames(PrivateNameContext* privateNames)
     markPrivateNameScopes(privateNames, names);
     for (PrivateNameContext* child = privateNames->firstChild; child; child = child->nextSibling)
         validatePrivateNames(child);
+}
+
+// Module entries ----------------------------------------------------------------------
+
+void Parser::addModuleRequest(String* specifier, ImportAssertionType assertionType)
+{
+    for (const ModuleRequest& request : moduleData->requestedModules) {
+        if (request.assertionType == assertionType && request.specifier->equals(specifier))
+            return;
+    }
+    moduleData->requestedModules.append(ModuleRequest { specifier, assertionType });
+}
+
+void Parser::addExportEntry(const ExportEntry& entry)
+{
+    AtomicString star = context->staticStrings().singleCharStrings[static_cast<unsigned char>('*')];
+    if (entry.hasModuleRequest) {
+        if (entry.importName == star)
+            moduleData->starExportEntries.append(entry);
+        else
+            moduleData->indirectExportEntries.append(entry);
+        return;
+    }
+    // Re-exporting a binding imported by name exports the import itself.
+    for (const ImportEntry& import : moduleData->importEntries) {
+        if (import.localName == entry.localName && import.importName != star) {
+            ExportEntry indirect = entry;
+            indirect.hasModuleRequest = true;
+            indirect.moduleRequest = import.moduleRequest;
+            indirect.assertionType = import.assertionType;
+            indirect.importName = import.importName;
+            indirect.localName = AtomicString();
+            moduleData->indirectExportEntries.append(indirect);
+            return;
+        }
+    }
+    moduleData->localExportEntries.append(entry);
+}
+
+void Parser::checkDuplicateExportName(GCVector<AtomicString>& exportedNames, AtomicString name)
+{
+    for (AtomicString exported : exportedNames) {
+        if (exported == name)
+            throwError("duplicate export name '%s'", name.string());
+    }
+    exportedNames.append(name);
 }
 
 // Literal values ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/Lexer.h"
+#include "parser/esprima_cpp/ModuleData.h"
 #include "parser/esprima_cpp/ParserContext.h"
 #include "parser/esprima_cpp/ScopeRecord.h"
 #include "runtime/AtomicString.h"
@@ -133,6 +134,12 @@ public:
     void addUsedName(AtomicString name);
     void validatePrivateNames(PrivateNameContext* privateNames);
 
+    // Module entries (module sources only).
+    void addModuleRequest(String* specifier, ImportAssertionType assertionType);
+    void addExportEntry(const ExportEntry& entry);
+    // Adds `name` to `exportedNames`; a name already there is an error.
+    void checkDuplicateExportName(GCVector<AtomicString>& exportedNames, AtomicString name);
+
     // The distinct boolean, null and numeric literal values of the function
     // being parsed, at most literalValueLimit.
     void addLiteralValue(Value value);
@@ -163,6 +170,7 @@ public:
     uint16_t currentBlockIndex = noLexicalBlockIndex;
     LexicalBlockRecord* currentBlock = nullptr;
     uint16_t lexicalBlockCount = noLexicalBlockIndex;
+    ModuleData* moduleData = nullptr;
 
 private:
     template<typename T, typename... Arguments>
