@@ -4,6 +4,7 @@
 #include "parser/esprima_cpp/ParserContext.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringKinds.h"
+#include "runtime/StringView.h"
 
 #include <cmath>
 #include <gc/gc_inline.h>
@@ -347,6 +348,27 @@ TEST_F(LexerTest, TypeofWordsAreStaticStrings)
     KestroneLexer::Token token;
     lexer.readToken(token);
     EXPECT_TRUE(token.stringValue(lexer)->isStringView()) << "other texts are views of the source";
+}
+
+TEST_F(LexerTest, TokenTextOfASourceView)
+{
+    // The lexer may read a view into a larger source: positions are the
+    // view's, token strings are views of the whole source.
+    String* whole = source("xxxx foo 'bar' yy");
+    String* part = StringView::create(whole, 5, 14);
+    KestroneLexer lexer(&context, nullptr, part, false);
+    KestroneLexer::Token name;
+    lexer.readToken(name);
+    EXPECT_EQ(name.start, 0u);
+    EXPECT_EQ(name.end, 3u);
+    lexer.skipSpaceAndComments();
+    KestroneLexer::Token string;
+    lexer.readToken(string);
+    String* value = string.stringValue(lexer);
+    EXPECT_EQ(value->toUTF8StdString(), "bar");
+    EXPECT_EQ(static_cast<StringView*>(value)->source(), whole);
+    EXPECT_EQ(makeTokenSourceView(name, part)->toUTF8StdString(), "foo");
+    EXPECT_EQ(lexer.makeSourceView(string.start, string.end)->toUTF8StdString(), "'bar'");
 }
 
 struct IdentifierCase {

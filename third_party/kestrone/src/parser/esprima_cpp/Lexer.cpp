@@ -239,6 +239,11 @@ StringView* KestroneLexer::makeSourceView(size_t start, size_t end) const
     return StringView::create(m_sourceString, m_sourceOffset + start, m_sourceOffset + end);
 }
 
+StringView* makeTokenSourceView(const KestroneLexer::Token& token, String* source)
+{
+    return StringView::create(source, token.start, token.end);
+}
+
 char32_t KestroneLexer::codePointAt(size_t position) const
 {
     char16_t unit = unitAt(position);

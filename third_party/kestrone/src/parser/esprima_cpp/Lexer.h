@@ -354,6 +354,10 @@ private:
     size_t m_length;
 };
 
+// A collected StringView of the source's underlying string over the token's
+// [start, end), for token text that has to live on as a string.
+StringView* makeTokenSourceView(const KestroneLexer::Token& token, String* source);
+
 // The VM's static atom of a keyword kind; "error" for anything else.
 AtomicString keywordToAtomicString(Context* context, KestroneLexer::KeywordKind kind);
 bool isStrictModeReservedWord(Context* context, AtomicString name);
