@@ -1,5 +1,7 @@
 #include "RuntimeTestSupport.h"
 
+#include "runtime/ErrorObject.h"
+#include "runtime/ThreadLocal.h"
 #include "runtime/ToStringRecursionGuard.h"
 
 #include <memory>
@@ -45,3 +47,45 @@ TEST_F(RuntimeTest, RecursionListMovesToTheHeapAtTheNinthEntry)
 }
 
 } // namespace
+
+namespace {
+
+struct ExhaustionProbe {
+    Kestrone::ExecutionState* state;
+    Kestrone::ToStringRecursionList* list;
+    Kestrone::Object* object;
+    std::string message;
+    size_t countAfter = 0;
+};
+
+// Recurses until the machine stack is below the engine's limit, then tries to
+// enter the guard there.
+__attribute__((noinline)) size_t enterWithExhaustedStack(ExhaustionProbe& probe, size_t depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (!Kestrone::ThreadLocal::isStackExhausted())
+        return enterWithExhaustedStack(probe, depth + 1) + frame[0];
+    try {
+        Kestrone::ToStringRecursionGuard guard(*probe.state, *probe.list, probe.object);
+    } catch (const Kestrone::BuiltinError& error) {
+        probe.message = error.message;
+    }
+    probe.countAfter = probe.list->count;
+    return frame[0];
+}
+
+} // namespace
+
+TEST_F(RuntimeTest, FailedEnterDoesNotLeave)
+{
+    Kestrone::ToStringRecursionList& list = context.toStringRecursionList();
+    Kestrone::Object* outer = reinterpret_cast<Kestrone::Object*>(&list);
+    Kestrone::ToStringRecursionGuard guard(state, list, outer);
+    ExhaustionProbe probe { &state, &list, outer, "", 0 };
+    enterWithExhaustedStack(probe, 0);
+    EXPECT_EQ(probe.message, "Maximum call stack size exceeded");
+    // The outer entry is still recorded: the failed guard removed nothing.
+    EXPECT_EQ(probe.countAfter, 1u);
+    EXPECT_TRUE(list.contains(outer));
+}

@@ -16,6 +16,7 @@ Context::Context(VMInstance* instance)
     , m_objectPrototype(nullptr)
     , m_stringPrototype(nullptr)
     , m_symbolPrototype(nullptr)
+    , m_stringIteratorPrototype(nullptr)
 {
 }
 
@@ -45,6 +46,16 @@ Object* Context::symbolPrototype(ExecutionState& state)
         m_symbolPrototype = prototype;
     }
     return m_symbolPrototype;
+}
+
+Object* Context::stringIteratorPrototype(ExecutionState& state)
+{
+    if (!m_stringIteratorPrototype) {
+        auto* prototype = new PrototypeObject(state, objectPrototype(state));
+        prototype->convertToNonTransitionStructure(state);
+        m_stringIteratorPrototype = prototype;
+    }
+    return m_stringIteratorPrototype;
 }
 
 } // namespace Kestrone

@@ -24,11 +24,13 @@ public:
     ObjectStructure* defaultStructureForObject() const { return m_defaultStructureForObject; }
     ObjectStructure* defaultStructureForStringObject() const { return m_defaultStructureForStringObject; }
 
-    // Object.prototype, String.prototype and Symbol.prototype of this realm,
-    // created on first use (the global object takes them over later).
+    // Object.prototype, String.prototype, Symbol.prototype and the String
+    // Iterator prototype of this realm, created on first use (the global
+    // object takes them over later).
     Object* objectPrototype(ExecutionState& state);
     Object* stringPrototype(ExecutionState& state);
     Object* symbolPrototype(ExecutionState& state);
+    Object* stringIteratorPrototype(ExecutionState& state);
 
 private:
     VMInstance* m_instance;
@@ -39,6 +41,7 @@ private:
     Object* m_objectPrototype;
     Object* m_stringPrototype;
     Object* m_symbolPrototype;
+    Object* m_stringIteratorPrototype;
 };
 
 } // namespace Kestrone

@@ -410,12 +410,12 @@ ObjectHasPropertyResult Object::hasProperty(ExecutionState& state, const ObjectP
 
 ObjectHasPropertyResult Object::hasIndexedProperty(ExecutionState& state, const Value& key)
 {
-    return hasProperty(state, ObjectPropertyName(state, key));
+    return hasProperty(state, ObjectPropertyName::fromKeyValue(state, key));
 }
 
 ObjectGetResult Object::getIndexedProperty(ExecutionState& state, const Value& key, const Value& receiver)
 {
-    return get(state, ObjectPropertyName(state, key), receiver);
+    return get(state, ObjectPropertyName::fromKeyValue(state, key), receiver);
 }
 
 Value Object::getIndexedPropertyValue(ExecutionState& state, const Value& key, const Value& receiver)
@@ -425,7 +425,7 @@ Value Object::getIndexedPropertyValue(ExecutionState& state, const Value& key, c
 
 bool Object::setIndexedProperty(ExecutionState& state, const Value& key, const Value& value, const Value& receiver)
 {
-    return set(state, ObjectPropertyName(state, key), value, receiver);
+    return set(state, ObjectPropertyName::fromKeyValue(state, key), value, receiver);
 }
 
 bool Object::set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver)

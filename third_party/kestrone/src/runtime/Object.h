@@ -107,6 +107,10 @@ public:
 
     ~Object() override;
 
+    // The realm's Object.prototype: an immutable-prototype object with a null
+    // prototype and a private structure.
+    static Object* createImmutablePrototypeObject(ExecutionState& state);
+
     static void* operator new(size_t size);
     static void* operator new(size_t, void* place) { return place; }
     static void operator delete(void* pointer);

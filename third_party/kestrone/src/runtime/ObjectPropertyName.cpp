@@ -15,10 +15,6 @@ AtomicString internPropertyKeyString(ExecutionState& state, String* string)
 
 ObjectPropertyName::ObjectPropertyName(ExecutionState& state, const Value& value)
 {
-    if (value.isInt32() && value.asInt32() >= 0 && static_cast<uint32_t>(value.asInt32()) <= maximumCompactIndex) {
-        m_word = (static_cast<uintptr_t>(value.asInt32()) << 2) | 2;
-        return;
-    }
     Value key = value.toPropertyKey(state);
     if (key.isSymbol()) {
         m_word = static_cast<uintptr_t>(key.word());

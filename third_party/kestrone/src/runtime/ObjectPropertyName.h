@@ -37,10 +37,19 @@ public:
         : m_word(key.word())
     {
     }
-    // ToPropertyKey: int32 values in [0, 2^30) take the index form; strings
-    // become atoms (long numeric-looking ones stay plain); symbols stay.
+    // ToPropertyKey: strings become atoms (long numeric-looking ones stay
+    // plain, one-character ones are the static strings); symbols stay.
     ObjectPropertyName(ExecutionState& state, const Value& value);
+    // A value used as a key by the indexed operations: int32 values in
+    // [0, 2^30) take the index form, anything else goes through ToPropertyKey.
+    static ObjectPropertyName fromKeyValue(ExecutionState& state, const Value& value)
+    {
+        if (value.isInt32() && value.asInt32() >= 0 && static_cast<uint32_t>(value.asInt32()) <= maximumCompactIndex)
+            return fromIndex(static_cast<uint32_t>(value.asInt32()));
+        return ObjectPropertyName(state, value);
+    }
 
+    // `index` must be at most maximumCompactIndex; larger ones are made from text.
     static ObjectPropertyName fromIndex(uint32_t index)
     {
         ObjectPropertyName name;

@@ -44,6 +44,11 @@ ObjectPrototypeObject* ObjectPrototypeObject::createImmutablePrototypeObject(Exe
     return prototype;
 }
 
+Object* Object::createImmutablePrototypeObject(ExecutionState& state)
+{
+    return ObjectPrototypeObject::createImmutablePrototypeObject(state);
+}
+
 bool ObjectPrototypeObject::setPrototype(ExecutionState& state, const Value& prototype)
 {
     return setImmutablePrototype(state, this, prototype);

@@ -3,6 +3,8 @@
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/StringConversions.h"
+#include "runtime/StringKinds.h"
 #include "runtime/VMInstance.h"
 
 namespace Kestrone {
@@ -140,7 +142,7 @@ ObjectHasPropertyResult StringObject::hasIndexedProperty(ExecutionState& state, 
     uint32_t index = indexOf(state, key);
     if (index != notAnIndex && index < m_primitive->length())
         return ObjectHasPropertyResult(indexResult(state, index));
-    return hasProperty(state, ObjectPropertyName(state, key));
+    return hasProperty(state, ObjectPropertyName::fromKeyValue(state, key));
 }
 
 ObjectGetResult StringObject::getIndexedProperty(ExecutionState& state, const Value& key, const Value& receiver)
@@ -148,12 +150,38 @@ ObjectGetResult StringObject::getIndexedProperty(ExecutionState& state, const Va
     uint32_t index = indexOf(state, key);
     if (index != notAnIndex && index < m_primitive->length())
         return indexResult(state, index);
-    return get(state, ObjectPropertyName(state, key), receiver);
+    return get(state, ObjectPropertyName::fromKeyValue(state, key), receiver);
 }
 
 Value StringObject::getIndexedPropertyValue(ExecutionState& state, const Value& key, const Value& receiver)
 {
     return getIndexedProperty(state, key, receiver).value(state, receiver);
+}
+
+StringIteratorObject::StringIteratorObject(ExecutionState& state, String* string)
+    : IteratorObject(state, state.context()->stringIteratorPrototype(state))
+    , m_string(string)
+    , m_nextIndex(0)
+{
+}
+
+std::pair<Value, bool> StringIteratorObject::advance(ExecutionState& state)
+{
+    if (!m_string)
+        return { Value(), true };
+    size_t length = m_string->length();
+    if (m_nextIndex >= length) {
+        m_string = nullptr;
+        return { Value(), true };
+    }
+    char16_t unit = m_string->charAt(m_nextIndex);
+    if (!isHighSurrogate(unit) || m_nextIndex + 1 == length || !isLowSurrogate(m_string->charAt(m_nextIndex + 1))) {
+        m_nextIndex++;
+        return { Value(StringObject::unitString(state, unit)), false };
+    }
+    char16_t pair[2] = { unit, m_string->charAt(m_nextIndex + 1) };
+    m_nextIndex += 2;
+    return { Value(UTF16String::create(pair, 2)), false };
 }
 
 } // namespace Kestrone

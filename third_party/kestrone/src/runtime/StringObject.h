@@ -4,6 +4,7 @@
 // accessor from the VM's string-object structure.
 #pragma once
 
+#include "runtime/IteratorObject.h"
 #include "runtime/Object.h"
 
 namespace Kestrone {
@@ -41,6 +42,24 @@ private:
     ObjectGetResult indexResult(ExecutionState& state, uint32_t index);
 
     String* m_primitive;
+};
+
+// What String.prototype[Symbol.iterator] returns: the string's code points,
+// one string each (a surrogate pair as one two-unit string, a lone surrogate
+// as one unit). It drops the string once done.
+class StringIteratorObject : public IteratorObject {
+public:
+    // The realm's String Iterator prototype as prototype.
+    StringIteratorObject(ExecutionState& state, String* string);
+
+    bool isStringIteratorObject() const override { return true; }
+    std::pair<Value, bool> advance(ExecutionState& state) override;
+
+    String* iteratedString() const { return m_string; }
+
+private:
+    String* m_string;
+    size_t m_nextIndex;
 };
 
 } // namespace Kestrone

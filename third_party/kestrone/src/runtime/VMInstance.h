@@ -1,6 +1,8 @@
-// A JavaScript VM. For now it holds what the strings need: the atomic-string
-// set, the static strings and the list of reloadable strings. It lives in the
-// collected heap; its finalizer runs the destructor.
+// A JavaScript VM. For now it holds what the strings and the object model
+// need: the atomic-string set, the static strings, the list of reloadable
+// strings, the Symbol.for registry, the root structure with the String
+// wrapper's structure, and whether some prototype holds an array-index key. It
+// lives in the collected heap; its finalizer runs the destructor.
 #pragma once
 
 #include "runtime/AtomicString.h"

@@ -1,0 +1,58 @@
+#include "RuntimeTestSupport.h"
+
+#include "runtime/AtomicString.h"
+#include "runtime/StringView.h"
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+TEST_F(RuntimeTest, AtomsAreSharedAcrossEncodings)
+{
+    AtomicString fromBytes(state, "caf\xe9", 4);
+    AtomicString fromUnits(&context, utf16(u"caf\u00e9"));
+    AtomicString fromText(state, ascii("caf\xe9"));
+    EXPECT_EQ(fromBytes, fromUnits);
+    EXPECT_EQ(fromBytes, fromText);
+    EXPECT_EQ(AtomicString(state, "x"), AtomicString(&context, "x", 1));
+}
+
+TEST_F(RuntimeTest, AtomHashOfOneUnit)
+{
+    uint64_t expected = 0xc70f6907ull * 131 + 97;
+    if (!(expected & 7))
+        expected += 1;
+    LChar a = 'a';
+    StringBufferAccess access { true, 1, &a, nullptr };
+    EXPECT_EQ(stringHash(access), expected);
+    StringBufferAccess empty { true, 0, &a, nullptr };
+    EXPECT_EQ(stringHash(empty), 0xc70f6907ull + 0);
+}
+
+TEST_F(RuntimeTest, ParserPathStoresACopyAndCachesIt)
+{
+    String* source = ascii("identifierName");
+    AtomicString atom(&context, source);
+    EXPECT_NE(atom.string(), source);
+    EXPECT_EQ(source->tag(), reinterpret_cast<uintptr_t>(atom.string()) | 1);
+    EXPECT_EQ(atom.string()->tag(), reinterpret_cast<uintptr_t>(atom.string()) | 1);
+    // The second time the tag word answers.
+    EXPECT_EQ(AtomicString(&context, source), atom);
+}
+
+TEST_F(RuntimeTest, BuiltinPathStoresTheStringItself)
+{
+    String* fresh = ascii("storedItself");
+    AtomicString atom(state, fresh);
+    EXPECT_EQ(atom.string(), fresh);
+    EXPECT_EQ(fresh->tag(), reinterpret_cast<uintptr_t>(fresh) | 1);
+    // A hit caches the atom in the looked-up string.
+    String* other = ascii("storedItself");
+    EXPECT_EQ(AtomicString(state, other), atom);
+    EXPECT_EQ(other->tag(), reinterpret_cast<uintptr_t>(fresh) | 1);
+    // A view of another string's characters is copied, not stored.
+    StringView* view = StringView::create(ascii("xxviewedxx"), 2, 8);
+    AtomicString viewed(state, view);
+    EXPECT_NE(viewed.string(), view);
+    EXPECT_FALSE(viewed.string()->isStringView());
+    EXPECT_EQ(viewed.string()->toUTF8StdString(), "viewed");
+}

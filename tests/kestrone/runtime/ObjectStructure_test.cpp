@@ -1,0 +1,256 @@
+#include "RuntimeTestSupport.h"
+
+#include "runtime/NativeAccessorPropertyData.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/Symbol.h"
+
+#include <string>
+#include <vector>
+
+using namespace Kestrone;
+
+namespace {
+
+const StructureAttributes plain(StructureAttributes::isInline | StructureAttributes::writable
+    | StructureAttributes::enumerable | StructureAttributes::configurable);
+const StructureAttributes readOnly(StructureAttributes::isInline | StructureAttributes::enumerable);
+
+class ObjectStructureTest : public KestroneTest::RuntimeTest {
+protected:
+    StructureKey key(const std::string& text)
+    {
+        return StructureKey(AtomicString(vm->atomicStringSet(), text.data(), text.size()));
+    }
+    StructureKey numbered(size_t n) { return key("p" + std::to_string(n)); }
+    ObjectStructure* root() { return vm->rootStructure(); }
+
+    // A chain from the root with properties p0..p(count-1).
+    ObjectStructure* chain(size_t count)
+    {
+        ObjectStructure* structure = root();
+        for (size_t i = 0; i < count; i++)
+            structure = structure->addProperty(numbered(i), plain);
+        return structure;
+    }
+
+    static std::vector<uintptr_t> keyWords(ObjectStructure* structure)
+    {
+        std::vector<uintptr_t> words;
+        for (size_t i = 0; i < structure->propertyCount(); i++)
+            words.push_back(structure->propertyAt(i).key.word());
+        return words;
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectStructureTest, SameTransitionIsSharedAndAttributesSplitIt)
+{
+    ObjectStructure* a = root()->addProperty(key("x"), plain);
+    ObjectStructure* b = root()->addProperty(key("x"), plain);
+    ObjectStructure* c = root()->addProperty(key("x"), readOnly);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_TRUE(a->isTransitionStructure());
+    EXPECT_EQ(a->findProperty(key("x")).index, 0u);
+    EXPECT_EQ(root()->propertyCount(), 0u);
+}
+
+TEST_F(ObjectStructureTest, ThirtySeventhPropertyLeavesTheChain)
+{
+    ObjectStructure* thirtySix = chain(36);
+    ASSERT_TRUE(thirtySix->isTransitionStructure());
+    ASSERT_EQ(thirtySix, chain(36));
+
+    ObjectStructure* first = thirtySix->addProperty(numbered(36), plain);
+    ObjectStructure* second = thirtySix->addProperty(numbered(36), plain);
+    EXPECT_FALSE(first->isTransitionStructure());
+    EXPECT_FALSE(first->isMapStructure());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->propertyCount(), 37u);
+    for (size_t i = 0; i < 37; i++)
+        EXPECT_EQ(first->findProperty(numbered(i)).index, i);
+}
+
+TEST_F(ObjectStructureTest, IndexLikeKeysLeaveTheChainAtOnce)
+{
+    struct {
+        const char* text;
+        bool leaves;
+    } cases[] = { { "0", true }, { "7", true }, { "123", true }, { "01", false }, { "-1", false }, { "1.5", false },
+        { "", false }, { "a1", false } };
+    for (const auto& c : cases) {
+        ObjectStructure* structure = root()->addProperty(key("q"), plain)->addProperty(key(c.text), plain);
+        EXPECT_EQ(structure->isTransitionStructure(), !c.leaves) << c.text;
+        EXPECT_EQ(structure->hasIndexLikeKey(), c.leaves) << c.text;
+        EXPECT_EQ(structure->findProperty(key(c.text)).index, 1u) << c.text;
+    }
+}
+
+TEST_F(ObjectStructureTest, ThirtyThirdTransitionSwitchesToMap)
+{
+    auto* base = static_cast<ObjectStructureWithTransition*>(root()->addProperty(key("base"), plain));
+    std::vector<ObjectStructure*> targets;
+    for (size_t i = 0; i < 32; i++)
+        targets.push_back(base->addProperty(numbered(i), plain));
+    EXPECT_FALSE(base->transitionTableIsMap());
+    EXPECT_EQ(base->transitionCount(), 32u);
+    EXPECT_EQ(base->transitionCapacity(), 64u);
+
+    targets.push_back(base->addProperty(numbered(32), plain));
+    EXPECT_TRUE(base->transitionTableIsMap());
+    EXPECT_EQ(base->transitionCount(), 33u);
+    EXPECT_EQ(base->transitionCapacity(), 0u);
+    for (size_t i = 0; i < 33; i++)
+        EXPECT_EQ(base->addProperty(numbered(i), plain), targets[i]) << i;
+    // A different attribute word is a different transition in the map too.
+    EXPECT_NE(base->addProperty(numbered(0), readOnly), targets[0]);
+}
+
+TEST_F(ObjectStructureTest, TransitionVectorGrowsByPowersOfTwo)
+{
+    auto* base = static_cast<ObjectStructureWithTransition*>(root()->addProperty(key("grow"), plain));
+    const unsigned expected[] = { 2, 4, 4, 8, 8, 8, 8, 16 };
+    for (size_t i = 0; i < 8; i++) {
+        base->addProperty(numbered(i), plain);
+        EXPECT_EQ(base->transitionCapacity(), expected[i]) << i;
+    }
+}
+
+TEST_F(ObjectStructureTest, RemovingTheFirstOfThreeKeepsOrder)
+{
+    ObjectStructure* three = chain(3);
+    ObjectStructure* removed = three->removeProperty(0);
+    EXPECT_FALSE(removed->isTransitionStructure());
+    ASSERT_EQ(removed->propertyCount(), 2u);
+    EXPECT_EQ(removed->findProperty(numbered(1)).index, 0u);
+    EXPECT_EQ(removed->findProperty(numbered(2)).index, 1u);
+    EXPECT_FALSE(removed->findProperty(numbered(0)).found());
+    // The shared structure is untouched.
+    EXPECT_EQ(three->propertyCount(), 3u);
+
+    // Removing from a private structure keeps order as well.
+    ObjectStructure* again = removed->addProperty(numbered(3), plain)->removeProperty(0);
+    EXPECT_EQ(keyWords(again), (std::vector<uintptr_t> { numbered(2).word(), numbered(3).word() }));
+}
+
+TEST_F(ObjectStructureTest, PrivateListBecomesMapAboveFiveHundredTwelve)
+{
+    ObjectStructure* structure = chain(3)->convertToNonTransitionStructure();
+    for (size_t i = 3; i < 512; i++)
+        structure = structure->addProperty(numbered(i), plain);
+    EXPECT_FALSE(structure->isMapStructure());
+    structure = structure->addProperty(numbered(512), plain);
+    ASSERT_TRUE(structure->isMapStructure());
+    EXPECT_EQ(structure->findProperty(numbered(400)).index, 400u);
+    EXPECT_FALSE(structure->findProperty(key("missing")).found());
+    // Additions keep the map current.
+    structure = structure->addProperty(key("late"), plain);
+    EXPECT_EQ(structure->findProperty(key("late")).index, 513u);
+    EXPECT_EQ(structure->findProperty(numbered(7)).index, 7u);
+
+    structure = structure->removeProperty(513)->removeProperty(0);
+    EXPECT_FALSE(structure->isMapStructure());
+    EXPECT_EQ(structure->propertyCount(), 512u);
+    EXPECT_EQ(structure->findProperty(numbered(1)).index, 0u);
+}
+
+TEST_F(ObjectStructureTest, LookupEdgeCases)
+{
+    // The empty structure finds nothing, not even the default (empty) key.
+    EXPECT_FALSE(root()->findProperty(StructureKey()).found());
+    ObjectStructure* empty = root()->convertToNonTransitionStructure();
+    EXPECT_FALSE(empty->findProperty(StructureKey()).found());
+
+    // A miss is cached; adding the key afterwards finds it in the successor.
+    ObjectStructure* structure = chain(2)->convertToNonTransitionStructure();
+    EXPECT_FALSE(structure->findProperty(key("later")).found());
+    EXPECT_FALSE(structure->findProperty(key("later")).found());
+    structure = structure->addProperty(key("later"), plain);
+    EXPECT_EQ(structure->findProperty(key("later")).index, 2u);
+
+    // A non-interned string key matches an atom of the same text, symbols never.
+    String* plainText = String::fromASCII("p1", 2);
+    EXPECT_EQ(structure->findProperty(StructureKey(plainText)).index, 1u);
+    Symbol* symbol = Symbol::create(String::fromASCII("p1", 2));
+    EXPECT_FALSE(structure->findProperty(StructureKey(symbol)).found());
+    ObjectStructure* withSymbol = structure->addProperty(StructureKey(symbol), plain);
+    EXPECT_TRUE(withSymbol->hasSymbolKey());
+    EXPECT_EQ(withSymbol->findProperty(StructureKey(symbol)).index, 3u);
+    EXPECT_EQ(withSymbol->findProperty(key("p1")).index, 1u);
+}
+
+TEST_F(ObjectStructureTest, ConversionLeavesSharedStructureUsable)
+{
+    ObjectStructure* shared = chain(2);
+    ObjectStructure* mine = shared->convertToNonTransitionStructure();
+    mine = mine->addProperty(key("mine"), plain);
+    mine = mine->replacePropertyAttributes(0, readOnly);
+    EXPECT_EQ(shared->propertyCount(), 2u);
+    EXPECT_EQ(shared->propertyAt(0).attributes, plain);
+    EXPECT_EQ(shared->addProperty(numbered(2), plain), chain(3));
+    EXPECT_EQ(mine->propertyAt(0).attributes, readOnly);
+}
+
+TEST_F(ObjectStructureTest, PrivateSuccessorTakesOverStorageUnlessCached)
+{
+    ObjectStructure* first = chain(2)->convertToNonTransitionStructure();
+    ObjectStructure* second = first->addProperty(key("a"), plain);
+    // The predecessor handed its list over.
+    EXPECT_EQ(static_cast<ObjectStructureWithoutTransition*>(first)->entryList(), nullptr);
+    EXPECT_EQ(second->propertyCount(), 3u);
+
+    second->markReferencedByInlineCache();
+    ObjectStructure* third = second->addProperty(key("b"), plain);
+    EXPECT_EQ(second->propertyCount(), 3u);
+    EXPECT_EQ(second->findProperty(key("a")).index, 2u);
+    EXPECT_EQ(third->propertyCount(), 4u);
+}
+
+TEST_F(ObjectStructureTest, StructuresMadeForACacheAreCopiedOnWrite)
+{
+    // A private structure built from a literal's entry list may be handed to
+    // several objects; a change through one of them must not empty the others'.
+    for (size_t count : { 3u, 40u }) {
+        StructureEntryVector entries;
+        for (size_t i = 0; i < count; i++)
+            entries.push_back({ numbered(i), plain });
+        ObjectStructure* shared = ObjectStructure::create(entries, false);
+        EXPECT_EQ(shared->isMapStructure(), count > 36);
+        ObjectStructure* grown = shared->addProperty(key("extra"), plain);
+        ObjectStructure* shrunk = shared->removeProperty(0);
+        ObjectStructure* changed = shared->replacePropertyAttributes(1, readOnly);
+        EXPECT_EQ(shared->propertyCount(), count);
+        EXPECT_EQ(shared->findProperty(numbered(0)).index, 0u);
+        EXPECT_EQ(shared->propertyAt(1).attributes, plain);
+        EXPECT_EQ(grown->propertyCount(), count + 1);
+        EXPECT_EQ(shrunk->propertyCount(), count - 1);
+        EXPECT_EQ(changed->propertyAt(1).attributes, readOnly);
+        // The successors are ordinary private structures again.
+        ObjectStructure* next = grown->addProperty(key("more"), plain);
+        EXPECT_EQ(next->propertyCount(), count + 2);
+    }
+
+    StructureEntryVector entries { { key("a"), plain }, { key("b"), plain } };
+    ObjectStructure* sharable = ObjectStructure::create(entries, true);
+    EXPECT_TRUE(sharable->isTransitionStructure());
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(sharable->findProperty(key("b")).index, 1u);
+}
+
+TEST_F(ObjectStructureTest, FlagsFollowTheEntries)
+{
+    static NativeAccessorPropertyData enumerableAccessor = { NativeAccessorPropertyData::enumerable, nullptr, nullptr };
+    ObjectStructure* structure = root()->addProperty(key("hidden"), StructureAttributes(StructureAttributes::isInline));
+    EXPECT_FALSE(structure->hasEnumerableProperty());
+    structure = structure->addProperty(key("native"), StructureAttributes(&enumerableAccessor));
+    EXPECT_TRUE(structure->hasEnumerableProperty());
+    EXPECT_FALSE(structure->hasNonAtomicKey());
+    structure = structure->addProperty(StructureKey(String::fromASCII("loose", 5)), plain);
+    EXPECT_TRUE(structure->hasNonAtomicKey());
+    structure = structure->addProperty(key("5"), plain);
+    EXPECT_TRUE(structure->hasIndexLikeKey());
+    structure = structure->removeProperty(3);
+    EXPECT_FALSE(structure->hasIndexLikeKey());
+    EXPECT_TRUE(structure->hasNonAtomicKey());
+}

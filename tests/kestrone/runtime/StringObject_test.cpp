@@ -1,0 +1,131 @@
+#include "ObjectTestSupport.h"
+
+#include "runtime/StaticStrings.h"
+#include "runtime/StringObject.h"
+
+using namespace Kestrone;
+using KestroneTest::ObjectTest;
+
+TEST_F(ObjectTest, StringWrapperOwnKeysAndIndexProperties)
+{
+    Object* wrapper = Value(ascii("abc")).toObject(state);
+    ASSERT_TRUE(wrapper->isStringObject());
+    EXPECT_TRUE(wrapper->needsEnumerationOperation());
+    EXPECT_EQ(wrapper->getPrototypeObject(state), context.stringPrototype(state));
+    EXPECT_EQ(ownKeys(wrapper), (std::vector<std::string> { "0", "1", "2", "length" }));
+    EXPECT_EQ(get(wrapper, "length"), Value(3));
+
+    ObjectGetResult one = wrapper->getOwnProperty(state, ObjectPropertyName::fromIndex(1));
+    EXPECT_TRUE(one.hasValue());
+    EXPECT_FALSE(one.isWritable());
+    EXPECT_TRUE(one.isEnumerable());
+    EXPECT_FALSE(one.isConfigurable());
+    EXPECT_EQ(one.value(state, Value(wrapper)).asString(), strings().singleCharStrings['b'].string());
+    // The same through a string key and the indexed operations.
+    EXPECT_EQ(get(wrapper, "2").asString(), strings().singleCharStrings['c'].string());
+    EXPECT_EQ(wrapper->getIndexedPropertyValue(state, Value(0), Value(wrapper)).asString(),
+        strings().singleCharStrings['a'].string());
+    EXPECT_TRUE(wrapper->hasIndexedProperty(state, Value(2)).hasProperty());
+    EXPECT_TRUE(wrapper->hasProperty(state, name("1")).hasProperty());
+
+    // Keys that are not indexes go to the ordinary properties.
+    for (const char* key : { "01", "4294967295", "3" }) {
+        EXPECT_FALSE(wrapper->hasOwnProperty(state, name(key))) << key;
+        EXPECT_TRUE(wrapper->defineOwnProperty(state, name(key), dataDescriptor(Value(1), true, true, true))) << key;
+        EXPECT_EQ(get(wrapper, key), Value(1)) << key;
+    }
+    EXPECT_EQ(ownKeys(wrapper), (std::vector<std::string> { "0", "1", "2", "3", "length", "01", "4294967295" }));
+}
+
+TEST_F(ObjectTest, StringWrapperIndexesAndLengthCannotChange)
+{
+    Object* wrapper = Value(ascii("ab")).toObject(state);
+    Value a(strings().singleCharStrings['a'].string());
+    EXPECT_FALSE(wrapper->deleteOwnProperty(state, ObjectPropertyName::fromIndex(0)));
+    EXPECT_FALSE(wrapper->deleteOwnProperty(state, name("length")));
+    EXPECT_FALSE(wrapper->set(state, name("0"), Value(1)));
+    EXPECT_FALSE(wrapper->set(state, name("length"), Value(1)));
+
+    struct {
+        ObjectPropertyDescriptor descriptor;
+        bool accepted;
+    } cases[] = {
+        { ObjectPropertyDescriptor(Value(ascii("a")), 0), true },
+        { dataDescriptor(a, false, true, false), true },
+        { ObjectPropertyDescriptor(Value(ascii("z")), 0), false },
+        { dataDescriptor(a, true, true, false), false },
+        { dataDescriptor(a, false, false, false), false },
+        { dataDescriptor(a, false, true, true), false },
+        { ObjectPropertyDescriptor::accessor(Value(), Value(), 0), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapper->defineOwnProperty(state, ObjectPropertyName::fromIndex(0), c.descriptor), c.accepted);
+    EXPECT_TRUE(wrapper->defineOwnProperty(state, name("length"), ObjectPropertyDescriptor(Value(2), 0)));
+    EXPECT_FALSE(wrapper->defineOwnProperty(state, name("length"), ObjectPropertyDescriptor(Value(3), 0)));
+
+    // Freezing the wrapper (what Object.freeze does) succeeds for every key.
+    ObjectPropertyDescriptor freeze;
+    freeze.setConfigurable(false);
+    freeze.setWritable(false);
+    for (const Value& key : wrapper->ownPropertyKeys(state))
+        wrapper->defineOwnPropertyThrowsException(state, ObjectPropertyName(state, key), freeze);
+    wrapper->preventExtensions(state);
+    EXPECT_FALSE(wrapper->isExtensible(state));
+    EXPECT_EQ(get(wrapper, "1").asString(), strings().singleCharStrings['b'].string());
+}
+
+TEST_F(ObjectTest, StringWrapperUnitsAboveLatin1AreNewStrings)
+{
+    Object* wrapper = Value(utf16(u"\u00e9\u0101")).toObject(state);
+    Value first = get(wrapper, "0");
+    EXPECT_EQ(first.asString(), get(wrapper, "0").asString());
+    Value second = get(wrapper, "1");
+    EXPECT_NE(second.asString(), get(wrapper, "1").asString());
+    EXPECT_EQ(units(second.asString()), u"\u0101");
+}
+
+TEST_F(ObjectTest, StringWrapperEnumerationStopsWhenAsked)
+{
+    Object* wrapper = Value(ascii("xyz")).toObject(state);
+    int visits = 0;
+    wrapper->enumeration(state,
+        [](ExecutionState&, Object*, const ObjectPropertyName&, StructureAttributes, void* data) {
+            return ++*static_cast<int*>(data) < 2;
+        },
+        &visits);
+    EXPECT_EQ(visits, 2);
+}
+
+TEST_F(ObjectTest, StringIteratorYieldsCodePoints)
+{
+    struct {
+        std::u16string text;
+        std::vector<std::u16string> steps;
+    } cases[] = {
+        { u"ab", { u"a", u"b" } },
+        { u"x\U0001F600y", { u"x", u"\U0001F600", u"y" } },
+        { u"a\xd800", { u"a", u"\xd800" } },
+        { u"\xd800z", { u"\xd800", u"z" } },
+        { u"\xdc00\xd800", { u"\xdc00", u"\xd800" } },
+        { u"", {} },
+    };
+    for (const auto& c : cases) {
+        auto* iterator = new StringIteratorObject(state, utf16(c.text));
+        EXPECT_TRUE(iterator->isIteratorObject());
+        std::vector<std::u16string> steps;
+        while (true) {
+            std::pair<Value, bool> step = iterator->advance(state);
+            if (step.second) {
+                EXPECT_TRUE(step.first.isUndefined());
+                break;
+            }
+            steps.push_back(units(step.first.asString()));
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(iterator->iteratedString(), nullptr);
+        EXPECT_TRUE(iterator->advance(state).second);
+    }
+    auto* iterator = new StringIteratorObject(state, ascii("q"));
+    EXPECT_EQ(iterator->advance(state).first.asString(), strings().singleCharStrings['q'].string());
+    EXPECT_EQ(iterator->getPrototypeObject(state), context.stringIteratorPrototype(state));
+}
