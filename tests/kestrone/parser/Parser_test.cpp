@@ -581,6 +581,24 @@ TEST_F(ParserCoreTest, RegularExpressionRescan)
     EXPECT_TRUE(parser.lookahead.isPunctuator(KestroneLexer::Semicolon));
 }
 
+TEST_F(ParserCoreTest, EscapedReservedWordsAreNoIdentifiers)
+{
+    const std::pair<const char*, bool> cases[] = { { "\\u0069f", false }, { "n\\u0075ll", false },
+        { "\\u0061b", true }, { "g\\u0065t", true }, { "l\\u0065t", true }, { "if", true } };
+    for (const auto& test : cases) {
+        String* text = source(test.first);
+        CaughtError error = errorOf([&] {
+            Parser parser(&context, text, false);
+            parser.readFirstToken();
+            parser.checkNotEscapedReservedWord(parser.lookahead);
+        });
+        EXPECT_EQ(!error.thrown, test.second) << test.first;
+        if (error.thrown) {
+            EXPECT_EQ(error.message, "Keyword must not contain escaped characters " + std::string(test.first));
+        }
+    }
+}
+
 TEST_F(ParserCoreTest, StrictCodeRefusesLegacyNumbersAndEscapes)
 {
     struct Case {

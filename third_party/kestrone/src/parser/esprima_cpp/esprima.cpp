@@ -383,6 +383,12 @@ void Parser::throwUnexpectedToken(const KestroneLexer::Token& token, const char*
         static_cast<int64_t>(index - lineStart + 1), String::emptyString(), ErrorCode::SyntaxError);
 }
 
+void Parser::checkNotEscapedReservedWord(const KestroneLexer::Token& token)
+{
+    if (token.isEscapedReservedWord())
+        throwUnexpectedToken(token, "Keyword must not contain escaped characters");
+}
+
 void Parser::checkStrictLiteral(const KestroneLexer::Token& token)
 {
     if (!parserContext->strict)

@@ -115,6 +115,10 @@ public:
         String* secondArgument = nullptr, ErrorCode code = ErrorCode::SyntaxError);
     [[noreturn]] void throwUnexpectedToken(const KestroneLexer::Token& token, const char* message = nullptr);
 
+    // Where an identifier reference or binding is read: a reserved word
+    // written with escapes (\u0069f) is an IdentifierName only.
+    void checkNotEscapedReservedWord(const KestroneLexer::Token& token);
+
     // In strict code: refuses legacy octal numbers and string escapes, and
     // decimals written with a leading zero (08, 09.5, 08e1).
     void checkStrictLiteral(const KestroneLexer::Token& token);
