@@ -188,7 +188,10 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
     }
     printf("%zu files: %zu lexed to the end, %zu refused as parse-negative tests expect, %zu known failures, %zu failed\n",
         files.size(), lexed, expectedErrors, knownFailures, failures);
-    return failures ? 1 : 0;
+    size_t unreleased = Kestrone::esprima::Error::unreleasedCount();
+    if (unreleased)
+        printf("FAIL %zu errors were never released\n", unreleased);
+    return failures || unreleased ? 1 : 0;
 }
 
 int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)

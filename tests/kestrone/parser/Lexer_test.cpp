@@ -493,6 +493,7 @@ TEST_F(LexerTest, TemplateChunks)
 
 TEST_F(LexerTest, InvalidTemplateEscapesAreKeptForTheParser)
 {
+    size_t unreleased = esprima::Error::unreleasedCount();
     const std::pair<const char*, const char*> cases[] = {
         { "`\\1`", "Line 1: Octal literals are not allowed in template strings." },
         { "`a\\01`", "Line 1: Octal literals are not allowed in template strings." },
@@ -528,6 +529,7 @@ TEST_F(LexerTest, InvalidTemplateEscapesAreKeptForTheParser)
     EXPECT_FALSE(token.templatePart->tail);
     EXPECT_EQ(std::u16string(token.templatePart->raw, token.templatePart->rawLength), u"\\xZ\\`q");
     EXPECT_EQ(lexer.index, 9u);
+    EXPECT_EQ(esprima::Error::unreleasedCount(), unreleased) << "no thrown error is left behind";
 }
 
 TEST_F(LexerTest, RegularExpressionBodiesAndFlags)

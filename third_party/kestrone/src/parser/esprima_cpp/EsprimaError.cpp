@@ -8,12 +8,15 @@
 namespace Kestrone {
 namespace esprima {
 
+size_t Error::s_unreleasedCount = 0;
+
 Error* Error::create(String* message, int64_t index, int64_t lineNumber, int64_t column, String* description,
     ErrorCode errorCode)
 {
     void* memory = GC_MALLOC_UNCOLLECTABLE(sizeof(Error));
     if (!memory)
         throw std::bad_alloc();
+    s_unreleasedCount++;
     return new (memory) Error { String::emptyString(), message, index, lineNumber, column, description, errorCode };
 }
 
@@ -30,11 +33,13 @@ Error* Error::throwableCopy() const
     void* memory = GC_MALLOC_UNCOLLECTABLE(sizeof(Error));
     if (!memory)
         throw std::bad_alloc();
+    s_unreleasedCount++;
     return new (memory) Error(*this);
 }
 
 void Error::release(Error* error)
 {
+    s_unreleasedCount--;
     GC_FREE(error);
 }
 

@@ -6,6 +6,7 @@
 
 #include "runtime/ErrorCode.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kestrone {
@@ -34,6 +35,12 @@ struct Error {
     // An uncollectable copy, ready to be thrown.
     Error* throwableCopy() const;
     static void release(Error* error);
+    // Thrown errors not released yet: what a caller that forgets to release
+    // would leak.
+    static size_t unreleasedCount() { return s_unreleasedCount; }
+
+private:
+    static size_t s_unreleasedCount;
 };
 
 } // namespace esprima
