@@ -8,3 +8,12 @@ add_test(NAME conformance.kestrone-lexer-test262
     -P ${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/run.cmake)
 set_tests_properties(conformance.kestrone-lexer-test262 PROPERTIES
   LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
+
+# The token-dump tool's output for a small script with every kind of token.
+add_test(NAME kestrone_parser.token-dump
+  COMMAND ${CMAKE_COMMAND}
+    -DTOOL=$<TARGET_FILE:kestrone-tokens>
+    -DINPUT=${CMAKE_CURRENT_LIST_DIR}/fixtures/tokens.js
+    -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/fixtures/tokens.expected
+    -P ${CMAKE_CURRENT_LIST_DIR}/compare_token_dump.cmake)
+set_tests_properties(kestrone_parser.token-dump PROPERTIES LABELS unit)
