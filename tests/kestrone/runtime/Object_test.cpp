@@ -432,3 +432,20 @@ TEST_F(ObjectTest, PropertiesSurviveCollections)
         EXPECT_EQ(object->getPrototypeObject(state) != nullptr, i % 2 == 0);
     }
 }
+
+TEST_F(ObjectTest, ExtraDataMovesIntoTheExtendedRecord)
+{
+    int marker;
+    Object* object = new Object(state);
+    EXPECT_EQ(object->extraData(), nullptr);
+    EXPECT_FALSE(object->hasRareData());
+    object->setExtraData(&marker);
+    ASSERT_TRUE(object->hasRareData());
+    EXPECT_EQ(object->rareData()->flags(), 0x25);
+    EXPECT_EQ(object->getPrototypeObject(state), context.objectPrototype(state));
+    object->addFinalizer([](PointerValue*, void*) {}, nullptr);
+    EXPECT_TRUE(object->rareData()->hasFlag(ObjectRareData::HasExtendedExtraData));
+    EXPECT_EQ(object->extraData(), &marker);
+    object->setExtraData(nullptr);
+    EXPECT_EQ(object->extendedExtraData()->extraData, nullptr);
+}

@@ -2,6 +2,9 @@
 
 #include "runtime/StaticStrings.h"
 #include "runtime/StringObject.h"
+#include "runtime/Symbol.h"
+
+#include <gc.h>
 
 using namespace Kestrone;
 using KestroneTest::ObjectTest;
@@ -128,4 +131,29 @@ TEST_F(ObjectTest, StringIteratorYieldsCodePoints)
     auto* iterator = new StringIteratorObject(state, ascii("q"));
     EXPECT_EQ(iterator->advance(state).first.asString(), strings().singleCharStrings['q'].string());
     EXPECT_EQ(iterator->getPrototypeObject(state), context.stringIteratorPrototype(state));
+}
+
+TEST_F(ObjectTest, WrappersKeepTheirPrimitivesAcrossCollections)
+{
+    const size_t count = 32;
+    auto** wrappers = static_cast<Object**>(GC_MALLOC(2 * count * sizeof(Object*)));
+    for (size_t i = 0; i < count; i++) {
+        std::string text = "text" + std::to_string(i);
+        wrappers[2 * i] = Value(ascii(text)).toObject(state);
+        wrappers[2 * i + 1] = Value(Symbol::create(ascii(text))).toObject(state);
+        wrappers[2 * i]->set(state, name("extra"), Value(static_cast<int32_t>(i)));
+    }
+    for (int round = 0; round < 3; round++) {
+        for (int garbage = 0; garbage < 2000; garbage++)
+            ascii("garbage" + std::to_string(garbage));
+        GC_gcollect();
+    }
+    for (size_t i = 0; i < count; i++) {
+        std::string text = "text" + std::to_string(i);
+        auto* stringObject = static_cast<StringObject*>(wrappers[2 * i]);
+        EXPECT_EQ(stringObject->primitiveValue()->toUTF8StdString(), text);
+        EXPECT_EQ(get(stringObject, "extra"), Value(static_cast<int32_t>(i)));
+        auto* symbolObject = static_cast<SymbolObject*>(wrappers[2 * i + 1]);
+        EXPECT_EQ(symbolObject->primitiveValue()->descriptionString()->toUTF8StdString(), text);
+    }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gc.h>
+#include <gc/gc_typed.h>
 
 namespace Kestrone {
 
@@ -26,7 +27,15 @@ ObjectRareData::ObjectRareData(Object* prototype)
 
 void* ObjectRareData::operator new(size_t size)
 {
-    void* memory = GC_MALLOC(size);
+    // Only the extra data, the prototype and the internal slot are references.
+    static GC_descr descriptor = [] {
+        GC_word bitmap[1] = { 0 };
+        GC_set_bit(bitmap, 2);
+        GC_set_bit(bitmap, 3);
+        GC_set_bit(bitmap, 4);
+        return GC_make_descriptor(bitmap, 5);
+    }();
+    void* memory = GC_malloc_explicitly_typed(size, descriptor);
     KESTRONE_RELEASE_ASSERT(memory);
     return memory;
 }
@@ -70,6 +79,21 @@ void ObjectRareData::setExtraData(void* data)
 }
 
 // Construction --------------------------------------------------------------
+
+void* allocateWrapperObject(size_t size)
+{
+    // The structure, prototype, values and wrapped primitive are references;
+    // the operations table is not.
+    static GC_descr descriptor = [] {
+        GC_word bitmap[1] = { 0 };
+        for (int word = 1; word <= 4; word++)
+            GC_set_bit(bitmap, word);
+        return GC_make_descriptor(bitmap, 5);
+    }();
+    void* memory = GC_malloc_explicitly_typed(size, descriptor);
+    KESTRONE_RELEASE_ASSERT(memory);
+    return memory;
+}
 
 const void* Object::classTag()
 {

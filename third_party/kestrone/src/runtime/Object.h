@@ -257,4 +257,8 @@ private:
 
 static_assert(sizeof(Object) == 32, "an object is four words");
 
+// Typed allocation of a five-word wrapper object (the object words and one
+// wrapped primitive), all references except the operations table.
+void* allocateWrapperObject(size_t size);
+
 } // namespace Kestrone

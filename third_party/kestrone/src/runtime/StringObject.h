@@ -11,6 +11,8 @@ namespace Kestrone {
 
 class StringObject : public Object {
 public:
+    static void* operator new(size_t size) { return allocateWrapperObject(size); }
+    static void* operator new(size_t, void* place) { return place; }
     // The realm's String.prototype as prototype.
     StringObject(ExecutionState& state, String* primitive);
     StringObject(ExecutionState& state, Object* prototype, String* primitive);
@@ -43,6 +45,8 @@ private:
 
     String* m_primitive;
 };
+
+static_assert(sizeof(StringObject) == 5 * sizeof(void*), "the object words and the primitive");
 
 // What String.prototype[Symbol.iterator] returns: the string's code points,
 // one string each (a surrogate pair as one two-unit string, a lone surrogate

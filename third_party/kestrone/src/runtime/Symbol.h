@@ -73,6 +73,8 @@ struct GlobalSymbolRegistry {
 
 class SymbolObject : public Object {
 public:
+    static void* operator new(size_t size) { return allocateWrapperObject(size); }
+    static void* operator new(size_t, void* place) { return place; }
     // The realm's Symbol.prototype as prototype.
     SymbolObject(ExecutionState& state, Symbol* symbol);
 
@@ -87,5 +89,7 @@ public:
 private:
     Symbol* m_symbol;
 };
+
+static_assert(sizeof(SymbolObject) == 5 * sizeof(void*), "the object words and the symbol");
 
 } // namespace Kestrone
