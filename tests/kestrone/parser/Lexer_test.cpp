@@ -54,6 +54,7 @@ TEST_F(LexerTest, TokenSequences)
         // Hashbang only at index 0.
         { "#!x y\nz", false, "Punctuator #! | Identifier z" },
         { " #!x", false, "Punctuator # | Punctuator ! | Identifier x" },
+        { "#!x\n--> note\ny", false, "Punctuator #! | Identifier y" },
         // Keywords, literals and contextual words.
         { "yield let static true null get Function instanceofx zip", false,
             "Keyword yield | Keyword let | Identifier static | BooleanLiteral true | NullLiteral null | Identifier get | "

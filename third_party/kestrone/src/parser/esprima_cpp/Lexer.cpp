@@ -318,8 +318,8 @@ void KestroneLexer::skipBlockComment()
 void KestroneLexer::skipSpaceAndComments()
 {
     // "-->" opens a comment only where nothing but white space and comments
-    // precede it on its line.
-    bool atLineStart = index == 0;
+    // precede it on its line (also right after a skipped hashbang line).
+    bool atLineStart = index == 0 || index == lineStart;
     while (index < m_length) {
         char16_t c = unitAt(index);
         if (c < 128 ? (asciiClass(c) & WhiteSpaceClass) : isWhiteSpace(c)) {
