@@ -1,0 +1,19 @@
+# The lexer-only run over part of test262, read in place from the shared folder
+# beside the source tree; reported as skipped when the folder is missing.
+add_test(NAME conformance.kestrone-lexer-test262
+  COMMAND ${CMAKE_COMMAND}
+    -DRUNNER=$<TARGET_FILE:kestrone-tokens>
+    -DSUITE=${CMAKE_SOURCE_DIR}/../shared/conformance/test262
+    -DEXPECTATIONS=${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/expected-failures.txt
+    -P ${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/run.cmake)
+set_tests_properties(conformance.kestrone-lexer-test262 PROPERTIES
+  LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
+
+# The token-dump tool's output for a small script with every kind of token.
+add_test(NAME kestrone_parser.token-dump
+  COMMAND ${CMAKE_COMMAND}
+    -DTOOL=$<TARGET_FILE:kestrone-tokens>
+    -DINPUT=${CMAKE_CURRENT_LIST_DIR}/fixtures/tokens.js
+    -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/fixtures/tokens.expected
+    -P ${CMAKE_CURRENT_LIST_DIR}/compare_token_dump.cmake)
+set_tests_properties(kestrone_parser.token-dump PROPERTIES LABELS unit)

@@ -1,0 +1,161 @@
+#include "parser/esprima_cpp/ScopeRecord.h"
+
+#include <gc.h>
+#include <new>
+
+namespace Kestrone {
+
+bool LexicalBlockRecord::hasLexicallyDeclaredName(AtomicString name) const
+{
+    for (const LexicallyDeclaredName& declared : lexicallyDeclaredNames) {
+        if (declared.name == name)
+            return true;
+    }
+    return false;
+}
+
+void LexicalBlockRecord::addLexicallyDeclaredName(AtomicString name, bool isConst)
+{
+    lexicallyDeclaredNames.append(LexicallyDeclaredName { name, isConst });
+}
+
+void LexicalBlockRecord::addUsedName(AtomicString name)
+{
+    for (AtomicString used : usedNames) {
+        if (used == name)
+            return;
+    }
+    usedNames.append(name);
+}
+
+ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
+    : isStrict(isStrict)
+    , hasEval(false)
+    , hasWith(false)
+    , inWith(inWith)
+    , isArrowFunctionExpression(false)
+    , isExpressionBodyOnly(false)
+    , isBlockBodyOnly(false)
+    , isDerivedClassConstructor(false)
+    , isClassConstructor(false)
+    , isClassMethod(false)
+    , isClassStaticMethod(false)
+    , isClassStaticBlock(false)
+    , isGenerator(false)
+    , isAsync(false)
+    , usesThis(false)
+    , usesSuperOrNewTarget(false)
+    , hasParenthesizedParameters(false)
+    , hasNonSimpleParameterList(false)
+    , hasClassPrivateNameExpression(false)
+    , allowSuperCall(false)
+    , allowSuperProperty(false)
+    , allowArguments(false)
+    , needsRareData(false)
+    , functionKind(FunctionKind::None)
+    , functionName(functionName)
+{
+}
+
+size_t ScopeRecord::findDeclaredName(AtomicString name) const
+{
+    if (m_declaredNameIndex) {
+        auto found = m_declaredNameIndex->find(name.string());
+        return found == m_declaredNameIndex->end() ? SIZE_MAX : found->second;
+    }
+    for (size_t i = 0; i < m_declaredNames.size(); i++) {
+        if (m_declaredNames[i].name == name)
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+size_t ScopeRecord::addDeclaredName(AtomicString name, uint8_t flags, uint16_t blockIndex)
+{
+    size_t index = m_declaredNames.size();
+    m_declaredNames.append(DeclaredName { flags, blockIndex, name });
+    if (m_declaredNameIndex) {
+        m_declaredNameIndex->insert({ name.string(), index });
+    } else if (m_declaredNames.size() > declaredNameArrayLimit) {
+        // Past the limit a hash map takes over the lookups; the map lives in
+        // collected memory like the rest of the record's growable parts.
+        void* memory = GC_MALLOC(sizeof(DeclaredNameIndexMap));
+        if (!memory)
+            throw std::bad_alloc();
+        m_declaredNameIndex = new (memory) DeclaredNameIndexMap();
+        m_declaredNameIndex->max_load_factor(0.5f);
+        for (size_t i = 0; i < m_declaredNames.size(); i++)
+            m_declaredNameIndex->insert({ m_declaredNames[i].name.string(), i });
+        needsRareData = true;
+    }
+    return index;
+}
+
+void ScopeRecord::appendBlock(LexicalBlockRecord* block)
+{
+    if (m_blockCount == m_blockCapacity) {
+        size_t capacity = m_blockCapacity ? m_blockCapacity * 2 : 4;
+        LexicalBlockRecord** blocks = static_cast<LexicalBlockRecord**>(GC_MALLOC_ATOMIC(capacity * sizeof(LexicalBlockRecord*)));
+        if (!blocks)
+            throw std::bad_alloc();
+        for (size_t i = 0; i < m_blockCount; i++)
+            blocks[i] = m_blocks[i];
+        if (m_blocks)
+            GC_FREE(m_blocks);
+        m_blocks = blocks;
+        m_blockCapacity = capacity;
+    }
+    m_blocks[m_blockCount++] = block;
+}
+
+void ScopeRecord::removeBlockAt(size_t position)
+{
+    for (size_t i = position + 1; i < m_blockCount; i++)
+        m_blocks[i - 1] = m_blocks[i];
+    m_blockCount--;
+}
+
+LexicalBlockRecord* ScopeRecord::findBlock(uint16_t blockIndex) const
+{
+    for (size_t i = 0; i < m_blockCount; i++) {
+        if (m_blocks[i]->blockIndex == blockIndex)
+            return m_blocks[i];
+    }
+    return nullptr;
+}
+
+void ScopeRecord::appendChild(ScopeRecord* child)
+{
+    if (!firstChild) {
+        firstChild = child;
+        return;
+    }
+    ScopeRecord* last = firstChild;
+    while (last->nextSibling)
+        last = last->nextSibling;
+    last->nextSibling = child;
+}
+
+bool PrivateNameContext::declares(AtomicString name) const
+{
+    for (AtomicString declared : declaredNames) {
+        if (declared == name)
+            return true;
+    }
+    return false;
+}
+
+void PrivateNameContext::appendChild(PrivateNameContext* child)
+{
+    child->outer = this;
+    if (!firstChild) {
+        firstChild = child;
+        return;
+    }
+    PrivateNameContext* last = firstChild;
+    while (last->nextSibling)
+        last = last->nextSibling;
+    last->nextSibling = child;
+}
+
+} // namespace Kestrone

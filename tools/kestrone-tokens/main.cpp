@@ -1,0 +1,253 @@
+// kestrone-tokens: prints the JavaScript tokens of files with their kinds and
+// positions, or, with --check, lexes every .js file under the given paths and
+// reports the files that do not lex to their end.
+//
+//   kestrone-tokens [--module] FILE...
+//   kestrone-tokens --check [--expected-failures FILE] PATH...
+//
+// In --check mode a file lexes as a module when its test262 metadata lists the
+// module flag; a lexical error counts as a failure unless the metadata marks
+// the file as a parse-phase negative test. Files named (by the end of their
+// path) in the expected-failures file may fail. Exit status 1 when any other
+// file fails.
+#include "api/KestronePublic.h"
+#include "api/PlatformRef.h"
+#include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/esprima_cpp/TokenDump.h"
+#include "runtime/Context.h"
+#include "runtime/String.h"
+#include "runtime/StringConversions.h"
+#include "runtime/VMInstance.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+class ToolPlatform : public Kestrone::PlatformRef {
+public:
+    void* allocateArrayBufferMemory(size_t byteLength) override { return calloc(byteLength ? byteLength : 1, 1); }
+    void freeArrayBufferMemory(void* buffer, size_t) override { free(buffer); }
+    void* reallocateArrayBufferMemory(void* buffer, size_t, size_t newByteLength) override
+    {
+        return realloc(buffer, newByteLength ? newByteLength : 1);
+    }
+    void notifyJobEnqueued(Kestrone::ContextRef*) override {}
+    void reservedOperation(void*) override {}
+    LoadModuleResult loadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t) override
+    {
+        return LoadModuleResult(Kestrone::ErrorCode::None, nullptr);
+    }
+    void didLoadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::ScriptRef*) override {}
+    bool reservedQuery(void*) override { return true; }
+    void* allocateThreadLocalCustomData() override { return nullptr; }
+    void deallocateThreadLocalCustomData() override {}
+};
+
+bool readFile(const std::string& path, std::string& contents)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    contents = buffer.str();
+    return true;
+}
+
+void collectFiles(const std::string& path, std::vector<std::string>& files)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return;
+    if (!S_ISDIR(status.st_mode)) {
+        files.push_back(path);
+        return;
+    }
+    DIR* directory = opendir(path.c_str());
+    if (!directory)
+        return;
+    std::vector<std::string> entries;
+    while (dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] != '.')
+            entries.push_back(entry->d_name);
+    }
+    closedir(directory);
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& name : entries) {
+        std::string child = path + "/" + name;
+        struct stat childStatus;
+        if (stat(child.c_str(), &childStatus) != 0)
+            continue;
+        if (S_ISDIR(childStatus.st_mode))
+            collectFiles(child, files);
+        else if (name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0 && name.find("_FIXTURE") == std::string::npos)
+            files.push_back(child);
+    }
+}
+
+std::string metadata(const std::string& contents)
+{
+    size_t begin = contents.find("/*---");
+    size_t end = begin == std::string::npos ? begin : contents.find("---*/", begin);
+    return end == std::string::npos ? std::string() : contents.substr(begin, end - begin);
+}
+
+bool isParseNegative(const std::string& meta)
+{
+    size_t negative = meta.find("negative:");
+    return negative != std::string::npos && meta.find("phase: parse", negative) != std::string::npos;
+}
+
+bool isModuleTest(const std::string& meta)
+{
+    size_t flags = meta.find("flags:");
+    if (flags == std::string::npos)
+        return false;
+    size_t lineEnd = meta.find('\n', flags);
+    return meta.substr(flags, lineEnd - flags).find("module") != std::string::npos;
+}
+
+// Lexes `contents`; an error's message goes to `error`.
+bool lex(Kestrone::Context& context, const std::string& contents, bool isModule, std::vector<Kestrone::DumpedToken>* tokens,
+    std::string& error)
+{
+    Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
+    try {
+        std::vector<Kestrone::DumpedToken> result = Kestrone::dumpTokens(&context, source, isModule);
+        if (tokens)
+            *tokens = std::move(result);
+        return true;
+    } catch (Kestrone::esprima::Error* thrown) {
+        error = thrown->message->toUTF8StdString() + " (index " + std::to_string(thrown->index) + ", column "
+            + std::to_string(thrown->column) + ")";
+        Kestrone::esprima::Error::release(thrown);
+        return false;
+    }
+}
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::vector<std::string> readExpectedFailures(const std::string& path)
+{
+    std::vector<std::string> entries;
+    std::string contents;
+    if (path.empty() || !readFile(path, contents))
+        return entries;
+    std::istringstream lines(contents);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] != '#')
+            entries.push_back(line);
+    }
+    return entries;
+}
+
+int check(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> files;
+    for (const std::string& path : paths)
+        collectFiles(path, files);
+    size_t lexed = 0;
+    size_t expectedErrors = 0;
+    size_t failures = 0;
+    size_t knownFailures = 0;
+    auto isExpected = [&expected](const std::string& file) {
+        return std::any_of(expected.begin(), expected.end(), [&file](const std::string& entry) { return endsWith(file, entry); });
+    };
+    for (const std::string& file : files) {
+        std::string contents;
+        if (!readFile(file, contents)) {
+            printf("FAIL %s: cannot read\n", file.c_str());
+            failures++;
+            continue;
+        }
+        std::string meta = metadata(contents);
+        std::string error;
+        if (lex(context, contents, isModuleTest(meta), nullptr, error)) {
+            lexed++;
+        } else if (isParseNegative(meta)) {
+            expectedErrors++;
+        } else if (isExpected(file)) {
+            knownFailures++;
+        } else {
+            printf("FAIL %s: %s\n", file.c_str(), error.c_str());
+            failures++;
+        }
+    }
+    printf("%zu files: %zu lexed to the end, %zu refused as parse-negative tests expect, %zu known failures, %zu failed\n",
+        files.size(), lexed, expectedErrors, knownFailures, failures);
+    size_t unreleased = Kestrone::esprima::Error::unreleasedCount();
+    if (unreleased)
+        printf("FAIL %zu errors were never released\n", unreleased);
+    return failures || unreleased ? 1 : 0;
+}
+
+int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)
+{
+    int status = 0;
+    for (const std::string& file : files) {
+        std::string contents;
+        if (!readFile(file, contents)) {
+            fprintf(stderr, "%s: cannot read\n", file.c_str());
+            status = 1;
+            continue;
+        }
+        if (files.size() > 1)
+            printf("# %s\n", file.c_str());
+        std::vector<Kestrone::DumpedToken> tokens;
+        std::string error;
+        bool ok = lex(context, contents, isModule, &tokens, error);
+        for (const Kestrone::DumpedToken& token : tokens)
+            printf("%s\n", Kestrone::formatDumpedToken(token).c_str());
+        if (!ok) {
+            printf("error: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool checkMode = false;
+    bool isModule = false;
+    std::string expectedFailures;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--expected-failures") && i + 1 < argc)
+            expectedFailures = argv[++i];
+        else if (!strcmp(argv[i], "--check"))
+            checkMode = true;
+        else if (!strcmp(argv[i], "--module"))
+            isModule = true;
+        else
+            paths.push_back(argv[i]);
+    }
+    if (paths.empty()) {
+        fprintf(stderr, "usage: kestrone-tokens [--module] FILE...\n       kestrone-tokens --check [--expected-failures FILE] PATH...\n");
+        return 2;
+    }
+    Kestrone::initializeKestrone(new ToolPlatform);
+    int status;
+    {
+        Kestrone::VMInstance* vm = Kestrone::VMInstance::create();
+        Kestrone::Context context(vm);
+        status = checkMode ? check(context, paths, readExpectedFailures(expectedFailures)) : dump(context, paths, isModule);
+    }
+    Kestrone::finalizeKestrone();
+    return status;
+}
