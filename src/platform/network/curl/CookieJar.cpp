@@ -1,0 +1,273 @@
+#include "platform/network/curl/CookieJar.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace Quendril {
+
+namespace CookieJar {
+
+namespace {
+
+bool isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string toASCIILower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool hasLineBreaker(const std::string& text)
+{
+    for (char c : text) {
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+// A decimal integer with an optional sign and nothing else.
+bool parseInteger(const std::string& text, long long& result)
+{
+    if (text.empty())
+        return false;
+    size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size())
+        return false;
+    for (size_t j = i; j < text.size(); ++j) {
+        if (text[j] < '0' || text[j] > '9')
+            return false;
+    }
+    errno = 0;
+    result = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+} // namespace
+
+std::vector<std::string> splitString(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (true) {
+        size_t found = text.find(separator, start);
+        if (found == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, found - start));
+        start = found + 1;
+    }
+}
+
+std::string trimWhiteSpace(const std::string& text)
+{
+    size_t start = 0;
+    size_t end = text.size();
+    while (start < end && isWhiteSpace(text[start]))
+        ++start;
+    while (end > start && isWhiteSpace(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
+}
+
+std::string CookieLine::toFileLine() const
+{
+    std::string line = domain;
+    line += '\t';
+    line += (!domain.empty() && domain[0] == '.') ? "TRUE" : "FALSE";
+    line += '\t';
+    line += path;
+    line += '\t';
+    line += secure ? "TRUE" : "FALSE";
+    line += '\t';
+    line += std::to_string(expiry);
+    line += '\t';
+    line += name;
+    line += '\t';
+    line += value;
+    return line;
+}
+
+bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
+    int64_t nowSeconds, const DateParser& parseDate, CookieLine& line)
+{
+    std::vector<std::string> parts = splitString(cookieText, ';');
+    const std::string& first = parts[0];
+    size_t equals = first.find('=');
+    if (equals == std::string::npos) {
+        line.name = trimWhiteSpace(first);
+        line.value.clear();
+    } else {
+        // The value is everything after the first "=", so values that hold
+        // "=" themselves (base64 padding, nested pairs) stay whole.
+        line.name = trimWhiteSpace(first.substr(0, equals));
+        line.value = trimWhiteSpace(first.substr(equals + 1));
+    }
+    if (line.name.empty() && line.value.empty())
+        return false;
+    if (hasLineBreaker(line.name) || hasLineBreaker(line.value))
+        return false;
+
+    line.domain = host;
+    size_t lastSlash = urlPath.rfind('/');
+    line.path = lastSlash == std::string::npos ? std::string() : urlPath.substr(0, lastSlash);
+    // A cookie set from a page at the root applies to the whole site; an
+    // empty path field would not read back as a valid cookie-file line.
+    if (line.path.empty())
+        line.path = "/";
+    line.secure = false;
+    line.expiry = 0;
+    line.deletes = false;
+
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        size_t partEquals = part.find('=');
+        if (partEquals == std::string::npos) {
+            if (toASCIILower(trimWhiteSpace(part)) == "secure")
+                line.secure = true;
+            continue;
+        }
+        std::string key = toASCIILower(trimWhiteSpace(part.substr(0, partEquals)));
+        std::string value = trimWhiteSpace(part.substr(partEquals + 1));
+        if (hasLineBreaker(value))
+            return false;
+        if (key == "expires") {
+            double milliseconds = 0;
+            bool parsed = false;
+            if (parseDate) {
+                parsed = parseDate(value, milliseconds);
+            } else {
+                time_t seconds = curl_getdate(value.c_str(), nullptr);
+                if (seconds != -1) {
+                    milliseconds = static_cast<double>(seconds) * 1000.0;
+                    parsed = true;
+                }
+            }
+            if (parsed && milliseconds == milliseconds) {
+                int64_t expiry = static_cast<int64_t>(milliseconds / 1000.0);
+                // A date in the past deletes the cookie.
+                if (expiry <= nowSeconds) {
+                    line.deletes = true;
+                    line.expiry = 1;
+                } else {
+                    line.deletes = false;
+                    line.expiry = expiry;
+                }
+            }
+        } else if (key == "max-age") {
+            long long seconds = 0;
+            if (!parseInteger(value, seconds))
+                continue;
+            if (seconds <= 0) {
+                // Max-Age of zero or less deletes the cookie.
+                line.deletes = true;
+                line.expiry = 1;
+            } else if (8.64e15 - static_cast<double>(nowSeconds) >= static_cast<double>(seconds)) {
+                line.deletes = false;
+                line.expiry = nowSeconds + seconds;
+            }
+        } else if (key == "domain") {
+            if (!value.empty())
+                line.domain = value;
+        } else if (key == "path") {
+            if (!value.empty())
+                line.path = value;
+        }
+    }
+    return true;
+}
+
+bool domainMatches(const std::string& cookieDomain, const std::string& host)
+{
+    size_t p = host.find(cookieDomain);
+    if (p != std::string::npos && p + cookieDomain.size() == host.size()
+        && (p == 0 || (!cookieDomain.empty() && cookieDomain[0] == '.')))
+        return true;
+    return !cookieDomain.empty() && cookieDomain[0] == '.' && cookieDomain.find(host) == 1;
+}
+
+bool pathMatches(const std::string& cookiePath, const std::string& urlPath)
+{
+    std::vector<std::string> cookiePieces = splitString(cookiePath, '/');
+    std::vector<std::string> urlPieces = splitString(urlPath, '/');
+    if (cookiePieces.size() > urlPieces.size())
+        return false;
+    if (cookiePieces.size() == 1)
+        return true;
+    for (size_t i = 0; i < cookiePieces.size(); ++i) {
+        if (i + 1 == cookiePieces.size() && cookiePieces[i].empty())
+            return true;
+        if (cookiePieces[i] != urlPieces[i])
+            return false;
+    }
+    return true;
+}
+
+std::string cookieHeaderValue(const std::vector<std::string>& list, const std::string& host,
+    const std::string& urlPath, int64_t nowSeconds)
+{
+    std::string path = urlPath.empty() ? std::string("/") : urlPath;
+    std::string result;
+    for (const std::string& entry : list) {
+        std::vector<std::string> fields = splitString(entry, '\t');
+        if (fields.size() < 7)
+            continue;
+        if (fields[0].compare(0, 10, "#HttpOnly_") == 0)
+            continue;
+        if (!domainMatches(fields[0], host))
+            continue;
+        if (!pathMatches(fields[2], path))
+            continue;
+        long long expiry = std::strtoll(fields[4].c_str(), nullptr, 10);
+        if (expiry != 0 && expiry < nowSeconds)
+            continue;
+        if (!result.empty())
+            result += "; ";
+        result += fields[5];
+        result += '=';
+        result += fields[6];
+    }
+    return result;
+}
+
+bool writeCookieFile(const std::string& path, const std::vector<std::string>& lines)
+{
+    if (path.empty())
+        return false;
+    static std::atomic<unsigned> counter { 0 };
+    std::string temporaryPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    FILE* file = std::fopen(temporaryPath.c_str(), "wb");
+    if (!file)
+        return false;
+    std::string content = "# Netscape HTTP Cookie File\n"
+                          "# This file is written by the engine; edits are lost at the next save.\n\n";
+    for (const std::string& line : lines) {
+        content += line;
+        content += '\n';
+    }
+    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok)
+        ok = std::rename(temporaryPath.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temporaryPath.c_str());
+    return ok;
+}
+
+} // namespace CookieJar
+
+} // namespace Quendril

@@ -1,0 +1,61 @@
+// The engine side of the cookie jar, in byte strings: turning a
+// document.cookie assignment into one Netscape cookie-file line, choosing the
+// stored cookies that apply to a URL, and writing the jar file so that it is
+// never seen half-written.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Quendril {
+
+namespace CookieJar {
+
+// One cookie in the seven fields of a cookie-file line.
+struct CookieLine {
+    std::string domain;
+    std::string path;
+    bool secure = false;
+    // Seconds since 1970; 0 for a cookie that ends with the session.
+    int64_t expiry = 0;
+    std::string name;
+    std::string value;
+    // The assignment asked for the cookie to be deleted (Max-Age of 0 or
+    // less, or an Expires date in the past).
+    bool deletes = false;
+
+    // "domain<TAB>TRUE|FALSE<TAB>path<TAB>secure<TAB>expiry<TAB>name<TAB>value".
+    std::string toFileLine() const;
+};
+
+using DateParser = std::function<bool(const std::string& text, double& milliseconds)>;
+
+// Builds the line for an assignment on a URL with the given host name and
+// path. False when the text cannot make a cookie (an empty text, or a name or
+// value holding a tab or line break, which would corrupt the jar file).
+bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
+    int64_t nowSeconds, const DateParser& parseDate, CookieLine& line);
+
+// The cookie-domain test of a stored domain field against a host name.
+bool domainMatches(const std::string& cookieDomain, const std::string& host);
+// The cookie-path test of a stored path against a URL path.
+bool pathMatches(const std::string& cookiePath, const std::string& urlPath);
+
+// "name=value; ..." of the listed cookies (curl's list form, one cookie-file
+// line each) that apply to host and path and have not expired. HttpOnly
+// cookies are never included.
+std::string cookieHeaderValue(const std::vector<std::string>& list, const std::string& host,
+    const std::string& urlPath, int64_t nowSeconds);
+
+// Writes the header and the lines to a temporary file beside path, flushes it
+// to disk and renames it over path. On failure the old file is untouched.
+bool writeCookieFile(const std::string& path, const std::vector<std::string>& lines);
+
+std::vector<std::string> splitString(const std::string& text, char separator);
+std::string trimWhiteSpace(const std::string& text);
+
+} // namespace CookieJar
+
+} // namespace Quendril

@@ -1,0 +1,207 @@
+#include "platform/network/curl/CurlHeaderMap.h"
+
+#include <algorithm>
+
+namespace Quendril {
+
+namespace {
+
+std::string toASCIILower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string trim(const std::string& text)
+{
+    size_t start = 0;
+    size_t end = text.size();
+    while (start < end && isSpace(text[start]))
+        ++start;
+    while (end > start && isSpace(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
+}
+
+struct CanonicalName {
+    const char* lower;
+    const char* canonical;
+};
+
+const CanonicalName kCanonicalNames[] = {
+    { "te", "TE" },
+    { "via", "Via" },
+    { "age", "Age" },
+    { "date", "Date" },
+    { "etag", "ETag" },
+    { "from", "From" },
+    { "host", "Host" },
+    { "range", "Range" },
+    { "origin", "Origin" },
+    { "pragma", "Pragma" },
+    { "accept", "Accept" },
+    { "cookie", "Cookie" },
+    { "expect", "Expect" },
+    { "warning", "Warning" },
+    { "upgrade", "Upgrade" },
+    { "trailer", "Trailer" },
+    { "referer", "Referer" },
+    { "cookie2", "Cookie2" },
+    { "expires", "Expires" },
+    { "location", "Location" },
+    { "if-range", "If-Range" },
+    { "if-match", "If-Match" },
+    { "user-agent", "User-Agent" },
+    { "set-cookie", "Set-Cookie" },
+    { "keep-alive", "Keep-Alive" },
+    { "set-cookie2", "Set-Cookie2" },
+    { "max-forwards", "Max-Forwards" },
+    { "content-type", "Content-type" },
+    { "if-none-match", "If-None-Match" },
+    { "cache-control", "Cache-Control" },
+    { "authorization", "Authorization" },
+    { "last-modified", "Last-Modified" },
+    { "last-event-id", "Last-Event-ID" },
+    { "accept-charset", "Accept-Charset" },
+    { "content-length", "Content-Length" },
+    { "accept-encoding", "Accept-Encoding" },
+    { "accept-language", "Accept-Language" },
+    { "referrer-policy", "Referrer-Policy" },
+    { "x-frame-options", "X-Frame-Options" },
+    { "content-language", "Content-Language" },
+    { "if-modified-since", "If-Modified-Since" },
+    { "transfer-encoding", "Transfer-Encoding" },
+    { "if-unmodified-since", "If-Unmodified-Since" },
+    { "proxy-authorization", "Proxy-Authorization" },
+    { "content-disposition", "Content-Disposition" },
+    { "upgrade-insecure-requests", "Upgrade-Insecure-Requests" },
+    { "content-transfer-encoding", "Content-Transfer-Encoding" },
+    { "access-control-request-headers", "Access-Control-Request-Headers" },
+    { "access-control-request-method", "Access-Control-Request-Method" },
+    { "access-control-allow-origin", "Access-Control-Allow-Origin" },
+    { "access-control-allow-credentials", "Access-Control-Allow-Credentials" },
+    { "access-control-allow-methods", "Access-Control-Allow-Methods" },
+    { "access-control-allow-headers", "Access-Control-Allow-Headers" },
+    { "access-control-expose-headers", "Access-Control-Expose-Headers" },
+};
+
+} // namespace
+
+void addHeader(CurlHeaderMap& map, const std::string& name, const std::string& value)
+{
+    auto found = map.find(name);
+    if (found != map.end()) {
+        found->second += ", ";
+        found->second += value;
+        return;
+    }
+    map.emplace(name, value);
+}
+
+std::vector<std::string> getHeaderValues(const CurlHeaderMap& map, const std::string& name)
+{
+    std::vector<std::string> values;
+    auto found = map.find(name);
+    if (found == map.end())
+        return values;
+    const std::string& text = found->second;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        values.push_back(trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos)
+            return values;
+        start = comma + 1;
+    }
+}
+
+bool isEngineHeader(const std::string& name)
+{
+    return name == "Accept-Language" || name == "User-Agent" || name == "Host" || name == "Origin"
+        || name == "Referer" || name == "Connection";
+}
+
+static struct curl_slist* appendLine(struct curl_slist* list, const std::string& name, const std::string& value)
+{
+    std::string line = name + ": " + value;
+    struct curl_slist* appended = curl_slist_append(list, line.c_str());
+    return appended ? appended : list;
+}
+
+struct curl_slist* toCurlList(const CurlHeaderMap& map)
+{
+    struct curl_slist* list = nullptr;
+    for (const auto& entry : map)
+        list = appendLine(list, entry.first, entry.second);
+    return list;
+}
+
+struct curl_slist* toPreflightCurlList(const CurlHeaderMap& map)
+{
+    struct curl_slist* list = nullptr;
+    for (const auto& entry : map) {
+        if (isEngineHeader(entry.first))
+            list = appendLine(list, entry.first, entry.second);
+    }
+    return list;
+}
+
+std::string accessControlRequestHeadersLine(const CurlHeaderMap& map)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : map) {
+        if (!isEngineHeader(entry.first))
+            names.push_back(toASCIILower(entry.first));
+    }
+    std::sort(names.begin(), names.end());
+    std::string line = "Access-Control-Request-Headers: ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            line += ',';
+        line += names[i];
+    }
+    return line;
+}
+
+std::string canonicalHeaderName(const std::string& name)
+{
+    std::string lower = toASCIILower(name);
+    for (const CanonicalName& entry : kCanonicalNames) {
+        if (lower == entry.lower)
+            return entry.canonical;
+    }
+    return name;
+}
+
+void addEngineHeaders(CurlHeaderMap& map, const EngineHeaderValues& values)
+{
+    bool hasAcceptLanguage = false;
+    for (const auto& entry : map) {
+        if (toASCIILower(entry.first) == "accept-language") {
+            hasAcceptLanguage = true;
+            break;
+        }
+    }
+    if (!hasAcceptLanguage) {
+        std::string language = values.locale;
+        std::replace(language.begin(), language.end(), '_', '-');
+        map.emplace("Accept-Language", language + " , en-US , en");
+    }
+    addHeader(map, "User-Agent", values.userAgent);
+    addHeader(map, "Host", values.host);
+    if (values.sendOrigin)
+        addHeader(map, "Origin", values.origin);
+    if (map.find("Referer") == map.end() && !values.referrer.empty())
+        addHeader(map, "Referer", values.referrer);
+    addHeader(map, "Connection", "keep-alive");
+}
+
+} // namespace Quendril

@@ -1,0 +1,47 @@
+// Header maps as the curl layer keeps them (byte strings, exact-case names),
+// the conversions to curl header lists, and the canonical spelling of
+// response header names that the rest of the engine looks names up under.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Quendril {
+
+using CurlHeaderMap = std::unordered_map<std::string, std::string>;
+
+// Joining insert: a name already present gets ", " and the value appended.
+void addHeader(CurlHeaderMap& map, const std::string& name, const std::string& value);
+// The value split at every "," with each piece trimmed; empty when absent.
+std::vector<std::string> getHeaderValues(const CurlHeaderMap& map, const std::string& name);
+// True for the headers the engine itself adds to every request.
+bool isEngineHeader(const std::string& name);
+// "Name: value" lines for every entry, or for the engine headers only.
+struct curl_slist* toCurlList(const CurlHeaderMap& map);
+struct curl_slist* toPreflightCurlList(const CurlHeaderMap& map);
+// "Access-Control-Request-Headers: a,b" with the lower-cased, sorted names of
+// the headers that are not engine headers.
+std::string accessControlRequestHeadersLine(const CurlHeaderMap& map);
+
+// The engine's spelling of well-known header names ("content-type" becomes
+// "Content-type"); any other name comes back unchanged.
+std::string canonicalHeaderName(const std::string& name);
+
+// What the engine adds to every HTTP request, in this order: Accept-Language
+// (unless the page set one in any letter case), User-Agent, Host, Origin
+// (cross-origin requests only), Referer (unless the page set "Referer") and
+// "Connection: keep-alive".
+struct EngineHeaderValues {
+    std::string locale; // e.g. "ko_KR"
+    std::string userAgent;
+    std::string host; // host name, plus ":" and the port when the URL has one
+    bool sendOrigin = false;
+    std::string origin;
+    std::string referrer; // empty: no Referer
+};
+void addEngineHeaders(CurlHeaderMap& map, const EngineHeaderValues& values);
+
+} // namespace Quendril

@@ -1,0 +1,109 @@
+// One HTTP or HTTPS request through curl's easy interface, run on whichever
+// thread the network job chose: options, header lists, the request itself
+// (directly or through the host's HTTP/2 thread) and the CORS preflight. All
+// memory here is the process heap's; transfer threads never touch the
+// collector.
+#pragma once
+
+#include "platform/network/curl/CurlHeaderMap.h"
+#include "platform/network/curl/CurlMultiThread.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quendril {
+
+struct CurlRequest {
+    std::string url;
+    // Host name plus ":" and the port when the URL has one; the key of the
+    // handle pool and of the HTTP/2 threads.
+    std::string host;
+    std::string method;
+    CurlHeaderMap headers;
+    std::vector<std::string> unsafeHeaderNames;
+    std::string body;
+    bool includeCredentials = false;
+};
+
+struct CurlResponse {
+    int64_t status = 0;
+    // The Location of the last 3xx response.
+    std::string lastLocation;
+    // Under canonical names; repeated names joined with ", ".
+    CurlHeaderMap headers;
+};
+
+class CurlTransfer {
+public:
+    using ProgressFunction = int (*)(void* data, curl_off_t downloadTotal, curl_off_t downloadNow,
+        curl_off_t uploadTotal, curl_off_t uploadNow);
+    using DataFunction = size_t (*)(char* buffer, size_t size, size_t count, void* data);
+
+    // Default time-out when none is set: ten minutes.
+    static constexpr uint64_t kDefaultTimeoutMilliseconds = 600000;
+    static constexpr long kMaxRedirects = 128;
+
+    CurlTransfer();
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // A fresh response record, an easy handle from the pool and the options
+    // every request and preflight share.
+    void prepare();
+    // The request itself; returns curl's result code.
+    int32_t perform();
+    // The OPTIONS request that asks the server whether the real one may go.
+    int32_t performPreflight();
+    // Gives the handle back to the pool after a success, cleans it up after
+    // a failure.
+    void release();
+
+    void refreshStatus();
+    const char* effectiveURL() const;
+    void parseHeaderLine(const std::string& line);
+    void parseRedirectHeaderLine(const std::string& line);
+
+    // What the header callback does with one raw header line, by the status
+    // of the response it belongs to: lines of 2xx and 400 responses are kept
+    // (the empty line ends a kept block), a 3xx response only records its
+    // Location, other responses keep nothing.
+    enum class HeaderLineResult { Kept, EndOfHeaders, Redirect, Dropped };
+    HeaderLineResult handleHeaderLine(const char* data, size_t length);
+
+    // The host error code of a failed transfer's curl result: 28 (timed out)
+    // is 8, 1 (unsupported protocol) 10, 6 (host not resolved) 2, 7 (cannot
+    // connect) 6, every other non-zero result 1; 0 stays 0.
+    static uint32_t errorCodeForResult(int32_t result);
+
+    CurlRequest* request = nullptr;
+    CurlResponse* response = nullptr;
+    uint64_t timeoutMilliseconds = 0;
+    CURL* easyHandle = nullptr;
+    int32_t result = 0;
+    Http2Wait* http2Wait = nullptr;
+    std::string proxyURL;
+    ProgressFunction progressFunction = nullptr;
+    void* progressData = nullptr;
+    DataFunction headerFunction = nullptr;
+    void* headerData = nullptr;
+    DataFunction writeFunction = nullptr;
+    void* writeData = nullptr;
+    DataFunction readFunction = nullptr;
+    void* readData = nullptr;
+    bool preflightInProgress = false;
+    bool preflightDone = false;
+    bool useHttp2 = false;
+    bool ignoreSSLVerify = false;
+
+private:
+    int32_t runPerform();
+    void disableSSLVerifyIfAsked();
+    static size_t readRequestBody(char* buffer, size_t size, size_t count, void* data);
+    size_t m_uploadOffset = 0;
+};
+
+} // namespace Quendril

@@ -1,0 +1,100 @@
+// The cookie-jar operations of the network manager. The store is curl's,
+// behind the cookie share; the jar file is written by the engine itself
+// (never by curl), always whole, through a temporary file and a rename.
+#include "platform/network/curl/NetworkSharedResourceManager.h"
+
+#include "platform/network/curl/CookieJar.h"
+
+#include <ctime>
+
+namespace Quendril {
+
+CURL* NetworkSharedResourceManager::createCookieHandle()
+{
+    CURL* handle = curl_easy_init();
+    if (!handle)
+        return nullptr;
+    curl_easy_setopt(handle, CURLOPT_SHARE, m_cookieShare);
+    return handle;
+}
+
+void NetworkSharedResourceManager::loadCookies()
+{
+    std::string path = cookieFilePath();
+    if (path.empty())
+        return;
+    CURL* handle = createCookieHandle();
+    if (!handle)
+        return;
+    // Cookies that end with the session (expiry 0) are not brought back.
+    curl_easy_setopt(handle, CURLOPT_COOKIESESSION, 1L);
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, path.c_str());
+    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "RELOAD");
+    curl_easy_cleanup(handle);
+    saveCookies();
+}
+
+std::vector<std::string> NetworkSharedResourceManager::cookieList()
+{
+    std::vector<std::string> lines;
+    CURL* handle = createCookieHandle();
+    if (!handle)
+        return lines;
+    struct curl_slist* list = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (struct curl_slist* item = list; item; item = item->next)
+            lines.emplace_back(item->data);
+    }
+    curl_slist_free_all(list);
+    curl_easy_cleanup(handle);
+    return lines;
+}
+
+bool NetworkSharedResourceManager::saveCookies()
+{
+    std::lock_guard<std::mutex> guard(m_cookieFileLock);
+    if (m_cookieFilePath.empty())
+        return false;
+    return CookieJar::writeCookieFile(m_cookieFilePath, cookieList());
+}
+
+void NetworkSharedResourceManager::clearCookies()
+{
+    CURL* handle = createCookieHandle();
+    if (!handle)
+        return;
+    curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");
+    curl_easy_cleanup(handle);
+    // The file goes empty too, so that nothing that reads it brings the
+    // cleared cookies back.
+    saveCookies();
+}
+
+bool NetworkSharedResourceManager::hasCookies()
+{
+    return !cookieList().empty();
+}
+
+std::string NetworkSharedResourceManager::cookiesForURL(const std::string& host, const std::string& path)
+{
+    return CookieJar::cookieHeaderValue(cookieList(), host, path, static_cast<int64_t>(std::time(nullptr)));
+}
+
+void NetworkSharedResourceManager::setCookieFromText(const std::string& host, const std::string& path,
+    const std::string& cookieText, const CookieDateParser& parseDate)
+{
+    CookieJar::CookieLine line;
+    if (!CookieJar::buildCookieLine(host, path, cookieText, static_cast<int64_t>(std::time(nullptr)), parseDate, line))
+        return;
+    CURL* handle = createCookieHandle();
+    if (!handle)
+        return;
+    // A line with an expiry in the past replaces the stored cookie of the
+    // same name, domain and path and is then dropped as expired.
+    std::string fileLine = line.toFileLine();
+    curl_easy_setopt(handle, CURLOPT_COOKIELIST, fileLine.c_str());
+    curl_easy_cleanup(handle);
+    saveCookies();
+}
+
+} // namespace Quendril

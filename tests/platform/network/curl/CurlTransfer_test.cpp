@@ -1,0 +1,301 @@
+#include "LoopbackServer.h"
+#include "TransferTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using namespace Quendril;
+using VexaTest::LoopbackServer;
+using VexaTest::RecordingTransfer;
+
+namespace {
+
+constexpr const char* kUserAgent = "Mozilla/5.0 (like Gecko/54.0 Firefox/54.0) Quendril/1.3.7";
+
+class CurlTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("IGNORE_SSL_VERIFY");
+        server = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Http);
+        ASSERT_TRUE(server->isRunning()) << "the loopback server did not start";
+    }
+    void TearDown() override
+    {
+        NetworkSharedResourceManager::destroy();
+        server.reset();
+    }
+
+    void addEngineHeadersTo(CurlRequest& request)
+    {
+        EngineHeaderValues values;
+        values.locale = "ko_KR";
+        values.userAgent = kUserAgent;
+        values.host = server->host();
+        addEngineHeaders(request.headers, values);
+    }
+
+    // The request blocks the server received, in order.
+    std::vector<std::string> serverLog()
+    {
+        RecordingTransfer log(server->url("/log"), server->host());
+        EXPECT_EQ(log.transfer.perform(), 0);
+        std::vector<std::string> blocks;
+        size_t start = 0;
+        while (start < log.body.size()) {
+            size_t end = log.body.find("\r\n\r\n", start);
+            if (end == std::string::npos)
+                end = log.body.size();
+            blocks.push_back(log.body.substr(start, end - start));
+            start = end + 4;
+        }
+        return blocks;
+    }
+
+    std::unique_ptr<LoopbackServer> server;
+};
+
+std::vector<std::string> lines(const std::string& block)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(block);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            result.push_back(line);
+    }
+    return result;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(CurlTransferTest, GetCarriesEngineHeadersAndCanonicalResponseNames)
+{
+    RecordingTransfer get(server->url("/echo"), server->host());
+    addEngineHeadersTo(get.request);
+    EXPECT_EQ(get.transfer.perform(), 0);
+    EXPECT_EQ(get.transfer.response->status, 200);
+
+    std::vector<std::string> sent = lines(get.body);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "GET /echo HTTP/1.1");
+    for (const std::string& expected : { std::string("Accept-Language: ko-KR , en-US , en"),
+             std::string("User-Agent: ") + kUserAgent, "Host: " + server->host(), std::string("Connection: keep-alive") })
+        EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end()) << expected;
+    // curl announces the encodings it decodes; no Expect on a GET.
+    EXPECT_TRUE(contains(get.body, "Accept-Encoding: "));
+    EXPECT_FALSE(contains(get.body, "Expect"));
+
+    // Response names are stored in the engine's spelling.
+    EXPECT_TRUE(get.headersEnded);
+    EXPECT_EQ(get.keptHeaders["Content-type"], "text/plain");
+    EXPECT_EQ(get.keptHeaders.count("Content-Type"), 0u);
+    // A successful transfer gives its handle back for reuse.
+    EXPECT_EQ(NetworkSharedResourceManager::instance()->pooledHandleCount(), 1u);
+}
+
+TEST_F(CurlTransferTest, PostAndPutSendBodiesWithoutWaitingForContinue)
+{
+    struct Case {
+        const char* method;
+        const char* expect; // a page-set Expect header, or null
+    };
+    for (const Case& c : { Case { "POST", nullptr }, Case { "PUT", nullptr }, Case { "PATCH", nullptr },
+             Case { "POST", "100-continue" } }) {
+        RecordingTransfer send(server->url("/echo"), server->host(), c.method);
+        send.request.body = "payload=1";
+        if (c.expect)
+            send.request.headers["Expect"] = c.expect;
+        EXPECT_EQ(send.transfer.perform(), 0) << c.method;
+        EXPECT_EQ(send.transfer.response->status, 200) << c.method;
+        EXPECT_EQ(lines(send.body)[0], std::string(c.method) + " /echo HTTP/1.1");
+        EXPECT_TRUE(contains(send.body, "\r\n\r\npayload=1")) << c.method;
+        EXPECT_EQ(contains(send.body, "Expect: 100-continue"), c.expect != nullptr) << c.method;
+    }
+}
+
+TEST_F(CurlTransferTest, FollowsRedirectChainAndRecordsLastLocation)
+{
+    RecordingTransfer get(server->url("/redirect/3"), server->host());
+    EXPECT_EQ(get.transfer.perform(), 0);
+    EXPECT_EQ(get.transfer.response->status, 200);
+    EXPECT_EQ(get.body, "done");
+    EXPECT_TRUE(get.redirected);
+    EXPECT_EQ(get.transfer.response->lastLocation, "/redirect/0");
+    EXPECT_EQ(get.effectiveURL, server->url("/redirect/0"));
+    // Only the final response's headers are kept.
+    EXPECT_EQ(get.keptHeaders.count("Location"), 0u);
+}
+
+TEST_F(CurlTransferTest, RefusesRedirectsToOtherProtocols)
+{
+    for (const char* target : { "ftp://127.0.0.1:1/file", "file:///etc/hostname", "gopher://127.0.0.1:1/" }) {
+        RecordingTransfer get(server->url("/redirect-to?u=") + target, server->host());
+        int32_t result = get.transfer.perform();
+        EXPECT_EQ(result, CURLE_UNSUPPORTED_PROTOCOL) << target;
+        EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 10u) << target;
+        EXPECT_TRUE(get.body.empty()) << target;
+    }
+    // A failed transfer never goes back to the pool.
+    EXPECT_EQ(NetworkSharedResourceManager::instance()->pooledHandleCount(), 0u);
+}
+
+TEST_F(CurlTransferTest, KeepsHeadersOf400ButNotOf404)
+{
+    RecordingTransfer notFound(server->url("/status/404"), server->host());
+    EXPECT_EQ(notFound.transfer.perform(), 0);
+    EXPECT_EQ(notFound.transfer.response->status, 404);
+    EXPECT_EQ(notFound.body, "status 404");
+    EXPECT_FALSE(notFound.headersEnded);
+    EXPECT_TRUE(notFound.transfer.response->headers.empty());
+
+    RecordingTransfer badRequest(server->url("/status/400"), server->host());
+    EXPECT_EQ(badRequest.transfer.perform(), 0);
+    EXPECT_EQ(badRequest.transfer.response->status, 400);
+    EXPECT_TRUE(badRequest.headersEnded);
+    EXPECT_EQ(badRequest.keptHeaders["X-Status-Test"], "yes");
+}
+
+TEST_F(CurlTransferTest, PreflightSendsExactlyTheEngineHeadersAndTheAccessControlLines)
+{
+    NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
+    manager->setCookieFromText("127.0.0.1", "/", "session=secret");
+
+    RecordingTransfer put(server->url("/echo"), server->host(), "PUT");
+    addEngineHeadersTo(put.request);
+    put.request.headers["X-B"] = "2";
+    put.request.headers["X-A"] = "1";
+    put.request.includeCredentials = true;
+    put.request.body = "never sent";
+    EXPECT_EQ(put.transfer.performPreflight(), 0);
+    EXPECT_EQ(put.transfer.response->status, 204);
+    EXPECT_TRUE(put.transfer.preflightDone);
+    EXPECT_FALSE(put.transfer.preflightInProgress);
+
+    // The log ends with the request that fetched it.
+    std::vector<std::string> log = serverLog();
+    ASSERT_EQ(log.size(), 2u);
+    std::vector<std::string> sent = lines(log[0]);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "OPTIONS /echo HTTP/1.1");
+    std::set<std::string> headerLines;
+    for (size_t i = 1; i < sent.size(); ++i) {
+        if (sent[i].compare(0, 17, "Accept-Encoding: ") != 0)
+            headerLines.insert(sent[i]);
+    }
+    std::set<std::string> expected = {
+        "Host: " + server->host(),
+        std::string("User-Agent: ") + kUserAgent,
+        "Accept-Language: ko-KR , en-US , en",
+        "Connection: keep-alive",
+        "Accept: */*",
+        "Access-Control-Request-Method: PUT",
+        "Access-Control-Request-Headers: x-a,x-b",
+    };
+    EXPECT_EQ(headerLines, expected);
+}
+
+TEST_F(CurlTransferTest, PreflightNeverFollowsARedirect)
+{
+    RecordingTransfer preflight(server->url("/redirect/2"), server->host(), "DELETE");
+    EXPECT_EQ(preflight.transfer.performPreflight(), 0);
+    EXPECT_EQ(preflight.transfer.response->status, 302);
+    std::vector<std::string> log = serverLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(lines(log[0])[0], "OPTIONS /redirect/2 HTTP/1.1");
+    EXPECT_EQ(lines(log[1])[0], "GET /log HTTP/1.1");
+}
+
+TEST_F(CurlTransferTest, TimeOutMapsToTimeoutErrorCode)
+{
+    RecordingTransfer slow(server->url("/slow?ms=3000"), server->host());
+    slow.transfer.timeoutMilliseconds = 200;
+    int32_t result = slow.transfer.perform();
+    EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 8u);
+    EXPECT_EQ(NetworkSharedResourceManager::instance()->pooledHandleCount(), 0u);
+}
+
+TEST(CurlTransferErrorCodes, MapCurlResultsToHostErrorCodes)
+{
+    struct Case {
+        int32_t curl;
+        uint32_t code;
+    } cases[] = { { CURLE_OK, 0 }, { CURLE_UNSUPPORTED_PROTOCOL, 10 }, { CURLE_COULDNT_RESOLVE_HOST, 2 },
+        { CURLE_COULDNT_CONNECT, 6 }, { CURLE_OPERATION_TIMEDOUT, 8 }, { CURLE_FAILED_INIT, 1 },
+        { CURLE_URL_MALFORMAT, 1 }, { CURLE_WRITE_ERROR, 1 }, { CURLE_ABORTED_BY_CALLBACK, 1 },
+        { CURLE_PEER_FAILED_VERIFICATION, 1 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(CurlTransfer::errorCodeForResult(c.curl), c.code) << c.curl;
+}
+
+TEST_F(CurlTransferTest, ConnectionRefusedMapsToConnectError)
+{
+    int port = server->port();
+    server->stop();
+    RecordingTransfer get("http://127.0.0.1:" + std::to_string(port) + "/", "127.0.0.1:" + std::to_string(port));
+    int32_t result = get.transfer.perform();
+    EXPECT_EQ(result, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 6u);
+}
+
+TEST_F(CurlTransferTest, AbortFlagStopsTransferMidBody)
+{
+    constexpr size_t kFullSize = 200 * 1024;
+    RecordingTransfer stream(server->url("/stream?chunks=200&ms=20"), server->host());
+    // The engine thread's side: it sets the flag once data has arrived.
+    std::thread engine([&stream] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (stream.received.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stream.abort.store(true, std::memory_order_release);
+    });
+    int32_t result = stream.transfer.perform();
+    engine.join();
+    EXPECT_TRUE(result == CURLE_ABORTED_BY_CALLBACK || result == CURLE_WRITE_ERROR) << result;
+    EXPECT_GT(stream.received.load(), 0u);
+    EXPECT_LT(stream.received.load(), kFullSize);
+    EXPECT_EQ(NetworkSharedResourceManager::instance()->pooledHandleCount(), 0u);
+}
+
+TEST(CurlTransferTls, SelfSignedCertificateNeedsIgnoreSSLVerify)
+{
+    LoopbackServer server(LoopbackServer::Mode::Https);
+    ASSERT_TRUE(server.isRunning());
+
+    unsetenv("IGNORE_SSL_VERIFY");
+    {
+        RecordingTransfer strict(server.url("/echo"), server.host());
+        EXPECT_FALSE(strict.transfer.ignoreSSLVerify);
+        int32_t result = strict.transfer.perform();
+        EXPECT_EQ(result, CURLE_PEER_FAILED_VERIFICATION);
+        EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 1u);
+    }
+    // An empty value does not count.
+    setenv("IGNORE_SSL_VERIFY", "", 1);
+    EXPECT_FALSE(RecordingTransfer(server.url("/echo"), server.host()).transfer.ignoreSSLVerify);
+
+    setenv("IGNORE_SSL_VERIFY", "1", 1);
+    {
+        RecordingTransfer relaxed(server.url("/echo"), server.host());
+        EXPECT_TRUE(relaxed.transfer.ignoreSSLVerify);
+        EXPECT_EQ(relaxed.transfer.perform(), 0);
+        EXPECT_EQ(relaxed.transfer.response->status, 200);
+        EXPECT_TRUE(contains(relaxed.body, "GET /echo HTTP/1.1"));
+    }
+    unsetenv("IGNORE_SSL_VERIFY");
+    NetworkSharedResourceManager::destroy();
+}

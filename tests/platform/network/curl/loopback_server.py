@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Loopback HTTP test server for the network-layer tests.
+
+Serves on 127.0.0.1 only, on an ephemeral port, and prints "READY <port>"
+once it accepts connections. It stops when its standard input closes (the
+test ended or died) or after --lifetime seconds, whichever comes first.
+
+Modes:
+  http   plain HTTP/1.1
+  https  HTTP/1.1 over TLS with a self-signed certificate made at start-up
+         with the openssl command-line tool (in --dir)
+  h2     nghttpd (HTTP/2 over TLS) serving --dir/docroot; its verbose log,
+         one "[id=N]" per connection, goes to --dir/nghttpd.log
+
+Routes of the http and https modes:
+  /echo                 the request line and headers, as received, as body
+  /redirect/N           302 to /redirect/N-1; /redirect/0 answers "done"
+  /redirect-to?u=URL    302 to URL
+  /status/N             status N with header X-Status-Test: yes, body "status N"
+  /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
+  /slow?ms=N            waits N ms before answering
+  /stream?chunks=N&ms=M N chunks of 1 KiB, M ms apart
+  /log                  every request received so far (request line and
+                        headers), blocks separated by an empty line
+Any OPTIONS request is answered 204 with permissive CORS headers, except
+under /redirect/, where it is answered 302 to /echo.
+"""
+
+import argparse
+import http.server
+import os
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+LOG = []
+LOG_LOCK = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def record(self):
+        block = self.requestline + "\r\n" + "".join(
+            "%s: %s\r\n" % (k, v) for k, v in self.headers.items())
+        with LOG_LOCK:
+            LOG.append(block)
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def reply(self, status, body=b"", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_OPTIONS(self):
+        self.record()
+        if self.path.startswith("/redirect/"):
+            self.reply(302, b"", [("Location", "/echo")])
+            return
+        self.reply(204, b"", [
+            ("Access-Control-Allow-Origin", self.headers.get("Origin") or "*"),
+            ("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE"),
+            ("Access-Control-Allow-Headers",
+             self.headers.get("Access-Control-Request-Headers") or ""),
+        ])
+
+    def do_GET(self):
+        body = self.record()
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        path = url.path
+        if path == "/echo":
+            text = self.requestline + "\r\n" + "".join(
+                "%s: %s\r\n" % (k, v) for k, v in self.headers.items())
+            self.reply(200, text.encode() + b"\r\n" + body,
+                       [("Content-Type", "text/plain")])
+        elif path.startswith("/redirect/"):
+            n = int(path[len("/redirect/"):])
+            if n <= 0:
+                self.reply(200, b"done", [("Content-Type", "text/plain")])
+            else:
+                self.reply(302, b"", [("Location", "/redirect/%d" % (n - 1))])
+        elif path == "/redirect-to":
+            self.reply(302, b"", [("Location", query["u"][0])])
+        elif path.startswith("/status/"):
+            n = int(path[len("/status/"):])
+            self.reply(n, ("status %d" % n).encode(),
+                       [("X-Status-Test", "yes"), ("Content-Type", "text/plain")])
+        elif path == "/set-cookie":
+            self.reply(200, b"cookies", [("Set-Cookie", c) for c in query.get("c", [])])
+        elif path == "/slow":
+            time.sleep(int(query.get("ms", ["1000"])[0]) / 1000.0)
+            self.reply(200, b"slow")
+        elif path == "/stream":
+            chunks = int(query.get("chunks", ["100"])[0])
+            pause = int(query.get("ms", ["50"])[0]) / 1000.0
+            self.send_response(200)
+            self.send_header("Content-Length", str(chunks * 1024))
+            self.end_headers()
+            try:
+                for _ in range(chunks):
+                    self.wfile.write(b"x" * 1024)
+                    self.wfile.flush()
+                    time.sleep(pause)
+            except OSError:
+                pass
+        elif path == "/log":
+            with LOG_LOCK:
+                text = "\r\n".join(LOG)
+            self.reply(200, text.encode(), [("Content-Type", "text/plain")])
+        else:
+            self.reply(404, b"not found")
+
+    do_POST = do_GET
+    do_PUT = do_GET
+    do_DELETE = do_GET
+    do_PATCH = do_GET
+    do_HEAD = do_GET
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def make_certificate(directory):
+    key = os.path.join(directory, "key.pem")
+    cert = os.path.join(directory, "cert.pem")
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+         "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+         "-addext", "subjectAltName=IP:127.0.0.1"],
+        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return key, cert
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_port(port, deadline):
+    while time.time() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
+                return True
+        except OSError:
+            time.sleep(0.05)
+    return False
+
+
+def watch_stdin_then_exit(cleanup):
+    try:
+        while sys.stdin.buffer.read(1):
+            pass
+    except OSError:
+        pass
+    cleanup()
+    os._exit(0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mode", choices=["http", "https", "h2"], default="http")
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--lifetime", type=float, default=300.0)
+    args = parser.parse_args()
+
+    children = []
+
+    def cleanup():
+        for child in children:
+            child.terminate()
+            try:
+                child.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                child.kill()
+
+    threading.Timer(args.lifetime, lambda: (cleanup(), os._exit(0))).start()
+
+    if args.mode == "h2":
+        nghttpd = shutil.which("nghttpd") or "/usr/sbin/nghttpd"
+        key, cert = make_certificate(args.dir)
+        docroot = os.path.join(args.dir, "docroot")
+        os.makedirs(docroot, exist_ok=True)
+        with open(os.path.join(docroot, "a.txt"), "w") as f:
+            f.write("first")
+        with open(os.path.join(docroot, "b.txt"), "w") as f:
+            f.write("second")
+        port = free_port()
+        log = open(os.path.join(args.dir, "nghttpd.log"), "w")
+        children.append(subprocess.Popen(
+            [nghttpd, "-v", "-d", docroot, "--address=127.0.0.1", str(port), key, cert],
+            stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
+        if not wait_for_port(port, time.time() + 10):
+            cleanup()
+            print("FAILED", flush=True)
+            return 1
+    else:
+        server = Server(("127.0.0.1", 0), Handler)
+        if args.mode == "https":
+            key, cert = make_certificate(args.dir)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+        port = server.server_address[1]
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    print("READY %d" % port, flush=True)
+    watch_stdin_then_exit(cleanup)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
