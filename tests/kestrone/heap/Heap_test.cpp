@@ -1,0 +1,176 @@
+#include "../KestroneTestPlatform.h"
+
+#include "api/KestronePublic.h"
+#include "heap/GCAdditions.h"
+#include "heap/Heap.h"
+#include "runtime/ExecutionState.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <gc.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace Kestrone;
+
+class HeapTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initializeKestrone(new KestroneTest::TestPlatform); }
+    static void TearDownTestSuite() { finalizeKestrone(); }
+};
+
+int calls[2];
+void countFirst(void* data) { calls[0] += *static_cast<int*>(data); }
+void countSecond(void* data) { calls[1] += *static_cast<int*>(data); }
+
+TEST_F(HeapTest, ListenerRemovalTakesTheFirstMatchingPairOnly)
+{
+    int one = 1;
+    int other = 1;
+    addCollectionEventListener(CollectionEventKind::MarkStart, countFirst, &one);
+    addCollectionEventListener(CollectionEventKind::MarkStart, countFirst, &one);
+    EXPECT_FALSE(removeCollectionEventListener(CollectionEventKind::MarkStart, countFirst, &other));
+    EXPECT_FALSE(removeCollectionEventListener(CollectionEventKind::MarkEnd, countFirst, &one))
+        << "a list that was never created";
+    EXPECT_TRUE(removeCollectionEventListener(CollectionEventKind::MarkStart, countFirst, &one));
+
+    calls[0] = 0;
+    GC_gcollect();
+    EXPECT_EQ(calls[0], 1) << "one copy stays after the first removal";
+
+    EXPECT_TRUE(removeCollectionEventListener(CollectionEventKind::MarkStart, countFirst, &one));
+    EXPECT_FALSE(removeCollectionEventListener(CollectionEventKind::MarkStart, countFirst, &one));
+    calls[0] = 0;
+    GC_gcollect();
+    EXPECT_EQ(calls[0], 0);
+}
+
+TEST_F(HeapTest, ReclaimEndListenerRunsOncePerCollection)
+{
+    int one = 1;
+    addCollectionEventListener(CollectionEventKind::ReclaimEnd, countSecond, &one);
+    calls[1] = 0;
+    GC_gcollect();
+    GC_gcollect();
+    EXPECT_EQ(calls[1], 2);
+    EXPECT_TRUE(removeCollectionEventListener(CollectionEventKind::ReclaimEnd, countSecond, &one));
+}
+
+int finalized;
+void countFinalized(void*, void*) { finalized++; }
+
+// Fills `vector` with words that refer to `count` new finalizable objects:
+// plain pointers when `asPointers`, otherwise the same addresses disguised as
+// numbers (plus 2^48) and as immediates (bit 1 set).
+__attribute__((noinline)) void fillVector(uint64_t* vector, int count, bool asPointers)
+{
+    for (int i = 0; i < count; i++) {
+        void* object = GC_malloc(32);
+        GC_register_finalizer_no_order(object, countFinalized, nullptr, nullptr, nullptr);
+        uint64_t word = reinterpret_cast<uint64_t>(object);
+        vector[i] = asPointers ? word : (i % 2 ? word + (1ull << 48) : word | 2);
+    }
+}
+
+__attribute__((noinline)) void collectFully()
+{
+    char scrub[4096];
+    memset(scrub, 0, sizeof(scrub));
+    asm volatile("" : : "r"(scrub) : "memory");
+    for (int i = 0; i < 3; i++) {
+        GC_gcollect();
+        GC_invoke_finalizers();
+    }
+}
+
+TEST_F(HeapTest, ValueVectorsKeepPointersAndIgnoreNumbersAndImmediates)
+{
+    constexpr int count = 32;
+    uint64_t* pointers = static_cast<uint64_t*>(CustomAllocator::allocate(count));
+    uint64_t* disguised = static_cast<uint64_t*>(CustomAllocator::allocate(count));
+    ASSERT_NE(pointers, nullptr);
+    size_t size;
+    EXPECT_EQ(static_cast<unsigned>(GC_get_kind_and_size(pointers, &size)), Heap::kindNumber(HeapKind::ValueVector));
+
+    finalized = 0;
+    fillVector(pointers, count, true);
+    collectFully();
+    EXPECT_EQ(finalized, 0) << "every object a value vector points at stays alive";
+
+    finalized = 0;
+    fillVector(disguised, count, false);
+    collectFully();
+    EXPECT_GT(finalized, count / 2) << "numbers and immediates are not pointers";
+    EXPECT_NE(pointers[0], 0u);
+}
+
+TEST_F(HeapTest, PairVectorsTraceOnlyTheFirstWordOfEachPair)
+{
+    constexpr int pairs = 16;
+    uint64_t* vector = static_cast<uint64_t*>(CustomAllocator::allocatePairs(pairs));
+    uint64_t firsts[pairs];
+    uint64_t seconds[pairs];
+    finalized = 0;
+    fillVector(firsts, pairs, true);
+    fillVector(seconds, pairs, true);
+    for (int i = 0; i < pairs; i++) {
+        vector[2 * i] = firsts[i];
+        vector[2 * i + 1] = seconds[i];
+    }
+    memset(firsts, 0, sizeof(firsts));
+    memset(seconds, 0, sizeof(seconds));
+    collectFully();
+    EXPECT_GT(finalized, pairs / 2);
+    EXPECT_LE(finalized, pairs) << "the first words keep their objects";
+}
+
+TEST_F(HeapTest, ForEachObjectOfKindVisitsEachLiveEnumerableOnce)
+{
+    void* objects[5];
+    for (void*& object : objects)
+        object = CustomAllocator::allocateEnumerable();
+    void* other = CustomAllocator::allocate(6);
+
+    ExecutionState state(nullptr);
+    int seen[5] = {};
+    bool sawOther = false;
+    Heap::forEachObjectOfKind(state, HeapKind::Enumerable, [&](ExecutionState&, void* object) {
+        for (int i = 0; i < 5; i++) {
+            if (object == objects[i])
+                seen[i]++;
+        }
+        if (object == other)
+            sawOther = true;
+    });
+    for (int count : seen)
+        EXPECT_EQ(count, 1);
+    EXPECT_FALSE(sawOther);
+    EXPECT_FALSE(GC_is_disabled());
+}
+
+TEST_F(HeapTest, DumpForGraphAppendsOneLinePerCall)
+{
+    char path[] = "/tmp/kestrone-graph-XXXXXX";
+    int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    unlink(path);
+
+    GC_dump_for_graph(path, "first");
+    GC_dump_for_graph(path, "second");
+    std::ifstream file(path);
+    std::string line;
+    int lines = 0;
+    while (std::getline(file, line)) {
+        lines++;
+        EXPECT_NE(line.find(lines == 1 ? "     # first" : "     # second"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 2);
+    unlink(path);
+}
+
+} // namespace

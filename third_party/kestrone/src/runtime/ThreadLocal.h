@@ -1,0 +1,71 @@
+// The engine's per-thread state. The engine runs on one thread, so this is one
+// set of process-wide variables, created by initializeKestroneThread and
+// released by finalizeKestroneThread.
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <vector>
+
+namespace Kestrone {
+
+typedef void (*CollectionEventCallback)(void* data);
+
+enum class CollectionEventKind : unsigned {
+    MarkStart = 0,
+    MarkEnd = 1,
+    ReclaimStart = 2,
+    ReclaimEnd = 3,
+};
+
+struct CollectionEventListener {
+    CollectionEventCallback callback;
+    void* data;
+};
+
+typedef std::vector<CollectionEventListener> CollectionEventListenerList;
+
+// The memory region the regular-expression engine maps on first use.
+struct RegExpMemoryRegion {
+    void* address = nullptr;
+    size_t length = 0;
+};
+
+class ThreadLocal {
+public:
+    static constexpr size_t stackLimitMargin = 262144;
+    static constexpr unsigned collectionEventKindCount = 4;
+
+    static bool isInitialized() { return s_isInitialized; }
+    static size_t stackLimit() { return s_stackLimit; }
+    static std::mt19937& randomEngine() { return *s_randomEngine; }
+    static CollectionEventListenerList** collectionEventListeners() { return s_collectionEventListeners; }
+    static RegExpMemoryRegion* regExpMemoryRegion() { return s_regExpMemoryRegion; }
+    static void* customData() { return s_customData; }
+
+    // True when the machine stack has grown below the limit.
+    static bool isStackExhausted()
+    {
+        volatile char probe = 0;
+        return reinterpret_cast<size_t>(&probe) < s_stackLimit;
+    }
+
+private:
+    friend void initializeKestroneThread();
+    friend void finalizeKestroneThread();
+
+    static bool s_isInitialized;
+    static size_t s_stackLimit;
+    static std::mt19937* s_randomEngine;
+    static CollectionEventListenerList** s_collectionEventListeners;
+    static RegExpMemoryRegion* s_regExpMemoryRegion;
+    static void* s_customData;
+};
+
+void initializeKestroneThread();
+void finalizeKestroneThread();
+
+// The collector's event hook: events 1-4 call the listeners of kinds 0-3.
+void dispatchCollectionEvent(int event);
+
+} // namespace Kestrone
