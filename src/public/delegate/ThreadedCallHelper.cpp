@@ -39,7 +39,13 @@ void ThreadedCallHelper::startThread()
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kEngineThreadStackSize);
-    int result = pthread_create(&m_thread, &attributes, &ThreadedCallHelper::threadBody, this);
+    int result = pthread_create(&m_thread, &attributes, [](void* helper) -> void* {
+        QUENDRIL_LOG_INFO("Start Vexa thread to run MessageLoop.");
+        Quendril::prepareMainThread();
+        sem_post(&static_cast<ThreadedCallHelper*>(helper)->m_startSignal->ready);
+        Quendril::runMainThread();
+        return nullptr;
+    }, this);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
         QUENDRIL_LOG_ERROR("Failed to create the Vexa thread (error %d)", result);
@@ -49,16 +55,6 @@ void ThreadedCallHelper::startThread()
     sem_destroy(&signal.ready);
     m_startSignal = nullptr;
     m_started = true;
-}
-
-void* ThreadedCallHelper::threadBody(void* argument)
-{
-    auto* helper = static_cast<ThreadedCallHelper*>(argument);
-    QUENDRIL_LOG_INFO("Start Vexa thread to run MessageLoop.");
-    Quendril::prepareMainThread();
-    sem_post(&helper->m_startSignal->ready);
-    Quendril::runMainThread();
-    return nullptr;
 }
 
 void ThreadedCallHelper::runAndWait(const std::function<void()>& work)

@@ -38,7 +38,6 @@ public:
 private:
     ThreadedCallHelper() = default;
     void startThread();
-    static void* threadBody(void* helper);
 
     bool m_started { false };
     bool m_stoppedForTesting { false };
