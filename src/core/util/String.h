@@ -287,6 +287,8 @@ public:
     static StringDataASCII* createUninitialized(size_t length, LChar*& units);
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 };
 
 class StringDataBMP final : public StringDataOwning<char16_t, CharKind16> {
@@ -299,6 +301,8 @@ public:
     static StringDataBMP* createUninitialized(size_t length, char16_t*& units);
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 };
 
 class StringDataUTF32 final : public StringDataOwning<char32_t, CharKind32> {
@@ -311,6 +315,8 @@ public:
     static StringDataUTF32* createUninitialized(size_t length, char32_t*& units);
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 };
 
 // ---- On-stack keys: a caller's buffer presented as a string for lookups and
@@ -376,6 +382,7 @@ public:
     char32_t charAt(size_t index) const override { return m_data[index]; }
     StringBufferAccessData bufferAccessData() const override { return { CharKind8, true, m_length, m_data }; }
     void* operator new(size_t size);
+    void operator delete(void* object) noexcept { GC_free(object); }
 
 private:
     StringDataNonCopyASCII(const LChar* data, size_t length)
@@ -399,6 +406,15 @@ public:
         , m_end(end)
     {
     }
+    // Views are also used as values (on the stack); a copy starts with no
+    // cached hash.
+    StringView(const StringView& other)
+        : String()
+        , m_source(other.m_source)
+        , m_start(other.m_start)
+        , m_end(other.m_end)
+    {
+    }
     size_t length() const override { return m_end - m_start; }
     char32_t charAt(size_t index) const override { return m_source->charAt(m_start + index); }
     StringBufferAccessData bufferAccessData() const override;
@@ -408,6 +424,8 @@ public:
     size_t end() const { return m_end; }
     void* operator new(size_t size);
     void* operator new(size_t, void* where) noexcept { return where; }
+    void operator delete(void* object) noexcept { GC_free(object); }
+    void operator delete(void*, void*) noexcept { }
 
 private:
     String* m_source;

@@ -2,7 +2,10 @@
 #include "core/util/UTF32String.h"
 #include "support/GCTestEnvironment.h"
 
+#include <gc.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -245,6 +248,39 @@ TEST_F(StringTest, CodeUnitBufferGrowth)
     EXPECT_EQ(appended.length(), 4u);
     EXPECT_EQ(appended[4], 0u);
     EXPECT_EQ(std::u32string(appended.data()), U"abcd");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StringTest, UnitBuffersAndViewSourcesSurviveCollections)
+{
+    // Strings reachable only through a collected array: their unit buffers
+    // (and a view's source) must be kept alive by the typed descriptors.
+    constexpr size_t count = 2000;
+    String** strings = static_cast<String**>(GC_malloc(2 * count * sizeof(String*)));
+    ASSERT_TRUE(strings);
+    auto expectedText = [](size_t i) { return "string number " + std::to_string(i); };
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = expectedText(i);
+        String* owner = i % 3 == 0 ? String::fromASCII(text) : i % 3 == 1 ? String::fromUTF16(std::u16string(text.begin(), text.end()) + u"\u00E9") : String::fromUTF8(text + "\xF0\x9F\x98\x80");
+        strings[2 * i] = owner;
+        strings[2 * i + 1] = String::fromASCII("<" + text + ">")->substring(1, text.size());
+    }
+    for (int round = 0; round < 3; ++round) {
+        GC_gcollect();
+        // Reuse whatever was freed with different content.
+        for (size_t i = 0; i < 4 * count; ++i) {
+            char* junk = static_cast<char*>(GC_malloc_atomic(32));
+            std::memset(junk, 'Z', 32);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = expectedText(i);
+        ASSERT_EQ(strings[2 * i]->toUTF8String().substr(0, text.size()), text);
+        ASSERT_TRUE(strings[2 * i + 1]->equals(text.data(), text.size()));
+    }
 }
 
 } // namespace

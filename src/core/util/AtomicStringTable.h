@@ -1,0 +1,56 @@
+// The set of interned strings: at most one owning string per content, so
+// that interned names compare by pointer. An open-addressing robin-hood hash
+// set (robin-map) whose bucket storage lives in the collected heap and keeps
+// every interned string reachable. It never shrinks and entries are never
+// removed. The engine instance owns one; until it exists, current() gives a
+// process-wide table.
+//
+// The table object must live in memory the collector scans (collected or
+// uncollectable blocks, static storage or the stack), never in a malloc
+// block: its bucket storage is reachable only through it.
+#pragma once
+
+#include "core/util/GCAllocator.h"
+#include "core/util/String.h"
+
+#include <tsl/robin_set.h>
+
+namespace Quendril {
+
+class AtomicStringTable {
+public:
+    // Empty (no buckets), maximum load factor 0.5, minimum load factor 0.
+    AtomicStringTable();
+    AtomicStringTable(const AtomicStringTable&) = delete;
+    AtomicStringTable& operator=(const AtomicStringTable&) = delete;
+
+    // The stored string with the same content as key (any width), or null.
+    String* find(const String* key) const;
+    // Stores an owning, never-stored string. Growth past the library's
+    // limit throws std::length_error.
+    void add(String* string);
+
+    size_t size() const { return m_set.size(); }
+    size_t bucketCount() const { return m_set.bucket_count(); }
+    // Frees the bucket storage (the instance does this when it is destroyed).
+    void releaseStorage();
+
+    // The table interning goes to when no table is named: the one installed
+    // with setCurrent (the engine instance's), otherwise a process-wide table
+    // created on first use with String::emptyString as its first member.
+    static AtomicStringTable& current();
+    static void setCurrent(AtomicStringTable*);
+
+private:
+    struct Hash {
+        size_t operator()(const String* string) const { return static_cast<size_t>(string->hash()); }
+    };
+    struct Equal {
+        bool operator()(const String* a, const String* b) const { return a->equals(b); }
+    };
+    // StoreHash keeps the low 32 bits of each hash in its bucket.
+    using Set = tsl::robin_set<String*, Hash, Equal, GCAllocator<String*>, true>;
+    Set m_set;
+};
+
+} // namespace Quendril
