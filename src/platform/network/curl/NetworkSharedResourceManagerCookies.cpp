@@ -5,6 +5,7 @@
 
 #include "platform/network/curl/CookieJar.h"
 
+#include <cstdlib>
 #include <ctime>
 
 namespace Quendril {
@@ -41,9 +42,19 @@ std::vector<std::string> NetworkSharedResourceManager::cookieList()
     if (!handle)
         return lines;
     struct curl_slist* list = nullptr;
+    long long now = static_cast<long long>(std::time(nullptr));
     if (curl_easy_getinfo(handle, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
-        for (struct curl_slist* item = list; item; item = item->next)
+        for (struct curl_slist* item = list; item; item = item->next) {
+            // curl keeps an expired cookie listed until its next use; a
+            // deleted cookie must not be reported or saved meanwhile.
+            std::vector<std::string> fields = CookieJar::splitString(item->data, '\t');
+            if (fields.size() >= 7) {
+                long long expiry = std::strtoll(fields[4].c_str(), nullptr, 10);
+                if (expiry != 0 && expiry < now)
+                    continue;
+            }
             lines.emplace_back(item->data);
+        }
     }
     curl_slist_free_all(list);
     curl_easy_cleanup(handle);

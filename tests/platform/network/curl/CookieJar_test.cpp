@@ -1,0 +1,338 @@
+#include "LoopbackServer.h"
+#include "TransferTestSupport.h"
+#include "platform/network/curl/CookieJar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <ctime>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace Quendril;
+using VexaTest::LoopbackServer;
+using VexaTest::RecordingTransfer;
+using VexaTest::TemporaryDirectory;
+
+namespace {
+
+constexpr int64_t kNow = 1700000000;
+
+CookieJar::CookieLine build(const std::string& host, const std::string& path, const std::string& text)
+{
+    CookieJar::CookieLine line;
+    EXPECT_TRUE(CookieJar::buildCookieLine(host, path, text, kNow, nullptr, line)) << text;
+    return line;
+}
+
+bool hasCookieLine(const std::string& file, const std::string& nameAndValue)
+{
+    return file.find("\t" + nameAndValue) != std::string::npos;
+}
+
+} // namespace
+
+TEST(CookieLines, AssignmentBecomesOneFileLine)
+{
+    struct Case {
+        const char* host;
+        const char* path;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        { "h", "/x/y.html", "a=b", "h\tFALSE\t/x\tFALSE\t0\ta\tb" },
+        // The whole value, "=" included, is kept.
+        { "h", "/x/y.html", "a=b=c", "h\tFALSE\t/x\tFALSE\t0\ta\tb=c" },
+        { "h", "/", "flag", "h\tFALSE\t/\tFALSE\t0\tflag\t" },
+        { "h", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
+            ".example.org\tTRUE\t/p\tTRUE\t0\ta\tb" },
+        { "h", "/x", "a=b; Max-Age=60", "h\tFALSE\t/\tFALSE\t1700000060\ta\tb" },
+        { "h", "/x", "a=b; max-age=junk", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
+        { "h", "/x", "a=b; expires=Wed, 21 Oct 2037 07:28:00 GMT", "h\tFALSE\t/\tFALSE\t2139722880\ta\tb" },
+        // Later attributes win.
+        { "h", "/x", "a=b; Max-Age=60; Max-Age=120", "h\tFALSE\t/\tFALSE\t1700000120\ta\tb" },
+    };
+    for (const Case& c : cases) {
+        CookieJar::CookieLine line = build(c.host, c.path, c.text);
+        EXPECT_EQ(line.toFileLine(), c.line) << c.text;
+        EXPECT_FALSE(line.deletes) << c.text;
+    }
+}
+
+TEST(CookieLines, ZeroOrNegativeMaxAgeAndPastExpiresDelete)
+{
+    for (const char* text : { "a=b; Max-Age=0", "a=b; Max-Age=-5", "a=b; expires=Thu, 01 Jan 1970 00:00:10 GMT",
+             "a=b; Max-Age=60; Max-Age=0" }) {
+        CookieJar::CookieLine line = build("h", "/", text);
+        EXPECT_TRUE(line.deletes) << text;
+        EXPECT_GT(line.expiry, 0) << text;
+        EXPECT_LT(line.expiry, kNow) << text;
+    }
+}
+
+TEST(CookieLines, RefusesTextThatWouldCorruptTheJar)
+{
+    CookieJar::CookieLine line;
+    for (const char* text : { "", "a=b\tc", "a=b\nevil\tTRUE\t/\tFALSE\t0\tx\ty", "a\rb=c", "a=b; path=/x\ny" })
+        EXPECT_FALSE(CookieJar::buildCookieLine("h", "/", text, kNow, nullptr, line)) << text;
+}
+
+TEST(CookieLines, ExpiresUsesTheGivenDateParser)
+{
+    CookieJar::CookieLine line;
+    auto parser = [](const std::string& text, double& milliseconds) {
+        if (text != "later")
+            return false;
+        milliseconds = (kNow + 10) * 1000.0;
+        return true;
+    };
+    ASSERT_TRUE(CookieJar::buildCookieLine("h", "/", "a=b; expires=later", kNow, parser, line));
+    EXPECT_EQ(line.expiry, kNow + 10);
+    ASSERT_TRUE(CookieJar::buildCookieLine("h", "/", "a=b; expires=whenever", kNow, parser, line));
+    EXPECT_EQ(line.expiry, 0);
+}
+
+TEST(CookieMatching, DomainAndPathRules)
+{
+    struct DomainCase {
+        const char* domain;
+        const char* host;
+        bool matches;
+    } domains[] = {
+        { "h", "h", true }, { "example.org", "www.example.org", false }, { ".example.org", "www.example.org", true },
+        { ".example.org", "example.org", true }, { "ample.org", "example.org", false },
+        { "www.example.org", "example.org", false },
+    };
+    for (const DomainCase& c : domains)
+        EXPECT_EQ(CookieJar::domainMatches(c.domain, c.host), c.matches) << c.domain << " " << c.host;
+
+    struct PathCase {
+        const char* cookie;
+        const char* url;
+        bool matches;
+    } paths[] = {
+        { "/x", "/x/z", true }, { "/x", "/", false }, { "/", "/anything/deep", true }, { "/x/", "/x/y", true },
+        { "/x/y", "/x", false }, { "/x", "/xy", false },
+    };
+    for (const PathCase& c : paths)
+        EXPECT_EQ(CookieJar::pathMatches(c.cookie, c.url), c.matches) << c.cookie << " " << c.url;
+}
+
+TEST(CookieMatching, HeaderValueSkipsHttpOnlyExpiredAndForeignCookies)
+{
+    std::vector<std::string> list = {
+        "h\tFALSE\t/x\tFALSE\t0\ta\tb",
+        "h\tFALSE\t/\tTRUE\t0\tsecure\tyes",
+        "#HttpOnly_h\tFALSE\t/\tFALSE\t0\thidden\tno",
+        "h\tFALSE\t/\tFALSE\t1000\told\tno",
+        "h\tFALSE\t/\tFALSE\t1800000000\tfuture\tyes",
+        "other\tFALSE\t/\tFALSE\t0\tforeign\tno",
+    };
+    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "h", "/x/z", kNow), "a=b; secure=yes; future=yes");
+    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "h", "", kNow), "secure=yes; future=yes");
+    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "nobody", "/", kNow), "");
+}
+
+TEST(CookieFile, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile)
+{
+    TemporaryDirectory directory;
+    std::string path = directory.file("cookies.txt");
+    VexaTest::writeWholeFile(path, "old content\n");
+    ASSERT_TRUE(CookieJar::writeCookieFile(path, { "h\tFALSE\t/\tFALSE\t0\ta\tb" }));
+    std::string content = VexaTest::readWholeFile(path);
+    EXPECT_EQ(content.rfind("# Netscape HTTP Cookie File\n", 0), 0u);
+    EXPECT_NE(content.find("\nh\tFALSE\t/\tFALSE\t0\ta\tb\n"), std::string::npos);
+    EXPECT_EQ(content.find("old content"), std::string::npos);
+
+    // A jar that cannot be written leaves the old file as it was.
+    ASSERT_EQ(chmod(directory.path().c_str(), 0500), 0);
+    bool written = CookieJar::writeCookieFile(path, { "h\tFALSE\t/\tFALSE\t0\tnew\tvalue" });
+    chmod(directory.path().c_str(), 0700);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(VexaTest::readWholeFile(path), content);
+    }
+    int entries = 0;
+    if (DIR* dir = opendir(directory.path().c_str())) {
+        while (struct dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                ++entries;
+        }
+        closedir(dir);
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+class CookieStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager = NetworkSharedResourceManager::instance();
+        manager->setCookieFilePath(directory.file("cookies.txt"));
+    }
+    void TearDown() override { NetworkSharedResourceManager::destroy(); }
+    std::string jar() { return VexaTest::readWholeFile(directory.file("cookies.txt")); }
+
+    TemporaryDirectory directory;
+    NetworkSharedResourceManager* manager = nullptr;
+};
+
+TEST_F(CookieStoreTest, SetCookieStoresWholeValuesAndSavesTheJar)
+{
+    EXPECT_FALSE(manager->hasCookies());
+    manager->setCookieFromText("h", "/x/y.html", "a=b=c");
+    EXPECT_TRUE(manager->hasCookies());
+    EXPECT_EQ(manager->cookiesForURL("h", "/x/z"), "a=b=c");
+    EXPECT_EQ(manager->cookiesForURL("h", "/"), "");
+    EXPECT_EQ(manager->cookiesForURL("other", "/x/z"), "");
+    EXPECT_TRUE(hasCookieLine(jar(), "a\tb=c"));
+}
+
+TEST_F(CookieStoreTest, MaxAgeZeroDeletesTheCookie)
+{
+    manager->setCookieFromText("h", "/", "a=1; Max-Age=3600");
+    manager->setCookieFromText("h", "/", "keep=1");
+    ASSERT_EQ(manager->cookiesForURL("h", "/"), "a=1; keep=1");
+    manager->setCookieFromText("h", "/", "a=gone; Max-Age=0");
+    EXPECT_EQ(manager->cookiesForURL("h", "/"), "keep=1");
+    EXPECT_FALSE(hasCookieLine(jar(), "a\t"));
+    EXPECT_TRUE(hasCookieLine(jar(), "keep\t1"));
+}
+
+TEST_F(CookieStoreTest, ClearEmptiesStoreAndFileSoReloadBringsNothingBack)
+{
+    manager->setCookieFromText("h", "/", "a=1; Max-Age=3600");
+    ASSERT_TRUE(hasCookieLine(jar(), "a\t1"));
+    manager->clearCookies();
+    EXPECT_FALSE(manager->hasCookies());
+    EXPECT_FALSE(hasCookieLine(jar(), "a\t1"));
+    manager->loadCookies();
+    EXPECT_FALSE(manager->hasCookies());
+}
+
+TEST_F(CookieStoreTest, LoadSkipsSessionCookiesAndKeepsPersistentOnes)
+{
+    std::string future = std::to_string(static_cast<long long>(std::time(nullptr)) + 3600);
+    VexaTest::writeWholeFile(directory.file("cookies.txt"),
+        "# Netscape HTTP Cookie File\n"
+        "h\tFALSE\t/\tFALSE\t0\tsession\t1\n"
+        "h\tFALSE\t/\tFALSE\t"
+            + future + "\tpersistent\t2\n");
+    manager->loadCookies();
+    EXPECT_EQ(manager->cookiesForURL("h", "/"), "persistent=2");
+    // The jar is written back from the store.
+    EXPECT_FALSE(hasCookieLine(jar(), "session\t1"));
+    EXPECT_TRUE(hasCookieLine(jar(), "persistent\t2"));
+}
+
+// Cookies a server sets travel back on the next request with credentials,
+// reach cookies.txt and are loaded by a fresh process. The fresh process is
+// this test program again, run with the test below selected.
+TEST(CookieRoundTrip, ServerCookiesComeBackAndSurviveARestart)
+{
+    LoopbackServer server(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(server.isRunning());
+    TemporaryDirectory directory;
+    NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
+    manager->setCookieFilePath(directory.file("cookies.txt"));
+    manager->loadCookies();
+
+    RecordingTransfer set(server.url("/set-cookie?c=sid%3Dabc%3D%3D%3B%20Path%3D%2F"
+                                     "&c=keep%3D1%3B%20Max-Age%3D3600%3B%20Path%3D%2F"
+                                     "&c=hidden%3D2%3B%20Max-Age%3D3600%3B%20HttpOnly%3B%20Path%3D%2F"),
+        server.host());
+    set.request.includeCredentials = true;
+    ASSERT_EQ(set.transfer.perform(), 0);
+
+    RecordingTransfer echo(server.url("/echo"), server.host());
+    echo.request.includeCredentials = true;
+    ASSERT_EQ(echo.transfer.perform(), 0);
+    size_t cookieLine = echo.body.find("Cookie: ");
+    ASSERT_NE(cookieLine, std::string::npos) << echo.body;
+    std::string sent = echo.body.substr(cookieLine, echo.body.find("\r\n", cookieLine) - cookieLine);
+    for (const char* pair : { "sid=abc==", "keep=1", "hidden=2" })
+        EXPECT_NE(sent.find(pair), std::string::npos) << pair << " in " << sent;
+
+    // Without credentials no cookie is sent.
+    RecordingTransfer anonymous(server.url("/echo"), server.host());
+    ASSERT_EQ(anonymous.transfer.perform(), 0);
+    EXPECT_EQ(anonymous.body.find("Cookie:"), std::string::npos);
+
+    // Scripts never see HttpOnly cookies.
+    EXPECT_EQ(manager->cookiesForURL("127.0.0.1", "/"), "sid=abc==; keep=1");
+
+    // The pool clean-up brings the jar file up to date.
+    manager->clearEasyHandlePool();
+    std::string file = VexaTest::readWholeFile(directory.file("cookies.txt"));
+    EXPECT_TRUE(hasCookieLine(file, "keep\t1"));
+    EXPECT_NE(file.find("#HttpOnly_127.0.0.1"), std::string::npos);
+    NetworkSharedResourceManager::destroy();
+
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=CookieRoundTripFreshProcess.*";
+    std::string dirVariable = "VEXA_TEST_COOKIE_DIR=" + directory.path();
+    std::string portVariable = "VEXA_TEST_SERVER_PORT=" + std::to_string(server.port());
+    std::vector<char*> arguments = { &self[0], &filter[0], nullptr };
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable)
+        environment.push_back(*variable);
+    environment.push_back(&dirVariable[0]);
+    environment.push_back(&portVariable[0]);
+    environment.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments.data(), environment.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the fresh process failed";
+}
+
+TEST(CookieRoundTripFreshProcess, LoadsTheSavedJar)
+{
+    const char* directory = std::getenv("VEXA_TEST_COOKIE_DIR");
+    const char* port = std::getenv("VEXA_TEST_SERVER_PORT");
+    if (!directory || !port)
+        GTEST_SKIP() << "runs only as the fresh process of CookieRoundTrip";
+    NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
+    manager->setCookieFilePath(std::string(directory) + "/cookies.txt");
+    manager->loadCookies();
+    // The session cookie ended with the first process.
+    EXPECT_EQ(manager->cookiesForURL("127.0.0.1", "/"), "keep=1");
+
+    std::string host = std::string("127.0.0.1:") + port;
+    RecordingTransfer echo("http://" + host + "/echo", host);
+    echo.request.includeCredentials = true;
+    ASSERT_EQ(echo.transfer.perform(), 0);
+    EXPECT_NE(echo.body.find("keep=1"), std::string::npos);
+    EXPECT_NE(echo.body.find("hidden=2"), std::string::npos);
+    EXPECT_EQ(echo.body.find("sid="), std::string::npos);
+    NetworkSharedResourceManager::destroy();
+}
+
+TEST(CookieRoundTrip, ClearedCookiesStayClearedForLaterRequests)
+{
+    LoopbackServer server(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(server.isRunning());
+    TemporaryDirectory directory;
+    NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
+    manager->setCookieFilePath(directory.file("cookies.txt"));
+    manager->loadCookies();
+
+    RecordingTransfer set(server.url("/set-cookie?c=keep%3D1%3B%20Max-Age%3D3600"), server.host());
+    set.request.includeCredentials = true;
+    ASSERT_EQ(set.transfer.perform(), 0);
+    manager->clearEasyHandlePool();
+    ASSERT_TRUE(hasCookieLine(VexaTest::readWholeFile(directory.file("cookies.txt")), "keep\t1"));
+
+    manager->clearCookies();
+    RecordingTransfer echo(server.url("/echo"), server.host());
+    echo.request.includeCredentials = true;
+    ASSERT_EQ(echo.transfer.perform(), 0);
+    EXPECT_EQ(echo.body.find("Cookie:"), std::string::npos) << echo.body;
+    EXPECT_FALSE(manager->hasCookies());
+    NetworkSharedResourceManager::destroy();
+}
