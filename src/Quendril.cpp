@@ -2,6 +2,7 @@
 
 #include "core/util/Assertions.h"
 #include "core/util/Logging.h"
+#include "core/util/StaticNames.h"
 #include "core/util/String.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 #include "platform/stubs/host/HostWrapper.h"
@@ -27,6 +28,11 @@ struct QuendrilLayout {
     }
 
 private:
+    static void markWords(GC_word* bitmap, size_t offset, size_t size)
+    {
+        for (size_t word = offset / sizeof(GC_word); word < (offset + size + sizeof(GC_word) - 1) / sizeof(GC_word); ++word)
+            GC_set_bit(bitmap, word);
+    }
     static GC_descr build()
     {
         constexpr size_t words = (sizeof(Quendril) + sizeof(GC_word) - 1) / sizeof(GC_word);
@@ -35,6 +41,10 @@ private:
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
         GC_set_bit(bitmap, GC_WORD_OFFSET(Quendril, m_staticNames));
         GC_set_bit(bitmap, GC_WORD_OFFSET(Quendril, m_lineBreakerIteratorPool));
+        // The two hash sets: every word, so whatever holds their bucket
+        // storage is traced.
+        markWords(bitmap, offsetof(Quendril, m_atomicStringTable), sizeof(AtomicStringTable));
+        markWords(bitmap, offsetof(Quendril, m_caseInsensitiveAttributeNames), sizeof(Quendril::AtomicStringSet));
 #pragma GCC diagnostic pop
         return GC_make_descriptor(bitmap, words);
     }
@@ -84,6 +94,8 @@ Quendril::Quendril(const StartupOptions& options)
     m_gcFrequency = options.gcFrequency;
     m_backend = copyText(options.backend);
     m_rendererMode = options.rendererMode;
+    m_caseInsensitiveAttributeNames.max_load_factor(0.5f);
+    m_caseInsensitiveAttributeNames.min_load_factor(0.0f);
 
     // The collector's settings belong to the process: the first instance
     // applies them, later ones leave them as they are.
@@ -96,6 +108,12 @@ Quendril::Quendril(const StartupOptions& options)
         GC_set_force_unmap_on_gcollect(1);
     }
 
+    // The shared empty string is the first atomic string; the static names
+    // follow, interned here as they are built.
+    m_atomicStringTable.add(String::emptyString);
+    AtomicStringTable::setCurrent(&m_atomicStringTable);
+    m_staticNames = new StaticNames(this);
+
     loadCookies();
 }
 
@@ -106,6 +124,10 @@ void Quendril::destroy()
     Vexa::CookieManager::Destroy();
     free(m_backend);
     m_backend = nullptr;
+    AtomicStringSet().swap(m_caseInsensitiveAttributeNames);
+    if (&AtomicStringTable::current() == &m_atomicStringTable)
+        AtomicStringTable::setCurrent(nullptr);
+    m_atomicStringTable.releaseStorage();
     free(m_dataDirectory);
     m_dataDirectory = nullptr;
     this->~Quendril();

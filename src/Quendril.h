@@ -5,8 +5,14 @@
 // the engine thread.
 #pragma once
 
+#include "core/util/AtomicStringTable.h"
+#include "core/util/GCAllocator.h"
+
+#include <tsl/robin_set.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Quendril {
@@ -60,6 +66,15 @@ public:
     StaticNames* staticNames() const { return m_staticNames; }
     LineBreakerIteratorPool* lineBreakerIteratorPool() const { return m_lineBreakerIteratorPool; }
     const char* dataDirectory() const { return m_dataDirectory; }
+    AtomicStringTable& atomicStringTable() { return m_atomicStringTable; }
+
+    // Atomic strings compared by pointer; filled by the style resolver on
+    // first use.
+    struct PointerHash {
+        size_t operator()(const String* string) const { return std::hash<const String*>()(string); }
+    };
+    using AtomicStringSet = tsl::robin_set<String*, PointerHash, std::equal_to<String*>, GCAllocator<String*>>;
+    AtomicStringSet& caseInsensitiveAttributeNames() { return m_caseInsensitiveAttributeNames; }
     const char* backend() const { return m_backend; }
 
     uint64_t liveWebViewCount() const { return m_liveWebViewCount; }
@@ -83,6 +98,8 @@ private:
     StaticNames* m_staticNames;
     LineBreakerIteratorPool* m_lineBreakerIteratorPool;
     char* m_dataDirectory;
+    AtomicStringTable m_atomicStringTable;
+    AtomicStringSet m_caseInsensitiveAttributeNames;
     uint64_t m_liveWebViewCount;
     uint8_t m_gcFrequency;
     char* m_backend;

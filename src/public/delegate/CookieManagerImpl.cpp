@@ -1,12 +1,12 @@
 #include "public/delegate/CookieManagerImpl.h"
 
 #include "core/util/Assertions.h"
+#include "core/util/String.h"
+#include "platform/loader/ResourceURL.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace VexaDelegate {
 
@@ -49,41 +49,18 @@ void CookieManager::Destroy()
     });
 }
 
-void cookieHostAndPath(const std::string& url, std::string& host, std::string& path)
-{
-    host.clear();
-    path = "/";
-    size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos || !schemeEnd)
-        return;
-    size_t authorityStart = schemeEnd + 3;
-    size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    std::string authority = url.substr(authorityStart,
-        authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authorityStart);
-    size_t at = authority.rfind('@');
-    if (at != std::string::npos)
-        authority = authority.substr(at + 1);
-    if (!authority.empty() && authority[0] == '[') {
-        size_t close = authority.find(']');
-        host = authority.substr(0, close == std::string::npos ? std::string::npos : close + 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (authorityEnd != std::string::npos && url[authorityEnd] == '/') {
-        size_t pathEnd = url.find_first_of("?#", authorityEnd);
-        path = url.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
-    }
-}
-
 std::string CookieManagerImpl::GetCookie(std::string url)
 {
     std::string result;
     ThreadedCallHelper::instance()->runAndWait([&url, &result] {
-        std::string host, path;
-        cookieHostAndPath(url, host, path);
-        if (!host.empty())
-            result = network()->cookiesForURL(host, path);
+        auto* parsed = new Quendril::ResourceURL(Quendril::String::fromUTF8(url), Quendril::String::emptyString);
+        if (!parsed->isValid())
+            return;
+        std::string host = parsed->hostname()->toUTF8String();
+        if (host.empty())
+            return;
+        std::string path = parsed->pathname()->toUTF8String();
+        result = network()->cookiesForURL(host, path.empty() ? "/" : path);
     });
     return result;
 }

@@ -1,0 +1,42 @@
+// An element or attribute name: prefix, namespace URI and local name, three
+// interned strings compared by pointer. The prefix and the namespace URI may
+// be null (a null namespace differs from the empty one).
+#pragma once
+
+#include "core/util/String.h"
+
+namespace Quendril {
+
+class QualifiedName {
+public:
+    // No prefix, the empty namespace and the empty local name.
+    QualifiedName()
+        : m_prefix(nullptr)
+        , m_namespaceURI(String::emptyString)
+        , m_localName(String::emptyString)
+    {
+    }
+    QualifiedName(String* prefix, String* namespaceURI, String* localName)
+        : m_prefix(prefix)
+        , m_namespaceURI(namespaceURI)
+        , m_localName(localName)
+    {
+    }
+
+    String* prefix() const { return m_prefix; }
+    String* namespaceURI() const { return m_namespaceURI; }
+    String* localName() const { return m_localName; }
+
+    bool operator==(const QualifiedName& other) const
+    {
+        return m_prefix == other.m_prefix && m_namespaceURI == other.m_namespaceURI && m_localName == other.m_localName;
+    }
+    bool operator!=(const QualifiedName& other) const { return !(*this == other); }
+
+private:
+    String* m_prefix;
+    String* m_namespaceURI;
+    String* m_localName;
+};
+
+} // namespace Quendril
