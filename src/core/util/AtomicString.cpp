@@ -15,9 +15,9 @@ namespace {
 constexpr size_t stackScratchLimit = 4095;
 
 template<typename Unit, int Kind>
-String* internUnits(AtomicStringTable& table, const Unit* units, size_t count)
+String* internUnits(AtomicStringTable& table, const Unit* units, size_t count, bool nullTerminated)
 {
-    StringDataOnStack<Unit, Kind> key(units, count);
+    StringDataOnStack<Unit, Kind> key(units, count, nullTerminated);
     if (String* found = table.find(&key))
         return found;
     String* string;
@@ -44,7 +44,7 @@ String* internLowered(AtomicStringTable& table, const Source* source, size_t cou
     for (size_t i = 0; i < count; ++i)
         scratch[i] = toASCIILower(static_cast<Unit>(source[i]));
     scratch[count] = 0;
-    String* interned = internUnits<Unit, Kind>(table, scratch, count);
+    String* interned = internUnits<Unit, Kind>(table, scratch, count, true);
     if (reinterpret_cast<unsigned char*>(scratch) != stack)
         GC_free(scratch);
     return interned;
@@ -69,17 +69,17 @@ String* AtomicString::createAtomicString(AtomicStringTable& table, const char* t
 
 String* AtomicString::createAtomicString(AtomicStringTable& table, const char* bytes, size_t length)
 {
-    return internUnits<LChar, CharKind8>(table, reinterpret_cast<const LChar*>(bytes), length);
+    return internUnits<LChar, CharKind8>(table, reinterpret_cast<const LChar*>(bytes), length, false);
 }
 
 String* AtomicString::createAtomicString(AtomicStringTable& table, const char16_t* units, size_t count)
 {
-    return internUnits<char16_t, CharKind16>(table, units, count);
+    return internUnits<char16_t, CharKind16>(table, units, count, false);
 }
 
 String* AtomicString::createAtomicString(AtomicStringTable& table, const char32_t* codePoints, size_t count)
 {
-    return internUnits<char32_t, CharKind32>(table, codePoints, count);
+    return internUnits<char32_t, CharKind32>(table, codePoints, count, false);
 }
 
 String* AtomicString::createLowerCaseAtomicString(AtomicStringTable& table, const String* string)

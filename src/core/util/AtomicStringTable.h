@@ -42,14 +42,8 @@ public:
     static void setCurrent(AtomicStringTable*);
 
 private:
-    struct Hash {
-        size_t operator()(const String* string) const { return static_cast<size_t>(string->hash()); }
-    };
-    struct Equal {
-        bool operator()(const String* a, const String* b) const { return a->equals(b); }
-    };
     // StoreHash keeps the low 32 bits of each hash in its bucket.
-    using Set = tsl::robin_set<String*, Hash, Equal, GCAllocator<String*>, true>;
+    using Set = tsl::robin_set<String*, StringHash, StringEqual, GCAllocator<String*>, true>;
     Set m_set;
 };
 

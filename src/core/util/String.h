@@ -325,19 +325,23 @@ public:
 template<typename Unit, int Kind>
 class StringDataOnStack final : public String {
 public:
-    StringDataOnStack(const Unit* data, size_t length)
+    // nullTerminated says whether data[length] is 0; lookups never need it,
+    // and a caller's unterminated buffer must not claim a terminator.
+    StringDataOnStack(const Unit* data, size_t length, bool nullTerminated = true)
         : m_data(data)
         , m_length(length)
+        , m_nullTerminated(nullTerminated)
     {
     }
     size_t length() const override { return m_length; }
     char32_t charAt(size_t index) const override { return m_data[index]; }
-    StringBufferAccessData bufferAccessData() const override { return { Kind, true, m_length, m_data }; }
+    StringBufferAccessData bufferAccessData() const override { return { Kind, m_nullTerminated, m_length, m_data }; }
 
 private:
     void* operator new(size_t) = delete;
     const Unit* m_data;
     size_t m_length;
+    bool m_nullTerminated;
 };
 
 using StringDataOnStackASCII = StringDataOnStack<LChar, CharKind8>;
@@ -431,6 +435,14 @@ private:
     String* m_source;
     size_t m_start;
     size_t m_end;
+};
+
+// Content hash and equality for hash tables keyed by string pointers.
+struct StringHash {
+    size_t operator()(const String* string) const { return static_cast<size_t>(string->hash()); }
+};
+struct StringEqual {
+    bool operator()(const String* a, const String* b) const { return a->equals(b); }
 };
 
 // ---- Encoders ---------------------------------------------------------------

@@ -256,19 +256,19 @@ bool String::contains(const String* needle, bool caseSensitive) const
 
 bool String::startsWith(const char* bytes, size_t length, bool caseSensitive) const
 {
-    StringDataOnStackASCII key(reinterpret_cast<const LChar*>(bytes), length);
+    StringDataOnStackASCII key(reinterpret_cast<const LChar*>(bytes), length, false);
     return startsWith(&key, caseSensitive);
 }
 
 bool String::endsWith(const char* bytes, size_t length, bool caseSensitive) const
 {
-    StringDataOnStackASCII key(reinterpret_cast<const LChar*>(bytes), length);
+    StringDataOnStackASCII key(reinterpret_cast<const LChar*>(bytes), length, false);
     return endsWith(&key, caseSensitive);
 }
 
 bool String::contains(const char* bytes, size_t length, bool caseSensitive) const
 {
-    StringDataOnStackASCII key(reinterpret_cast<const LChar*>(bytes), length);
+    StringDataOnStackASCII key(reinterpret_cast<const LChar*>(bytes), length, false);
     return contains(&key, caseSensitive);
 }
 
