@@ -985,6 +985,13 @@ String* createPercentEncodingString(String* text, bool formMode)
 {
     if (!text)
         return String::emptyString;
+    // Most texts need nothing: answer without copying them.
+    size_t length = text->length();
+    size_t i = 0;
+    while (i < length && (formMode ? isKeptInFormMode(text->charAt(i)) : isKeptInURLMode(text->charAt(i))))
+        ++i;
+    if (i == length)
+        return text;
     bool changed = false;
     Text result = percentEncode(unitsOf(text), formMode, changed);
     return changed ? makeString(result) : text;

@@ -179,8 +179,19 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
                 line.expiry = nowSeconds + seconds;
             }
         } else if (key == "domain") {
-            if (!value.empty())
-                line.domain = value;
+            if (value.empty())
+                continue;
+            // A page may widen a cookie to its own domain or a parent of it,
+            // never hand one to an unrelated site.
+            std::string bare = toASCIILower(value[0] == '.' ? value.substr(1) : value);
+            std::string lowerHost = toASCIILower(host);
+            bool covers = !bare.empty()
+                && (lowerHost == bare
+                    || (lowerHost.size() > bare.size() && lowerHost.compare(lowerHost.size() - bare.size(), bare.size(), bare) == 0
+                        && lowerHost[lowerHost.size() - bare.size() - 1] == '.'));
+            if (!covers)
+                return false;
+            line.domain = value;
         } else if (key == "path") {
             if (!value.empty())
                 line.path = value;

@@ -33,8 +33,9 @@ struct CookieLine {
 using DateParser = std::function<bool(const std::string& text, double& milliseconds)>;
 
 // Builds the line for an assignment on a URL with the given host name and
-// path. False when the text cannot make a cookie (an empty text, or a name or
-// value holding a tab or line break, which would corrupt the jar file).
+// path. False when the text cannot make a cookie: an empty text, a name or
+// value holding a tab or line break (which would corrupt the jar file), or a
+// Domain attribute that is neither the host nor a parent domain of it.
 bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
     int64_t nowSeconds, const DateParser& parseDate, CookieLine& line);
 

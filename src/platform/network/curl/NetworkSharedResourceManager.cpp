@@ -144,8 +144,8 @@ NetworkSharedResourceManager::~NetworkSharedResourceManager()
         delete record;
     }
 
+    // Clearing the pool also brings the jar file up to date.
     clearEasyHandlePool();
-    saveCookies();
     curl_share_cleanup(m_cookieShare);
     curl_share_cleanup(m_plainShare);
     curl_global_cleanup();

@@ -3,6 +3,7 @@
 // (never by curl), always whole, through a temporary file and a rename.
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 
+#include "platform/loader/ResourceURL.h"
 #include "platform/network/curl/CookieJar.h"
 
 #include <cstdlib>
@@ -106,6 +107,25 @@ void NetworkSharedResourceManager::setCookieFromText(const std::string& host, co
     curl_easy_setopt(handle, CURLOPT_COOKIELIST, fileLine.c_str());
     curl_easy_cleanup(handle);
     saveCookies();
+}
+
+String* NetworkSharedResourceManager::getCookies(ResourceURL* url)
+{
+    if (!url)
+        return String::emptyString;
+    std::string path = url->pathname()->toUTF8String();
+    std::string value = cookiesForURL(url->hostname()->toUTF8String(), path);
+    if (value.empty())
+        return String::emptyString;
+    return String::fromUTF8(value);
+}
+
+void NetworkSharedResourceManager::setCookie(ResourceURL* url, String* cookieText, const CookieDateParser& parseDate)
+{
+    if (!url || !cookieText)
+        return;
+    setCookieFromText(url->hostname()->toUTF8String(), url->pathname()->toUTF8String(), cookieText->toUTF8String(),
+        parseDate);
 }
 
 } // namespace Quendril

@@ -1,6 +1,8 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
+#include "platform/loader/ResourceURL.h"
 #include "platform/network/curl/CookieJar.h"
+#include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +51,10 @@ TEST(CookieLines, AssignmentBecomesOneFileLine)
         // The whole value, "=" included, is kept.
         { "h", "/x/y.html", "a=b=c", "h\tFALSE\t/x\tFALSE\t0\ta\tb=c" },
         { "h", "/", "flag", "h\tFALSE\t/\tFALSE\t0\tflag\t" },
-        { "h", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
+        { "www.example.org", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
             ".example.org\tTRUE\t/p\tTRUE\t0\ta\tb" },
+        { "www.Example.org", "/", "a=b; domain=example.ORG", "example.ORG\tFALSE\t/\tFALSE\t0\ta\tb" },
+        { "h", "/", "a=b; domain=h", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; Max-Age=60", "h\tFALSE\t/\tFALSE\t1700000060\ta\tb" },
         { "h", "/x", "a=b; max-age=junk", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; expires=Wed, 21 Oct 2037 07:28:00 GMT", "h\tFALSE\t/\tFALSE\t2139722880\ta\tb" },
@@ -80,6 +84,10 @@ TEST(CookieLines, RefusesTextThatWouldCorruptTheJar)
     CookieJar::CookieLine line;
     for (const char* text : { "", "a=b\tc", "a=b\nevil\tTRUE\t/\tFALSE\t0\tx\ty", "a\rb=c", "a=b; path=/x\ny" })
         EXPECT_FALSE(CookieJar::buildCookieLine("h", "/", text, kNow, nullptr, line)) << text;
+    // A page cannot set cookies for another site.
+    for (const char* text : { "a=b; domain=bank.example", "a=b; domain=.bank.example", "a=b; domain=ample.org",
+             "a=b; domain=." })
+        EXPECT_FALSE(CookieJar::buildCookieLine("www.example.org", "/", text, kNow, nullptr, line)) << text;
 }
 
 TEST(CookieLines, ExpiresUsesTheGivenDateParser)
@@ -335,4 +343,19 @@ TEST(CookieRoundTrip, ClearedCookiesStayClearedForLaterRequests)
     EXPECT_EQ(echo.body.find("Cookie:"), std::string::npos) << echo.body;
     EXPECT_FALSE(manager->hasCookies());
     NetworkSharedResourceManager::destroy();
+}
+
+TEST_F(CookieStoreTest, DocumentCookieFormsTakeURLs)
+{
+    VexaTest::initializeCollectorForTests();
+    ResourceURL* page = new ResourceURL(String::fromUTF8("http://h/x/y.html"));
+    manager->setCookie(page, String::fromUTF8("a=b"));
+    manager->setCookie(page, String::fromUTF8("later=1; expires=someday"), [](const std::string& text, double& milliseconds) {
+        milliseconds = 4102444800000.0; // 2100-01-01
+        return text == "someday";
+    });
+    EXPECT_EQ(manager->getCookies(new ResourceURL(String::fromUTF8("http://h/x/z")))->toUTF8String(), "a=b; later=1");
+    EXPECT_EQ(manager->getCookies(new ResourceURL(String::fromUTF8("http://h/")))->toUTF8String(), "");
+    EXPECT_TRUE(hasCookieLine(jar(), "later\t1"));
+    EXPECT_NE(jar().find("\t4102444800\tlater"), std::string::npos);
 }

@@ -1,5 +1,8 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
+#include "support/GCTestEnvironment.h"
+
+#include <gc.h>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,15 @@ TEST_F(CurlTransferTest, FollowsRedirectChainAndRecordsLastLocation)
     EXPECT_EQ(get.effectiveURL, server->url("/redirect/0"));
     // Only the final response's headers are kept.
     EXPECT_EQ(get.keptHeaders.count("Location"), 0u);
+
+    // 128 redirects are followed; one more ends the transfer.
+    RecordingTransfer longest(server->url("/redirect/128"), server->host());
+    EXPECT_EQ(longest.transfer.perform(), 0);
+    EXPECT_EQ(longest.body, "done");
+    RecordingTransfer tooMany(server->url("/redirect/129"), server->host());
+    int32_t result = tooMany.transfer.perform();
+    EXPECT_EQ(result, CURLE_TOO_MANY_REDIRECTS);
+    EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 1u);
 }
 
 TEST_F(CurlTransferTest, RefusesRedirectsToOtherProtocols)
@@ -298,4 +310,23 @@ TEST(CurlTransferTls, SelfSignedCertificateNeedsIgnoreSSLVerify)
     }
     unsetenv("IGNORE_SSL_VERIFY");
     NetworkSharedResourceManager::destroy();
+}
+
+// Transfers run on worker threads that are unknown to the collector; none of
+// their work may allocate from it.
+TEST_F(CurlTransferTest, WorkerThreadTransfersLeaveTheCollectorAlone)
+{
+    VexaTest::initializeCollectorForTests();
+    GC_gcollect();
+    size_t before = GC_get_total_bytes();
+    std::thread worker([this] {
+        RecordingTransfer get(server->url("/redirect/2"), server->host());
+        get.request.includeCredentials = true;
+        addEngineHeadersTo(get.request);
+        EXPECT_EQ(get.transfer.perform(), 0);
+        RecordingTransfer preflight(server->url("/echo"), server->host(), "PUT");
+        EXPECT_EQ(preflight.transfer.performPreflight(), 0);
+    });
+    worker.join();
+    EXPECT_EQ(GC_get_total_bytes(), before);
 }

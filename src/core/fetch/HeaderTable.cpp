@@ -1,0 +1,40 @@
+#include "core/fetch/HeaderTable.h"
+
+#include "core/util/Assertions.h"
+
+#include <gc.h>
+#include <new>
+
+namespace Quendril {
+
+HeaderTable* HeaderTable::create(Guard guard)
+{
+    // The record holds no collected pointer: the map's nodes live on the
+    // process heap and hold only bytes.
+    void* memory = GC_MALLOC_ATOMIC(sizeof(HeaderTable));
+    RELEASE_ASSERT(memory);
+    HeaderTable* table = new (memory) HeaderTable(guard);
+    GC_register_finalizer_no_order(memory, finalize, nullptr, nullptr, nullptr);
+    return table;
+}
+
+void HeaderTable::finalize(void* object, void*)
+{
+    static_cast<HeaderTable*>(object)->~HeaderTable();
+}
+
+const std::string* HeaderTable::find(const std::string& name) const
+{
+    auto found = m_map.find(name);
+    return found == m_map.end() ? nullptr : &found->second;
+}
+
+String* HeaderTable::contentType() const
+{
+    const std::string* value = find("content-type");
+    if (!value)
+        return String::emptyString;
+    return String::fromUTF8(*value)->toLowerCase();
+}
+
+} // namespace Quendril
