@@ -1,0 +1,169 @@
+#include "RuntimeTestSupport.h"
+
+#include "runtime/ErrorObject.h"
+#include "runtime/ReloadableString.h"
+#include "runtime/RopeString.h"
+#include "runtime/StringKinds.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+RopeString* asRope(String* string)
+{
+    return dynamic_cast<RopeString*>(string);
+}
+
+TEST_F(RuntimeTest, ShortConcatenationsAreFlat)
+{
+    String* twenty = ascii(std::string(20, 'a'));
+    String* joined = RopeString::createRopeString(twenty, ascii("bbbb"));
+    EXPECT_NE(dynamic_cast<FixedLengthLatin1String<24>*>(joined), nullptr);
+    EXPECT_EQ(joined->toUTF8StdString(), std::string(20, 'a') + "bbbb");
+
+    String* rope = RopeString::createRopeString(twenty, ascii("bbbbb"));
+    ASSERT_NE(asRope(rope), nullptr);
+    EXPECT_EQ(rope->length(), 25u);
+    EXPECT_TRUE(rope->has8BitContent());
+
+    String* right = ascii("right");
+    EXPECT_EQ(RopeString::createRopeString(String::emptyString(), right), right);
+    EXPECT_EQ(RopeString::createRopeString(right, String::fromASCII("", 0)), right);
+
+    String* wideShort = RopeString::createRopeString(ascii("a"), utf16(u"\u0100"));
+    EXPECT_FALSE(wideShort->has8BitContent());
+    EXPECT_EQ(units(wideShort), u"a\u0100");
+}
+
+TEST_F(RuntimeTest, MixedWidthRopeWidensOnFlattening)
+{
+    String* rope = RopeString::createRopeString(ascii(std::string(20, 'x') + "\x7F"), utf16(u"\u0100\u00E9\u4E2D\u6587"));
+    ASSERT_NE(asRope(rope), nullptr);
+    EXPECT_FALSE(rope->has8BitContent());
+    const char16_t* data = rope->utf16Data();
+    EXPECT_TRUE(asRope(rope)->isFlattened());
+    EXPECT_EQ(std::u16string(data, rope->length()), std::u16string(20, u'x') + u"\x7F\u0100\u00E9\u4E2D\u6587");
+    EXPECT_EQ(asRope(rope)->left(), nullptr) << "halves are released";
+}
+
+TEST_F(RuntimeTest, IndexingFlattensOnlyWhenTheSameRopeIsIndexedTwiceInARow)
+{
+    String* a = RopeString::createRopeString(ascii(std::string(20, 'a')), ascii(std::string(20, 'A')));
+    String* b = RopeString::createRopeString(ascii(std::string(20, 'b')), ascii(std::string(20, 'B')));
+    EXPECT_EQ(a->charAt(25), 'A');
+    EXPECT_EQ(b->charAt(3), 'b');
+    EXPECT_EQ(a->charAt(0), 'a');
+    EXPECT_FALSE(asRope(a)->isFlattened()) << "A, B, A walks without flattening";
+    EXPECT_EQ(a->charAt(39), 'A');
+    EXPECT_TRUE(asRope(a)->isFlattened());
+    EXPECT_FALSE(asRope(b)->isFlattened());
+}
+
+TEST_F(RuntimeTest, DeepRopesFlattenWithoutRecursion)
+{
+    // 100,000 concatenations in both directions: a left-deep and a right-deep chain.
+    constexpr int steps = 100000;
+    String* piece = ascii("0123456789abcdefghijklmnopqrstuv");
+    String* leftDeep = piece;
+    String* rightDeep = piece;
+    String* one = ascii("z");
+    for (int i = 0; i < steps; i++) {
+        leftDeep = RopeString::createRopeString(leftDeep, one);
+        rightDeep = RopeString::createRopeString(one, rightDeep);
+    }
+    EXPECT_EQ(leftDeep->length(), 32u + steps);
+    std::string flatLeft = leftDeep->toUTF8StdString();
+    EXPECT_EQ(flatLeft.substr(0, 32), "0123456789abcdefghijklmnopqrstuv");
+    EXPECT_EQ(flatLeft.find_first_not_of('z', 32), std::string::npos);
+    std::string flatRight = rightDeep->toUTF8StdString();
+    EXPECT_EQ(flatRight.substr(steps), "0123456789abcdefghijklmnopqrstuv");
+    EXPECT_EQ(flatRight.find_first_not_of('z'), static_cast<size_t>(steps));
+}
+
+TEST_F(RuntimeTest, RopesLongerThanTheMaximumRaiseRangeErrorWithAState)
+{
+    String* text = ascii(std::string(32, 'q'));
+    while (text->length() <= String::maximumLength / 2)
+        text = RopeString::createRopeString(text, text);
+    EXPECT_GT(text->length() * 2, String::maximumLength);
+    try {
+        RopeString::createRopeString(text, text, &state);
+        FAIL() << "no error";
+    } catch (const BuiltinError& error) {
+        EXPECT_EQ(error.code, ErrorCode::RangeError);
+        EXPECT_EQ(error.message, "Invalid string length");
+    }
+    EXPECT_EQ(RopeString::createRopeString(text, text)->length(), text->length() * 2) << "no check without a state";
+}
+
+// Reloadable strings ----------------------------------------------------
+
+struct ReloadSource {
+    const char* text;
+    int loads = 0;
+    int unloads = 0;
+};
+
+void* loadText(void* data)
+{
+    ReloadSource* source = static_cast<ReloadSource*>(data);
+    source->loads++;
+    return strdup(source->text);
+}
+
+void unloadText(void* buffer, void* data)
+{
+    static_cast<ReloadSource*>(data)->unloads++;
+    free(buffer);
+}
+
+void* loadNothing(void*)
+{
+    return nullptr;
+}
+
+TEST_F(RuntimeTest, ReloadableStringsLoadOnDemandAndUnloadWhenNotHeld)
+{
+    // Static: the strings' finalizers may run after this test returns.
+    static ReloadSource source { "function f() { return 1 }" };
+    size_t length = strlen(source.text);
+    ReloadableString* string = ReloadableString::create(vm, true, length, &source, loadText, unloadText);
+    EXPECT_EQ(string->length(), length);
+    EXPECT_TRUE(string->isUnloaded());
+    EXPECT_EQ(source.loads, 0) << "the length needs no characters";
+    ASSERT_EQ(vm->reloadableStrings().size(), 1u);
+
+    EXPECT_EQ(string->toUTF8StdString(), source.text);
+    EXPECT_EQ(source.loads, 1);
+    EXPECT_EQ(string->holdCount(), 0u);
+
+    StringBufferAccess held = string->bufferAccess();
+    EXPECT_FALSE(string->unload()) << "a held buffer stays";
+    EXPECT_EQ(held.charAt(0), 'f');
+    held.release();
+    EXPECT_TRUE(string->unload());
+    EXPECT_EQ(source.unloads, 1);
+    EXPECT_FALSE(string->unload());
+
+    EXPECT_EQ(string->charAt(9), 'f');
+    EXPECT_EQ(source.loads, 2);
+
+    static ReloadSource empty { "" };
+    ReloadableString* nothing = ReloadableString::create(vm, true, 0, &empty, loadText, unloadText);
+    nothing->bufferAccess().release();
+    EXPECT_FALSE(nothing->unload()) << "an empty string is never unloaded";
+}
+
+TEST_F(RuntimeTest, AFailedLoadIsFatal)
+{
+    ReloadableString* string = ReloadableString::create(vm, true, 4, nullptr, loadNothing, unloadText);
+    EXPECT_DEATH(string->charAt(0),
+        "failed to load string\\(ReloadableString::load\\) 0x[0-9a-f]+\n"
+        "RELEASE_ASSERT_NOT_REACHED at third_party/kestrone/src/runtime/ReloadableString \\([0-9]+\\)");
+}
+
+} // namespace

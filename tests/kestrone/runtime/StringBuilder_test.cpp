@@ -1,0 +1,82 @@
+#include "RuntimeTestSupport.h"
+
+#include "runtime/ErrorObject.h"
+#include "runtime/RopeString.h"
+#include "runtime/StringBuilder.h"
+#include "runtime/StringKinds.h"
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+TEST_F(RuntimeTest, BuilderKeepsPieceOrderPastTheInlinePieces)
+{
+    StringBuilder builder;
+    std::string expected;
+    for (int i = 0; i < 30; i++) {
+        char digit = static_cast<char>('a' + i % 26);
+        builder.appendChar(static_cast<char16_t>(digit));
+        expected.push_back(digit);
+    }
+    EXPECT_EQ(builder.overflowCount(), 6u);
+    String* result = builder.finalize(nullptr);
+    EXPECT_EQ(result->toUTF8StdString(), expected);
+    EXPECT_EQ(builder.length(), 0u) << "finalize resets the builder";
+    EXPECT_EQ(builder.pieceCount(), 0u);
+}
+
+TEST_F(RuntimeTest, BuilderPicksTheNarrowestWidth)
+{
+    StringBuilder builder;
+    builder.appendString(utf16(u"caf\u00E9 au lait"), 0, 4);
+    builder.appendBytes(" noir");
+    String* narrow = builder.finalize(nullptr);
+    EXPECT_TRUE(narrow->has8BitContent()) << "16-bit source whose units all fit in 8 bits";
+    EXPECT_EQ(narrow->toUTF8StdString(), "caf\xC3\xA9 noir");
+
+    builder.appendBytes("bytes ");
+    builder.appendChar(0x100);
+    builder.appendString(ascii("latin"));
+    String* wide = builder.finalize(nullptr);
+    EXPECT_FALSE(wide->has8BitContent());
+    EXPECT_EQ(units(wide), u"bytes \u0100latin");
+    EXPECT_EQ(wide->utf16Data()[wide->length()], 0) << "NUL after the last unit";
+}
+
+TEST_F(RuntimeTest, BuilderResultKinds)
+{
+    StringBuilder builder;
+    builder.appendString(ascii(std::string(24, 'f')));
+    EXPECT_NE(dynamic_cast<FixedLengthLatin1String<24>*>(builder.finalize(nullptr)), nullptr);
+
+    builder.appendString(ascii(std::string(20, 'l')));
+    builder.appendString(RopeString::createRopeString(ascii("ro"), ascii("pe")));
+    builder.appendBytes("!");
+    String* latin1 = builder.finalize(nullptr);
+    ASSERT_NE(dynamic_cast<Latin1String*>(latin1), nullptr);
+    EXPECT_EQ(latin1->length(), 25u);
+    EXPECT_EQ(static_cast<const char*>(latin1->bufferWord())[25], '\0');
+}
+
+TEST_F(RuntimeTest, BuilderLengthLimitNeedsAState)
+{
+    String* big = ascii(std::string(32, 'q'));
+    while (big->length() < String::maximumLength / 2)
+        big = RopeString::createRopeString(big, big);
+    StringBuilder builder;
+    builder.appendString(big);
+    builder.appendString(big);
+    builder.appendChar('!');
+    EXPECT_EQ(builder.length(), String::maximumLength + 1);
+    try {
+        builder.finalize(&state);
+        FAIL() << "no error";
+    } catch (const BuiltinError& error) {
+        EXPECT_EQ(error.code, ErrorCode::RangeError);
+        EXPECT_EQ(error.message, "Invalid string length");
+    }
+    EXPECT_EQ(builder.length(), 0u) << "the builder is reset on the error path too";
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+// A concatenation longer than 24 units that remembers its two halves and
+// builds its buffer the first time the characters are needed. Until then the
+// buffer word holds the right half and word 4 the left half.
+#pragma once
+
+#include "runtime/String.h"
+
+namespace Kestrone {
+
+class RopeString : public String {
+public:
+    // left + right; short results are flat strings and an empty operand
+    // returns the other one. With a state, a result longer than the maximum
+    // string length raises RangeError "Invalid string length".
+    static String* createRopeString(String* left, String* right, ExecutionState* state = nullptr);
+
+    bool isRopeString() const override { return true; }
+    bool isFlattened() const { return !hasSpecialBuffer(); }
+    char16_t charAt(size_t index) override;
+    UTF16StringData toUTF16Buffer() override;
+    UTF8StringData toUTF8Buffer() override;
+    std::string toUTF8StdString(int options = 0) override;
+    const LChar* latin1Data() override;
+    const char16_t* utf16Data() override;
+    StringBufferAccess specialBufferAccess() override;
+
+    void flatten();
+
+    String* left() const { return m_left; }
+    String* right() const { return isFlattened() ? nullptr : static_cast<String*>(m_buffer); }
+
+private:
+    RopeString(String* left, String* right, size_t length, bool is8Bit)
+        : String(makeLengthAndFlags(length, is8Bit, true), right)
+        , m_left(left)
+    {
+    }
+    String* m_left;
+};
+
+} // namespace Kestrone

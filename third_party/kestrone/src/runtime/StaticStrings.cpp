@@ -1,0 +1,115 @@
+#include "runtime/StaticStrings.h"
+
+#include "runtime/KestroneAssert.h"
+#include "runtime/StringKinds.h"
+
+#include <cstring>
+#include <gc.h>
+
+namespace Kestrone {
+
+// The atom of `string`'s text, storing `string` itself when the text is new.
+static AtomicString internOwned(AtomicStringMap& set, String* string)
+{
+    if (set.find(string) != set.end())
+        return AtomicString(set, string);
+    return AtomicString::registerStaticString(set, string);
+}
+
+StaticStrings::StaticStrings(AtomicStringMap* atomicStrings)
+    : singleCharStrings(new AtomicString[256])
+    , numeralStrings(new AtomicString[128])
+    , numberCacheLimit(5)
+    , numberCacheEntries_(nullptr)
+    , numberCacheCount_(0)
+    , numberCacheCapacity_(0)
+    , atomicStringSet(atomicStrings)
+{
+    // Every AtomicString member starts as the empty string.
+}
+
+StaticStrings::~StaticStrings()
+{
+    delete[] singleCharStrings;
+    delete[] numeralStrings;
+}
+
+void StaticStrings::initialize()
+{
+    AtomicStringMap& atoms = *atomicStringSet;
+    Kestrone::String* empty = Kestrone::String::emptyString();
+    if (atoms.find(empty) == atoms.end())
+        atoms.insert(empty);
+
+    // Names over the program's constant text, never copied.
+#define KESTRONE_INTERN(identifier, text) identifier = AtomicString(atoms, text, sizeof(text) - 1, true);
+    KESTRONE_FOR_EACH_STATIC_NAME_STRING(KESTRONE_INTERN)
+    KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_INTERN)
+#undef KESTRONE_INTERN
+
+    for (int n = 0; n < 128; n++) {
+        char digits[4];
+        int count = snprintf(digits, sizeof(digits), "%d", n);
+        numeralStrings[n] = internOwned(atoms, ASCIIString::create(digits, static_cast<size_t>(count)));
+    }
+    for (int c = 0; c < 128; c++) {
+        char character = static_cast<char>(c);
+        singleCharStrings[c] = AtomicString(atoms, &character, 1);
+    }
+    for (int c = 128; c < 256; c++) {
+        LChar character = static_cast<LChar>(c);
+        singleCharStrings[c] = internOwned(atoms, Latin1String::create(&character, 1));
+    }
+
+#define KESTRONE_RESET_LAZY(identifier, text) identifier##Slot_ = AtomicString();
+    KESTRONE_FOR_EACH_STATIC_LAZY_STRING(KESTRONE_RESET_LAZY)
+#undef KESTRONE_RESET_LAZY
+}
+
+#define KESTRONE_DEFINE_LAZY_GETTER(identifier, text)                                \
+    AtomicString StaticStrings::identifier()                                         \
+    {                                                                                \
+        if (identifier##Slot_.string() == Kestrone::String::emptyString())                     \
+            identifier##Slot_ = AtomicString(*atomicStringSet, text, sizeof(text) - 1, true); \
+        return identifier##Slot_;                                                    \
+    }
+KESTRONE_FOR_EACH_STATIC_LAZY_STRING(KESTRONE_DEFINE_LAZY_GETTER)
+#undef KESTRONE_DEFINE_LAZY_GETTER
+
+Kestrone::String* StaticStrings::numberToString(double number)
+{
+    for (size_t i = 0; i < numberCacheCount_; i++) {
+        if (numberCacheEntries_[i].number == number)
+            return numberCacheEntries_[i].text;
+    }
+    Kestrone::String* text = Kestrone::String::fromDouble(number);
+
+    if (numberCacheCount_ == numberCacheCapacity_) {
+        size_t capacity = static_cast<size_t>((numberCacheCount_ + 1) * 1.25f);
+        if (capacity < numberCacheCount_ + 1)
+            capacity = numberCacheCount_ + 1;
+        NumberCacheEntry* grown = static_cast<NumberCacheEntry*>(GC_MALLOC(capacity * sizeof(NumberCacheEntry)));
+        if (numberCacheCount_)
+            memcpy(grown, numberCacheEntries_, numberCacheCount_ * sizeof(NumberCacheEntry));
+        if (numberCacheEntries_)
+            GC_FREE(numberCacheEntries_);
+        numberCacheEntries_ = grown;
+        numberCacheCapacity_ = capacity;
+    }
+    memmove(numberCacheEntries_ + 1, numberCacheEntries_, numberCacheCount_ * sizeof(NumberCacheEntry));
+    numberCacheEntries_[0] = { number, text };
+    numberCacheCount_++;
+
+    if (numberCacheCount_ > numberCacheLimit) {
+        numberCacheCount_--;
+        // Keep the array at exactly the entries in use.
+        NumberCacheEntry* exact = static_cast<NumberCacheEntry*>(GC_MALLOC(numberCacheCount_ * sizeof(NumberCacheEntry)));
+        memcpy(exact, numberCacheEntries_, numberCacheCount_ * sizeof(NumberCacheEntry));
+        GC_FREE(numberCacheEntries_);
+        numberCacheEntries_ = exact;
+        numberCacheCapacity_ = numberCacheCount_;
+    }
+    return text;
+}
+
+} // namespace Kestrone
