@@ -4,18 +4,17 @@
 #include "core/util/Logging.h"
 #include "core/util/StaticNames.h"
 #include "core/util/String.h"
+#include "platform/file/PlatformDirectory.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 #include "platform/stubs/host/HostWrapper.h"
 
 #include <gc.h>
 #include <gc/gc_typed.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace Quendril {
 
@@ -89,7 +88,8 @@ Quendril::Quendril(const StartupOptions& options)
     , m_lineBreakerIteratorPool(nullptr)
     , m_dataDirectory(copyText(options.dataDirectory))
 {
-    createDataDirectory(m_dataDirectory);
+    // A directory that cannot be created is logged there; start-up goes on.
+    PlatformDirectory::createDirectory(String::fromUTF8(m_dataDirectory));
     m_liveWebViewCount = 0;
     m_gcFrequency = options.gcFrequency;
     m_backend = copyText(options.backend);
@@ -177,29 +177,6 @@ void Quendril::loadCookies()
     NetworkSharedResourceManager* network = NetworkSharedResourceManager::instance();
     network->setCookieJarPath(cookieFilePath(m_dataDirectory));
     network->loadCookieJar();
-}
-
-bool createDataDirectory(const char* path)
-{
-    std::string partial;
-    const std::string whole(path);
-    for (size_t at = 0; at <= whole.size(); ++at) {
-        if (at != whole.size() && whole[at] != '/')
-            continue;
-        partial = whole.substr(0, at);
-        if (partial.empty())
-            continue;
-        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-            QUENDRIL_LOG_ERROR("Failed to create directory(%s)", path);
-            return false;
-        }
-    }
-    struct stat status;
-    if (stat(path, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        QUENDRIL_LOG_ERROR("Failed to create directory(%s)", path);
-        return false;
-    }
-    return true;
 }
 
 } // namespace Quendril

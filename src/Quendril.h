@@ -106,8 +106,4 @@ private:
     int32_t m_rendererMode;
 };
 
-// Creates the data directory (and any missing parents); a directory that
-// cannot be created is logged as "Failed to create directory(<path>)".
-bool createDataDirectory(const char* path);
-
 } // namespace Quendril

@@ -54,13 +54,7 @@ std::string CookieManagerImpl::GetCookie(std::string url)
     std::string result;
     ThreadedCallHelper::instance()->runAndWait([&url, &result] {
         auto* parsed = new Quendril::ResourceURL(Quendril::String::fromUTF8(url), Quendril::String::emptyString);
-        if (!parsed->isValid())
-            return;
-        std::string host = parsed->hostname()->toUTF8String();
-        if (host.empty())
-            return;
-        std::string path = parsed->pathname()->toUTF8String();
-        result = network()->cookiesForURL(host, path.empty() ? "/" : path);
+        result = network()->getCookies(parsed)->toUTF8String();
     });
     return result;
 }

@@ -64,8 +64,7 @@ using VexaApi = VexaTest_;
 
 TEST_F(VexaApi, InitializeCreatesTheDirectoryAndLoadsItsCookieJar)
 {
-    std::string base = makeTemporaryDirectory();
-    std::string directory = base + "/nested/data";
+    std::string directory = makeTemporaryDirectory() + "/data";
     EXPECT_FALSE(isDirectory(directory));
     Vexa::Initialize(directory.c_str());
     EXPECT_TRUE(Vexa::IsInitialized());
@@ -91,6 +90,16 @@ TEST_F(VexaApi, InitializeCreatesTheDirectoryAndLoadsItsCookieJar)
     EXPECT_FALSE(cookies->HasCookies());
     EXPECT_EQ(cookies->GetCookie("http://cookies.example/page"), "");
     Vexa::Finalize();
+
+    // A directory that cannot be made is logged and start-up goes on.
+    {
+        VexaTest::LogCapture capture;
+        std::string unmakeable = directory + "/cookies.txt/below";
+        Vexa::Initialize(unmakeable.c_str());
+        EXPECT_TRUE(Vexa::IsInitialized());
+        Vexa::Finalize();
+        EXPECT_EQ(capture.linesContaining("Failed to create directory(" + unmakeable + ")").size(), 1u);
+    }
 
     // Cleared cookies stay cleared for the next start.
     Vexa::Initialize(directory.c_str());
