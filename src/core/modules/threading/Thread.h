@@ -6,6 +6,7 @@
 
 #include "core/util/Collected.h"
 
+#include <atomic>
 #include <pthread.h>
 
 namespace Quendril {
@@ -58,7 +59,8 @@ private:
     static void completionTaskFired(MessageLoopTask*, void* record);
 
     ThreadClient* m_client;
-    bool m_running { false };
+    // Written under the mutex; read by run() without it.
+    std::atomic<bool> m_running { false };
     Mutex* m_mutex;
     RunRecord* m_run { nullptr };
 };
