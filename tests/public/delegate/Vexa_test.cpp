@@ -4,12 +4,14 @@
 #include "public/delegate/Vexa.h"
 #include "public/delegate/VexaInstance.h"
 #include "core/modules/threading/MainThread.h"
+#include "core/util/AtomicString.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
 
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -202,6 +204,23 @@ TEST_F(VexaApi, EngineThreadHasFourMebibytesOfStack)
     VexaDelegate::ThreadedCallHelper::instance()->initialize(true);
     onEngineThread([&] { second = Quendril::currentThreadId(); });
     EXPECT_EQ(first, second);
+}
+
+TEST_F(VexaApi, FinalizeReleasesWhatOnlyTheInstanceKept)
+{
+    Vexa::Initialize(makeTemporaryDirectory().c_str());
+    static std::atomic<int> finalized { 0 };
+    onEngineThread([] {
+        // Kept only by the instance's atomic-string table.
+        Quendril::String* name = Quendril::AtomicString::createAtomicString(
+            VexaDelegate::engineInstance()->atomicStringTable(), "a-name-only-the-table-holds");
+        GC_register_finalizer_no_order(name, [](void*, void*) { ++finalized; }, nullptr, nullptr, nullptr);
+    });
+    onEngineThread([] { GC_gcollect(); GC_invoke_finalizers(); });
+    EXPECT_EQ(finalized.load(), 0);
+    Vexa::Finalize();
+    onEngineThread([] { GC_invoke_finalizers(); });
+    EXPECT_EQ(finalized.load(), 1);
 }
 
 TEST(QuendrilInstance, DataDirectoryPathsAlwaysInsertTheSeparator)
