@@ -42,7 +42,9 @@ void BM_PostedTaskRoundTrip(benchmark::State& state)
     sem_t done;
     sem_init(&done, 0, 0);
     for (auto _ : state) {
-        loop->postTask(nullptr, [](Quendril::MessageLoopTask*, void* signal) { sem_post(static_cast<sem_t*>(signal)); },
+        loop->postTask(
+            nullptr,
+            [](Quendril::MessageLoopTask*, void* signal) { sem_post(static_cast<sem_t*>(signal)); },
             &done);
         sem_wait(&done);
     }

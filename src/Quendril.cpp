@@ -29,7 +29,8 @@ struct QuendrilLayout {
 private:
     static void markWords(GC_word* bitmap, size_t offset, size_t size)
     {
-        for (size_t word = offset / sizeof(GC_word); word < (offset + size + sizeof(GC_word) - 1) / sizeof(GC_word); ++word)
+        for (size_t word = offset / sizeof(GC_word);
+             word < (offset + size + sizeof(GC_word) - 1) / sizeof(GC_word); ++word)
             GC_set_bit(bitmap, word);
     }
     static GC_descr build()
@@ -43,7 +44,8 @@ private:
         // The two hash sets: every word, so whatever holds their bucket
         // storage is traced.
         markWords(bitmap, offsetof(Quendril, m_atomicStringTable), sizeof(AtomicStringTable));
-        markWords(bitmap, offsetof(Quendril, m_caseInsensitiveAttributeNames), sizeof(Quendril::AtomicStringSet));
+        markWords(bitmap, offsetof(Quendril, m_caseInsensitiveAttributeNames),
+            sizeof(Quendril::AtomicStringSet));
 #pragma GCC diagnostic pop
         return GC_make_descriptor(bitmap, words);
     }
@@ -57,10 +59,7 @@ void* Quendril::operator new(size_t size)
     return block;
 }
 
-void Quendril::operator delete(void* block)
-{
-    GC_free(block);
-}
+void Quendril::operator delete(void* block) { GC_free(block); }
 
 static char* copyText(const char* text)
 {
@@ -138,7 +137,8 @@ void Quendril::version(int32_t* major, int32_t* minor, int32_t* patch)
 {
     int parts[3] = { 0, 0, 0 };
     char separators[2];
-    sscanf(QUENDRIL_VERSION_STRING, "%d%c%d%c%d", &parts[0], &separators[0], &parts[1], &separators[1], &parts[2]);
+    sscanf(QUENDRIL_VERSION_STRING, "%d%c%d%c%d", &parts[0], &separators[0], &parts[1],
+        &separators[1], &parts[2]);
     if (major)
         *major = parts[0];
     if (minor)

@@ -73,7 +73,8 @@ public:
     struct PointerHash {
         size_t operator()(const String* string) const { return std::hash<const String*>()(string); }
     };
-    using AtomicStringSet = tsl::robin_set<String*, PointerHash, std::equal_to<String*>, GCAllocator<String*>>;
+    using AtomicStringSet
+        = tsl::robin_set<String*, PointerHash, std::equal_to<String*>, GCAllocator<String*>>;
     AtomicStringSet& caseInsensitiveAttributeNames() { return m_caseInsensitiveAttributeNames; }
     const char* backend() const { return m_backend; }
 

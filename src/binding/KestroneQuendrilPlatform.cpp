@@ -15,22 +15,17 @@ bool KestroneQuendrilPlatform::initialize()
     return true;
 }
 
-void KestroneQuendrilPlatform::finalize()
-{
-    Kestrone::finalizeKestrone();
-}
+void KestroneQuendrilPlatform::finalize() { Kestrone::finalizeKestrone(); }
 
 void* KestroneQuendrilPlatform::allocateArrayBufferMemory(size_t byteLength)
 {
     return calloc(byteLength ? byteLength : 1, 1);
 }
 
-void KestroneQuendrilPlatform::freeArrayBufferMemory(void* buffer, size_t)
-{
-    free(buffer);
-}
+void KestroneQuendrilPlatform::freeArrayBufferMemory(void* buffer, size_t) { free(buffer); }
 
-void* KestroneQuendrilPlatform::reallocateArrayBufferMemory(void* buffer, size_t oldByteLength, size_t newByteLength)
+void* KestroneQuendrilPlatform::reallocateArrayBufferMemory(
+    void* buffer, size_t oldByteLength, size_t newByteLength)
 {
     void* result = realloc(buffer, newByteLength ? newByteLength : 1);
     if (result && newByteLength > oldByteLength)
@@ -38,13 +33,9 @@ void* KestroneQuendrilPlatform::reallocateArrayBufferMemory(void* buffer, size_t
     return result;
 }
 
-void KestroneQuendrilPlatform::notifyJobEnqueued(Kestrone::ContextRef*)
-{
-}
+void KestroneQuendrilPlatform::notifyJobEnqueued(Kestrone::ContextRef*) { }
 
-void KestroneQuendrilPlatform::reservedOperation(void*)
-{
-}
+void KestroneQuendrilPlatform::reservedOperation(void*) { }
 
 Kestrone::PlatformRef::LoadModuleResult KestroneQuendrilPlatform::loadModule(
     Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t)
@@ -52,23 +43,16 @@ Kestrone::PlatformRef::LoadModuleResult KestroneQuendrilPlatform::loadModule(
     return LoadModuleResult(Kestrone::ErrorCode::TypeError, nullptr);
 }
 
-void KestroneQuendrilPlatform::didLoadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::ScriptRef*)
+void KestroneQuendrilPlatform::didLoadModule(
+    Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::ScriptRef*)
 {
 }
 
-bool KestroneQuendrilPlatform::reservedQuery(void*)
-{
-    return true;
-}
+bool KestroneQuendrilPlatform::reservedQuery(void*) { return true; }
 
-void* KestroneQuendrilPlatform::allocateThreadLocalCustomData()
-{
-    return nullptr;
-}
+void* KestroneQuendrilPlatform::allocateThreadLocalCustomData() { return nullptr; }
 
-void KestroneQuendrilPlatform::deallocateThreadLocalCustomData()
-{
-}
+void KestroneQuendrilPlatform::deallocateThreadLocalCustomData() { }
 
 void KestroneQuendrilPlatform::customInfoLogger(const char* format, va_list arguments)
 {

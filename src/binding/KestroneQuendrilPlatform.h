@@ -19,10 +19,12 @@ public:
 
     void* allocateArrayBufferMemory(size_t byteLength) override;
     void freeArrayBufferMemory(void* buffer, size_t byteLength) override;
-    void* reallocateArrayBufferMemory(void* buffer, size_t oldByteLength, size_t newByteLength) override;
+    void* reallocateArrayBufferMemory(
+        void* buffer, size_t oldByteLength, size_t newByteLength) override;
     void notifyJobEnqueued(Kestrone::ContextRef*) override;
     void reservedOperation(void*) override;
-    LoadModuleResult loadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t) override;
+    LoadModuleResult loadModule(
+        Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t) override;
     void didLoadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::ScriptRef*) override;
     bool reservedQuery(void*) override;
     void* allocateThreadLocalCustomData() override;

@@ -34,12 +34,12 @@ inline void onEngineThread(const std::function<void()>& work)
 
 // Collected objects that the tests keep between engine-thread calls: an
 // uncollectable block the collector scans, allocated on the engine thread.
-template<typename T, size_t Count = 8>
-class EngineRoots {
+template <typename T, size_t Count = 8> class EngineRoots {
 public:
     EngineRoots()
     {
-        onEngineThread([this] { m_cells = static_cast<T**>(GC_MALLOC_UNCOLLECTABLE(Count * sizeof(T*))); });
+        onEngineThread(
+            [this] { m_cells = static_cast<T**>(GC_MALLOC_UNCOLLECTABLE(Count * sizeof(T*))); });
     }
     ~EngineRoots()
     {
@@ -68,7 +68,10 @@ inline bool waitUntil(const std::function<bool()>& condition,
 // program exits while no engine code runs.
 class EngineThreadEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { VexaDelegate::ThreadedCallHelper::instance()->stopEngineThreadForTesting(); }
+    void TearDown() override
+    {
+        VexaDelegate::ThreadedCallHelper::instance()->stopEngineThreadForTesting();
+    }
 };
 
 } // namespace VexaTest

@@ -29,7 +29,8 @@ public:
 
     bool operator==(const QualifiedName& other) const
     {
-        return m_prefix == other.m_prefix && m_namespaceURI == other.m_namespaceURI && m_localName == other.m_localName;
+        return m_prefix == other.m_prefix && m_namespaceURI == other.m_namespaceURI
+            && m_localName == other.m_localName;
     }
     bool operator!=(const QualifiedName& other) const { return !(*this == other); }
 

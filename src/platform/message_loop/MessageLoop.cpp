@@ -33,10 +33,7 @@ MessageLoop::MessageLoop()
 
 MessageLoop::~MessageLoop() = default;
 
-bool MessageLoop::isLoopThread() const
-{
-    return currentThreadId() == m_creatorThreadId;
-}
+bool MessageLoop::isLoopThread() const { return currentThreadId() == m_creatorThreadId; }
 
 void MessageLoop::setMicrotaskCapacity(uint64_t capacity)
 {

@@ -63,12 +63,15 @@ public:
     // Any thread. Returns the task record, or null when the loop has been
     // destroyed (the post is dropped).
     virtual MessageLoopTask* postTask(void* owner, TaskFunction1, void* argument) = 0;
-    virtual MessageLoopTask* postTask(void* owner, TaskFunction2, void* argument1, void* argument2) = 0;
+    virtual MessageLoopTask* postTask(void* owner, TaskFunction2, void* argument1, void* argument2)
+        = 0;
     // Engine thread. Idle callbacks fire on the loop's next timer phase in
     // the order they were added. Null when the loop has been destroyed.
     virtual Idler* addIdler(void* owner, TaskFunction1, void* argument) = 0;
     virtual Idler* addIdler(void* owner, TaskFunction2, void* argument1, void* argument2) = 0;
-    virtual Idler* addIdler(void* owner, TaskFunction3, void* argument1, void* argument2, void* argument3) = 0;
+    virtual Idler* addIdler(
+        void* owner, TaskFunction3, void* argument1, void* argument2, void* argument3)
+        = 0;
     // Engine thread. An idle callback that already fired or was removed is ignored.
     virtual void removeIdler(Idler*) = 0;
     // Engine thread; only for a task that has not run yet.
@@ -95,7 +98,10 @@ public:
     // True when the calling thread is the one that created the loop.
     bool isLoopThread() const;
 
-    size_t pendingMicrotaskCount() const { return static_cast<size_t>(m_microtaskCount - m_microtaskHead); }
+    size_t pendingMicrotaskCount() const
+    {
+        return static_cast<size_t>(m_microtaskCount - m_microtaskHead);
+    }
     bool isDestroyed() const { return m_destroyed; }
 
 protected:

@@ -17,98 +17,100 @@ namespace Quendril {
 
 namespace {
 
-void closeTimer(uv_timer_t* timer)
-{
-    uv_timer_stop(timer);
-    uv_close(reinterpret_cast<uv_handle_t*>(timer),
-        [](uv_handle_t* handle) { delete reinterpret_cast<uv_timer_t*>(handle); });
-}
-
-MessageLoopTask* newTaskRecord(MessageLoop* loop, void* owner, void* function, unsigned argumentCount,
-    void* argument1, void* argument2, void* argument3)
-{
-    auto* task = static_cast<MessageLoopTask*>(malloc(sizeof(MessageLoopTask)));
-    if (!task)
-        throw std::bad_alloc();
-    *task = MessageLoopTask { function, { argument1, argument2, argument3 }, argumentCount, nullptr, loop,
-        owner, true, nullptr };
-    return task;
-}
-
-Idler* newIdlerRecord(MessageLoop* loop, void* owner, void* function, unsigned argumentCount,
-    void* argument1, void* argument2, void* argument3)
-{
-    auto* idler = static_cast<Idler*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Idler)));
-    if (!idler)
-        throw std::bad_alloc();
-    *idler = Idler { function, { argument1, argument2, argument3 }, argumentCount, nullptr, loop, owner,
-        true, nullptr };
-    return idler;
-}
-
-// Calls the record's function with exactly as many arguments as it takes.
-void invoke(MessageLoopTask* record)
-{
-    switch (record->argumentCount) {
-    case 1:
-        reinterpret_cast<TaskFunction1>(record->function)(record, record->arguments[0]);
-        return;
-    case 2:
-        reinterpret_cast<TaskFunction2>(record->function)(record, record->arguments[0], record->arguments[1]);
-        return;
-    case 3:
-        reinterpret_cast<TaskFunction3>(record->function)(
-            record, record->arguments[0], record->arguments[1], record->arguments[2]);
-        return;
+    void closeTimer(uv_timer_t* timer)
+    {
+        uv_timer_stop(timer);
+        uv_close(reinterpret_cast<uv_handle_t*>(timer),
+            [](uv_handle_t* handle) { delete reinterpret_cast<uv_timer_t*>(handle); });
     }
-    RELEASE_ASSERT_NOT_REACHED();
-}
 
-void discardTask(MessageLoopTask* task)
-{
-    if (task->discard)
-        task->discard(task);
-    free(task);
-}
+    MessageLoopTask* newTaskRecord(MessageLoop* loop, void* owner, void* function,
+        unsigned argumentCount, void* argument1, void* argument2, void* argument3)
+    {
+        auto* task = static_cast<MessageLoopTask*>(malloc(sizeof(MessageLoopTask)));
+        if (!task)
+            throw std::bad_alloc();
+        *task = MessageLoopTask { function, { argument1, argument2, argument3 }, argumentCount,
+            nullptr, loop, owner, true, nullptr };
+        return task;
+    }
 
-void discardIdler(Idler* idler)
-{
-    if (idler->discard)
-        idler->discard(idler);
-    closeTimer(idler->timer);
-    GC_FREE(idler);
-}
+    Idler* newIdlerRecord(MessageLoop* loop, void* owner, void* function, unsigned argumentCount,
+        void* argument1, void* argument2, void* argument3)
+    {
+        auto* idler = static_cast<Idler*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Idler)));
+        if (!idler)
+            throw std::bad_alloc();
+        *idler = Idler { function, { argument1, argument2, argument3 }, argumentCount, nullptr,
+            loop, owner, true, nullptr };
+        return idler;
+    }
 
-// The posted form of a function object.
-void runFunctionHolder(MessageLoopTask*, void* holder)
-{
-    std::unique_ptr<std::function<void()>> function(static_cast<std::function<void()>*>(holder));
-    (*function)();
-}
+    // Calls the record's function with exactly as many arguments as it takes.
+    void invoke(MessageLoopTask* record)
+    {
+        switch (record->argumentCount) {
+        case 1:
+            reinterpret_cast<TaskFunction1>(record->function)(record, record->arguments[0]);
+            return;
+        case 2:
+            reinterpret_cast<TaskFunction2>(record->function)(
+                record, record->arguments[0], record->arguments[1]);
+            return;
+        case 3:
+            reinterpret_cast<TaskFunction3>(record->function)(
+                record, record->arguments[0], record->arguments[1], record->arguments[2]);
+            return;
+        }
+        RELEASE_ASSERT_NOT_REACHED();
+    }
 
-void deleteFunctionHolder(MessageLoopTask* record)
-{
-    delete static_cast<std::function<void()>*>(record->arguments[0]);
-}
+    void discardTask(MessageLoopTask* task)
+    {
+        if (task->discard)
+            task->discard(task);
+        free(task);
+    }
 
-// The call bridge: one cross-thread caller at a time hands the engine thread
-// a function through the async handle and waits on the semaphore, which the
-// engine thread posts once the function has run.
-struct CallBridge {
-    std::atomic<bool> prepared { false };
-    std::atomic<bool> stopped { false };
-    std::mutex callerLock;
-    sem_t completion;
-    uv_async_t async;
-    const std::function<void()>* work { nullptr };
-    std::exception_ptr error;
-};
+    void discardIdler(Idler* idler)
+    {
+        if (idler->discard)
+            idler->discard(idler);
+        closeTimer(idler->timer);
+        GC_FREE(idler);
+    }
 
-CallBridge& callBridge()
-{
-    static CallBridge* bridge = new CallBridge();
-    return *bridge;
-}
+    // The posted form of a function object.
+    void runFunctionHolder(MessageLoopTask*, void* holder)
+    {
+        std::unique_ptr<std::function<void()>> function(
+            static_cast<std::function<void()>*>(holder));
+        (*function)();
+    }
+
+    void deleteFunctionHolder(MessageLoopTask* record)
+    {
+        delete static_cast<std::function<void()>*>(record->arguments[0]);
+    }
+
+    // The call bridge: one cross-thread caller at a time hands the engine thread
+    // a function through the async handle and waits on the semaphore, which the
+    // engine thread posts once the function has run.
+    struct CallBridge {
+        std::atomic<bool> prepared { false };
+        std::atomic<bool> stopped { false };
+        std::mutex callerLock;
+        sem_t completion;
+        uv_async_t async;
+        const std::function<void()>* work { nullptr };
+        std::exception_ptr error;
+    };
+
+    CallBridge& callBridge()
+    {
+        static CallBridge* bridge = new CallBridge();
+        return *bridge;
+    }
 
 } // namespace
 
@@ -136,15 +138,9 @@ void MessageLoopLibUV::finalize(void* object, void*)
     loop->~MessageLoopLibUV();
 }
 
-uv_loop_t* MessageLoopLibUV::nativeLoop() const
-{
-    return m_runLoop->nativeLoop();
-}
+uv_loop_t* MessageLoopLibUV::nativeLoop() const { return m_runLoop->nativeLoop(); }
 
-RunLoop* MessageLoopLibUV::runLoop()
-{
-    return m_runLoop;
-}
+RunLoop* MessageLoopLibUV::runLoop() { return m_runLoop; }
 
 MessageLoopTask* MessageLoopLibUV::post(MessageLoopTask* task)
 {
@@ -163,12 +159,15 @@ MessageLoopTask* MessageLoopLibUV::post(MessageLoopTask* task)
 
 MessageLoopTask* MessageLoopLibUV::postTask(void* owner, TaskFunction1 function, void* argument)
 {
-    return post(newTaskRecord(this, owner, reinterpret_cast<void*>(function), 1, argument, nullptr, nullptr));
+    return post(newTaskRecord(
+        this, owner, reinterpret_cast<void*>(function), 1, argument, nullptr, nullptr));
 }
 
-MessageLoopTask* MessageLoopLibUV::postTask(void* owner, TaskFunction2 function, void* argument1, void* argument2)
+MessageLoopTask* MessageLoopLibUV::postTask(
+    void* owner, TaskFunction2 function, void* argument1, void* argument2)
 {
-    return post(newTaskRecord(this, owner, reinterpret_cast<void*>(function), 2, argument1, argument2, nullptr));
+    return post(newTaskRecord(
+        this, owner, reinterpret_cast<void*>(function), 2, argument1, argument2, nullptr));
 }
 
 void MessageLoopLibUV::onAsync(uv_async_t* handle)
@@ -214,20 +213,22 @@ Idler* MessageLoopLibUV::schedule(Idler* idler)
 
 Idler* MessageLoopLibUV::addIdler(void* owner, TaskFunction1 function, void* argument)
 {
-    return schedule(newIdlerRecord(this, owner, reinterpret_cast<void*>(function), 1, argument, nullptr, nullptr));
+    return schedule(newIdlerRecord(
+        this, owner, reinterpret_cast<void*>(function), 1, argument, nullptr, nullptr));
 }
 
-Idler* MessageLoopLibUV::addIdler(void* owner, TaskFunction2 function, void* argument1, void* argument2)
+Idler* MessageLoopLibUV::addIdler(
+    void* owner, TaskFunction2 function, void* argument1, void* argument2)
 {
-    return schedule(
-        newIdlerRecord(this, owner, reinterpret_cast<void*>(function), 2, argument1, argument2, nullptr));
+    return schedule(newIdlerRecord(
+        this, owner, reinterpret_cast<void*>(function), 2, argument1, argument2, nullptr));
 }
 
 Idler* MessageLoopLibUV::addIdler(
     void* owner, TaskFunction3 function, void* argument1, void* argument2, void* argument3)
 {
-    return schedule(
-        newIdlerRecord(this, owner, reinterpret_cast<void*>(function), 3, argument1, argument2, argument3));
+    return schedule(newIdlerRecord(
+        this, owner, reinterpret_cast<void*>(function), 3, argument1, argument2, argument3));
 }
 
 void MessageLoopLibUV::onIdlerTimer(uv_timer_t* timer)
@@ -331,8 +332,8 @@ MessageLoopTask* MessageLoopLibUV::postFunction(const std::function<void()>& fun
     auto* holder = new std::function<void()>(function);
     MessageLoopTask* record;
     if (isMainThread()) {
-        record = newIdlerRecord(this, nullptr, reinterpret_cast<void*>(&runFunctionHolder), 1, holder, nullptr,
-            nullptr);
+        record = newIdlerRecord(this, nullptr, reinterpret_cast<void*>(&runFunctionHolder), 1,
+            holder, nullptr, nullptr);
         record->discard = &deleteFunctionHolder;
         if (m_destroyed) {
             delete holder;
@@ -341,7 +342,8 @@ MessageLoopTask* MessageLoopLibUV::postFunction(const std::function<void()>& fun
         }
         return schedule(record);
     }
-    record = newTaskRecord(this, nullptr, reinterpret_cast<void*>(&runFunctionHolder), 1, holder, nullptr, nullptr);
+    record = newTaskRecord(
+        this, nullptr, reinterpret_cast<void*>(&runFunctionHolder), 1, holder, nullptr, nullptr);
     record->discard = &deleteFunctionHolder;
     return post(record);
 }
@@ -379,20 +381,11 @@ void prepareMainThread()
     MessageLoopLibUV::prepareMainThread();
 }
 
-void runMainThread()
-{
-    RunLoopLibUV::defaultRunLoop()->run();
-}
+void runMainThread() { RunLoopLibUV::defaultRunLoop()->run(); }
 
-bool isMainThreadPrepared()
-{
-    return callBridge().prepared.load() && !callBridge().stopped.load();
-}
+bool isMainThreadPrepared() { return callBridge().prepared.load() && !callBridge().stopped.load(); }
 
-void markMainThreadStopped()
-{
-    callBridge().stopped.store(true);
-}
+void markMainThreadStopped() { callBridge().stopped.store(true); }
 
 void callOnMainThreadSync(const std::function<void()>& work)
 {

@@ -16,10 +16,12 @@ public:
     explicit MessageLoopLibUV(RunLoopLibUV*);
 
     MessageLoopTask* postTask(void* owner, TaskFunction1, void* argument) override;
-    MessageLoopTask* postTask(void* owner, TaskFunction2, void* argument1, void* argument2) override;
+    MessageLoopTask* postTask(
+        void* owner, TaskFunction2, void* argument1, void* argument2) override;
     Idler* addIdler(void* owner, TaskFunction1, void* argument) override;
     Idler* addIdler(void* owner, TaskFunction2, void* argument1, void* argument2) override;
-    Idler* addIdler(void* owner, TaskFunction3, void* argument1, void* argument2, void* argument3) override;
+    Idler* addIdler(
+        void* owner, TaskFunction3, void* argument1, void* argument2, void* argument3) override;
     void removeIdler(Idler*) override;
     void cancelTask(MessageLoopTask*) override;
     void removeIdlersOf(void* owner) override;

@@ -6,10 +6,7 @@ namespace Quendril {
 // still be turning the loop while the process exits.
 static RunLoopLibUV* const processRunLoop = new RunLoopLibUV(uv_default_loop());
 
-RunLoopLibUV* RunLoopLibUV::defaultRunLoop()
-{
-    return processRunLoop;
-}
+RunLoopLibUV* RunLoopLibUV::defaultRunLoop() { return processRunLoop; }
 
 RunLoopLibUV::RunLoopLibUV(uv_loop_t* loop)
     : m_loop(loop)

@@ -23,7 +23,8 @@ Timer::Timer(MessageLoop* loop, TimerClient* client)
 
 Timer::AnimationFrameEntry* Timer::newAnimationFrameArray(uint64_t capacity)
 {
-    auto* array = static_cast<AnimationFrameEntry*>(GC_MALLOC(capacity * sizeof(AnimationFrameEntry)));
+    auto* array
+        = static_cast<AnimationFrameEntry*>(GC_MALLOC(capacity * sizeof(AnimationFrameEntry)));
     RELEASE_ASSERT(array);
     return array;
 }
@@ -64,7 +65,8 @@ void Timer::removeAnimationFrameAt(uint64_t index)
         uint64_t capacity = powerOfTwoAbove(remaining);
         AnimationFrameEntry* array = newAnimationFrameArray(capacity);
         memcpy(array, m_animationFrames, index * sizeof(AnimationFrameEntry));
-        memcpy(array + index, m_animationFrames + index + 1, (remaining - index) * sizeof(AnimationFrameEntry));
+        memcpy(array + index, m_animationFrames + index + 1,
+            (remaining - index) * sizeof(AnimationFrameEntry));
         GC_FREE(m_animationFrames);
         m_animationFrames = array;
         m_animationFrameCapacity = capacity;

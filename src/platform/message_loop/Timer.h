@@ -37,7 +37,9 @@ public:
 
     // A delay of 0 fires on the loop's next timer phase; a repeating timer
     // with delay 0 fires every millisecond.
-    virtual uint32_t addTimer(uint32_t delayInMilliseconds, void* owner, TimerFunction, void* data, bool repeat) = 0;
+    virtual uint32_t addTimer(
+        uint32_t delayInMilliseconds, void* owner, TimerFunction, void* data, bool repeat)
+        = 0;
     virtual void removeTimer(uint32_t id) = 0;
     virtual uint64_t addFramePump(void* owner, FramePumpFunction, void* data) = 0;
     virtual void removeFramePump(uint64_t id) = 0;

@@ -10,22 +10,21 @@ namespace Quendril {
 
 namespace {
 
-constexpr uint64_t kFramePumpIntervalInMicroseconds = 3000;
+    constexpr uint64_t kFramePumpIntervalInMicroseconds = 3000;
 
-void closeHandle(uv_timer_t* handle)
-{
-    uv_timer_stop(handle);
-    uv_close(reinterpret_cast<uv_handle_t*>(handle),
-        [](uv_handle_t* closed) { delete reinterpret_cast<uv_timer_t*>(closed); });
-}
+    void closeHandle(uv_timer_t* handle)
+    {
+        uv_timer_stop(handle);
+        uv_close(reinterpret_cast<uv_handle_t*>(handle),
+            [](uv_handle_t* closed) { delete reinterpret_cast<uv_timer_t*>(closed); });
+    }
 
-template<typename Record>
-Record* newUncollectable()
-{
-    auto* record = static_cast<Record*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Record)));
-    RELEASE_ASSERT(record);
-    return record;
-}
+    template <typename Record> Record* newUncollectable()
+    {
+        auto* record = static_cast<Record*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Record)));
+        RELEASE_ASSERT(record);
+        return record;
+    }
 
 } // namespace
 
@@ -47,7 +46,8 @@ void TimerLibUV::finalize(void* object, void*)
     static_cast<TimerLibUV*>(object)->~TimerLibUV();
 }
 
-uint32_t TimerLibUV::addTimer(uint32_t delay, void* owner, TimerFunction function, void* data, bool repeat)
+uint32_t TimerLibUV::addTimer(
+    uint32_t delay, void* owner, TimerFunction function, void* data, bool repeat)
 {
     uint32_t id = ++m_timerIdCounter;
     auto* record = newUncollectable<TimerRecord>();
@@ -104,10 +104,7 @@ void TimerLibUV::eraseTimer(uint32_t id)
     GC_FREE(record);
 }
 
-void TimerLibUV::removeTimer(uint32_t id)
-{
-    eraseTimer(id);
-}
+void TimerLibUV::removeTimer(uint32_t id) { eraseTimer(id); }
 
 uint64_t TimerLibUV::addFramePump(void* owner, FramePumpFunction function, void* data)
 {
@@ -149,14 +146,12 @@ void TimerLibUV::eraseFramePump(uint32_t id)
     GC_FREE(record);
 }
 
-void TimerLibUV::removeFramePump(uint64_t id)
-{
-    eraseFramePump(static_cast<uint32_t>(id));
-}
+void TimerLibUV::removeFramePump(uint64_t id) { eraseFramePump(static_cast<uint32_t>(id)); }
 
 void TimerLibUV::clearTimersOf(void* owner)
 {
-    auto matches = [owner](void* entryOwner) { return !owner || (entryOwner && entryOwner == owner); };
+    auto matches
+        = [owner](void* entryOwner) { return !owner || (entryOwner && entryOwner == owner); };
     std::vector<uint32_t> ids;
     for (const auto& entry : m_timers) {
         if (matches(entry.second->owner))
@@ -179,9 +174,6 @@ void TimerLibUV::clearTimersOf(void* owner)
         eraseFramePump(id);
 }
 
-void TimerLibUV::clearAll()
-{
-    clearTimersOf(nullptr);
-}
+void TimerLibUV::clearAll() { clearTimersOf(nullptr); }
 
 } // namespace Quendril

@@ -12,7 +12,8 @@ class TimerLibUV final : public Timer {
 public:
     TimerLibUV(MessageLoop*, TimerClient*);
 
-    uint32_t addTimer(uint32_t delayInMilliseconds, void* owner, TimerFunction, void* data, bool repeat) override;
+    uint32_t addTimer(
+        uint32_t delayInMilliseconds, void* owner, TimerFunction, void* data, bool repeat) override;
     void removeTimer(uint32_t id) override;
     uint64_t addFramePump(void* owner, FramePumpFunction, void* data) override;
     void removeFramePump(uint64_t id) override;

@@ -7,18 +7,17 @@
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
 
-
 namespace VexaDelegate {
 
 namespace {
 
-// Engine thread only.
-CookieManagerImpl* singleton = nullptr;
+    // Engine thread only.
+    CookieManagerImpl* singleton = nullptr;
 
-Quendril::NetworkSharedResourceManager* network()
-{
-    return Quendril::NetworkSharedResourceManager::instance();
-}
+    Quendril::NetworkSharedResourceManager* network()
+    {
+        return Quendril::NetworkSharedResourceManager::instance();
+    }
 
 } // namespace
 
@@ -53,7 +52,8 @@ std::string CookieManagerImpl::GetCookie(std::string url)
 {
     std::string result;
     ThreadedCallHelper::instance()->runAndWait([&url, &result] {
-        auto* parsed = new Quendril::ResourceURL(Quendril::String::fromUTF8(url), Quendril::String::emptyString);
+        auto* parsed = new Quendril::ResourceURL(
+            Quendril::String::fromUTF8(url), Quendril::String::emptyString);
         result = network()->getCookies(parsed)->toUTF8String();
     });
     return result;
@@ -80,9 +80,5 @@ VexaDelegate::CookieManager* VexaDelegate_CookieManager_GetInstance()
     return VexaDelegate::CookieManager::GetInstance();
 }
 
-void VexaDelegate_CookieManager_Destroy()
-{
-    VexaDelegate::CookieManager::Destroy();
-}
-
+void VexaDelegate_CookieManager_Destroy() { VexaDelegate::CookieManager::Destroy(); }
 }

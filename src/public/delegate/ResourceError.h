@@ -17,7 +17,8 @@ public:
     virtual std::string GetUrl() = 0;
 
     // A new error holding copies of the arguments; the caller owns it.
-    static ResourceError* Create(int errorCode, const std::string& description, const std::string& url);
+    static ResourceError* Create(
+        int errorCode, const std::string& description, const std::string& url);
 };
 
 } // namespace VexaDelegate

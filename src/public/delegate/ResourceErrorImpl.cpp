@@ -6,7 +6,8 @@ namespace VexaDelegate {
 
 ResourceError::~ResourceError() = default;
 
-ResourceError* ResourceError::Create(int errorCode, const std::string& description, const std::string& url)
+ResourceError* ResourceError::Create(
+    int errorCode, const std::string& description, const std::string& url)
 {
     return new ResourceErrorImpl(errorCode, description, url);
 }

@@ -26,8 +26,12 @@ public:
     virtual int GetWebSecurityMode() = 0;
     virtual unsigned int GetIdleModeJob() = 0;
     virtual unsigned int GetIdleModeCheckIntervalInMS() = 0;
-    virtual void GetBackgroundColor(unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha) = 0;
-    virtual void GetForegroundColor(unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha) = 0;
+    virtual void GetBackgroundColor(
+        unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
+        = 0;
+    virtual void GetForegroundColor(
+        unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
+        = 0;
     virtual bool GetNeedsDownloadWebFontsEarly() = 0;
     virtual bool GetUseHttp2() = 0;
     virtual unsigned int GetNeedsDownScaleImageResourceLargerThan() = 0;
@@ -40,8 +44,12 @@ public:
     virtual void SetDefaultFontSize(int size) = 0;
     virtual void SetTTSMode(int mode) = 0;
     virtual void SetTTSLanguage(const std::string& language) = 0;
-    virtual void SetBackgroundColor(unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha) = 0;
-    virtual void SetForegroundColor(unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha) = 0;
+    virtual void SetBackgroundColor(
+        unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
+        = 0;
+    virtual void SetForegroundColor(
+        unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
+        = 0;
     virtual void SetWebSecurityMode(int mode) = 0;
     virtual void SetIdleModeJob(unsigned int jobs) = 0;
     virtual void SetIdleModeCheckIntervalInMS(unsigned int milliseconds) = 0;
@@ -51,7 +59,9 @@ public:
     virtual void SetScrollbarVisible(bool value) = 0;
     virtual void SetUseExternalPopup(bool value) = 0;
     virtual void SetUseSpatialNavigation(bool value) = 0;
-    virtual void IterateEntries(std::function<void(const std::string& key, const std::string& value)> visitor) = 0;
+    virtual void IterateEntries(
+        std::function<void(const std::string& key, const std::string& value)> visitor)
+        = 0;
 
     // An empty object.
     static Settings* Create();
@@ -65,6 +75,8 @@ public:
 
 extern "C" {
 VEXA_EXPORT VexaDelegate::Settings* VexaDelegate_Settings_Create_Empty();
-VEXA_EXPORT VexaDelegate::Settings* VexaDelegate_Settings_Create(const char* defaultUserAgent, const char* userAgent);
-VEXA_EXPORT VexaDelegate::Settings* VexaDelegate_Settings_Create_From_Other(VexaDelegate::Settings* other);
+VEXA_EXPORT VexaDelegate::Settings* VexaDelegate_Settings_Create(
+    const char* defaultUserAgent, const char* userAgent);
+VEXA_EXPORT VexaDelegate::Settings* VexaDelegate_Settings_Create_From_Other(
+    VexaDelegate::Settings* other);
 }

@@ -11,41 +11,35 @@ namespace VexaDelegate {
 
 namespace {
 
-// Reads a leading base-10 int the way the standard string-to-int conversion
-// does (leading white space and a sign accepted, trailing text ignored).
-// False when there is no number or it does not fit in an int.
-bool parseLeadingInt(const std::string& text, int& result)
-{
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long long value = strtoll(start, &end, 10);
-    if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return false;
-    result = static_cast<int>(value);
-    return true;
-}
+    // Reads a leading base-10 int the way the standard string-to-int conversion
+    // does (leading white space and a sign accepted, trailing text ignored).
+    // False when there is no number or it does not fit in an int.
+    bool parseLeadingInt(const std::string& text, int& result)
+    {
+        const char* start = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        long long value = strtoll(start, &end, 10);
+        if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+            return false;
+        result = static_cast<int>(value);
+        return true;
+    }
 
-std::string formatUnsigned(unsigned int value)
-{
-    char text[16];
-    snprintf(text, sizeof(text), "%u", value);
-    return text;
-}
+    std::string formatUnsigned(unsigned int value)
+    {
+        char text[16];
+        snprintf(text, sizeof(text), "%u", value);
+        return text;
+    }
 
-const char* boolText(bool value)
-{
-    return value ? "True" : "False";
-}
+    const char* boolText(bool value) { return value ? "True" : "False"; }
 
 } // namespace
 
 Settings::~Settings() = default;
 
-Settings* Settings::Create()
-{
-    return new SettingsImpl();
-}
+Settings* Settings::Create() { return new SettingsImpl(); }
 
 Settings* Settings::Create(const std::string& defaultUserAgent, const std::string& userAgent)
 {
@@ -76,7 +70,8 @@ Settings* Settings::Create(const std::string& defaultUserAgent, const std::strin
 Settings* Settings::Create(Settings* other)
 {
     auto* copy = new SettingsImpl();
-    other->IterateEntries([copy](const std::string& key, const std::string& value) { copy->SetValue(key, value); });
+    other->IterateEntries(
+        [copy](const std::string& key, const std::string& value) { copy->SetValue(key, value); });
     return copy;
 }
 
@@ -92,20 +87,11 @@ std::string SettingsImpl::GetValue(const std::string& key)
     return it == m_entries.end() ? std::string() : it->second;
 }
 
-std::string SettingsImpl::GetDefaultUserAgent()
-{
-    return GetValue("defaultUserAgent");
-}
+std::string SettingsImpl::GetDefaultUserAgent() { return GetValue("defaultUserAgent"); }
 
-std::string SettingsImpl::GetUserAgent()
-{
-    return GetValue("userAgent");
-}
+std::string SettingsImpl::GetUserAgent() { return GetValue("userAgent"); }
 
-std::string SettingsImpl::GetProxyURL()
-{
-    return GetValue("proxyURL");
-}
+std::string SettingsImpl::GetProxyURL() { return GetValue("proxyURL"); }
 
 int SettingsImpl::GetCacheMode()
 {
@@ -121,20 +107,11 @@ int SettingsImpl::GetCacheMode()
     return -1;
 }
 
-int SettingsImpl::GetTTSMode()
-{
-    return GetValue("ttsMode") == "Forced" ? 1 : 0;
-}
+int SettingsImpl::GetTTSMode() { return GetValue("ttsMode") == "Forced" ? 1 : 0; }
 
-std::string SettingsImpl::GetTTSLanguage()
-{
-    return GetValue("ttsLanguage");
-}
+std::string SettingsImpl::GetTTSLanguage() { return GetValue("ttsLanguage"); }
 
-int SettingsImpl::GetWebSecurityMode()
-{
-    return GetValue("webSecurityMode") == "Enable" ? 0 : 1;
-}
+int SettingsImpl::GetWebSecurityMode() { return GetValue("webSecurityMode") == "Enable" ? 0 : 1; }
 
 // An empty text gives `whenEmpty`; a text without a leading number, or one
 // whose number does not fit, gives the same default instead of failing.
@@ -147,10 +124,7 @@ unsigned int SettingsImpl::number(const char* key, unsigned int whenEmpty)
     return static_cast<unsigned int>(value);
 }
 
-unsigned int SettingsImpl::GetIdleModeJob()
-{
-    return number("idleModeJob", 7);
-}
+unsigned int SettingsImpl::GetIdleModeJob() { return number("idleModeJob", 7); }
 
 unsigned int SettingsImpl::GetIdleModeCheckIntervalInMS()
 {
@@ -164,8 +138,8 @@ unsigned int SettingsImpl::GetNeedsDownScaleImageResourceLargerThan()
 
 // The comma-separated parts fill red, green, blue and alpha in order; an
 // out-parameter whose part is missing or holds no number is left untouched.
-void SettingsImpl::color(
-    const char* key, unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
+void SettingsImpl::color(const char* key, unsigned char* red, unsigned char* green,
+    unsigned char* blue, unsigned char* alpha)
 {
     std::string text = GetValue(key);
     unsigned char* outputs[4] = { red, green, blue, alpha };
@@ -174,7 +148,8 @@ void SettingsImpl::color(
         if (start > text.size())
             return;
         size_t comma = text.find(',', start);
-        std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string part
+            = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         start = comma == std::string::npos ? text.size() + 1 : comma + 1;
         int value;
         if (output && parseLeadingInt(part, value))
@@ -182,12 +157,14 @@ void SettingsImpl::color(
     }
 }
 
-void SettingsImpl::GetBackgroundColor(unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
+void SettingsImpl::GetBackgroundColor(
+    unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
 {
     color("backgroundColor", red, green, blue, alpha);
 }
 
-void SettingsImpl::GetForegroundColor(unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
+void SettingsImpl::GetForegroundColor(
+    unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha)
 {
     color("foregroundColor", red, green, blue, alpha);
 }
@@ -197,41 +174,24 @@ bool SettingsImpl::GetNeedsDownloadWebFontsEarly()
     return GetValue("needsDownloadWebFontsEarly") == "True";
 }
 
-bool SettingsImpl::GetUseHttp2()
-{
-    return GetValue("useHttp2") == "True";
-}
+bool SettingsImpl::GetUseHttp2() { return GetValue("useHttp2") == "True"; }
 
-bool SettingsImpl::GetScrollbarVisible()
-{
-    return GetValue("scrollbarVisible") == "True";
-}
+bool SettingsImpl::GetScrollbarVisible() { return GetValue("scrollbarVisible") == "True"; }
 
-bool SettingsImpl::GetUseExternalPopup()
-{
-    return GetValue("useExternalPopup") == "True";
-}
+bool SettingsImpl::GetUseExternalPopup() { return GetValue("useExternalPopup") == "True"; }
 
-bool SettingsImpl::GetUseSpatialNavigation()
-{
-    return GetValue("useSpatialNavigation") == "True";
-}
+bool SettingsImpl::GetUseSpatialNavigation() { return GetValue("useSpatialNavigation") == "True"; }
 
-void SettingsImpl::SetUserAgent(const std::string& userAgent)
-{
-    SetValue("userAgent", userAgent);
-}
+void SettingsImpl::SetUserAgent(const std::string& userAgent) { SetValue("userAgent", userAgent); }
 
 void SettingsImpl::SetCacheMode(int mode)
 {
-    static const char* const names[] = { "LOAD_NORMAL", "LOAD_CACHE_ELSE_NETWORK", "LOAD_NO_CACHE", "LOAD_CACHE_ONLY" };
+    static const char* const names[]
+        = { "LOAD_NORMAL", "LOAD_CACHE_ELSE_NETWORK", "LOAD_NO_CACHE", "LOAD_CACHE_ONLY" };
     SetValue("cacheMode", mode >= 0 && mode <= 3 ? names[mode] : "LOAD_DEFAULT");
 }
 
-void SettingsImpl::SetProxyURL(const std::string& url)
-{
-    SetValue("proxyURL", url);
-}
+void SettingsImpl::SetProxyURL(const std::string& url) { SetValue("proxyURL", url); }
 
 void SettingsImpl::SetDefaultFontSize(int size)
 {
@@ -240,30 +200,31 @@ void SettingsImpl::SetDefaultFontSize(int size)
     SetValue("defaultFontSize", text);
 }
 
-void SettingsImpl::SetTTSMode(int mode)
-{
-    SetValue("ttsMode", mode == 1 ? "Forced" : "Default");
-}
+void SettingsImpl::SetTTSMode(int mode) { SetValue("ttsMode", mode == 1 ? "Forced" : "Default"); }
 
 void SettingsImpl::SetTTSLanguage(const std::string& language)
 {
     SetValue("ttsLanguage", language);
 }
 
-void SettingsImpl::setColor(const char* key, unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
+void SettingsImpl::setColor(
+    const char* key, unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
 {
     char text[32];
-    snprintf(text, sizeof(text), "%d, %d, %d ,%d", static_cast<int>(red & 0xff), static_cast<int>(green & 0xff),
-        static_cast<int>(blue & 0xff), static_cast<int>(alpha & 0xff));
+    snprintf(text, sizeof(text), "%d, %d, %d ,%d", static_cast<int>(red & 0xff),
+        static_cast<int>(green & 0xff), static_cast<int>(blue & 0xff),
+        static_cast<int>(alpha & 0xff));
     SetValue(key, text);
 }
 
-void SettingsImpl::SetBackgroundColor(unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
+void SettingsImpl::SetBackgroundColor(
+    unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
 {
     setColor("backgroundColor", red, green, blue, alpha);
 }
 
-void SettingsImpl::SetForegroundColor(unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
+void SettingsImpl::SetForegroundColor(
+    unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha)
 {
     setColor("foregroundColor", red, green, blue, alpha);
 }
@@ -288,10 +249,7 @@ void SettingsImpl::SetNeedsDownloadWebFontsEarly(bool value)
     SetValue("needsDownloadWebFontsEarly", boolText(value));
 }
 
-void SettingsImpl::SetUseHttp2(bool value)
-{
-    SetValue("useHttp2", boolText(value));
-}
+void SettingsImpl::SetUseHttp2(bool value) { SetValue("useHttp2", boolText(value)); }
 
 void SettingsImpl::SetNeedsDownScaleImageResourceLargerThan(unsigned int value)
 {
@@ -313,7 +271,8 @@ void SettingsImpl::SetUseSpatialNavigation(bool value)
     SetValue("useSpatialNavigation", boolText(value));
 }
 
-void SettingsImpl::IterateEntries(std::function<void(const std::string& key, const std::string& value)> visitor)
+void SettingsImpl::IterateEntries(
+    std::function<void(const std::string& key, const std::string& value)> visitor)
 {
     if (m_entries.empty())
         return;
@@ -330,7 +289,8 @@ VexaDelegate::Settings* VexaDelegate_Settings_Create_Empty()
     return VexaDelegate::Settings::Create();
 }
 
-VexaDelegate::Settings* VexaDelegate_Settings_Create(const char* defaultUserAgent, const char* userAgent)
+VexaDelegate::Settings* VexaDelegate_Settings_Create(
+    const char* defaultUserAgent, const char* userAgent)
 {
     RELEASE_ASSERT(defaultUserAgent && userAgent);
     return VexaDelegate::Settings::Create(std::string(defaultUserAgent), std::string(userAgent));
@@ -341,5 +301,4 @@ VexaDelegate::Settings* VexaDelegate_Settings_Create_From_Other(VexaDelegate::Se
     RELEASE_ASSERT(other);
     return VexaDelegate::Settings::Create(other);
 }
-
 }

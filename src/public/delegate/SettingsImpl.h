@@ -27,8 +27,10 @@ public:
     int GetWebSecurityMode() override;
     unsigned int GetIdleModeJob() override;
     unsigned int GetIdleModeCheckIntervalInMS() override;
-    void GetBackgroundColor(unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha) override;
-    void GetForegroundColor(unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha) override;
+    void GetBackgroundColor(unsigned char* red, unsigned char* green, unsigned char* blue,
+        unsigned char* alpha) override;
+    void GetForegroundColor(unsigned char* red, unsigned char* green, unsigned char* blue,
+        unsigned char* alpha) override;
     bool GetNeedsDownloadWebFontsEarly() override;
     bool GetUseHttp2() override;
     unsigned int GetNeedsDownScaleImageResourceLargerThan() override;
@@ -41,8 +43,10 @@ public:
     void SetDefaultFontSize(int size) override;
     void SetTTSMode(int mode) override;
     void SetTTSLanguage(const std::string& language) override;
-    void SetBackgroundColor(unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha) override;
-    void SetForegroundColor(unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha) override;
+    void SetBackgroundColor(
+        unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha) override;
+    void SetForegroundColor(
+        unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha) override;
     void SetWebSecurityMode(int mode) override;
     void SetIdleModeJob(unsigned int jobs) override;
     void SetIdleModeCheckIntervalInMS(unsigned int milliseconds) override;
@@ -52,14 +56,17 @@ public:
     void SetScrollbarVisible(bool value) override;
     void SetUseExternalPopup(bool value) override;
     void SetUseSpatialNavigation(bool value) override;
-    void IterateEntries(std::function<void(const std::string& key, const std::string& value)> visitor) override;
+    void IterateEntries(
+        std::function<void(const std::string& key, const std::string& value)> visitor) override;
 
     const std::unordered_map<std::string, std::string>& entries() const { return m_entries; }
 
 private:
     unsigned int number(const char* key, unsigned int whenEmpty);
-    void color(const char* key, unsigned char* red, unsigned char* green, unsigned char* blue, unsigned char* alpha);
-    void setColor(const char* key, unsigned int red, unsigned int green, unsigned int blue, unsigned int alpha);
+    void color(const char* key, unsigned char* red, unsigned char* green, unsigned char* blue,
+        unsigned char* alpha);
+    void setColor(const char* key, unsigned int red, unsigned int green, unsigned int blue,
+        unsigned int alpha);
 
     std::unordered_map<std::string, std::string> m_entries;
 };

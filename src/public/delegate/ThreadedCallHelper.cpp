@@ -39,13 +39,16 @@ void ThreadedCallHelper::startThread()
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kEngineThreadStackSize);
-    int result = pthread_create(&m_thread, &attributes, [](void* helper) -> void* {
-        QUENDRIL_LOG_INFO("Start Vexa thread to run MessageLoop.");
-        Quendril::prepareMainThread();
-        sem_post(&static_cast<ThreadedCallHelper*>(helper)->m_startSignal->ready);
-        Quendril::runMainThread();
-        return nullptr;
-    }, this);
+    int result = pthread_create(
+        &m_thread, &attributes,
+        [](void* helper) -> void* {
+            QUENDRIL_LOG_INFO("Start Vexa thread to run MessageLoop.");
+            Quendril::prepareMainThread();
+            sem_post(&static_cast<ThreadedCallHelper*>(helper)->m_startSignal->ready);
+            Quendril::runMainThread();
+            return nullptr;
+        },
+        this);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
         QUENDRIL_LOG_ERROR("Failed to create the Vexa thread (error %d)", result);

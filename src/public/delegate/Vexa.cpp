@@ -17,48 +17,50 @@ namespace VexaDelegate {
 
 namespace {
 
-constexpr const char* kBackend = "flutter";
-constexpr uint8_t kInitialGCFrequency = 12;
+    constexpr const char* kBackend = "flutter";
+    constexpr uint8_t kInitialGCFrequency = 12;
 
-std::atomic<Quendril::Quendril*> instance { nullptr };
-// The instance's root: an uncollectable block that keeps it reachable.
-Quendril::Quendril** rootCell = nullptr;
+    std::atomic<Quendril::Quendril*> instance { nullptr };
+    // The instance's root: an uncollectable block that keeps it reachable.
+    Quendril::Quendril** rootCell = nullptr;
 
-struct BackendTraits {
-    bool threaded;
-    int32_t rendererMode;
-};
+    struct BackendTraits {
+        bool threaded;
+        int32_t rendererMode;
+    };
 
-BackendTraits traitsOf(const char* backend)
-{
-    if (!strcmp(backend, "uv_cairo_gl") || !strcmp(backend, "flutter") || !strcmp(backend, "uv_worker"))
-        return { true, Quendril::RendererModeGL };
-    if (!strcmp(backend, "efl_headless"))
-        return { false, Quendril::RendererModeHeadless };
-    return { false, Quendril::RendererModeGL };
-}
+    BackendTraits traitsOf(const char* backend)
+    {
+        if (!strcmp(backend, "uv_cairo_gl") || !strcmp(backend, "flutter")
+            || !strcmp(backend, "uv_worker"))
+            return { true, Quendril::RendererModeGL };
+        if (!strcmp(backend, "efl_headless"))
+            return { false, Quendril::RendererModeHeadless };
+        return { false, Quendril::RendererModeGL };
+    }
 
-void initializeOnEngineThread(const char* dataDirectory, bool threaded, int32_t rendererMode)
-{
-    Quendril::StartupOptions options { dataDirectory, kInitialGCFrequency, threaded, kBackend, rendererMode };
-    Quendril::KestroneQuendrilPlatform::initialize();
-    rootCell = static_cast<Quendril::Quendril**>(GC_MALLOC_UNCOLLECTABLE(sizeof(Quendril::Quendril*)));
-    RELEASE_ASSERT(rootCell);
-    // A constructor that throws gives its block back before the exception
-    // leaves.
-    auto* engine = new Quendril::Quendril(options);
-    *rootCell = engine;
-    instance.store(engine);
-    Kestrone::removeCollectionEventListener(Kestrone::CollectionEventKind::ReclaimEnd, &QuendrilGCMemoryLogger, nullptr);
-    Kestrone::addCollectionEventListener(Kestrone::CollectionEventKind::ReclaimEnd, &QuendrilGCMemoryLogger, nullptr);
-}
+    void initializeOnEngineThread(const char* dataDirectory, bool threaded, int32_t rendererMode)
+    {
+        Quendril::StartupOptions options { dataDirectory, kInitialGCFrequency, threaded, kBackend,
+            rendererMode };
+        Quendril::KestroneQuendrilPlatform::initialize();
+        rootCell = static_cast<Quendril::Quendril**>(
+            GC_MALLOC_UNCOLLECTABLE(sizeof(Quendril::Quendril*)));
+        RELEASE_ASSERT(rootCell);
+        // A constructor that throws gives its block back before the exception
+        // leaves.
+        auto* engine = new Quendril::Quendril(options);
+        *rootCell = engine;
+        instance.store(engine);
+        Kestrone::removeCollectionEventListener(
+            Kestrone::CollectionEventKind::ReclaimEnd, &QuendrilGCMemoryLogger, nullptr);
+        Kestrone::addCollectionEventListener(
+            Kestrone::CollectionEventKind::ReclaimEnd, &QuendrilGCMemoryLogger, nullptr);
+    }
 
 } // namespace
 
-Quendril::Quendril* engineInstance()
-{
-    return instance.load();
-}
+Quendril::Quendril* engineInstance() { return instance.load(); }
 
 void QuendrilGCMemoryLogger(void*)
 {
@@ -66,7 +68,8 @@ void QuendrilGCMemoryLogger(void*)
     // The heap size minus its free bytes is the memory in use.
     size_t heapSize = GC_get_heap_size();
     size_t inUse = heapSize - GC_get_free_bytes();
-    QUENDRIL_LOG_INFO("Done GC: HeapSize: [%f MB , %f MB]", static_cast<double>(inUse / 1024.f / 1024.f),
+    QUENDRIL_LOG_INFO("Done GC: HeapSize: [%f MB , %f MB]",
+        static_cast<double>(inUse / 1024.f / 1024.f),
         static_cast<double>(heapSize / 1024.f / 1024.f));
 }
 
@@ -77,7 +80,8 @@ void Vexa::Initialize(const char* dataDirectory)
     BackendTraits traits = traitsOf(kBackend);
     ThreadedCallHelper* helper = ThreadedCallHelper::instance();
     helper->initialize(traits.threaded);
-    helper->runAndWait([&] { initializeOnEngineThread(dataDirectory, traits.threaded, traits.rendererMode); });
+    helper->runAndWait(
+        [&] { initializeOnEngineThread(dataDirectory, traits.threaded, traits.rendererMode); });
 }
 
 void Vexa::Finalize()
@@ -97,10 +101,7 @@ void Vexa::Finalize()
     });
 }
 
-bool Vexa::IsInitialized()
-{
-    return instance.load();
-}
+bool Vexa::IsInitialized() { return instance.load(); }
 
 void Vexa::SetGCFrequency(unsigned char divisor)
 {
@@ -135,20 +136,11 @@ void VexaDelegate_Vexa_Initialize(const char* dataDirectory)
     VexaDelegate::Vexa::Initialize(dataDirectory);
 }
 
-bool VexaDelegate_Vexa_IsInitialized()
-{
-    return VexaDelegate::Vexa::IsInitialized();
-}
+bool VexaDelegate_Vexa_IsInitialized() { return VexaDelegate::Vexa::IsInitialized(); }
 
-void VexaDelegate_Vexa_Finalize()
-{
-    VexaDelegate::Vexa::Finalize();
-}
+void VexaDelegate_Vexa_Finalize() { VexaDelegate::Vexa::Finalize(); }
 
-unsigned char VexaDelegate_Vexa_GetGCFrequency()
-{
-    return VexaDelegate::Vexa::GetGCFrequency();
-}
+unsigned char VexaDelegate_Vexa_GetGCFrequency() { return VexaDelegate::Vexa::GetGCFrequency(); }
 
 void VexaDelegate_Vexa_SetGCFrequency(unsigned char divisor)
 {
@@ -159,5 +151,4 @@ void VexaDelegate_Vexa_GetVersion(int* major, int* minor, int* patch)
 {
     VexaDelegate::Vexa::GetVersion(major, minor, patch);
 }
-
 }

@@ -10,10 +10,7 @@ using Quendril::ArenaAllocator;
 
 namespace {
 
-char* at(void* pointer)
-{
-    return static_cast<char*>(pointer);
-}
+char* at(void* pointer) { return static_cast<char*>(pointer); }
 
 TEST(ArenaAllocator, RoundsToEightBytes)
 {
@@ -21,7 +18,8 @@ TEST(ArenaAllocator, RoundsToEightBytes)
         size_t size;
         ptrdiff_t taken;
     };
-    for (Case c : { Case { 0, 0 }, Case { 1, 8 }, Case { 7, 8 }, Case { 8, 8 }, Case { 9, 16 }, Case { 24, 24 } }) {
+    for (Case c : { Case { 0, 0 }, Case { 1, 8 }, Case { 7, 8 }, Case { 8, 8 }, Case { 9, 16 },
+             Case { 24, 24 } }) {
         ArenaAllocator arena;
         char* first = at(arena.allocate(c.size));
         char* second = at(arena.allocate(1));
@@ -64,7 +62,8 @@ TEST(ArenaAllocator, RequestLargerThanAChunkGetsABlockOfItsOwn)
         size_t size;
     };
     // In the first chunk a request above 16384 bytes, later one above 131072.
-    for (Case c : { Case { 0, 20000 }, Case { 4096, 200000 }, Case { 4096 + 16384, 131073 }, Case { 0, 1 << 20 } }) {
+    for (Case c : { Case { 0, 20000 }, Case { 4096, 200000 }, Case { 4096 + 16384, 131073 },
+             Case { 0, 1 << 20 } }) {
         ArenaAllocator arena;
         for (size_t done = 0; done < c.before; done += 8)
             arena.allocate(8);

@@ -33,7 +33,10 @@ protected:
     }
     ::Quendril::Quendril* instance() { return *root; }
     StaticNames& names() { return *instance()->staticNames(); }
-    String* intern(const char* text) { return AtomicString::createAtomicString(instance()->atomicStringTable(), text); }
+    String* intern(const char* text)
+    {
+        return AtomicString::createAtomicString(instance()->atomicStringTable(), text);
+    }
 
     std::string directory;
     ::Quendril::Quendril** root { nullptr };
@@ -83,16 +86,21 @@ TEST_F(StaticNamesTest, GroupsGiveTheirPrefixAndNamespace)
     Case cases[] = {
         { "html a", n.aTag, nullptr, n.xhtmlNamespaceURI.string(), "a" },
         { "html style", n.styleTag, nullptr, n.xhtmlNamespaceURI.string(), "style" },
-        { "svg linearGradient", n.svgLinearGradientTag, nullptr, n.svgNamespaceURI.string(), "linearGradient" },
-        { "svg lineargradient", n.svgLineargradientTag, nullptr, n.svgNamespaceURI.string(), "lineargradient" },
+        { "svg linearGradient", n.svgLinearGradientTag, nullptr, n.svgNamespaceURI.string(),
+            "linearGradient" },
+        { "svg lineargradient", n.svgLineargradientTag, nullptr, n.svgNamespaceURI.string(),
+            "lineargradient" },
         { "math", n.mathTag, nullptr, n.mathMLNamespaceURI.string(), "math" },
         { "attribute style", n.styleAttr, nullptr, nullptr, "style" },
         { "attribute http-equiv", n.httpEquivAttr, nullptr, nullptr, "http-equiv" },
         { "event DOMContentLoaded", n.DOMContentLoadedAttr, nullptr, nullptr, "DOMContentLoaded" },
-        { "compositionupdate", n.compositionupdateAttr, nullptr, String::emptyString, "compositionupdate" },
+        { "compositionupdate", n.compositionupdateAttr, nullptr, String::emptyString,
+            "compositionupdate" },
         { "xml:base", n.xmlBaseAttr, n.xmlPrefix.string(), String::emptyString, "base" },
-        { "xlink:href", n.xlinkHrefAttr, n.xlinkPrefix.string(), n.xlinkNamespaceURI.string(), "href" },
-        { "xlink:close", n.xlinkCloseAttr, n.xlinkPrefix.string(), n.xlinkNamespaceURI.string(), "close" },
+        { "xlink:href", n.xlinkHrefAttr, n.xlinkPrefix.string(), n.xlinkNamespaceURI.string(),
+            "href" },
+        { "xlink:close", n.xlinkCloseAttr, n.xlinkPrefix.string(), n.xlinkNamespaceURI.string(),
+            "close" },
         { "last member", n.tspanAttr, nullptr, nullptr, "tspan" },
     };
     for (const Case& c : cases) {
@@ -123,10 +131,12 @@ TEST_F(StaticNamesTest, NamespacesNodeNamesAndKeywordsHaveTheirTexts)
              Case { n.xmlnsNamespaceURI, "http://www.w3.org/2000/xmlns/" },
              Case { n.svgNamespaceURI, "http://www.w3.org/2000/svg" },
              Case { n.mathMLNamespaceURI, "http://www.w3.org/1998/Math/MathML" },
-             Case { n.documentFragmentNodeName, "#document-fragment" }, Case { n.cdataSectionNodeName, "#cdata-section" },
-             Case { n.trueString, "true" }, Case { n.falseString, "false" },
-             Case { n.nthLastOfTypeFunctionPseudo, "nth-last-of-type(" }, Case { n.hostPseudo, "host" },
-             Case { n.hostFunctionPseudo, "host(" }, Case { n.fullscreenPseudo, "fullscreen" } }) {
+             Case { n.documentFragmentNodeName, "#document-fragment" },
+             Case { n.cdataSectionNodeName, "#cdata-section" }, Case { n.trueString, "true" },
+             Case { n.falseString, "false" },
+             Case { n.nthLastOfTypeFunctionPseudo, "nth-last-of-type(" },
+             Case { n.hostPseudo, "host" }, Case { n.hostFunctionPseudo, "host(" },
+             Case { n.fullscreenPseudo, "fullscreen" } }) {
         EXPECT_TRUE(c.atom->equals(c.text)) << c.text;
         EXPECT_EQ(c.atom.string(), intern(c.text)) << c.text;
     }

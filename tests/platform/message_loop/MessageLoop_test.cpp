@@ -101,7 +101,8 @@ TEST_F(MessageLoopTest, TasksRunInPostingOrderAfterEarlierMicrotasks)
         loop->queueMicrotask(nullptr, &markMicrotask, &micro2);
     });
     drain();
-    EXPECT_EQ(journal.snapshot(), (std::vector<std::string> { "microtask 1", "microtask 2", "task 1", "task 2" }));
+    EXPECT_EQ(journal.snapshot(),
+        (std::vector<std::string> { "microtask 1", "microtask 2", "task 1", "task 2" }));
 }
 
 TEST_F(MessageLoopTest, FourThreadsKeepTheirOwnPostingOrder)
@@ -127,12 +128,15 @@ TEST_F(MessageLoopTest, FourThreadsKeepTheirOwnPostingOrder)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kTasksPerThread; ++i) {
-                loop->postTask(nullptr, [](MessageLoopTask*, void* data) {
-                    auto* payload = static_cast<Payload*>(data);
-                    if (!isMainThread())
-                        payload->record->offEngineThread = true;
-                    payload->record->seen[payload->thread].push_back(payload->index);
-                }, payloads[t * kTasksPerThread + i].get());
+                loop->postTask(
+                    nullptr,
+                    [](MessageLoopTask*, void* data) {
+                        auto* payload = static_cast<Payload*>(data);
+                        if (!isMainThread())
+                            payload->record->offEngineThread = true;
+                        payload->record->seen[payload->thread].push_back(payload->index);
+                    },
+                    payloads[t * kTasksPerThread + i].get());
             }
         });
     }
@@ -154,14 +158,18 @@ TEST_F(MessageLoopTest, MicrotasksQueuedWhileDrainingRunInTheSameDrain)
         Journal* journal;
         Mark nested;
         Mark later;
-    } context { loop, &journal, { &journal, "queued by microtask" }, { &journal, "queued second" } };
+    } context { loop, &journal, { &journal, "queued by microtask" },
+        { &journal, "queued second" } };
     Mark task { &journal, "task" };
     onEngineThread([&] {
-        loop->queueMicrotask(nullptr, [](uint64_t, void* data) {
-            auto* c = static_cast<Context*>(data);
-            c->journal->add("first");
-            c->loop->queueMicrotask(nullptr, &markMicrotask, &c->nested);
-        }, &context);
+        loop->queueMicrotask(
+            nullptr,
+            [](uint64_t, void* data) {
+                auto* c = static_cast<Context*>(data);
+                c->journal->add("first");
+                c->loop->queueMicrotask(nullptr, &markMicrotask, &c->nested);
+            },
+            &context);
         loop->queueMicrotask(nullptr, &markMicrotask, &context.later);
         loop->postTask(nullptr, &markTask, &task);
     });
@@ -180,12 +188,15 @@ TEST_F(MessageLoopTest, DrainStartedInsideADrainRunsEachMicrotaskOnce)
     } context { loop, &journal };
     Mark b { &journal, "b" }, c { &journal, "c" };
     onEngineThread([&] {
-        loop->queueMicrotask(nullptr, [](uint64_t, void* data) {
-            auto* ctx = static_cast<Context*>(data);
-            ctx->journal->add("a");
-            ctx->loop->runMicrotasks();
-            ctx->journal->add("a done");
-        }, &context);
+        loop->queueMicrotask(
+            nullptr,
+            [](uint64_t, void* data) {
+                auto* ctx = static_cast<Context*>(data);
+                ctx->journal->add("a");
+                ctx->loop->runMicrotasks();
+                ctx->journal->add("a done");
+            },
+            &context);
         loop->queueMicrotask(nullptr, &markMicrotask, &b);
         loop->queueMicrotask(nullptr, &markMicrotask, &c);
         loop->runMicrotasks();
@@ -202,11 +213,14 @@ TEST_F(MessageLoopTest, MicrotaskQueuedByATaskRunsBeforeTheNextTask)
     } context { loop, { &journal, "microtask" } };
     Mark second { &journal, "task 2" };
     onEngineThread([&] {
-        loop->postTask(nullptr, [](MessageLoopTask*, void* data) {
-            auto* c = static_cast<Context*>(data);
-            c->micro.journal->add("task 1");
-            c->loop->queueMicrotask(nullptr, &markMicrotask, &c->micro);
-        }, &context);
+        loop->postTask(
+            nullptr,
+            [](MessageLoopTask*, void* data) {
+                auto* c = static_cast<Context*>(data);
+                c->micro.journal->add("task 1");
+                c->loop->queueMicrotask(nullptr, &markMicrotask, &c->micro);
+            },
+            &context);
         loop->postTask(nullptr, &markTask, &second);
     });
     drain();
@@ -223,11 +237,14 @@ TEST_F(MessageLoopTest, TaskPostedDuringABatchRunsInALaterBatch)
     } context { loop, { &journal, "task 3" } };
     Mark second { &journal, "task 2" };
     onEngineThread([&] {
-        loop->postTask(nullptr, [](MessageLoopTask*, void* data) {
-            auto* c = static_cast<Context*>(data);
-            c->third.journal->add("task 1");
-            c->loop->postTask(nullptr, &markTask, &c->third);
-        }, &context);
+        loop->postTask(
+            nullptr,
+            [](MessageLoopTask*, void* data) {
+                auto* c = static_cast<Context*>(data);
+                c->third.journal->add("task 1");
+                c->loop->postTask(nullptr, &markTask, &c->third);
+            },
+            &context);
         loop->postTask(nullptr, &markTask, &second);
     });
     drain();
@@ -253,7 +270,8 @@ TEST_F(MessageLoopTest, RemoveIdlersOfStopsOneOwnerOrEverything)
     drain();
     ASSERT_TRUE(VexaTest::waitUntil([&] { return journal.size() >= 3; }));
     drain();
-    EXPECT_EQ(journal.snapshot(), (std::vector<std::string> { "microtask B", "task B", "idler B" }));
+    EXPECT_EQ(
+        journal.snapshot(), (std::vector<std::string> { "microtask B", "task B", "idler B" }));
 
     journal.entries.clear();
     Mark afterward { &journal, "fresh microtask" };
@@ -277,16 +295,27 @@ TEST_F(MessageLoopTest, IdlersGetTheirOwnArityAndFireInOrder)
         Journal* journal;
     } seen { &journal };
     onEngineThread([&] {
-        loop->addIdler(nullptr, [](MessageLoopTask* self, void* a) {
-            static_cast<Seen*>(a)->journal->add("one " + std::to_string(self->argumentCount));
-        }, &seen);
-        loop->addIdler(nullptr, [](MessageLoopTask*, void* a, void* b) {
-            static_cast<Seen*>(a)->journal->add("two " + std::to_string(reinterpret_cast<uintptr_t>(b)));
-        }, &seen, reinterpret_cast<void*>(2));
-        loop->addIdler(nullptr, [](MessageLoopTask*, void* a, void* b, void* c) {
-            static_cast<Seen*>(a)->journal->add("three " + std::to_string(reinterpret_cast<uintptr_t>(b))
-                + std::to_string(reinterpret_cast<uintptr_t>(c)));
-        }, &seen, reinterpret_cast<void*>(2), reinterpret_cast<void*>(3));
+        loop->addIdler(
+            nullptr,
+            [](MessageLoopTask* self, void* a) {
+                static_cast<Seen*>(a)->journal->add("one " + std::to_string(self->argumentCount));
+            },
+            &seen);
+        loop->addIdler(
+            nullptr,
+            [](MessageLoopTask*, void* a, void* b) {
+                static_cast<Seen*>(a)->journal->add(
+                    "two " + std::to_string(reinterpret_cast<uintptr_t>(b)));
+            },
+            &seen, reinterpret_cast<void*>(2));
+        loop->addIdler(
+            nullptr,
+            [](MessageLoopTask*, void* a, void* b, void* c) {
+                static_cast<Seen*>(a)->journal->add("three "
+                    + std::to_string(reinterpret_cast<uintptr_t>(b))
+                    + std::to_string(reinterpret_cast<uintptr_t>(c)));
+            },
+            &seen, reinterpret_cast<void*>(2), reinterpret_cast<void*>(3));
     });
     ASSERT_TRUE(VexaTest::waitUntil([&] { return journal.size() == 3; }));
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string> { "one 1", "two 2", "three 23" }));
@@ -299,12 +328,15 @@ TEST_F(MessageLoopTest, RemovingAnIdlerFromInsideItselfIsHarmless)
         Journal* journal;
     } context { loop, &journal };
     onEngineThread([&] {
-        loop->addIdler(nullptr, [](MessageLoopTask* self, void* data) {
-            auto* c = static_cast<Context*>(data);
-            c->loop->removeIdler(self);
-            c->loop->removeIdlersOf(nullptr);
-            c->journal->add("ran");
-        }, &context);
+        loop->addIdler(
+            nullptr,
+            [](MessageLoopTask* self, void* data) {
+                auto* c = static_cast<Context*>(data);
+                c->loop->removeIdler(self);
+                c->loop->removeIdlersOf(nullptr);
+                c->journal->add("ran");
+            },
+            &context);
     });
     ASSERT_TRUE(VexaTest::waitUntil([&] { return journal.size() == 1; }));
     drain();
@@ -335,7 +367,8 @@ TEST_F(MessageLoopTest, DestroyDropsPendingWorkWithoutRunningIt)
     onEngineThread([&] {
         loop->postTask(nullptr, &markTask, &task);
         loop->addIdler(nullptr, &markTask, &idler);
-        loop->addIdler(nullptr, [](MessageLoopTask*, void*, void*, void*) { FAIL() << "idler ran"; }, nullptr,
+        loop->addIdler(
+            nullptr, [](MessageLoopTask*, void*, void*, void*) { FAIL() << "idler ran"; }, nullptr,
             nullptr, nullptr);
         loop->queueMicrotask(nullptr, &markMicrotask, &micro);
         loop->postFunction([captured] { ++*captured; });
@@ -374,13 +407,13 @@ TEST_F(MessageLoopTest, TaskThatDestroysItsLoopEndsTheBatch)
 {
     Mark second { &journal, "task 2" };
     onEngineThread([&] {
-        loop->postTask(nullptr, [](MessageLoopTask*, void* l) { static_cast<MessageLoop*>(l)->destroy(); }, loop);
+        loop->postTask(
+            nullptr, [](MessageLoopTask*, void* l) { static_cast<MessageLoop*>(l)->destroy(); },
+            loop);
         loop->postTask(nullptr, &markTask, &second);
     });
     std::atomic<bool> done { false };
-    onEngineThread([&] {
-        (*roots)[1] = MessageLoop::create();
-    });
+    onEngineThread([&] { (*roots)[1] = MessageLoop::create(); });
     (*roots)[1]->postFunction([&] { done = true; });
     ASSERT_TRUE(VexaTest::waitUntil([&] { return done.load(); }));
     onEngineThread([&] { (*roots)[1]->destroy(); });
@@ -483,24 +516,29 @@ TEST(RunLoop, NestedRunNeedsOneQuitPerLevel)
     uv_timer_t ticker;
     uv_timer_init(native, &ticker);
     ticker.data = &state;
-    uv_timer_start(&ticker, [](uv_timer_t* handle) {
-        auto* s = static_cast<State*>(handle->data);
-        int tick = ++s->tick;
-        if (tick == 1) {
-            s->events.push_back("nested run");
-            s->runLoop->run();
-            s->events.push_back("nested returned at depth " + std::to_string(s->runLoop->depth()));
-        } else if (tick == 2) {
-            s->events.push_back("quit inner");
-            s->runLoop->quit();
-        } else if (tick == 3) {
-            s->events.push_back("quit outer");
-            s->runLoop->quit();
-        }
-    }, 1, 1);
+    uv_timer_start(
+        &ticker,
+        [](uv_timer_t* handle) {
+            auto* s = static_cast<State*>(handle->data);
+            int tick = ++s->tick;
+            if (tick == 1) {
+                s->events.push_back("nested run");
+                s->runLoop->run();
+                s->events.push_back(
+                    "nested returned at depth " + std::to_string(s->runLoop->depth()));
+            } else if (tick == 2) {
+                s->events.push_back("quit inner");
+                s->runLoop->quit();
+            } else if (tick == 3) {
+                s->events.push_back("quit outer");
+                s->runLoop->quit();
+            }
+        },
+        1, 1);
     runLoop->run();
-    EXPECT_EQ(state.events, (std::vector<std::string> { "nested run", "quit inner", "nested returned at depth 1",
-                                "quit outer" }));
+    EXPECT_EQ(state.events,
+        (std::vector<std::string> {
+            "nested run", "quit inner", "nested returned at depth 1", "quit outer" }));
     EXPECT_EQ(runLoop->depth(), 0u);
     uv_close(reinterpret_cast<uv_handle_t*>(&ticker), nullptr);
     uv_run(native, UV_RUN_DEFAULT);

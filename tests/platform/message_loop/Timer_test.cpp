@@ -52,20 +52,21 @@ protected:
     RenderingCounter client;
 };
 
-void countCall(void* counter)
-{
-    ++*static_cast<std::atomic<int>*>(counter);
-}
+void countCall(void* counter) { ++*static_cast<std::atomic<int>*>(counter); }
 
 TEST_F(TimerTest, EachKindCountsItsIdsFromOne)
 {
     onEngineThread([&] {
         EXPECT_EQ(timer->addTimer(1000, nullptr, &countCall, nullptr, false), 1u);
         EXPECT_EQ(timer->addTimer(1000, nullptr, &countCall, nullptr, true), 2u);
-        EXPECT_EQ(timer->addFramePump(nullptr, [](void*) { return true; }, nullptr), 1u);
+        EXPECT_EQ(timer->addFramePump(
+                      nullptr, [](void*) { return true; }, nullptr),
+            1u);
         EXPECT_EQ(timer->requestAnimationFrame(nullptr, &countCall, nullptr), 1u);
         EXPECT_EQ(timer->requestAnimationFrame(nullptr, &countCall, nullptr), 2u);
-        EXPECT_EQ(timer->addFramePump(nullptr, [](void*) { return true; }, nullptr), 2u);
+        EXPECT_EQ(timer->addFramePump(
+                      nullptr, [](void*) { return true; }, nullptr),
+            2u);
         EXPECT_EQ(timer->addTimer(1000, nullptr, &countCall, nullptr, false), 3u);
     });
     EXPECT_EQ(client.requests, 2);
@@ -83,8 +84,10 @@ TEST_F(TimerTest, ZeroDelayOneShotFiresAfterEarlierMicrotasks)
         }
     } context;
     onEngineThread([&] {
-        timer->addTimer(0, nullptr, [](void* c) { static_cast<Context*>(c)->add("timer"); }, &context, false);
-        loop->queueMicrotask(nullptr, [](uint64_t, void* c) { static_cast<Context*>(c)->add("microtask"); },
+        timer->addTimer(
+            0, nullptr, [](void* c) { static_cast<Context*>(c)->add("timer"); }, &context, false);
+        loop->queueMicrotask(
+            nullptr, [](uint64_t, void* c) { static_cast<Context*>(c)->add("microtask"); },
             &context);
     });
     ASSERT_TRUE(VexaTest::waitUntil([&] {
@@ -104,12 +107,15 @@ TEST_F(TimerTest, OneShotRemovingItselfRunsOnce)
     } context;
     context.timer = timer;
     onEngineThread([&] {
-        context.id = timer->addTimer(0, nullptr, [](void* data) {
-            auto* c = static_cast<Context*>(data);
-            c->timer->removeTimer(c->id);
-            c->timer->clearAll();
-            ++c->calls;
-        }, &context, false);
+        context.id = timer->addTimer(
+            0, nullptr,
+            [](void* data) {
+                auto* c = static_cast<Context*>(data);
+                c->timer->removeTimer(c->id);
+                c->timer->clearAll();
+                ++c->calls;
+            },
+            &context, false);
     });
     ASSERT_TRUE(VexaTest::waitUntil([&] { return context.calls.load() == 1; }));
     std::atomic<int> later { 0 };
@@ -145,12 +151,15 @@ TEST_F(TimerTest, AlwaysTrueFramePumpRunsAtMostOncePerThreeMilliseconds)
     } context;
     uint64_t id = 0;
     onEngineThread([&] {
-        id = timer->addFramePump(nullptr, [](void* data) {
-            auto* c = static_cast<Context*>(data);
-            std::lock_guard<std::mutex> guard(c->lock);
-            c->runs.push_back(currentTimeInMicroseconds());
-            return true;
-        }, &context);
+        id = timer->addFramePump(
+            nullptr,
+            [](void* data) {
+                auto* c = static_cast<Context*>(data);
+                std::lock_guard<std::mutex> guard(c->lock);
+                c->runs.push_back(currentTimeInMicroseconds());
+                return true;
+            },
+            &context);
     });
     ASSERT_TRUE(VexaTest::waitUntil([&] {
         std::lock_guard<std::mutex> guard(context.lock);
@@ -172,18 +181,25 @@ TEST_F(TimerTest, FramePumpThatAnswersFalseOrRemovesItselfRunsOnce)
     } context;
     context.timer = timer;
     onEngineThread([&] {
-        timer->addFramePump(nullptr, [](void* data) {
-            ++static_cast<Context*>(data)->falseCalls;
-            return false;
-        }, &context);
-        context.selfRemovingId = timer->addFramePump(nullptr, [](void* data) {
-            auto* c = static_cast<Context*>(data);
-            ++c->selfRemovingCalls;
-            c->timer->removeFramePump(c->selfRemovingId);
-            return true;
-        }, &context);
+        timer->addFramePump(
+            nullptr,
+            [](void* data) {
+                ++static_cast<Context*>(data)->falseCalls;
+                return false;
+            },
+            &context);
+        context.selfRemovingId = timer->addFramePump(
+            nullptr,
+            [](void* data) {
+                auto* c = static_cast<Context*>(data);
+                ++c->selfRemovingCalls;
+                c->timer->removeFramePump(c->selfRemovingId);
+                return true;
+            },
+            &context);
     });
-    ASSERT_TRUE(VexaTest::waitUntil([&] { return context.falseCalls == 1 && context.selfRemovingCalls == 1; }));
+    ASSERT_TRUE(VexaTest::waitUntil(
+        [&] { return context.falseCalls == 1 && context.selfRemovingCalls == 1; }));
     std::atomic<int> marker { 0 };
     onEngineThread([&] { timer->addTimer(20, nullptr, &countCall, &marker, false); });
     ASSERT_TRUE(VexaTest::waitUntil([&] { return marker.load() == 1; }));
@@ -205,26 +221,31 @@ TEST_F(TimerTest, AnimationFramesRunAtTheNextRenderingOnly)
         EXPECT_EQ(timer->pendingAnimationFrameCount(), 0u);
         timer->cancelAnimationFrame(only); // not listed: nothing changes
 
-        timer->requestAnimationFrame(nullptr, [](void* data) {
-            auto* c = static_cast<Context*>(data);
-            c->order.push_back("first");
-            c->timer->requestAnimationFrame(nullptr, [](void* d) {
-                static_cast<Context*>(d)->order.push_back("requested inside");
-            }, c);
-        }, &context);
-        uint32_t cancelled = timer->requestAnimationFrame(nullptr, [](void* data) {
-            static_cast<Context*>(data)->order.push_back("cancelled");
-        }, &context);
-        timer->requestAnimationFrame(nullptr, [](void* data) {
-            static_cast<Context*>(data)->order.push_back("third");
-        }, &context);
+        timer->requestAnimationFrame(
+            nullptr,
+            [](void* data) {
+                auto* c = static_cast<Context*>(data);
+                c->order.push_back("first");
+                c->timer->requestAnimationFrame(
+                    nullptr,
+                    [](void* d) { static_cast<Context*>(d)->order.push_back("requested inside"); },
+                    c);
+            },
+            &context);
+        uint32_t cancelled = timer->requestAnimationFrame(
+            nullptr, [](void* data) { static_cast<Context*>(data)->order.push_back("cancelled"); },
+            &context);
+        timer->requestAnimationFrame(
+            nullptr, [](void* data) { static_cast<Context*>(data)->order.push_back("third"); },
+            &context);
         timer->cancelAnimationFrame(cancelled);
 
         timer->runAnimationFrames();
         EXPECT_EQ(context.order, (std::vector<std::string> { "first", "third" }));
         EXPECT_EQ(timer->pendingAnimationFrameCount(), 1u);
         timer->runAnimationFrames();
-        EXPECT_EQ(context.order, (std::vector<std::string> { "first", "third", "requested inside" }));
+        EXPECT_EQ(
+            context.order, (std::vector<std::string> { "first", "third", "requested inside" }));
         EXPECT_EQ(timer->pendingAnimationFrameCount(), 0u);
     });
 }
@@ -233,10 +254,12 @@ TEST_F(TimerTest, ClearTimersOfAnOwnerLeavesOthersAndOwnerless)
 {
     int owner = 0, other = 0;
     onEngineThread([&] {
-        for (void* who : { static_cast<void*>(&owner), static_cast<void*>(&other), static_cast<void*>(nullptr) }) {
+        for (void* who : { static_cast<void*>(&owner), static_cast<void*>(&other),
+                 static_cast<void*>(nullptr) }) {
             timer->addTimer(100000, who, &countCall, nullptr, false);
             timer->addTimer(100000, who, &countCall, nullptr, true);
-            timer->addFramePump(who, [](void*) { return true; }, nullptr);
+            timer->addFramePump(
+                who, [](void*) { return true; }, nullptr);
             timer->requestAnimationFrame(who, &countCall, nullptr);
         }
         timer->clearTimersOf(&owner);

@@ -31,10 +31,10 @@ TEST(ResourceError, CreateKeepsCopiesOfItsArguments)
 
 TEST(ResourceError, EveryCodeHasItsName)
 {
-    const char* names[] = { "UnknownError", "HostLookupError", "UnsupportedAuthSchemeError", "AuthenticationError",
-        "ProxyAuthenticationError", "ConnectError", "IOError", "TimeoutError", "RedirectLoopError",
-        "UnsupportedSchemeError", "FailedSSLHandshakeError", "BadURLError", "FileError", "FileNotFoundError",
-        "TooManyRequestError" };
+    const char* names[] = { "UnknownError", "HostLookupError", "UnsupportedAuthSchemeError",
+        "AuthenticationError", "ProxyAuthenticationError", "ConnectError", "IOError",
+        "TimeoutError", "RedirectLoopError", "UnsupportedSchemeError", "FailedSSLHandshakeError",
+        "BadURLError", "FileError", "FileNotFoundError", "TooManyRequestError" };
     for (int code = 1; code <= 15; ++code)
         EXPECT_EQ(VexaDelegate::convertErrorDescriton(code), names[code - 1]) << code;
 }

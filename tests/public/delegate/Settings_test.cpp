@@ -19,7 +19,8 @@ std::unique_ptr<Settings> withDefaults()
 std::map<std::string, std::string> entriesOf(Settings& settings)
 {
     std::map<std::string, std::string> entries;
-    settings.IterateEntries([&](const std::string& key, const std::string& value) { entries[key] = value; });
+    settings.IterateEntries(
+        [&](const std::string& key, const std::string& value) { entries[key] = value; });
     return entries;
 }
 
@@ -84,9 +85,10 @@ TEST(Settings, EnumeratedSettersAndGetters)
         const char* stored;
         int readBack;
     };
-    for (CacheCase c : { CacheCase { 0, "LOAD_NORMAL", 0 }, CacheCase { 1, "LOAD_CACHE_ELSE_NETWORK", 1 },
-             CacheCase { 2, "LOAD_NO_CACHE", 2 }, CacheCase { 3, "LOAD_CACHE_ONLY", 3 },
-             CacheCase { 7, "LOAD_DEFAULT", -1 }, CacheCase { -1, "LOAD_DEFAULT", -1 } }) {
+    for (CacheCase c :
+        { CacheCase { 0, "LOAD_NORMAL", 0 }, CacheCase { 1, "LOAD_CACHE_ELSE_NETWORK", 1 },
+            CacheCase { 2, "LOAD_NO_CACHE", 2 }, CacheCase { 3, "LOAD_CACHE_ONLY", 3 },
+            CacheCase { 7, "LOAD_DEFAULT", -1 }, CacheCase { -1, "LOAD_DEFAULT", -1 } }) {
         auto settings = withDefaults();
         settings->SetCacheMode(c.mode);
         EXPECT_EQ(settings->GetValue("cacheMode"), c.stored) << c.mode;
@@ -99,8 +101,9 @@ TEST(Settings, EnumeratedSettersAndGetters)
         const char* security;
         int securityBack;
     };
-    for (ModeCase c : { ModeCase { 0, "Default", 0, "Enable", 0 }, ModeCase { 1, "Forced", 1, "Disable", 1 },
-             ModeCase { 2, "Default", 0, "Disable", 1 }, ModeCase { -5, "Default", 0, "Disable", 1 } }) {
+    for (ModeCase c : { ModeCase { 0, "Default", 0, "Enable", 0 },
+             ModeCase { 1, "Forced", 1, "Disable", 1 }, ModeCase { 2, "Default", 0, "Disable", 1 },
+             ModeCase { -5, "Default", 0, "Disable", 1 } }) {
         auto settings = withDefaults();
         settings->SetTTSMode(c.mode);
         settings->SetWebSecurityMode(c.mode);
@@ -130,7 +133,8 @@ TEST(Settings, NumbersParseLikeTheStandardConversionAndFallBackWhenUnreadable)
         settings->SetValue("needsDownScaleImageResourceLargerThan", c.text);
         EXPECT_EQ(settings->GetIdleModeJob(), c.idleModeJob) << '"' << c.text << '"';
         EXPECT_EQ(settings->GetIdleModeCheckIntervalInMS(), c.interval) << '"' << c.text << '"';
-        EXPECT_EQ(settings->GetNeedsDownScaleImageResourceLargerThan(), c.interval) << '"' << c.text << '"';
+        EXPECT_EQ(settings->GetNeedsDownScaleImageResourceLargerThan(), c.interval)
+            << '"' << c.text << '"';
     }
     auto settings = withDefaults();
     settings->SetIdleModeJob(4294967295u);
@@ -173,9 +177,12 @@ TEST(Settings, BooleansAreExactlyTrue)
     for (Case c : { Case { "needsDownloadWebFontsEarly", &Settings::SetNeedsDownloadWebFontsEarly,
                         &Settings::GetNeedsDownloadWebFontsEarly },
              Case { "useHttp2", &Settings::SetUseHttp2, &Settings::GetUseHttp2 },
-             Case { "scrollbarVisible", &Settings::SetScrollbarVisible, &Settings::GetScrollbarVisible },
-             Case { "useExternalPopup", &Settings::SetUseExternalPopup, &Settings::GetUseExternalPopup },
-             Case { "useSpatialNavigation", &Settings::SetUseSpatialNavigation, &Settings::GetUseSpatialNavigation } }) {
+             Case { "scrollbarVisible", &Settings::SetScrollbarVisible,
+                 &Settings::GetScrollbarVisible },
+             Case { "useExternalPopup", &Settings::SetUseExternalPopup,
+                 &Settings::GetUseExternalPopup },
+             Case { "useSpatialNavigation", &Settings::SetUseSpatialNavigation,
+                 &Settings::GetUseSpatialNavigation } }) {
         auto settings = withDefaults();
         (settings.get()->*c.set)(true);
         EXPECT_EQ(settings->GetValue(c.key), "True");
@@ -224,9 +231,11 @@ TEST(Settings, VirtualTableOrderIsFixed)
     EXPECT_EQ(reinterpret_cast<IntGetter>(table[8])(settings.get()), 1); // GetTTSMode
     reinterpret_cast<IntSetter>(table[29])(settings.get(), 1); // SetWebSecurityMode
     EXPECT_EQ(reinterpret_cast<IntGetter>(table[10])(settings.get()), 1); // GetWebSecurityMode
-    EXPECT_EQ(reinterpret_cast<UnsignedGetter>(table[12])(settings.get()), 3000u); // GetIdleModeCheckIntervalInMS
+    EXPECT_EQ(reinterpret_cast<UnsignedGetter>(table[12])(settings.get()),
+        3000u); // GetIdleModeCheckIntervalInMS
     EXPECT_TRUE(reinterpret_cast<BoolGetter>(table[18])(settings.get())); // GetScrollbarVisible
-    EXPECT_FALSE(reinterpret_cast<BoolGetter>(table[20])(settings.get())); // GetUseSpatialNavigation
+    EXPECT_FALSE(
+        reinterpret_cast<BoolGetter>(table[20])(settings.get())); // GetUseSpatialNavigation
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "Quendril.h"
+#include "core/modules/threading/MainThread.h"
+#include "core/util/AtomicString.h"
 #include "public/delegate/CookieManager.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/VexaInstance.h"
-#include "core/modules/threading/MainThread.h"
-#include "core/util/AtomicString.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
 
@@ -51,7 +51,8 @@ void writeCookieJar(const std::string& directory, const std::string& host, const
 {
     std::ofstream jar(directory + "/cookies.txt");
     jar << "# Netscape HTTP Cookie File\n"
-        << host << "\tFALSE\t/\tFALSE\t" << (time(nullptr) + 86400) << "\t" << name << "\t" << value << "\n";
+        << host << "\tFALSE\t/\tFALSE\t" << (time(nullptr) + 86400) << "\t" << name << "\t" << value
+        << "\n";
 }
 
 class VexaTest_ : public ::testing::Test {
@@ -100,7 +101,8 @@ TEST_F(VexaApi, InitializeCreatesTheDirectoryAndLoadsItsCookieJar)
         Vexa::Initialize(unmakeable.c_str());
         EXPECT_TRUE(Vexa::IsInitialized());
         Vexa::Finalize();
-        EXPECT_EQ(capture.linesContaining("Failed to create directory(" + unmakeable + ")").size(), 1u);
+        EXPECT_EQ(
+            capture.linesContaining("Failed to create directory(" + unmakeable + ")").size(), 1u);
     }
 
     // Cleared cookies stay cleared for the next start.
@@ -173,8 +175,8 @@ TEST_F(VexaApi, RepeatedStartsLogEachCollectionOnce)
         EXPECT_EQ(lines[0].priority, 4);
         float inUse = 0, heap = 0;
         std::string message = lines[0].message;
-        ASSERT_EQ(sscanf(message.c_str() + message.find("Done GC"), "Done GC: HeapSize: [%f MB , %f MB]", &inUse,
-                      &heap),
+        ASSERT_EQ(sscanf(message.c_str() + message.find("Done GC"),
+                      "Done GC: HeapSize: [%f MB , %f MB]", &inUse, &heap),
             2)
             << message;
         EXPECT_GT(heap, 0);
@@ -214,9 +216,13 @@ TEST_F(VexaApi, FinalizeReleasesWhatOnlyTheInstanceKept)
         // Kept only by the instance's atomic-string table.
         Quendril::String* name = Quendril::AtomicString::createAtomicString(
             VexaDelegate::engineInstance()->atomicStringTable(), "a-name-only-the-table-holds");
-        GC_register_finalizer_no_order(name, [](void*, void*) { ++finalized; }, nullptr, nullptr, nullptr);
+        GC_register_finalizer_no_order(
+            name, [](void*, void*) { ++finalized; }, nullptr, nullptr, nullptr);
     });
-    onEngineThread([] { GC_gcollect(); GC_invoke_finalizers(); });
+    onEngineThread([] {
+        GC_gcollect();
+        GC_invoke_finalizers();
+    });
     EXPECT_EQ(finalized.load(), 0);
     Vexa::Finalize();
     onEngineThread([] { GC_invoke_finalizers(); });
@@ -257,9 +263,11 @@ TEST_F(VexaApiDeathTest, MisuseIsFatal)
     EXPECT_DEATH(Vexa::Finalize(), "Finalize\\([0-9]+\\) > 1.3.7: RELEASE_ASSERT");
     EXPECT_DEATH(Vexa::GetGCFrequency(), "GetGCFrequency\\([0-9]+\\) > 1.3.7: RELEASE_ASSERT");
     EXPECT_DEATH(Vexa::SetGCFrequency(3), "SetGCFrequency\\([0-9]+\\) > 1.3.7: RELEASE_ASSERT");
-    EXPECT_DEATH(Vexa::GetVersion(nullptr, nullptr, nullptr), "GetVersion\\([0-9]+\\) > 1.3.7: RELEASE_ASSERT");
+    EXPECT_DEATH(Vexa::GetVersion(nullptr, nullptr, nullptr),
+        "GetVersion\\([0-9]+\\) > 1.3.7: RELEASE_ASSERT");
     EXPECT_DEATH(CookieManager::GetInstance(),
-        "You must call Vexa::Initialize function before using CookieManager(.|\n)*RELEASE_ASSERT_NOT_REACHED");
+        "You must call Vexa::Initialize function before using "
+        "CookieManager(.|\n)*RELEASE_ASSERT_NOT_REACHED");
     CookieManager::Destroy(); // before Initialize: nothing happens
     EXPECT_DEATH(
         {

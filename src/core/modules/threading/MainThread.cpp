@@ -14,14 +14,8 @@ pid_t currentThreadId()
     return id;
 }
 
-void initializeMainThread()
-{
-    mainThreadId.store(currentThreadId());
-}
+void initializeMainThread() { mainThreadId.store(currentThreadId()); }
 
-bool isMainThread()
-{
-    return mainThreadId.load() == currentThreadId();
-}
+bool isMainThread() { return mainThreadId.load() == currentThreadId(); }
 
 } // namespace Quendril

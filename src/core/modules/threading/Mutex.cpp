@@ -2,10 +2,7 @@
 
 namespace Quendril {
 
-Mutex::Mutex()
-{
-    pthread_mutex_init(&m_mutex, nullptr);
-}
+Mutex::Mutex() { pthread_mutex_init(&m_mutex, nullptr); }
 
 Mutex* Mutex::create()
 {

@@ -11,23 +11,23 @@ namespace Quendril {
 
 namespace {
 
-// Uncollectable: keeps the pool alive while one of its workers runs.
-struct WorkerHolder {
-    ThreadPool* pool;
-    uint64_t index;
-};
+    // Uncollectable: keeps the pool alive while one of its workers runs.
+    struct WorkerHolder {
+        ThreadPool* pool;
+        uint64_t index;
+    };
 
-// A collected array of `capacity` pointers holding the first `count` of `from`.
-Thread** reallocateThreads(Thread** from, uint64_t count, uint64_t capacity)
-{
-    auto** array = static_cast<Thread**>(GC_MALLOC(capacity * sizeof(Thread*)));
-    RELEASE_ASSERT(array);
-    if (count)
-        memcpy(array, from, count * sizeof(Thread*));
-    if (from)
-        GC_FREE(from);
-    return array;
-}
+    // A collected array of `capacity` pointers holding the first `count` of `from`.
+    Thread** reallocateThreads(Thread** from, uint64_t count, uint64_t capacity)
+    {
+        auto** array = static_cast<Thread**>(GC_MALLOC(capacity * sizeof(Thread*)));
+        RELEASE_ASSERT(array);
+        if (count)
+            memcpy(array, from, count * sizeof(Thread*));
+        if (from)
+            GC_FREE(from);
+        return array;
+    }
 
 } // namespace
 
@@ -57,10 +57,7 @@ ThreadPool::ThreadPool(unsigned threadCount, MessageLoop* loop)
 
 ThreadPool::~ThreadPool() = default;
 
-void ThreadPool::finalize(void* object, void*)
-{
-    static_cast<ThreadPool*>(object)->~ThreadPool();
-}
+void ThreadPool::finalize(void* object, void*) { static_cast<ThreadPool*>(object)->~ThreadPool(); }
 
 void ThreadPool::addWork(void* owner, ThreadFunction function, void* data)
 {
@@ -113,15 +110,9 @@ void ThreadPool::workerLoop(void* argument)
     pool->m_loop->postTask(nullptr, &ThreadPool::freeHolderTask, holder);
 }
 
-void ThreadPool::freeItemTask(MessageLoopTask*, void* item)
-{
-    GC_FREE(item);
-}
+void ThreadPool::freeItemTask(MessageLoopTask*, void* item) { GC_FREE(item); }
 
-void ThreadPool::freeHolderTask(MessageLoopTask*, void* holder)
-{
-    GC_FREE(holder);
-}
+void ThreadPool::freeHolderTask(MessageLoopTask*, void* holder) { GC_FREE(holder); }
 
 void ThreadPool::stop()
 {
@@ -131,15 +122,9 @@ void ThreadPool::stop()
         thread->finishUnjoined();
 }
 
-void ThreadPool::threadStarted(Thread* thread)
-{
-    appendRunning(thread);
-}
+void ThreadPool::threadStarted(Thread* thread) { appendRunning(thread); }
 
-void ThreadPool::threadFinished(Thread* thread)
-{
-    removeRunning(thread);
-}
+void ThreadPool::threadFinished(Thread* thread) { removeRunning(thread); }
 
 void ThreadPool::appendRunning(Thread* thread)
 {
@@ -157,7 +142,8 @@ void ThreadPool::removeRunning(Thread* thread)
         ++index;
     if (index == m_runningCount)
         return;
-    memmove(m_running + index, m_running + index + 1, (m_runningCount - index - 1) * sizeof(Thread*));
+    memmove(
+        m_running + index, m_running + index + 1, (m_runningCount - index - 1) * sizeof(Thread*));
     m_running[--m_runningCount] = nullptr;
     if (!m_runningCount) {
         GC_FREE(m_running);

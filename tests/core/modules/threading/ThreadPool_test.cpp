@@ -150,8 +150,12 @@ TEST_F(ThreadingTest, ItemAddedWhileTheLastWorkerEndsStillRuns)
         (*roots)[1] = pool;
     });
     for (int i = 0; i < 300; ++i) {
-        onEngineThread([&] { pool->addWork(nullptr, [](void* d) { ++*static_cast<std::atomic<int>*>(d); }, &done); });
-        ASSERT_TRUE(VexaTest::waitUntil([&] { return done.load() == i + 1; }, std::chrono::milliseconds(5000)))
+        onEngineThread([&] {
+            pool->addWork(
+                nullptr, [](void* d) { ++*static_cast<std::atomic<int>*>(d); }, &done);
+        });
+        ASSERT_TRUE(VexaTest::waitUntil(
+            [&] { return done.load() == i + 1; }, std::chrono::milliseconds(5000)))
             << "item " << i << " was never run";
     }
     onEngineThread([&] { pool->stop(); });
@@ -172,7 +176,8 @@ TEST_F(ThreadingTest, ThreadCompletionIsJoinedOnTheEngineThread)
     onEngineThread([&] {
         thread = new Thread(&client);
         (*roots)[1] = thread;
-        thread->run(loop, [](void* d) { ++*static_cast<std::atomic<int>*>(d); }, &runs);
+        thread->run(
+            loop, [](void* d) { ++*static_cast<std::atomic<int>*>(d); }, &runs);
     });
     ASSERT_TRUE(VexaTest::waitUntil([&] {
         bool joined = false;
