@@ -111,7 +111,8 @@ void Vexa::SetGCFrequency(unsigned char divisor)
     if (!divisor)
         return;
     engine->setGCFrequency(divisor);
-    GC_set_free_space_divisor(divisor);
+    // Only the engine thread touches the collector.
+    ThreadedCallHelper::instance()->runAndWait([divisor] { GC_set_free_space_divisor(divisor); });
 }
 
 unsigned char Vexa::GetGCFrequency()
