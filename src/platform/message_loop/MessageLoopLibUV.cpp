@@ -5,6 +5,7 @@
 #include "core/util/Assertions.h"
 #include "platform/message_loop/RunLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -72,14 +73,6 @@ namespace {
         free(task);
     }
 
-    void discardIdler(Idler* idler)
-    {
-        if (idler->discard)
-            idler->discard(idler);
-        closeTimer(idler->timer);
-        GC_FREE(idler);
-    }
-
     // The posted form of a function object.
     void runFunctionHolder(MessageLoopTask*, void* holder)
     {
@@ -117,9 +110,46 @@ namespace {
 MessageLoopLibUV::MessageLoopLibUV(RunLoopLibUV* runLoop)
     : m_runLoop(runLoop)
     , m_async(new uv_async_t)
+    , m_prepare(new uv_prepare_t)
 {
     uv_async_init(runLoop->nativeLoop(), m_async, &MessageLoopLibUV::onAsync);
     m_async->data = this;
+    uv_prepare_init(runLoop->nativeLoop(), m_prepare);
+    m_prepare->data = this;
+}
+
+void MessageLoopLibUV::closeHandles()
+{
+    m_async->data = nullptr;
+    uv_close(reinterpret_cast<uv_handle_t*>(m_async),
+        [](uv_handle_t* handle) { delete reinterpret_cast<uv_async_t*>(handle); });
+    m_prepare->data = nullptr;
+    uv_prepare_stop(m_prepare);
+    uv_close(reinterpret_cast<uv_handle_t*>(m_prepare),
+        [](uv_handle_t* handle) { delete reinterpret_cast<uv_prepare_t*>(handle); });
+}
+
+void MessageLoopLibUV::discardIdler(Idler* idler)
+{
+    if (idler->discard)
+        idler->discard(idler);
+    auto unstarted = std::find(m_unstartedIdlers.begin(), m_unstartedIdlers.end(), idler);
+    if (unstarted != m_unstartedIdlers.end())
+        m_unstartedIdlers.erase(unstarted);
+    closeTimer(idler->timer);
+    GC_FREE(idler);
+}
+
+void MessageLoopLibUV::onPrepare(uv_prepare_t* handle)
+{
+    uv_prepare_stop(handle);
+    auto* loop = static_cast<MessageLoopLibUV*>(handle->data);
+    if (!loop)
+        return;
+    std::vector<Idler*> idlers;
+    idlers.swap(loop->m_unstartedIdlers);
+    for (Idler* idler : idlers)
+        uv_timer_start(idler->timer, &MessageLoopLibUV::onIdlerTimer, 0, 0);
 }
 
 MessageLoopLibUV::~MessageLoopLibUV() = default;
@@ -131,9 +161,7 @@ void MessageLoopLibUV::finalize(void* object, void*)
     if (!loop->m_destroyed) {
         loop->m_destroyed = true;
         loop->dropPendingWork();
-        loop->m_async->data = nullptr;
-        uv_close(reinterpret_cast<uv_handle_t*>(loop->m_async),
-            [](uv_handle_t* handle) { delete reinterpret_cast<uv_async_t*>(handle); });
+        loop->closeHandles();
     }
     loop->~MessageLoopLibUV();
 }
@@ -207,7 +235,8 @@ Idler* MessageLoopLibUV::schedule(Idler* idler)
     idler->timer = new uv_timer_t;
     uv_timer_init(nativeLoop(), idler->timer);
     idler->timer->data = idler;
-    uv_timer_start(idler->timer, &MessageLoopLibUV::onIdlerTimer, 0, 0);
+    m_unstartedIdlers.push_back(idler);
+    uv_prepare_start(m_prepare, &MessageLoopLibUV::onPrepare);
     return idler;
 }
 
@@ -319,10 +348,10 @@ void MessageLoopLibUV::destroy()
     }
     dropPendingWork();
     QUENDRIL_LOG_INFO("[Quendril] message loop [m_idlers:%zu]", m_idlers.size());
+    // Under the mutex: a poster on another thread sends on the async handle
+    // under it too.
     MutexLocker locker(m_taskMutex);
-    m_async->data = nullptr;
-    uv_close(reinterpret_cast<uv_handle_t*>(m_async),
-        [](uv_handle_t* handle) { delete reinterpret_cast<uv_async_t*>(handle); });
+    closeHandles();
 }
 
 MessageLoopTask* MessageLoopLibUV::postFunction(const std::function<void()>& function)

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <list>
+#include <vector>
 
 namespace Quendril {
 
@@ -45,6 +46,9 @@ private:
     static void finalize(void* object, void*);
     static void onAsync(uv_async_t*);
     static void onIdlerTimer(uv_timer_t*);
+    static void onPrepare(uv_prepare_t*);
+    void discardIdler(Idler*);
+    void closeHandles();
     static void onCallOnMainThread(uv_async_t*);
 
     RunLoopLibUV* m_runLoop;
@@ -53,6 +57,12 @@ private:
     std::list<MessageLoopTask*> m_tasks;
     // Tasks taken by the engine thread and not yet run (engine thread only).
     std::deque<MessageLoopTask*> m_ready;
+    // Idle callbacks whose timers start in the loop's next prepare phase:
+    // libuv runs a zero-timeout timer started inside a timer callback in
+    // the same timer phase, so an idle callback that adds itself again would
+    // never let the loop go on to its other work.
+    std::vector<Idler*> m_unstartedIdlers;
+    uv_prepare_t* m_prepare;
 };
 
 } // namespace Quendril

@@ -321,6 +321,44 @@ TEST_F(MessageLoopTest, IdlersGetTheirOwnArityAndFireInOrder)
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string> { "one 1", "two 2", "three 23" }));
 }
 
+struct Spinner {
+    MessageLoop* loop;
+    int limit;
+    std::atomic<int> rounds { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> roundsWhenTaskRan { -1 };
+};
+
+void spin(MessageLoopTask*, void* data)
+{
+    auto* spinner = static_cast<Spinner*>(data);
+    if (++spinner->rounds < spinner->limit && !spinner->stop)
+        spinner->loop->addIdler(nullptr, &spin, data);
+}
+
+TEST_F(MessageLoopTest, IdlerAddedByAnIdlerWaitsForTheNextTurn)
+{
+    // An idle callback that keeps adding itself must not hold the loop in
+    // one timer phase: a task posted meanwhile gets its turn long before the
+    // callback gives up by itself.
+    Spinner spinner;
+    spinner.loop = loop;
+    spinner.limit = 100000;
+    onEngineThread([&] { loop->addIdler(nullptr, &spin, &spinner); });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return spinner.rounds.load() > 10; }));
+    loop->postTask(
+        nullptr,
+        [](MessageLoopTask*, void* data) {
+            auto* s = static_cast<Spinner*>(data);
+            s->roundsWhenTaskRan = s->rounds.load();
+            s->stop = true;
+        },
+        &spinner);
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return spinner.roundsWhenTaskRan.load() >= 0; }));
+    EXPECT_LT(spinner.roundsWhenTaskRan.load(), spinner.limit);
+    drain();
+}
+
 TEST_F(MessageLoopTest, RemovingAnIdlerFromInsideItselfIsHarmless)
 {
     struct Context {
