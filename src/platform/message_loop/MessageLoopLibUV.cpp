@@ -133,9 +133,7 @@ void MessageLoopLibUV::discardIdler(Idler* idler)
 {
     if (idler->discard)
         idler->discard(idler);
-    auto unstarted = std::find(m_unstartedIdlers.begin(), m_unstartedIdlers.end(), idler);
-    if (unstarted != m_unstartedIdlers.end())
-        m_unstartedIdlers.erase(unstarted);
+    cancelTimerStart(idler->timer);
     closeTimer(idler->timer);
     GC_FREE(idler);
 }
@@ -146,10 +144,26 @@ void MessageLoopLibUV::onPrepare(uv_prepare_t* handle)
     auto* loop = static_cast<MessageLoopLibUV*>(handle->data);
     if (!loop)
         return;
-    std::vector<Idler*> idlers;
-    idlers.swap(loop->m_unstartedIdlers);
-    for (Idler* idler : idlers)
-        uv_timer_start(idler->timer, &MessageLoopLibUV::onIdlerTimer, 0, 0);
+    std::vector<std::pair<uv_timer_t*, uv_timer_cb>> starts;
+    starts.swap(loop->m_deferredTimerStarts);
+    for (auto& start : starts)
+        uv_timer_start(start.first, start.second, 0, 0);
+}
+
+void MessageLoopLibUV::startTimerOnNextTurn(uv_timer_t* timer, uv_timer_cb callback)
+{
+    if (m_destroyed)
+        return;
+    m_deferredTimerStarts.emplace_back(timer, callback);
+    uv_prepare_start(m_prepare, &MessageLoopLibUV::onPrepare);
+}
+
+void MessageLoopLibUV::cancelTimerStart(uv_timer_t* timer)
+{
+    auto found = std::find_if(m_deferredTimerStarts.begin(), m_deferredTimerStarts.end(),
+        [timer](const std::pair<uv_timer_t*, uv_timer_cb>& start) { return start.first == timer; });
+    if (found != m_deferredTimerStarts.end())
+        m_deferredTimerStarts.erase(found);
 }
 
 MessageLoopLibUV::~MessageLoopLibUV() = default;
@@ -235,8 +249,7 @@ Idler* MessageLoopLibUV::schedule(Idler* idler)
     idler->timer = new uv_timer_t;
     uv_timer_init(nativeLoop(), idler->timer);
     idler->timer->data = idler;
-    m_unstartedIdlers.push_back(idler);
-    uv_prepare_start(m_prepare, &MessageLoopLibUV::onPrepare);
+    startTimerOnNextTurn(idler->timer, &MessageLoopLibUV::onIdlerTimer);
     return idler;
 }
 

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <list>
+#include <utility>
 #include <vector>
 
 namespace Quendril {
@@ -33,6 +34,15 @@ public:
     // The libuv loop of its run loop; timers are made on it.
     uv_loop_t* nativeLoop() const;
 
+    // Starts a zero-timeout timer on the loop's next turn. libuv runs a
+    // zero-timeout timer started inside a timer callback in the same timer
+    // phase, so a callback that schedules itself again this way would never
+    // let the loop go on to its other work; the start waits for the prepare
+    // phase that follows instead.
+    void startTimerOnNextTurn(uv_timer_t*, uv_timer_cb);
+    // Forgets a timer that has not been started yet (before it is closed).
+    void cancelTimerStart(uv_timer_t*);
+
     // Once per process, on the engine thread: sets up the call bridge.
     static void prepareMainThread();
 
@@ -57,11 +67,8 @@ private:
     std::list<MessageLoopTask*> m_tasks;
     // Tasks taken by the engine thread and not yet run (engine thread only).
     std::deque<MessageLoopTask*> m_ready;
-    // Idle callbacks whose timers start in the loop's next prepare phase:
-    // libuv runs a zero-timeout timer started inside a timer callback in
-    // the same timer phase, so an idle callback that adds itself again would
-    // never let the loop go on to its other work.
-    std::vector<Idler*> m_unstartedIdlers;
+    // Zero-timeout timers that start in the loop's next prepare phase.
+    std::vector<std::pair<uv_timer_t*, uv_timer_cb>> m_deferredTimerStarts;
     uv_prepare_t* m_prepare;
 };
 

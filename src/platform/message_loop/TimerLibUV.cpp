@@ -58,7 +58,11 @@ uint32_t TimerLibUV::addTimer(
         uint64_t period = delay ? delay : 1;
         uv_timer_start(record->handle, &TimerLibUV::onRepeatingTimer, period, period);
     } else {
-        uv_timer_start(record->handle, &TimerLibUV::onOneShotTimer, delay, 0);
+        if (delay)
+            uv_timer_start(record->handle, &TimerLibUV::onOneShotTimer, delay, 0);
+        else
+            static_cast<MessageLoopLibUV*>(m_loop)->startTimerOnNextTurn(
+                record->handle, &TimerLibUV::onOneShotTimer);
     }
     m_timers[id] = record;
     return id;
@@ -100,6 +104,7 @@ void TimerLibUV::eraseTimer(uint32_t id)
         return;
     TimerRecord* record = it->second;
     m_timers.erase(it);
+    static_cast<MessageLoopLibUV*>(m_loop)->cancelTimerStart(record->handle);
     closeHandle(record->handle);
     GC_FREE(record);
 }

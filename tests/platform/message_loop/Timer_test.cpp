@@ -124,6 +124,51 @@ TEST_F(TimerTest, OneShotRemovingItselfRunsOnce)
     EXPECT_EQ(context.calls.load(), 1);
 }
 
+struct TimerChain {
+    Timer* timer;
+    int limit;
+    std::atomic<int> rounds { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> roundsWhenTaskRan { -1 };
+};
+
+void chain(void* data)
+{
+    auto* c = static_cast<TimerChain*>(data);
+    if (++c->rounds < c->limit && !c->stop)
+        c->timer->addTimer(0, nullptr, &chain, data, false);
+}
+
+TEST_F(TimerTest, ZeroDelayTimerAddedByATimerWaitsForTheNextTurn)
+{
+    // A timer that keeps adding a zero-delay timer must not hold the loop in
+    // one timer phase: a task posted meanwhile runs long before the chain
+    // ends by itself.
+    TimerChain context;
+    context.timer = timer;
+    context.limit = 100000;
+    onEngineThread([&] { timer->addTimer(0, nullptr, &chain, &context, false); });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return context.rounds.load() > 10; }));
+    loop->postTask(
+        nullptr,
+        [](MessageLoopTask*, void* data) {
+            auto* c = static_cast<TimerChain*>(data);
+            c->roundsWhenTaskRan = c->rounds.load();
+            c->stop = true;
+        },
+        &context);
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return context.roundsWhenTaskRan.load() >= 0; }));
+    EXPECT_LT(context.roundsWhenTaskRan.load(), context.limit);
+    // A zero-delay timer removed before its turn never fires.
+    std::atomic<int> calls { 0 };
+    onEngineThread([&] {
+        uint32_t id = timer->addTimer(0, nullptr, &countCall, &calls, false);
+        timer->removeTimer(id);
+        timer->addTimer(0, nullptr, &countCall, &calls, false);
+    });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return calls.load() == 1; }));
+}
+
 TEST_F(TimerTest, RepeatingTimerWithZeroDelayKeepsFiringUntilRemoved)
 {
     std::atomic<int> calls { 0 };
