@@ -174,7 +174,9 @@ void MessageLoopLibUV::finalize(void* object, void*)
     // A loop that was never destroyed still owns its handle and its queue.
     if (!loop->m_destroyed) {
         loop->m_destroyed = true;
-        loop->dropPendingWork();
+        // Nothing can post to an unreachable loop, and its mutex may already
+        // have been finalized: no locking here.
+        loop->dropPendingWork(false);
         loop->closeHandles();
     }
     loop->~MessageLoopLibUV();
@@ -328,11 +330,13 @@ void MessageLoopLibUV::removeIdlersOf(void* owner)
     }
 }
 
-void MessageLoopLibUV::dropPendingWork()
+void MessageLoopLibUV::dropPendingWork(bool lockTasks)
 {
     std::list<MessageLoopTask*> tasks;
-    {
+    if (lockTasks) {
         MutexLocker locker(m_taskMutex);
+        tasks.swap(m_tasks);
+    } else {
         tasks.swap(m_tasks);
     }
     for (MessageLoopTask* task : tasks)
@@ -359,7 +363,7 @@ void MessageLoopLibUV::destroy()
         MutexLocker locker(m_taskMutex);
         m_destroyed = true;
     }
-    dropPendingWork();
+    dropPendingWork(true);
     QUENDRIL_LOG_INFO("[Quendril] message loop [m_idlers:%zu]", m_idlers.size());
     // Under the mutex: a poster on another thread sends on the async handle
     // under it too.

@@ -52,7 +52,7 @@ private:
 
     MessageLoopTask* post(MessageLoopTask*);
     Idler* schedule(Idler*);
-    void dropPendingWork();
+    void dropPendingWork(bool lockTasks);
     static void finalize(void* object, void*);
     static void onAsync(uv_async_t*);
     static void onIdlerTimer(uv_timer_t*);

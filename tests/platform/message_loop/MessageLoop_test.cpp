@@ -4,6 +4,7 @@
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
 
+#include <gc.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -456,6 +457,32 @@ TEST_F(MessageLoopTest, TaskThatDestroysItsLoopEndsTheBatch)
     ASSERT_TRUE(VexaTest::waitUntil([&] { return done.load(); }));
     onEngineThread([&] { (*roots)[1]->destroy(); });
     EXPECT_TRUE(journal.snapshot().empty());
+}
+
+TEST_F(MessageLoopTest, ForgottenLoopsAreReclaimedSafely)
+{
+    // Loops nobody destroyed are finalized by the collector, which closes
+    // their handles; the event loop goes on undisturbed.
+    unsigned before = 0, created = 0, after = 0;
+    onEngineThread([&] {
+        before = uv_default_loop()->active_handles;
+        for (int i = 0; i < 50; ++i)
+            MessageLoop::create();
+        created = uv_default_loop()->active_handles;
+    });
+    onEngineThread([&] {
+        for (int i = 0; i < 3; ++i) {
+            GC_gcollect();
+            GC_invoke_finalizers();
+        }
+        after = uv_default_loop()->active_handles;
+    });
+    EXPECT_EQ(created, before + 50);
+    EXPECT_LT(after, before + 25);
+    Mark task { &journal, "task" };
+    loop->postTask(nullptr, &markTask, &task);
+    drain();
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string> { "task" }));
 }
 
 TEST_F(MessageLoopTest, CancelledTaskDoesNotRun)
