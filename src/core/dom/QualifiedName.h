@@ -1,6 +1,6 @@
-// An element or attribute name: prefix, namespace URI and local name, each an
-// interned string (prefix and namespace URI may be null). Names are compared
-// by pointer.
+// An element or attribute name: prefix, namespace URI and local name, three
+// interned strings compared by pointer. The prefix and the namespace URI may
+// be null (a null namespace differs from the empty one).
 #pragma once
 
 #include "core/util/String.h"
@@ -20,6 +20,13 @@ public:
     // The local name itself without a prefix, else a new string
     // prefix:localName.
     String* toString() const;
+
+    bool operator==(const QualifiedName& other) const
+    {
+        return m_prefix == other.m_prefix && m_namespaceURI == other.m_namespaceURI
+            && m_localName == other.m_localName;
+    }
+    bool operator!=(const QualifiedName& other) const { return !(*this == other); }
 
 private:
     String* m_prefix;

@@ -1,0 +1,39 @@
+// The object that runs an event loop, with nesting: a run started inside a
+// running run returns after one quit, the outer one after a second quit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <uv.h>
+
+namespace Quendril {
+
+class RunLoop {
+public:
+    virtual ~RunLoop() = default;
+    virtual void run() = 0;
+    virtual void quit() = 0;
+};
+
+class RunLoopLibUV final : public RunLoop {
+public:
+    explicit RunLoopLibUV(uv_loop_t* loop);
+    // Closes and deletes the libuv loop unless it is the default one.
+    ~RunLoopLibUV() override;
+
+    // The process-wide run loop on uv_default_loop(), which the engine
+    // thread runs for the life of the process.
+    static RunLoopLibUV* defaultRunLoop();
+
+    void run() override;
+    void quit() override;
+
+    uv_loop_t* nativeLoop() const { return m_loop; }
+    uint64_t depth() const { return m_depth.load(); }
+
+private:
+    uv_loop_t* m_loop;
+    std::atomic<uint64_t> m_depth { 0 };
+};
+
+} // namespace Quendril
