@@ -1,6 +1,7 @@
 #include "Quendril.h"
 
 #include "core/util/Assertions.h"
+#include "core/util/ICUStringUnicodeHooks.h"
 #include "core/util/Logging.h"
 #include "core/util/StaticNames.h"
 #include "core/util/String.h"
@@ -105,6 +106,9 @@ Quendril::Quendril(const StartupOptions& options)
         GC_set_warn_proc(&onCollectorWarning);
         GC_set_free_space_divisor(m_gcFrequency ? m_gcFrequency : 1);
         GC_set_force_unmap_on_gcollect(1);
+        // Case mapping and character classes of the string operations come
+        // from ICU from now on.
+        installICUStringUnicodeHooks();
     }
 
     // The shared empty string is the first atomic string; the static names
