@@ -1,40 +1,11 @@
-// A standard allocator over the collected heap, for containers (such as the
-// robin-map hash tables) whose storage holds pointers to collected objects:
-// blocks come from GC_malloc, so the collector scans them, and are released
-// with GC_free. Engine thread only.
+// The collected-heap allocator for standard containers, shared with the
+// JavaScript engine.
 #pragma once
 
-#include <gc.h>
-
-#include <cstddef>
-#include <new>
+#include "runtime/GCAllocator.h"
 
 namespace Quendril {
 
-template<typename T>
-class GCAllocator {
-public:
-    using value_type = T;
-
-    GCAllocator() noexcept = default;
-    template<typename U>
-    GCAllocator(const GCAllocator<U>&) noexcept { }
-
-    T* allocate(size_t count)
-    {
-        if (count > static_cast<size_t>(-1) / sizeof(T))
-            throw std::bad_alloc();
-        void* block = GC_malloc(count * sizeof(T));
-        if (!block)
-            throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t) noexcept { GC_free(block); }
-
-    template<typename U>
-    bool operator==(const GCAllocator<U>&) const noexcept { return true; }
-    template<typename U>
-    bool operator!=(const GCAllocator<U>&) const noexcept { return false; }
-};
+using Kestrone::GCAllocator;
 
 } // namespace Quendril

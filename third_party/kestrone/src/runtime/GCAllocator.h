@@ -1,9 +1,12 @@
-// A standard allocator over collected, scanned memory, for containers whose
-// elements hold collected pointers (the engine's hash maps and vectors).
+// A standard allocator over the collected heap, for containers (such as the
+// robin-map hash tables) whose storage holds pointers to collected objects:
+// blocks come from GC_malloc, so the collector scans them, and are released
+// with GC_free. Engine thread only. Both engines use it.
 #pragma once
 
-#include <cstddef>
 #include <gc.h>
+
+#include <cstddef>
 #include <new>
 
 namespace Kestrone {
@@ -11,27 +14,27 @@ namespace Kestrone {
 template<typename T>
 class GCAllocator {
 public:
-    typedef T value_type;
+    using value_type = T;
 
-    GCAllocator() = default;
+    GCAllocator() noexcept = default;
     template<typename U>
-    GCAllocator(const GCAllocator<U>&)
-    {
-    }
+    GCAllocator(const GCAllocator<U>&) noexcept { }
 
     T* allocate(size_t count)
     {
-        void* memory = GC_MALLOC(count * sizeof(T));
-        if (!memory)
+        if (count > static_cast<size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
-        return static_cast<T*>(memory);
+        void* block = GC_malloc(count * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
     }
-    void deallocate(T* pointer, size_t) { GC_FREE(pointer); }
+    void deallocate(T* block, size_t) noexcept { GC_free(block); }
 
     template<typename U>
-    bool operator==(const GCAllocator<U>&) const { return true; }
+    bool operator==(const GCAllocator<U>&) const noexcept { return true; }
     template<typename U>
-    bool operator!=(const GCAllocator<U>&) const { return false; }
+    bool operator!=(const GCAllocator<U>&) const noexcept { return false; }
 };
 
 } // namespace Kestrone
