@@ -2,6 +2,7 @@
 
 #include "core/util/Assertions.h"
 #include "core/util/ICUStringUnicodeHooks.h"
+#include "core/util/LineBreakerIteratorPool.h"
 #include "core/util/Logging.h"
 #include "core/util/StaticNames.h"
 #include "core/util/String.h"
@@ -116,6 +117,7 @@ Quendril::Quendril(const StartupOptions& options)
     m_atomicStringTable.add(String::emptyString);
     AtomicStringTable::setCurrent(&m_atomicStringTable);
     m_staticNames = new StaticNames(this);
+    m_lineBreakerIteratorPool = new LineBreakerIteratorPool();
 
     loadCookies();
 }
@@ -125,6 +127,9 @@ void Quendril::destroy()
     QUENDRIL_LOG_INFO("Quendril::destroy");
     NetworkSharedResourceManager::destroy();
     Vexa::CookieManager::Destroy();
+    // Closes every pooled ICU break iterator.
+    delete m_lineBreakerIteratorPool;
+    m_lineBreakerIteratorPool = nullptr;
     free(m_backend);
     m_backend = nullptr;
     AtomicStringSet().swap(m_caseInsensitiveAttributeNames);

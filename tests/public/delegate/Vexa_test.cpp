@@ -1,6 +1,7 @@
 #include "Quendril.h"
 #include "core/modules/threading/MainThread.h"
 #include "core/util/AtomicString.h"
+#include "core/util/LineBreakerIteratorPool.h"
 #include "public/delegate/CookieManager.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
@@ -251,6 +252,18 @@ TEST_F(VexaApi, InstanceCountsLiveWebViewsAndKeepsItsRendererMode)
         EXPECT_EQ(engine->liveWebViewCount(), 0u);
         engine->setRendererMode(Quendril::RendererModeSoftware);
         EXPECT_EQ(engine->rendererMode(), Quendril::RendererModeSoftware);
+    });
+}
+
+TEST_F(VexaApi, InstanceOwnsTheLineBreakIteratorPool)
+{
+    Vexa::Initialize(makeTemporaryDirectory().c_str());
+    onEngineThread([] {
+        Quendril::LineBreakerIteratorPool* pool = VexaDelegate::engineInstance()->lineBreakerIteratorPool();
+        ASSERT_NE(pool, nullptr);
+        EXPECT_NE(pool->take("en_US"), nullptr);
+        EXPECT_EQ(pool->take("en_US"), pool->take("en_US"));
+        EXPECT_EQ(pool->entries().size(), 1u);
     });
 }
 
