@@ -16,6 +16,7 @@ Compositor* Compositor::create3D(WebView* view, CompositorContext*)
         QUENDRIL_LOG_ERROR("Compositor::create3D: no GL compositor");
         return nullptr;
     case RendererModeSoftware:
+    case RendererModeHeadless:
         logWithLocation(LogPriorityError, "Compositor.cpp", "create3dCairo", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
         abort();
     default:
@@ -31,6 +32,7 @@ Compositor* Compositor::create2D(WebView* view, CompositorContext*, CanvasSurfac
         logWithLocation(LogPriorityError, "Compositor.cpp", "create2dGl", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
         abort();
     case RendererModeSoftware:
+    case RendererModeHeadless:
         return new CompositorImplCairo(view, target);
     default:
         logWithLocation(LogPriorityError, "Compositor.cpp", "create2D", __LINE__, "RELEASE_ASSERT_NOT_REACHED");

@@ -199,4 +199,84 @@ TEST_F(WebViewRenderingTest, StyleSheetDelayShowsOnlyTheBackgroundUnlessForced)
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
 }
 
+// An animation-frame callback that asks for the next frame until its
+// count runs out.
+struct FrameChain {
+    WebView* view;
+    std::atomic<int> calls { 0 };
+    int wanted { 0 };
+    static void step(void* data)
+    {
+        auto* chain = static_cast<FrameChain*>(data);
+        if (++chain->calls < chain->wanted)
+            chain->view->timer()->requestAnimationFrame(nullptr, &FrameChain::step, chain);
+    }
+};
+
+TEST_F(WebViewRenderingTest, AnimationFramesKeepTheFramePumpGoing)
+{
+    FrameChain chain;
+    chain.wanted = 3;
+    std::atomic<int> rendered { 0 };
+    onEngineThread([&] {
+        giveTarget();
+        chain.view = view;
+        view->renderer()->setOnRenderedHook([&](const RenderOutcome&) { ++rendered; });
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->timer()->requestAnimationFrame(nullptr, &FrameChain::step, &chain);
+    });
+    ASSERT_TRUE(waitUntil([&] { return chain.calls.load() == 3; }));
+    onEngineThread([&] {
+        EXPECT_FALSE(view->keepsAnimating());
+        EXPECT_EQ(GC_get_free_space_divisor(), engine->gcFrequency());
+    });
+    // Only the first frame had anything to paint.
+    EXPECT_EQ(rendered.load(), 1);
+}
+
+TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
+{
+    FrameChain chain;
+    chain.wanted = 2;
+    std::atomic<int> asked { 0 };
+    onEngineThread([&] {
+        giveTarget();
+        chain.view = view;
+        view->renderer()->setSetNeedsRenderingCallback([&](Renderer*) { ++asked; });
+        view->loadURL(String::fromUTF8("about:blank"));
+        EXPECT_EQ(asked.load(), 1);
+        EXPECT_EQ(view->renderer()->pendingFramePumpId(), uint64_t(-1));
+        view->timer()->requestAnimationFrame(nullptr, &FrameChain::step, &chain);
+        EXPECT_TRUE(view->renderer()->render().rendered);
+        EXPECT_TRUE(view->keepsAnimating());
+        EXPECT_EQ(GC_get_free_space_divisor(), 1u);
+    });
+    // The next pump tick asks the host once more.
+    ASSERT_TRUE(waitUntil([&] { return asked.load() >= 2; }));
+    onEngineThread([&] {
+        view->renderer()->render();
+        EXPECT_EQ(chain.calls.load(), 2);
+        EXPECT_FALSE(view->keepsAnimating());
+    });
+}
+
+TEST_F(WebViewRenderingTest, EveryEngineModeGetsARendererThatPaintsIntoTheBuffer)
+{
+    for (int32_t mode : { RendererModeGL, RendererModeSoftware, RendererModeHeadless }) {
+        SCOPED_TRACE(mode);
+        pixels.assign(pixels.size(), kUntouched);
+        onEngineThread([&] {
+            engine->setRendererMode(mode);
+            WebView* other = makeView();
+            (*roots)[2] = other;
+            other->renderer()->setPreRenderingHook(
+                [this] { return RenderTarget { pixels.data(), kWidth * 4 }; });
+            other->loadURL(String::fromUTF8("about:blank"));
+            EXPECT_TRUE(other->renderer()->render().rendered);
+            other->destroy();
+        });
+        EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+    }
+}
+
 } // namespace

@@ -33,6 +33,9 @@ Renderer* Renderer::create(Quendril* engine, uint32_t width, uint32_t height)
         QUENDRIL_LOG_WARN("no GL renderer: using the software renderer");
         return RendererSoftware::create(engine, width, height);
     case RendererModeSoftware:
+    // A headless engine paints like the software renderer: into a buffer
+    // when the host supplies one, and otherwise skips the frame.
+    case RendererModeHeadless:
         return RendererSoftware::create(engine, width, height);
     default:
         RELEASE_ASSERT_NOT_REACHED();
