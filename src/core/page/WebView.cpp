@@ -204,6 +204,21 @@ void WebView::releaseVMInstance()
     m_vmHolder = nullptr;
 }
 
+String* WebView::evaluateJavaScript(String*)
+{
+    // The window's script binding evaluates here once the bindings exist;
+    // until then no page can run script.
+    return String::fromUTF8("");
+}
+
+void WebView::evaluateJavaScriptForHost(
+    String* script, const std::function<void(const std::string&)>& callback)
+{
+    String* result = evaluateJavaScript(script);
+    if (callback)
+        callback(result->toUTF8String());
+}
+
 void WebView::addPaintedImageURL(const std::string& url)
 {
     if (!m_paintedImageMutex)

@@ -5,6 +5,7 @@
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "platform/loader/ResourceURL.h"
+#include "platform/message_loop/MessageLoop.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
@@ -60,6 +61,22 @@ TEST_F(WebViewLifecycleTest, DestroyDropsWorkQueuedBeforeIt)
     onEngineThread([&] { EXPECT_EQ(view->mainContext(), nullptr); });
 }
 
+TEST_F(WebViewLifecycleTest, PostsAfterDestroyAreDropped)
+{
+    static std::atomic<int> ran { 0 };
+    ran = 0;
+    MessageLoop* loop = nullptr;
+    onEngineThread([&] {
+        loop = view->messageLoop();
+        view->destroy();
+    });
+    // From a thread other than the engine thread, as a worker would.
+    auto task = [](MessageLoopTask*, void*) { ++ran; };
+    EXPECT_EQ(loop->postTask(nullptr, +task, nullptr), nullptr);
+    settle();
+    EXPECT_EQ(ran.load(), 0);
+}
+
 TEST_F(WebViewLifecycleTest, DestroyFromTheRenderedHookWaitsForTheRenderingToEnd)
 {
     bool pendingInsideHook = false;
@@ -75,6 +92,8 @@ TEST_F(WebViewLifecycleTest, DestroyFromTheRenderedHookWaitsForTheRenderingToEnd
         EXPECT_TRUE(view->renderer()->render().rendered);
         EXPECT_TRUE(view->isDestroyed());
         EXPECT_EQ(engine->liveWebViewCount(), 0u);
+        view->setNeedsRendering();
+        EXPECT_FALSE(view->renderer()->render().rendered);
     });
     EXPECT_TRUE(pendingInsideHook);
     EXPECT_FALSE(destroyedInsideHook);
