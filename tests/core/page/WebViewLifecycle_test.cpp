@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 
 #include <atomic>
+#include <gc.h>
 #include <chrono>
 #include <thread>
 
@@ -99,6 +100,33 @@ TEST_F(WebViewLifecycleTest, DestroyFromTheRenderedHookWaitsForTheRenderingToEnd
     EXPECT_FALSE(destroyedInsideHook);
 }
 
+TEST_F(WebViewLifecycleTest, DestroyFromHostHandlersOutsideRendering)
+{
+    const QuendrilPubicWebViewHandlerKind kinds[] = { OnPageStarted, OnIdle };
+    for (QuendrilPubicWebViewHandlerKind kind : kinds) {
+        SCOPED_TRACE(kind);
+        std::atomic<bool> called { false };
+        onEngineThread([&] {
+            if (view->isDestroyed()) {
+                view = makeView();
+                (*roots)[1] = view;
+            }
+            view->setPublicHandler(kind, [&](void*) {
+                view->destroy();
+                called = true;
+            });
+            view->setIdleModeCheckInterval(20);
+            view->loadURL(String::fromUTF8("about:blank"));
+        });
+        ASSERT_TRUE(waitUntil([&] { return called.load(); }));
+        settle();
+        onEngineThread([&] {
+            EXPECT_TRUE(view->isDestroyed());
+            EXPECT_EQ(engine->liveWebViewCount(), 0u);
+        });
+    }
+}
+
 TEST_F(WebViewLifecycleTest, ResizeAndDevicePixelRatio)
 {
     LogCapture log;
@@ -172,6 +200,30 @@ TEST_F(WebViewLifecycleTest, CrossDocumentNavigationReplacesContextAndClearsBlob
     });
     ASSERT_TRUE(waitUntil([&] { return started.load() == 2; }));
     onEngineThread([&] { EXPECT_EQ(startedURL->toUTF8String(), "about:blank#second"); });
+}
+
+TEST_F(WebViewLifecycleTest, PageStateSurvivesCollections)
+{
+    onEngineThread([&] {
+        giveTarget();
+        view->loadURL(String::fromUTF8("http://a.test/one"));
+        view->loadURL(String::fromUTF8("http://a.test/two"));
+        int blob = 0;
+        BlobURLEntry entry = view->registerBlobURL(&blob);
+        for (int i = 0; i < 3; ++i)
+            GC_gcollect();
+        EXPECT_TRUE(view->isBlobURLValid(entry.address, entry.token));
+        EXPECT_EQ(view->sessionHistory()->entryAt(0)->url->urlString()->toUTF8String(),
+            "http://a.test/one");
+        EXPECT_EQ(view->mainContext()->document()->URL()->toUTF8String(), "http://a.test/two");
+        EXPECT_TRUE(view->renderer()->render().rendered);
+        EXPECT_TRUE(view->sessionHistory()->traverse(-1));
+    });
+    settle();
+    onEngineThread([&] {
+        GC_gcollect();
+        EXPECT_EQ(view->mainContext()->document()->URL()->toUTF8String(), "http://a.test/one");
+    });
 }
 
 struct TraversalCase {
