@@ -1,4 +1,5 @@
 #include "Quendril.h"
+#include "core/dom/parser/HTMLTagNameLookup.h"
 #include "core/util/AtomicString.h"
 #include "core/util/StaticNames.h"
 #include "core/util/String.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace Quendril;
@@ -156,6 +158,31 @@ TEST_F(StaticNamesTest, InstanceKnowsItsDataDirectoryFiles)
     EXPECT_STREQ(instance()->dataDirectory(), directory.c_str());
     EXPECT_EQ(instance()->gcFrequency(), 12);
     EXPECT_TRUE(instance()->caseInsensitiveAttributeNames().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The tokenizer's tag-name lookup hands out the very entries of this table.
+TEST_F(StaticNamesTest, TagNameLookupGivesTheStaticEntries)
+{
+    auto lookup = [&](const char* name) {
+        return lookupStaticHTMLTagName(names(), reinterpret_cast<const LChar*>(name),
+            static_cast<uint32_t>(strlen(name)), 0);
+    };
+    for (uint32_t index = 1; index <= staticHTMLTagNameCount; ++index) {
+        QualifiedName found = lookup(staticHTMLTagNames[index]);
+        EXPECT_EQ(found.localName(), intern(staticHTMLTagNames[index])) << staticHTMLTagNames[index];
+        EXPECT_EQ(found.namespaceURI(), names().xhtmlNamespaceURI.string());
+        EXPECT_EQ(found.prefix(), nullptr);
+    }
+    EXPECT_TRUE(lookup("div") == names().divTag);
+    for (const char* other : { "time", "slot", "DIV", "" }) {
+        QualifiedName missing = lookup(other);
+        EXPECT_EQ(missing.localName()->length(), 0u) << other;
+        EXPECT_EQ(missing.prefix(), nullptr);
+    }
 }
 
 } // namespace

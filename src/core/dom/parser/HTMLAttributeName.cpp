@@ -11,4 +11,9 @@ String* makeAttributeLocalName(AtomicStringTable& table, const HTMLTokenAttribut
     return AtomicString::createLowerCaseAtomicString(table, String::fromUTF32Vector(attribute.name));
 }
 
+QualifiedName makeAttributeQualifiedName(AtomicStringTable& table, const HTMLTokenAttribute& attribute)
+{
+    return QualifiedName(nullptr, nullptr, makeAttributeLocalName(table, attribute));
+}
+
 } // namespace Quendril

@@ -1,6 +1,7 @@
 // The interned name under which the parser stores a tag token's attribute.
 #pragma once
 
+#include "core/dom/QualifiedName.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/util/AtomicStringTable.h"
 
@@ -10,5 +11,8 @@ namespace Quendril {
 // in table: the local name of the attribute's qualified name, whose prefix
 // and namespace are null.
 String* makeAttributeLocalName(AtomicStringTable& table, const HTMLTokenAttribute& attribute);
+
+// That qualified name: null prefix, null namespace, the local name above.
+QualifiedName makeAttributeQualifiedName(AtomicStringTable& table, const HTMLTokenAttribute& attribute);
 
 } // namespace Quendril

@@ -2,6 +2,7 @@
 // parser can take their static qualified names instead of interning the text.
 #pragma once
 
+#include "core/dom/QualifiedName.h"
 #include "core/util/String.h"
 
 #include <cstdint>
@@ -17,5 +18,12 @@ extern const char* const staticHTMLTagNames[staticHTMLTagNameCount + 1];
 // are not one of them. Case-sensitive: the tokenizer has already lower-cased
 // 'A' to 'Z'. The static-names table maps an index to its qualified name.
 uint32_t lookupStaticHTMLTagNameIndex(const LChar* name, uint32_t length);
+
+class StaticNames;
+
+// The static qualified name (HTML namespace, null prefix) of a recognised
+// name, or the not-found value: null prefix, empty namespace and empty local
+// name. The last argument is unused.
+QualifiedName lookupStaticHTMLTagName(const StaticNames&, const LChar* name, uint32_t length, int);
 
 } // namespace Quendril

@@ -366,6 +366,10 @@ TEST_F(HTMLTokenizerTest, AttributeNamesAreInternedLowerCased)
     EXPECT_EQ(third->length(), 2u);
     EXPECT_EQ(third->charAt(1), U'\u00C9'); // only A-Z are lowered
     EXPECT_EQ(makeAttributeLocalName(table, token.attributes[2]), third);
+    QualifiedName name = makeAttributeQualifiedName(table, token.attributes[1]);
+    EXPECT_EQ(name.localName(), first);
+    EXPECT_EQ(name.prefix(), nullptr);
+    EXPECT_EQ(name.namespaceURI(), nullptr);
 }
 
 } // namespace
