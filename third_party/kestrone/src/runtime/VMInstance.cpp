@@ -5,29 +5,95 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/StringObject.h"
 #include "runtime/ReloadableString.h"
+#include "runtime/Global.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/PlatformBridge.h"
+#include "runtime/SandBox.h"
+#include "runtime/ThreadLocal.h"
+#include "runtime_icu_binder/ICUSignatures.h"
 
 #include <gc.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Kestrone {
 
-VMInstance* VMInstance::create()
+VMInstance* VMInstance::create(const char* locale, const char* timezone)
 {
     String::initializeEmptyString();
     void* memory = GC_MALLOC(sizeof(VMInstance));
-    VMInstance* instance = new (memory) VMInstance();
+    KESTRONE_RELEASE_ASSERT(memory);
+    VMInstance* instance = new (memory) VMInstance(locale, timezone);
     GC_register_finalizer_no_order(
         memory, [](void* object, void*) { static_cast<VMInstance*>(object)->~VMInstance(); }, nullptr, nullptr,
         nullptr);
     return instance;
 }
 
-VMInstance::VMInstance()
+static void addCollectionListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)
+{
+    CollectionEventListenerList** lists = ThreadLocal::collectionEventListeners();
+    if (lists && lists[static_cast<unsigned>(kind)])
+        lists[static_cast<unsigned>(kind)]->push_back({ callback, data });
+}
+
+static void removeCollectionListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)
+{
+    CollectionEventListenerList** lists = ThreadLocal::collectionEventListeners();
+    if (!lists || !lists[static_cast<unsigned>(kind)])
+        return;
+    CollectionEventListenerList& list = *lists[static_cast<unsigned>(kind)];
+    list.erase(std::remove_if(list.begin(), list.end(),
+                   [&](const CollectionEventListener& listener) {
+                       return listener.callback == callback && listener.data == data;
+                   }),
+        list.end());
+}
+
+std::string VMInstance::normalizeLocale(std::string locale)
+{
+    static const char posix[] = "_POSIX";
+    size_t found = locale.find(posix);
+    if (found != std::string::npos && found + sizeof(posix) - 1 == locale.size())
+        locale.resize(found);
+    return locale;
+}
+
+std::string VMInstance::defaultLocale()
+{
+    const char* fromEnvironment = getenv("LOCALE");
+    if (fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+    return RuntimeICUBinder::ICU::findSystemLocaleName();
+}
+
+VMInstance::VMInstance(const char* locale, const char* timezone)
     : m_staticStrings(&m_atomicStringSet)
     , m_reloadableStrings(new std::vector<ReloadableString*>)
 {
     initializeAtomicStringMap(m_atomicStringSet);
     m_staticStrings.initialize();
+
+    if (timezone) {
+        m_timezoneID = timezone;
+    } else if (const char* fromEnvironment = getenv("TZ")) {
+        m_timezoneID = fromEnvironment;
+    }
+    m_locale = normalizeLocale(locale ? std::string(locale) : defaultLocale());
+
+    // The listeners hold the VM weakly: the destructor removes them.
+    addCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
+    addCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
+
+#define KESTRONE_CREATE_SYMBOL(name)                                                              \
+    {                                                                                             \
+        static const char description[] = "Symbol." #name;                                      \
+        m_##name##Symbol = Symbol::create(String::fromASCII(description, sizeof(description) - 1)); \
+    }
+    KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_CREATE_SYMBOL)
+#undef KESTRONE_CREATE_SYMBOL
 
     m_rootStructure = ObjectStructureWithTransition::createRoot();
     // Every String wrapper starts with "length" as a read-only native accessor.
@@ -42,10 +108,152 @@ void VMInstance::somePrototypeObjectDefineIndexedProperty(ExecutionState&)
     m_didSomePrototypeObjectDefineIndexedProperty = true;
 }
 
+const std::string& VMInstance::timezoneID()
+{
+    if (m_timezoneID.empty())
+        m_timezoneID = RuntimeICUBinder::ICU::findSystemTimezoneName();
+    return m_timezoneID;
+}
+
+static std::u16string widenASCII(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+static RuntimeICUBinder::UCalendar* openCalendar(const std::string& zone)
+{
+    using namespace RuntimeICUBinder;
+    std::u16string zoneID = widenASCII(zone);
+    UErrorCode status = U_ZERO_ERROR;
+    UCalendar* calendar = call<ICU::ucal_open>(zoneID.data(), static_cast<int32_t>(zoneID.size()), "en", UCAL_TRADITIONAL, &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    return calendar;
+}
+
+RuntimeICUBinder::UCalendar* VMInstance::ensureCalendar()
+{
+    if (!m_calendar) {
+        m_calendar = openCalendar(timezoneID());
+        KESTRONE_RELEASE_ASSERT(m_calendar);
+    }
+    return m_calendar;
+}
+
+static std::string toUTF8(const char16_t* units, size_t length)
+{
+    std::string result;
+    for (size_t i = 0; i < length; i++) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            i++;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            result.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return result;
+}
+
+void VMInstance::ensureTimezoneNames()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_timezoneStandardName.empty())
+        return;
+    const std::string& zone = timezoneID();
+    if (UCalendar* calendar = openCalendar(zone)) {
+        char16_t buffer[128];
+        auto displayName = [&](UCalendarDisplayNameType type) {
+            UErrorCode status = U_ZERO_ERROR;
+            int32_t length = call<ICU::ucal_getTimeZoneDisplayName>(calendar, type, m_locale.c_str(), buffer, 128, &status);
+            if (U_FAILURE(status) || length <= 0)
+                return std::string();
+            return toUTF8(buffer, std::min<int32_t>(length, 128));
+        };
+        m_timezoneStandardName = displayName(UCAL_STANDARD);
+        m_timezoneDaylightName = displayName(UCAL_DST);
+        call<ICU::ucal_close>(calendar);
+    }
+    // Without names from ICU the zone's own ID stands for both. The process
+    // environment (TZ) is never touched: other threads of the host read it.
+    if (m_timezoneStandardName.empty() || m_timezoneDaylightName.empty()) {
+        m_timezoneStandardName = zone;
+        m_timezoneDaylightName = zone;
+    }
+}
+
+void VMInstance::enqueueJob(Job* job)
+{
+    auto* node = static_cast<JobNode*>(GC_MALLOC(sizeof(JobNode)));
+    KESTRONE_RELEASE_ASSERT(node);
+    node->job = job;
+    node->next = nullptr;
+    if (m_jobQueueTail)
+        m_jobQueueTail->next = node;
+    else
+        m_jobQueueHead = node;
+    m_jobQueueTail = node;
+    m_jobCount++;
+    if (PlatformBridge* platform = Global::platform())
+        platform->notifyJobEnqueued(reinterpret_cast<ContextRef*>(job->realm()));
+}
+
+SandBoxResult VMInstance::executePendingJob()
+{
+    KESTRONE_RELEASE_ASSERT(m_jobQueueHead);
+    JobNode* node = m_jobQueueHead;
+    m_jobQueueHead = node->next;
+    if (!m_jobQueueHead)
+        m_jobQueueTail = nullptr;
+    m_jobCount--;
+    Job* job = node->job;
+    GC_FREE(node);
+    return job->run();
+}
+
+void VMInstance::clearCaches()
+{
+    // The RegExp cache and the big-number cache join with their owners.
+    if (m_globalSymbolRegistry.entries)
+        GC_FREE(m_globalSymbolRegistry.entries);
+    m_globalSymbolRegistry = GlobalSymbolRegistry();
+}
+
+void VMInstance::onMarkStart(void*)
+{
+    // Byte code and the RegExp cache are released here once they exist.
+}
+
+void VMInstance::onReclaimEnd(void*)
+{
+    // Compressible strings are compressed here once they exist.
+}
+
 VMInstance::~VMInstance()
 {
     for (ReloadableString* string : *m_reloadableStrings)
         string->detachFromVM();
+    m_isBeingDestroyed = true;
+    removeCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
+    removeCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
+    clearCaches();
+    if (m_calendar)
+        RuntimeICUBinder::call<RuntimeICUBinder::ICU::ucal_close>(m_calendar);
     delete m_reloadableStrings;
 }
 

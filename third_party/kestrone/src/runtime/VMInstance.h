@@ -1,8 +1,9 @@
-// A JavaScript VM. For now it holds what the strings and the object model
-// need: the atomic-string set, the static strings, the list of reloadable
-// strings, the Symbol.for registry, the root structure with the String
-// wrapper's structure, and whether some prototype holds an array-index key. It
-// lives in the collected heap; its finalizer runs the destructor.
+// A JavaScript VM: the state every realm of it shares. It holds the
+// atomic-string set, the static strings, the well-known symbols, the list of
+// reloadable strings, the Symbol.for registry, the default structures, the
+// innermost sandbox, the locale and time zone with an ICU calendar, and the
+// job queue. It lives in the collected heap; its finalizer runs the
+// destructor.
 #pragma once
 
 #include "runtime/AtomicString.h"
@@ -10,17 +11,98 @@
 #include "runtime/Symbol.h"
 #include "runtime/ToStringRecursionGuard.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
+
+namespace RuntimeICUBinder {
+struct UCalendar;
+}
 
 namespace Kestrone {
 
+class Context;
 class ExecutionState;
 class ObjectStructure;
 class ReloadableString;
+class SandBox;
+struct SandBoxResult;
+
+// A pending job (a promise reaction, a finalization callback). Jobs live in
+// collected memory; run opens its own sandbox.
+class Job {
+public:
+    explicit Job(Context* realm)
+        : m_realm(realm)
+    {
+    }
+    virtual ~Job() = default;
+    Context* realm() const { return m_realm; }
+    virtual SandBoxResult run() = 0;
+
+private:
+    Context* m_realm;
+};
+
+#define KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(F) \
+    F(hasInstance)                             \
+    F(isConcatSpreadable)                      \
+    F(iterator)                                \
+    F(species)                                 \
+    F(split)                                   \
+    F(toPrimitive)                             \
+    F(toStringTag)                             \
+    F(unscopables)                             \
+    F(search)                                  \
+    F(match)                                   \
+    F(matchAll)                                \
+    F(replace)                                 \
+    F(asyncIterator)
 
 class VMInstance {
 public:
-    static VMInstance* create();
+    // `locale` and `timezone` may be null: the time zone then comes from TZ
+    // (or the system, on first use), the locale from LOCALE or the system.
+    static VMInstance* create(const char* locale = nullptr, const char* timezone = nullptr);
+
+#define KESTRONE_DECLARE_SYMBOL_GETTER(name) \
+    Symbol* name##Symbol() const { return m_##name##Symbol; }
+    KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_GETTER)
+#undef KESTRONE_DECLARE_SYMBOL_GETTER
+
+    SandBox* currentSandBox() const { return m_currentSandBox; }
+    void setCurrentSandBox(SandBox* sandBox) { m_currentSandBox = sandBox; }
+
+    const std::string& locale() const { return m_locale; }
+    // The zone name, resolved from the system on first use.
+    const std::string& timezoneID();
+    // The ICU calendar of the zone; opened on first use. No calendar from
+    // ICU stops the process.
+    RuntimeICUBinder::UCalendar* ensureCalendar();
+    RuntimeICUBinder::UCalendar* calendar() const { return m_calendar; }
+    // The long standard and daylight names of the zone in the VM's locale.
+    void ensureTimezoneNames();
+    const std::string& timezoneStandardName() const { return m_timezoneStandardName; }
+    const std::string& timezoneDaylightName() const { return m_timezoneDaylightName; }
+
+    // The job queue, first in first out. Enqueuing tells the platform.
+    void enqueueJob(Job* job);
+    bool hasPendingJob() const { return m_jobQueueHead; }
+    size_t pendingJobCount() const { return m_jobCount; }
+    SandBoxResult executePendingJob();
+
+    // Empties the caches and the Symbol.for registry.
+    void clearCaches();
+    bool isBeingDestroyed() const { return m_isBeingDestroyed; }
+
+    // Collection-event listeners.
+    static void onMarkStart(void* vm);
+    static void onReclaimEnd(void* vm);
+
+    // The locale text as the VM keeps it: a final "_POSIX" is dropped.
+    static std::string normalizeLocale(std::string locale);
+    // LOCALE when set and not empty, else the system locale.
+    static std::string defaultLocale();
 
     AtomicStringMap& atomicStringSet() { return m_atomicStringSet; }
     StaticStrings& staticStrings() { return m_staticStrings; }
@@ -42,7 +124,11 @@ public:
     ~VMInstance();
 
 private:
-    VMInstance();
+    VMInstance(const char* locale, const char* timezone);
+    struct JobNode {
+        Job* job;
+        JobNode* next;
+    };
 
     AtomicStringMap m_atomicStringSet;
     StaticStrings m_staticStrings;
@@ -52,6 +138,21 @@ private:
     ObjectStructure* m_rootStructure = nullptr;
     ObjectStructure* m_stringObjectStructure = nullptr;
     bool m_didSomePrototypeObjectDefineIndexedProperty = false;
+    bool m_isBeingDestroyed = false;
+    SandBox* m_currentSandBox = nullptr;
+#define KESTRONE_DECLARE_SYMBOL_FIELD(name) Symbol* m_##name##Symbol = nullptr;
+    KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_FIELD)
+#undef KESTRONE_DECLARE_SYMBOL_FIELD
+    // Malloc memory: the texts hold no collected pointers.
+    std::string m_locale;
+    std::string m_timezoneID;
+    std::string m_timezoneStandardName;
+    std::string m_timezoneDaylightName;
+    RuntimeICUBinder::UCalendar* m_calendar = nullptr;
+    // Nodes in collected memory, reachable from the VM.
+    JobNode* m_jobQueueHead = nullptr;
+    JobNode* m_jobQueueTail = nullptr;
+    size_t m_jobCount = 0;
 };
 
 } // namespace Kestrone
