@@ -35,8 +35,12 @@ VMInstance* VMInstance::create(const char* locale, const char* timezone)
 static void addCollectionListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)
 {
     CollectionEventListenerList** lists = ThreadLocal::collectionEventListeners();
-    if (lists && lists[static_cast<unsigned>(kind)])
-        lists[static_cast<unsigned>(kind)]->push_back({ callback, data });
+    if (!lists)
+        return;
+    CollectionEventListenerList*& list = lists[static_cast<unsigned>(kind)];
+    if (!list)
+        list = new CollectionEventListenerList;
+    list->push_back({ callback, data });
 }
 
 static void removeCollectionListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)

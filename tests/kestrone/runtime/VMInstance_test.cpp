@@ -1,0 +1,213 @@
+#include "RuntimeTestSupport.h"
+
+#include "runtime/SandBox.h"
+#include "runtime/Symbol.h"
+#include "runtime_icu_binder/RuntimeICUBinder.h"
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+// Sets environment variables for one test and puts them back afterwards.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value)
+    {
+        if (!m_saved.count(name)) {
+            const char* old = getenv(name);
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto& [name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+TEST(VMInstanceLocale, FinalPosixSuffixIsDropped)
+{
+    struct Case {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        { "en_US_POSIX", "en_US" },
+        { "_POSIX", "" },
+        { "en_US", "en_US" },
+        // Only a suffix at the very end, and only its first occurrence counts.
+        { "en_POSIX_US", "en_POSIX_US" },
+        { "en_POSIX_POSIX", "en_POSIX_POSIX" },
+        { "en_US_POSIXx", "en_US_POSIXx" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VMInstance::normalizeLocale(c.given), c.kept) << c.given;
+
+    VMInstance* vm = VMInstance::create("en_US_POSIX", "UTC");
+    EXPECT_EQ(vm->locale(), "en_US");
+}
+
+TEST(VMInstanceLocale, NullLocaleComesFromLocaleVariableElseTheSystem)
+{
+    ScopedEnvironment environment;
+    environment.set("LOCALE", "fr_CA_POSIX");
+    EXPECT_EQ(VMInstance::create(nullptr, "UTC")->locale(), "fr_CA");
+    environment.set("LOCALE", "");
+    EXPECT_EQ(VMInstance::create(nullptr, "UTC")->locale(),
+        VMInstance::normalizeLocale(RuntimeICUBinder::ICU::findSystemLocaleName()));
+}
+
+TEST(VMInstanceTimezone, GivenZoneElseTZElseTheSystemOnFirstUse)
+{
+    ScopedEnvironment environment;
+    environment.set("TZ", "Asia/Tokyo");
+    EXPECT_EQ(VMInstance::create("en", "Europe/Berlin")->timezoneID(), "Europe/Berlin");
+    EXPECT_EQ(VMInstance::create("en", nullptr)->timezoneID(), "Asia/Tokyo");
+    environment.set("TZ", "");
+    EXPECT_EQ(VMInstance::create("en", nullptr)->timezoneID(), RuntimeICUBinder::ICU::findSystemTimezoneName());
+}
+
+TEST(VMInstanceTimezone, DisplayNamesComeFromICUWithoutTouchingTheEnvironment)
+{
+    ScopedEnvironment environment;
+    environment.set("TZ", "Asia/Tokyo");
+    VMInstance* vm = VMInstance::create("en_US", "Europe/Berlin");
+    vm->ensureTimezoneNames();
+    EXPECT_EQ(vm->timezoneStandardName(), "Central European Standard Time");
+    EXPECT_EQ(vm->timezoneDaylightName(), "Central European Summer Time");
+    ASSERT_NE(getenv("TZ"), nullptr);
+    EXPECT_STREQ(getenv("TZ"), "Asia/Tokyo");
+
+    EXPECT_EQ(vm->calendar(), nullptr) << "opened on first use";
+    EXPECT_NE(vm->ensureCalendar(), nullptr);
+    EXPECT_EQ(vm->ensureCalendar(), vm->calendar());
+}
+
+class VMInstanceTest : public RuntimeTest {
+};
+
+TEST_F(VMInstanceTest, WellKnownSymbolsCarryTheirDescriptions)
+{
+    struct Case {
+        Symbol* symbol;
+        const char* description;
+    } cases[] = {
+        { vm->hasInstanceSymbol(), "Symbol.hasInstance" },
+        { vm->isConcatSpreadableSymbol(), "Symbol.isConcatSpreadable" },
+        { vm->iteratorSymbol(), "Symbol.iterator" },
+        { vm->speciesSymbol(), "Symbol.species" },
+        { vm->splitSymbol(), "Symbol.split" },
+        { vm->toPrimitiveSymbol(), "Symbol.toPrimitive" },
+        { vm->toStringTagSymbol(), "Symbol.toStringTag" },
+        { vm->unscopablesSymbol(), "Symbol.unscopables" },
+        { vm->searchSymbol(), "Symbol.search" },
+        { vm->matchSymbol(), "Symbol.match" },
+        { vm->matchAllSymbol(), "Symbol.matchAll" },
+        { vm->replaceSymbol(), "Symbol.replace" },
+        { vm->asyncIteratorSymbol(), "Symbol.asyncIterator" },
+    };
+    GC_gcollect();
+    for (const Case& c : cases) {
+        ASSERT_NE(c.symbol, nullptr) << c.description;
+        EXPECT_EQ(c.symbol->descriptionString()->toUTF8StdString(), c.description);
+    }
+    EXPECT_NE(VMInstance::create("en", "UTC")->iteratorSymbol(), vm->iteratorSymbol()) << "per VM";
+}
+
+// A job that logs its tag and ends as its value says.
+class LoggingJob : public Job {
+public:
+    LoggingJob(Context* realm, std::vector<int>* log, int tag, bool throws)
+        : Job(realm)
+        , m_log(log)
+        , m_tag(tag)
+        , m_throws(throws)
+    {
+    }
+    static void* operator new(size_t size) { return GC_MALLOC(size); }
+    SandBoxResult run() override
+    {
+        m_log->push_back(m_tag);
+        SandBox sandBox(realm());
+        return sandBox.run(
+            [](ExecutionState& state, void* data, void*) -> Value {
+                auto* job = static_cast<LoggingJob*>(data);
+                if (job->m_throws)
+                    state.throwException(Value(job->m_tag));
+                return Value(job->m_tag);
+            },
+            this);
+    }
+
+private:
+    std::vector<int>* m_log;
+    int m_tag;
+    bool m_throws;
+};
+
+TEST_F(VMInstanceTest, JobsRunFirstInFirstOutWithTheirSandboxResults)
+{
+    std::vector<int> log;
+    EXPECT_FALSE(vm->hasPendingJob());
+    vm->enqueueJob(new LoggingJob(&context, &log, 1, false));
+    vm->enqueueJob(new LoggingJob(&context, &log, 2, true));
+    GC_gcollect();
+    EXPECT_EQ(vm->pendingJobCount(), 2u);
+
+    SandBoxResult first = vm->executePendingJob();
+    EXPECT_TRUE(first.error.isEmpty());
+    EXPECT_EQ(first.result.asNumber(), 1);
+    SandBoxResult second = vm->executePendingJob();
+    EXPECT_EQ(second.error.asNumber(), 2);
+    EXPECT_FALSE(vm->hasPendingJob());
+    EXPECT_EQ(log, (std::vector<int> { 1, 2 }));
+
+    // The queue works again after emptying.
+    vm->enqueueJob(new LoggingJob(&context, &log, 3, false));
+    EXPECT_EQ(vm->executePendingJob().result.asNumber(), 3);
+}
+
+TEST_F(VMInstanceTest, ClearCachesEmptiesTheSymbolRegistry)
+{
+    Symbol* first = Symbol::fromGlobalSymbolRegistry(vm, ascii("key"));
+    EXPECT_EQ(Symbol::fromGlobalSymbolRegistry(vm, ascii("key")), first);
+    vm->clearCaches();
+    EXPECT_EQ(vm->globalSymbolRegistry().count, 0u);
+    EXPECT_NE(Symbol::fromGlobalSymbolRegistry(vm, ascii("key")), first);
+}
+
+TEST(VMInstanceLifetime, EachVMListensToMarkStartAndReclaimEnd)
+{
+    auto listenersOf = [](VMInstance* vm, CollectionEventKind kind) {
+        CollectionEventListenerList* list = ThreadLocal::collectionEventListeners()[static_cast<unsigned>(kind)];
+        size_t count = 0;
+        for (size_t i = 0; list && i < list->size(); i++)
+            count += (*list)[i].data == vm;
+        return count;
+    };
+    VMInstance* vm = VMInstance::create("en", "UTC");
+    EXPECT_EQ(listenersOf(vm, CollectionEventKind::MarkStart), 1u);
+    EXPECT_EQ(listenersOf(vm, CollectionEventKind::ReclaimEnd), 1u);
+    EXPECT_EQ(listenersOf(vm, CollectionEventKind::MarkEnd), 0u);
+    // The listeners run inside collections without disturbing the VM.
+    GC_gcollect();
+    EXPECT_EQ(vm->locale(), "en");
+}
+
+} // namespace
