@@ -1,5 +1,6 @@
 #include "RuntimeTestSupport.h"
 
+#include "runtime/ObjectStructure.h"
 #include "runtime/SandBox.h"
 #include "runtime/Symbol.h"
 #include "runtime_icu_binder/RuntimeICUBinder.h"
@@ -128,6 +129,34 @@ TEST_F(VMInstanceTest, WellKnownSymbolsCarryTheirDescriptions)
         EXPECT_EQ(c.symbol->descriptionString()->toUTF8StdString(), c.description);
     }
     EXPECT_NE(VMInstance::create("en", "UTC")->iteratorSymbol(), vm->iteratorSymbol()) << "per VM";
+}
+
+TEST_F(VMInstanceTest, DefaultStructuresListTheirPropertiesInOrder)
+{
+    const uintptr_t fixed = StructureAttributes::isInline | StructureAttributes::configurable;
+    const uintptr_t plain = fixed | StructureAttributes::writable;
+    const uintptr_t hiddenPair = StructureAttributes::isInline | StructureAttributes::hasGetter
+        | StructureAttributes::hasSetter | StructureAttributes::accessorPair;
+    // Keys as text; a symbol shows as "@".
+    auto describe = [](ObjectStructure* structure) {
+        std::vector<std::pair<std::string, uintptr_t>> result;
+        for (size_t i = 0; i < structure->propertyCount(); i++) {
+            const StructureEntry& entry = structure->propertyAt(i);
+            result.push_back({ entry.key.isSymbol() ? "@" : entry.key.string()->toUTF8StdString(),
+                entry.attributes.word() });
+        }
+        return result;
+    };
+    typedef std::vector<std::pair<std::string, uintptr_t>> List;
+    EXPECT_EQ(describe(vm->rootStructure()), List {});
+    EXPECT_EQ(describe(vm->structureWithLengthName()), (List { { "length", fixed }, { "name", fixed } }));
+    EXPECT_EQ(describe(vm->structureForBoundFunction()), describe(vm->structureWithLengthName()));
+    EXPECT_EQ(describe(vm->structureWithConstructor()), (List { { "constructor", plain } }));
+    EXPECT_EQ(describe(vm->structureForMappedArguments()),
+        (List { { "length", plain }, { "@", plain }, { "callee", plain } }));
+    EXPECT_EQ(describe(vm->structureForUnmappedArguments()),
+        (List { { "length", plain }, { "@", plain }, { "callee", hiddenPair } }));
+    EXPECT_TRUE(vm->structureForMappedArguments()->findProperty(StructureKey(vm->iteratorSymbol())).found());
 }
 
 // A job that logs its tag and ends as its value says.

@@ -91,6 +91,7 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
     addCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
     addCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
 
+
 #define KESTRONE_CREATE_SYMBOL(name)                                                              \
     {                                                                                             \
         static const char description[] = "Symbol." #name;                                      \
@@ -103,6 +104,22 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
     // Every String wrapper starts with "length" as a read-only native accessor.
     m_stringObjectStructure = m_rootStructure->addProperty(
         StructureKey(m_staticStrings.length), StructureAttributes(StringObject::lengthAccessorData()));
+
+    const StructureAttributes fixed(StructureAttributes::isInline | StructureAttributes::configurable);
+    const StructureAttributes plain(
+        StructureAttributes::isInline | StructureAttributes::writable | StructureAttributes::configurable);
+    const StructureAttributes hiddenAccessorPair(StructureAttributes::isInline | StructureAttributes::hasGetter
+        | StructureAttributes::hasSetter | StructureAttributes::accessorPair);
+    const StructureKey length(m_staticStrings.length);
+    const StructureKey name(m_staticStrings.name);
+    const StructureKey callee(m_staticStrings.callee);
+    const StructureKey iterator(m_iteratorSymbol);
+    m_structureWithLengthName = m_rootStructure->addProperty(length, fixed)->addProperty(name, fixed);
+    m_structureWithConstructor = m_rootStructure->addProperty(StructureKey(m_staticStrings.constructor), plain);
+    m_structureForBoundFunction = m_structureWithLengthName;
+    ObjectStructure* argumentsBase = m_rootStructure->addProperty(length, plain)->addProperty(iterator, plain);
+    m_structureForMappedArguments = argumentsBase->addProperty(callee, plain);
+    m_structureForUnmappedArguments = argumentsBase->addProperty(callee, hiddenAccessorPair);
 }
 
 void VMInstance::somePrototypeObjectDefineIndexedProperty(ExecutionState&)

@@ -115,6 +115,21 @@ public:
     // String wrapper starts with.
     ObjectStructure* rootStructure() const { return m_rootStructure; }
     ObjectStructure* stringObjectStructure() const { return m_stringObjectStructure; }
+    // The default structures whose properties need no native accessor (the
+    // function "prototype" and RegExp "lastIndex" structures join with
+    // function and RegExp objects). "fixed" is read-only, hidden and
+    // configurable; "plain" writable, hidden and configurable.
+    // length (fixed), name (fixed).
+    ObjectStructure* structureWithLengthName() const { return m_structureWithLengthName; }
+    // constructor (plain).
+    ObjectStructure* structureWithConstructor() const { return m_structureWithConstructor; }
+    // length (fixed), name (fixed), for bound functions.
+    ObjectStructure* structureForBoundFunction() const { return m_structureForBoundFunction; }
+    // length, Symbol.iterator and callee, all plain.
+    ObjectStructure* structureForMappedArguments() const { return m_structureForMappedArguments; }
+    // length and Symbol.iterator plain; callee an accessor pair, hidden and
+    // not configurable.
+    ObjectStructure* structureForUnmappedArguments() const { return m_structureForUnmappedArguments; }
 
     // Once any prototype object holds an array-index key, arrays leave their
     // fast element mode for good.
@@ -137,6 +152,11 @@ private:
     GlobalSymbolRegistry m_globalSymbolRegistry;
     ObjectStructure* m_rootStructure = nullptr;
     ObjectStructure* m_stringObjectStructure = nullptr;
+    ObjectStructure* m_structureWithLengthName = nullptr;
+    ObjectStructure* m_structureWithConstructor = nullptr;
+    ObjectStructure* m_structureForBoundFunction = nullptr;
+    ObjectStructure* m_structureForMappedArguments = nullptr;
+    ObjectStructure* m_structureForUnmappedArguments = nullptr;
     bool m_didSomePrototypeObjectDefineIndexedProperty = false;
     bool m_isBeingDestroyed = false;
     SandBox* m_currentSandBox = nullptr;
