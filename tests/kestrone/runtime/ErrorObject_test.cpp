@@ -2,6 +2,7 @@
 
 #include "runtime/ErrorObject.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/NativeFunctionObject.h"
 
 namespace {
 
@@ -15,6 +16,28 @@ protected:
         String* result = ErrorObject::builtinErrorMessage(objectName, prototype, functionName, templateString);
         EXPECT_FALSE(result->has8BitContent()) << "messages are 16-bit strings";
         return result->toUTF8StdString();
+    }
+    // Throws `value` inside a new sandbox from a native function named "test".
+    void throwFromNativeFrame(Value value)
+    {
+        NativeFunctionInfo info { 0, AtomicString(state, "test", 4),
+            [](ExecutionState& state, const Value&, size_t, Value* argv, Object*) -> Value {
+                state.throwException(argv[0]);
+            },
+            1 };
+        struct Data {
+            NativeFunctionObject* function;
+            Value value;
+        } data { new NativeFunctionObject(state, info), value };
+        SandBox inner(&context);
+        SandBoxResult result = inner.run(
+            [](ExecutionState& state, void* raw, void*) -> Value {
+                auto* data = static_cast<Data*>(raw);
+                return data->function->call(state, Value(), 1, &data->value);
+            },
+            &data);
+        EXPECT_EQ(result.error, value);
+        result.stackTrace.clear();
     }
     Value property(Object* object, const AtomicString& name)
     {
@@ -158,6 +181,35 @@ TEST_F(ErrorObjectTest, FillStackInfoRecordsTheNativeFrames)
     // Not thrown yet: the record has no thrown value, so only the frames show.
     EXPECT_EQ(ErrorObject::stackGetter(state, Value(error)).asString()->toUTF8StdString(),
         "at function parse() { [native function] } ");
+}
+
+TEST_F(ErrorObjectTest, StackIsAnOwnAccessorWithNativeGetterAndSetter)
+{
+    ErrorObject* error = ErrorObject::createError(state, ErrorCode::TypeError, ascii("m"), false);
+    ObjectGetResult own = error->getOwnProperty(state, ObjectPropertyName(strings().stack));
+    ASSERT_TRUE(own.hasValue());
+    EXPECT_FALSE(own.isDataProperty());
+    EXPECT_FALSE(own.isEnumerable());
+    EXPECT_TRUE(own.isConfigurable());
+    ErrorObject* other = ErrorObject::createError(state, ErrorCode::TypeError, ascii("m"), false);
+    EXPECT_NE(own.accessorPair()->getterValue(), other->getOwnProperty(state, ObjectPropertyName(strings().stack)).accessorPair()->getterValue())
+        << "made for each error";
+    for (Value accessor : { own.accessorPair()->getterValue(), own.accessorPair()->setterValue() }) {
+        ASSERT_TRUE(accessor.isObject());
+        auto* function = static_cast<NativeFunctionObject*>(accessor.asPointerValue());
+        ASSERT_TRUE(function->isNativeFunctionObject());
+        EXPECT_EQ(function->info().name, strings().stack);
+        EXPECT_TRUE(function->info().isStrict());
+        EXPECT_FALSE(function->isConstructor());
+        EXPECT_EQ(function->info().argumentCount, 0u);
+    }
+
+    // Reading goes through the getter; writing changes nothing.
+    throwFromNativeFrame(Value(error));
+    std::string text = property(error, strings().stack).asString()->toUTF8StdString();
+    EXPECT_EQ(text, "TypeError: m\nat function test() { [native function] } ");
+    EXPECT_TRUE(error->set(state, ObjectPropertyName(strings().stack), Value(1)));
+    EXPECT_EQ(property(error, strings().stack).asString()->toUTF8StdString(), text);
 }
 
 } // namespace

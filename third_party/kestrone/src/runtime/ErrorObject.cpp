@@ -3,6 +3,7 @@
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/NativeFunctionObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
@@ -23,8 +24,18 @@ ErrorObject::ErrorObject(ExecutionState& state, Object* prototype, String* messa
                 ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                     | ObjectPropertyDescriptor::ConfigurablePresent));
     }
-    // The "stack" accessor needs native function objects; until they exist
-    // the text is read through stackGetter.
+    // "stack": an accessor whose getter and setter are made for each error.
+    AtomicString stackName = state.context()->staticStrings().stack;
+    NativeFunctionInfo getterInfo { NativeFunctionInfo::Strict, stackName,
+        [](ExecutionState& state, const Value& thisValue, size_t, Value*, Object*) { return stackGetter(state, thisValue); },
+        0 };
+    NativeFunctionInfo setterInfo { NativeFunctionInfo::Strict, stackName,
+        [](ExecutionState& state, const Value& thisValue, size_t, Value*, Object*) { return stackSetter(state, thisValue); },
+        0 };
+    defineOwnPropertyThrowsException(state, ObjectPropertyName(stackName),
+        ObjectPropertyDescriptor::accessor(Value(new NativeFunctionObject(state, getterInfo)),
+            Value(new NativeFunctionObject(state, setterInfo)),
+            ObjectPropertyDescriptor::NonEnumerablePresent | ObjectPropertyDescriptor::ConfigurablePresent));
     if (fillStackInfo)
         updateStackTraceData(state);
 }

@@ -15,8 +15,9 @@ struct ErrorStackRecord;
 
 class ErrorObject : public Object {
 public:
-    // Defines an own "message" (when the message is not empty) and, with
-    // `fillStackInfo`, records the frames of `state`.
+    // Defines an own "message" (when the message is not empty) and the
+    // "stack" accessor and, with `fillStackInfo`, records the frames of
+    // `state`.
     ErrorObject(ExecutionState& state, Object* prototype, String* message, bool fillStackInfo);
 
     bool isErrorObject() const override { return true; }

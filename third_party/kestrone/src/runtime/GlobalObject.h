@@ -12,6 +12,8 @@ class GlobalObject : public Object {
 public:
     explicit GlobalObject(ExecutionState& state);
 
+    bool isGlobalObject() const override { return true; }
+
     // The eight error kinds in field order: Error, ReferenceError, TypeError,
     // RangeError, SyntaxError, URIError, EvalError, AggregateError.
     static constexpr size_t errorKindCount = 8;

@@ -4,6 +4,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/NativeFunctionObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -63,11 +64,14 @@ ErrorStackRecord* ErrorStackRecord::create(const StackTraceVector& trace, const 
     return record;
 }
 
-// The name a native frame shows: the callee's own "name" when it is a string.
+// The name a native frame shows: a native function's own name, else the
+// callee's own "name" data property when it is a string.
 static String* nativeFunctionName(ExecutionState& state, Object* callee)
 {
     if (!callee)
         return String::emptyString();
+    if (callee->isNativeFunctionObject())
+        return static_cast<NativeFunctionObject*>(callee)->info().name.string();
     ObjectGetResult result = callee->getOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().name));
     if (result.hasValue() && result.isDataProperty()) {
         Value name = result.value(state, Value(callee));
@@ -99,7 +103,10 @@ void captureStackTrace(StackTraceVector& trace, ExecutionState& state)
         entry.functionName = name;
         entry.callee = callee;
         entry.isFunction = 1;
-        entry.isConstructor = callee && callee->isConstructor() ? 1 : 0;
+        entry.isConstructor = callee && callee->isNativeFunctionObject()
+                && static_cast<NativeFunctionObject*>(callee)->info().isConstructor()
+            ? 1
+            : 0;
         trace.append(entry);
     }
 }
