@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -157,6 +159,58 @@ TEST_F(VMInstanceTest, DefaultStructuresListTheirPropertiesInOrder)
     EXPECT_EQ(describe(vm->structureForUnmappedArguments()),
         (List { { "length", plain }, { "@", plain }, { "callee", hiddenPair } }));
     EXPECT_TRUE(vm->structureForMappedArguments()->findProperty(StructureKey(vm->iteratorSymbol())).found());
+}
+
+TEST(VMInstanceLocaleLists, ICUNamesKeepLanguageAndRegion)
+{
+    struct Case {
+        const char* name;
+        const char* tag;
+    } cases[] = {
+        { "en_US", "en-US" },
+        { "zh_Hans_CN", "zh-CN" },
+        { "zh_Hant", "zh" },
+        { "sr_Latn_BA", "sr-BA" },
+        { "sh_YU", "sr-YU" },
+        { "cnr", "sr" },
+        { "es_419", "es-419" },
+        { "ca_ES_VALENCIA", "ca-ES" },
+        { "DE_de", "de-DE" },
+        { "en_US_POSIX", "en-US" },
+        { "root", "root" },
+        { "", "" },
+        { "1x", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VMInstance::normalizeICULocaleName(c.name), c.tag) << c.name;
+}
+
+TEST_F(VMInstanceTest, LocaleListsComeFromICUOnFirstRequest)
+{
+    auto texts = [](const VMInstance::LocaleList& list) {
+        std::vector<std::string> result;
+        for (String* tag : list)
+            result.push_back(tag->toUTF8StdString());
+        return result;
+    };
+    EXPECT_EQ(texts(vm->caseMappingAvailableLocales()), (std::vector<std::string> { "tr", "el", "lt", "az" }));
+
+    const VMInstance::LocaleList& available = vm->availableLocales();
+    EXPECT_EQ(&vm->dateTimeFormatAvailableLocales(), &available) << "filled once and shared";
+    GC_gcollect();
+    std::vector<std::string> tags = texts(available);
+    std::set<std::string> unique(tags.begin(), tags.end());
+    EXPECT_EQ(unique.size(), tags.size()) << "no duplicates";
+    EXPECT_TRUE(unique.count("en-US"));
+    EXPECT_TRUE(unique.count("zh-CN"));
+    for (const std::string& tag : tags)
+        EXPECT_EQ(tag.find('_'), std::string::npos) << tag;
+
+    std::vector<std::string> collators = texts(vm->collatorAvailableLocales());
+    EXPECT_NE(std::find(collators.begin(), collators.end(), "de"), collators.end());
+    std::vector<std::string> plurals = texts(vm->pluralRulesAvailableLocales());
+    EXPECT_NE(std::find(plurals.begin(), plurals.end(), "en"), plurals.end());
+    EXPECT_NE(std::find(plurals.begin(), plurals.end(), "ar"), plurals.end());
 }
 
 // A job that logs its tag and ends as its value says.

@@ -14,6 +14,8 @@
 
 #include <gc.h>
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -218,6 +220,136 @@ void VMInstance::ensureTimezoneNames()
     }
 }
 
+std::string VMInstance::normalizeICULocaleName(const std::string& name)
+{
+    std::vector<std::string> subtags;
+    std::string current;
+    for (char c : name) {
+        if (c == '_' || c == '-') {
+            subtags.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    subtags.push_back(current);
+
+    auto isAlpha = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isalpha(static_cast<unsigned char>(c)); });
+    };
+    auto isDigits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+    };
+    std::string language = subtags[0];
+    if (!isAlpha(language) || language.size() < 2 || language.size() > 8)
+        return std::string();
+    std::transform(language.begin(), language.end(), language.begin(), [](char c) { return static_cast<char>(tolower(c)); });
+    if (language == "sh" || language == "cnr")
+        language = "sr";
+
+    // After the language: up to three extended-language subtags, a script,
+    // then the region (two letters or three digits).
+    size_t index = 1;
+    for (int extlang = 0; extlang < 3 && index < subtags.size() && language.size() <= 3 && subtags[index].size() == 3
+         && isAlpha(subtags[index]);
+         extlang++)
+        index++;
+    if (index < subtags.size() && subtags[index].size() == 4 && isAlpha(subtags[index]))
+        index++;
+    if (index < subtags.size()) {
+        std::string region = subtags[index];
+        if ((region.size() == 2 && isAlpha(region)) || (region.size() == 3 && isDigits(region))) {
+            std::transform(region.begin(), region.end(), region.begin(), [](char c) { return static_cast<char>(toupper(c)); });
+            return language + "-" + region;
+        }
+    }
+    return language;
+}
+
+// Fills a list once from the names `next` produces (null ends them).
+template<typename Producer>
+static VMInstance::LocaleList* buildLocaleList(Producer next)
+{
+    void* memory = GC_MALLOC(sizeof(VMInstance::LocaleList));
+    KESTRONE_RELEASE_ASSERT(memory);
+    auto* list = new (memory) VMInstance::LocaleList();
+    std::set<std::string> seen;
+    std::vector<std::string> ordered;
+    while (const char* name = next()) {
+        std::string tag = VMInstance::normalizeICULocaleName(name);
+        if (!tag.empty() && seen.insert(tag).second)
+            ordered.push_back(tag);
+    }
+    // Grow once, to 1.25 times the needed size.
+    list->reserve(ordered.size() + ordered.size() / 4);
+    for (const std::string& tag : ordered)
+        list->push_back(String::fromASCII(tag.data(), tag.size()));
+    return list;
+}
+
+const VMInstance::LocaleList& VMInstance::availableLocales()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_availableLocales) {
+        int32_t count = call<ICU::uloc_countAvailable>();
+        int32_t index = 0;
+        m_availableLocales = buildLocaleList([&]() -> const char* {
+            return index < count ? call<ICU::uloc_getAvailable>(index++) : nullptr;
+        });
+    }
+    return *m_availableLocales;
+}
+
+const VMInstance::LocaleList& VMInstance::collatorAvailableLocales()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_collatorAvailableLocales) {
+        int32_t count = call<ICU::ucol_countAvailable>();
+        int32_t index = 0;
+        m_collatorAvailableLocales = buildLocaleList([&]() -> const char* {
+            return index < count ? call<ICU::ucol_getAvailable>(index++) : nullptr;
+        });
+    }
+    return *m_collatorAvailableLocales;
+}
+
+const VMInstance::LocaleList& VMInstance::pluralRulesAvailableLocales()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_pluralRulesAvailableLocales) {
+        UErrorCode status = U_ZERO_ERROR;
+        UResourceBundle* plurals = call<ICU::ures_openDirect>(nullptr, "plurals", &status);
+        UResourceBundle* locales = nullptr;
+        if (U_SUCCESS(status))
+            locales = call<ICU::ures_getByKey>(plurals, "locales", nullptr, &status);
+        UResourceBundle* entry = nullptr;
+        m_pluralRulesAvailableLocales = buildLocaleList([&]() -> const char* {
+            if (!locales || U_FAILURE(status) || !call<ICU::ures_hasNext>(locales))
+                return nullptr;
+            entry = call<ICU::ures_getNextResource>(locales, entry, &status);
+            return U_SUCCESS(status) && entry ? call<ICU::ures_getKey>(entry) : nullptr;
+        });
+        if (entry)
+            call<ICU::ures_close>(entry);
+        if (locales)
+            call<ICU::ures_close>(locales);
+        if (plurals)
+            call<ICU::ures_close>(plurals);
+    }
+    return *m_pluralRulesAvailableLocales;
+}
+
+const VMInstance::LocaleList& VMInstance::caseMappingAvailableLocales()
+{
+    if (!m_caseMappingAvailableLocales) {
+        static const char* const names[] = { "tr", "el", "lt", "az" };
+        size_t index = 0;
+        m_caseMappingAvailableLocales
+            = buildLocaleList([&]() -> const char* { return index < 4 ? names[index++] : nullptr; });
+    }
+    return *m_caseMappingAvailableLocales;
+}
+
 void VMInstance::enqueueJob(Job* job)
 {
     auto* node = static_cast<JobNode*>(GC_MALLOC(sizeof(JobNode)));
@@ -275,6 +407,11 @@ VMInstance::~VMInstance()
     clearCaches();
     if (m_calendar)
         RuntimeICUBinder::call<RuntimeICUBinder::ICU::ucal_close>(m_calendar);
+    for (LocaleList* list : { m_availableLocales, m_collatorAvailableLocales, m_pluralRulesAvailableLocales,
+             m_caseMappingAvailableLocales }) {
+        if (list)
+            list->~LocaleList();
+    }
     delete m_reloadableStrings;
 }
 

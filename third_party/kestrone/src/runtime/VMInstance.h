@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/AtomicString.h"
+#include "runtime/GCAllocator.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
 #include "runtime/ToStringRecursionGuard.h"
@@ -84,6 +85,25 @@ public:
     void ensureTimezoneNames();
     const std::string& timezoneStandardName() const { return m_timezoneStandardName; }
     const std::string& timezoneDaylightName() const { return m_timezoneDaylightName; }
+
+    // Intl's available-locale lists, each filled from ICU on first request:
+    // language tags cut to "language" or "language-REGION", without
+    // duplicates, in ICU's order.
+    typedef std::vector<String*, GCAllocator<String*>> LocaleList;
+    const LocaleList& availableLocales();
+    const LocaleList& collatorAvailableLocales();
+    const LocaleList& pluralRulesAvailableLocales();
+    // Exactly "tr", "el", "lt", "az".
+    const LocaleList& caseMappingAvailableLocales();
+    const LocaleList& dateTimeFormatAvailableLocales() { return availableLocales(); }
+    const LocaleList& numberFormatAvailableLocales() { return availableLocales(); }
+    const LocaleList& relativeTimeFormatAvailableLocales() { return availableLocales(); }
+    const LocaleList& displayNamesAvailableLocales() { return availableLocales(); }
+    const LocaleList& listFormatAvailableLocales() { return availableLocales(); }
+    // An ICU locale name as a list entry: '_' becomes '-', then only the
+    // language (lower case; sh and cnr become sr) and the region (upper case)
+    // stay; zh_Hans_CN gives zh-CN. Empty for a name with no language.
+    static std::string normalizeICULocaleName(const std::string& name);
 
     // The job queue, first in first out. Enqueuing tells the platform.
     void enqueueJob(Job* job);
@@ -169,6 +189,12 @@ private:
     std::string m_timezoneStandardName;
     std::string m_timezoneDaylightName;
     RuntimeICUBinder::UCalendar* m_calendar = nullptr;
+    // In collected memory: the VM's own memory is scanned, the vectors'
+    // buffers come from the collector.
+    LocaleList* m_availableLocales = nullptr;
+    LocaleList* m_collatorAvailableLocales = nullptr;
+    LocaleList* m_pluralRulesAvailableLocales = nullptr;
+    LocaleList* m_caseMappingAvailableLocales = nullptr;
     // Nodes in collected memory, reachable from the VM.
     JobNode* m_jobQueueHead = nullptr;
     JobNode* m_jobQueueTail = nullptr;

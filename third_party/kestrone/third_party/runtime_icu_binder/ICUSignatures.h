@@ -47,6 +47,7 @@ constexpr UBreakIteratorType UBRK_WORD = 1;
 constexpr UBreakIteratorType UBRK_LINE = 2;
 constexpr UBreakIteratorType UBRK_SENTENCE = 3;
 constexpr int32_t UBRK_DONE = -1;
+struct UResourceBundle;
 // Calendars: UCalendarType and UCalendarDisplayNameType.
 struct UCalendar;
 using UCalendarType = int32_t;
@@ -188,6 +189,14 @@ RUNTIME_ICU_SIGNATURE(ubrk_next, int32_t(UBreakIterator*))
 
 // Calendars and time zones.
 RUNTIME_ICU_SIGNATURE(ucal_getDefaultTimeZone, int32_t(UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucol_countAvailable, int32_t())
+RUNTIME_ICU_SIGNATURE(ucol_getAvailable, const char*(int32_t))
+RUNTIME_ICU_SIGNATURE(ures_openDirect, UResourceBundle*(const char*, const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ures_getByKey, UResourceBundle*(const UResourceBundle*, const char*, UResourceBundle*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ures_getNextResource, UResourceBundle*(UResourceBundle*, UResourceBundle*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ures_getKey, const char*(const UResourceBundle*))
+RUNTIME_ICU_SIGNATURE(ures_hasNext, UBool(const UResourceBundle*))
+RUNTIME_ICU_SIGNATURE(ures_close, void(UResourceBundle*))
 RUNTIME_ICU_SIGNATURE(ucal_open, UCalendar*(const UChar*, int32_t, const char*, UCalendarType, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucal_close, void(UCalendar*))
 RUNTIME_ICU_SIGNATURE(ucal_getTimeZoneDisplayName,
