@@ -140,6 +140,14 @@ TEST_F(ErrorObjectTest, ThrowingFormsThrowTheErrorValue)
         // Errors raised this way get their stack from the catching sandbox only.
         EXPECT_EQ(static_cast<ErrorObject*>(thrown.asPointerValue())->stackTraceData(), nullptr);
     }
+    // Names given as text are UTF-8.
+    try {
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::TypeError, "\xC3\xA9t\xC3\xA9", false, "", "Cannot modify non-writable property '%s'");
+        FAIL() << "no throw";
+    } catch (const Value& thrown) {
+        EXPECT_EQ(describeThrown(thrown).message, "Cannot modify non-writable property '\xC3\xA9t\xC3\xA9'");
+    }
 }
 
 TEST_F(ErrorObjectTest, StackAccessorsCheckTheirReceiver)

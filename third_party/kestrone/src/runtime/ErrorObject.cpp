@@ -130,9 +130,10 @@ void ErrorObject::throwBuiltinError(ExecutionState& state, ErrorCode code, Strin
 void ErrorObject::throwBuiltinError(ExecutionState& state, ErrorCode code, const char* objectName, bool prototype,
     const char* functionName, const char* templateString)
 {
-    String* object = objectName && *objectName ? String::fromASCII(objectName, strlen(objectName)) : String::emptyString();
+    // Names arrive as UTF-8 (property names in messages may be any text).
+    String* object = objectName && *objectName ? String::fromUTF8(objectName, strlen(objectName)) : String::emptyString();
     String* function
-        = functionName && *functionName ? String::fromASCII(functionName, strlen(functionName)) : String::emptyString();
+        = functionName && *functionName ? String::fromUTF8(functionName, strlen(functionName)) : String::emptyString();
     throwBuiltinError(state, code, object, prototype, function, templateString);
 }
 

@@ -41,7 +41,7 @@ public:
 
     [[noreturn]] static void throwBuiltinError(ExecutionState& state, ErrorCode code, String* objectName,
         bool prototype, String* functionName, const char* templateString);
-    // The same with the names as ASCII text, for native code that has no
+    // The same with the names as UTF-8 text, for native code that has no
     // string objects at hand.
     [[noreturn]] static void throwBuiltinError(ExecutionState& state, ErrorCode code, const char* objectName,
         bool prototype, const char* functionName, const char* templateString);
