@@ -1,6 +1,7 @@
 #include "RuntimeTestSupport.h"
 
 #include "runtime/ObjectStructure.h"
+#include "runtime/AtomicString.h"
 #include "runtime/SandBox.h"
 #include "runtime/Symbol.h"
 #include "runtime_icu_binder/RuntimeICUBinder.h"
@@ -211,6 +212,52 @@ TEST_F(VMInstanceTest, LocaleListsComeFromICUOnFirstRequest)
     std::vector<std::string> plurals = texts(vm->pluralRulesAvailableLocales());
     EXPECT_NE(std::find(plurals.begin(), plurals.end(), "en"), plurals.end());
     EXPECT_NE(std::find(plurals.begin(), plurals.end(), "ar"), plurals.end());
+}
+
+TEST_F(VMInstanceTest, StructureCacheMatchesNamesAndAttributes)
+{
+    const StructureAttributes plain(StructureAttributes::isInline | StructureAttributes::writable
+        | StructureAttributes::enumerable | StructureAttributes::configurable);
+    const StructureAttributes readOnly(StructureAttributes::isInline | StructureAttributes::enumerable);
+    const StructureKey a(AtomicString(state, "a", 1));
+    // A non-interned key and another non-interned copy of the same text.
+    const StructureKey text(ascii("some text"));
+    const StructureKey sameText(ascii("some text"));
+    const StructureKey iterator(vm->iteratorSymbol());
+
+    ObjectStructure* cached = vm->rootStructure()->addProperty(a, plain)->addProperty(text, plain)->addProperty(iterator, plain);
+    EXPECT_EQ(vm->cachedStructureCount(), 0u);
+    vm->insertCachedStructure(cached);
+    EXPECT_EQ(vm->cachedStructureCount(), 1u);
+    GC_gcollect();
+
+    struct Case {
+        std::vector<StructureEntry> list;
+        bool found;
+        const char* what;
+    } cases[] = {
+        { { { a, plain }, { text, plain }, { iterator, plain } }, true, "the same list" },
+        { { { a, plain }, { sameText, plain }, { iterator, plain } }, true, "strings compare by content" },
+        { { { a, plain }, { text, readOnly }, { iterator, plain } }, false, "attributes differ" },
+        { { { a, plain }, { text, plain } }, false, "fewer names" },
+        { { { a, plain }, { text, plain }, { StructureKey(vm->speciesSymbol()), plain } }, false, "another symbol" },
+        { { { a, plain }, { text, plain }, { StructureKey(ascii("Symbol.iterator")), plain } }, false,
+            "a string never equals a symbol" },
+        { {}, false, "the empty list" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vm->findCachedStructure(c.list.data(), c.list.size()), c.found ? cached : nullptr) << c.what;
+
+    // The hash counts only the first six names.
+    std::vector<StructureEntry> seven, sevenOther;
+    for (int i = 0; i < 7; i++) {
+        std::string name(1, static_cast<char>('a' + i));
+        seven.push_back({ StructureKey(AtomicString(state, name.data(), 1)), plain });
+    }
+    sevenOther = seven;
+    sevenOther[6].key = StructureKey(AtomicString(state, "z", 1));
+    EXPECT_EQ(VMInstance::structureListHash(seven.data(), 7), VMInstance::structureListHash(sevenOther.data(), 7));
+    EXPECT_NE(VMInstance::structureListHash(seven.data(), 7), VMInstance::structureListHash(seven.data(), 6));
 }
 
 // A job that logs its tag and ends as its value says.

@@ -102,6 +102,11 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
     KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_CREATE_SYMBOL)
 #undef KESTRONE_CREATE_SYMBOL
 
+    void* cacheMemory = GC_MALLOC(sizeof(StructureCache));
+    KESTRONE_RELEASE_ASSERT(cacheMemory);
+    m_structureCache = new (cacheMemory) StructureCache();
+    m_structureCache->max_load_factor(0.5f);
+
     m_rootStructure = ObjectStructureWithTransition::createRoot();
     // Every String wrapper starts with "length" as a read-only native accessor.
     m_stringObjectStructure = m_rootStructure->addProperty(
@@ -218,6 +223,55 @@ void VMInstance::ensureTimezoneNames()
         m_timezoneStandardName = zone;
         m_timezoneDaylightName = zone;
     }
+}
+
+size_t VMInstance::structureListHash(const StructureEntry* properties, size_t count)
+{
+    size_t hash = count;
+    for (size_t i = 0; i < count && i < 6; i++) {
+        const StructureKey& key = properties[i].key;
+        if (key.isAtom())
+            hash += reinterpret_cast<size_t>(key.string());
+        else if (key.isSymbol())
+            hash += reinterpret_cast<size_t>(key.symbol());
+        else
+            hash += static_cast<size_t>(stringHash(key.string()->bufferAccess()));
+    }
+    return hash;
+}
+
+size_t VMInstance::StructureCacheHash::operator()(ObjectStructure* structure) const
+{
+    return structureListHash(structure->propertyList(), structure->propertyCount());
+}
+
+bool VMInstance::StructureCacheEqual::operator()(const PropertyList& list, ObjectStructure* structure) const
+{
+    if (structure->propertyCount() != list.count)
+        return false;
+    for (size_t i = 0; i < list.count; i++) {
+        const StructureEntry& entry = structure->propertyAt(i);
+        // Strings compare by content whatever their tagging, symbols by identity.
+        if (!(entry.key == list.properties[i].key) || !(entry.attributes == list.properties[i].attributes))
+            return false;
+    }
+    return true;
+}
+
+bool VMInstance::StructureCacheEqual::operator()(ObjectStructure* a, ObjectStructure* b) const
+{
+    return a == b || (*this)(PropertyList { b->propertyList(), b->propertyCount() }, a);
+}
+
+ObjectStructure* VMInstance::findCachedStructure(const StructureEntry* properties, size_t count)
+{
+    auto found = m_structureCache->find(PropertyList { properties, count });
+    return found == m_structureCache->end() ? nullptr : *found;
+}
+
+void VMInstance::insertCachedStructure(ObjectStructure* structure)
+{
+    m_structureCache->insert(structure);
 }
 
 std::string VMInstance::normalizeICULocaleName(const std::string& name)
@@ -407,6 +461,7 @@ VMInstance::~VMInstance()
     clearCaches();
     if (m_calendar)
         RuntimeICUBinder::call<RuntimeICUBinder::ICU::ucal_close>(m_calendar);
+    m_structureCache->~StructureCache();
     for (LocaleList* list : { m_availableLocales, m_collatorAvailableLocales, m_pluralRulesAvailableLocales,
              m_caseMappingAvailableLocales }) {
         if (list)

@@ -12,6 +12,8 @@
 #include "runtime/Symbol.h"
 #include "runtime/ToStringRecursionGuard.h"
 
+#include <tsl/robin_set.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ class ExecutionState;
 class ObjectStructure;
 class ReloadableString;
 class SandBox;
+struct StructureEntry;
 struct SandBoxResult;
 
 // A pending job (a promise reaction, a finalization callback). Jobs live in
@@ -85,6 +88,18 @@ public:
     void ensureTimezoneNames();
     const std::string& timezoneStandardName() const { return m_timezoneStandardName; }
     const std::string& timezoneDaylightName() const { return m_timezoneDaylightName; }
+
+    // Object-literal structures keyed by their property lists: the cached
+    // structure with exactly these names (strings by content, symbols by
+    // identity) and attribute words, or null.
+    ObjectStructure* findCachedStructure(const StructureEntry* properties, size_t count);
+    // Called after building a new structure for an object literal.
+    void insertCachedStructure(ObjectStructure* structure);
+    size_t cachedStructureCount() const { return m_structureCache->size(); }
+    // The cache's hash of a property list: the count plus, for the first six
+    // names, the address of an atom or symbol or the content hash of another
+    // string.
+    static size_t structureListHash(const StructureEntry* properties, size_t count);
 
     // Intl's available-locale lists, each filled from ICU on first request:
     // language tags cut to "language" or "language-REGION", without
@@ -195,6 +210,24 @@ private:
     LocaleList* m_collatorAvailableLocales = nullptr;
     LocaleList* m_pluralRulesAvailableLocales = nullptr;
     LocaleList* m_caseMappingAvailableLocales = nullptr;
+    struct PropertyList {
+        const StructureEntry* properties;
+        size_t count;
+    };
+    struct StructureCacheHash {
+        size_t operator()(ObjectStructure* structure) const;
+        size_t operator()(const PropertyList& list) const { return structureListHash(list.properties, list.count); }
+    };
+    struct StructureCacheEqual {
+        using is_transparent = void;
+        bool operator()(ObjectStructure* a, ObjectStructure* b) const;
+        bool operator()(const PropertyList& list, ObjectStructure* structure) const;
+        bool operator()(ObjectStructure* structure, const PropertyList& list) const { return (*this)(list, structure); }
+    };
+    typedef tsl::robin_set<ObjectStructure*, StructureCacheHash, StructureCacheEqual, GCAllocator<ObjectStructure*>>
+        StructureCache;
+    // In collected memory.
+    StructureCache* m_structureCache = nullptr;
     // Nodes in collected memory, reachable from the VM.
     JobNode* m_jobQueueHead = nullptr;
     JobNode* m_jobQueueTail = nullptr;
