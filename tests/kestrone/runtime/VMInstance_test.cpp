@@ -2,6 +2,7 @@
 
 #include "runtime/ObjectStructure.h"
 #include "runtime/AtomicString.h"
+#include "runtime/ReloadableString.h"
 #include "runtime/SandBox.h"
 #include "runtime/Symbol.h"
 #include "runtime_icu_binder/RuntimeICUBinder.h"
@@ -258,6 +259,40 @@ TEST_F(VMInstanceTest, StructureCacheMatchesNamesAndAttributes)
     sevenOther[6].key = StructureKey(AtomicString(state, "z", 1));
     EXPECT_EQ(VMInstance::structureListHash(seven.data(), 7), VMInstance::structureListHash(sevenOther.data(), 7));
     EXPECT_NE(VMInstance::structureListHash(seven.data(), 7), VMInstance::structureListHash(seven.data(), 6));
+}
+
+struct ReleaseSource {
+    const char* text;
+    int unloads = 0;
+};
+
+TEST_F(VMInstanceTest, ReleaseMemoryUnloadsReloadableStringsNotInUse)
+{
+    // Static: the strings' finalizers may run after this test returns.
+    static ReleaseSource source { "let x = 1;" };
+    auto load = [](void* data) -> void* { return strdup(static_cast<ReleaseSource*>(data)->text); };
+    auto unload = [](void* buffer, void* data) {
+        static_cast<ReleaseSource*>(data)->unloads++;
+        free(buffer);
+    };
+    ReloadableString* idle = ReloadableString::create(vm, true, 10, &source, load, unload);
+    ReloadableString* held = ReloadableString::create(vm, true, 10, &source, load, unload);
+    EXPECT_EQ(idle->charAt(0), 'l');
+    StringBufferAccess access = held->bufferAccess();
+    ASSERT_FALSE(idle->isUnloaded());
+    ASSERT_FALSE(held->isUnloaded());
+
+    for (int i = 0; i < 64; i++)
+        GC_MALLOC(1024); // more than 4096 bytes since the last collection
+    vm->releaseMemory();
+    EXPECT_FALSE(vm->isReleasingMemory());
+    EXPECT_TRUE(idle->isUnloaded());
+    EXPECT_FALSE(held->isUnloaded()) << "in use";
+    EXPECT_EQ(source.unloads, 1);
+    EXPECT_EQ(access.latin1()[4], 'x');
+    access.release();
+    vm->releaseMemory();
+    EXPECT_TRUE(held->isUnloaded());
 }
 
 // A job that logs its tag and ends as its value says.

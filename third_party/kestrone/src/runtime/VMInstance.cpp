@@ -441,6 +441,21 @@ void VMInstance::clearCaches()
     m_globalSymbolRegistry = GlobalSymbolRegistry();
 }
 
+void VMInstance::releaseMemory()
+{
+    m_isReleasingMemory = true;
+    if (GC_get_bytes_since_gc() > 4096) {
+        for (int i = 0; i < 3; i++)
+            GC_gcollect_and_unmap();
+    }
+    // Compressible strings are compressed here once they exist.
+    // Unloading may run finalizers that remove strings: walk a copy.
+    std::vector<ReloadableString*> strings = *m_reloadableStrings;
+    for (ReloadableString* string : strings)
+        string->unload();
+    m_isReleasingMemory = false;
+}
+
 void VMInstance::onMarkStart(void*)
 {
     // Byte code and the RegExp cache are released here once they exist.

@@ -126,6 +126,12 @@ public:
     size_t pendingJobCount() const { return m_jobCount; }
     SandBoxResult executePendingJob();
 
+    // Gives memory back at once: when more than 4096 bytes were allocated
+    // since the last collection, three full collections that also unmap free
+    // memory, then every loaded reloadable string not in use unloads.
+    void releaseMemory();
+    bool isReleasingMemory() const { return m_isReleasingMemory; }
+
     // Empties the caches and the Symbol.for registry.
     void clearCaches();
     bool isBeingDestroyed() const { return m_isBeingDestroyed; }
@@ -194,6 +200,7 @@ private:
     ObjectStructure* m_structureForUnmappedArguments = nullptr;
     bool m_didSomePrototypeObjectDefineIndexedProperty = false;
     bool m_isBeingDestroyed = false;
+    bool m_isReleasingMemory = false;
     SandBox* m_currentSandBox = nullptr;
 #define KESTRONE_DECLARE_SYMBOL_FIELD(name) Symbol* m_##name##Symbol = nullptr;
     KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_FIELD)
