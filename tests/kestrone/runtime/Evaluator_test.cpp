@@ -27,7 +27,7 @@ Value addArguments(ExecutionState&, int a, double b)
 
 TEST_F(EvaluatorTest, BuiltinErrorOfANativeBecomesTheResultsError)
 {
-    Evaluator::EvaluatorResult result = Evaluator::execute(&context, raiseGetDayError);
+    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, raiseGetDayError);
     ASSERT_FALSE(result.isSuccessful());
     EXPECT_TRUE(result.result.isUndefined());
     const KestroneTest::ThrownError error = describeThrown(result.error);
@@ -37,7 +37,7 @@ TEST_F(EvaluatorTest, BuiltinErrorOfANativeBecomesTheResultsError)
 
 TEST_F(EvaluatorTest, ArgumentsReachTheCallbackAndTheResultComesBack)
 {
-    Evaluator::EvaluatorResult result = Evaluator::execute(&context, addArguments, 2, 0.5);
+    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, addArguments, 2, 0.5);
     ASSERT_TRUE(result.isSuccessful());
     EXPECT_EQ(result.result.asNumber(), 2.5);
     EXPECT_EQ(result.stackTrace.data, nullptr);
@@ -66,7 +66,7 @@ __attribute__((noinline)) Value recurseNatively(ExecutionState& caller, Recursio
 TEST_F(EvaluatorTest, UnboundedNativeRecursionGivesRangeErrorAndTheEngineStaysUsable)
 {
     RecursionProbe probe;
-    Evaluator::EvaluatorResult result = Evaluator::execute(&context, recurseNatively, &probe);
+    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, recurseNatively, &probe);
     ASSERT_FALSE(result.isSuccessful());
     const KestroneTest::ThrownError error = describeThrown(result.error);
     EXPECT_EQ(error.code, ErrorCode::RangeError);
@@ -78,17 +78,17 @@ TEST_F(EvaluatorTest, UnboundedNativeRecursionGivesRangeErrorAndTheEngineStaysUs
 
     EXPECT_FALSE(ThreadLocal::isStackExhausted());
     EXPECT_EQ(vm->currentSandBox(), &sandBox);
-    Evaluator::EvaluatorResult after = Evaluator::execute(&context, addArguments, 1, 1.0);
+    Evaluator::EvaluatorResult after = Evaluator::executeImpl(&context, addArguments, 1, 1.0);
     ASSERT_TRUE(after.isSuccessful());
     EXPECT_EQ(after.result.asNumber(), 2);
-    Evaluator::EvaluatorResult again = Evaluator::execute(&context, raiseGetDayError);
+    Evaluator::EvaluatorResult again = Evaluator::executeImpl(&context, raiseGetDayError);
     EXPECT_EQ(describeThrown(again.error).code, ErrorCode::TypeError);
 }
 
 Value runInner(ExecutionState& state, Evaluator::EvaluatorResult* inner)
 {
     SandBox* outer = state.context()->vmInstance()->currentSandBox();
-    *inner = Evaluator::execute(state.context(), raiseGetDayError);
+    *inner = Evaluator::executeImpl(state.context(), raiseGetDayError);
     // The inner run closed its sandbox although its callback threw.
     EXPECT_EQ(state.context()->vmInstance()->currentSandBox(), outer);
     state.throwException(Value(7));
@@ -97,7 +97,7 @@ Value runInner(ExecutionState& state, Evaluator::EvaluatorResult* inner)
 TEST_F(EvaluatorTest, NestedRunsRestoreThePreviousSandbox)
 {
     Evaluator::EvaluatorResult inner;
-    Evaluator::EvaluatorResult outer = Evaluator::execute(&context, runInner, &inner);
+    Evaluator::EvaluatorResult outer = Evaluator::executeImpl(&context, runInner, &inner);
     EXPECT_EQ(describeThrown(inner.error).code, ErrorCode::TypeError);
     ASSERT_FALSE(outer.isSuccessful());
     EXPECT_EQ(outer.error.asNumber(), 7);

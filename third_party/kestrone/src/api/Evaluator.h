@@ -40,7 +40,7 @@ public:
 
     // Runs callback(state, arguments...) inside a sandbox of `context`.
     template<typename... Args>
-    static EvaluatorResult execute(Context* context, Value (*callback)(ExecutionState&, Args...), Args... arguments)
+    static EvaluatorResult executeImpl(Context* context, Value (*callback)(ExecutionState&, Args...), Args... arguments)
     {
         typedef std::tuple<ExecutionState*, Args...> Tuple;
         Tuple tuple(nullptr, arguments...);
