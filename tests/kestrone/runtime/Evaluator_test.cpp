@@ -38,6 +38,8 @@ TEST_F(EvaluatorTest, BuiltinErrorOfANativeBecomesTheResultsError)
 TEST_F(EvaluatorTest, ArgumentsReachTheCallbackAndTheResultComesBack)
 {
     Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, addArguments, 2, 0.5);
+    // Arguments convert to the parameter types.
+    EXPECT_EQ(Evaluator::executeImpl(&context, addArguments, 'a', 1).result.asNumber(), 98);
     ASSERT_TRUE(result.isSuccessful());
     EXPECT_EQ(result.result.asNumber(), 2.5);
     EXPECT_EQ(result.stackTrace.data, nullptr);

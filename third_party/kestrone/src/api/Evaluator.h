@@ -39,11 +39,13 @@ public:
     typedef Value (*Trampoline)(ExecutionState& state, void* tuple, void* callback);
 
     // Runs callback(state, arguments...) inside a sandbox of `context`.
-    template<typename... Args>
-    static EvaluatorResult executeImpl(Context* context, Value (*callback)(ExecutionState&, Args...), Args... arguments)
+    // The arguments convert to the callback's parameter types.
+    template<typename... Args, typename... Given>
+    static EvaluatorResult executeImpl(Context* context, Value (*callback)(ExecutionState&, Args...), Given&&... arguments)
     {
+        static_assert(sizeof...(Args) == sizeof...(Given), "one argument per parameter");
         typedef std::tuple<ExecutionState*, Args...> Tuple;
-        Tuple tuple(nullptr, arguments...);
+        Tuple tuple(nullptr, std::forward<Given>(arguments)...);
         return executeFunction(context, trampoline<Args...>, &tuple, reinterpret_cast<void*>(callback));
     }
 
