@@ -82,12 +82,12 @@ protected:
         descriptor.setConfigurable(configurable);
         return descriptor;
     }
-    static std::string errorMessage(const std::function<void()>& action)
+    std::string errorMessage(const std::function<void()>& action)
     {
         try {
             action();
-        } catch (const Kestrone::BuiltinError& error) {
-            return error.message;
+        } catch (const Kestrone::Value& thrown) {
+            return describeThrown(thrown).message;
         }
         return "(no error)";
     }

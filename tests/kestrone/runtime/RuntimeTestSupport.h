@@ -1,8 +1,14 @@
-// A fixture with a fresh VM, a realm and an execution state.
+// A fixture with a fresh VM, a realm, an execution state and a sandbox open
+// for the whole test, so that engine errors arrive as thrown values.
 #pragma once
 
 #include "runtime/Context.h"
+#include "runtime/ErrorCode.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/SandBox.h"
+#include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
@@ -12,26 +18,56 @@
 
 namespace KestroneTest {
 
+// The kind and message of a thrown error object; code None and "(not an
+// error)" for other values.
+struct ThrownError {
+    Kestrone::ErrorCode code;
+    std::string message;
+};
+
+inline ThrownError describeThrown(Kestrone::Context& context, const Kestrone::Value& thrown)
+{
+    if (!thrown.isObject() || !thrown.asPointerValue()->isErrorObject())
+        return { Kestrone::ErrorCode::None, "(not an error)" };
+    auto* error = static_cast<Kestrone::Object*>(thrown.asPointerValue());
+    Kestrone::ExecutionState state(&context);
+    ThrownError result { Kestrone::ErrorCode::None, "" };
+    Kestrone::Object* prototype = error->getPrototypeObject(state);
+    for (int code = 1; code <= 7; code++) {
+        if (prototype == context.globalObject()->errorPrototype(static_cast<Kestrone::ErrorCode>(code)))
+            result.code = static_cast<Kestrone::ErrorCode>(code);
+    }
+    Kestrone::ObjectGetResult message
+        = error->getOwnProperty(state, Kestrone::ObjectPropertyName(context.staticStrings().message));
+    if (message.hasValue())
+        result.message = message.value(state, thrown).asString()->toUTF8StdString();
+    return result;
+}
+
 class RuntimeTest : public ::testing::Test {
 protected:
     RuntimeTest()
         : vm(Kestrone::VMInstance::create())
         , context(vm)
         , state(&context)
+        , sandBox(&context)
     {
         // gtest keeps fixtures in the process heap, which the collector does
         // not scan: make the VM pointer a root for the test's lifetime.
         // The realm keeps collected pointers too.
         GC_add_roots(&vm, &vm + 1);
         GC_add_roots(&context, &context + 1);
+        GC_add_roots(&sandBox, &sandBox + 1);
     }
     ~RuntimeTest() override
     {
+        GC_remove_roots(&sandBox, &sandBox + 1);
         GC_remove_roots(&context, &context + 1);
         GC_remove_roots(&vm, &vm + 1);
     }
 
     Kestrone::StaticStrings& strings() { return vm->staticStrings(); }
+    ThrownError describeThrown(const Kestrone::Value& thrown) { return KestroneTest::describeThrown(context, thrown); }
 
     static Kestrone::String* ascii(const std::string& text) { return Kestrone::String::fromASCII(text.data(), text.size()); }
     static Kestrone::String* utf16(const std::u16string& text) { return Kestrone::String::createUTF16(text.data(), text.size()); }
@@ -46,6 +82,7 @@ protected:
     Kestrone::VMInstance* vm;
     Kestrone::Context context;
     Kestrone::ExecutionState state;
+    Kestrone::SandBox sandBox;
 };
 
 } // namespace KestroneTest

@@ -72,7 +72,8 @@ TEST_F(RuntimeTest, BuilderLengthLimitNeedsAState)
     try {
         builder.finalize(&state);
         FAIL() << "no error";
-    } catch (const BuiltinError& error) {
+    } catch (const Value& thrown) {
+        const KestroneTest::ThrownError error = describeThrown(thrown);
         EXPECT_EQ(error.code, ErrorCode::RangeError);
         EXPECT_EQ(error.message, "Invalid string length");
     }

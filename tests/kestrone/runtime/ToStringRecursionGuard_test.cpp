@@ -68,8 +68,8 @@ __attribute__((noinline)) size_t enterWithExhaustedStack(ExhaustionProbe& probe,
         return enterWithExhaustedStack(probe, depth + 1) + frame[0];
     try {
         Kestrone::ToStringRecursionGuard guard(*probe.state, *probe.list, probe.object);
-    } catch (const Kestrone::BuiltinError& error) {
-        probe.message = error.message;
+    } catch (const Kestrone::Value& thrown) {
+        probe.message = KestroneTest::describeThrown(*probe.state->context(), thrown).message;
     }
     probe.countAfter = probe.list->count;
     return frame[0];

@@ -276,7 +276,8 @@ TEST_F(RuntimeTest, BigIntToNumberThrowsTypeError)
     try {
         Value(&bigint).toNumber(state);
         FAIL() << "no error";
-    } catch (const BuiltinError& error) {
+    } catch (const Value& thrown) {
+        const KestroneTest::ThrownError error = describeThrown(thrown);
         EXPECT_EQ(error.code, ErrorCode::TypeError);
         EXPECT_EQ(error.message, "Could not convert BigInt to number");
     }
@@ -324,7 +325,8 @@ TEST_F(RuntimeTest, ConversionErrorsOfPrimitives)
         try {
             test.conversion();
             ADD_FAILURE() << "no error for " << test.message;
-        } catch (const BuiltinError& error) {
+        } catch (const Value& thrown) {
+            const KestroneTest::ThrownError error = describeThrown(thrown);
             EXPECT_EQ(error.code, ErrorCode::TypeError);
             EXPECT_EQ(error.message, test.message);
         }

@@ -237,6 +237,22 @@ TEST(RuntimeICUBinder, SystemLocaleName)
     setlocale(LC_CTYPE, "C");
 }
 
+TEST(RuntimeICUBinder, SystemLocaleQueryLeavesTheProcessLocale)
+{
+    ScopedEnvironment environment;
+    environment.set("LANG", nullptr);
+    environment.set("LC_CTYPE", nullptr);
+    const std::string before = setlocale(LC_CTYPE, nullptr);
+    // An installed locale whose name cuts down to "C", and one the system
+    // lacks: both fall through to ICU's default without touching the host's
+    // locale.
+    for (const char* name : { "C.utf8", "xx_YY.UTF-8" }) {
+        environment.set("LC_ALL", name);
+        EXPECT_EQ(ICU::findSystemLocaleName(), RuntimeICUBinder::call<ICU::uloc_getDefault>()) << name;
+        EXPECT_EQ(setlocale(LC_CTYPE, nullptr), before) << name;
+    }
+}
+
 TEST(RuntimeICUBinder, SystemTimezoneNameOfThisMachine)
 {
     std::string zone = ICU::findSystemTimezoneName();

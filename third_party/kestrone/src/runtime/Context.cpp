@@ -1,9 +1,20 @@
 #include "runtime/Context.h"
 
 #include "runtime/ExecutionState.h"
+#include "runtime/Global.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/SandBox.h"
+#include "runtime/StaticStrings.h"
 #include "runtime/PrototypeObject.h"
 #include "runtime/StringObject.h"
 #include "runtime/VMInstance.h"
+
+#include <gc.h>
+#include <gc/gc_typed.h>
+#include <cstdlib>
+#include <new>
 
 namespace Kestrone {
 
@@ -18,6 +29,57 @@ Context::Context(VMInstance* instance)
     , m_symbolPrototype(nullptr)
     , m_stringIteratorPrototype(nullptr)
 {
+    void* memory = GC_MALLOC(sizeof(GlobalVariableCacheMap));
+    KESTRONE_RELEASE_ASSERT(memory);
+    m_globalVariableCache = new (memory) GlobalVariableCacheMap();
+    m_globalVariableCache->max_load_factor(0.5f);
+
+    ExecutionState state(this);
+    m_globalObject = new GlobalObject(state);
+    m_globalThisValue = m_globalObject;
+}
+
+void Context::throwException(ExecutionState& state, const Value& value)
+{
+    if (SandBox* sandBox = m_instance->currentSandBox())
+        sandBox->throwException(state, value);
+    logError("there is no sandbox but exception occurred");
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+void Context::setGlobalThisValue(Object* object)
+{
+    m_globalThisValue = object;
+    SandBox sandBox(this);
+    sandBox.run(
+        [](ExecutionState& state, void* data, void*) -> Value {
+            Context* context = state.context();
+            // Only the value is given, so an existing globalThis keeps its attributes.
+            context->globalObject()->defineOwnProperty(state, ObjectPropertyName(context->staticStrings().globalThis),
+                ObjectPropertyDescriptor(Value(static_cast<Object*>(data)), 0));
+            return Value();
+        },
+        object);
+}
+
+GlobalVariableCacheRecord* Context::findOrCreateGlobalVariableCache(String* atomicName)
+{
+    auto found = m_globalVariableCache->find(atomicName);
+    if (found != m_globalVariableCache->end())
+        return found->second;
+    // Only the slot word is traced: the structure is compared, never kept.
+    static GC_descr descriptor = [] {
+        GC_word bitmap[1] = { 0 };
+        GC_set_bit(bitmap, 1);
+        GC_set_bit(bitmap, 3);
+        return GC_make_descriptor(bitmap, 4);
+    }();
+    auto* record = static_cast<GlobalVariableCacheRecord*>(
+        GC_malloc_explicitly_typed(sizeof(GlobalVariableCacheRecord), descriptor));
+    KESTRONE_RELEASE_ASSERT(record);
+    *record = GlobalVariableCacheRecord { ~size_t(0), atomicName, nullptr, nullptr };
+    m_globalVariableCache->insert({ atomicName, record });
+    return record;
 }
 
 Object* Context::objectPrototype(ExecutionState& state)

@@ -1,21 +1,73 @@
-// A realm. For now it holds its VM, the VM's static strings, the default
-// structures copied from the VM and the few builtin prototypes the object
-// model needs (created on first use); globals and the rest join as they are
-// built.
+// A realm: its VM, the VM's static strings, the default structures copied
+// from the VM, the global object with the this-value of global code, the
+// embedder's hooks, the global-variable cache and the few builtin prototypes
+// the object model needs (created on first use).
 #pragma once
+
+#include "runtime/GCAllocator.h"
+#include "runtime/Value.h"
+
+#include <tsl/robin_map.h>
+
+#include <functional>
 
 namespace Kestrone {
 
 class ExecutionState;
+class GlobalObject;
 class Object;
+class String;
 class ObjectStructure;
 class StaticStrings;
 struct ToStringRecursionList;
 class VMInstance;
 
+// The byte code keeps the address of one record per global name and realm;
+// the interpreter fills it.
+struct GlobalVariableCacheRecord {
+    size_t lexicalIndex;
+    String* name;
+    ObjectStructure* structure;
+    void* slot;
+};
+
 class Context {
 public:
+    // Asked for a global name that no object on the global object's
+    // prototype chain has; answers the value or an empty value.
+    typedef Value (*IdentifierHook)(ExecutionState& state, Context* context, String* name, void* data);
+    // Asked before eval (isEval true) and before the Function constructors
+    // build a function; a non-null message is thrown as EvalError.
+    typedef String* (*DynamicCodeCheck)(ExecutionState& state, Context* context, bool isEval, void* data);
+
     explicit Context(VMInstance* instance);
+
+    GlobalObject* globalObject() const { return m_globalObject; }
+    Object* globalThisValue() const { return m_globalThisValue; }
+    // Makes `object` the this-value of global code and the value of the
+    // global "globalThis".
+    void setGlobalThisValue(Object* object);
+
+    // Hands the value to the VM's innermost sandbox; without one the process
+    // stops.
+    [[noreturn]] void throwException(ExecutionState& state, const Value& value);
+
+    GlobalVariableCacheRecord* findOrCreateGlobalVariableCache(String* atomicName);
+
+    void setIdentifierHook(IdentifierHook hook, void* data)
+    {
+        m_identifierHook = hook;
+        m_identifierHookData = data;
+    }
+    IdentifierHook identifierHook() const { return m_identifierHook; }
+    void* identifierHookData() const { return m_identifierHookData; }
+    void setDynamicCodeCheck(DynamicCodeCheck check, void* data)
+    {
+        m_dynamicCodeCheck = check;
+        m_dynamicCodeCheckData = data;
+    }
+    DynamicCodeCheck dynamicCodeCheck() const { return m_dynamicCodeCheck; }
+    void* dynamicCodeCheckData() const { return m_dynamicCodeCheckData; }
 
     VMInstance* vmInstance() const { return m_instance; }
     StaticStrings& staticStrings() const { return *m_staticStrings; }
@@ -33,7 +85,22 @@ public:
     Object* stringIteratorPrototype(ExecutionState& state);
 
 private:
+    struct AddressHash {
+        size_t operator()(String* name) const { return reinterpret_cast<size_t>(name); }
+    };
+    typedef tsl::robin_map<String*, GlobalVariableCacheRecord*, AddressHash, std::equal_to<String*>,
+        GCAllocator<std::pair<String*, GlobalVariableCacheRecord*>>>
+        GlobalVariableCacheMap;
+
     VMInstance* m_instance;
+    GlobalObject* m_globalObject = nullptr;
+    Object* m_globalThisValue = nullptr;
+    IdentifierHook m_identifierHook = nullptr;
+    void* m_identifierHookData = nullptr;
+    DynamicCodeCheck m_dynamicCodeCheck = nullptr;
+    void* m_dynamicCodeCheckData = nullptr;
+    // In collected memory: the map's buckets keep the names and records alive.
+    GlobalVariableCacheMap* m_globalVariableCache = nullptr;
     StaticStrings* m_staticStrings;
     ToStringRecursionList* m_toStringRecursionList;
     ObjectStructure* m_defaultStructureForObject;

@@ -70,7 +70,7 @@ String* Value::toStringWithoutException(ExecutionState& state) const
         return asString();
     try {
         return toStringSlowCase(state);
-    } catch (const BuiltinError&) {
+    } catch (const Value&) {
         static const char message[] = "Error while converting to string, but do not throw an exception";
         return String::fromASCII(message, sizeof(message) - 1);
     }

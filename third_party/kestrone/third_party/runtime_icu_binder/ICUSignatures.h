@@ -47,6 +47,14 @@ constexpr UBreakIteratorType UBRK_WORD = 1;
 constexpr UBreakIteratorType UBRK_LINE = 2;
 constexpr UBreakIteratorType UBRK_SENTENCE = 3;
 constexpr int32_t UBRK_DONE = -1;
+struct UResourceBundle;
+// Calendars: UCalendarType and UCalendarDisplayNameType.
+struct UCalendar;
+using UCalendarType = int32_t;
+using UCalendarDisplayNameType = int32_t;
+constexpr UCalendarType UCAL_TRADITIONAL = 0;
+constexpr UCalendarDisplayNameType UCAL_STANDARD = 0;
+constexpr UCalendarDisplayNameType UCAL_DST = 2;
 
 // UCharCategory, the general categories u_charType answers.
 enum UCharCategory : int8_t {
@@ -181,6 +189,18 @@ RUNTIME_ICU_SIGNATURE(ubrk_next, int32_t(UBreakIterator*))
 
 // Calendars and time zones.
 RUNTIME_ICU_SIGNATURE(ucal_getDefaultTimeZone, int32_t(UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucol_countAvailable, int32_t())
+RUNTIME_ICU_SIGNATURE(ucol_getAvailable, const char*(int32_t))
+RUNTIME_ICU_SIGNATURE(ures_openDirect, UResourceBundle*(const char*, const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ures_getByKey, UResourceBundle*(const UResourceBundle*, const char*, UResourceBundle*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ures_getNextResource, UResourceBundle*(UResourceBundle*, UResourceBundle*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ures_getKey, const char*(const UResourceBundle*))
+RUNTIME_ICU_SIGNATURE(ures_hasNext, UBool(const UResourceBundle*))
+RUNTIME_ICU_SIGNATURE(ures_close, void(UResourceBundle*))
+RUNTIME_ICU_SIGNATURE(ucal_open, UCalendar*(const UChar*, int32_t, const char*, UCalendarType, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_close, void(UCalendar*))
+RUNTIME_ICU_SIGNATURE(ucal_getTimeZoneDisplayName,
+    int32_t(const UCalendar*, UCalendarDisplayNameType, const char*, UChar*, int32_t, UErrorCode*))
 
 #undef RUNTIME_ICU_SIGNATURE
 

@@ -3,6 +3,7 @@
 #include "runtime_icu_binder/ICUSignatures.h"
 
 #include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,12 +205,19 @@ std::string ICU::findSystemLocaleName()
     if (lang && *lang)
         return upToFirstDot(lang);
 
-    // Also gives the process the character-type locale of its environment.
-    const char* characterLocale = setlocale(LC_CTYPE, "");
+    // The character-type locale the environment asks for (LC_ALL, then
+    // LC_CTYPE), when the system has it. Read without setlocale: the process
+    // locale belongs to the host and stays as it is.
+    const char* characterLocale = getenv("LC_ALL");
+    if (!characterLocale || !*characterLocale)
+        characterLocale = getenv("LC_CTYPE");
     if (characterLocale && *characterLocale) {
-        std::string name = upToFirstDot(characterLocale);
-        if (name != "C")
-            return name;
+        if (locale_t probe = newlocale(LC_CTYPE_MASK, characterLocale, static_cast<locale_t>(0))) {
+            freelocale(probe);
+            std::string name = upToFirstDot(characterLocale);
+            if (name != "C" && name != "POSIX")
+                return name;
+        }
     }
 
     const char* defaultLocale = call<ICU::uloc_getDefault>();

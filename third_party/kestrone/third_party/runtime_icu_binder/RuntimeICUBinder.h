@@ -86,8 +86,9 @@ public:
     bool isSoLoaded(Soname name) const;
 
     // The system locale name, such as en_US: LANG up to its first '.', else
-    // the character-type locale set from the environment unless it is "C",
-    // else ICU's default locale.
+    // LC_ALL or LC_CTYPE cut the same way when the system has that locale and
+    // it is not "C" or "POSIX", else ICU's default locale. The process locale
+    // is never changed.
     static std::string findSystemLocaleName();
 
     // The files the time-zone search reads, in order.

@@ -1,0 +1,123 @@
+#include "RuntimeTestSupport.h"
+
+#include "api/Evaluator.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ThreadLocal.h"
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+class EvaluatorTest : public RuntimeTest {
+protected:
+    std::string text(const Value& value) { return value.toString(state)->toUTF8StdString(); }
+};
+
+Value raiseGetDayError(ExecutionState& state)
+{
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::TypeError, "Date", true, "getDay", "%s: this value is not a Date object");
+}
+
+Value addArguments(ExecutionState&, int a, double b)
+{
+    return Value(a + b);
+}
+
+TEST_F(EvaluatorTest, BuiltinErrorOfANativeBecomesTheResultsError)
+{
+    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, raiseGetDayError);
+    ASSERT_FALSE(result.isSuccessful());
+    EXPECT_TRUE(result.result.isUndefined());
+    const KestroneTest::ThrownError error = describeThrown(result.error);
+    EXPECT_EQ(error.code, ErrorCode::TypeError);
+    EXPECT_EQ(error.message, "Date.prototype.getDay: this value is not a Date object");
+}
+
+TEST_F(EvaluatorTest, ArgumentsReachTheCallbackAndTheResultComesBack)
+{
+    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, addArguments, 2, 0.5);
+    // Arguments convert to the parameter types.
+    EXPECT_EQ(Evaluator::executeImpl(&context, addArguments, 'a', 1).result.asNumber(), 98);
+    ASSERT_TRUE(result.isSuccessful());
+    EXPECT_EQ(result.result.asNumber(), 2.5);
+    EXPECT_EQ(result.stackTrace.data, nullptr);
+    EXPECT_EQ(result.stackTrace.count, 0u);
+    EXPECT_EQ(result.resultOrErrorToString(&context)->toUTF8StdString(), "2.5");
+}
+
+// A native function that calls itself without end, each call with its own
+// native frame state and the stack guard on entry.
+struct RecursionProbe {
+    size_t depth = 0;
+};
+
+__attribute__((noinline)) Value recurseNatively(ExecutionState& caller, RecursionProbe* probe)
+{
+    volatile char frame[256];
+    frame[0] = 1;
+    checkStackLimit(caller);
+    ExecutionState callee = ExecutionState::forNativeCall(caller.context(), nullptr, &caller, 0, nullptr, false);
+    if (++probe->depth == 0)
+        return Value(); // Never: the count cannot wrap before the stack ends.
+    Value result = recurseNatively(callee, probe);
+    return frame[0] ? result : Value();
+}
+
+TEST_F(EvaluatorTest, UnboundedNativeRecursionGivesRangeErrorAndTheEngineStaysUsable)
+{
+    RecursionProbe probe;
+    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, recurseNatively, &probe);
+    ASSERT_FALSE(result.isSuccessful());
+    const KestroneTest::ThrownError error = describeThrown(result.error);
+    EXPECT_EQ(error.code, ErrorCode::RangeError);
+    EXPECT_EQ(error.message, "Maximum call stack size exceeded");
+    EXPECT_GT(probe.depth, 100u);
+    // Every native frame of the recursion was recorded.
+    EXPECT_GT(result.stackTrace.count, 100u);
+    GC_FREE(result.stackTrace.data);
+
+    EXPECT_FALSE(ThreadLocal::isStackExhausted());
+    EXPECT_EQ(vm->currentSandBox(), &sandBox);
+    Evaluator::EvaluatorResult after = Evaluator::executeImpl(&context, addArguments, 1, 1.0);
+    ASSERT_TRUE(after.isSuccessful());
+    EXPECT_EQ(after.result.asNumber(), 2);
+    Evaluator::EvaluatorResult again = Evaluator::executeImpl(&context, raiseGetDayError);
+    EXPECT_EQ(describeThrown(again.error).code, ErrorCode::TypeError);
+}
+
+Value runInner(ExecutionState& state, Evaluator::EvaluatorResult* inner)
+{
+    SandBox* outer = state.context()->vmInstance()->currentSandBox();
+    *inner = Evaluator::executeImpl(state.context(), raiseGetDayError);
+    // The inner run closed its sandbox although its callback threw.
+    EXPECT_EQ(state.context()->vmInstance()->currentSandBox(), outer);
+    state.throwException(Value(7));
+}
+
+TEST_F(EvaluatorTest, NestedRunsRestoreThePreviousSandbox)
+{
+    Evaluator::EvaluatorResult inner;
+    Evaluator::EvaluatorResult outer = Evaluator::executeImpl(&context, runInner, &inner);
+    EXPECT_EQ(describeThrown(inner.error).code, ErrorCode::TypeError);
+    ASSERT_FALSE(outer.isSuccessful());
+    EXPECT_EQ(outer.error.asNumber(), 7);
+    EXPECT_EQ(vm->currentSandBox(), &sandBox);
+}
+
+TEST(EvaluatorDeathTest, ThrowWithoutSandboxDies)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            VMInstance* vm = VMInstance::create("en_US", "UTC");
+            Context context(vm);
+            ExecutionState state(&context);
+            state.throwException(Value(1));
+        },
+        "there is no sandbox but exception occurred.*\n?.*RELEASE_ASSERT_NOT_REACHED at "
+        "third_party/kestrone/src/runtime/Context \\([0-9]+\\)");
+}
+
+} // namespace
