@@ -1,0 +1,67 @@
+// A session history: a bounded list of entries {serialized state, title,
+// URL} with a current index. Navigations push or replace entries; traversal
+// moves the index and navigates the owner.
+#pragma once
+
+#include <gc/gc_cpp.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quendril {
+
+class Document;
+class HTMLIFrameElement;
+class ResourceURL;
+class SerializedTypedData;
+class String;
+class WebView;
+
+struct HistoryEntry : public gc {
+    SerializedTypedData* state { nullptr };
+    String* title { nullptr };
+    ResourceURL* url { nullptr };
+};
+
+class HistoryManager : public gc {
+public:
+    static constexpr uint32_t kMaximumEntryCount = 256;
+
+    enum OwnerKind : int32_t { OwnerWebView = 0, OwnerIFrame = 1 };
+
+    static HistoryManager* createForView(WebView*);
+    static HistoryManager* createForIFrame(HTMLIFrameElement*);
+
+    void pushNavigationEntry(Document*, ResourceURL*);
+    void replaceNavigationEntry(Document*, ResourceURL*);
+    bool canGo(int32_t delta) const;
+    bool traverse(int32_t delta);
+    uint32_t length() const { return static_cast<uint32_t>(m_size); }
+    HistoryEntry* currentEntry() const { return m_index < m_size ? m_entries[m_index] : nullptr; }
+    uint64_t currentIndex() const { return m_index; }
+    HistoryEntry* entryAt(size_t index) const { return index < m_size ? m_entries[index] : nullptr; }
+    uint64_t capacity() const { return m_capacity; }
+    void clear();
+
+    OwnerKind ownerKind() const { return static_cast<OwnerKind>(m_ownerKind); }
+
+    // Appends an entry after dropping the forward ones (and the oldest when
+    // the list is full); it becomes the current entry.
+    void appendEntry(HistoryEntry*);
+
+private:
+    HistoryManager(int32_t ownerKind, void* owner);
+    // Where a move by delta lands; false when it cannot be made whole.
+    bool destination(int32_t delta, uint64_t* index) const;
+    void setSize(uint64_t size);
+
+    uint32_t m_maximumEntryCount { kMaximumEntryCount };
+    int32_t m_ownerKind;
+    void* m_owner;
+    HistoryEntry** m_entries { nullptr };
+    uint64_t m_size { 0 };
+    uint64_t m_capacity { 0 };
+    uint64_t m_index { 0 };
+};
+
+} // namespace Quendril

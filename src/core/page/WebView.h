@@ -1,0 +1,215 @@
+// One page view: owns the renderer, the main browsing context, the page's
+// script VM holder and the session history, decides when to render, runs
+// the rendering steps, enters idle mode after a quiet interval, and moves
+// the main context from document to document.
+#pragma once
+
+#include "core/layout/LayoutUnit.h"
+#include "core/modules/renderer/RenderOutcome.h"
+#include "core/page/ScreenInfo.h"
+#include "core/page/WebBase.h"
+#include "platform/canvas/Color.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Quendril {
+
+class BrowsingContext;
+class HistoryManager;
+class Mutex;
+class ReferrerURL;
+class Renderer;
+class ResourceURL;
+class StackingContext;
+class ThreadPool;
+struct VMInstanceHolder;
+
+// How a navigation changes the session history.
+enum HistoryManagerAction : int32_t {
+    HistoryPush = 0,
+    HistoryReplace = 1,
+    HistoryTraverse = 2,
+};
+
+// Painted regions by key; key 0 is the view's damage rectangle.
+struct DamageRect {
+    int32_t x { 0 };
+    int32_t y { 0 };
+    int32_t width { 0 };
+    int32_t height { 0 };
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+};
+using DamageMap = std::unordered_map<uintptr_t, DamageRect>;
+
+class WebView final : public WebBase {
+public:
+    static constexpr const char* kUserDataSelfKey = "__internalWebContainerImplementLayerVariable";
+    static constexpr uint32_t kDefaultIdleModeCheckInterval = 3000;
+
+    static WebView* create(Quendril*, const char* locale, const char* timeZone, uint32_t width,
+        uint32_t height, int32_t defaultFontSize, String* defaultFontFamily, const ScreenInfo&,
+        String* userAgent, String* polyfillPath);
+
+    // Tears the view down; the block is left to the collector. A request
+    // made while the view renders is carried out when the rendering ends.
+    void destroy();
+    bool isDestroyed() const { return m_destroyed; }
+    bool destroyPending() const { return m_destroyRequested; }
+
+    bool isWebView() const override { return true; }
+    bool isOtherKind() const override { return false; }
+    void setNeedsRendering() override;
+    uint64_t lastRenderingTime() const override { return m_lastRenderingTime; }
+
+    Renderer* renderer() const { return m_renderer; }
+    BrowsingContext* mainContext() const { return m_mainContext; }
+    HistoryManager* sessionHistory() const { return m_sessionHistory; }
+    VMInstanceHolder* vmHolder() const { return m_vmHolder; }
+
+    // Lifecycle.
+    void pause();
+    void resume();
+    void resize(uint32_t width, uint32_t height);
+    void setDevicePixelRatio(float);
+    float devicePixelRatio() const { return m_screenInfo.devicePixelRatio; }
+    void setDefaultFontSize(int32_t);
+    int32_t defaultFontSize() const { return m_defaultFontSize; }
+    const ScreenInfo& screenInfo() const { return m_screenInfo; }
+    float compositorScale() const { return m_compositorScale; }
+    void ensureVMInstance();
+    void releaseVMInstance();
+
+    // Rendering.
+    bool setNeedsFullRepainting();
+    void setNeedsPainting() { m_needsPainting = true; }
+    bool layoutIfNeeded(bool withStackingContexts);
+    void clearStackingContext();
+    RenderOutcome rendering(bool force);
+    void clearDrawnBuffers();
+    void enterIdleMode();
+    void setIdleModeCheckInterval(uint32_t milliseconds);
+    void setIdleModeCheckIntervalIfChanged(uint32_t milliseconds);
+    static void checkIdleMode(void* view);
+    void onIdle();
+    void updateObservation();
+
+    bool inRendering() const { return m_inRendering; }
+    bool needsRendering() const { return m_needsRendering; }
+    bool needsPainting() const { return m_needsPainting; }
+    bool keepsAnimating() const { return m_keepsAnimating; }
+    bool repaintAll() const { return m_repaintAll; }
+    bool compositeMode() const { return m_compositeMode; }
+    bool isActive() const { return m_active; }
+    void setActive(bool active) { m_active = active; }
+    bool isIdle() const { return m_idle; }
+    bool renderedSinceIdle() const { return m_renderedSinceIdle; }
+    uint32_t idleModeCheckInterval() const { return m_idleModeCheckInterval; }
+    uint32_t idleTimerId() const { return m_idleTimerId; }
+    int32_t idleModeJob() const { return m_idleModeJob; }
+    void setIdleModeJob(int32_t job) { m_idleModeJob = job; }
+    const DamageMap& damage() const { return m_damage; }
+
+    const Color& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    const Color& foregroundColor() const { return m_foregroundColor; }
+    void setForegroundColor(const Color& color) { m_foregroundColor = color; }
+    bool scrollbarVisible() const { return m_scrollbarVisible; }
+    void setScrollbarVisible(bool visible) { m_scrollbarVisible = visible; }
+    bool needsDownloadWebFontsEarly() const { return m_needsDownloadWebFontsEarly; }
+    void setNeedsDownloadWebFontsEarly(bool value) { m_needsDownloadWebFontsEarly = value; }
+    bool useExternalPopup() const { return m_useExternalPopup; }
+    void setUseExternalPopup(bool value) { m_useExternalPopup = value; }
+    bool useSpatialNavigation() const { return m_useSpatialNavigation; }
+    void setUseSpatialNavigation(bool value) { m_useSpatialNavigation = value; }
+    int32_t downScaleThreshold() const { return m_downScaleThreshold; }
+    void setDownScaleThreshold(int32_t value) { m_downScaleThreshold = value; }
+
+    // Navigation.
+    void loadURL(String* text);
+    void postNavigate(ResourceURL*, HistoryManagerAction, ReferrerURL*);
+    void navigate(ResourceURL*, HistoryManagerAction, ReferrerURL*);
+    void navigateCrossDocument(ResourceURL*, HistoryManagerAction, ReferrerURL*);
+    void navigateSameDocument(ResourceURL*, HistoryManagerAction, ReferrerURL*);
+    uint64_t navigationStart() const { return m_navigationStart; }
+
+    // Painted-image registry (also read by image decoding on the image pool).
+    void addPaintedImageURL(const std::string&);
+    bool hasPaintedImageURL(const std::string&);
+    void clearPaintedImageURLs();
+    bool hasManyPaintedImageURLs();
+
+    std::unordered_map<std::string, void*>& userData() { return m_userData; }
+    String* polyfillPath() const { return m_polyfillPath; }
+    ThreadPool* imagePool() const { return m_imagePool; }
+
+private:
+    WebView(Quendril*, MessageLoop*, Timer*, const char* locale, const char* timeZone,
+        uint32_t width, uint32_t height, int32_t defaultFontSize, String* defaultFontFamily,
+        const ScreenInfo&, String* userAgent, String* polyfillPath);
+    ~WebView() override;
+
+    void resetRenderingState();
+    void releaseRootStackingContext();
+    void paintOntoCanvas(RenderOutcome&, LayoutUnit scrollX, LayoutUnit scrollY);
+    void finishPendingDestroy();
+    static void runPostedNavigation(struct MessageLoopTask*, void* record);
+    static void runCheckIdleMode(void* view);
+
+    Renderer* m_renderer { nullptr };
+    BrowsingContext* m_mainContext { nullptr };
+    VMInstanceHolder* m_vmHolder { nullptr };
+    void* m_storageProvider { nullptr };
+    void* m_localNamespace { nullptr };
+    void* m_sessionNamespace { nullptr };
+    HistoryManager* m_sessionHistory { nullptr };
+    StackingContext* m_rootStackingContext { nullptr };
+    uint64_t m_lastRenderingTime { 0 };
+    uint64_t m_navigationStart { 0 };
+    DamageMap m_previousDamage;
+    DamageMap m_damage;
+
+    // Rendering flags.
+    bool m_inRendering { false };
+    bool m_needsRendering { false };
+    bool m_stackingContextsDirty { false };
+    bool m_stackingContextsNeedUpdate { false };
+    bool m_needsPainting { false };
+    bool m_compositeNeeded { false };
+    bool m_keepsAnimating { false };
+    bool m_repaintAll { true };
+    bool m_compositeMode { false };
+    bool m_active { true };
+    bool m_idle { false };
+    bool m_renderedSinceIdle { true };
+
+    ThreadPool* m_imagePool { nullptr };
+    std::unordered_set<std::string> m_paintedImageURLs;
+    Mutex* m_paintedImageMutex { nullptr };
+    String* m_defaultFontFamily { nullptr };
+    int32_t m_defaultFontSize;
+    ScreenInfo m_screenInfo;
+    String* m_polyfillPath;
+    std::unordered_map<std::string, void*> m_userData;
+    Color m_backgroundColor { Color::rgba(255, 255, 255, 255) };
+    Color m_foregroundColor { Color::rgba(0, 0, 0, 255) };
+    int32_t m_idleModeJob { 7 };
+    uint32_t m_idleModeCheckInterval { kDefaultIdleModeCheckInterval };
+    uint32_t m_idleTimerId { static_cast<uint32_t>(-1) };
+    bool m_needsDownloadWebFontsEarly { false };
+    bool m_scrollbarVisible { true };
+    bool m_useExternalPopup { false };
+    bool m_useSpatialNavigation { false };
+    int32_t m_downScaleThreshold { 0 };
+    float m_compositorScale { 1.0f };
+    bool m_destroyed { false };
+    bool m_destroyRequested { false };
+};
+
+// "http…", "about…" and "data:…" stay; anything else is a file path made
+// into a file URL through realpath.
+String* completeURLForLoad(String* text);
+
+} // namespace Quendril
