@@ -3,7 +3,7 @@
 // moves the index and navigates the owner.
 #pragma once
 
-#include <gc/gc_cpp.h>
+#include "core/util/Collected.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +17,13 @@ class SerializedTypedData;
 class String;
 class WebView;
 
-struct HistoryEntry : public gc {
+struct HistoryEntry : public Collected {
     SerializedTypedData* state { nullptr };
     String* title { nullptr };
     ResourceURL* url { nullptr };
 };
 
-class HistoryManager : public gc {
+class HistoryManager : public Collected {
 public:
     static constexpr uint32_t kMaximumEntryCount = 256;
 

@@ -8,7 +8,7 @@
 #include "core/util/GCAllocator.h"
 #include "platform/message_loop/Timer.h"
 
-#include <gc/gc_cpp.h>
+#include "core/util/Collected.h"
 #include <tsl/robin_map.h>
 
 #include <cstddef>
@@ -59,7 +59,7 @@ struct BlobURLEntry {
     uint64_t token { 0 };
 };
 
-class WebBase : public QuendrilHoldable, public gc, public TimerClient {
+class WebBase : public QuendrilHoldable, public Collected, public TimerClient {
 public:
     static constexpr const char* kDefaultUserAgent
         = "Mozilla/5.0 (like Gecko/54.0 Firefox/54.0) Quendril/1.3.7";

@@ -58,6 +58,10 @@ public:
     void destroy();
     bool isDestroyed() const { return m_destroyed; }
     bool destroyPending() const { return m_destroyRequested; }
+    // Brackets a rendering together with the host callbacks it makes; a
+    // Destroy requested inside is carried out by the outermost end.
+    void beginHostCallbacks() { ++m_hostCallbackDepth; }
+    void endHostCallbacks();
 
     bool isWebView() const override { return true; }
     bool isOtherKind() const override { return false; }
@@ -206,6 +210,7 @@ private:
     float m_compositorScale { 1.0f };
     bool m_destroyed { false };
     bool m_destroyRequested { false };
+    uint32_t m_hostCallbackDepth { 0 };
 };
 
 // "http…", "about…" and "data:…" stay; anything else is a file path made

@@ -1,0 +1,220 @@
+#include "core/modules/renderer/Renderer.h"
+
+#include "Quendril.h"
+#include "core/modules/renderer/RendererSoftware.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/WebView.h"
+#include "core/util/Assertions.h"
+#include "core/util/Logging.h"
+#include "platform/message_loop/MessageLoop.h"
+#include "platform/message_loop/Timer.h"
+
+#include <cfloat>
+
+namespace Quendril {
+
+namespace {
+
+// A page-raised notification waiting in the view's loop.
+struct WindowNotification {
+    Renderer* renderer;
+    int32_t kind;
+    void* data;
+};
+
+} // namespace
+
+Renderer* Renderer::create(Quendril* engine, uint32_t width, uint32_t height)
+{
+    switch (engine->rendererMode()) {
+    case RendererModeGL:
+        // The GL renderer is not part of the engine yet; its views paint
+        // through the software path into the buffer the host supplies.
+        QUENDRIL_LOG_WARN("no GL renderer: using the software renderer");
+        return RendererSoftware::create(engine, width, height);
+    case RendererModeSoftware:
+    // A headless engine paints like the software renderer: into a buffer
+    // when the host supplies one, and otherwise skips the frame.
+    case RendererModeHeadless:
+        return RendererSoftware::create(engine, width, height);
+    default:
+        RELEASE_ASSERT_NOT_REACHED();
+    }
+    return nullptr;
+}
+
+Renderer::Renderer(Quendril* engine)
+    : m_engine(engine)
+    , m_lastMouseX(FLT_MAX)
+    , m_lastMouseY(FLT_MAX)
+{
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::resizeTo(uint32_t width, uint32_t height)
+{
+    QUENDRIL_LOG_INFO("Renderer::resizeTo %d %d", width, height);
+    onResized();
+}
+
+void Renderer::stopRendering()
+{
+    if (m_framePumpId != static_cast<uint64_t>(-1)) {
+        if (m_view && m_view->timer())
+            m_view->timer()->removeFramePump(m_framePumpId);
+        m_framePumpId = static_cast<uint64_t>(-1);
+    }
+    if (m_view)
+        m_view->clearStackingContext();
+}
+
+void Renderer::showSoftwareKeyboardIfPossible()
+{
+    if (m_showSoftwareKeyboardCallback)
+        m_showSoftwareKeyboardCallback();
+}
+
+void Renderer::hideSoftwareKeyboardIfPossible()
+{
+    if (m_hideSoftwareKeyboardCallback)
+        m_hideSoftwareKeyboardCallback();
+}
+
+void Renderer::setNeedsRendering()
+{
+    if (m_destroyed || !m_view)
+        return;
+    if (m_canRenderingHandler && !m_canRenderingHandler(this))
+        return;
+    if (m_setNeedsRenderingCallback) {
+        m_setNeedsRenderingCallback(this);
+        return;
+    }
+    if (m_framePumpId == static_cast<uint64_t>(-1))
+        m_framePumpId = m_view->timer()->addFramePump(nullptr, &Renderer::onRenderingIdler, this);
+}
+
+bool Renderer::onRenderingIdler(void* data)
+{
+    auto* renderer = static_cast<Renderer*>(data);
+    if (renderer->m_destroyed)
+        return false;
+    if (renderer->width() && renderer->height())
+        renderer->render();
+    else
+        QUENDRIL_LOG_WARN("Renderer size error");
+    if (!renderer->m_destroyed && renderer->m_view->keepsAnimating())
+        return true;
+    renderer->m_framePumpId = static_cast<uint64_t>(-1);
+    return false;
+}
+
+bool Renderer::renderOnceFromPump(void* data)
+{
+    auto* view = static_cast<WebView*>(data);
+    if (!view->isDestroyed())
+        view->setNeedsRendering();
+    return false;
+}
+
+RenderOutcome Renderer::render()
+{
+    if (m_destroyed || !m_view)
+        return RenderOutcome();
+    if (m_canRenderingHandler && !m_canRenderingHandler(this))
+        return RenderOutcome();
+    WebView* view = m_view;
+    // A Destroy asked for from inside the rendering or the hooks waits
+    // until this rendering is over.
+    view->beginHostCallbacks();
+    RenderOutcome outcome = view->rendering(false);
+    if (outcome.rendered && m_onRenderedHook && !m_destroyed)
+        m_onRenderedHook(outcome);
+    if (!view->destroyPending() && m_setNeedsRenderingCallback && view->keepsAnimating()) {
+        BrowsingContext* context = view->mainContext();
+        void* owner = context ? static_cast<void*>(context->window()) : nullptr;
+        view->timer()->addFramePump(owner, &Renderer::renderOnceFromPump, view);
+    }
+    view->endHostCallbacks();
+    return outcome;
+}
+
+void Renderer::pause()
+{
+    if (m_view && m_view->isActive())
+        m_view->pause();
+}
+
+void Renderer::resume()
+{
+    if (m_view)
+        m_view->resume();
+}
+
+void Renderer::destroy()
+{
+    QUENDRIL_LOG_INFO("Renderer::destroy()");
+    m_destroyed = true;
+    stopRendering();
+    m_setNeedsRenderingCallback = nullptr;
+    m_preRenderingHook = nullptr;
+    m_onRenderedHook = nullptr;
+    m_showSoftwareKeyboardCallback = nullptr;
+    m_hideSoftwareKeyboardCallback = nullptr;
+    m_screenMatrixCallback = nullptr;
+    m_canRenderingHandler = nullptr;
+    m_handlers.clear();
+    m_compositorContext = nullptr;
+    m_genericGL = nullptr;
+}
+
+void Renderer::onResized()
+{
+    if (m_view)
+        m_view->resize(width(), height());
+}
+
+void Renderer::setCanRenderingHandler(std::function<bool(Renderer*)> handler)
+{
+    m_canRenderingHandler = std::move(handler);
+    if (m_canRenderingHandler && m_view)
+        m_view->setActive(m_canRenderingHandler(this));
+}
+
+void Renderer::registerHandler(WindowHandlerKind kind, std::function<void(void*)> handler)
+{
+    m_handlers[kind] = std::move(handler);
+}
+
+void Renderer::notifyHandler(WindowHandlerKind kind, void* data)
+{
+    if (!m_view || m_handlers.find(kind) == m_handlers.end())
+        return;
+    auto* record = static_cast<WindowNotification*>(GC_MALLOC(sizeof(WindowNotification)));
+    *record = WindowNotification { this, kind, data };
+    m_view->messageLoop()->addIdler(nullptr, &Renderer::runNotification, record);
+}
+
+void Renderer::runNotification(MessageLoopTask*, void* data)
+{
+    auto* record = static_cast<WindowNotification*>(data);
+    Renderer* renderer = record->renderer;
+    if (renderer->m_destroyed)
+        return;
+    auto found = renderer->m_handlers.find(record->kind);
+    if (found != renderer->m_handlers.end() && found->second)
+        found->second(record->data);
+}
+
+void Renderer::setDevicePixelRatio(float ratio)
+{
+    if (!m_view)
+        return;
+    m_view->setDevicePixelRatio(ratio);
+    m_view->resize(width(), height());
+}
+
+float Renderer::devicePixelRatio() const { return m_view ? m_view->devicePixelRatio() : 1.0f; }
+
+} // namespace Quendril

@@ -1,0 +1,67 @@
+#include "core/page/BrowsingContext.h"
+
+#include "core/dom/Document.h"
+#include "core/page/HistoryManager.h"
+#include "core/page/Window.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/loader/ResourceURL.h"
+
+namespace Quendril {
+
+BrowsingContext* BrowsingContext::create(WebView* view) { return new BrowsingContext(view); }
+
+BrowsingContext::BrowsingContext(WebView* view)
+    : m_view(view)
+{
+}
+
+Document* BrowsingContext::document() const { return m_window ? m_window->document() : nullptr; }
+
+HistoryManager* BrowsingContext::sessionHistory() const { return m_view->sessionHistory(); }
+
+void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
+{
+    m_window = new Window(this, url);
+    Document* document = m_window->document();
+    document->startLoading(referrer);
+    if (HistoryManager* history = sessionHistory()) {
+        if (action == HistoryPush)
+            history->pushNavigationEntry(document, url);
+        else if (action == HistoryReplace)
+            history->replaceNavigationEntry(document, url);
+    }
+    // A new document has never been painted.
+    m_view->setNeedsPainting();
+    m_view->setNeedsRendering();
+}
+
+void BrowsingContext::reset()
+{
+    if (Document* document = this->document())
+        document->runUnload();
+    m_pendingStyleSheetCount = 0;
+}
+
+void BrowsingContext::pause()
+{
+    if (Document* document = this->document())
+        document->setVisibilityState(0);
+}
+
+void BrowsingContext::resume()
+{
+    if (Document* document = this->document())
+        document->setVisibilityState(1);
+}
+
+bool BrowsingContext::layoutIfNeeded() { return false; }
+
+void BrowsingContext::clearCanvas(Canvas* canvas) { canvas->clear(m_view->backgroundColor()); }
+
+void BrowsingContext::onIdle()
+{
+    if (Document* document = this->document())
+        document->onIdle();
+}
+
+} // namespace Quendril

@@ -1,0 +1,71 @@
+// One displayed document of a view: owns its window (and through it the
+// document) and drives the per-document passes of a rendering. Style,
+// layout and input join it as those subsystems arrive; until then a
+// context holds an empty document that needs no layout and paints only the
+// view's background.
+#pragma once
+
+#include "core/page/WebView.h"
+
+#include "core/util/Collected.h"
+
+#include <cstdint>
+
+namespace Quendril {
+
+class Canvas;
+class Document;
+class HTMLIFrameElement;
+class HistoryManager;
+class ReferrerURL;
+class ResourceURL;
+class Window;
+
+class BrowsingContext : public Collected {
+public:
+    static BrowsingContext* create(WebView*);
+
+    WebView* webView() const { return m_view; }
+    Window* window() const { return m_window; }
+    Document* document() const;
+    BrowsingContext* parent() const { return m_parent; }
+    HistoryManager* sessionHistory() const;
+
+    // Creates the window and document for the URL, starts loading and
+    // updates the session history (push for 0, replace for 1).
+    void loadURL(ResourceURL*, HistoryManagerAction, ReferrerURL*);
+    // Page end: unloads the document and drops per-document state.
+    void reset();
+    void pause();
+    void resume();
+
+    // Runs the passes that are due; true when anything was laid out.
+    bool layoutIfNeeded();
+    void updateRepaintTracker() { }
+    void cleanRepaintTracker() { }
+    bool hasPendingStyleSheets() const { return m_pendingStyleSheetCount > 0; }
+    uint64_t pendingStyleSheetCount() const { return m_pendingStyleSheetCount; }
+    void setPendingStyleSheetCount(uint64_t count) { m_pendingStyleSheetCount = count; }
+
+    // Fills the canvas with the view's background colour.
+    void clearCanvas(Canvas*);
+    void paintRootBackground(Canvas*) { }
+    // Whether an element (html or body) supplies the root background.
+    bool rootBackgroundHasElement() const { return false; }
+    void updateDefaultFontSize() { }
+    void onIdle();
+
+    uint16_t flags() const { return m_flags; }
+
+private:
+    explicit BrowsingContext(WebView*);
+
+    WebView* m_view;
+    Window* m_window { nullptr };
+    BrowsingContext* m_parent { nullptr };
+    HTMLIFrameElement* m_owner { nullptr };
+    uint16_t m_flags { 4 };
+    uint64_t m_pendingStyleSheetCount { 0 };
+};
+
+} // namespace Quendril

@@ -1,0 +1,173 @@
+#include "core/page/HistoryManager.h"
+
+#include "core/dom/Document.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/WebView.h"
+#include "core/util/String.h"
+#include "platform/loader/ResourceURL.h"
+#include "platform/message_loop/MessageLoop.h"
+
+#include <gc.h>
+
+namespace Quendril {
+
+namespace {
+
+// A traversal waiting in the view's loop.
+struct PendingTraversal {
+    WebView* view;
+    ResourceURL* url;
+    ReferrerURL* referrer;
+};
+
+void runTraversal(MessageLoopTask*, void* data)
+{
+    auto* record = static_cast<PendingTraversal*>(data);
+    if (!record->view->isDestroyed())
+        record->view->navigate(record->url, HistoryTraverse, record->referrer);
+}
+
+} // namespace
+
+HistoryManager* HistoryManager::createForView(WebView* view)
+{
+    return new HistoryManager(OwnerWebView, view);
+}
+
+HistoryManager* HistoryManager::createForIFrame(HTMLIFrameElement* iframe)
+{
+    return new HistoryManager(OwnerIFrame, iframe);
+}
+
+HistoryManager::HistoryManager(int32_t ownerKind, void* owner)
+    : m_ownerKind(ownerKind)
+    , m_owner(owner)
+{
+}
+
+void HistoryManager::setSize(uint64_t size)
+{
+    for (uint64_t i = size; i < m_size; ++i)
+        m_entries[i] = nullptr;
+    m_size = size;
+    if (m_size == 0) {
+        GC_FREE(m_entries);
+        m_entries = nullptr;
+        m_capacity = 0;
+        return;
+    }
+    if (m_size < m_capacity / 2) {
+        uint64_t capacity = powerOfTwoAbove(m_size);
+        auto* entries = static_cast<HistoryEntry**>(GC_MALLOC(capacity * sizeof(HistoryEntry*)));
+        for (uint64_t i = 0; i < m_size; ++i)
+            entries[i] = m_entries[i];
+        GC_FREE(m_entries);
+        m_entries = entries;
+        m_capacity = capacity;
+    }
+}
+
+void HistoryManager::appendEntry(HistoryEntry* entry)
+{
+    if (m_size > 0 && m_index + 1 < m_size)
+        setSize(m_index + 1);
+    if (m_size >= m_maximumEntryCount) {
+        for (uint64_t i = 1; i < m_size; ++i)
+            m_entries[i - 1] = m_entries[i];
+        setSize(m_size - 1);
+    }
+    if (m_size == m_capacity) {
+        uint64_t capacity = powerOfTwoAbove(m_size);
+        auto* entries = static_cast<HistoryEntry**>(GC_MALLOC(capacity * sizeof(HistoryEntry*)));
+        for (uint64_t i = 0; i < m_size; ++i)
+            entries[i] = m_entries[i];
+        if (m_entries)
+            GC_FREE(m_entries);
+        m_entries = entries;
+        m_capacity = capacity;
+    }
+    m_entries[m_size++] = entry;
+    m_index = m_size - 1;
+}
+
+void HistoryManager::pushNavigationEntry(Document*, ResourceURL* url)
+{
+    auto* entry = new HistoryEntry();
+    entry->title = String::fromUTF8("");
+    entry->url = url;
+    appendEntry(entry);
+}
+
+void HistoryManager::replaceNavigationEntry(Document*, ResourceURL* url)
+{
+    HistoryEntry* entry = currentEntry();
+    if (!entry)
+        return;
+    entry->state = nullptr;
+    entry->title = String::fromUTF8("");
+    entry->url = url;
+}
+
+bool HistoryManager::destination(int32_t delta, uint64_t* index) const
+{
+    if (m_size == 0)
+        return false;
+    uint64_t position = m_index;
+    int64_t remaining = delta;
+    if (remaining <= 0) {
+        while (position > 0 && remaining != 0) {
+            --position;
+            ++remaining;
+        }
+    } else {
+        if (position + 1 >= m_size)
+            return false;
+        while (position + 1 < m_size && remaining != 0) {
+            ++position;
+            --remaining;
+        }
+    }
+    if (remaining != 0)
+        return false;
+    *index = position;
+    return true;
+}
+
+bool HistoryManager::canGo(int32_t delta) const
+{
+    uint64_t index;
+    return destination(delta, &index);
+}
+
+bool HistoryManager::traverse(int32_t delta)
+{
+    uint64_t index;
+    if (!destination(delta, &index))
+        return false;
+    m_index = index;
+    HistoryEntry* entry = m_entries[index];
+    if (m_ownerKind == OwnerWebView) {
+        auto* view = static_cast<WebView*>(m_owner);
+        Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
+        ReferrerURL* referrer = document && document->url()
+            ? new ReferrerURL(*document->url())
+            : new ReferrerURL(String::fromUTF8(""));
+        auto* record = static_cast<PendingTraversal*>(GC_MALLOC(sizeof(PendingTraversal)));
+        *record = PendingTraversal { view, entry->url, referrer };
+        view->messageLoop()->addIdler(nullptr, &runTraversal, record);
+    }
+    // An iframe owner navigates its own context once iframes exist.
+    return true;
+}
+
+void HistoryManager::clear()
+{
+    if (m_entries)
+        GC_FREE(m_entries);
+    m_entries = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+    m_index = 0;
+}
+
+} // namespace Quendril

@@ -1,0 +1,144 @@
+// Moving a web view's main browsing context to a new URL.
+#include "core/page/WebView.h"
+
+#include "binding/VMInstanceHolder.h"
+#include "core/dom/Document.h"
+#include "core/modules/profiling/CurrentTime.h"
+#include "core/modules/renderer/Renderer.h"
+#include "core/page/BrowsingContext.h"
+#include "core/util/ClearStack.h"
+#include "core/util/String.h"
+#include "platform/loader/ResourceURL.h"
+#include "platform/message_loop/MessageLoop.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace Quendril {
+
+namespace {
+
+// A navigation waiting in the view's loop.
+struct PostedNavigation {
+    WebView* view;
+    ResourceURL* url;
+    ReferrerURL* referrer;
+    int32_t action;
+};
+
+// The payload of the page-started notification.
+struct PageStartedRecord {
+    String* url;
+};
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// The URL text without its fragment.
+std::string withoutFragment(ResourceURL* url)
+{
+    if (!url || !url->urlString())
+        return std::string();
+    std::string text = url->urlString()->toUTF8String();
+    size_t hash = text.find('#');
+    return hash == std::string::npos ? text : text.substr(0, hash);
+}
+
+} // namespace
+
+String* completeURLForLoad(String* text)
+{
+    std::string input = text ? text->toUTF8String() : std::string();
+    if (startsWith(input, "http") || startsWith(input, "about") || startsWith(input, "data:"))
+        return text;
+    std::string path = startsWith(input, "file://") ? input.substr(7) : input;
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved))
+        return String::fromUTF8(std::string("file://") + resolved);
+    if (input.size() >= 7 && strncasecmp(input.c_str(), "file://", 7) == 0)
+        return text;
+    return String::fromUTF8("file://" + input);
+}
+
+void WebView::loadURL(String* text)
+{
+    if (m_destroyed)
+        return;
+    auto* url = new ResourceURL(completeURLForLoad(text));
+    auto* referrer = new ReferrerURL(String::fromUTF8(""));
+    navigateCrossDocument(url, HistoryPush, referrer);
+}
+
+void WebView::postNavigate(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
+{
+    if (m_destroyed)
+        return;
+    auto* record = static_cast<PostedNavigation*>(GC_MALLOC(sizeof(PostedNavigation)));
+    *record = PostedNavigation { this, url, referrer, action };
+    messageLoop()->addIdler(nullptr, &WebView::runPostedNavigation, record);
+}
+
+void WebView::runPostedNavigation(MessageLoopTask*, void* data)
+{
+    auto* record = static_cast<PostedNavigation*>(data);
+    if (record->view->m_destroyed)
+        return;
+    record->view->navigate(
+        record->url, static_cast<HistoryManagerAction>(record->action), record->referrer);
+}
+
+void WebView::navigate(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
+{
+    if (m_destroyed)
+        return;
+    // A traversal stays in the document only when nothing but the fragment
+    // differs; a different query is another document.
+    if (action == HistoryTraverse && m_mainContext && m_mainContext->document()
+        && withoutFragment(url) == withoutFragment(referrer)) {
+        navigateSameDocument(url, action, referrer);
+        return;
+    }
+    navigateCrossDocument(url, action, referrer);
+}
+
+void WebView::navigateCrossDocument(
+    ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
+{
+    if (m_destroyed)
+        return;
+    clearBlobURLs();
+    clearPaintedImageURLs();
+    m_navigationStart = currentTimeInMilliseconds();
+    m_damage = DamageMap();
+    m_previousDamage = DamageMap();
+    if (m_mainContext)
+        m_mainContext->reset();
+    releaseRootStackingContext();
+    m_renderer->hideSoftwareKeyboardIfPossible();
+    m_mainContext = BrowsingContext::create(this);
+    releaseVMInstance();
+    clearPaintedImageURLs();
+    resetRenderingState();
+    clearStack();
+    ensureVMInstance();
+    m_mainContext->loadURL(url, action, referrer);
+    auto* record = static_cast<PageStartedRecord*>(GC_MALLOC(sizeof(PageStartedRecord)));
+    record->url = url->urlString();
+    notifyPublicHandler(OnPageStarted, record, false);
+}
+
+void WebView::navigateSameDocument(ResourceURL* url, HistoryManagerAction, ReferrerURL*)
+{
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    if (!document)
+        return;
+    document->setURL(url);
+    // Scrolling to the fragment's element and "popstate" join here with
+    // the element tree and events.
+}
+
+} // namespace Quendril

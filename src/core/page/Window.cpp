@@ -1,0 +1,19 @@
+#include "core/page/Window.h"
+
+#include "core/dom/Document.h"
+
+namespace Quendril {
+
+Window::Window(BrowsingContext* context, ResourceURL* url)
+    : m_context(context)
+    , m_document(new Document(this, url))
+{
+}
+
+void Window::resize(int32_t width, int32_t height)
+{
+    m_width = width;
+    m_height = height;
+}
+
+} // namespace Quendril

@@ -1,0 +1,34 @@
+// The window of one document in a browsing context. For now it holds its
+// document and its size in CSS pixels; the script-facing members join it
+// with the bindings.
+#pragma once
+
+#include "core/util/Collected.h"
+
+#include <cstdint>
+
+namespace Quendril {
+
+class BrowsingContext;
+class Document;
+class ResourceURL;
+
+class Window : public Collected {
+public:
+    Window(BrowsingContext*, ResourceURL* url);
+
+    BrowsingContext* browsingContext() const { return m_context; }
+    Document* document() const { return m_document; }
+    // The viewport in whole CSS pixels ("resize" and media queries later).
+    void resize(int32_t width, int32_t height);
+    int32_t innerWidth() const { return m_width; }
+    int32_t innerHeight() const { return m_height; }
+
+private:
+    BrowsingContext* m_context;
+    Document* m_document;
+    int32_t m_width { 0 };
+    int32_t m_height { 0 };
+};
+
+} // namespace Quendril

@@ -1,0 +1,196 @@
+#include "WebViewTestSupport.h"
+
+#include "core/dom/Document.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/HistoryManager.h"
+#include "core/page/Window.h"
+#include "platform/loader/ResourceURL.h"
+#include "support/LogCapture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Quendril;
+using VexaTest::LogCapture;
+using VexaTest::onEngineThread;
+using VexaTest::waitUntil;
+
+namespace {
+
+class WebViewLifecycleTest : public VexaTest::WebViewFixture {
+protected:
+    // Lets the engine thread run what is queued.
+    void settle()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        onEngineThread([] { });
+    }
+};
+
+TEST_F(WebViewLifecycleTest, LiveViewCountFollowsCreationAndDestruction)
+{
+    onEngineThread([&] {
+        EXPECT_EQ(engine->liveWebViewCount(), 1u);
+        WebView* second = makeView();
+        (*roots)[2] = second;
+        EXPECT_EQ(engine->liveWebViewCount(), 2u);
+        second->loadURL(String::fromUTF8("about:blank"));
+        second->destroy();
+        second->destroy();
+        EXPECT_EQ(engine->liveWebViewCount(), 1u);
+        view->destroy();
+        EXPECT_EQ(engine->liveWebViewCount(), 0u);
+        EXPECT_TRUE(view->renderer()->isDestroyed());
+    });
+}
+
+TEST_F(WebViewLifecycleTest, DestroyDropsWorkQueuedBeforeIt)
+{
+    std::atomic<int> started { 0 };
+    onEngineThread([&] {
+        view->setPublicHandler(OnPageStarted, [&started](void*) { ++started; });
+        view->postNavigate(new ResourceURL(String::fromUTF8("about:blank")), HistoryPush,
+            new ReferrerURL(String::fromUTF8("")));
+        view->destroy();
+        EXPECT_EQ(view->mainContext(), nullptr);
+    });
+    settle();
+    EXPECT_EQ(started.load(), 0);
+    onEngineThread([&] { EXPECT_EQ(view->mainContext(), nullptr); });
+}
+
+TEST_F(WebViewLifecycleTest, DestroyFromTheRenderedHookWaitsForTheRenderingToEnd)
+{
+    bool pendingInsideHook = false;
+    bool destroyedInsideHook = true;
+    onEngineThread([&] {
+        giveTarget();
+        view->renderer()->setOnRenderedHook([&](const RenderOutcome&) {
+            view->destroy();
+            pendingInsideHook = view->destroyPending();
+            destroyedInsideHook = view->isDestroyed();
+        });
+        view->loadURL(String::fromUTF8("about:blank"));
+        EXPECT_TRUE(view->renderer()->render().rendered);
+        EXPECT_TRUE(view->isDestroyed());
+        EXPECT_EQ(engine->liveWebViewCount(), 0u);
+    });
+    EXPECT_TRUE(pendingInsideHook);
+    EXPECT_FALSE(destroyedInsideHook);
+}
+
+TEST_F(WebViewLifecycleTest, ResizeAndDevicePixelRatio)
+{
+    LogCapture log;
+    onEngineThread([&] {
+        // Before the first navigation a resize only logs.
+        view->resize(100, 100);
+        EXPECT_EQ(view->screenInfo().screenRect.width, 0);
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->renderer()->setDevicePixelRatio(2.0f);
+        EXPECT_FLOAT_EQ(view->renderer()->devicePixelRatio(), 2.0f);
+        Window* window = view->mainContext()->window();
+        EXPECT_EQ(window->innerWidth(), 160);
+        EXPECT_EQ(window->innerHeight(), 120);
+        EXPECT_EQ(view->screenInfo().availableRect.width, 160 * 64);
+        // Odd sizes round up to whole CSS pixels; huge ones saturate.
+        view->resize(321, 0);
+        EXPECT_EQ(window->innerWidth(), 161);
+        EXPECT_EQ(window->innerHeight(), 0);
+        view->setDevicePixelRatio(1.0f);
+        view->resize(40000000u, 10);
+        EXPECT_EQ(view->screenInfo().screenRect.width, 2147483647);
+        size_t before = log.linesContaining("Renderer::resizeTo").size();
+        view->renderer()->resizeTo(kWidth, kHeight);
+        EXPECT_EQ(log.linesContaining("Renderer::resizeTo").size(), before);
+        view->renderer()->resizeTo(200, 100);
+        EXPECT_EQ(view->renderer()->width(), 200u);
+        EXPECT_EQ(window->innerWidth(), 200);
+    });
+    EXPECT_EQ(log.linesContaining("Renderer::resizeTo 200 100").size(), 1u);
+}
+
+TEST_F(WebViewLifecycleTest, ResumeOfAnActiveViewDoesNothing)
+{
+    LogCapture log;
+    onEngineThread([&] {
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->renderer()->setPreRenderingHook([this] { return RenderTarget { pixels.data(), kWidth * 4 }; });
+        view->renderer()->render();
+        view->resume();
+        EXPECT_FALSE(view->needsPainting());
+        view->renderer()->pause();
+        EXPECT_FALSE(view->isActive());
+        view->renderer()->resume();
+        EXPECT_TRUE(view->isActive());
+    });
+    EXPECT_EQ(log.linesContaining("WebView::resume").size(), 1u);
+    EXPECT_EQ(log.linesContaining("WebView::pause").size(), 1u);
+}
+
+TEST_F(WebViewLifecycleTest, CrossDocumentNavigationReplacesContextAndClearsBlobURLs)
+{
+    std::atomic<int> started { 0 };
+    String* startedURL = nullptr;
+    onEngineThread([&] {
+        view->setPublicHandler(OnPageStarted, [&](void* data) {
+            startedURL = *static_cast<String**>(data);
+            ++started;
+        });
+        view->loadURL(String::fromUTF8("about:blank"));
+        BrowsingContext* first = view->mainContext();
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(view->vmHolder(), nullptr);
+        int blob = 0;
+        BlobURLEntry entry = view->registerBlobURL(&blob);
+        view->loadURL(String::fromUTF8("about:blank#second"));
+        EXPECT_NE(view->mainContext(), first);
+        EXPECT_FALSE(view->isBlobURLValid(entry.address, entry.token));
+        EXPECT_EQ(view->sessionHistory()->length(), 2u);
+        // The notifications come later, from the loop.
+        EXPECT_EQ(started.load(), 0);
+    });
+    ASSERT_TRUE(waitUntil([&] { return started.load() == 2; }));
+    onEngineThread([&] { EXPECT_EQ(startedURL->toUTF8String(), "about:blank#second"); });
+}
+
+struct TraversalCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool sameDocument;
+};
+
+TEST_F(WebViewLifecycleTest, TraversalStaysInTheDocumentOnlyWhenTheFragmentAloneDiffers)
+{
+    const TraversalCase cases[] = {
+        { "fragment differs", "http://a.test/p?page=1#top", "http://a.test/p?page=1#end", true },
+        { "no fragment to fragment", "http://a.test/p", "http://a.test/p#x", true },
+        { "query differs", "http://a.test/p?page=1", "http://a.test/p?page=2", false },
+        { "path differs", "http://a.test/p", "http://a.test/q", false },
+    };
+    for (const TraversalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowsingContext* before = nullptr;
+        onEngineThread([&] {
+            view->sessionHistory()->clear();
+            view->loadURL(String::fromUTF8(c.from));
+            view->loadURL(String::fromUTF8(c.to));
+            before = view->mainContext();
+            (*roots)[3] = before;
+            ASSERT_TRUE(view->sessionHistory()->traverse(-1));
+        });
+        settle();
+        onEngineThread([&] {
+            Document* document = view->mainContext()->document();
+            EXPECT_EQ(document->URL()->toUTF8String(), c.from);
+            EXPECT_EQ(view->mainContext() == before, c.sameDocument);
+            // A traversal never adds entries.
+            EXPECT_EQ(view->sessionHistory()->length(), 2u);
+            EXPECT_EQ(view->sessionHistory()->currentIndex(), 0u);
+        });
+    }
+}
+
+} // namespace

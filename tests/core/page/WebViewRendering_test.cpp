@@ -1,0 +1,282 @@
+#include "WebViewTestSupport.h"
+
+#include "core/page/BrowsingContext.h"
+#include "platform/canvas/Color.h"
+#include "support/LogCapture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Quendril;
+using VexaTest::LogCapture;
+using VexaTest::onEngineThread;
+using VexaTest::waitUntil;
+
+namespace {
+
+class WebViewRenderingTest : public VexaTest::WebViewFixture { };
+
+TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBackground)
+{
+    const Color background = Color::rgba(10, 20, 30, 255);
+    RenderOutcome outcome;
+    int hookCalls = 0;
+    onEngineThread([&] {
+        giveTarget();
+        view->setBackgroundColor(background);
+        view->renderer()->setOnRenderedHook([&](const RenderOutcome&) { ++hookCalls; });
+        view->loadURL(String::fromUTF8("about:blank"));
+        outcome = view->renderer()->render();
+    });
+    EXPECT_TRUE(outcome.rendered);
+    EXPECT_EQ(outcome.updatedX, 0);
+    EXPECT_EQ(outcome.updatedY, 0);
+    EXPECT_EQ(outcome.updatedWidth, int32_t(kWidth * 64));
+    EXPECT_EQ(outcome.updatedHeight, int32_t(kHeight * 64));
+    EXPECT_EQ(outcome.damageWidth, int32_t(kWidth * 64));
+    EXPECT_EQ(outcome.damageHeight, int32_t(kHeight * 64));
+    EXPECT_EQ(hookCalls, 1);
+    // 0xAARRGGBB in native order: blue, green, red, alpha in memory.
+    EXPECT_EQ(countPixels(0xFF0A141Eu), pixels.size());
+
+    // Nothing changed since: the next rendering request paints nothing.
+    onEngineThread([&] {
+        view->setNeedsRendering();
+        outcome = view->renderer()->render();
+    });
+    EXPECT_FALSE(outcome.rendered);
+    EXPECT_EQ(hookCalls, 1);
+}
+
+TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
+{
+    std::atomic<int> rendered { 0 };
+    onEngineThread([&] {
+        giveTarget();
+        view->renderer()->setOnRenderedHook([&](const RenderOutcome&) { ++rendered; });
+        view->loadURL(String::fromUTF8("about:blank"));
+        uint64_t pump = view->renderer()->pendingFramePumpId();
+        EXPECT_NE(pump, uint64_t(-1));
+        view->setNeedsFullRepainting();
+        view->setNeedsRendering();
+        EXPECT_EQ(view->renderer()->pendingFramePumpId(), pump);
+    });
+    ASSERT_TRUE(waitUntil([&] { return rendered.load() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(rendered.load(), 1);
+    onEngineThread([&] { EXPECT_EQ(view->renderer()->pendingFramePumpId(), uint64_t(-1)); });
+    EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+}
+
+TEST_F(WebViewRenderingTest, UnusableTargetsSkipTheFrameWithAWarning)
+{
+    struct Case {
+        const char* name;
+        bool hook;
+        bool nullBuffer;
+        size_t stride;
+    };
+    const Case cases[] = {
+        { "no pre-rendering hook", false, false, kWidth * 4 },
+        { "null buffer", true, true, kWidth * 4 },
+        { "stride below width x 4", true, false, kWidth * 4 - 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RenderOutcome outcome;
+        onEngineThread([&] {
+            view->renderer()->setPreRenderingHook(nullptr);
+            if (c.hook) {
+                void* buffer = c.nullBuffer ? nullptr : pixels.data();
+                size_t stride = c.stride;
+                view->renderer()->setPreRenderingHook(
+                    [buffer, stride] { return RenderTarget { buffer, stride }; });
+            }
+            view->loadURL(String::fromUTF8("about:blank"));
+            EXPECT_NO_THROW(outcome = view->renderer()->render());
+        });
+        EXPECT_FALSE(outcome.rendered);
+        EXPECT_EQ(countPixels(kUntouched), pixels.size());
+        EXPECT_FALSE(log.linesContaining("frame skipped").empty());
+    }
+    // A usable target later gets the whole view.
+    RenderOutcome outcome;
+    onEngineThread([&] {
+        giveTarget();
+        view->setNeedsRendering();
+        outcome = view->renderer()->render();
+    });
+    EXPECT_TRUE(outcome.rendered);
+    EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+}
+
+TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
+{
+    onEngineThread([&] {
+        giveTarget();
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->pause();
+        EXPECT_FALSE(view->renderer()->render().rendered);
+        // Resume asks for a full repaint of the document.
+        view->resume();
+        EXPECT_TRUE(view->needsPainting());
+        bool allowed = false;
+        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed; });
+        EXPECT_FALSE(view->isActive());
+        EXPECT_FALSE(view->renderer()->render().rendered);
+        allowed = true;
+        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed; });
+        EXPECT_TRUE(view->isActive());
+        view->setNeedsRendering();
+        EXPECT_TRUE(view->renderer()->render().rendered);
+    });
+}
+
+TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
+{
+    std::atomic<int> idleCalls { 0 };
+    LogCapture log;
+    onEngineThread([&] {
+        giveTarget();
+        view->setPublicHandler(OnIdle, [&idleCalls](void* data) {
+            EXPECT_EQ(data, nullptr);
+            ++idleCalls;
+        });
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->renderer()->render();
+        view->setIdleModeCheckInterval(40);
+    });
+    ASSERT_TRUE(waitUntil([&] { return idleCalls.load() == 1; }));
+    EXPECT_EQ(log.linesContaining("enter idle mode").size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(idleCalls.load(), 1);
+    onEngineThread([&] {
+        EXPECT_TRUE(view->isIdle());
+        EXPECT_FALSE(view->renderedSinceIdle());
+        // Idle mode dropped the drawn buffers: the next rendering repaints.
+        EXPECT_TRUE(view->needsPainting());
+        view->setNeedsRendering();
+        EXPECT_TRUE(view->renderer()->render().rendered);
+        EXPECT_FALSE(view->isIdle());
+    });
+    ASSERT_TRUE(waitUntil([&] { return idleCalls.load() == 2; }));
+}
+
+TEST_F(WebViewRenderingTest, IdleCheckIntervalKeepsOneTimer)
+{
+    onEngineThread([&] {
+        EXPECT_EQ(view->idleModeCheckInterval(), WebView::kDefaultIdleModeCheckInterval);
+        uint32_t first = view->idleTimerId();
+        EXPECT_NE(first, uint32_t(-1));
+        view->setIdleModeCheckIntervalIfChanged(WebView::kDefaultIdleModeCheckInterval);
+        EXPECT_EQ(view->idleTimerId(), first);
+        view->setIdleModeCheckIntervalIfChanged(500);
+        EXPECT_NE(view->idleTimerId(), first);
+        EXPECT_EQ(view->idleModeCheckInterval(), 500u);
+    });
+}
+
+TEST_F(WebViewRenderingTest, StyleSheetDelayShowsOnlyTheBackgroundUnlessForced)
+{
+    LogCapture log;
+    onEngineThread([&] {
+        giveTarget();
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->mainContext()->setPendingStyleSheetCount(1);
+        RenderOutcome delayed = view->rendering(false);
+        EXPECT_TRUE(delayed.rendered);
+        EXPECT_EQ(delayed.updatedWidth, int32_t(kWidth * 64));
+        EXPECT_FALSE(view->needsRendering());
+        // Painting is still due.
+        EXPECT_TRUE(view->needsPainting());
+        view->setNeedsRendering();
+        EXPECT_TRUE(view->rendering(true).rendered);
+        EXPECT_FALSE(view->needsPainting());
+    });
+    EXPECT_EQ(log.linesContaining("delay rendering due to pending stylesheet").size(), 1u);
+    EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+}
+
+// An animation-frame callback that asks for the next frame until its
+// count runs out.
+struct FrameChain {
+    WebView* view;
+    std::atomic<int> calls { 0 };
+    int wanted { 0 };
+    static void step(void* data)
+    {
+        auto* chain = static_cast<FrameChain*>(data);
+        if (++chain->calls < chain->wanted)
+            chain->view->timer()->requestAnimationFrame(nullptr, &FrameChain::step, chain);
+    }
+};
+
+TEST_F(WebViewRenderingTest, AnimationFramesKeepTheFramePumpGoing)
+{
+    FrameChain chain;
+    chain.wanted = 3;
+    std::atomic<int> rendered { 0 };
+    onEngineThread([&] {
+        giveTarget();
+        chain.view = view;
+        view->renderer()->setOnRenderedHook([&](const RenderOutcome&) { ++rendered; });
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->timer()->requestAnimationFrame(nullptr, &FrameChain::step, &chain);
+    });
+    ASSERT_TRUE(waitUntil([&] { return chain.calls.load() == 3; }));
+    onEngineThread([&] {
+        EXPECT_FALSE(view->keepsAnimating());
+        EXPECT_EQ(GC_get_free_space_divisor(), engine->gcFrequency());
+    });
+    // Only the first frame had anything to paint.
+    EXPECT_EQ(rendered.load(), 1);
+}
+
+TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
+{
+    FrameChain chain;
+    chain.wanted = 2;
+    std::atomic<int> asked { 0 };
+    onEngineThread([&] {
+        giveTarget();
+        chain.view = view;
+        view->renderer()->setSetNeedsRenderingCallback([&](Renderer*) { ++asked; });
+        view->loadURL(String::fromUTF8("about:blank"));
+        EXPECT_EQ(asked.load(), 1);
+        EXPECT_EQ(view->renderer()->pendingFramePumpId(), uint64_t(-1));
+        view->timer()->requestAnimationFrame(nullptr, &FrameChain::step, &chain);
+        EXPECT_TRUE(view->renderer()->render().rendered);
+        EXPECT_TRUE(view->keepsAnimating());
+        EXPECT_EQ(GC_get_free_space_divisor(), 1u);
+    });
+    // The next pump tick asks the host once more.
+    ASSERT_TRUE(waitUntil([&] { return asked.load() >= 2; }));
+    onEngineThread([&] {
+        view->renderer()->render();
+        EXPECT_EQ(chain.calls.load(), 2);
+        EXPECT_FALSE(view->keepsAnimating());
+    });
+}
+
+TEST_F(WebViewRenderingTest, EveryEngineModeGetsARendererThatPaintsIntoTheBuffer)
+{
+    for (int32_t mode : { RendererModeGL, RendererModeSoftware, RendererModeHeadless }) {
+        SCOPED_TRACE(mode);
+        pixels.assign(pixels.size(), kUntouched);
+        onEngineThread([&] {
+            engine->setRendererMode(mode);
+            WebView* other = makeView();
+            (*roots)[2] = other;
+            other->renderer()->setPreRenderingHook(
+                [this] { return RenderTarget { pixels.data(), kWidth * 4 }; });
+            other->loadURL(String::fromUTF8("about:blank"));
+            EXPECT_TRUE(other->renderer()->render().rendered);
+            other->destroy();
+        });
+        EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+    }
+}
+
+} // namespace

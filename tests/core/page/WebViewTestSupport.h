@@ -1,0 +1,85 @@
+// A software-mode engine instance and one web view over a host buffer, for
+// tests that run on the engine thread.
+#pragma once
+
+#include "Quendril.h"
+#include "core/modules/renderer/Renderer.h"
+#include "core/page/WebView.h"
+#include "core/util/String.h"
+#include "support/EngineThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VexaTest {
+
+class WebViewFixture : public ::testing::Test {
+protected:
+    static constexpr uint32_t kWidth = 320;
+    static constexpr uint32_t kHeight = 240;
+    static constexpr uint32_t kUntouched = 0xDEADBEEF;
+
+    static void SetUpTestSuite() { startEngineThread(); }
+
+    void SetUp() override
+    {
+        roots = std::make_unique<EngineRoots<void>>();
+        pixels.assign(kWidth * kHeight, kUntouched);
+        char pattern[] = "/tmp/vexa-page-XXXXXX";
+        directory = mkdtemp(pattern);
+        onEngineThread([this] {
+            ::Quendril::StartupOptions options { directory.c_str(), 12, true, "flutter",
+                ::Quendril::RendererModeSoftware };
+            engine = new ::Quendril::Quendril(options);
+            (*roots)[0] = engine;
+            view = makeView();
+            (*roots)[1] = view;
+        });
+    }
+
+    void TearDown() override
+    {
+        onEngineThread([this] {
+            if (!view->isDestroyed())
+                view->destroy();
+            engine->destroy();
+        });
+        roots.reset();
+    }
+
+    ::Quendril::WebView* makeView()
+    {
+        ::Quendril::ScreenInfo screen;
+        return ::Quendril::WebView::create(engine, "en-US", "UTC", kWidth, kHeight, 16,
+            ::Quendril::String::fromASCII("sans-serif"), screen,
+            ::Quendril::String::fromUTF8(""), ::Quendril::String::fromUTF8(""));
+    }
+
+    // Makes the host buffer the software renderer's target.
+    void giveTarget(size_t stride = kWidth * 4)
+    {
+        view->renderer()->setPreRenderingHook([this, stride] {
+            return ::Quendril::RenderTarget { pixels.data(), stride };
+        });
+    }
+
+    size_t countPixels(uint32_t value) const
+    {
+        size_t count = 0;
+        for (uint32_t pixel : pixels)
+            count += pixel == value;
+        return count;
+    }
+
+    std::unique_ptr<EngineRoots<void>> roots;
+    std::vector<uint32_t> pixels;
+    std::string directory;
+    ::Quendril::Quendril* engine { nullptr };
+    ::Quendril::WebView* view { nullptr };
+};
+
+} // namespace VexaTest
