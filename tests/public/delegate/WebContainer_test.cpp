@@ -1,0 +1,348 @@
+// Containers made by the factories, driven from a host thread the way hosts
+// drive them.
+#include "Quendril.h"
+#include "core/modules/threading/MainThread.h"
+#include "platform/stubs/brix/brix_surface.h"
+#include "public/delegate/ContainerFactory.h"
+#include "public/delegate/Settings.h"
+#include "public/delegate/Vexa.h"
+#include "public/delegate/VexaInstance.h"
+#include "public/delegate/WebContainer.h"
+#include "support/EngineThread.h"
+#include "support/LogCapture.h"
+
+#include "FrozenHostCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using VexaDelegate::Settings;
+using VexaDelegate::Vexa;
+using VexaDelegate::WebContainer;
+using VexaTest::waitUntil;
+
+constexpr const char* kDefaultUserAgent
+    = "Mozilla/5.0 (like Gecko/54.0 Firefox/54.0) Quendril/1.3.7";
+
+bool urlBecomes(WebContainer* container, const std::string& url)
+{
+    return waitUntil([&] { return container->GetURL() == url; });
+}
+
+class Containers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vexa-containers-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Vexa::Initialize(pattern);
+    }
+    void TearDown() override { Vexa::Finalize(); }
+
+    static WebContainer* create(unsigned width = 320, unsigned height = 240, float ratio = 1)
+    {
+        return WebContainer::Create(width, height, ratio, "DejaVu Sans", "en-US", "UTC");
+    }
+};
+
+TEST(ContainerViewport, DevicePixelsBecomeWholeCSSPixelsInLayoutUnits)
+{
+    struct Case {
+        unsigned pixels;
+        float ratio;
+        int32_t units;
+    };
+    const Case cases[] = {
+        { 1920, 1.5f, 81920 },
+        { 1080, 1.5f, 46080 },
+        { 1000, 3.0f, 21376 }, // 333.33 CSS pixels round up to 334
+        { 0, 1.0f, 0 },
+        { 4000000000u, 1.0f, 2147483584 }, // reaches 2^31
+        { 1, 1e-9f, 2147483584 },
+        { 33554431, 1.0f, 2147483584 }, // the last whole pixel below 2^31 / 64
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VexaDelegate::viewportLayoutUnits(c.pixels, c.ratio), c.units)
+            << c.pixels << " / " << c.ratio;
+}
+
+TEST_F(Containers, LoadDataGivesADataURLAndEmptyTextGivesAboutBlank)
+{
+    WebContainer* container = create();
+    EXPECT_EQ(container->GetURL(), "");
+    // Loads are posted: a blocking call made right after may run first.
+    container->LoadData("abc");
+    EXPECT_TRUE(urlBecomes(container, "data:text/html;charset=utf-8;base64,YWJj"));
+    container->LoadData("");
+    EXPECT_TRUE(urlBecomes(container, "about:blank"));
+    container->LoadURL("about:blank#top");
+    EXPECT_TRUE(urlBecomes(container, "about:blank#top"));
+    // Both loads went into the session history; clearing it empties it.
+    EXPECT_TRUE(container->CanGoBack());
+    EXPECT_FALSE(container->CanGoForward());
+    container->ClearHistory();
+    EXPECT_TRUE(waitUntil([&] { return !container->CanGoBack(); }));
+    container->Destroy();
+}
+
+TEST_F(Containers, AccessorsReadAndWriteTheView)
+{
+    WebContainer* container = create(1920, 1080, 1.5f);
+    Settings* settings = container->GetSettings();
+    EXPECT_EQ(settings->GetDefaultUserAgent(), kDefaultUserAgent);
+    EXPECT_EQ(settings->GetUserAgent(), kDefaultUserAgent);
+    EXPECT_EQ(settings->GetValue("cacheMode"), "LOAD_NO_CACHE");
+    EXPECT_EQ(settings->GetIdleModeCheckIntervalInMS(), 3000u);
+    delete settings;
+
+    EXPECT_EQ(container->GetUserAgentString(), kDefaultUserAgent);
+    container->SetUserAgentString("X");
+    EXPECT_EQ(container->GetUserAgentString(), "X");
+    container->SetUserAgentString("");
+    EXPECT_EQ(container->GetUserAgentString(), kDefaultUserAgent);
+
+    EXPECT_EQ(container->GetDefaultFontSize(), 16u);
+    for (unsigned refused : { 0u, 73u, 4000000000u })
+        container->SetDefaultFontSize(refused);
+    EXPECT_EQ(container->GetDefaultFontSize(), 16u);
+    container->SetDefaultFontSize(72);
+    EXPECT_EQ(container->GetDefaultFontSize(), 72u);
+    container->SetDefaultFontSize(1);
+    EXPECT_EQ(container->GetDefaultFontSize(), 1u);
+
+    container->SetCacheMode(3);
+    EXPECT_EQ(container->GetCacheMode(), 0);
+
+    int first = 1, second = 2;
+    EXPECT_EQ(container->GetUserData("absent"), nullptr);
+    container->SetUserData("key", &first);
+    container->SetUserData("key", &second);
+    EXPECT_TRUE(waitUntil([&] { return container->GetUserData("key") == &second; }));
+    EXPECT_NE(container->GetUserData("__internalWebContainerImplementLayerVariable"), nullptr);
+
+    EXPECT_EQ(container->GetTitle(), "");
+    EXPECT_EQ(container->GetScrollY(), 0);
+    EXPECT_EQ(container->Width(), 1920u);
+    EXPECT_EQ(container->Height(), 1080u);
+    EXPECT_EQ(container->GetDevicePixelRatio(), 1.5f);
+    container->SetDevicePixelRatio(2);
+    EXPECT_EQ(container->GetDevicePixelRatio(), 2.0f);
+    EXPECT_EQ(container->Width(), 1920u);
+    container->ResizeTo(640, 480);
+    EXPECT_EQ(container->Width(), 640u);
+    EXPECT_EQ(container->Height(), 480u);
+    container->Destroy();
+    VexaTest::onEngineThread(
+        [] { EXPECT_EQ(VexaDelegate::engineInstance()->liveWebViewCount(), 0u); });
+}
+
+TEST_F(Containers, SetSettingsKeepsWhatAMalformedSettingDoesNotSay)
+{
+    WebContainer* container = create();
+    Settings* settings = Settings::Create(kDefaultUserAgent, "Custom/2");
+    settings->SetValue("idleModeCheckIntervalInMS", "soon");
+    settings->SetValue("idleModeJob", "");
+    settings->SetValue("needsDownScaleImageResourceLargerThan", "4096");
+    settings->SetValue("useSpatialNavigation", "True");
+    container->SetSettings(settings); // takes ownership, posted
+    EXPECT_TRUE(waitUntil([&] {
+        std::unique_ptr<Settings> read(container->GetSettings());
+        return read->GetUserAgent() == "Custom/2";
+    }));
+    Settings* read = container->GetSettings();
+    EXPECT_EQ(read->GetUserAgent(), "Custom/2");
+    EXPECT_EQ(read->GetIdleModeCheckIntervalInMS(), 3000u);
+    EXPECT_EQ(read->GetIdleModeJob(), 7u);
+    EXPECT_EQ(read->GetNeedsDownScaleImageResourceLargerThan(), 4096u);
+    EXPECT_TRUE(read->GetUseSpatialNavigation());
+    delete read;
+    container->Destroy();
+}
+
+TEST_F(Containers, HostTimeoutsAndIdleCallbacksRunOnTheEngineThread)
+{
+    WebContainer* container = create();
+    static std::atomic<int> ran { 0 };
+    static std::atomic<bool> onEngine { true };
+    ran = 0;
+    auto callback = [](void* data) {
+        onEngine = onEngine && Quendril::isMainThread();
+        ran += *static_cast<int*>(data);
+    };
+    int one = 1, ten = 10, hundred = 100;
+    container->AddIdleCallback(callback, &one);
+    size_t first = container->AddTimeout(callback, &ten, 0);
+    size_t cleared = container->AddTimeout(callback, &hundred, 50);
+    EXPECT_NE(first, cleared);
+    container->ClearTimeout(cleared);
+    EXPECT_TRUE(waitUntil([] { return ran == 11; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ran, 11);
+    EXPECT_TRUE(onEngine);
+    container->Destroy();
+}
+
+// A host compiled against the 1.3.7 declaration calls every operation of a
+// real container by position from its own thread.
+TEST_F(Containers, EveryOperationRunsWhenCalledByPosition)
+{
+    WebContainer* container = create(64, 48);
+    // The posted SetSettings may run after the blocking SetUserAgentString
+    // that follows it: both say the same.
+    Settings* settings = Settings::Create(kDefaultUserAgent, "Frozen/1");
+    VexaTest::FrozenHostResults results;
+    std::thread host([&] {
+        results = VexaTest::callEveryOperationByPosition(container, settings, true, false);
+    });
+    host.join();
+    ASSERT_NE(results.settings, nullptr);
+    EXPECT_EQ(results.settings->GetDefaultUserAgent(), kDefaultUserAgent);
+    delete results.settings;
+    // The loads and the user data are posted; the blocking reads right
+    // after them may have run first.
+    EXPECT_TRUE(results.url == "" || results.url == "about:blank") << results.url;
+    EXPECT_EQ(results.userAgent, "Frozen/1");
+    EXPECT_EQ(results.cacheMode, 0);
+    EXPECT_EQ(results.defaultFontSize, 20u);
+    EXPECT_EQ(results.title, "");
+    EXPECT_EQ(results.width, 64u);
+    EXPECT_EQ(results.height, 48u);
+    EXPECT_EQ(results.devicePixelRatio, 2.0f);
+    VexaTest::onEngineThread(
+        [] { EXPECT_EQ(VexaDelegate::engineInstance()->liveWebViewCount(), 0u); });
+}
+
+struct PlatformImage {
+    brix_surface_h surface;
+    std::atomic<int> released { 0 };
+    std::atomic<bool> lastPainted { false };
+    WebContainer* releasedFor { nullptr };
+
+    uint32_t pixel(int x, int y)
+    {
+        brix_surface_info info;
+        EXPECT_EQ(brix_surface_map(surface, BRIX_OPTION_READ, &info), 0);
+        uint32_t value;
+        memcpy(&value, info.planes[0].ptr + y * info.planes[0].stride + x * 4, 4);
+        brix_surface_unmap(surface);
+        return value;
+    }
+};
+
+// Posted operations of one thread run in order: once a marker posted last
+// has arrived, everything posted before it has run.
+void flushPosted(WebContainer* container)
+{
+    static int marker;
+    container->SetUserData("flush", &marker);
+    EXPECT_TRUE(waitUntil([&] { return container->GetUserData("flush") == &marker; }));
+    container->SetUserData("flush", nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !container->GetUserData("flush"); }));
+}
+
+void paintAndWait(WebContainer* container, PlatformImage& image)
+{
+    flushPosted(container);
+    int before = image.released;
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return image.released > before; }));
+}
+
+TEST_F(Containers, PlatformImagesAreMappedForEachPassAndHandedBack)
+{
+    PlatformImage image { brix_surface_create(32, 24, BRIX_FORMAT_ARGB8888) };
+    WebContainer::WebContainerArguments arguments { 32, 24, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+    std::function<WebContainer::ExternalImageInfo()> getter
+        = [&] { return WebContainer::ExternalImageInfo { image.surface }; };
+    std::function<void(WebContainer*, bool)> release = [&](WebContainer* c, bool painted) {
+        // The pass is over: the engine no longer holds the image mapped.
+        EXPECT_FALSE(brix_surface_is_mapped(image.surface));
+        image.releasedFor = c;
+        image.lastPainted = painted;
+        ++image.released;
+    };
+    WebContainer* container
+        = VexaDelegate_WebContainer_Create_With_PlatformImage(&arguments, &getter, &release);
+    Settings* settings = Settings::Create(kDefaultUserAgent, "");
+    settings->SetValue("backgroundColor", "0, 128, 255, 255");
+    container->SetSettings(settings);
+    container->LoadData("");
+    paintAndWait(container, image);
+    EXPECT_EQ(image.releasedFor, container);
+    EXPECT_TRUE(image.lastPainted);
+    // Premultiplied ARGB words: opaque (0, 128, 255).
+    EXPECT_EQ(image.pixel(0, 0), 0xff0080ffu);
+    EXPECT_EQ(image.pixel(31, 23), 0xff0080ffu);
+
+    // A colour of three parts keeps the alpha the view had; a half
+    // transparent one is stored premultiplied.
+    settings = Settings::Create(kDefaultUserAgent, "");
+    settings->SetValue("backgroundColor", "255, 0, 0");
+    container->SetSettings(settings);
+    paintAndWait(container, image);
+    EXPECT_EQ(image.pixel(5, 5), 0xffff0000u);
+    settings = Settings::Create(kDefaultUserAgent, "");
+    settings->SetValue("backgroundColor", "255, 0, 0, 128");
+    container->SetSettings(settings);
+    paintAndWait(container, image);
+    EXPECT_EQ(image.pixel(5, 5), 0x80800000u);
+
+    // Every later view renders in software, a GL platform-image one too: it
+    // paints into the mapped image, never into the bare handle.
+    WebContainer::RendererGLConfiguration gl;
+    std::atomic<int> madeCurrent { 0 };
+    gl.makeCurrent = [&](WebContainer*) { ++madeCurrent; };
+    PlatformImage second { brix_surface_create(16, 16, BRIX_FORMAT_ARGB8888) };
+    WebContainer::WebContainerArguments small { 16, 16, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+    WebContainer* glContainer = WebContainer::CreateGLWithPlatformImage(small, gl,
+        [&] { return WebContainer::ExternalImageInfo { second.surface }; },
+        [&](WebContainer* c, bool painted) {
+            second.releasedFor = c;
+            second.lastPainted = painted;
+            ++second.released;
+        });
+    glContainer->LoadData("");
+    paintAndWait(glContainer, second);
+    EXPECT_EQ(second.releasedFor, glContainer);
+    EXPECT_EQ(second.pixel(15, 15), 0xffffffffu);
+    EXPECT_FALSE(brix_surface_is_mapped(second.surface));
+    EXPECT_EQ(madeCurrent, 0);
+
+    glContainer->Destroy();
+    container->Destroy();
+    brix_surface_destroy(second.surface);
+    brix_surface_destroy(image.surface);
+}
+
+using ContainersDeathTest = Containers;
+
+TEST(ContainerFactoriesDeathTest, UseBeforeInitializeIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* message = "createQuendrilWebViewInstance\\([0-9]+\\) > 1.3.7: You must call "
+                          "Vexa::Initialize function before using WebContainer or "
+                          "WebView(.|\n)*RELEASE_ASSERT_NOT_REACHED";
+    EXPECT_DEATH(WebContainer::Create(320, 240, 1, "f", "en-US", "UTC"), message);
+    EXPECT_DEATH(WebContainer::CreateHeadless(320, 240, 1, "f", "en-US", "UTC"), message);
+    WebContainer::WebContainerArguments arguments { 320, 240, 1, "f", "en-US", "UTC" };
+    EXPECT_DEATH(WebContainer::CreateGL(arguments, {}), message);
+    // After Finalize the engine thread is there and the check runs on it.
+    EXPECT_DEATH(
+        {
+            Vexa::Initialize("/tmp");
+            Vexa::Finalize();
+            WebContainer::Create(320, 240, 1, "f", "en-US", "UTC");
+        },
+        message);
+    // A null text is refused on the calling thread.
+    EXPECT_DEATH(WebContainer::Create(320, 240, 1, "f", nullptr, "UTC"),
+        "Create\\([0-9]+\\) > 1.3.7: RELEASE_ASSERT");
+}
+
+} // namespace
