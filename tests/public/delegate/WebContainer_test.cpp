@@ -3,7 +3,14 @@
 #include "Quendril.h"
 #include "core/modules/threading/MainThread.h"
 #include "platform/stubs/brix/brix_surface.h"
+#include "core/modules/renderer/Renderer.h"
+#include "core/page/WebView.h"
+#include "core/util/String.h"
+#include "platform/loader/ResourceURL.h"
 #include "public/delegate/ContainerFactory.h"
+#include "public/delegate/HostHandlerPayloads.h"
+#include "public/delegate/RendererGLHooks.h"
+#include "public/delegate/WebContainerImpl.h"
 #include "public/delegate/Settings.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/VexaInstance.h"
@@ -15,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <climits>
 #include <memory>
 #include <thread>
@@ -318,6 +327,169 @@ TEST_F(Containers, PlatformImagesAreMappedForEachPassAndHandedBack)
     container->Destroy();
     brix_surface_destroy(second.surface);
     brix_surface_destroy(image.surface);
+}
+
+TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
+{
+    WebContainer* container = create(64, 48);
+    std::vector<std::string> events;
+    std::mutex lock;
+    auto note = [&](const std::string& event) {
+        std::lock_guard<std::mutex> guard(lock);
+        events.push_back(event);
+    };
+    auto noted = [&](const std::string& event) {
+        return waitUntil([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            return std::find(events.begin(), events.end(), event) != events.end();
+        });
+    };
+    container->RegisterOnPageStartedHandler([&](WebContainer* c, const std::string& url) {
+        // A blocking operation inside a handler runs inline.
+        note(std::string(c == container && Quendril::isMainThread() ? "ok " : "bad ") + url
+            + " " + c->GetURL());
+    });
+    container->LoadData("abc");
+    const std::string dataURL = "data:text/html;charset=utf-8;base64,YWJj";
+    EXPECT_TRUE(noted("ok " + dataURL + " " + dataURL));
+
+    // A second registration of a kind replaces the first.
+    container->RegisterOnPageStartedHandler(
+        [&](WebContainer*, const std::string& url) { note("second " + url); });
+    container->LoadData("");
+    EXPECT_TRUE(noted("second about:blank"));
+
+    // The host schedules renderings itself and renders through the closure.
+    container->RegisterSetNeedsRenderingCallback(
+        [&](WebContainer* c, const std::function<void()>& render) {
+            EXPECT_EQ(c, container);
+            note("needs rendering");
+            render();
+        });
+    std::atomic<int> rendered { 0 };
+    std::vector<uint32_t> buffer(64 * 48);
+    container->RegisterPreRenderingHandler(
+        [&] { return WebContainer::RenderInfo { buffer.data(), 64 * 4 }; });
+    container->RegisterOnRenderedHandler(
+        [&](WebContainer* c, const WebContainer::RenderResult& result) {
+            EXPECT_EQ(c, container);
+            EXPECT_EQ(result.updatedBufferAddress, buffer.data());
+            EXPECT_EQ(result.width, 64u);
+            EXPECT_EQ(result.height, 48u);
+            EXPECT_EQ(result.updatedWidth, 64);
+            ++rendered;
+        });
+    flushPosted(container);
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(noted("needs rendering"));
+    EXPECT_GE(rendered, 1);
+    EXPECT_EQ(buffer[64 * 48 - 1], 0xffffffffu);
+
+    // A can-render handler that answers false marks the view inactive at
+    // once and vetoes renderings.
+    std::atomic<bool> allow { false };
+    container->RegisterCanRenderingHandler([&](WebContainer*) { return allow.load(); });
+    int before = rendered;
+    container->SetNeedsFullRepainting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(rendered, before);
+    allow = true;
+    container->Resume();
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return rendered > before; }));
+
+    // The dropdown choice goes to the renderer's table; other names do nothing.
+    container->RegisterShowDropdownMenuHandler(
+        [&](WebContainer*, const std::vector<std::string>*, int) { note("dropdown"); });
+    container->RegisterOnShowSoftwareKeyboardIfPossibleHandler(
+        [&](WebContainer*) { note("keyboard"); });
+    container->CallHandler("somethingElse", nullptr);
+    flushPosted(container);
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    VexaTest::onEngineThread([&] {
+        view->renderer()->notifyHandler(Quendril::WindowHandlerShowDropdownMenu,
+            new VexaDelegate::DropdownMenuInfo { new std::vector<std::string> { "a" }, 0 });
+        view->renderer()->showSoftwareKeyboardIfPossible();
+    });
+    EXPECT_TRUE(noted("dropdown"));
+    EXPECT_TRUE(noted("keyboard"));
+    container->Destroy();
+}
+
+TEST_F(Containers, ShouldOverrideUrlLoadingDecidesWhetherTheEngineNavigates)
+{
+    WebContainer* container = create(64, 48);
+    std::atomic<bool> overrideIt { true };
+    std::atomic<int> asked { 0 };
+    container->RegisterShouldOverrideUrlLoadingHandler([&](WebContainer*, const std::string& url) {
+        EXPECT_EQ(url, "about:blank#next");
+        ++asked;
+        return overrideIt.load();
+    });
+    container->LoadData("");
+    EXPECT_TRUE(urlBecomes(container, "about:blank"));
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    auto raise = [&] {
+        VexaTest::onEngineThread([&] {
+            auto* info = new VexaDelegate::UrlLoadingInfo;
+            info->url = new Quendril::ResourceURL(Quendril::String::fromUTF8("about:blank#next"));
+            info->referrer = nullptr;
+            info->navigateIfNotOverridden = 1;
+            info->flag = 0;
+            view->notifyPublicHandler(Quendril::ShouldOverrideUrlLoading, info, true);
+        });
+    };
+    raise();
+    EXPECT_EQ(asked, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(container->GetURL(), "about:blank");
+    overrideIt = false;
+    raise();
+    EXPECT_TRUE(urlBecomes(container, "about:blank#next"));
+    container->Destroy();
+}
+
+TEST_F(Containers, GLHooksCallTheHostsConfigurationWithTheContainer)
+{
+    std::vector<std::string> calls;
+    WebContainer* container = nullptr;
+    {
+        WebContainer::RendererGLConfiguration gl;
+        gl.makeCurrent = [&](WebContainer* c) { calls.push_back(c == container ? "current" : "?"); };
+        gl.present = [&](WebContainer*, bool external) {
+            calls.push_back(external ? "present external" : "present");
+        };
+        gl.auxiliaryValue = [](WebContainer*) { return 9ul; };
+        gl.auxiliaryAction = [](WebContainer*, unsigned long v) { return v == 9; };
+        gl.unbindTarget = [](WebContainer*) { return true; };
+        gl.bindTarget = [](WebContainer*, unsigned long) { return false; };
+        gl.getProcAddress = [](WebContainer*, const char* name) { return (void*)name; };
+        gl.hasExtension = [](WebContainer*, const char*) { return true; };
+        WebContainer::WebContainerArguments arguments { 64, 48, 1, "DejaVu Sans", "en-US", "UTC" };
+        container = VexaDelegate_WebContainer_CreateGL(&arguments, &gl);
+        // The configuration goes out of scope: the hooks hold copies.
+    }
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    VexaTest::onEngineThread([&] {
+        VexaDelegate::RendererGLHooks* hooks = VexaDelegate::rendererGLHooks(view->renderer());
+        ASSERT_NE(hooks, nullptr);
+        hooks->makeCurrent();
+        hooks->present(false);
+        hooks->present(true);
+        EXPECT_EQ(hooks->auxiliaryValue(), 9ul);
+        EXPECT_TRUE(hooks->auxiliaryAction(9));
+        EXPECT_TRUE(hooks->unbindTarget());
+        EXPECT_FALSE(hooks->bindTarget(3));
+        const char* name = "glEGLImageTargetTexture2DOES";
+        EXPECT_EQ(hooks->getProcAddress(name), name);
+        EXPECT_TRUE(hooks->hasExtension("EGL_CORRA_image_native_surface"));
+        EXPECT_FALSE(hooks->imageRelease);
+    });
+    EXPECT_EQ(calls, (std::vector<std::string> { "current", "present", "present external" }));
+    Quendril::Renderer* renderer = view->renderer();
+    container->Destroy();
+    VexaTest::onEngineThread(
+        [&] { EXPECT_EQ(VexaDelegate::rendererGLHooks(renderer), nullptr); });
 }
 
 using ContainersDeathTest = Containers;
