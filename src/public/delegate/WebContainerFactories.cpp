@@ -1,6 +1,7 @@
 // The six container factories and their plain exported twins.
 #include "Quendril.h"
 #include "core/modules/renderer/Renderer.h"
+#include "core/modules/renderer/RendererSoftware.h"
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebView.h"
 #include "core/util/Assertions.h"
@@ -190,9 +191,19 @@ WebContainer* WebContainer::CreateWithBuffer(void* buffer, unsigned int width, u
     refuseWithoutEngineThread();
     WebContainer* result = nullptr;
     ThreadedCallHelper::instance()->runAndWait([&] {
-        result = wrap(createQuendrilWebViewInstance(
+        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(
             width, height, devicePixelRatio, defaultFontName, locale, timezoneID, false));
+        result = container;
         result->UpdateBuffer(buffer, width, height, stride);
+        // Without a host pre-rendering handler a software view paints into
+        // the target UpdateBuffer gave it.
+        Quendril::WebView* view = container->view();
+        view->renderer()->setPreRenderingHook([view] {
+            auto* software = dynamic_cast<Quendril::RendererSoftware*>(view->renderer());
+            if (!software)
+                return Quendril::RenderTarget {};
+            return Quendril::RenderTarget { software->buffer(), software->stride() };
+        });
     });
     return result;
 }

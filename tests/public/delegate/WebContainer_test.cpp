@@ -329,6 +329,25 @@ TEST_F(Containers, PlatformImagesAreMappedForEachPassAndHandedBack)
     brix_surface_destroy(image.surface);
 }
 
+TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
+{
+    // Rows wider than the view: the stride is the host's.
+    std::vector<uint32_t> first(40 * 30, 0), second(40 * 30, 0);
+    WebContainer* container = VexaDelegate_WebContainer_CreateWithBuffer(
+        first.data(), 32, 30, 40 * 4, 1.0f, "DejaVu Sans", "en-US", "UTC");
+    container->LoadData("");
+    EXPECT_TRUE(urlBecomes(container, "about:blank"));
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return first[29 * 40 + 31] == 0xffffffffu; }));
+    EXPECT_EQ(first[29 * 40 + 32], 0u); // beyond the view's width
+    // A null buffer keeps the target; a new one replaces it.
+    container->UpdateBuffer(nullptr, 32, 30, 0);
+    container->UpdateBuffer(second.data(), 32, 30, 40 * 4);
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return second[0] == 0xffffffffu; }));
+    container->Destroy();
+}
+
 TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
 {
     WebContainer* container = create(64, 48);
