@@ -70,6 +70,18 @@ void WebBase::stopNetworkPool()
         m_networkPool->stop();
 }
 
+void WebBase::releaseMembers()
+{
+    fileResolveHandler = nullptr;
+    fileOpenHandler = nullptr;
+    fileReadHandler = nullptr;
+    fileSizeHandler = nullptr;
+    fileCloseHandler = nullptr;
+    std::unordered_map<int32_t, std::function<void(void*)>>().swap(m_publicHandlers);
+    std::string().swap(m_proxyURL);
+    m_blobURLs = BlobMap();
+}
+
 void WebBase::setPublicHandler(
     QuendrilPubicWebViewHandlerKind kind, std::function<void(void*)> handler)
 {

@@ -115,6 +115,10 @@ public:
 protected:
     // Stops the network pool; the view's destruction calls it.
     void stopNetworkPool();
+    // Frees what the base holds outside the collected heap (handlers,
+    // texts); the view's destruction calls it, since collected blocks are
+    // never finalized.
+    void releaseMembers();
     void runDeferredNotification(QuendrilPubicWebViewHandlerKind, void* data);
     bool m_teardownStarted { false };
 

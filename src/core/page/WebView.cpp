@@ -109,13 +109,11 @@ void WebView::destroy()
     m_mainContext = nullptr;
     // The malloc-backed members go now; the block itself is left to the
     // collector, so late readers of the pointer see a destroyed view.
-    m_paintedImageURLs = std::unordered_set<std::string>();
-    m_userData = std::unordered_map<std::string, void*>();
-    fileResolveHandler = nullptr;
-    fileOpenHandler = nullptr;
-    fileReadHandler = nullptr;
-    fileSizeHandler = nullptr;
-    fileCloseHandler = nullptr;
+    std::unordered_set<std::string>().swap(m_paintedImageURLs);
+    std::unordered_map<std::string, void*>().swap(m_userData);
+    DamageMap().swap(m_damage);
+    DamageMap().swap(m_previousDamage);
+    releaseMembers();
     renderer->destroy();
     clearStack();
 }
@@ -202,6 +200,21 @@ void WebView::releaseVMInstance()
         return;
     m_vmHolder->vm = nullptr;
     m_vmHolder = nullptr;
+}
+
+String* WebView::evaluateJavaScript(String*)
+{
+    // The window's script binding evaluates here once the bindings exist;
+    // until then no page can run script.
+    return String::fromUTF8("");
+}
+
+void WebView::evaluateJavaScriptForHost(
+    String* script, const std::function<void(const std::string&)>& callback)
+{
+    String* result = evaluateJavaScript(script);
+    if (callback)
+        callback(result->toUTF8String());
 }
 
 void WebView::addPaintedImageURL(const std::string& url)

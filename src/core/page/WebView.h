@@ -86,6 +86,11 @@ public:
     void ensureVMInstance();
     void releaseVMInstance();
 
+    // Script evaluation in the main window; the empty string without a page
+    // or a script VM.
+    String* evaluateJavaScript(String* script);
+    void evaluateJavaScriptForHost(String* script, const std::function<void(const std::string&)>&);
+
     // Rendering.
     bool setNeedsFullRepainting();
     void setNeedsPainting() { m_needsPainting = true; }

@@ -5,9 +5,11 @@
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "platform/loader/ResourceURL.h"
+#include "platform/message_loop/MessageLoop.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
+#include <gc.h>
 #include <chrono>
 #include <thread>
 
@@ -60,6 +62,22 @@ TEST_F(WebViewLifecycleTest, DestroyDropsWorkQueuedBeforeIt)
     onEngineThread([&] { EXPECT_EQ(view->mainContext(), nullptr); });
 }
 
+TEST_F(WebViewLifecycleTest, PostsAfterDestroyAreDropped)
+{
+    static std::atomic<int> ran { 0 };
+    ran = 0;
+    MessageLoop* loop = nullptr;
+    onEngineThread([&] {
+        loop = view->messageLoop();
+        view->destroy();
+    });
+    // From a thread other than the engine thread, as a worker would.
+    auto task = [](MessageLoopTask*, void*) { ++ran; };
+    EXPECT_EQ(loop->postTask(nullptr, +task, nullptr), nullptr);
+    settle();
+    EXPECT_EQ(ran.load(), 0);
+}
+
 TEST_F(WebViewLifecycleTest, DestroyFromTheRenderedHookWaitsForTheRenderingToEnd)
 {
     bool pendingInsideHook = false;
@@ -75,9 +93,38 @@ TEST_F(WebViewLifecycleTest, DestroyFromTheRenderedHookWaitsForTheRenderingToEnd
         EXPECT_TRUE(view->renderer()->render().rendered);
         EXPECT_TRUE(view->isDestroyed());
         EXPECT_EQ(engine->liveWebViewCount(), 0u);
+        view->setNeedsRendering();
+        EXPECT_FALSE(view->renderer()->render().rendered);
     });
     EXPECT_TRUE(pendingInsideHook);
     EXPECT_FALSE(destroyedInsideHook);
+}
+
+TEST_F(WebViewLifecycleTest, DestroyFromHostHandlersOutsideRendering)
+{
+    const QuendrilPubicWebViewHandlerKind kinds[] = { OnPageStarted, OnIdle };
+    for (QuendrilPubicWebViewHandlerKind kind : kinds) {
+        SCOPED_TRACE(kind);
+        std::atomic<bool> called { false };
+        onEngineThread([&] {
+            if (view->isDestroyed()) {
+                view = makeView();
+                (*roots)[1] = view;
+            }
+            view->setPublicHandler(kind, [&](void*) {
+                view->destroy();
+                called = true;
+            });
+            view->setIdleModeCheckInterval(20);
+            view->loadURL(String::fromUTF8("about:blank"));
+        });
+        ASSERT_TRUE(waitUntil([&] { return called.load(); }));
+        settle();
+        onEngineThread([&] {
+            EXPECT_TRUE(view->isDestroyed());
+            EXPECT_EQ(engine->liveWebViewCount(), 0u);
+        });
+    }
 }
 
 TEST_F(WebViewLifecycleTest, ResizeAndDevicePixelRatio)
@@ -153,6 +200,30 @@ TEST_F(WebViewLifecycleTest, CrossDocumentNavigationReplacesContextAndClearsBlob
     });
     ASSERT_TRUE(waitUntil([&] { return started.load() == 2; }));
     onEngineThread([&] { EXPECT_EQ(startedURL->toUTF8String(), "about:blank#second"); });
+}
+
+TEST_F(WebViewLifecycleTest, PageStateSurvivesCollections)
+{
+    onEngineThread([&] {
+        giveTarget();
+        view->loadURL(String::fromUTF8("http://a.test/one"));
+        view->loadURL(String::fromUTF8("http://a.test/two"));
+        int blob = 0;
+        BlobURLEntry entry = view->registerBlobURL(&blob);
+        for (int i = 0; i < 3; ++i)
+            GC_gcollect();
+        EXPECT_TRUE(view->isBlobURLValid(entry.address, entry.token));
+        EXPECT_EQ(view->sessionHistory()->entryAt(0)->url->urlString()->toUTF8String(),
+            "http://a.test/one");
+        EXPECT_EQ(view->mainContext()->document()->URL()->toUTF8String(), "http://a.test/two");
+        EXPECT_TRUE(view->renderer()->render().rendered);
+        EXPECT_TRUE(view->sessionHistory()->traverse(-1));
+    });
+    settle();
+    onEngineThread([&] {
+        GC_gcollect();
+        EXPECT_EQ(view->mainContext()->document()->URL()->toUTF8String(), "http://a.test/one");
+    });
 }
 
 struct TraversalCase {

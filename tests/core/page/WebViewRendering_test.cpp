@@ -69,6 +69,18 @@ TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
 }
 
+TEST_F(WebViewRenderingTest, ZeroSizedRendererOnlyWarns)
+{
+    LogCapture log;
+    onEngineThread([&] {
+        giveTarget();
+        view->renderer()->resizeTo(0, kHeight);
+        view->loadURL(String::fromUTF8("about:blank"));
+    });
+    ASSERT_TRUE(waitUntil([&] { return !log.linesContaining("Renderer size error").empty(); }));
+    EXPECT_EQ(countPixels(kUntouched), pixels.size());
+}
+
 TEST_F(WebViewRenderingTest, UnusableTargetsSkipTheFrameWithAWarning)
 {
     struct Case {

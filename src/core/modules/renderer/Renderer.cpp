@@ -164,7 +164,7 @@ void Renderer::destroy()
     m_hideSoftwareKeyboardCallback = nullptr;
     m_screenMatrixCallback = nullptr;
     m_canRenderingHandler = nullptr;
-    m_handlers.clear();
+    std::unordered_map<int32_t, std::function<void(void*)>>().swap(m_handlers);
     m_compositorContext = nullptr;
     m_genericGL = nullptr;
 }
