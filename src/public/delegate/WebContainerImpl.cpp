@@ -285,31 +285,62 @@ bool WebContainerImpl::CanGoForward()
     return can;
 }
 
-// 17, 18, 19, 28: page scripts reach host functions, and hosts evaluate
-// script, once pages run script. Until then a view evaluates nothing and
-// answers the empty text, as a view without a page does.
+// 17, 28: page scripts reach host functions once pages run script; until
+// then there is nothing to install the interfaces into.
 void WebContainerImpl::AddJavaScriptInterface(const std::string&, const std::string&,
     std::function<std::string(const std::string&)>)
 {
     posted([] {});
 }
 
-std::string WebContainerImpl::EvaluateJavaScript(const std::string&)
-{
-    std::string result;
-    blocking([] {});
-    return result;
-}
-
-void WebContainerImpl::EvaluateJavaScript(
-    const std::string&, std::function<void(const std::string&)> callback)
-{
-    posted([callback] { callback(std::string()); });
-}
-
 void WebContainerImpl::RemoveJavascriptInterface(const std::string&, const std::string&)
 {
     posted([] {});
+}
+
+// 18
+std::string WebContainerImpl::EvaluateJavaScript(const std::string& script)
+{
+    std::string result;
+    blocking([&] {
+        String* value = m_view->evaluateJavaScript(String::fromUTF8(script));
+        result = value ? value->toUTF8String() : std::string();
+    });
+    return result;
+}
+
+// 19: posted as a record of its own; the result is computed when it runs,
+// in whatever page the view shows then.
+void WebContainerImpl::EvaluateJavaScript(
+    const std::string& script, std::function<void(const std::string&)> callback)
+{
+    struct Record {
+        WebContainerImpl* container;
+        std::string script;
+        std::function<void(const std::string&)> callback;
+    };
+    auto* record = new Record { this, script, std::move(callback) };
+    auto run = [](Quendril::MessageLoopTask*, void* data) {
+        std::unique_ptr<Record> owned(static_cast<Record*>(data));
+        owned->container->m_view->evaluateJavaScriptForHost(
+            String::fromUTF8(owned->script), owned->callback);
+    };
+    Quendril::MessageLoop* loop = m_view->messageLoop();
+    Quendril::MessageLoopTask* task = nullptr;
+    if (loop->isLoopThread()) {
+        task = loop->addIdler(nullptr, run, record);
+        // A record dropped unrun (the view went first) is freed with it.
+        // A task posted from another thread may already be running by the
+        // time the poster could set this, so only idle callbacks get it.
+        if (task)
+            task->discard = [](Quendril::MessageLoopTask* dropped) {
+                delete static_cast<Record*>(dropped->arguments[0]);
+            };
+    } else {
+        task = loop->postTask(nullptr, run, record);
+    }
+    if (!task)
+        delete record;
 }
 
 // 20

@@ -348,6 +348,26 @@ TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
     container->Destroy();
 }
 
+TEST_F(Containers, ScriptResultsArriveInCallOrder)
+{
+    WebContainer* container = create(64, 48);
+    // A view that never navigated answers the empty text.
+    EXPECT_EQ(container->EvaluateJavaScript("1+1"), "");
+    std::vector<int> order;
+    std::mutex lock;
+    for (int i = 0; i < 3; ++i)
+        container->EvaluateJavaScript("1+1", [&, i](const std::string&) {
+            std::lock_guard<std::mutex> guard(lock);
+            order.push_back(i);
+        });
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return order.size() == 3;
+    }));
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
+    container->Destroy();
+}
+
 TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
 {
     WebContainer* container = create(64, 48);
