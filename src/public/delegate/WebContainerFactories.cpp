@@ -208,12 +208,21 @@ WebContainer* WebContainer::CreateWithBuffer(void* buffer, unsigned int width, u
     return result;
 }
 
+// The collector and the engine's state belong to the engine thread: called
+// from any other thread, the creation is carried over to it (inline on the
+// engine thread itself). Use before Initialize fails on the calling thread.
 WebContainer* WebContainer::CreateHeadless(unsigned int width, unsigned int height,
     float devicePixelRatio, const char* defaultFontName, const char* locale,
     const char* timezoneID)
 {
-    return wrap(createQuendrilWebViewInstance(
-        width, height, devicePixelRatio, defaultFontName, locale, timezoneID, false));
+    if (!Vexa::IsInitialized())
+        failNotInitialized(__LINE__);
+    WebContainer* result = nullptr;
+    ThreadedCallHelper::instance()->runAndWait([&] {
+        result = wrap(createQuendrilWebViewInstance(
+            width, height, devicePixelRatio, defaultFontName, locale, timezoneID, false));
+    });
+    return result;
 }
 
 WebContainer* WebContainer::CreateGL(

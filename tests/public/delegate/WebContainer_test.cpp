@@ -103,6 +103,16 @@ TEST_F(Containers, LoadDataGivesADataURLAndEmptyTextGivesAboutBlank)
 TEST_F(Containers, AccessorsReadAndWriteTheView)
 {
     WebContainer* container = create(1920, 1080, 1.5f);
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    VexaTest::onEngineThread([&] {
+        // 1280 x 720 CSS pixels in layout units.
+        const Quendril::ScreenInfo& screen = view->screenInfo();
+        EXPECT_EQ(screen.devicePixelRatio, 1.5f);
+        EXPECT_EQ(screen.colorDepth, 24);
+        EXPECT_EQ(screen.screenRect.width, 81920);
+        EXPECT_EQ(screen.screenRect.height, 46080);
+        EXPECT_EQ(screen.availableRect.width, 81920);
+    });
     Settings* settings = container->GetSettings();
     EXPECT_EQ(settings->GetDefaultUserAgent(), kDefaultUserAgent);
     EXPECT_EQ(settings->GetUserAgent(), kDefaultUserAgent);
@@ -346,6 +356,20 @@ TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return second[0] == 0xffffffffu; }));
     container->Destroy();
+}
+
+TEST_F(Containers, HeadlessContainersAreMadeOnTheEngineThreadFromAnyThread)
+{
+    WebContainer* fromHost = WebContainer::CreateHeadless(32, 32, 1, "DejaVu Sans", "en-US", "UTC");
+    WebContainer* fromEngine = nullptr;
+    VexaTest::onEngineThread([&] {
+        fromEngine = VexaDelegate_WebContainer_CreateHeadless(16, 8, 1, "f", "en-US", "UTC");
+    });
+    EXPECT_EQ(fromHost->Width(), 32u);
+    ASSERT_NE(fromEngine, nullptr);
+    EXPECT_EQ(fromEngine->Height(), 8u);
+    fromHost->Destroy();
+    fromEngine->Destroy();
 }
 
 TEST_F(Containers, ScriptResultsArriveInCallOrder)
