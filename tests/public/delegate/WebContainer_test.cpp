@@ -201,8 +201,16 @@ TEST_F(Containers, HostTimeoutsAndIdleCallbacksRunOnTheEngineThread)
     EXPECT_NE(first, cleared);
     container->ClearTimeout(cleared);
     EXPECT_TRUE(waitUntil([] { return ran == 11; }));
+    // The records of pending callbacks survive collections.
+    int thousand = 1000;
+    container->AddTimeout(callback, &thousand, 40);
+    VexaTest::onEngineThread([] {
+        GC_gcollect();
+        GC_gcollect();
+    });
+    EXPECT_TRUE(waitUntil([] { return ran == 1011; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(ran, 11);
+    EXPECT_EQ(ran, 1011);
     EXPECT_TRUE(onEngine);
     container->Destroy();
 }
@@ -370,6 +378,20 @@ TEST_F(Containers, HeadlessContainersAreMadeOnTheEngineThreadFromAnyThread)
     EXPECT_EQ(fromEngine->Height(), 8u);
     fromHost->Destroy();
     fromEngine->Destroy();
+}
+
+TEST_F(Containers, DeletingAContainerReleasesOnlyTheHandle)
+{
+    WebContainer* container = create(16, 16);
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    std::thread host([&] { delete container; });
+    host.join();
+    VexaTest::onEngineThread([&] {
+        // The view lives on until something destroys it.
+        EXPECT_EQ(VexaDelegate::engineInstance()->liveWebViewCount(), 1u);
+        view->destroy();
+        EXPECT_EQ(VexaDelegate::engineInstance()->liveWebViewCount(), 0u);
+    });
 }
 
 TEST_F(Containers, ScriptResultsArriveInCallOrder)
