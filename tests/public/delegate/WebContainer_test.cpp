@@ -26,6 +26,7 @@
 #include <atomic>
 #include <mutex>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -97,6 +98,35 @@ TEST_F(Containers, LoadDataGivesADataURLAndEmptyTextGivesAboutBlank)
     EXPECT_FALSE(container->CanGoForward());
     container->ClearHistory();
     EXPECT_TRUE(waitUntil([&] { return !container->CanGoBack(); }));
+    container->Destroy();
+}
+
+TEST_F(Containers, LoadURLCompletesPathsIntoFileURLs)
+{
+    char directory[] = "/tmp/vexa-load-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string file = std::string(directory) + "/page.html";
+    fclose(fopen(file.c_str(), "w"));
+    char* resolved = realpath(file.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const std::string real = resolved;
+    free(resolved);
+
+    WebContainer* container = create(16, 16);
+    const std::pair<std::string, std::string> cases[] = {
+        { "about:blank", "about:blank" },
+        { std::string(directory) + "/./page.html", "file://" + real },
+        { "file://" + std::string(directory) + "/../" + (strrchr(directory, '/') + 1)
+                + "/page.html",
+            "file://" + real },
+        // The scheme test is case-sensitive: this is a path that does not exist.
+        { "HTTPS://example.invalid/", "file://HTTPS://example.invalid/" },
+        { "FILE:///no/such/file", "FILE:///no/such/file" },
+    };
+    for (const auto& [text, url] : cases) {
+        container->LoadURL(text);
+        EXPECT_TRUE(urlBecomes(container, url)) << text << " gave " << container->GetURL();
+    }
     container->Destroy();
 }
 
