@@ -45,6 +45,17 @@ bool urlBecomes(WebContainer* container, const std::string& url)
     return waitUntil([&] { return container->GetURL() == url; });
 }
 
+// Posted operations of one thread run in order: once a marker posted last
+// has arrived, everything posted before it has run.
+void flushPosted(WebContainer* container)
+{
+    static int marker;
+    container->SetUserData("flush", &marker);
+    EXPECT_TRUE(waitUntil([&] { return container->GetUserData("flush") == &marker; }));
+    container->SetUserData("flush", nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !container->GetUserData("flush"); }));
+}
+
 class Containers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -127,6 +138,30 @@ TEST_F(Containers, LoadURLCompletesPathsIntoFileURLs)
         container->LoadURL(text);
         EXPECT_TRUE(urlBecomes(container, url)) << text << " gave " << container->GetURL();
     }
+    container->Destroy();
+}
+
+TEST_F(Containers, HistoryGoesBackAndForthAndReloadReplaces)
+{
+    WebContainer* container = create(16, 16);
+    container->GoBack(); // no page yet: nothing happens
+    container->LoadURL("about:blank#one");
+    container->LoadData("abc");
+    const std::string dataURL = "data:text/html;charset=utf-8;base64,YWJj";
+    EXPECT_TRUE(urlBecomes(container, dataURL));
+    container->GoBack();
+    EXPECT_TRUE(urlBecomes(container, "about:blank#one"));
+    EXPECT_TRUE(container->CanGoForward());
+    container->GoForward();
+    EXPECT_TRUE(urlBecomes(container, dataURL));
+    EXPECT_FALSE(container->CanGoForward());
+    container->Reload();
+    flushPosted(container);
+    EXPECT_EQ(container->GetURL(), dataURL);
+    // The reload replaced the current entry: one step back is still the first page.
+    container->GoBack();
+    EXPECT_TRUE(urlBecomes(container, "about:blank#one"));
+    EXPECT_FALSE(container->CanGoBack());
     container->Destroy();
 }
 
@@ -291,17 +326,6 @@ struct PlatformImage {
         return value;
     }
 };
-
-// Posted operations of one thread run in order: once a marker posted last
-// has arrived, everything posted before it has run.
-void flushPosted(WebContainer* container)
-{
-    static int marker;
-    container->SetUserData("flush", &marker);
-    EXPECT_TRUE(waitUntil([&] { return container->GetUserData("flush") == &marker; }));
-    container->SetUserData("flush", nullptr);
-    EXPECT_TRUE(waitUntil([&] { return !container->GetUserData("flush"); }));
-}
 
 void paintAndWait(WebContainer* container, PlatformImage& image)
 {
