@@ -1,0 +1,75 @@
+// The records the engine hands to host-handler adapters. Their layout is the
+// contract between the engine code that raises an event and the adapter that
+// turns it into the host's arguments: collected records are reclaimed by the
+// collector after delivery, process-heap records are deleted by the adapter
+// once the host function returns.
+#pragma once
+
+#include "core/util/Collected.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Quendril {
+class String;
+class ResourceURL;
+class ReferrerURL;
+} // namespace Quendril
+
+namespace VexaDelegate {
+
+// Page started, loaded, parsed and load resource: one collected word.
+struct PageEventInfo : Quendril::Collected {
+    Quendril::String* url;
+};
+
+// A request that ended with one of the error codes 1 to 15 (collected).
+struct ReceivedErrorInfo : Quendril::Collected {
+    int32_t errorCode;
+    Quendril::String* url;
+};
+
+// Progress changed: one collected int32.
+struct ProgressInfo : Quendril::Collected {
+    int32_t progress;
+};
+
+// A navigation answered with a download (process heap, made with new).
+struct DownloadStartInfo {
+    std::string url;
+    std::string userAgent;
+    std::string contentDisposition;
+    std::string mimeType;
+    long contentLength; // -1 without a Content-Length
+};
+
+// A URL about to be loaded (collected).
+struct UrlLoadingInfo : Quendril::Collected {
+    Quendril::ResourceURL* url;
+    Quendril::ReferrerURL* referrer;
+    // 1: the engine still has to start the navigation itself.
+    uint8_t navigateIfNotOverridden;
+    uint8_t flag;
+};
+
+struct DebuggerHandlerInfo {
+    std::string text;
+    int32_t value;
+    bool* answer;
+};
+
+// A select element's options for a host dropdown (process heap; the adapter
+// deletes the vector and the record).
+struct DropdownMenuInfo {
+    std::vector<std::string>* items;
+    int32_t selectedIndex;
+};
+
+// window.alert (process heap).
+struct AlertInfo {
+    std::string origin;
+    std::string message;
+};
+
+} // namespace VexaDelegate

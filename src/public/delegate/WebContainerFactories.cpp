@@ -1,0 +1,339 @@
+// The six container factories and their plain exported twins.
+#include "Quendril.h"
+#include "core/modules/renderer/Renderer.h"
+#include "core/modules/renderer/RendererSoftware.h"
+#include "core/page/ScreenInfo.h"
+#include "core/page/WebView.h"
+#include "core/util/Assertions.h"
+#include "core/util/String.h"
+#include "platform/stubs/brix/brix_surface.h"
+#include "public/delegate/ContainerFactory.h"
+#include "public/delegate/RendererGLHooks.h"
+#include "public/delegate/ThreadedCallHelper.h"
+#include "public/delegate/Vexa.h"
+#include "public/delegate/VexaInstance.h"
+#include "public/delegate/WebContainerImpl.h"
+
+#include <cstring>
+#include <memory>
+
+namespace VexaDelegate {
+
+namespace {
+
+    constexpr const char* kNotInitialized
+        = "You must call Vexa::Initialize function before using WebContainer or WebView";
+
+    // Logged under the name of the shared creation step, as on the engine
+    // thread.
+    [[noreturn]] void failNotInitialized(int line)
+    {
+        const char* file = Quendril::sourceBaseName(__FILE__);
+        Quendril::logWithLocation(Quendril::LogPriorityError, file,
+            "createQuendrilWebViewInstance", line, "%s", kNotInitialized);
+        Quendril::releaseAssertFailure(
+            file, "createQuendrilWebViewInstance", line, "RELEASE_ASSERT_NOT_REACHED");
+    }
+
+    // Before the first Initialize there is no engine thread to carry a
+    // blocking factory: refuse on the calling thread.
+    void refuseWithoutEngineThread()
+    {
+        if (!ThreadedCallHelper::instance()->isStarted() && !Vexa::IsInitialized())
+            failNotInitialized(__LINE__);
+    }
+
+    WebContainerImpl* wrap(Quendril::WebView* view) { return new WebContainerImpl(view); }
+
+    // The GL hooks own a full copy of the configuration each and call it with
+    // the container.
+    void installGLHooks(WebContainerImpl* container,
+        const WebContainer::RendererGLConfiguration& configuration)
+    {
+        RendererGLHooks& hooks = ensureRendererGLHooks(container->view()->renderer());
+        WebContainer* host = container;
+        hooks.makeCurrent = [host, configuration] { configuration.makeCurrent(host); };
+        hooks.present
+            = [host, configuration](bool external) { configuration.present(host, external); };
+        hooks.auxiliaryValue = [host, configuration] { return configuration.auxiliaryValue(host); };
+        hooks.auxiliaryAction = [host, configuration](unsigned long value) {
+            return configuration.auxiliaryAction(host, value);
+        };
+        hooks.unbindTarget = [host, configuration] { return configuration.unbindTarget(host); };
+        hooks.bindTarget = [host, configuration](unsigned long value) {
+            return configuration.bindTarget(host, value);
+        };
+        hooks.getProcAddress = [host, configuration](const char* name) {
+            return configuration.getProcAddress(host, name);
+        };
+        hooks.hasExtension = [host, configuration](const char* name) {
+            return configuration.hasExtension(host, name);
+        };
+    }
+
+    // The platform image a software pass paints into, mapped from the
+    // pre-rendering hook until the pass is over (or the next pass starts, for
+    // a pass that painted nothing), and unmapped when the hooks go.
+    struct MappedImage {
+        brix_surface_h surface { nullptr };
+        void unmap()
+        {
+            if (surface)
+                brix_surface_unmap(surface);
+            surface = nullptr;
+        }
+        ~MappedImage() { unmap(); }
+    };
+
+    // A software view paints straight into the platform image: map it for
+    // writing before the pass, unmap it when the pass is over.
+    void installPlatformImageHooks(WebContainerImpl* container,
+        const std::function<WebContainer::ExternalImageInfo()>& imageGetter,
+        const std::function<void(WebContainer*, bool)>& imageRelease)
+    {
+        auto current = std::make_shared<MappedImage>();
+        Quendril::Renderer* renderer = container->view()->renderer();
+        renderer->setPreRenderingHook([imageGetter, current] {
+            current->unmap();
+            auto* image = static_cast<brix_surface_h>(imageGetter().image);
+            brix_surface_info info;
+            if (!image || brix_surface_map(image, BRIX_OPTION_WRITE, &info))
+                return Quendril::RenderTarget { nullptr, 0 };
+            current->surface = image;
+            return Quendril::RenderTarget { info.planes[0].ptr, info.planes[0].stride };
+        });
+        WebContainer* host = container;
+        renderer->setOnRenderedHook(
+            [host, imageRelease, current](const Quendril::RenderOutcome& outcome) {
+                current->unmap();
+                imageRelease(host, outcome.rendered);
+            });
+    }
+
+    void installGLPlatformImageHooks(WebContainerImpl* container,
+        const std::function<WebContainer::ExternalImageInfo()>& imageGetter,
+        const std::function<void(WebContainer*, bool)>& imageRelease)
+    {
+        Quendril::Renderer* renderer = container->view()->renderer();
+        renderer->setPreRenderingHook([imageGetter] {
+            return Quendril::RenderTarget { imageGetter().image, 0 };
+        });
+        WebContainer* host = container;
+        ensureRendererGLHooks(renderer).imageRelease
+            = [host, imageRelease](bool painted) { imageRelease(host, painted); };
+    }
+
+} // namespace
+
+int32_t viewportLayoutUnits(unsigned int devicePixels, float devicePixelRatio)
+{
+    constexpr int32_t kLargestWholePixel = 2147483584;
+    float value = static_cast<float>(devicePixels) / devicePixelRatio * 64.0f;
+    if (static_cast<double>(value) >= 2147483647.0)
+        return kLargestWholePixel;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    int32_t units = static_cast<int32_t>(value);
+    if (units >= kLargestWholePixel)
+        return kLargestWholePixel;
+    return (units + 63) & ~63;
+}
+
+Quendril::WebView* createQuendrilWebViewInstance(unsigned int width, unsigned int height,
+    float devicePixelRatio, const char* defaultFontName, const char* locale,
+    const char* timezoneID, bool switchToSoftware)
+{
+    Quendril::Quendril* engine = engineInstance();
+    if (!engine)
+        failNotInitialized(__LINE__);
+    int32_t viewportWidth = viewportLayoutUnits(width, devicePixelRatio);
+    int32_t viewportHeight = viewportLayoutUnits(height, devicePixelRatio);
+    Quendril::ScreenInfo screen;
+    screen.devicePixelRatio = devicePixelRatio;
+    screen.colorDepth = 24;
+    screen.flag = false;
+    screen.screenRect = { 0, 0, viewportWidth, viewportHeight };
+    screen.availableRect = { 0, 0, viewportWidth, viewportHeight };
+    screen.reserved1 = 0;
+    screen.reserved2 = 0;
+    RELEASE_ASSERT(defaultFontName);
+    RELEASE_ASSERT(locale);
+    RELEASE_ASSERT(timezoneID);
+    if (switchToSoftware)
+        engine->setRendererMode(Quendril::RendererModeSoftware);
+    return Quendril::WebView::create(engine, locale, timezoneID, width, height, 16,
+        Quendril::String::fromASCII(defaultFontName), screen, Quendril::String::fromUTF8(""),
+        Quendril::String::fromUTF8(""));
+}
+
+WebContainer* WebContainer::Create(unsigned int width, unsigned int height, float devicePixelRatio,
+    const char* defaultFontName, const char* locale, const char* timezoneID)
+{
+    RELEASE_ASSERT(defaultFontName);
+    RELEASE_ASSERT(locale);
+    RELEASE_ASSERT(timezoneID);
+    refuseWithoutEngineThread();
+    WebContainer* result = nullptr;
+    ThreadedCallHelper::instance()->runAndWait([&] {
+        result = wrap(createQuendrilWebViewInstance(
+            width, height, devicePixelRatio, defaultFontName, locale, timezoneID, false));
+    });
+    return result;
+}
+
+WebContainer* WebContainer::CreateWithBuffer(void* buffer, unsigned int width, unsigned int height,
+    unsigned int stride, float devicePixelRatio, const char* defaultFontName, const char* locale,
+    const char* timezoneID)
+{
+    RELEASE_ASSERT(defaultFontName);
+    RELEASE_ASSERT(locale);
+    RELEASE_ASSERT(timezoneID);
+    refuseWithoutEngineThread();
+    WebContainer* result = nullptr;
+    ThreadedCallHelper::instance()->runAndWait([&] {
+        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(
+            width, height, devicePixelRatio, defaultFontName, locale, timezoneID, false));
+        result = container;
+        result->UpdateBuffer(buffer, width, height, stride);
+        // Without a host pre-rendering handler a software view paints into
+        // the target UpdateBuffer gave it.
+        Quendril::WebView* view = container->view();
+        view->renderer()->setPreRenderingHook([view] {
+            auto* software = dynamic_cast<Quendril::RendererSoftware*>(view->renderer());
+            if (!software)
+                return Quendril::RenderTarget {};
+            return Quendril::RenderTarget { software->buffer(), software->stride() };
+        });
+    });
+    return result;
+}
+
+// The collector and the engine's state belong to the engine thread: called
+// from any other thread, the creation is carried over to it (inline on the
+// engine thread itself). Use before Initialize fails on the calling thread.
+WebContainer* WebContainer::CreateHeadless(unsigned int width, unsigned int height,
+    float devicePixelRatio, const char* defaultFontName, const char* locale,
+    const char* timezoneID)
+{
+    if (!Vexa::IsInitialized())
+        failNotInitialized(__LINE__);
+    WebContainer* result = nullptr;
+    ThreadedCallHelper::instance()->runAndWait([&] {
+        result = wrap(createQuendrilWebViewInstance(
+            width, height, devicePixelRatio, defaultFontName, locale, timezoneID, false));
+    });
+    return result;
+}
+
+WebContainer* WebContainer::CreateGL(
+    const WebContainerArguments& arguments, const RendererGLConfiguration& configuration)
+{
+    refuseWithoutEngineThread();
+    WebContainer* result = nullptr;
+    ThreadedCallHelper::instance()->runAndWait([&] {
+        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
+            arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
+            arguments.locale, arguments.timezoneID, false));
+        result = container;
+        installGLHooks(container, configuration);
+    });
+    return result;
+}
+
+WebContainer* WebContainer::CreateWithPlatformImage(const WebContainerArguments& arguments,
+    const std::function<ExternalImageInfo()>& imageGetter,
+    const std::function<void(WebContainer*, bool)>& imageRelease)
+{
+    refuseWithoutEngineThread();
+    WebContainer* result = nullptr;
+    ThreadedCallHelper::instance()->runAndWait([&] {
+        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
+            arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
+            arguments.locale, arguments.timezoneID, true));
+        result = container;
+        installPlatformImageHooks(container, imageGetter, imageRelease);
+    });
+    return result;
+}
+
+WebContainer* WebContainer::CreateGLWithPlatformImage(const WebContainerArguments& arguments,
+    const RendererGLConfiguration& configuration,
+    const std::function<ExternalImageInfo()>& imageGetter,
+    const std::function<void(WebContainer*, bool)>& imageRelease)
+{
+    refuseWithoutEngineThread();
+    WebContainer* result = nullptr;
+    ThreadedCallHelper::instance()->runAndWait([&] {
+        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
+            arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
+            arguments.locale, arguments.timezoneID, false));
+        result = container;
+        installGLHooks(container, configuration);
+        // A software renderer (the mode became software earlier) paints into
+        // memory: it gets the mapped image like a platform-image container,
+        // never the bare handle.
+        if (Quendril::Quendril* engine = engineInstance();
+            engine->rendererMode() == Quendril::RendererModeSoftware)
+            installPlatformImageHooks(container, imageGetter, imageRelease);
+        else
+            installGLPlatformImageHooks(container, imageGetter, imageRelease);
+    });
+    return result;
+}
+
+
+} // namespace VexaDelegate
+
+using VexaDelegate::WebContainer;
+
+extern "C" {
+
+WebContainer* VexaDelegate_WebContainer_Create(unsigned int width, unsigned int height,
+    float devicePixelRatio, const char* defaultFontName, const char* locale,
+    const char* timezoneID)
+{
+    return WebContainer::Create(
+        width, height, devicePixelRatio, defaultFontName, locale, timezoneID);
+}
+
+WebContainer* VexaDelegate_WebContainer_CreateWithBuffer(void* buffer, unsigned int width,
+    unsigned int height, unsigned int stride, float devicePixelRatio, const char* defaultFontName,
+    const char* locale, const char* timezoneID)
+{
+    return WebContainer::CreateWithBuffer(buffer, width, height, stride, devicePixelRatio,
+        defaultFontName, locale, timezoneID);
+}
+
+WebContainer* VexaDelegate_WebContainer_CreateHeadless(unsigned int width, unsigned int height,
+    float devicePixelRatio, const char* defaultFontName, const char* locale,
+    const char* timezoneID)
+{
+    return WebContainer::CreateHeadless(
+        width, height, devicePixelRatio, defaultFontName, locale, timezoneID);
+}
+
+WebContainer* VexaDelegate_WebContainer_CreateGL(
+    const WebContainer::WebContainerArguments* arguments,
+    const WebContainer::RendererGLConfiguration* configuration)
+{
+    return WebContainer::CreateGL(*arguments, *configuration);
+}
+
+WebContainer* VexaDelegate_WebContainer_Create_With_PlatformImage(
+    const WebContainer::WebContainerArguments* arguments,
+    const std::function<WebContainer::ExternalImageInfo()>* imageGetter,
+    const std::function<void(WebContainer*, bool)>* imageRelease)
+{
+    return WebContainer::CreateWithPlatformImage(*arguments, *imageGetter, *imageRelease);
+}
+
+WebContainer* VexaDelegate_WebContainer_CreateGLWithPlatformImage(
+    const WebContainer::WebContainerArguments* arguments,
+    const WebContainer::RendererGLConfiguration* configuration,
+    const std::function<WebContainer::ExternalImageInfo()>* imageGetter,
+    const std::function<void(WebContainer*, bool)>* imageRelease)
+{
+    return WebContainer::CreateGLWithPlatformImage(
+        *arguments, *configuration, *imageGetter, *imageRelease);
+}
+}

@@ -1,0 +1,823 @@
+#include "public/delegate/WebContainerImpl.h"
+
+#include "core/dom/Document.h"
+#include "core/modules/renderer/Renderer.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/HistoryManager.h"
+#include "core/page/WebView.h"
+#include "core/util/Assertions.h"
+#include "core/util/Base64.h"
+#include "core/util/String.h"
+#include "platform/loader/ResourceURL.h"
+#include "platform/message_loop/MessageLoop.h"
+#include "platform/message_loop/Timer.h"
+#include "public/delegate/HostHandlerAdapters.h"
+#include "public/delegate/HostHandlerPayloads.h"
+#include "public/delegate/RendererGLHooks.h"
+#include "public/delegate/Settings.h"
+#include "public/delegate/ThreadedCallHelper.h"
+
+#include <gc.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+using Quendril::String;
+
+namespace VexaDelegate {
+
+namespace {
+
+    constexpr const char* kDefaultUserAgent
+        = "Mozilla/5.0 (like Gecko/54.0 Firefox/54.0) Quendril/1.3.7";
+
+    // The record of an idle callback or timeout: the host's function and
+    // data, kept reachable by the loop or timer set until it has run.
+    struct HostCallbackRecord : Quendril::Collected {
+        void (*callback)(void*);
+        void* data;
+    };
+
+    void runHostIdleCallback(Quendril::MessageLoopTask*, void* record)
+    {
+        auto* host = static_cast<HostCallbackRecord*>(record);
+        host->callback(host->data);
+    }
+
+    void runHostTimeout(void* record)
+    {
+        auto* host = static_cast<HostCallbackRecord*>(record);
+        host->callback(host->data);
+    }
+
+    std::string makeDataURL(const char* subtype, const std::string& bytes)
+    {
+        return std::string("data:text/") + subtype + ";charset=utf-8;base64,"
+            + Quendril::encodeBase64(bytes);
+    }
+
+    Quendril::BrowsingContext* pageOf(Quendril::WebView* view)
+    {
+        return view ? view->mainContext() : nullptr;
+    }
+
+    // A numeric setting whose text holds no number keeps the view's value:
+    // the getters would answer 0 for it, which is never what was meant.
+    bool holdsNumber(Settings* settings, const char* key)
+    {
+        std::string text = settings->GetValue(key);
+        const char* start = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        long long value = strtoll(start, &end, 10);
+        return end != start && errno != ERANGE && value >= 0 && value <= 0xffffffffLL;
+    }
+
+} // namespace
+
+void* WebContainerImpl::operator new(size_t size)
+{
+    void* block = GC_MALLOC_UNCOLLECTABLE(size);
+    RELEASE_ASSERT(block);
+    return block;
+}
+
+void WebContainerImpl::operator delete(void* block)
+{
+    if (!block)
+        return;
+    ThreadedCallHelper::instance()->runAndWait([block] { GC_FREE(block); });
+}
+
+void WebContainerImpl::blocking(const std::function<void()>& work)
+{
+    ThreadedCallHelper::instance()->runAndWait(work);
+}
+
+void WebContainerImpl::posted(const std::function<void()>& work)
+{
+    ThreadedCallHelper::instance()->post(m_view->messageLoop(), work);
+}
+
+std::function<void()> WebContainerImpl::renderNow(Quendril::Renderer* renderer)
+{
+    return [renderer] { renderer->render(); };
+}
+
+// 0
+void WebContainerImpl::RegisterPreRenderingHandler(const std::function<RenderInfo()>& handler)
+{
+    blocking([&] {
+        m_view->renderer()->setPreRenderingHook([handler] {
+            RenderInfo info = handler();
+            return Quendril::RenderTarget { info.bufferAddress, info.stride };
+        });
+    });
+}
+
+// 1
+void WebContainerImpl::RegisterOnRenderedHandler(
+    const std::function<void(WebContainer*, const RenderResult&)>& handler)
+{
+    blocking([&] {
+        WebContainerImpl* container = this;
+        m_view->renderer()->setOnRenderedHook(
+            [container, handler](const Quendril::RenderOutcome& outcome) {
+                Quendril::Renderer* renderer = container->m_view->renderer();
+                RenderResult result { layoutUnitsToPixels(outcome.updatedX),
+                    layoutUnitsToPixels(outcome.updatedY),
+                    layoutUnitsToPixels(outcome.updatedWidth),
+                    layoutUnitsToPixels(outcome.updatedHeight), renderer->buffer(),
+                    renderer->width(), renderer->height() };
+                handler(container, result);
+            });
+    });
+}
+
+// 2
+void WebContainerImpl::UpdateBuffer(
+    void* buffer, unsigned int width, unsigned int height, unsigned int stride)
+{
+    blocking([&] {
+        ResizeTo(width, height);
+        if (buffer)
+            m_view->renderer()->setBuffer(buffer, stride);
+    });
+}
+
+// 3
+void WebContainerImpl::AddIdleCallback(void (*callback)(void*), void* data)
+{
+    blocking([&] {
+        auto* record = new HostCallbackRecord;
+        record->callback = callback;
+        record->data = data;
+        m_view->messageLoop()->addIdler(nullptr, &runHostIdleCallback, record);
+    });
+}
+
+// 4
+size_t WebContainerImpl::AddTimeout(void (*callback)(void*), void* data, size_t timeoutInMS)
+{
+    size_t id = 0;
+    blocking([&] {
+        auto* record = new HostCallbackRecord;
+        record->callback = callback;
+        record->data = data;
+        id = m_view->timer()->addTimer(
+            static_cast<uint32_t>(timeoutInMS), nullptr, &runHostTimeout, record, false);
+    });
+    return id;
+}
+
+// 5
+void WebContainerImpl::ClearTimeout(size_t timerId)
+{
+    posted([this, timerId] { m_view->timer()->removeTimer(static_cast<uint32_t>(timerId)); });
+}
+
+// 6
+void WebContainerImpl::RegisterCanRenderingHandler(
+    const std::function<bool(WebContainer*)>& handler)
+{
+    blocking([&] {
+        WebContainerImpl* container = this;
+        m_view->renderer()->setCanRenderingHandler(
+            [container, handler](Quendril::Renderer*) { return handler(container); });
+    });
+}
+
+// 7
+Settings* WebContainerImpl::GetSettings()
+{
+    Settings* settings = Settings::Create(kDefaultUserAgent, "");
+    blocking([&] {
+        Quendril::WebView* view = m_view;
+        settings->SetUserAgent(view->userAgent()->toUTF8String());
+        settings->SetProxyURL(view->proxyURL());
+        settings->SetWebSecurityMode(view->webSecurityMode());
+        settings->SetIdleModeJob(static_cast<unsigned>(view->idleModeJob()));
+        settings->SetIdleModeCheckIntervalInMS(view->idleModeCheckInterval());
+        settings->SetNeedsDownloadWebFontsEarly(view->needsDownloadWebFontsEarly());
+        settings->SetNeedsDownScaleImageResourceLargerThan(
+            static_cast<unsigned>(view->downScaleThreshold()));
+        settings->SetScrollbarVisible(view->scrollbarVisible());
+        settings->SetUseExternalPopup(view->useExternalPopup());
+        settings->SetUseSpatialNavigation(view->useSpatialNavigation());
+    });
+    return settings;
+}
+
+// 8
+void WebContainerImpl::LoadURL(const std::string& url)
+{
+    posted([this, url] { m_view->loadURL(String::fromUTF8(url)); });
+}
+
+// 9
+std::string WebContainerImpl::GetURL()
+{
+    std::string url;
+    blocking([&] {
+        Quendril::BrowsingContext* page = pageOf(m_view);
+        if (page && page->document())
+            url = page->document()->URL()->toUTF8String();
+    });
+    return url;
+}
+
+// 10
+void WebContainerImpl::LoadData(const std::string& html)
+{
+    std::string url = html.empty() ? std::string("about:blank") : makeDataURL("html", html);
+    posted([this, url] { m_view->loadURL(String::fromUTF8(url)); });
+}
+
+// 11: what location.reload() does: the current document's URL again, in
+// place of the current history entry.
+void WebContainerImpl::Reload()
+{
+    posted([this] {
+        Quendril::BrowsingContext* page = pageOf(m_view);
+        if (!page || !page->document() || !page->document()->url())
+            return;
+        m_view->navigate(page->document()->url(), Quendril::HistoryReplace, nullptr);
+    });
+}
+
+// 12: the document's resource loader cancels its requests once loading has
+// a loader of its own; until then there is nothing in flight to stop.
+void WebContainerImpl::StopLoading()
+{
+    posted([] {});
+}
+
+// 13, 14
+void WebContainerImpl::GoBack()
+{
+    posted([this] {
+        if (pageOf(m_view))
+            m_view->sessionHistory()->traverse(-1);
+    });
+}
+
+void WebContainerImpl::GoForward()
+{
+    posted([this] {
+        if (pageOf(m_view))
+            m_view->sessionHistory()->traverse(1);
+    });
+}
+
+// 15, 16
+bool WebContainerImpl::CanGoBack()
+{
+    bool can = false;
+    blocking([&] { can = pageOf(m_view) && m_view->sessionHistory()->canGo(-1); });
+    return can;
+}
+
+bool WebContainerImpl::CanGoForward()
+{
+    bool can = false;
+    blocking([&] { can = pageOf(m_view) && m_view->sessionHistory()->canGo(1); });
+    return can;
+}
+
+// 17, 28: page scripts reach host functions once pages run script; until
+// then there is nothing to install the interfaces into.
+void WebContainerImpl::AddJavaScriptInterface(const std::string&, const std::string&,
+    std::function<std::string(const std::string&)>)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::RemoveJavascriptInterface(const std::string&, const std::string&)
+{
+    posted([] {});
+}
+
+// 18
+std::string WebContainerImpl::EvaluateJavaScript(const std::string& script)
+{
+    std::string result;
+    blocking([&] {
+        String* value = m_view->evaluateJavaScript(String::fromUTF8(script));
+        result = value ? value->toUTF8String() : std::string();
+    });
+    return result;
+}
+
+// 19: posted as a record of its own; the result is computed when it runs,
+// in whatever page the view shows then.
+void WebContainerImpl::EvaluateJavaScript(
+    const std::string& script, std::function<void(const std::string&)> callback)
+{
+    struct Record {
+        WebContainerImpl* container;
+        std::string script;
+        std::function<void(const std::string&)> callback;
+    };
+    auto* record = new Record { this, script, std::move(callback) };
+    auto run = [](Quendril::MessageLoopTask*, void* data) {
+        std::unique_ptr<Record> owned(static_cast<Record*>(data));
+        owned->container->m_view->evaluateJavaScriptForHost(
+            String::fromUTF8(owned->script), owned->callback);
+    };
+    Quendril::MessageLoop* loop = m_view->messageLoop();
+    Quendril::MessageLoopTask* task = nullptr;
+    if (loop->isLoopThread()) {
+        task = loop->addIdler(nullptr, run, record);
+        // A record dropped unrun (the view went first) is freed with it.
+        // A task posted from another thread may already be running by the
+        // time the poster could set this, so only idle callbacks get it.
+        if (task)
+            task->discard = [](Quendril::MessageLoopTask* dropped) {
+                delete static_cast<Record*>(dropped->arguments[0]);
+            };
+    } else {
+        task = loop->postTask(nullptr, run, record);
+    }
+    if (!task)
+        delete record;
+}
+
+// 20
+void WebContainerImpl::ClearHistory()
+{
+    posted([this] { m_view->sessionHistory()->clear(); });
+}
+
+// 21
+void WebContainerImpl::Destroy()
+{
+    blocking([this] {
+        Quendril::WebView* view = m_view;
+        removeRendererGLHooks(view->renderer());
+        view->destroy();
+        m_view = nullptr;
+        this->~WebContainerImpl();
+        GC_FREE(this);
+    });
+}
+
+// 22, 23
+void WebContainerImpl::Pause()
+{
+    blocking([this] { m_view->renderer()->pause(); });
+}
+
+void WebContainerImpl::Resume()
+{
+    blocking([this] { m_view->renderer()->resume(); });
+}
+
+// 24
+void WebContainerImpl::ResizeTo(size_t width, size_t height)
+{
+    blocking([&] {
+        m_view->renderer()->resizeTo(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    });
+}
+
+// 25
+void WebContainerImpl::Focus()
+{
+    posted([] { QUENDRIL_LOG_WARN("UNIMPLEMENTED! "); });
+}
+
+// 26: removes the focus once documents have focusable content.
+void WebContainerImpl::Blur()
+{
+    posted([] {});
+}
+
+// 27
+void WebContainerImpl::SetSettings(const Settings* constSettings)
+{
+    // The operation owns the object from here on.
+    auto* settings = const_cast<Settings*>(constSettings);
+    posted([this, settings] {
+        std::unique_ptr<Settings> owned(settings);
+        Quendril::WebView* view = m_view;
+        view->setUserAgent(String::fromUTF8(settings->GetUserAgent()));
+        view->setProxyURL(settings->GetProxyURL());
+        // A colour text with fewer than four parts leaves the missing
+        // components at the view's current values.
+        Quendril::Color background = view->backgroundColor();
+        settings->GetBackgroundColor(
+            &background.red, &background.green, &background.blue, &background.alpha);
+        view->setBackgroundColor(background);
+        Quendril::Color foreground = view->foregroundColor();
+        settings->GetForegroundColor(
+            &foreground.red, &foreground.green, &foreground.blue, &foreground.alpha);
+        view->setForegroundColor(foreground);
+        view->setWebSecurityMode(settings->GetWebSecurityMode());
+        if (holdsNumber(settings, "idleModeJob"))
+            view->setIdleModeJob(static_cast<int32_t>(settings->GetIdleModeJob()));
+        if (holdsNumber(settings, "idleModeCheckIntervalInMS")) {
+            unsigned interval = settings->GetIdleModeCheckIntervalInMS();
+            if (interval != view->idleModeCheckInterval())
+                view->setIdleModeCheckInterval(interval);
+        }
+        view->setNeedsDownloadWebFontsEarly(settings->GetNeedsDownloadWebFontsEarly());
+        view->setUseHttp2(settings->GetUseHttp2());
+        if (holdsNumber(settings, "needsDownScaleImageResourceLargerThan"))
+            view->setDownScaleThreshold(
+                static_cast<int32_t>(settings->GetNeedsDownScaleImageResourceLargerThan()));
+        view->setScrollbarVisible(settings->GetScrollbarVisible());
+        view->setUseExternalPopup(settings->GetUseExternalPopup());
+        view->setUseSpatialNavigation(settings->GetUseSpatialNavigation());
+        // "--show-fps" = "true" turns the frame-rate overlay on once views
+        // count their frames; no other text does.
+    });
+}
+
+// 29
+void WebContainerImpl::ClearCache()
+{
+    posted([] {});
+}
+
+// 30 to 37, 41 to 43: the view's host-handler table.
+void WebContainerImpl::RegisterOnReceivedErrorHandler(
+    const std::function<void(WebContainer*, ResourceError*)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(
+            Quendril::OnReceivedError, adaptReceivedErrorHandler(this, handler));
+    });
+}
+
+void WebContainerImpl::RegisterOnPageParsedHandler(
+    std::function<void(WebContainer*, const std::string&)> handler)
+{
+    posted([this, handler = std::move(handler)] {
+        m_view->setPublicHandler(Quendril::OnPageParsed, adaptUrlHandler(this, handler));
+    });
+}
+
+void WebContainerImpl::RegisterOnPageLoadedHandler(
+    std::function<void(WebContainer*, const std::string&)> handler)
+{
+    posted([this, handler = std::move(handler)] {
+        m_view->setPublicHandler(Quendril::OnPageLoaded, adaptUrlHandler(this, handler));
+    });
+}
+
+void WebContainerImpl::RegisterOnPageStartedHandler(
+    const std::function<void(WebContainer*, const std::string&)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(Quendril::OnPageStarted, adaptUrlHandler(this, handler));
+    });
+}
+
+void WebContainerImpl::RegisterOnLoadResourceHandler(
+    const std::function<void(WebContainer*, const std::string&)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(Quendril::OnLoadResource, adaptUrlHandler(this, handler));
+    });
+}
+
+void WebContainerImpl::RegisterShouldOverrideUrlLoadingHandler(
+    const std::function<bool(WebContainer*, const std::string&)>& handler)
+{
+    posted([this, handler] {
+        WebContainerImpl* container = this;
+        m_view->setPublicHandler(
+            Quendril::ShouldOverrideUrlLoading, [container, handler](void* payload) {
+                auto* info = static_cast<UrlLoadingInfo*>(payload);
+                std::string url = info->url && info->url->urlString()
+                    ? info->url->urlString()->toUTF8String()
+                    : std::string();
+                bool overridden = handler(container, url);
+                if (!overridden && info->navigateIfNotOverridden == 1)
+                    container->m_view->postNavigate(
+                        info->url, Quendril::HistoryPush, info->referrer);
+            });
+    });
+}
+
+void WebContainerImpl::RegisterOnProgressChangedHandler(
+    const std::function<void(WebContainer*, int)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(Quendril::OnProgressChanged, adaptProgressHandler(this, handler));
+    });
+}
+
+void WebContainerImpl::RegisterOnDownloadStartHandler(
+    const std::function<void(WebContainer*, const std::string&, const std::string&,
+        const std::string&, const std::string&, long)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(
+            Quendril::OnDownloadStart, adaptDownloadStartHandler(this, handler));
+    });
+}
+
+// 38, 39: the renderer's window-handler table.
+void WebContainerImpl::RegisterShowDropdownMenuHandler(
+    const std::function<void(WebContainer*, const std::vector<std::string>*, int)>& handler)
+{
+    posted([this, handler] {
+        m_view->renderer()->registerHandler(
+            Quendril::WindowHandlerShowDropdownMenu, adaptDropdownMenuHandler(this, handler));
+    });
+}
+
+void WebContainerImpl::RegisterShowAlertHandler(
+    const std::function<void(WebContainer*, const std::string&, const std::string&)>& handler)
+{
+    posted([this, handler] {
+        m_view->renderer()->registerHandler(
+            static_cast<Quendril::WindowHandlerKind>(1), adaptAlertHandler(this, handler));
+    });
+}
+
+// 40
+void WebContainerImpl::RegisterCustomFileResourceRequestHandlers(
+    std::function<const char*(const char*)> resolve, std::function<void*(const char*)> open,
+    std::function<size_t(unsigned char*, size_t, void*)> read, std::function<long(void*)> size,
+    std::function<void(void*)> close)
+{
+    posted([this, resolve = std::move(resolve), open = std::move(open), read = std::move(read),
+               size = std::move(size), close = std::move(close)] {
+        m_view->fileResolveHandler = resolve;
+        m_view->fileOpenHandler = open;
+        m_view->fileReadHandler = read;
+        m_view->fileSizeHandler = size;
+        m_view->fileCloseHandler = close;
+    });
+}
+
+void WebContainerImpl::RegisterDebuggerShouldInitHandler(
+    const std::function<void(const std::string&, int, bool&)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(Quendril::DebuggerShouldInit, adaptDebuggerHandler(handler));
+    });
+}
+
+void WebContainerImpl::RegisterDebuggerShouldContinueWaitingHandler(
+    const std::function<void(const std::string&, int, bool&)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(
+            Quendril::DebuggerShouldContinueWaiting, adaptDebuggerHandler(handler));
+    });
+}
+
+void WebContainerImpl::RegisterOnIdleHandler(const std::function<void(WebContainer*)>& handler)
+{
+    posted([this, handler] {
+        m_view->setPublicHandler(Quendril::OnIdle, adaptIdleHandler(this, handler));
+    });
+}
+
+// 44
+void WebContainerImpl::CallHandler(const std::string& name, void* data)
+{
+    posted([this, name, data] {
+        if (name == "onDropdownMenuItemSelected")
+            m_view->renderer()->notifyHandler(Quendril::WindowHandlerDropdownMenuItemSelected, data);
+    });
+}
+
+// 45 to 50
+void WebContainerImpl::SetUserAgentString(const std::string& userAgent)
+{
+    blocking([&] { m_view->setUserAgent(String::fromUTF8(userAgent)); });
+}
+
+std::string WebContainerImpl::GetUserAgentString()
+{
+    std::string userAgent;
+    blocking([&] { userAgent = m_view->userAgent()->toUTF8String(); });
+    return userAgent;
+}
+
+void WebContainerImpl::SetCacheMode(int)
+{
+    blocking([] {});
+}
+
+int WebContainerImpl::GetCacheMode() { return 0; }
+
+void WebContainerImpl::SetDefaultFontSize(unsigned int size)
+{
+    blocking([&] {
+        if (size < 1 || size > 72)
+            return;
+        m_view->setDefaultFontSize(static_cast<int32_t>(size));
+    });
+}
+
+unsigned int WebContainerImpl::GetDefaultFontSize()
+{
+    unsigned int size = 0;
+    blocking([&] { size = static_cast<unsigned>(m_view->defaultFontSize()); });
+    return size;
+}
+
+// 51 to 60: input reaches the page once the renderer dispatches it; until
+// then the posted events find nothing to receive them.
+void WebContainerImpl::DispatchMouseMoveEvent(
+    ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchMouseDownEvent(
+    ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchMouseUpEvent(
+    ::Vexa::MouseButtonValue, ::Vexa::MouseButtonsValue, double, double)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchMouseWheelEvent(double, double, int)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchKeyDownEvent(::Vexa::KeyValue)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchKeyPressEvent(::Vexa::KeyValue)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchKeyUpEvent(::Vexa::KeyValue)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchCompositionStartEvent(const std::string&)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchCompositionUpdateEvent(const std::string&)
+{
+    posted([] {});
+}
+
+void WebContainerImpl::DispatchCompositionEndEvent(const std::string&)
+{
+    posted([] {});
+}
+
+// 61, 62
+void WebContainerImpl::RegisterOnShowSoftwareKeyboardIfPossibleHandler(
+    const std::function<void(WebContainer*)>& handler)
+{
+    posted([this, handler] {
+        WebContainerImpl* container = this;
+        m_view->renderer()->setShowSoftwareKeyboardCallback(
+            [container, handler] { handler(container); });
+    });
+}
+
+void WebContainerImpl::RegisterOnHideSoftwareKeyboardIfPossibleHandler(
+    const std::function<void(WebContainer*)>& handler)
+{
+    posted([this, handler] {
+        WebContainerImpl* container = this;
+        m_view->renderer()->setHideSoftwareKeyboardCallback(
+            [container, handler] { handler(container); });
+    });
+}
+
+// 63, 64
+void WebContainerImpl::SetUserData(const std::string& key, void* data)
+{
+    posted([this, key, data] { m_view->userData()[key] = data; });
+}
+
+void* WebContainerImpl::GetUserData(const std::string& key)
+{
+    void* data = nullptr;
+    blocking([&] { data = m_view->userData()[key]; });
+    return data;
+}
+
+// 65: any text is converted on the engine thread, while the title string is
+// still reachable from the document; the host thread never reads a
+// collected string. Documents have no title element yet, so the title is
+// the empty text.
+std::string WebContainerImpl::GetTitle()
+{
+    std::string title;
+    blocking([&] {
+        Quendril::BrowsingContext* page = pageOf(m_view);
+        if (!page || !page->document())
+            return;
+    });
+    return title;
+}
+
+// 66 to 69: the page scrolls once its window has scroll offsets; until then
+// a page stays at its origin.
+void WebContainerImpl::ScrollTo(int, int)
+{
+    blocking([] {});
+}
+
+void WebContainerImpl::ScrollBy(int, int)
+{
+    blocking([] {});
+}
+
+int WebContainerImpl::GetScrollX()
+{
+    int x = 0;
+    blocking([] {});
+    return x;
+}
+
+int WebContainerImpl::GetScrollY()
+{
+    int y = 0;
+    blocking([] {});
+    return y;
+}
+
+// 70, 71
+size_t WebContainerImpl::Width()
+{
+    size_t width = 0;
+    blocking([&] { width = m_view->renderer()->width(); });
+    return width;
+}
+
+size_t WebContainerImpl::Height()
+{
+    size_t height = 0;
+    blocking([&] { height = m_view->renderer()->height(); });
+    return height;
+}
+
+// 72
+void WebContainerImpl::RegisterSetNeedsRenderingCallback(
+    const std::function<void(WebContainer*, const std::function<void()>&)>& callback)
+{
+    posted([this, callback] {
+        WebContainerImpl* container = this;
+        m_view->renderer()->setSetNeedsRenderingCallback(
+            [container, callback](Quendril::Renderer* renderer) {
+                std::function<void()> render = renderNow(renderer);
+                callback(container, render);
+            });
+    });
+}
+
+// 73, 74
+void WebContainerImpl::SetDevicePixelRatio(float ratio)
+{
+    blocking([&] { m_view->renderer()->setDevicePixelRatio(ratio); });
+}
+
+float WebContainerImpl::GetDevicePixelRatio()
+{
+    float ratio = 0;
+    blocking([&] { ratio = m_view->devicePixelRatio(); });
+    return ratio;
+}
+
+// 75
+void WebContainerImpl::RegisterGetScreenMatrixHandler(
+    const std::function<TransformationMatrix(WebContainer*)>& handler)
+{
+    blocking([&] {
+        WebContainerImpl* container = this;
+        m_view->renderer()->setScreenMatrixCallback([container, handler] {
+            TransformationMatrix matrix = handler(container);
+            Quendril::ScreenMatrix screen;
+            const double values[9] = { matrix.scaleX, matrix.skewX, matrix.transX, matrix.skewY,
+                matrix.scaleY, matrix.transY, matrix.persp0, matrix.persp1, matrix.persp2 };
+            for (int i = 0; i < 9; ++i)
+                screen.values[i] = values[i];
+            return screen;
+        });
+    });
+}
+
+// 76
+void WebContainerImpl::SetNeedsFullRepainting()
+{
+    blocking([this] { m_view->setNeedsFullRepainting(); });
+}
+
+
+} // namespace VexaDelegate

@@ -1,0 +1,326 @@
+// vexa-snapshot: renders a page through the embedding API into a platform
+// image and writes it as a PNG. It loads libvexa.so like a host, makes a
+// software platform-image container, loads a URL, a file or HTML text (or a
+// small built-in sample page), waits for the page to load, forces a full
+// repaint and writes the pixels un-premultiplied as 8-bit RGBA.
+#include "delegate/Settings.h"
+#include "delegate/Vexa.h"
+#include "delegate/WebContainer.h"
+#include "platform/stubs/brix/brix_surface.h"
+
+#include <png.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using VexaDelegate::Settings;
+
+using VexaDelegate::WebContainer;
+
+namespace {
+
+constexpr const char* kSamplePage = "<!DOCTYPE html>\n"
+                                    "<html><head><title>Vexa sample</title></head>\n"
+                                    "<body><h1>Vexa</h1><p>A page rendered by vexa-snapshot.</p>"
+                                    "</body></html>\n";
+
+constexpr const char* kDefaultUserAgent
+    = "Mozilla/5.0 (like Gecko/54.0 Firefox/54.0) Quendril/1.3.7";
+
+struct Options {
+    unsigned width = 320;
+    unsigned height = 240;
+    float devicePixelRatio = 1.0f;
+    std::string background; // "r, g, b, a"; empty keeps the engine's white
+    std::string output = "snapshot.png";
+    std::string dataDirectory;
+    unsigned timeoutMS = 2000;
+    bool haveHTML = false;
+    std::string html;
+    std::string url; // a URL or a file path
+};
+
+void printHelp(FILE* out)
+{
+    fprintf(out,
+        "Usage: vexa-snapshot [options] [URL-or-file]\n"
+        "Renders a page with the Vexa engine and writes it as a PNG.\n"
+        "With neither a URL, a file nor --html, a small built-in sample page is rendered.\n"
+        "\n"
+        "Options:\n"
+        "  --size WxH              view size in device pixels (default 320x240)\n"
+        "  --width N, --height N   the same, one dimension at a time\n"
+        "  --ratio R               device pixel ratio (default 1)\n"
+        "  --background \"R, G, B, A\"\n"
+        "                          background colour, four numbers 0-255 (default white)\n"
+        "  --html TEXT             render this HTML text (may be empty)\n"
+        "  --output PATH, -o PATH  the PNG to write (default snapshot.png)\n"
+        "  --data-dir PATH         the engine's data directory (default a new temporary one)\n"
+        "  --timeout MS            how long to wait for the page to load (default 2000)\n"
+        "  --help, -h              show this text\n");
+}
+
+bool parseUnsigned(const char* text, unsigned& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long value = strtoul(text, &end, 10);
+    if (end == text || *end || errno || value == 0 || value > 16384)
+        return false;
+    out = static_cast<unsigned>(value);
+    return true;
+}
+
+// 0: run, 1: error, 2: help printed.
+int parseArguments(int argc, char** argv, Options& options)
+{
+    auto value = [&](int& i) -> const char* {
+        if (i + 1 >= argc) {
+            fprintf(stderr, "vexa-snapshot: %s needs a value\n", argv[i]);
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        const char* text = nullptr;
+        if (option == "--help" || option == "-h") {
+            printHelp(stdout);
+            return 2;
+        } else if (option == "--size") {
+            if (!(text = value(i)))
+                return 1;
+            const char* cross = strchr(text, 'x');
+            if (!cross || !parseUnsigned(std::string(text, cross).c_str(), options.width)
+                || !parseUnsigned(cross + 1, options.height)) {
+                fprintf(stderr, "vexa-snapshot: bad size '%s' (want WxH)\n", text);
+                return 1;
+            }
+        } else if (option == "--width" || option == "--height") {
+            if (!(text = value(i)))
+                return 1;
+            if (!parseUnsigned(text, option == "--width" ? options.width : options.height)) {
+                fprintf(stderr, "vexa-snapshot: bad %s '%s'\n", option.c_str() + 2, text);
+                return 1;
+            }
+        } else if (option == "--ratio") {
+            if (!(text = value(i)))
+                return 1;
+            char* end = nullptr;
+            options.devicePixelRatio = strtof(text, &end);
+            if (end == text || *end || !(options.devicePixelRatio > 0)) {
+                fprintf(stderr, "vexa-snapshot: bad device pixel ratio '%s'\n", text);
+                return 1;
+            }
+        } else if (option == "--background") {
+            if (!(text = value(i)))
+                return 1;
+            options.background = text;
+        } else if (option == "--html") {
+            if (!(text = value(i)))
+                return 1;
+            options.haveHTML = true;
+            options.html = text;
+        } else if (option == "--output" || option == "-o") {
+            if (!(text = value(i)))
+                return 1;
+            options.output = text;
+        } else if (option == "--data-dir") {
+            if (!(text = value(i)))
+                return 1;
+            options.dataDirectory = text;
+        } else if (option == "--timeout") {
+            if (!(text = value(i)))
+                return 1;
+            char* end = nullptr;
+            options.timeoutMS = static_cast<unsigned>(strtoul(text, &end, 10));
+            if (end == text || *end) {
+                fprintf(stderr, "vexa-snapshot: bad timeout '%s'\n", text);
+                return 1;
+            }
+        } else if (!option.empty() && option[0] == '-') {
+            fprintf(stderr, "vexa-snapshot: unknown option %s (see --help)\n", option.c_str());
+            return 1;
+        } else if (options.url.empty()) {
+            options.url = option;
+        } else {
+            fprintf(stderr, "vexa-snapshot: more than one page given\n");
+            return 1;
+        }
+    }
+    if (options.haveHTML && !options.url.empty()) {
+        fprintf(stderr, "vexa-snapshot: give either a URL/file or --html, not both\n");
+        return 1;
+    }
+    return 0;
+}
+
+bool waitFor(const std::function<bool()>& condition, unsigned milliseconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Posted operations of one thread run in order: once a marker posted after
+// them has arrived, they have all run.
+bool flushPosted(WebContainer* container)
+{
+    static int marker;
+    container->SetUserData("vexa-snapshot-flush", &marker);
+    return waitFor(
+        [&] { return container->GetUserData("vexa-snapshot-flush") == &marker; }, 10000);
+}
+
+// Surface words are premultiplied ARGB; PNG wants straight RGBA bytes.
+bool writePNG(const std::string& path, brix_surface_h surface)
+{
+    brix_surface_info info;
+    if (brix_surface_map(surface, BRIX_OPTION_READ, &info)) {
+        fprintf(stderr, "vexa-snapshot: cannot map the image\n");
+        return false;
+    }
+    std::vector<unsigned char> rows(static_cast<size_t>(info.width) * info.height * 4);
+    for (uint32_t y = 0; y < info.height; ++y) {
+        const unsigned char* row = info.planes[0].ptr + static_cast<size_t>(y) * info.planes[0].stride;
+        for (uint32_t x = 0; x < info.width; ++x) {
+            uint32_t word;
+            memcpy(&word, row + x * 4, 4);
+            unsigned alpha = word >> 24;
+            auto straight = [alpha](unsigned channel) -> unsigned char {
+                if (!alpha)
+                    return 0;
+                unsigned value = (channel * 255 + alpha / 2) / alpha;
+                return static_cast<unsigned char>(value > 255 ? 255 : value);
+            };
+            unsigned char* out = &rows[(static_cast<size_t>(y) * info.width + x) * 4];
+            out[0] = straight((word >> 16) & 0xff);
+            out[1] = straight((word >> 8) & 0xff);
+            out[2] = straight(word & 0xff);
+            out[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+    brix_surface_unmap(surface);
+
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) {
+        fprintf(stderr, "vexa-snapshot: cannot write %s: %s\n", path.c_str(), strerror(errno));
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop pngInfo = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !pngInfo || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &pngInfo);
+        fclose(file);
+        fprintf(stderr, "vexa-snapshot: PNG encoding failed\n");
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, pngInfo, info.width, info.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, pngInfo);
+    for (uint32_t y = 0; y < info.height; ++y)
+        png_write_row(png, &rows[static_cast<size_t>(y) * info.width * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &pngInfo);
+    return fclose(file) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    int parsed = parseArguments(argc, argv, options);
+    if (parsed)
+        return parsed == 2 ? 0 : 1;
+
+    if (options.dataDirectory.empty()) {
+        char pattern[] = "/tmp/vexa-snapshot-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            perror("vexa-snapshot: mkdtemp");
+            return 1;
+        }
+        options.dataDirectory = pattern;
+    }
+
+    brix_surface_h image = brix_surface_create(
+        static_cast<int>(options.width), static_cast<int>(options.height), BRIX_FORMAT_ARGB8888);
+    if (!image) {
+        fprintf(stderr, "vexa-snapshot: cannot make a %ux%u image\n", options.width,
+            options.height);
+        return 1;
+    }
+
+    VexaDelegate::Vexa::Initialize(options.dataDirectory.c_str());
+    std::atomic<int> painted { 0 };
+    WebContainer::WebContainerArguments arguments { options.width, options.height,
+        options.devicePixelRatio, "DejaVu Sans", "en-US", "UTC" };
+    WebContainer* container = WebContainer::CreateWithPlatformImage(
+        arguments, [image] { return WebContainer::ExternalImageInfo { image }; },
+        [&painted](WebContainer*, bool didPaint) {
+            if (didPaint)
+                ++painted;
+        });
+
+    if (!options.background.empty()) {
+        Settings* settings = Settings::Create(kDefaultUserAgent, "");
+        settings->SetValue("backgroundColor", options.background);
+        container->SetSettings(settings);
+    }
+    std::atomic<bool> started { false }, loaded { false };
+    container->RegisterOnPageStartedHandler(
+        [&started](WebContainer*, const std::string&) { started = true; });
+    container->RegisterOnPageLoadedHandler(
+        [&loaded](WebContainer*, const std::string&) { loaded = true; });
+
+    if (options.haveHTML)
+        container->LoadData(options.html);
+    else if (!options.url.empty())
+        container->LoadURL(options.url);
+    else
+        container->LoadData(kSamplePage);
+
+    int status = 0;
+    if (!waitFor([&] { return loaded.load(); }, options.timeoutMS)) {
+        if (!started)
+            fprintf(stderr, "vexa-snapshot: the page did not start loading\n");
+        else
+            fprintf(stderr,
+                "vexa-snapshot: no page-loaded report within %u ms; writing what is shown\n",
+                options.timeoutMS);
+    }
+    if (flushPosted(container)) {
+        int before = painted;
+        container->SetNeedsFullRepainting();
+        if (!waitFor([&] { return painted > before; }, 10000)) {
+            fprintf(stderr, "vexa-snapshot: the page was not painted\n");
+            status = 1;
+        }
+    } else {
+        status = 1;
+    }
+    container->Destroy();
+    VexaDelegate::Vexa::Finalize();
+
+    if (!status) {
+        if (writePNG(options.output, image))
+            printf("%s: %ux%u\n", options.output.c_str(), options.width, options.height);
+        else
+            status = 1;
+    }
+    brix_surface_destroy(image);
+    return status;
+}
