@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -88,7 +89,7 @@ void probeWork(void* data)
     ++probe->finished;
 }
 
-TEST_F(ThreadingTest, PoolOfFourRunsTenItemsInOrderAtMostFourAtOnce)
+TEST_F(ThreadingTest, PoolOfFourRunsTenItemsOnceEachAtMostFourAtOnce)
 {
     PoolProbe probe;
     std::vector<ProbeItem> items;
@@ -111,7 +112,11 @@ TEST_F(ThreadingTest, PoolOfFourRunsTenItemsInOrderAtMostFourAtOnce)
         onEngineThread([&] { running = pool->runningCount(); });
         return running == 0;
     }));
-    EXPECT_EQ(probe.started, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+    // Workers take items in list order, but concurrent items may record their
+    // start in any order: each item must have run exactly once.
+    std::vector<int> started = probe.started;
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
     EXPECT_LE(probe.mostInside, 4);
     EXPECT_GE(probe.mostInside, 2);
 }
