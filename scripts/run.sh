@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, and runs the engine's
-# demonstration program.
+# The main job: installs what is missing, builds, and renders a page to a PNG
+# with vexa-snapshot (by default the tool's built-in sample page, written to
+# build/snapshot.png). Arguments go to vexa-snapshot; see --help.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-exec "${BUILD_DIR:-build}/tools/vexa-smoke" "$@"
+BUILD_DIR=${BUILD_DIR:-build}
+if [ $# -eq 0 ]; then
+  set -- --output "$BUILD_DIR/snapshot.png"
+fi
+exec "$BUILD_DIR/tools/vexa-snapshot" "$@"
