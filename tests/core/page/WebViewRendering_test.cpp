@@ -124,6 +124,26 @@ TEST_F(WebViewRenderingTest, UnusableTargetsSkipTheFrameWithAWarning)
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
 }
 
+TEST_F(WebViewRenderingTest, NullAnswerKeepsThePreviousTarget)
+{
+    RenderOutcome first;
+    RenderOutcome second;
+    onEngineThread([&] {
+        giveTarget();
+        view->loadURL(String::fromUTF8("about:blank"));
+        first = view->renderer()->render();
+    });
+    ASSERT_TRUE(first.rendered);
+    std::fill(pixels.begin(), pixels.end(), kUntouched);
+    onEngineThread([&] {
+        view->renderer()->setPreRenderingHook([] { return RenderTarget { nullptr, 0 }; });
+        view->setNeedsFullRepainting();
+        second = view->renderer()->render();
+    });
+    EXPECT_TRUE(second.rendered);
+    EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+}
+
 TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
 {
     onEngineThread([&] {

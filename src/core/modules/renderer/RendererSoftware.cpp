@@ -39,22 +39,32 @@ void RendererSoftware::setBuffer(void* buffer, size_t stride)
 
 bool RendererSoftware::fetchTarget()
 {
-    // Without a target the frame is skipped instead of failing the host.
+    // Without a usable target the frame is skipped instead of failing the host.
     if (!m_preRenderingHook) {
         QUENDRIL_LOG_WARN("no pre-rendering hook: frame skipped");
         return false;
     }
     RenderTarget target = m_preRenderingHook();
-    if (!target.bufferAddress) {
+    size_t minimumStride = static_cast<size_t>(m_width) * 4;
+    if (target.bufferAddress) {
+        if (target.stride < minimumStride) {
+            QUENDRIL_LOG_WARN("target stride %zu is below width %u x 4: frame skipped", target.stride,
+                m_width);
+            return false;
+        }
+        setBuffer(target.bufferAddress, target.stride);
+        return true;
+    }
+    // A null answer keeps the previous target, if it still fits the view.
+    if (!m_buffer) {
         QUENDRIL_LOG_WARN("no target buffer: frame skipped");
         return false;
     }
-    if (target.stride < static_cast<size_t>(m_width) * 4) {
-        QUENDRIL_LOG_WARN("target stride %zu is below width %u x 4: frame skipped", target.stride,
+    if (m_stride < minimumStride) {
+        QUENDRIL_LOG_WARN("previous target stride %u is below width %u x 4: frame skipped", m_stride,
             m_width);
         return false;
     }
-    setBuffer(target.bufferAddress, target.stride);
     return true;
 }
 
