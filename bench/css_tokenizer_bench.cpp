@@ -1,6 +1,7 @@
 // Throughput of the CSS tokenizer on a 1 MB style sheet read through a
 // parser's token stream (pooled tokens), in 8-bit and 16-bit storage, and of
 // the value word splitter on typical declaration values.
+#include "BenchSupport.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSValueTokenizer.h"
 #include "core/util/String.h"
@@ -14,14 +15,6 @@
 using namespace Quendril;
 
 namespace {
-
-void initializeCollector()
-{
-    if (GC_is_init_called())
-        return;
-    GC_set_all_interior_pointers(0);
-    GC_INIT();
-}
 
 // A style sheet of ordinary rules: selectors, declarations with lengths,
 // percentages, colours, functions, strings, urls and comments.
@@ -68,7 +61,7 @@ void tokenizeAll(String* sheet, benchmark::State& state)
 
 void BM_TokenizeStyleSheet8Bit(benchmark::State& state)
 {
-    initializeCollector();
+    VexaBench::startCollector();
     if (!sheet8) {
         std::string text = makeStyleSheet(sheetSize);
         sheet8 = String::fromUTF8(text.data(), text.size());
@@ -79,7 +72,7 @@ BENCHMARK(BM_TokenizeStyleSheet8Bit)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeStyleSheet16Bit(benchmark::State& state)
 {
-    initializeCollector();
+    VexaBench::startCollector();
     if (!sheet16) {
         std::string text = makeStyleSheet(sheetSize);
         std::u16string units(text.begin(), text.end());

@@ -2,6 +2,7 @@
 // with attributes, text with character references, comments, a DOCTYPE and
 // script blocks. The baseline reads the same text through the input alone,
 // so the ratio of the two shows the tokenizer's own cost per character.
+#include "BenchSupport.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/util/SegmentedTextInput.h"
@@ -17,14 +18,6 @@
 using namespace Quendril;
 
 namespace {
-
-void initializeCollector()
-{
-    if (!GC_is_init_called()) {
-        GC_set_all_interior_pointers(0);
-        GC_INIT();
-    }
-}
 
 std::string generatePage(size_t targetBytes)
 {
@@ -52,7 +45,7 @@ String* page()
     static String* text = nullptr;
     static std::string* bytes = nullptr;
     if (!text) {
-        initializeCollector();
+        VexaBench::startCollector();
         bytes = new std::string(generatePage(5 * 1024 * 1024));
         text = String::fromASCII(bytes->data(), bytes->size());
     }

@@ -2,7 +2,7 @@
 // 16-bit storage: skipping white space and comments, then reading tokens the
 // way the parser does, without making values.
 #include "api/KestronePublic.h"
-#include "api/PlatformRef.h"
+#include "BenchSupport.h"
 #include "parser/esprima_cpp/Lexer.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
@@ -17,30 +17,9 @@ namespace {
 
 using namespace Kestrone;
 
-class BenchPlatform : public PlatformRef {
-public:
-    void* allocateArrayBufferMemory(size_t byteLength) override { return calloc(byteLength ? byteLength : 1, 1); }
-    void freeArrayBufferMemory(void* buffer, size_t) override { free(buffer); }
-    void* reallocateArrayBufferMemory(void* buffer, size_t, size_t newByteLength) override { return realloc(buffer, newByteLength); }
-    void notifyJobEnqueued(ContextRef*) override {}
-    void reservedOperation(void*) override {}
-    LoadModuleResult loadModule(ContextRef*, ScriptRef*, StringRef*, size_t) override { return LoadModuleResult(nullptr); }
-    void didLoadModule(ContextRef*, ScriptRef*, ScriptRef*) override {}
-    bool reservedQuery(void*) override { return true; }
-    void* allocateThreadLocalCustomData() override { return nullptr; }
-    void deallocateThreadLocalCustomData() override {}
-};
-
 VMInstance* engine()
 {
-    // The collector scans no static data, so the VM's holder is a root.
-    static VMInstance* instance = nullptr;
-    if (!instance) {
-        initializeKestrone(new BenchPlatform);
-        GC_add_roots(&instance, &instance + 1);
-        instance = VMInstance::create();
-    }
-    return instance;
+    return VexaBench::kestroneEngine().vm;
 }
 
 std::string script()

@@ -2,7 +2,7 @@
 // and 64 properties (shared transition structures up to 36 properties, a
 // private structure above), and structure transitions per second.
 #include "api/KestronePublic.h"
-#include "api/PlatformRef.h"
+#include "BenchSupport.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Object.h"
@@ -20,38 +20,9 @@ namespace {
 
 using namespace Kestrone;
 
-class BenchPlatform : public PlatformRef {
-public:
-    void* allocateArrayBufferMemory(size_t byteLength) override { return calloc(byteLength ? byteLength : 1, 1); }
-    void freeArrayBufferMemory(void* buffer, size_t) override { free(buffer); }
-    void* reallocateArrayBufferMemory(void* buffer, size_t, size_t newByteLength) override { return realloc(buffer, newByteLength); }
-    void notifyJobEnqueued(ContextRef*) override {}
-    void reservedOperation(void*) override {}
-    LoadModuleResult loadModule(ContextRef*, ScriptRef*, StringRef*, size_t) override { return LoadModuleResult(nullptr); }
-    void didLoadModule(ContextRef*, ScriptRef*, ScriptRef*) override {}
-    bool reservedQuery(void*) override { return true; }
-    void* allocateThreadLocalCustomData() override { return nullptr; }
-    void deallocateThreadLocalCustomData() override {}
-};
-
-// The VM and the realm live in collected memory; the collector scans no
-// static data, so their holder is a root.
-struct Engine {
-    VMInstance* vm;
-    Context* context;
-};
-
 ExecutionState& engineState()
 {
-    static Engine engine = { nullptr, nullptr };
-    static ExecutionState* state = nullptr;
-    if (!state) {
-        initializeKestrone(new BenchPlatform);
-        GC_add_roots(&engine, &engine + 1);
-        engine.vm = VMInstance::create();
-        engine.context = new (GC_MALLOC(sizeof(Context))) Context(engine.vm);
-        state = new ExecutionState(engine.context);
-    }
+    static ExecutionState* state = new ExecutionState(VexaBench::kestroneEngine().context);
     return *state;
 }
 

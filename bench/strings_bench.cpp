@@ -1,5 +1,6 @@
 // Hot paths of the web engine's strings: UTF-8 decoding, hashing, interning
 // and builder concatenation.
+#include "BenchSupport.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
 #include "core/util/String.h"
@@ -17,14 +18,6 @@ using namespace Quendril;
 
 namespace {
 
-void startCollector()
-{
-    if (GC_is_init_called())
-        return;
-    GC_set_all_interior_pointers(0);
-    GC_INIT();
-}
-
 // About 1 KiB of text repeating one sample.
 std::string repeated(const std::string& sample)
 {
@@ -36,7 +29,7 @@ std::string repeated(const std::string& sample)
 
 void decodeUTF8(benchmark::State& state, const std::string& text)
 {
-    startCollector();
+    VexaBench::startCollector();
     for (auto _ : state)
         benchmark::DoNotOptimize(String::fromUTF8(text.data(), text.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -59,12 +52,12 @@ void hashString(benchmark::State& state, String* string)
 
 void BM_Hash_8Bit(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     hashString(state, String::fromASCII(std::string(64, 'h')));
 }
 void BM_Hash_16Bit(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     hashString(state, String::fromUTF32StdStringAsBMP(std::u32string(64, U'\u00E9')));
 }
 BENCHMARK(BM_Hash_8Bit);
@@ -88,7 +81,7 @@ constexpr size_t tagCount = sizeof(tagNames) / sizeof(tagNames[0]);
 
 void BM_InternHit_Bytes(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     AtomicStringTable* table = newTable();
     std::vector<size_t> lengths;
     for (const char* name : tagNames) {
@@ -108,7 +101,7 @@ BENCHMARK(BM_InternHit_Bytes);
 
 void BM_InternHit_UTF16LowerCase(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     AtomicStringTable* table = newTable();
     std::vector<std::u16string> upper;
     for (const char* name : tagNames) {
@@ -131,7 +124,7 @@ BENCHMARK(BM_InternHit_UTF16LowerCase);
 
 void BM_InternMiss(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     constexpr size_t nameCount = 1 << 16;
     std::vector<std::string> names;
     names.reserve(nameCount);
@@ -157,7 +150,7 @@ BENCHMARK(BM_InternMiss);
 // Sixteen pieces (ranges, ASCII runs, one code point) into one string.
 void BM_BuilderConcatenation(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     String* word = String::fromASCII("element");
     String* accented = String::fromUTF8("caf\xC3\xA9");
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // Text conversion, XML name checks, digests and the cost of one ICU call
 // through the binder.
+#include "BenchSupport.h"
 #include "core/util/Cryptographic.h"
 #include "core/util/String.h"
 #include "core/util/TextConverter.h"
@@ -14,14 +15,6 @@
 using namespace Quendril;
 
 namespace {
-
-void startCollector()
-{
-    if (GC_is_init_called())
-        return;
-    GC_set_all_interior_pointers(0);
-    GC_INIT();
-}
 
 // About 16 KiB of text repeating one sample.
 std::string repeated(const std::string& sample)
@@ -38,7 +31,7 @@ const std::string mixedText = repeated("caf\xC3\xA9 \xE2\x82\xAC \xED\x95\x9C\xE
 // One whole input: the engine's own UTF-8 decoder.
 void convertWholeUTF8(benchmark::State& state, const std::string& text)
 {
-    startCollector();
+    VexaBench::startCollector();
     TextConverter* converter = new TextConverter(String::fromUTF8("UTF-8"));
     for (auto _ : state)
         benchmark::DoNotOptimize(converter->convert(text.data(), text.size(), true));
@@ -49,7 +42,7 @@ void convertWholeUTF8(benchmark::State& state, const std::string& text)
 // The same text in 1 KiB network chunks: ICU's streaming decoder.
 void convertChunkedUTF8(benchmark::State& state, const std::string& text)
 {
-    startCollector();
+    VexaBench::startCollector();
     TextConverter* converter = new TextConverter(String::fromUTF8("UTF-8"));
     for (auto _ : state) {
         for (size_t at = 0; at < text.size(); at += 1024) {
@@ -63,7 +56,7 @@ void convertChunkedUTF8(benchmark::State& state, const std::string& text)
 
 void convertLatin1(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     std::string text = repeated("r\xE9sum\xE9 na\xEFve fa\xE7" "ade ");
     TextConverter* converter = new TextConverter(String::fromUTF8("ISO-8859-1"));
     for (auto _ : state)
@@ -74,7 +67,7 @@ void convertLatin1(benchmark::State& state)
 
 void validXMLName(benchmark::State& state, const char* utf8)
 {
-    startCollector();
+    VexaBench::startCollector();
     String* name = String::fromUTF8(utf8);
     for (auto _ : state)
         benchmark::DoNotOptimize(isValidQualifiedXMLName(name));
@@ -82,7 +75,7 @@ void validXMLName(benchmark::State& state, const char* utf8)
 
 void digestSHA256(benchmark::State& state)
 {
-    startCollector();
+    VexaBench::startCollector();
     std::string script(4096, 'x');
     for (auto _ : state) {
         Cryptographic hash(Cryptographic::HashSHA256);

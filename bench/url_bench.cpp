@@ -1,6 +1,7 @@
 // URL model hot paths: parsing absolute URLs, resolving references against a
 // document base, reading components and percent-encoding text that needs no
 // change.
+#include "BenchSupport.h"
 #include "platform/loader/ResourceURL.h"
 
 #include <benchmark/benchmark.h>
@@ -10,17 +11,9 @@ using namespace Quendril;
 
 namespace {
 
-void ensureCollector()
-{
-    if (!GC_is_init_called()) {
-        GC_set_all_interior_pointers(0);
-        GC_INIT();
-    }
-}
-
 void BM_ParseAbsolute(benchmark::State& state)
 {
-    ensureCollector();
+    VexaBench::startCollector();
     String* text = String::fromASCII("https://user:pw@www.example.org:8443/a/b/c/page.html?x=1&y=2#section");
     for (auto _ : state)
         benchmark::DoNotOptimize(new ResourceURL(text));
@@ -29,7 +22,7 @@ BENCHMARK(BM_ParseAbsolute);
 
 void BM_ResolveRelative(benchmark::State& state)
 {
-    ensureCollector();
+    VexaBench::startCollector();
     String* base = String::fromASCII("https://www.example.org/a/b/c/page.html");
     String* reference = String::fromASCII("../images/logo.png");
     for (auto _ : state)
@@ -39,7 +32,7 @@ BENCHMARK(BM_ResolveRelative);
 
 void BM_Components(benchmark::State& state)
 {
-    ensureCollector();
+    VexaBench::startCollector();
     ResourceURL* url = new ResourceURL(String::fromASCII("https://www.example.org:8443/a/b?x=1#f"));
     for (auto _ : state) {
         benchmark::DoNotOptimize(url->hostname());
@@ -51,7 +44,7 @@ BENCHMARK(BM_Components);
 
 void BM_PercentEncodeUnchanged(benchmark::State& state)
 {
-    ensureCollector();
+    VexaBench::startCollector();
     String* text = String::fromASCII("https://www.example.org/a/b/c/page.html?x=1&y=2");
     for (auto _ : state)
         benchmark::DoNotOptimize(createPercentEncodingString(text, false));

@@ -1,35 +1,10 @@
-// A PlatformRef for the engine's unit tests: process-heap array-buffer memory,
-// no jobs or modules, and loggers that write to standard error.
+// The PlatformRef of the engine's unit tests.
 #pragma once
 
-#include "api/PlatformRef.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "KestroneMinimalPlatform.h"
 
 namespace KestroneTest {
 
-class TestPlatform : public Kestrone::PlatformRef {
-public:
-    void* allocateArrayBufferMemory(size_t byteLength) override { return calloc(byteLength ? byteLength : 1, 1); }
-    void freeArrayBufferMemory(void* buffer, size_t) override { free(buffer); }
-    void* reallocateArrayBufferMemory(void* buffer, size_t oldByteLength, size_t newByteLength) override
-    {
-        void* result = realloc(buffer, newByteLength ? newByteLength : 1);
-        if (newByteLength > oldByteLength)
-            memset(static_cast<char*>(result) + oldByteLength, 0, newByteLength - oldByteLength);
-        return result;
-    }
-    void notifyJobEnqueued(Kestrone::ContextRef*) override {}
-    void reservedOperation(void*) override {}
-    LoadModuleResult loadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t) override
-    {
-        return LoadModuleResult(Kestrone::ErrorCode::None, nullptr);
-    }
-    void didLoadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::ScriptRef*) override {}
-    bool reservedQuery(void*) override { return true; }
-    void* allocateThreadLocalCustomData() override { return nullptr; }
-    void deallocateThreadLocalCustomData() override {}
-};
+using TestPlatform = KestroneTools::MinimalPlatform;
 
 } // namespace KestroneTest

@@ -11,7 +11,7 @@
 // path) in the expected-failures file may fail. Exit status 1 when any other
 // file fails.
 #include "api/KestronePublic.h"
-#include "api/PlatformRef.h"
+#include "KestroneMinimalPlatform.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/TokenDump.h"
 #include "runtime/Context.h"
@@ -31,26 +31,6 @@
 #include <vector>
 
 namespace {
-
-class ToolPlatform : public Kestrone::PlatformRef {
-public:
-    void* allocateArrayBufferMemory(size_t byteLength) override { return calloc(byteLength ? byteLength : 1, 1); }
-    void freeArrayBufferMemory(void* buffer, size_t) override { free(buffer); }
-    void* reallocateArrayBufferMemory(void* buffer, size_t, size_t newByteLength) override
-    {
-        return realloc(buffer, newByteLength ? newByteLength : 1);
-    }
-    void notifyJobEnqueued(Kestrone::ContextRef*) override {}
-    void reservedOperation(void*) override {}
-    LoadModuleResult loadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t) override
-    {
-        return LoadModuleResult(Kestrone::ErrorCode::None, nullptr);
-    }
-    void didLoadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::ScriptRef*) override {}
-    bool reservedQuery(void*) override { return true; }
-    void* allocateThreadLocalCustomData() override { return nullptr; }
-    void deallocateThreadLocalCustomData() override {}
-};
 
 bool readFile(const std::string& path, std::string& contents)
 {
@@ -241,7 +221,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: kestrone-tokens [--module] FILE...\n       kestrone-tokens --check [--expected-failures FILE] PATH...\n");
         return 2;
     }
-    Kestrone::initializeKestrone(new ToolPlatform);
+    Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
     int status;
     {
         Kestrone::VMInstance* vm = Kestrone::VMInstance::create();

@@ -1,0 +1,45 @@
+// Set-up shared by the benchmark programs: the collector started as the
+// engine starts it, and one JavaScript VM with a realm for the engine's own
+// benchmarks.
+#pragma once
+
+#include "KestroneMinimalPlatform.h"
+#include "api/KestronePublic.h"
+#include "heap/Heap.h"
+#include "runtime/Context.h"
+#include "runtime/VMInstance.h"
+
+#include <gc.h>
+
+#include <new>
+
+namespace VexaBench {
+
+// For benchmarks of the web engine, which need the collector but not the
+// JavaScript engine.
+inline void startCollector()
+{
+    if (!GC_is_init_called())
+        Kestrone::Heap::initialize();
+}
+
+struct KestroneEngine {
+    Kestrone::VMInstance* vm;
+    Kestrone::Context* context;
+};
+
+// Started on first use and kept for the life of the program. The collector
+// scans no static data, so the holder is registered as a root.
+inline KestroneEngine& kestroneEngine()
+{
+    static KestroneEngine engine = { nullptr, nullptr };
+    if (!engine.vm) {
+        Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
+        GC_add_roots(&engine, &engine + 1);
+        engine.vm = Kestrone::VMInstance::create();
+        engine.context = new (GC_MALLOC(sizeof(Kestrone::Context))) Kestrone::Context(engine.vm);
+    }
+    return engine;
+}
+
+} // namespace VexaBench
