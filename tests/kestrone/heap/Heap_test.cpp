@@ -152,6 +152,23 @@ TEST_F(HeapTest, ForEachObjectOfKindVisitsEachLiveEnumerableOnce)
     EXPECT_FALSE(GC_is_disabled());
 }
 
+TEST_F(HeapTest, ForEachObjectOfKindReenablesCollectionWhenTheCallbackThrows)
+{
+    void* object = CustomAllocator::allocateEnumerable();
+    ExecutionState state(nullptr);
+    bool caught = false;
+    try {
+        Heap::forEachObjectOfKind(state, HeapKind::Enumerable, [&](ExecutionState&, void* visited) {
+            if (visited == object)
+                throw 1;
+        });
+    } catch (int) {
+        caught = true;
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_FALSE(GC_is_disabled()) << "a thrown exception must not leave collection switched off";
+}
+
 TEST_F(HeapTest, DumpForGraphAppendsOneLinePerCall)
 {
     char path[] = "/tmp/kestrone-graph-XXXXXX";

@@ -86,6 +86,18 @@ TEST_F(RuntimeTest, FactoriesChooseWidthAndKind)
     String* fromUnits = String::fromUTF16(narrow, 16);
     EXPECT_TRUE(fromUnits->has8BitContent());
     EXPECT_EQ(fromUnits->toUTF8StdString(), "narrowable units");
+
+    // Text with a unit above Latin-1 keeps every unit, short or long.
+    const std::u16string wideTexts[] = { u"\u4E2D", u"a\u0100\u00E9", std::u16string(30, u'x') + u"\u20AC",
+        u"\xD83D\xDE00" };
+    for (const std::u16string& text : wideTexts) {
+        String* wide = String::fromUTF16(text.data(), text.size());
+        EXPECT_FALSE(wide->has8BitContent());
+        EXPECT_EQ(units(wide), text);
+    }
+    const char16_t latin1[] = u"caf\u00E9";
+    EXPECT_TRUE(String::fromUTF16(latin1, 4)->has8BitContent());
+    EXPECT_EQ(units(String::fromUTF16(latin1, 4)), u"caf\u00E9");
 }
 
 TEST_F(RuntimeTest, EmptyStrings)

@@ -145,7 +145,12 @@ void Heap::forEachObjectOfKind(ExecutionState& state, HeapKind kind,
     KESTRONE_RELEASE_ASSERT(static_cast<bool>(callback));
     std::function<void(ExecutionState&, void*)> call = callback;
     GC_gcollect();
-    GC_disable();
+    // Collection is switched back on however the walk ends, also when the
+    // callback throws.
+    struct CollectionPause {
+        CollectionPause() { GC_disable(); }
+        ~CollectionPause() { GC_enable(); }
+    } pause;
     // The walk runs under the allocation lock, where the callback could not
     // allocate; the objects are listed first and visited after the lock is
     // released. Collection stays disabled, so the list cannot go stale.
@@ -154,7 +159,6 @@ void Heap::forEachObjectOfKind(ExecutionState& state, HeapKind kind,
     GC_call_with_alloc_lock(walkReachable, &walk);
     for (void* object : objects)
         call(state, object);
-    GC_enable();
 }
 
 void* CustomAllocator::allocate(size_t count)

@@ -311,6 +311,9 @@ String* String::fromASCII(const char* bytes, size_t length)
 
 String* String::fromUTF16(const char16_t* units, size_t length)
 {
+    // Units above Latin-1 cannot be narrowed: such text keeps 16-bit storage.
+    if (!isAllLatin1Units(units, length))
+        return UTF16String::create(units, length);
     if (length > 24) {
         LChar* buffer = static_cast<LChar*>(GC_MALLOC_ATOMIC(length + 1));
         for (size_t i = 0; i < length; i++)

@@ -1,0 +1,148 @@
+// Values reachable only through engine structures must survive collections
+// while the heap is churned, so freed blocks get reused.
+#include "ObjectTestSupport.h"
+
+#include "heap/Heap.h"
+#include "runtime/AtomicString.h"
+#include "runtime/RopeString.h"
+#include "runtime/StringKinds.h"
+#include "runtime/StringView.h"
+#include "runtime/Symbol.h"
+
+#include <gc.h>
+#include <string>
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::ObjectTest;
+
+void collectAndChurn()
+{
+    for (int round = 0; round < 3; round++) {
+        GC_gcollect();
+        for (int i = 0; i < 20000; i++) {
+            void* block = GC_MALLOC(16 + (i % 6) * 16);
+            memset(block, 0xA5, 16);
+            void* atomic = GC_MALLOC_ATOMIC(16 + (i % 6) * 16);
+            memset(atomic, 0x5A, 16);
+        }
+    }
+    GC_gcollect();
+}
+
+// Builds the strings in a frame of its own, so that no stale copy on the
+// caller's stack keeps their parts alive.
+__attribute__((noinline)) void fillObject(ExecutionState& state, Object* object, ObjectTest& test)
+{
+    (void)test;
+    for (int i = 0; i < 40; i++) {
+        std::string key = "key" + std::to_string(i);
+        ObjectPropertyName name(AtomicString(state, key.data(), key.size()));
+        std::u16string wide = u"\u4E2D" + std::u16string(30, static_cast<char16_t>(u'a' + i % 26));
+        String* left = String::createUTF16(wide.data(), wide.size());
+        String* right = String::fromASCII(std::string(30, 'z').data(), 30);
+        String* rope = RopeString::createRopeString(left, right);
+        String* view = StringView::create(String::fromASCII(std::string(40, 'v').data(), 40), 5, 35);
+        Value value = i % 3 == 0 ? Value(rope) : i % 3 == 1 ? Value(view) : Value(0.5 + i);
+        object->defineOwnProperty(state, name, ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent));
+    }
+}
+
+TEST_F(ObjectTest, PropertyValuesSurviveCollections)
+{
+    Object* object = new Object(state);
+    fillObject(state, object, *this);
+    collectAndChurn();
+    for (int i = 0; i < 40; i++) {
+        Value value = get(object, "key" + std::to_string(i));
+        if (i % 3 == 0) {
+            ASSERT_TRUE(value.isString()) << i;
+            std::u16string expected = u"\u4E2D" + std::u16string(30, static_cast<char16_t>(u'a' + i % 26))
+                + std::u16string(30, u'z');
+            EXPECT_EQ(units(value.asString()), expected) << i;
+        } else if (i % 3 == 1) {
+            ASSERT_TRUE(value.isString()) << i;
+            EXPECT_EQ(value.asString()->toUTF8StdString(), std::string(30, 'v')) << i;
+        } else {
+            ASSERT_TRUE(value.isNumber()) << i;
+            EXPECT_EQ(value.asNumber(), 0.5 + i) << i;
+        }
+    }
+}
+
+__attribute__((noinline)) Symbol* registerSymbols(VMInstance* vm)
+{
+    Symbol* last = nullptr;
+    for (int i = 0; i < 30; i++) {
+        std::string key = "registered" + std::to_string(i);
+        last = Symbol::fromGlobalSymbolRegistry(vm, String::fromASCII(key.data(), key.size()));
+    }
+    return last;
+}
+
+TEST_F(ObjectTest, RegisteredSymbolsAndNumberTextsSurviveCollections)
+{
+    registerSymbols(vm);
+    String* text = Value(1.25).toString(state);
+    (void)text;
+    collectAndChurn();
+    for (int i = 0; i < 30; i++) {
+        std::string key = "registered" + std::to_string(i);
+        Symbol* symbol = Symbol::fromGlobalSymbolRegistry(vm, String::fromASCII(key.data(), key.size()));
+        Value found = Symbol::keyFor(vm, symbol);
+        ASSERT_TRUE(found.isString()) << i;
+        EXPECT_EQ(found.asString()->toUTF8StdString(), key);
+    }
+    EXPECT_EQ(Value(1.25).toString(state)->toUTF8StdString(), "1.25");
+}
+
+__attribute__((noinline)) void fillUnusualKeys(ExecutionState& state, Object* object)
+{
+    for (int i = 0; i < 40; i++) {
+        std::string digits = std::to_string(1000000000000000000ull + i) + "5";
+        String* key = String::fromASCII(digits.data(), digits.size());
+        object->defineOwnProperty(state, ObjectPropertyName(state, Value(key)),
+            ObjectPropertyDescriptor(Value(i), ObjectPropertyDescriptor::AllPresent));
+        std::string description = "sym" + std::to_string(i);
+        Symbol* symbol = Symbol::create(String::fromASCII(description.data(), description.size()));
+        object->defineOwnProperty(state, ObjectPropertyName(symbol),
+            ObjectPropertyDescriptor(Value(i + 100), ObjectPropertyDescriptor::AllPresent));
+    }
+}
+
+TEST_F(ObjectTest, LongNumericAndSymbolKeysSurviveCollections)
+{
+    Object* object = new Object(state);
+    fillUnusualKeys(state, object);
+    collectAndChurn();
+    std::vector<std::string> keys = ownKeys(object);
+    ASSERT_EQ(keys.size(), 80u);
+    for (int i = 0; i < 40; i++) {
+        EXPECT_EQ(keys[i], std::to_string(1000000000000000000ull + i) + "5");
+        EXPECT_EQ(keys[40 + i], "@sym" + std::to_string(i));
+        EXPECT_EQ(get(object, keys[i]), Value(i));
+    }
+}
+
+__attribute__((noinline)) Value throwInSandBox(Context& context)
+{
+    SandBox sandBox(&context);
+    SandBoxResult result = sandBox.run(
+        [](ExecutionState& state, void*, void*) -> Value {
+            ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "deep failure");
+        },
+        nullptr);
+    return result.error;
+}
+
+TEST_F(ObjectTest, ThrownErrorsKeepTheirMessageAcrossCollections)
+{
+    Value error = throwInSandBox(context);
+    collectAndChurn();
+    KestroneTest::ThrownError thrown = describeThrown(error);
+    EXPECT_EQ(thrown.code, ErrorCode::RangeError);
+    EXPECT_EQ(thrown.message, "deep failure");
+}
+
+} // namespace
