@@ -555,6 +555,34 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
     container->Destroy();
 }
 
+TEST_F(Containers, DestroyFromInsideARenderingLeavesTheRestOfThePassSound)
+{
+    WebContainer* container = create(64, 48);
+    container->LoadData("");
+    EXPECT_TRUE(urlBecomes(container, "about:blank"));
+    std::vector<uint32_t> buffer(64 * 48);
+    std::atomic<int> renderedPasses { 0 };
+    // The host ends the container from its pre-rendering handler: the view
+    // goes once the pass is over, the container block at once.
+    container->RegisterPreRenderingHandler([&] {
+        container->Destroy();
+        return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
+    });
+    container->RegisterOnRenderedHandler(
+        [&](WebContainer*, const WebContainer::RenderResult& result) {
+            EXPECT_EQ(result.width, 64u);
+            ++renderedPasses;
+        });
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] {
+        size_t live = 1;
+        VexaTest::onEngineThread(
+            [&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
+        return live == 0;
+    }));
+    EXPECT_EQ(renderedPasses, 1);
+}
+
 TEST_F(Containers, ShouldOverrideUrlLoadingDecidesWhetherTheEngineNavigates)
 {
     WebContainer* container = create(64, 48);
