@@ -110,16 +110,21 @@ void Vexa::SetGCFrequency(unsigned char divisor)
     // The collector divides by the divisor.
     if (!divisor)
         return;
-    engine->setGCFrequency(divisor);
-    // Only the engine thread touches the collector.
-    ThreadedCallHelper::instance()->runAndWait([divisor] { GC_set_free_space_divisor(divisor); });
+    // Only the engine thread touches the collector, and the engine thread
+    // reads the instance's frequency after each rendering: both change there.
+    ThreadedCallHelper::instance()->runAndWait([engine, divisor] {
+        engine->setGCFrequency(divisor);
+        GC_set_free_space_divisor(divisor);
+    });
 }
 
 unsigned char Vexa::GetGCFrequency()
 {
     Quendril::Quendril* engine = instance.load();
     RELEASE_ASSERT(engine);
-    return engine->gcFrequency();
+    unsigned char frequency = 0;
+    ThreadedCallHelper::instance()->runAndWait([engine, &frequency] { frequency = engine->gcFrequency(); });
+    return frequency;
 }
 
 void Vexa::GetVersion(int* major, int* minor, int* patch)

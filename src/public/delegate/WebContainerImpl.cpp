@@ -122,9 +122,12 @@ void WebContainerImpl::RegisterOnRenderedHandler(
 {
     blocking([&] {
         WebContainerImpl* container = this;
-        m_view->renderer()->setOnRenderedHook(
-            [container, handler](const Quendril::RenderOutcome& outcome) {
-                Quendril::Renderer* renderer = container->m_view->renderer();
+        // The hook reads the renderer it belongs to, never the container: a
+        // Destroy asked for from inside the rendering releases the container
+        // at once while this rendering still ends with the hook.
+        Quendril::Renderer* renderer = m_view->renderer();
+        renderer->setOnRenderedHook(
+            [container, renderer, handler](const Quendril::RenderOutcome& outcome) {
                 RenderResult result { layoutUnitsToPixels(outcome.updatedX),
                     layoutUnitsToPixels(outcome.updatedY),
                     layoutUnitsToPixels(outcome.updatedWidth),

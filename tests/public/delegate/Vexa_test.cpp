@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 using VexaDelegate::CookieManager;
 using VexaDelegate::Vexa;
@@ -147,6 +149,32 @@ TEST_F(VexaApi, VersionAndCollectionFrequency)
     EXPECT_EQ(Vexa::GetGCFrequency(), 20);
     VexaDelegate_Vexa_Finalize();
     EXPECT_FALSE(Vexa::IsInitialized());
+}
+
+TEST_F(VexaApi, CollectionFrequencyChangesOnlyBetweenEngineTasks)
+{
+    Vexa::Initialize(makeTemporaryDirectory().c_str());
+    // The engine thread reads the frequency after each rendering; a host
+    // setting it meanwhile must wait for the engine thread to be free.
+    std::atomic<bool> hostStarted { false };
+    std::thread host;
+    uint8_t before = 0, after = 0;
+    onEngineThread([&] {
+        before = VexaDelegate::engineInstance()->gcFrequency();
+        host = std::thread([&] {
+            hostStarted = true;
+            Vexa::SetGCFrequency(40);
+        });
+        while (!hostStarted)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = VexaDelegate::engineInstance()->gcFrequency();
+    });
+    host.join();
+    EXPECT_EQ(before, 12);
+    EXPECT_EQ(after, 12);
+    EXPECT_EQ(Vexa::GetGCFrequency(), 40);
+    Vexa::Finalize();
 }
 
 TEST_F(VexaApi, RepeatedStartsLogEachCollectionOnce)

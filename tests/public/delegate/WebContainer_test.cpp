@@ -555,6 +555,70 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
     container->Destroy();
 }
 
+TEST_F(Containers, DestroyFromInsideARenderingLeavesTheRestOfThePassSound)
+{
+    WebContainer* container = create(64, 48);
+    container->LoadData("");
+    EXPECT_TRUE(urlBecomes(container, "about:blank"));
+    std::vector<uint32_t> buffer(64 * 48);
+    std::atomic<int> renderedPasses { 0 };
+    // The host ends the container from its pre-rendering handler: the view
+    // goes once the pass is over, the container block at once.
+    container->RegisterPreRenderingHandler([&] {
+        container->Destroy();
+        return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
+    });
+    container->RegisterOnRenderedHandler(
+        [&](WebContainer*, const WebContainer::RenderResult& result) {
+            EXPECT_EQ(result.width, 64u);
+            ++renderedPasses;
+        });
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] {
+        size_t live = 1;
+        VexaTest::onEngineThread(
+            [&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
+        return live == 0;
+    }));
+    EXPECT_EQ(renderedPasses, 1);
+}
+
+TEST_F(Containers, DestroyFromTheCanRenderHandlerWaitsUntilItReturns)
+{
+    // The handler is asked once when it is registered, then before each
+    // rendering; it ends its container on the given call.
+    for (int destroyingCall : { 1, 2 }) {
+        SCOPED_TRACE(destroyingCall);
+        WebContainer* container = create(64, 48);
+        container->LoadData("");
+        EXPECT_TRUE(urlBecomes(container, "about:blank"));
+        std::vector<uint32_t> buffer(64 * 48);
+        container->RegisterPreRenderingHandler(
+            [&] { return WebContainer::RenderInfo { buffer.data(), 64 * 4 }; });
+        flushPosted(container);
+        // The handler's own state must outlive the Destroy it calls.
+        const std::string capture(100, 'x');
+        std::atomic<int> calls { 0 };
+        std::atomic<size_t> seenAfterDestroy { 0 };
+        container->RegisterCanRenderingHandler([&, capture](WebContainer* c) {
+            if (++calls == destroyingCall) {
+                c->Destroy();
+                seenAfterDestroy = capture.size();
+            }
+            return true;
+        });
+        if (destroyingCall > 1)
+            container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([&] {
+            size_t live = 1;
+            VexaTest::onEngineThread(
+                [&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
+            return live == 0;
+        }));
+        EXPECT_EQ(seenAfterDestroy, 100u);
+    }
+}
+
 TEST_F(Containers, ShouldOverrideUrlLoadingDecidesWhetherTheEngineNavigates)
 {
     WebContainer* container = create(64, 48);

@@ -85,7 +85,7 @@ void Renderer::setNeedsRendering()
 {
     if (m_destroyed || !m_view)
         return;
-    if (m_canRenderingHandler && !m_canRenderingHandler(this))
+    if (m_canRenderingHandler && !askCanRender())
         return;
     if (m_setNeedsRenderingCallback) {
         m_setNeedsRenderingCallback(this);
@@ -118,11 +118,24 @@ bool Renderer::renderOnceFromPump(void* data)
     return false;
 }
 
+// The host's can-render handler may Destroy its container: the view's
+// destroy waits until the handler has returned (destroying the renderer
+// inside it would free the handler while it runs), and a destroyed view
+// renders nothing.
+bool Renderer::askCanRender()
+{
+    WebView* view = m_view;
+    view->beginHostCallbacks();
+    bool can = m_canRenderingHandler(this);
+    view->endHostCallbacks();
+    return can && !m_destroyed;
+}
+
 RenderOutcome Renderer::render()
 {
     if (m_destroyed || !m_view)
         return RenderOutcome();
-    if (m_canRenderingHandler && !m_canRenderingHandler(this))
+    if (m_canRenderingHandler && !askCanRender())
         return RenderOutcome();
     WebView* view = m_view;
     // A Destroy asked for from inside the rendering or the hooks waits
@@ -178,8 +191,11 @@ void Renderer::onResized()
 void Renderer::setCanRenderingHandler(std::function<bool(Renderer*)> handler)
 {
     m_canRenderingHandler = std::move(handler);
-    if (m_canRenderingHandler && m_view)
-        m_view->setActive(m_canRenderingHandler(this));
+    if (m_canRenderingHandler && m_view) {
+        bool can = askCanRender();
+        if (!m_destroyed)
+            m_view->setActive(can);
+    }
 }
 
 void Renderer::registerHandler(WindowHandlerKind kind, std::function<void(void*)> handler)

@@ -116,6 +116,8 @@ public:
 
 protected:
     explicit Renderer(Quendril*);
+    // Calls the can-render handler as a host callback of the view.
+    bool askCanRender();
 
     Quendril* m_engine;
     WebView* m_view { nullptr };
