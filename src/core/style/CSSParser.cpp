@@ -355,7 +355,9 @@ void CSSParser::skipBadDeclaration(CSSToken* first)
 
 void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool& markHeld, bool& badUrl)
 {
-    std::vector<CSSToken*> collected;
+    // In scanned memory: once the parser has moved past them, these tokens
+    // are held by nothing else the collector can see.
+    std::vector<CSSToken*, gc_allocator<CSSToken*>> collected;
     auto finish = [&] {
         cssTokensToText(collected.data(), collected.size(), out);
         for (CSSToken* token : collected)

@@ -223,3 +223,24 @@ TEST_F(CSSDeclarationParsingTest, ValuesSurviveFrequentCollections)
         EXPECT_NEAR(reinterpret_cast<CalcSum*>(static_cast<uintptr_t>(width.value))->evaluate(&base).raw(), int32_t(i) * 2 * 64, 1);
     }
 }
+
+TEST_F(CSSDeclarationParsingTest, LongValueSurvivesCollectionsWhileItIsRead)
+{
+    // Far more tokens than the parser keeps inline, each with text long
+    // enough to allocate: collections run while the value's tokens wait to
+    // be joined.
+    std::string value;
+    for (int i = 0; i < 3000; ++i) {
+        if (i)
+            value += ' ';
+        value += "token" + std::to_string(i) + "-abcdefghijklmnopqrstuvwxyz";
+    }
+    GC_word divisor = GC_get_free_space_divisor();
+    GC_set_free_space_divisor(1000);
+    for (int round = 0; round < 3; ++round) {
+        CSSStyleDeclaration* declaration = parsed("--long: " + value + "; width: calc(1px + 2px)");
+        EXPECT_EQ(custom(declaration, "--long"), value);
+        EXPECT_EQ(custom(declaration, "width"), "calc(1px + 2px)");
+    }
+    GC_set_free_space_divisor(divisor);
+}
