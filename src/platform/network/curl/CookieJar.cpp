@@ -205,11 +205,19 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
 
 bool domainMatches(const std::string& cookieDomain, const std::string& host)
 {
-    size_t p = host.find(cookieDomain);
-    if (p != std::string::npos && p + cookieDomain.size() == host.size()
-        && (p == 0 || (!cookieDomain.empty() && cookieDomain[0] == '.')))
+    if (cookieDomain.empty() || host.empty())
+        return false;
+    if (cookieDomain == host)
         return true;
-    return !cookieDomain.empty() && cookieDomain[0] == '.' && cookieDomain.find(host) == 1;
+    if (cookieDomain[0] != '.')
+        return false;
+    // ".example.org" covers example.org itself and every host below it, and
+    // nothing else: a host that is only part of the domain ("exam") must not
+    // read another site's cookies.
+    if (cookieDomain.compare(1, std::string::npos, host) == 0)
+        return true;
+    return host.size() > cookieDomain.size()
+        && host.compare(host.size() - cookieDomain.size(), cookieDomain.size(), cookieDomain) == 0;
 }
 
 bool pathMatches(const std::string& cookiePath, const std::string& urlPath)

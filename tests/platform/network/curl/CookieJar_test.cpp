@@ -114,7 +114,10 @@ TEST(CookieMatching, DomainAndPathRules)
     } domains[] = {
         { "h", "h", true }, { "example.org", "www.example.org", false }, { ".example.org", "www.example.org", true },
         { ".example.org", "example.org", true }, { "ample.org", "example.org", false },
-        { "www.example.org", "example.org", false },
+        { "www.example.org", "example.org", false }, { ".example.org", "exam", false },
+        { ".example.org", "example", false }, { ".example.org", "xample.org", false },
+        { ".example.org", "evil-example.org", false }, { ".example.org", "a.b.example.org", true },
+        { "", "", false }, { ".", "", false },
     };
     for (const DomainCase& c : domains)
         EXPECT_EQ(CookieJar::domainMatches(c.domain, c.host), c.matches) << c.domain << " " << c.host;
