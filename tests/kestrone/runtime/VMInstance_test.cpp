@@ -1,4 +1,5 @@
 #include "RuntimeTestSupport.h"
+#include "ScopedEnvironment.h"
 
 #include "runtime/ObjectStructure.h"
 #include "runtime/AtomicString.h"
@@ -19,33 +20,7 @@ namespace {
 using namespace Kestrone;
 using KestroneTest::RuntimeTest;
 
-// Sets environment variables for one test and puts them back afterwards.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const char* value)
-    {
-        if (!m_saved.count(name)) {
-            const char* old = getenv(name);
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
+using VexaTest::ScopedEnvironment;
 
 TEST(VMInstanceLocale, FinalPosixSuffixIsDropped)
 {

@@ -1,3 +1,4 @@
+#include "ScopedEnvironment.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 #include "runtime_icu_binder/RuntimeICUBinder.h"
 
@@ -180,33 +181,7 @@ TEST(RuntimeICUBinderDeathTest, LoadingTwiceIsAFatalAssertion)
     EXPECT_DEATH(ICU::instance().function(static_cast<ICU::Function>(196)), "failed to load function");
 }
 
-// Sets or clears environment variables for one test and restores them.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const char* value)
-    {
-        if (!m_saved.count(name)) {
-            const char* old = getenv(name);
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
+using VexaTest::ScopedEnvironment;
 
 TEST(RuntimeICUBinder, SystemLocaleName)
 {

@@ -1,3 +1,4 @@
+#include "ScopedEnvironment.h"
 #include "platform/stubs/app_cache_path.h"
 #include "platform/stubs/plume_print.h"
 #include "support/LogCapture.h"
@@ -8,34 +9,6 @@
 #include <string>
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : m_name(name)
-    {
-        const char* old = getenv(name);
-        m_had = old;
-        if (old)
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had;
-};
 
 TEST(AppCachePath, FollowsXdgThenHomeThenTemp)
 {
@@ -54,9 +27,10 @@ TEST(AppCachePath, FollowsXdgThenHomeThenTemp)
         { nullptr, nullptr, nullptr, "/tmp" },
     };
     for (const Case& c : cases) {
-        ScopedEnv xdg("XDG_CACHE_HOME", c.xdg);
-        ScopedEnv home("HOME", c.home);
-        ScopedEnv tmp("TMPDIR", c.tmpdir);
+        VexaTest::ScopedEnvironment environment;
+        environment.set("XDG_CACHE_HOME", c.xdg);
+        environment.set("HOME", c.home);
+        environment.set("TMPDIR", c.tmpdir);
         char* path = app_get_cache_path();
         ASSERT_NE(path, nullptr);
         EXPECT_STREQ(path, c.expected);
