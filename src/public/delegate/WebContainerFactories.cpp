@@ -123,6 +123,25 @@ namespace {
             = [host, imageRelease](bool painted) { imageRelease(host, painted); };
     }
 
+    // The work shared by the factories that take a WebContainerArguments
+    // record: on the engine thread, build the view, wrap it and let
+    // installHooks give its renderer the host's hooks.
+    template<typename InstallHooks>
+    WebContainer* createFromArguments(
+        const WebContainer::WebContainerArguments& arguments, bool platformImage, InstallHooks installHooks)
+    {
+        refuseWithoutEngineThread();
+        WebContainer* result = nullptr;
+        ThreadedCallHelper::instance()->runAndWait([&] {
+            WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
+                arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
+                arguments.locale, arguments.timezoneID, platformImage));
+            result = container;
+            installHooks(container);
+        });
+        return result;
+    }
+
 } // namespace
 
 int32_t viewportLayoutUnits(unsigned int devicePixels, float devicePixelRatio)
@@ -228,32 +247,17 @@ WebContainer* WebContainer::CreateHeadless(unsigned int width, unsigned int heig
 WebContainer* WebContainer::CreateGL(
     const WebContainerArguments& arguments, const RendererGLConfiguration& configuration)
 {
-    refuseWithoutEngineThread();
-    WebContainer* result = nullptr;
-    ThreadedCallHelper::instance()->runAndWait([&] {
-        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
-            arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
-            arguments.locale, arguments.timezoneID, false));
-        result = container;
-        installGLHooks(container, configuration);
-    });
-    return result;
+    return createFromArguments(arguments, false,
+        [&](WebContainerImpl* container) { installGLHooks(container, configuration); });
 }
 
 WebContainer* WebContainer::CreateWithPlatformImage(const WebContainerArguments& arguments,
     const std::function<ExternalImageInfo()>& imageGetter,
     const std::function<void(WebContainer*, bool)>& imageRelease)
 {
-    refuseWithoutEngineThread();
-    WebContainer* result = nullptr;
-    ThreadedCallHelper::instance()->runAndWait([&] {
-        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
-            arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
-            arguments.locale, arguments.timezoneID, true));
-        result = container;
+    return createFromArguments(arguments, true, [&](WebContainerImpl* container) {
         installPlatformImageHooks(container, imageGetter, imageRelease);
     });
-    return result;
 }
 
 WebContainer* WebContainer::CreateGLWithPlatformImage(const WebContainerArguments& arguments,
@@ -261,13 +265,7 @@ WebContainer* WebContainer::CreateGLWithPlatformImage(const WebContainerArgument
     const std::function<ExternalImageInfo()>& imageGetter,
     const std::function<void(WebContainer*, bool)>& imageRelease)
 {
-    refuseWithoutEngineThread();
-    WebContainer* result = nullptr;
-    ThreadedCallHelper::instance()->runAndWait([&] {
-        WebContainerImpl* container = wrap(createQuendrilWebViewInstance(arguments.width,
-            arguments.height, arguments.devicePixelRatio, arguments.defaultFontName,
-            arguments.locale, arguments.timezoneID, false));
-        result = container;
+    return createFromArguments(arguments, false, [&](WebContainerImpl* container) {
         installGLHooks(container, configuration);
         // A software renderer (the mode became software earlier) paints into
         // memory: it gets the mapped image like a platform-image container,
@@ -278,7 +276,6 @@ WebContainer* WebContainer::CreateGLWithPlatformImage(const WebContainerArgument
         else
             installGLPlatformImageHooks(container, imageGetter, imageRelease);
     });
-    return result;
 }
 
 
