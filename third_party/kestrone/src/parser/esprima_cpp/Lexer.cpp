@@ -554,181 +554,78 @@ void KestroneLexer::finishIdentifierToken(Token& token, const ScannedName& name,
     }
 }
 
+namespace {
+
+// The operators that start with one character, longest first, so that the
+// first whose spelling matches is the longest one (the lexer takes the longest
+// punctuator it can: ">>>=" before ">>>", ">>=", ">>", ">=", ">").
+struct PunctuatorCandidates {
+    uint8_t count;
+    KestroneLexer::PunctuatorKind kinds[6];
+};
+
+PunctuatorCandidates candidatesFor(char16_t first)
+{
+    using L = KestroneLexer;
+    switch (first) {
+    case '(': return { 1, { L::LeftParenthesis } };
+    case ')': return { 1, { L::RightParenthesis } };
+    case '[': return { 1, { L::LeftSquareBracket } };
+    case ']': return { 1, { L::RightSquareBracket } };
+    case '{': return { 1, { L::LeftBrace } };
+    case '}': return { 1, { L::RightBrace } };
+    case ',': return { 1, { L::Comma } };
+    case ':': return { 1, { L::Colon } };
+    case ';': return { 1, { L::Semicolon } };
+    case '~': return { 1, { L::BitwiseNot } };
+    case '.': return { 2, { L::Ellipsis, L::Period } };
+    case '?': return { 4, { L::NullishCoalescingAssign, L::NullishCoalescing, L::OptionalChaining, L::QuestionMark } };
+    case '>':
+        return { 6, { L::UnsignedRightShiftAssign, L::UnsignedRightShift, L::SignedRightShiftAssign, L::SignedRightShift,
+                        L::GreaterThanOrEqual, L::GreaterThan } };
+    case '<': return { 4, { L::LeftShiftAssign, L::LeftShift, L::LessThanOrEqual, L::LessThan } };
+    case '=': return { 4, { L::StrictEqual, L::Equal, L::Arrow, L::Assign } };
+    case '!': return { 3, { L::StrictNotEqual, L::NotEqual, L::LogicalNot } };
+    case '&': return { 4, { L::LogicalAndAssign, L::LogicalAnd, L::BitwiseAndAssign, L::BitwiseAnd } };
+    case '|': return { 4, { L::LogicalOrAssign, L::LogicalOr, L::BitwiseOrAssign, L::BitwiseOr } };
+    case '*': return { 4, { L::ExponentiationAssign, L::Exponentiation, L::MultiplyAssign, L::Multiply } };
+    case '+': return { 3, { L::Increment, L::PlusAssign, L::Plus } };
+    case '-': return { 3, { L::Decrement, L::MinusAssign, L::Minus } };
+    case '%': return { 2, { L::ModuloAssign, L::Modulo } };
+    case '/': return { 2, { L::DivideAssign, L::Divide } };
+    case '^': return { 2, { L::BitwiseXorAssign, L::BitwiseXor } };
+    case '#': return { 2, { L::HashBang, L::Hash } };
+    default: return { 0, {} };
+    }
+}
+
+} // namespace
+
 void KestroneLexer::readPunctuator(Token& token, char16_t c)
 {
     size_t start = index;
     auto at = [this](size_t offset) -> char16_t { return index + offset < m_length ? unitAt(index + offset) : 0; };
-    PunctuatorKind kind;
-    size_t length = 1;
-    switch (c) {
-    case '(': kind = LeftParenthesis; break;
-    case ')': kind = RightParenthesis; break;
-    case '[': kind = LeftSquareBracket; break;
-    case ']': kind = RightSquareBracket; break;
-    case '{': kind = LeftBrace; break;
-    case '}': kind = RightBrace; break;
-    case ',': kind = Comma; break;
-    case ':': kind = Colon; break;
-    case ';': kind = Semicolon; break;
-    case '~': kind = BitwiseNot; break;
-    case '.':
-        if (at(1) == '.' && at(2) == '.') {
-            kind = Ellipsis;
-            length = 3;
-        } else {
-            kind = Period;
-        }
-        break;
-    case '?':
-        if (at(1) == '?') {
-            if (at(2) == '=') {
-                kind = NullishCoalescingAssign;
-                length = 3;
-            } else {
-                kind = NullishCoalescing;
-                length = 2;
-            }
-        } else if (at(1) == '.' && !isDecimalDigit(at(2))) {
-            kind = OptionalChaining;
-            length = 2;
-        } else {
-            kind = QuestionMark;
-        }
-        break;
-    case '>':
-        if (at(1) == '>') {
-            if (at(2) == '>') {
-                if (at(3) == '=') {
-                    kind = UnsignedRightShiftAssign;
-                    length = 4;
-                } else {
-                    kind = UnsignedRightShift;
-                    length = 3;
-                }
-            } else if (at(2) == '=') {
-                kind = SignedRightShiftAssign;
-                length = 3;
-            } else {
-                kind = SignedRightShift;
-                length = 2;
-            }
-        } else if (at(1) == '=') {
-            kind = GreaterThanOrEqual;
-            length = 2;
-        } else {
-            kind = GreaterThan;
-        }
-        break;
-    case '=':
-        if (at(1) == '=') {
-            if (at(2) == '=') {
-                kind = StrictEqual;
-                length = 3;
-            } else {
-                kind = Equal;
-                length = 2;
-            }
-        } else if (at(1) == '>') {
-            kind = Arrow;
-            length = 2;
-        } else {
-            kind = Assign;
-        }
-        break;
-    case '!':
-        if (at(1) == '=') {
-            if (at(2) == '=') {
-                kind = StrictNotEqual;
-                length = 3;
-            } else {
-                kind = NotEqual;
-                length = 2;
-            }
-        } else {
-            kind = LogicalNot;
-        }
-        break;
-    case '<':
-        if (at(1) == '<') {
-            if (at(2) == '=') {
-                kind = LeftShiftAssign;
-                length = 3;
-            } else {
-                kind = LeftShift;
-                length = 2;
-            }
-        } else if (at(1) == '=') {
-            kind = LessThanOrEqual;
-            length = 2;
-        } else {
-            kind = LessThan;
-        }
-        break;
-    case '&':
-    case '|':
-        if (at(1) == c) {
-            if (at(2) == '=') {
-                kind = c == '&' ? LogicalAndAssign : LogicalOrAssign;
-                length = 3;
-            } else {
-                kind = c == '&' ? LogicalAnd : LogicalOr;
-                length = 2;
-            }
-        } else if (at(1) == '=') {
-            kind = c == '&' ? BitwiseAndAssign : BitwiseOrAssign;
-            length = 2;
-        } else {
-            kind = c == '&' ? BitwiseAnd : BitwiseOr;
-        }
-        break;
-    case '*':
-        if (at(1) == '*') {
-            if (at(2) == '=') {
-                kind = ExponentiationAssign;
-                length = 3;
-            } else {
-                kind = Exponentiation;
-                length = 2;
-            }
-        } else if (at(1) == '=') {
-            kind = MultiplyAssign;
-            length = 2;
-        } else {
-            kind = Multiply;
-        }
-        break;
-    case '+':
-    case '-':
-        if (at(1) == c) {
-            kind = c == '+' ? Increment : Decrement;
-            length = 2;
-        } else if (at(1) == '=') {
-            kind = c == '+' ? PlusAssign : MinusAssign;
-            length = 2;
-        } else {
-            kind = c == '+' ? Plus : Minus;
-        }
-        break;
-    case '%':
-    case '/':
-    case '^':
-        if (at(1) == '=') {
-            kind = c == '%' ? ModuloAssign : c == '/' ? DivideAssign : BitwiseXorAssign;
-            length = 2;
-        } else {
-            kind = c == '%' ? Modulo : c == '/' ? Divide : BitwiseXor;
-        }
-        break;
-    case '#':
-        if (start == 0 && at(1) == '!') {
-            kind = HashBang;
-            length = 2;
-        } else {
-            kind = Hash;
-        }
-        break;
-    default:
+    PunctuatorCandidates candidates = candidatesFor(c);
+    if (!candidates.count)
         throwIllegalAt(index + 1);
+    PunctuatorKind kind = candidates.kinds[candidates.count - 1];
+    size_t length = 1;
+    for (uint8_t i = 0; i + 1 < candidates.count; i++) {
+        const char* text = punctuatorText(candidates.kinds[i]);
+        size_t offset = 1;
+        while (text[offset] && at(offset) == static_cast<unsigned char>(text[offset]))
+            offset++;
+        if (text[offset])
+            continue;
+        // "?." followed by a digit is "?" and a number (a?.5:1); "#!" is a
+        // hashbang only at the very start of the source.
+        if (candidates.kinds[i] == OptionalChaining && isDecimalDigit(at(2)))
+            continue;
+        if (candidates.kinds[i] == HashBang && start)
+            continue;
+        kind = candidates.kinds[i];
+        length = offset;
+        break;
     }
     index += length;
     token.type = Punctuator;
