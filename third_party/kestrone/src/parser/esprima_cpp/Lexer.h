@@ -322,9 +322,7 @@ private:
     void readPunctuator(Token& token, char16_t first);
 
     void readNumber(Token& token);
-    void readHexNumber(Token& token, size_t start);
-    void readBinaryNumber(Token& token, size_t start);
-    void readOctalNumber(Token& token, size_t start, bool isLegacy);
+    void readRadixNumber(Token& token, size_t start, unsigned bitsPerDigit, bool isLegacy);
     bool isLegacyOctalLiteral() const;
     void checkNumericSeparators(size_t start, bool isBigInt, char16_t prefixLower);
     void finishRadixNumber(Token& token, size_t start, double value, bool isBigInt, bool hasSeparators,

@@ -138,21 +138,21 @@ void KestroneLexer::readNumber(Token& token)
             char16_t next = unitAt(index);
             if (next == 'x' || next == 'X') {
                 index++;
-                readHexNumber(token, start);
+                readRadixNumber(token, start, 4, false);
                 return;
             }
             if (next == 'b' || next == 'B') {
                 index++;
-                readBinaryNumber(token, start);
+                readRadixNumber(token, start, 1, false);
                 return;
             }
             if (next == 'o' || next == 'O') {
                 index++;
-                readOctalNumber(token, start, false);
+                readRadixNumber(token, start, 3, false);
                 return;
             }
             if (isOctalDigit(next) && isLegacyOctalLiteral()) {
-                readOctalNumber(token, start, true);
+                readRadixNumber(token, start, 3, true);
                 return;
             }
         }
@@ -262,78 +262,19 @@ void KestroneLexer::checkNumericSeparators(size_t start, bool isBigInt, char16_t
             "Numeric separators are not allowed at the end of numeric literals");
 }
 
-void KestroneLexer::readHexNumber(Token& token, size_t start)
+// 0x, 0o and 0b literals (digits of 4, 3 or 1 bits), and legacy octal ones
+// (010), which take neither separators nor the BigInt suffix.
+void KestroneLexer::readRadixNumber(Token& token, size_t start, unsigned bitsPerDigit, bool isLegacy)
 {
-    RadixValue value(4);
+    RadixValue value(bitsPerDigit);
+    unsigned radix = 1u << bitsPerDigit;
     bool hasDigit = false;
     bool hasSeparators = false;
     while (index < m_length) {
         char16_t c = unitAt(index);
-        int digit = hexDigitValue(c);
+        int digit = radix == 16 ? hexDigitValue(c) : (c >= '0' && c < '0' + radix ? c - '0' : -1);
         if (digit >= 0) {
             value.addDigit(static_cast<unsigned>(digit));
-            hasDigit = true;
-        } else if (c == '_') {
-            hasSeparators = true;
-        } else {
-            break;
-        }
-        index++;
-    }
-    if (!hasDigit)
-        throwIllegalAt(index);
-    bool isBigInt = false;
-    if (index < m_length && unitAt(index) == 'n') {
-        index++;
-        isBigInt = true;
-    }
-    if (index < m_length && isIdentifierStart(codePointAt(index)))
-        throwIllegalAt(index);
-    if (hasSeparators)
-        checkNumericSeparators(start, isBigInt, 'x');
-    finishRadixNumber(token, start, value.value(), isBigInt, hasSeparators, false);
-}
-
-void KestroneLexer::readBinaryNumber(Token& token, size_t start)
-{
-    RadixValue value(1);
-    bool hasDigit = false;
-    bool hasSeparators = false;
-    while (index < m_length) {
-        char16_t c = unitAt(index);
-        if (c == '0' || c == '1') {
-            value.addDigit(c - '0');
-            hasDigit = true;
-        } else if (c == '_') {
-            hasSeparators = true;
-        } else {
-            break;
-        }
-        index++;
-    }
-    if (!hasDigit)
-        throwIllegalAt(index);
-    bool isBigInt = false;
-    if (index < m_length && unitAt(index) == 'n') {
-        index++;
-        isBigInt = true;
-    }
-    if (index < m_length && (isIdentifierStart(codePointAt(index)) || isDecimalDigit(unitAt(index))))
-        throwIllegalAt(index);
-    if (hasSeparators)
-        checkNumericSeparators(start, isBigInt, 'b');
-    finishRadixNumber(token, start, value.value(), isBigInt, hasSeparators, false);
-}
-
-void KestroneLexer::readOctalNumber(Token& token, size_t start, bool isLegacy)
-{
-    RadixValue value(3);
-    bool hasDigit = false;
-    bool hasSeparators = false;
-    while (index < m_length) {
-        char16_t c = unitAt(index);
-        if (isOctalDigit(c)) {
-            value.addDigit(c - '0');
             hasDigit = true;
         } else if (c == '_' && !isLegacy) {
             hasSeparators = true;
@@ -349,10 +290,11 @@ void KestroneLexer::readOctalNumber(Token& token, size_t start, bool isLegacy)
         index++;
         isBigInt = true;
     }
+    // A literal runs into no identifier character or further digit: 0b12, 0o9, 0x1g.
     if (index < m_length && (isIdentifierStart(codePointAt(index)) || isDecimalDigit(unitAt(index))))
         throwIllegalAt(index);
     if (hasSeparators)
-        checkNumericSeparators(start, isBigInt, 'o');
+        checkNumericSeparators(start, isBigInt, radix == 16 ? 'x' : radix == 8 ? 'o' : 'b');
     finishRadixNumber(token, start, value.value(), isBigInt, hasSeparators, isLegacy);
 }
 

@@ -165,51 +165,40 @@ void Parser::checkSuperFollower()
     throwUnexpectedToken(lookahead);
 }
 
+KestroneLexer::Token Parser::peekToken(bool* onSameLine)
+{
+    size_t index = scanner.index;
+    size_t lineNumber = scanner.lineNumber;
+    size_t lineStart = scanner.lineStart;
+    scanner.skipSpaceAndComments();
+    if (onSameLine)
+        *onSameLine = scanner.lineNumber == lineNumber;
+    KestroneLexer::Token next;
+    scanner.readToken(next);
+    scanner.index = index;
+    scanner.lineNumber = lineNumber;
+    scanner.lineStart = lineStart;
+    return next;
+}
+
 bool Parser::isAsyncFunctionAhead()
 {
     if (lookahead.type != KestroneLexer::Identifier || lookahead.secondaryKeywordKind != KestroneLexer::AsyncKeyword
         || lookahead.hasFlag(KestroneLexer::HasAllocatedValue))
         return false;
-    size_t index = scanner.index;
-    size_t lineNumber = scanner.lineNumber;
-    size_t lineStart = scanner.lineStart;
-    scanner.skipSpaceAndComments();
-    bool sameLine = scanner.lineNumber == lineNumber;
-    KestroneLexer::Token next;
-    scanner.readToken(next);
-    scanner.index = index;
-    scanner.lineNumber = lineNumber;
-    scanner.lineStart = lineStart;
+    bool sameLine;
+    KestroneLexer::Token next = peekToken(&sameLine);
     return sameLine && next.isKeyword(KestroneLexer::FunctionKeyword);
 }
 
 bool Parser::isLetBracketAhead()
 {
-    if (!lookahead.isKeyword(KestroneLexer::LetKeyword))
-        return false;
-    size_t index = scanner.index;
-    size_t lineNumber = scanner.lineNumber;
-    size_t lineStart = scanner.lineStart;
-    scanner.skipSpaceAndComments();
-    KestroneLexer::Token next;
-    scanner.readToken(next);
-    scanner.index = index;
-    scanner.lineNumber = lineNumber;
-    scanner.lineStart = lineStart;
-    return next.isPunctuator(KestroneLexer::LeftSquareBracket);
+    return lookahead.isKeyword(KestroneLexer::LetKeyword) && peekToken().isPunctuator(KestroneLexer::LeftSquareBracket);
 }
 
 bool Parser::isLexicalDeclarationAhead()
 {
-    size_t index = scanner.index;
-    size_t lineNumber = scanner.lineNumber;
-    size_t lineStart = scanner.lineStart;
-    scanner.skipSpaceAndComments();
-    KestroneLexer::Token next;
-    scanner.readToken(next);
-    scanner.index = index;
-    scanner.lineNumber = lineNumber;
-    scanner.lineStart = lineStart;
+    KestroneLexer::Token next = peekToken();
     return next.type == KestroneLexer::Identifier || next.isKeyword(KestroneLexer::YieldKeyword)
         || next.isKeyword(KestroneLexer::LetKeyword) || next.isPunctuator(KestroneLexer::LeftBrace)
         || next.isPunctuator(KestroneLexer::LeftSquareBracket);

@@ -99,6 +99,9 @@ public:
     bool isAsyncFunctionAhead();
     bool isLetBracketAhead();
     bool isLexicalDeclarationAhead();
+    // The token after the look-ahead, read without moving the scanner; with
+    // `onSameLine`, whether it starts on the look-ahead's line.
+    KestroneLexer::Token peekToken(bool* onSameLine = nullptr);
 
     // Template chunks.
     TemplateElement* parseTemplateHead(bool isTagged);
