@@ -280,6 +280,28 @@ TEST_F(ParserCoreTest, BlockLimit)
     parser.currentBlockIndex = savedIndex;
 }
 
+TEST_F(ParserCoreTest, ReparsingReusesOneScopeRecordAndLinksNothing)
+{
+    String* text = source("");
+    Parser parser(&context, text, false);
+    ScopeRecord* program = parser.openScope(AtomicString());
+    EXPECT_EQ(program, nullptr);
+    ScopeRecord* top = parser.currentScope;
+    parser.isReparsing = true;
+
+    parser.openScope(atom("f"));
+    ScopeRecord* first = parser.currentScope;
+    first->isAsync = true;
+    parser.closeScope(top);
+    parser.openScope(atom("g"));
+    ScopeRecord* second = parser.currentScope;
+
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(second->isAsync);
+    EXPECT_EQ(second->functionName, atom("g"));
+    EXPECT_EQ(top->firstChild, nullptr);
+}
+
 // A small script of block and declaration steps.
 struct Step {
     enum Kind { Open, Close, Var, Let, Const, CatchParameter } kind;

@@ -487,11 +487,17 @@ void Parser::recordParameters(const ParameterShape* shapes, size_t count, const 
 
 ScopeRecord* Parser::openScope(AtomicString functionName)
 {
-    // Parsing one function again keeps the records of the first parse: the
-    // new record only carries the flags the grammar consults.
     ScopeRecord* previous = currentScope;
+    if (isReparsing) {
+        // Parsing one function again keeps the records of the first parse:
+        // one record, reset for each use, carries the flags the grammar consults.
+        if (!m_reparseScope)
+            m_reparseScope = static_cast<ScopeRecord*>(allocator.allocate(sizeof(ScopeRecord)));
+        currentScope = new (m_reparseScope) ScopeRecord(parserContext->strict, parserContext->inWith, functionName);
+        return previous;
+    }
     ScopeRecord* scope = allocate<ScopeRecord>(parserContext->strict, parserContext->inWith, functionName);
-    if (previous && !isReparsing)
+    if (previous)
         previous->appendChild(scope);
     currentScope = scope;
     return previous;

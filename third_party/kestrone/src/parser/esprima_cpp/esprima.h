@@ -187,6 +187,7 @@ private:
     void markPrivateNameScopes(PrivateNameContext* privateNames, GCVector<AtomicString>* names);
 
     ParserContext m_rootContext;
+    ScopeRecord* m_reparseScope = nullptr;
     std::vector<uint64_t> m_literalValues;
 };
 
