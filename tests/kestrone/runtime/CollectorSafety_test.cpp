@@ -6,6 +6,7 @@
 #include "runtime/AtomicString.h"
 #include "runtime/RopeString.h"
 #include "runtime/StringKinds.h"
+#include "runtime/StringOperations.h"
 #include "runtime/StringView.h"
 #include "runtime/Symbol.h"
 
@@ -143,6 +144,44 @@ TEST_F(ObjectTest, ThrownErrorsKeepTheirMessageAcrossCollections)
     KestroneTest::ThrownError thrown = describeThrown(error);
     EXPECT_EQ(thrown.code, ErrorCode::RangeError);
     EXPECT_EQ(thrown.message, "deep failure");
+}
+
+// Captures made in a frame of their own: once it returns, the vector's
+// buffer is all that holds them. Wide ones, which the builder inspects.
+__attribute__((noinline)) GCStringVector makeCaptures()
+{
+    GCStringVector captures;
+    for (int i = 0; i < 9; i++) {
+        std::u16string wide(24, static_cast<char16_t>(0x4E00 + i));
+        captures.push_back(String::createUTF16(wide.data(), wide.size()));
+    }
+    return captures;
+}
+
+TEST_F(ObjectTest, SubstitutionCapturesSurviveCollections)
+{
+    GCStringVector captures = makeCaptures();
+    // Far more pieces than the builder keeps inline, so building each result
+    // allocates while the captures are in use.
+    std::string replacement;
+    std::u16string expected;
+    for (int repeat = 0; repeat < 40; repeat++) {
+        for (int i = 0; i < 9; i++) {
+            replacement += "$" + std::to_string(i + 1) + "-";
+            expected += std::u16string(24, static_cast<char16_t>(0x4E00 + i)) + u"-";
+        }
+    }
+    String* subject = ascii("<x>");
+    String* matched = ascii("x");
+    String* pattern = ascii(replacement);
+    Value noGroups(Value::Undefined);
+    GC_word collectionsBefore = GC_get_gc_no();
+    for (int round = 0; round < 30; round++) {
+        String* result = getSubstitution(state, matched, subject, 1, captures, noGroups, pattern);
+        ASSERT_EQ(units(result), expected) << "round " << round;
+        collectAndChurn();
+    }
+    EXPECT_GT(GC_get_gc_no(), collectionsBefore);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST_F(RuntimeTest, ReplacementPatterns)
     Value noGroups(Value::Undefined);
     struct Case {
         const char* replacement;
-        std::vector<String*> captures;
+        GCStringVector captures;
         const char* expected;
     } cases[] = {
         { "$1$2", { ascii("x") }, "x$2" },
@@ -132,7 +132,7 @@ TEST_F(RuntimeTest, ReplacementPatterns)
         String* result = getSubstitution(state, matched, subject, 1, test.captures, noGroups, ascii(test.replacement));
         EXPECT_EQ(result->toUTF8StdString(), test.expected) << test.replacement;
     }
-    std::vector<String*> twelve;
+    GCStringVector twelve;
     for (int i = 1; i <= 12; i++)
         twelve.push_back(ascii("c" + std::to_string(i)));
     EXPECT_EQ(getSubstitution(state, matched, subject, 1, twelve, noGroups, ascii("$12$13"))->toUTF8StdString(), "c12c13");

@@ -57,15 +57,28 @@ struct Http2Wait {
 // The engine thread's side of a host thread: how a transfer thread asks the
 // engine thread to restart a host thread that stopped by itself. The web
 // view's message loop implements it (posting the task to the engine thread).
+// Host thread records point at a poster without owning it; a poster that
+// goes away clears those pointers first, under the records' mutex, so that no
+// transfer thread posts to it afterwards.
 class NetworkTaskPoster {
 public:
-    virtual ~NetworkTaskPoster() = default;
+    virtual ~NetworkTaskPoster();
+    // Queues the task and returns; never runs it before returning (it is
+    // called with the records' mutex held).
     virtual void postTask(std::function<void()> task) = 0;
+
+protected:
+    // A poster whose postTask uses its own members calls this first in its
+    // destructor, while those members still exist; the base destructor
+    // calls it again, harmlessly.
+    void detachFromNetwork();
 };
 
 // One host's HTTP/2 thread: it owns a curl multi handle that multiplexes all
 // of the host's transfers over one connection.
 struct CurlMultiThread {
+    // Not owned; null once the poster was destroyed. Read and written only
+    // under multiThreadsMutex.
     NetworkTaskPoster* loop = nullptr;
     std::thread thread;
     std::mutex* multiThreadsMutex = nullptr;

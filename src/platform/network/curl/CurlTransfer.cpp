@@ -4,6 +4,7 @@
 
 #include "core/util/StringUtilities.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,9 +103,12 @@ void CurlTransfer::prepare()
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, readFunction);
         curl_easy_setopt(easy, CURLOPT_READDATA, readData);
     } else {
-        // A PUT body is read from the request record, never from stdin.
+        // A PUT body is read from the request record, never from stdin. A
+        // 307 or 308 redirect sends the body again: curl rewinds it first.
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, readRequestBody);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, seekRequestBody);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
     }
 }
 
@@ -118,6 +122,24 @@ size_t CurlTransfer::readRequestBody(char* buffer, size_t size, size_t count, vo
     std::memcpy(buffer, body.data() + transfer->m_uploadOffset, copied);
     transfer->m_uploadOffset += copied;
     return copied;
+}
+
+int CurlTransfer::seekRequestBody(void* data, curl_off_t offset, int origin)
+{
+    auto* transfer = static_cast<CurlTransfer*>(data);
+    curl_off_t size = static_cast<curl_off_t>(transfer->request->body.size());
+    curl_off_t base = 0;
+    if (origin == SEEK_CUR)
+        base = static_cast<curl_off_t>(transfer->m_uploadOffset);
+    else if (origin == SEEK_END)
+        base = size;
+    else if (origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    curl_off_t target = base + offset;
+    if (target < 0 || target > size)
+        return CURL_SEEKFUNC_FAIL;
+    transfer->m_uploadOffset = static_cast<size_t>(target);
+    return CURL_SEEKFUNC_OK;
 }
 
 int32_t CurlTransfer::runPerform()

@@ -103,6 +103,9 @@ private:
     int32_t runPerform();
     void disableSSLVerifyIfAsked();
     static size_t readRequestBody(char* buffer, size_t size, size_t count, void* data);
+    // Moves the read position of the request body (any origin, within the
+    // body); curl rewinds to 0 before resending the body after a redirect.
+    static int seekRequestBody(void* data, curl_off_t offset, int origin);
     size_t m_uploadOffset = 0;
 };
 

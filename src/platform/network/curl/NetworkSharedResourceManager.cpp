@@ -74,6 +74,17 @@ CURLSH* createShare(NetworkSharedResourceManager* manager, bool withCookies)
 
 } // namespace
 
+NetworkTaskPoster::~NetworkTaskPoster()
+{
+    detachFromNetwork();
+}
+
+void NetworkTaskPoster::detachFromNetwork()
+{
+    if (NetworkSharedResourceManager* manager = NetworkSharedResourceManager::existingInstance())
+        manager->forgetTaskPoster(this);
+}
+
 NetworkSharedResourceManager* NetworkSharedResourceManager::instance()
 {
     std::lock_guard<std::mutex> guard(s_instanceLock);
@@ -259,33 +270,38 @@ void NetworkSharedResourceManager::ensureMultiThread(NetworkTaskPoster* loop, co
 
 void NetworkSharedResourceManager::addTransfer(const std::string& host, Http2Wait* wait)
 {
-    CurlMultiThread* restart = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(*m_multiThreadsMutex);
-        auto found = m_multiThreads.find(host);
-        if (found == m_multiThreads.end()) {
-            // No thread was set up for the host (the engine thread did not
-            // ask for one, or the manager is shutting down): fail at once.
-            wait->result = CURLE_FAILED_INIT;
-            wait->signal.give();
-            return;
-        }
-        CurlMultiThread* record = found->second;
-        record->pending.push_back(wait);
-        if (record->multi)
-            curl_multi_wakeup(record->multi);
-        if (record->finished) {
-            record->finished = false;
-            restart = record;
-        }
-    }
-    if (!restart)
+    std::lock_guard<std::mutex> guard(*m_multiThreadsMutex);
+    auto found = m_multiThreads.find(host);
+    if (found == m_multiThreads.end()) {
+        // No thread was set up for the host (the engine thread did not
+        // ask for one, or the manager is shutting down): fail at once.
+        wait->result = CURLE_FAILED_INIT;
+        wait->signal.give();
         return;
-    // Threads are joined and started on the engine thread only. The record
-    // is looked up again there: the manager may have been destroyed first.
+    }
+    CurlMultiThread* record = found->second;
+    if (record->finished && !record->loop) {
+        // The thread stopped by itself and the engine side that could start
+        // it again is gone (its view was destroyed): nothing would ever run
+        // the transfer.
+        wait->result = CURLE_FAILED_INIT;
+        wait->signal.give();
+        return;
+    }
+    record->pending.push_back(wait);
+    if (record->multi)
+        curl_multi_wakeup(record->multi);
+    if (!record->finished)
+        return;
+    record->finished = false;
+
+    // Threads are joined and started on the engine thread only. The poster
+    // is used under the lock, so it cannot be forgotten and destroyed between
+    // the check above and the post. The record is looked up again on the
+    // engine thread: the manager may have been destroyed first.
     NetworkSharedResourceManager* manager = this;
     std::string key = host;
-    restart->loop->postTask([manager, key] {
+    record->loop->postTask([manager, key] {
         if (existingInstance() != manager)
             return;
         std::lock_guard<std::mutex> guard(*manager->m_multiThreadsMutex);
@@ -322,6 +338,22 @@ bool NetworkSharedResourceManager::isMultiThreadRunning(const std::string& host)
     std::lock_guard<std::mutex> guard(*m_multiThreadsMutex);
     auto found = m_multiThreads.find(host);
     return found != m_multiThreads.end() && !found->second->finished;
+}
+
+NetworkTaskPoster* NetworkSharedResourceManager::taskPosterFor(const std::string& host)
+{
+    std::lock_guard<std::mutex> guard(*m_multiThreadsMutex);
+    auto found = m_multiThreads.find(host);
+    return found != m_multiThreads.end() ? found->second->loop : nullptr;
+}
+
+void NetworkSharedResourceManager::forgetTaskPoster(NetworkTaskPoster* loop)
+{
+    std::lock_guard<std::mutex> guard(*m_multiThreadsMutex);
+    for (auto& entry : m_multiThreads) {
+        if (entry.second->loop == loop)
+            entry.second->loop = nullptr;
+    }
 }
 
 void NetworkSharedResourceManager::multiLoop(CurlMultiThread* record)

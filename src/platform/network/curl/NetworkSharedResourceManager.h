@@ -59,6 +59,12 @@ public:
     int32_t performThroughMultiThread(const std::string& host, Http2Wait* wait, CURL* easy);
     size_t multiThreadCount();
     bool isMultiThreadRunning(const std::string& host);
+    // The poster the host's thread record holds (null when none or when
+    // there is no record).
+    NetworkTaskPoster* taskPosterFor(const std::string& host);
+    // Clears every thread record's pointer to the poster; called as the
+    // poster goes away.
+    void forgetTaskPoster(NetworkTaskPoster* loop);
 
     // Cookie jar: curl's store behind the cookie share, persisted in the
     // Netscape cookie-file format at cookieFilePath().

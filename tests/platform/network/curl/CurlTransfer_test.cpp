@@ -130,6 +130,29 @@ TEST_F(CurlTransferTest, PostAndPutSendBodiesWithoutWaitingForContinue)
     }
 }
 
+TEST_F(CurlTransferTest, RedirectsThatKeepTheMethodSendTheBodyAgain)
+{
+    // The body is large enough to be read in several pieces, so the rewind
+    // must start over rather than continue where the first request ended.
+    std::string payload(200000, 'b');
+    payload += "end";
+    for (const char* method : { "PUT", "POST" }) {
+        for (int code : { 307, 308 }) {
+            std::string label = std::string(method) + " " + std::to_string(code);
+            RecordingTransfer send(server->url("/redirect-keep/" + std::to_string(code)), server->host(), method);
+            send.request.body = payload;
+            EXPECT_EQ(send.transfer.perform(), 0) << label;
+            EXPECT_EQ(send.transfer.response->status, 200) << label;
+            EXPECT_TRUE(send.redirected) << label;
+            ASSERT_FALSE(send.body.empty()) << label;
+            EXPECT_EQ(lines(send.body)[0], std::string(method) + " /echo HTTP/1.1") << label;
+            size_t bodyStart = send.body.find("\r\n\r\n");
+            ASSERT_NE(bodyStart, std::string::npos) << label;
+            EXPECT_TRUE(send.body.compare(bodyStart + 4, std::string::npos, payload) == 0) << label;
+        }
+    }
+}
+
 TEST_F(CurlTransferTest, FollowsRedirectChainAndRecordsLastLocation)
 {
     RecordingTransfer get(server->url("/redirect/3"), server->host());

@@ -181,6 +181,35 @@ TEST(Http2Threads, DestroyWakesQueuedTransfersWithAnAbortedResult)
     EXPECT_EQ(result, CURLE_ABORTED_BY_CALLBACK);
 }
 
+TEST(Http2Threads, DestroyedPosterIsForgottenAndNeverUsed)
+{
+    NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
+    ThreadTaskPoster kept;
+    {
+        ThreadTaskPoster view;
+        manager->ensureMultiThread(&view, "gone:1");
+        manager->ensureMultiThread(&kept, "kept:1");
+        EXPECT_EQ(manager->taskPosterFor("gone:1"), &view);
+    }
+    EXPECT_EQ(manager->taskPosterFor("gone:1"), nullptr);
+    EXPECT_EQ(manager->taskPosterFor("kept:1"), &kept);
+
+    // Once the idle thread stops by itself, a transfer for the host has no
+    // one to restart it: it fails at once instead of posting to the
+    // destroyed poster.
+    ASSERT_TRUE(waitUntil([&] { return !manager->isMultiThreadRunning("gone:1"); }, 20));
+    Http2Wait wait;
+    CURL* easy = curl_easy_init();
+    EXPECT_EQ(manager->performThroughMultiThread("gone:1", &wait, easy), CURLE_FAILED_INIT);
+    curl_easy_cleanup(easy);
+    // A view created later for the host takes over the record.
+    ThreadTaskPoster next;
+    manager->ensureMultiThread(&next, "gone:1");
+    EXPECT_EQ(manager->taskPosterFor("gone:1"), &next);
+    EXPECT_TRUE(manager->isMultiThreadRunning("gone:1"));
+    NetworkSharedResourceManager::destroy();
+}
+
 TEST(Http2Threads, TransferForAHostWithoutThreadFailsAtOnce)
 {
     NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();

@@ -85,6 +85,7 @@ public:
     }
     ~ThreadTaskPoster() override
     {
+        detachFromNetwork();
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_stopping = true;

@@ -26,7 +26,9 @@ public:
     T* begin() const { return m_data; }
     T* end() const { return m_data + m_size; }
 
-    void append(const T& value)
+    // By value: the argument may be an element of this vector, and growing
+    // frees the buffer it lives in before the new element is stored.
+    void append(T value)
     {
         if (m_size == m_capacity) {
             size_t needed = m_size + 1;

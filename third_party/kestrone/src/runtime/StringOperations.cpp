@@ -308,7 +308,7 @@ bool stringAllOf(const std::string& text, bool (*predicate)(char))
 }
 
 String* getSubstitution(ExecutionState& state, String* matched, String* string, size_t position,
-    const std::vector<String*>& captures, const Value& namedCaptures, String* replacement)
+    const GCStringVector& captures, const Value& namedCaptures, String* replacement)
 {
     // Named groups are read from an object; that path arrives with objects.
     KESTRONE_RELEASE_ASSERT(namedCaptures.isUndefined());

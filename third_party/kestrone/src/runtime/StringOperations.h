@@ -1,6 +1,8 @@
 // Character and byte-string utilities beside the String operations.
 #pragma once
 
+#include "runtime/GCAllocator.h"
+
 #include <string>
 #include <vector>
 
@@ -26,9 +28,14 @@ std::vector<std::string> stringSplit(const std::string& text, char separator);
 std::vector<std::string> stringSplitBySeparator(const std::string& text, const std::string& separator);
 bool stringAllOf(const std::string& text, bool (*predicate)(char));
 
+// Strings kept in collected, scanned storage: a collection while they are
+// in use cannot free them (the process heap is invisible to the collector).
+using GCStringVector = std::vector<String*, GCAllocator<String*>>;
+
 // The $-pattern expansion of String.prototype.replace. `namedCaptures` is
-// undefined when the pattern has no named groups.
+// undefined when the pattern has no named groups. Building the result
+// allocates, so the captures are held where the collector sees them.
 String* getSubstitution(ExecutionState& state, String* matched, String* string, size_t position,
-    const std::vector<String*>& captures, const Value& namedCaptures, String* replacement);
+    const GCStringVector& captures, const Value& namedCaptures, String* replacement);
 
 } // namespace Kestrone
