@@ -128,6 +128,9 @@ TEST_F(LexerTest, ErrorMessagesAndPositions)
         { "\\u200Dx", "Line 1: Unexpected token ILLEGAL", 6, 7 },
         { "\xE2\x80\x8Dx", "Line 1: Unexpected token ILLEGAL", 1, 2 },
         { "\xCC\x81x", "Line 1: Unexpected token ILLEGAL", 1, 2 },
+        // Characters above U+FFFF that start no name are refused whole, not
+        // read as the punctuator of their low 16 bits (U+E002F is not "/").
+        { "a \xF3\xA0\x80\xAF/", "Line 1: Unexpected token ILLEGAL", 4, 5 },
         { "'abc\n'", "Line 1: Unexpected token ILLEGAL", 0, 1 },
         { "x = 'abc", "Line 1: Unexpected token ILLEGAL", 4, 5 },
         { "'\\x4'", "Line 1: Invalid hexadecimal escape sequence", 4, 5 },
@@ -173,6 +176,8 @@ TEST_F(LexerTest, NumericLiteralErrors)
         { "0o19", "Line 1: Unexpected token ILLEGAL", 3, 4 },
         { "0x1g", "Line 1: Unexpected token ILLEGAL", 3, 4 },
         { "3in", "Line 1: Unexpected token ILLEGAL", 1, 2 },
+        { "3\\u0061", "Line 1: Unexpected token ILLEGAL", 1, 2 },
+        { "0x1\\u0061", "Line 1: Unexpected token ILLEGAL", 3, 4 },
         { "1e", "Line 1: Unexpected token ILLEGAL", 2, 3 },
         { "1e_5", "Line 1: Unexpected token ILLEGAL", 2, 3 },
         { "1e+_5", "Line 1: Unexpected token ILLEGAL", 3, 4 },

@@ -61,6 +61,8 @@ TEST_F(ParserCoreTest, UnexpectedTokenMessages)
         { "abcdef /*\n*/ g", 1, nullptr, "Unexpected token g", 13, 2, 4 },
         // A token spanning lines reports where it starts.
         { "a\n  'x\\\ny'", 1, nullptr, "Unexpected token 'x\\\ny'", 4, 2, 3 },
+        { "a 'x\\\n\ry'", 1, nullptr, "Unexpected token 'x\\\n\ry'", 2, 1, 3 },
+        { "'\xE2\x80\xA8' 'x\\\ny'", 1, nullptr, "Unexpected token 'x\\\ny'", 4, 1, 5 },
     };
     for (const Case& test : cases) {
         String* text = source(test.source);
@@ -336,6 +338,15 @@ TEST_F(ParserCoreTest, Redeclarations)
             { { S::Open }, { S::CatchParameter, "e" }, { S::Open }, { S::Var, "e" }, { S::Close }, { S::Close } }, true },
         { "try {} catch (e) { let e; }",
             { { S::Open }, { S::CatchParameter, "e" }, { S::Let, "e" }, { S::Close } }, false },
+        // A var crosses every block up to the function: a let in one of them
+        // conflicts, also with a var of the name declared earlier elsewhere.
+        { "try {} catch (e) { { let e; var e; } }",
+            { { S::Open }, { S::CatchParameter, "e" }, { S::Open }, { S::Let, "e" }, { S::Var, "e" }, { S::Close },
+                { S::Close } },
+            false },
+        { "var a; { { var a; } let a; }",
+            { { S::Var, "a" }, { S::Open }, { S::Open }, { S::Var, "a" }, { S::Close }, { S::Let, "a" }, { S::Close } },
+            false },
     };
     for (const Case& test : cases) {
         String* text = source("");
@@ -361,8 +372,10 @@ TEST_F(ParserCoreTest, Redeclarations)
                 case Step::Let:
                 case Step::CatchParameter:
                     parser.addDeclaredNameIntoContext(atom(step.name), parser.currentBlockIndex, KestroneLexer::LetKeyword);
-                    if (step.kind == Step::CatchParameter)
+                    if (step.kind == Step::CatchParameter) {
+                        parser.currentBlock->kind = LexicalBlockKind::CatchClause;
                         parser.parserContext->catchClauseSimplyDeclaredVariableNames.push_back(atom(step.name));
+                    }
                     break;
                 case Step::Const:
                     parser.addDeclaredNameIntoContext(atom(step.name), parser.currentBlockIndex, KestroneLexer::ConstKeyword);
@@ -501,6 +514,48 @@ TEST_F(ParserCoreTest, ParameterLists)
     }
 }
 
+// A name declared before its parameters (the function's own name) becomes a
+// parameter too, so a let of it in the body's block is refused.
+TEST_F(ParserCoreTest, ParameterFlagsJoinAnEarlierDeclaration)
+{
+    String* text = source("");
+    Parser parser(&context, text, false);
+    parser.openScope(atom("f"));
+    esprima::BlockSave save;
+    parser.openBlock(save);
+    parser.currentScope->addDeclaredName(atom("g"), DeclaredName::IsVarDeclaration, 0);
+    esprima::ParameterOptions options;
+    KestroneLexer::Token token;
+    parser.validateParameter(options, token, atom("g"));
+    esprima::ParameterShape shape = esprima::ParameterShape::Identifier;
+    parser.recordParameters(&shape, 1, options);
+    const DeclaredName& declared = parser.currentScope->declaredName(parser.currentScope->findDeclaredName(atom("g")));
+    EXPECT_EQ(declared.flags, DeclaredName::IsParameter | DeclaredName::IsExplicitVar | DeclaredName::IsVarDeclaration);
+    CaughtError error = errorOf([&] { parser.addDeclaredNameIntoContext(atom("g"), 0, KestroneLexer::LetKeyword); });
+    EXPECT_EQ(error.message, "Identifier 'g' has already been declared");
+}
+
+// Long parameter lists are checked for repeats through a set; the repeat is
+// found wherever it stands.
+TEST_F(ParserCoreTest, LongParameterListsFindRepeatedNames)
+{
+    for (bool repeat : { false, true }) {
+        String* text = source("");
+        Parser parser(&context, text, false);
+        parser.openScope(AtomicString());
+        esprima::ParameterOptions options;
+        KestroneLexer::Token token;
+        std::vector<esprima::ParameterShape> shapes(200, esprima::ParameterShape::Identifier);
+        for (unsigned i = 0; i < shapes.size(); i++) {
+            unsigned number = repeat && i == shapes.size() - 1 ? 3 : i;
+            parser.validateParameter(options, token, atom(("p" + std::to_string(number)).c_str()));
+        }
+        EXPECT_EQ(options.hasDuplicateName, repeat);
+        CaughtError error = errorOf([&] { parser.recordParameters(shapes.data(), shapes.size(), options, true); });
+        EXPECT_EQ(error.thrown, repeat);
+    }
+}
+
 TEST_F(ParserCoreTest, ParameterValidationRecordsStrictViolations)
 {
     String* text = source("eval a a implements yield");
@@ -510,7 +565,13 @@ TEST_F(ParserCoreTest, ParameterValidationRecordsStrictViolations)
         esprima::ParameterOptions options;
         parser.validateParameter(options, parser.lookahead, atom("a"));
         parser.validateParameter(options, parser.lookahead, atom("a"));
-        EXPECT_STREQ(options.strictedMessage, "Strict mode function may not have duplicate parameter names");
+        // Sloppy code keeps the first restricted name, which a later
+        // "use strict" in the body raises.
+        EXPECT_STREQ(strict ? options.strictedMessage : options.firstRestrictedMessage,
+            "Strict mode function may not have duplicate parameter names");
+        parser.validateParameter(options, parser.lookahead, vm->staticStrings().eval);
+        EXPECT_STREQ(strict ? options.strictedMessage : options.firstRestrictedMessage,
+            "Strict mode function may not have duplicate parameter names");
         esprima::ParameterOptions restricted;
         parser.validateParameter(restricted, parser.lookahead, vm->staticStrings().eval);
         if (strict)
@@ -605,18 +666,31 @@ TEST_F(ParserCoreTest, RegularExpressionRescan)
 
 TEST_F(ParserCoreTest, EscapedReservedWordsAreNoIdentifiers)
 {
-    const std::pair<const char*, bool> cases[] = { { "\\u0069f", false }, { "n\\u0075ll", false },
-        { "\\u0061b", true }, { "g\\u0065t", true }, { "l\\u0065t", true }, { "if", true } };
-    for (const auto& test : cases) {
-        String* text = source(test.first);
+    struct Case {
+        const char* word;
+        bool strict;
+        bool accepted;
+    };
+    const Case cases[] = { { "\\u0069f", false, false }, { "n\\u0075ll", false, false }, { "\\u0061b", false, true },
+        { "g\\u0065t", false, true }, { "l\\u0065t", false, true }, { "if", false, true },
+        // Strict code reserves these words too, escaped or not.
+        { "l\\u0065t", true, false }, { "st\\u0061tic", true, false }, { "yi\\u0065ld", true, false },
+        { "g\\u0065t", true, true } };
+    for (const Case& test : cases) {
+        // The word is read by nextToken, where strict code turns unescaped
+        // reserved words into keywords; an escaped one stays an identifier.
+        String* text = source((std::string("x ") + test.word).c_str());
         CaughtError error = errorOf([&] {
-            Parser parser(&context, text, false);
+            Parser parser(&context, text, false, test.strict);
             parser.readFirstToken();
+            parser.nextToken();
+            if (parser.lookahead.hasFlag(KestroneLexer::HasAllocatedValue))
+                EXPECT_EQ(parser.lookahead.type, KestroneLexer::Identifier) << test.word;
             parser.checkNotEscapedReservedWord(parser.lookahead);
         });
-        EXPECT_EQ(!error.thrown, test.second) << test.first;
+        EXPECT_EQ(!error.thrown, test.accepted) << test.word << " strict " << test.strict;
         if (error.thrown) {
-            EXPECT_EQ(error.message, "Keyword must not contain escaped characters " + std::string(test.first));
+            EXPECT_EQ(error.message, "Keyword must not contain escaped characters " + std::string(test.word));
         }
     }
 }

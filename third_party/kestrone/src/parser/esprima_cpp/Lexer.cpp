@@ -2,6 +2,7 @@
 
 #include "parser/esprima_cpp/ParserContext.h"
 #include "runtime/Context.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringConversions.h"
 #include "runtime/StringKinds.h"
@@ -184,6 +185,14 @@ bool KestroneLexer::isIdentifierPart(char32_t codePoint)
     if (codePoint < 128)
         return (asciiClass(codePoint) & IdentifierPartClass) && codePoint != '\\';
     return codePoint <= 0xFFFF ? isIdentifierPartBMP(codePoint) : isIdentifierPartSupplementary(codePoint);
+}
+
+bool KestroneLexer::startsIdentifierAt(size_t position) const
+{
+    char16_t unit = unitAt(position);
+    if (unit < 128)
+        return asciiClass(unit) & IdentifierStartClass;
+    return isIdentifierStart(codePointAt(position));
 }
 
 bool KestroneLexer::isWhiteSpace(char32_t c)
@@ -370,6 +379,7 @@ void KestroneLexer::readToken(Token& token)
 {
     token.type = InvalidToken;
     token.secondaryKeywordKind = NotKeyword;
+    token.lineSpan = 0;
     token.flags &= ~(LeadingZeroDecimal | LegacyOctal | HasAllocatedValue | NeedsConversion);
 
     if (index >= m_length) {
@@ -431,7 +441,8 @@ void KestroneLexer::readToken(Token& token)
         finishIdentifierToken(token, readPlainIdentifier(), start);
         return;
     }
-    readPunctuator(token, static_cast<char16_t>(c));
+    // No punctuator is spelt with a non-ASCII character.
+    throwIllegalAt(index + (c > 0xFFFF ? 2 : 1));
 }
 
 KestroneLexer::ScannedName KestroneLexer::readPlainIdentifier()
@@ -641,6 +652,9 @@ void KestroneLexer::readPunctuator(Token& token, char16_t c)
 
 SourceStringView KestroneLexer::Token::nameView(KestroneLexer& lexer) const
 {
+    // A string literal's value word is not a name (it is decoded lazily and
+    // may be 8-bit); its text comes from stringValue.
+    KESTRONE_RELEASE_ASSERT(type == Identifier || type == Keyword || type == BooleanLiteral || type == NullLiteral);
     if (type == Keyword) {
         String* word = keywordToAtomicString(lexer.context(), static_cast<KeywordKind>(kind)).string();
         StringBufferAccess access = word->bufferAccess();

@@ -200,6 +200,9 @@ public:
         uint8_t type = InvalidToken;
         uint8_t secondaryKeywordKind = NotKeyword;
         uint8_t flags = 0;
+        // Line terminators inside the token (string line continuations,
+        // template chunks): lineNumber - lineSpan is the line it starts on.
+        uint32_t lineSpan = 0;
         size_t lineNumber = 0;
         size_t lineStart = 0;
         size_t start = 0;
@@ -322,7 +325,13 @@ private:
     void readPunctuator(Token& token, char16_t first);
 
     void readNumber(Token& token);
+    void readHexNumber(Token& token, size_t start);
+    void readBinaryNumber(Token& token, size_t start);
+    void readOctalNumber(Token& token, size_t start, bool isLegacy);
     void readRadixNumber(Token& token, size_t start, unsigned bitsPerDigit, bool isLegacy);
+    // Whether the character at `position` would start an identifier, an escaped
+    // one (a backslash) included: a number may not run into one (3in, 3\u0061).
+    bool startsIdentifierAt(size_t position) const;
     bool isLegacyOctalLiteral() const;
     void checkNumericSeparators(size_t start, bool isBigInt, char16_t prefixLower);
     void finishRadixNumber(Token& token, size_t start, double value, bool isBigInt, bool hasSeparators,

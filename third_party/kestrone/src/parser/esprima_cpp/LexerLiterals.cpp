@@ -138,21 +138,21 @@ void KestroneLexer::readNumber(Token& token)
             char16_t next = unitAt(index);
             if (next == 'x' || next == 'X') {
                 index++;
-                readRadixNumber(token, start, 4, false);
+                readHexNumber(token, start);
                 return;
             }
             if (next == 'b' || next == 'B') {
                 index++;
-                readRadixNumber(token, start, 1, false);
+                readBinaryNumber(token, start);
                 return;
             }
             if (next == 'o' || next == 'O') {
                 index++;
-                readRadixNumber(token, start, 3, false);
+                readOctalNumber(token, start, false);
                 return;
             }
             if (isOctalDigit(next) && isLegacyOctalLiteral()) {
-                readRadixNumber(token, start, 3, true);
+                readOctalNumber(token, start, true);
                 return;
             }
         }
@@ -189,7 +189,7 @@ void KestroneLexer::readNumber(Token& token)
         index++;
         isBigInt = true;
     }
-    if (index < m_length && isIdentifierStart(codePointAt(index)))
+    if (index < m_length && startsIdentifierAt(index))
         throwIllegalAt(index);
 
     if (hasSeparators) {
@@ -291,11 +291,26 @@ void KestroneLexer::readRadixNumber(Token& token, size_t start, unsigned bitsPer
         isBigInt = true;
     }
     // A literal runs into no identifier character or further digit: 0b12, 0o9, 0x1g.
-    if (index < m_length && (isIdentifierStart(codePointAt(index)) || isDecimalDigit(unitAt(index))))
+    if (index < m_length && (startsIdentifierAt(index) || isDecimalDigit(unitAt(index))))
         throwIllegalAt(index);
     if (hasSeparators)
         checkNumericSeparators(start, isBigInt, radix == 16 ? 'x' : radix == 8 ? 'o' : 'b');
     finishRadixNumber(token, start, value.value(), isBigInt, hasSeparators, isLegacy);
+}
+
+void KestroneLexer::readHexNumber(Token& token, size_t start)
+{
+    readRadixNumber(token, start, 4, false);
+}
+
+void KestroneLexer::readBinaryNumber(Token& token, size_t start)
+{
+    readRadixNumber(token, start, 1, false);
+}
+
+void KestroneLexer::readOctalNumber(Token& token, size_t start, bool isLegacy)
+{
+    readRadixNumber(token, start, 3, isLegacy);
 }
 
 std::string KestroneLexer::Token::bigIntText(KestroneLexer& lexer) const
@@ -449,6 +464,7 @@ void KestroneLexer::readStringLiteral(Token& token)
     }
 
     token.type = StringLiteral;
+    token.lineSpan = static_cast<uint32_t>(lineNumber - startLineNumber);
     token.lineNumber = lineNumber;
     token.lineStart = lineStart;
     token.start = start;
@@ -560,6 +576,7 @@ String* KestroneLexer::Token::stringValue(KestroneLexer& lexer)
 void KestroneLexer::readTemplatePart(Token& token, bool head)
 {
     size_t start = head ? index - 1 : index;
+    size_t startLineNumber = lineNumber;
     std::u16string cooked;
     std::u16string raw;
     bool tail = false;
@@ -693,6 +710,7 @@ void KestroneLexer::readTemplatePart(Token& token, bool head)
     token.type = Template;
     token.templatePart = part;
     token.valueEnd = 0;
+    token.lineSpan = static_cast<uint32_t>(lineNumber - startLineNumber);
     token.lineNumber = lineNumber;
     token.lineStart = lineStart;
     token.start = start;

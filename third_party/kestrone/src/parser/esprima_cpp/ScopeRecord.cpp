@@ -1,5 +1,7 @@
 #include "parser/esprima_cpp/ScopeRecord.h"
 
+#include <algorithm>
+
 #include <gc.h>
 #include <new>
 
@@ -73,7 +75,8 @@ size_t ScopeRecord::findDeclaredName(AtomicString name) const
 size_t ScopeRecord::addDeclaredName(AtomicString name, uint8_t flags, uint16_t blockIndex)
 {
     size_t index = m_declaredNames.size();
-    m_declaredNames.append(DeclaredName { flags, blockIndex, name });
+    uint16_t highestVarBlockIndex = (flags & DeclaredName::IsExplicitVar) ? blockIndex : 0;
+    m_declaredNames.append(DeclaredName { flags, blockIndex, highestVarBlockIndex, name });
     if (m_declaredNameIndex) {
         m_declaredNameIndex->insert({ name.string(), index });
     } else if (m_declaredNames.size() > declaredNameArrayLimit) {
@@ -115,13 +118,20 @@ void ScopeRecord::removeBlockAt(size_t position)
     m_blockCount--;
 }
 
+size_t ScopeRecord::findBlockPosition(uint16_t blockIndex) const
+{
+    // Blocks are appended as they open, so the list is in index order (and
+    // stays so when a block is removed): a binary search finds one.
+    LexicalBlockRecord** end = m_blocks + m_blockCount;
+    LexicalBlockRecord** found = std::lower_bound(m_blocks, end, blockIndex,
+        [](const LexicalBlockRecord* block, uint16_t index) { return block->blockIndex < index; });
+    return found != end && (*found)->blockIndex == blockIndex ? static_cast<size_t>(found - m_blocks) : SIZE_MAX;
+}
+
 LexicalBlockRecord* ScopeRecord::findBlock(uint16_t blockIndex) const
 {
-    for (size_t i = 0; i < m_blockCount; i++) {
-        if (m_blocks[i]->blockIndex == blockIndex)
-            return m_blocks[i];
-    }
-    return nullptr;
+    size_t position = findBlockPosition(blockIndex);
+    return position == SIZE_MAX ? nullptr : m_blocks[position];
 }
 
 void ScopeRecord::appendChild(ScopeRecord* child)

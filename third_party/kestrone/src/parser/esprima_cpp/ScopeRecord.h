@@ -61,7 +61,11 @@ struct DeclaredName {
         IsVarDeclaration = 4,
     };
     uint8_t flags;
+    // The block of the first declaration.
     uint16_t blockIndex;
+    // The highest block index of an explicit var of the name: a let or const
+    // in an open block conflicts with any var declared at or inside it.
+    uint16_t highestVarBlockIndex;
     AtomicString name;
 };
 
@@ -96,6 +100,8 @@ public:
     void appendBlock(LexicalBlockRecord* block);
     void removeBlockAt(size_t position);
     size_t blockCount() const { return m_blockCount; }
+    // The position of the block with that index in the list, SIZE_MAX if none.
+    size_t findBlockPosition(uint16_t blockIndex) const;
     LexicalBlockRecord* blockAt(size_t position) const { return m_blocks[position]; }
     LexicalBlockRecord* findBlock(uint16_t blockIndex) const;
 

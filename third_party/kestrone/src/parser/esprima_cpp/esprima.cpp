@@ -8,6 +8,7 @@
 #include "runtime/StringView.h"
 #include "runtime/ThreadLocal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -106,7 +107,10 @@ void Parser::nextToken(KestroneLexer::Token* consumed)
     startMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
     scanner.readToken(lookahead);
     hasLineTerminator = startMarker.lineNumber != lastMarker.lineNumber;
+    // A word written with escapes stays an identifier token, so that the
+    // grammar can still refuse it as an escaped reserved word.
     if (parserContext->strict && lookahead.type == KestroneLexer::Identifier
+        && !lookahead.hasFlag(KestroneLexer::HasAllocatedValue)
         && lookahead.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
         && lookahead.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd) {
         uint8_t kind = lookahead.secondaryKeywordKind;
@@ -315,15 +319,14 @@ void Parser::tokenStart(const KestroneLexer::Token& token, size_t& lineNumber, s
     lineStart = token.lineStart;
     if (token.start >= token.lineStart)
         return;
-    // A token that spans lines (a string with line continuations, a
-    // template chunk) records where it ends: count back to its first line.
-    for (size_t i = token.start; i < token.lineStart; i++) {
-        char16_t unit = scanner.unitAt(i);
-        if (unit == 0x0D && i + 1 < token.lineStart && scanner.unitAt(i + 1) == 0x0A)
-            continue;
-        if (KestroneLexer::isLineTerminator(unit))
-            lineNumber--;
+    if (token.start == startMarker.index) {
+        lineNumber = startMarker.lineNumber;
+        lineStart = startMarker.lineStart;
+        return;
     }
+    // A token that spans lines (a string with line continuations, a
+    // template chunk) records where it ends and how many lines it spans.
+    lineNumber -= token.lineSpan;
     lineStart = token.start;
     while (lineStart > 0 && !KestroneLexer::isLineTerminator(scanner.unitAt(lineStart - 1)))
         lineStart--;
@@ -374,7 +377,11 @@ void Parser::throwUnexpectedToken(const KestroneLexer::Token& token, const char*
 
 void Parser::checkNotEscapedReservedWord(const KestroneLexer::Token& token)
 {
-    if (token.isEscapedReservedWord())
+    bool isEscapedStrictWord = parserContext->strict && token.type == KestroneLexer::Identifier
+        && token.hasFlag(KestroneLexer::HasAllocatedValue)
+        && token.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
+        && token.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd;
+    if (token.isEscapedReservedWord() || isEscapedStrictWord)
         throwUnexpectedToken(token, "Keyword must not contain escaped characters");
 }
 
@@ -408,7 +415,18 @@ void Parser::validateParameter(ParameterOptions& options, const KestroneLexer::T
     StaticStrings& strings = context->staticStrings();
     if ((parserContext->allowYield && name == strings.yield) || (parserContext->await && name == strings.await))
         throwUnexpectedToken(token);
-    bool isDuplicate = contains(options.parameterNames, name);
+    bool isDuplicate;
+    constexpr size_t linearSearchLimit = 16;
+    if (options.parameterNames.size() < linearSearchLimit) {
+        isDuplicate = contains(options.parameterNames, name);
+    } else {
+        if (options.nameSet.empty()) {
+            for (AtomicString previous : options.parameterNames)
+                options.nameSet.insert(previous.string());
+        }
+        isDuplicate = !options.nameSet.insert(name.string()).second;
+    }
+    options.hasDuplicateName |= isDuplicate;
     if (parserContext->strict) {
         if (options.stricted.type == KestroneLexer::InvalidToken) {
             if (isEvalOrArguments(context, name)) {
@@ -427,8 +445,8 @@ void Parser::validateParameter(ParameterOptions& options, const KestroneLexer::T
             options.firstRestricted = token;
             options.firstRestrictedMessage = strictReservedWordMessage;
         } else if (isDuplicate) {
-            options.stricted = token;
-            options.strictedMessage = strictDuplicateParameterMessage;
+            options.firstRestricted = token;
+            options.firstRestrictedMessage = strictDuplicateParameterMessage;
         }
     }
     options.parameterNames.push_back(name);
@@ -463,23 +481,20 @@ void Parser::recordParameters(const ParameterShape* shapes, size_t count, const 
     scope->parameterCount = static_cast<uint16_t>(count);
     scope->hasNonSimpleParameterList = !isSimple;
 
-    const std::vector<AtomicString>& names = options.parameterNames;
-    if (!isSimple || isArrowFunction) {
-        for (size_t i = 0; i < names.size(); i++) {
-            for (size_t j = 0; j < i; j++) {
-                if (names[i] == names[j])
-                    throwError(duplicateArgumentMessage);
-            }
-        }
-    }
+    if ((!isSimple || isArrowFunction) && options.hasDuplicateName)
+        throwError(duplicateArgumentMessage);
     if (isReparsing)
         return;
-    for (AtomicString name : names) {
+    constexpr uint8_t parameterFlags = DeclaredName::IsParameter | DeclaredName::IsExplicitVar | DeclaredName::IsVarDeclaration;
+    for (AtomicString name : options.parameterNames) {
         scope->parameterNames.append(name);
-        if (scope->findDeclaredName(name) == SIZE_MAX) {
-            scope->addDeclaredName(name, DeclaredName::IsParameter | DeclaredName::IsExplicitVar | DeclaredName::IsVarDeclaration,
-                scope->parameterBlockIndex);
-        }
+        // A name declared before (the function's own name) becomes a
+        // parameter as well: later declarations must see it as one.
+        size_t existing = scope->findDeclaredName(name);
+        if (existing == SIZE_MAX)
+            scope->addDeclaredName(name, parameterFlags, scope->parameterBlockIndex);
+        else
+            scope->declaredName(existing).flags |= parameterFlags;
     }
 }
 
@@ -529,12 +544,11 @@ void Parser::closeBlock(BlockSave& save)
         // children and its used names move to its parent.
         uint16_t index = block->blockIndex;
         uint16_t parentIndex = block->parentBlockIndex;
-        size_t position = SIZE_MAX;
-        for (size_t i = 0; i < currentScope->blockCount(); i++) {
+        // Only blocks opened inside it, which come after it, can name it.
+        size_t position = currentScope->findBlockPosition(index);
+        for (size_t i = position + 1; i < currentScope->blockCount(); i++) {
             LexicalBlockRecord* other = currentScope->blockAt(i);
-            if (other == block)
-                position = i;
-            else if (other->parentBlockIndex == index)
+            if (other->parentBlockIndex == index)
                 other->parentBlockIndex = parentIndex;
         }
         for (ScopeRecord* child = currentScope->firstChild; child; child = child->nextSibling) {
@@ -545,8 +559,7 @@ void Parser::closeBlock(BlockSave& save)
             for (AtomicString name : block->usedNames)
                 parent->addUsedName(name);
         }
-        if (position != SIZE_MAX)
-            currentScope->removeBlockAt(position);
+        currentScope->removeBlockAt(position);
     }
     currentBlockIndex = save.previousBlockIndex;
     currentBlock = save.previousBlock;
@@ -567,28 +580,32 @@ void Parser::addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, 
     const uint8_t varFlags = DeclaredName::IsVarDeclaration | (isExplicitVar ? DeclaredName::IsExplicitVar : 0);
 
     if (kind == KestroneLexer::VarKeyword) {
-        // var may name a simple catch parameter of an enclosing catch clause.
+        // var may name a simple catch parameter of an enclosing catch clause;
+        // a let or const of the name in a block in between still conflicts.
         bool isCatchParameter = isExplicitVar && contains(parserContext->catchClauseSimplyDeclaredVariableNames, name);
-        if (!isCatchParameter) {
-            for (LexicalBlockRecord* block = scope->findBlock(blockIndex); block;
-                 block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : scope->findBlock(block->parentBlockIndex)) {
-                if (block->hasLexicallyDeclaredName(name))
-                    throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
-                if (isExplicitVar && block->blockIndex != scope->parameterBlockIndex) {
-                    for (AtomicString barrier : block->namesVarMayNotCross) {
-                        if (barrier == name)
-                            throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
-                    }
+        for (LexicalBlockRecord* block = scope->findBlock(blockIndex); block;
+             block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : scope->findBlock(block->parentBlockIndex)) {
+            bool isCatchClauseOfName = isCatchParameter && block->kind == LexicalBlockKind::CatchClause;
+            if (block->hasLexicallyDeclaredName(name) && !isCatchClauseOfName)
+                throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
+            if (isExplicitVar && block->blockIndex != scope->parameterBlockIndex) {
+                for (AtomicString barrier : block->namesVarMayNotCross) {
+                    if (barrier == name)
+                        throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
                 }
-                if (!isExplicitVar)
-                    break;
             }
+            if (!isExplicitVar)
+                break;
         }
         size_t index = scope->findDeclaredName(name);
-        if (index == SIZE_MAX)
+        if (index == SIZE_MAX) {
             scope->addDeclaredName(name, varFlags, blockIndex);
-        else
-            scope->declaredName(index).flags |= varFlags;
+        } else {
+            DeclaredName& declared = scope->declaredName(index);
+            declared.flags |= varFlags;
+            if (isExplicitVar)
+                declared.highestVarBlockIndex = std::max(declared.highestVarBlockIndex, blockIndex);
+        }
     } else {
         LexicalBlockRecord* block = scope->findBlock(blockIndex);
         KESTRONE_RELEASE_ASSERT(block);
@@ -597,7 +614,9 @@ void Parser::addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, 
         size_t index = scope->findDeclaredName(name);
         if (index != SIZE_MAX) {
             const DeclaredName& declared = scope->declaredName(index);
-            if ((declared.flags & DeclaredName::IsExplicitVar) && declared.blockIndex >= blockIndex)
+            // A var declared in this block or in one opened inside it (a
+            // higher index, as this block is still open) crosses this one.
+            if ((declared.flags & DeclaredName::IsExplicitVar) && declared.highestVarBlockIndex >= blockIndex)
                 throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
         }
         block->addLexicallyDeclaredName(name, kind == KestroneLexer::ConstKeyword);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace Kestrone {
@@ -44,6 +45,10 @@ struct TemplateElement {
 // What parameter validation records while one parameter list is parsed.
 struct ParameterOptions {
     std::vector<AtomicString> parameterNames;
+    // Set once a name repeats. Long lists are checked through a set, so that
+    // a list of tens of thousands of names stays linear.
+    bool hasDuplicateName = false;
+    std::unordered_set<String*> nameSet;
     KestroneLexer::Token stricted;
     const char* strictedMessage = nullptr;
     KestroneLexer::Token firstRestricted;
@@ -119,7 +124,7 @@ public:
     [[noreturn]] void throwUnexpectedToken(const KestroneLexer::Token& token, const char* message = nullptr);
 
     // Where an identifier reference or binding is read: a reserved word
-    // written with escapes (\u0069f) is an IdentifierName only.
+    // written with escapes (\u0069f; in strict code also l\u0065t, st\u0061tic) is an IdentifierName only.
     void checkNotEscapedReservedWord(const KestroneLexer::Token& token);
 
     // In strict code: refuses legacy octal numbers and string escapes, and
