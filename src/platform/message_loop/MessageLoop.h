@@ -23,6 +23,13 @@ class MessageLoop;
 class Mutex;
 class RunLoop;
 
+struct MessageLoopTask;
+
+// Releases what a record's arguments own when the record is dropped without
+// running (a destroyed loop, a cancelled task or owner). It runs on the
+// loop's thread, so it may free collector blocks.
+using TaskDiscardFunction = void (*)(MessageLoopTask*);
+
 // One record layout for posted tasks and idle callbacks. Task records live
 // on the process heap (any thread may post); idle-callback records are
 // uncollectable collector blocks, so what their arguments point to stays
@@ -35,9 +42,8 @@ struct MessageLoopTask {
     MessageLoop* loop;
     void* owner;
     bool alive; // tasks only
-    // Releases what the arguments own when the record is dropped without
-    // running (a destroyed loop, a cancelled owner). Null for most records.
-    void (*discard)(MessageLoopTask*);
+    // Null for most records.
+    TaskDiscardFunction discard;
 };
 using Idler = MessageLoopTask;
 
@@ -61,9 +67,16 @@ public:
     static MessageLoop* create();
 
     // Any thread. Returns the task record, or null when the loop has been
-    // destroyed (the post is dropped).
-    virtual MessageLoopTask* postTask(void* owner, TaskFunction1, void* argument) = 0;
-    virtual MessageLoopTask* postTask(void* owner, TaskFunction2, void* argument1, void* argument2)
+    // destroyed: the post is refused, nothing is called and the arguments
+    // stay the caller's. A task accepted with a discard function gets either
+    // its function or its discard function called, exactly once, on the
+    // loop's thread; the record is complete before another thread can see
+    // it, so workers may post blocks that only the loop's thread may free.
+    virtual MessageLoopTask* postTask(
+        void* owner, TaskFunction1, void* argument, TaskDiscardFunction discard = nullptr)
+        = 0;
+    virtual MessageLoopTask* postTask(void* owner, TaskFunction2, void* argument1, void* argument2,
+        TaskDiscardFunction discard = nullptr)
         = 0;
     // Engine thread. Idle callbacks fire on the loop's next timer phase in
     // the order they were added. Null when the loop has been destroyed.

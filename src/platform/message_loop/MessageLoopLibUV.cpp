@@ -26,13 +26,13 @@ namespace {
     }
 
     MessageLoopTask* newTaskRecord(MessageLoop* loop, void* owner, void* function,
-        unsigned argumentCount, void* argument1, void* argument2, void* argument3)
+        unsigned argumentCount, void* argument1, void* argument2, TaskDiscardFunction discard)
     {
         auto* task = static_cast<MessageLoopTask*>(malloc(sizeof(MessageLoopTask)));
         if (!task)
             throw std::bad_alloc();
-        *task = MessageLoopTask { function, { argument1, argument2, argument3 }, argumentCount,
-            nullptr, loop, owner, true, nullptr };
+        *task = MessageLoopTask { function, { argument1, argument2, nullptr }, argumentCount,
+            nullptr, loop, owner, true, discard };
         return task;
     }
 
@@ -197,21 +197,24 @@ MessageLoopTask* MessageLoopLibUV::post(MessageLoopTask* task)
             return task;
         }
     }
-    discardTask(task);
+    // Refused: the poster may be a worker, which must not run a discard
+    // function meant for the loop's thread. The arguments stay its own.
+    free(task);
     return nullptr;
 }
 
-MessageLoopTask* MessageLoopLibUV::postTask(void* owner, TaskFunction1 function, void* argument)
+MessageLoopTask* MessageLoopLibUV::postTask(
+    void* owner, TaskFunction1 function, void* argument, TaskDiscardFunction discard)
 {
     return post(newTaskRecord(
-        this, owner, reinterpret_cast<void*>(function), 1, argument, nullptr, nullptr));
+        this, owner, reinterpret_cast<void*>(function), 1, argument, nullptr, discard));
 }
 
-MessageLoopTask* MessageLoopLibUV::postTask(
-    void* owner, TaskFunction2 function, void* argument1, void* argument2)
+MessageLoopTask* MessageLoopLibUV::postTask(void* owner, TaskFunction2 function, void* argument1,
+    void* argument2, TaskDiscardFunction discard)
 {
     return post(newTaskRecord(
-        this, owner, reinterpret_cast<void*>(function), 2, argument1, argument2, nullptr));
+        this, owner, reinterpret_cast<void*>(function), 2, argument1, argument2, discard));
 }
 
 void MessageLoopLibUV::onAsync(uv_async_t* handle)
@@ -388,10 +391,12 @@ MessageLoopTask* MessageLoopLibUV::postFunction(const std::function<void()>& fun
         }
         return schedule(record);
     }
-    record = newTaskRecord(
-        this, nullptr, reinterpret_cast<void*>(&runFunctionHolder), 1, holder, nullptr, nullptr);
-    record->discard = &deleteFunctionHolder;
-    return post(record);
+    record = newTaskRecord(this, nullptr, reinterpret_cast<void*>(&runFunctionHolder), 1, holder,
+        nullptr, &deleteFunctionHolder);
+    record = post(record);
+    if (!record)
+        delete holder;
+    return record;
 }
 
 // The call bridge.

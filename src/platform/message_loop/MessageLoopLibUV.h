@@ -17,9 +17,10 @@ class MessageLoopLibUV final : public MessageLoop {
 public:
     explicit MessageLoopLibUV(RunLoopLibUV*);
 
-    MessageLoopTask* postTask(void* owner, TaskFunction1, void* argument) override;
     MessageLoopTask* postTask(
-        void* owner, TaskFunction2, void* argument1, void* argument2) override;
+        void* owner, TaskFunction1, void* argument, TaskDiscardFunction discard = nullptr) override;
+    MessageLoopTask* postTask(void* owner, TaskFunction2, void* argument1, void* argument2,
+        TaskDiscardFunction discard = nullptr) override;
     Idler* addIdler(void* owner, TaskFunction1, void* argument) override;
     Idler* addIdler(void* owner, TaskFunction2, void* argument1, void* argument2) override;
     Idler* addIdler(

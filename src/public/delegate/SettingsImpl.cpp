@@ -26,6 +26,22 @@ namespace {
         return true;
     }
 
+    // Reads a leading base-10 number for an unsigned 32-bit setting, the same
+    // way: the whole unsigned range is taken, and a negative number down to
+    // the smallest int wraps as it would through int. False when there is no
+    // number or it fits neither.
+    bool parseLeadingUnsigned(const std::string& text, unsigned int& result)
+    {
+        const char* start = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        long long value = strtoll(start, &end, 10);
+        if (end == start || errno == ERANGE || value < INT_MIN || value > UINT_MAX)
+            return false;
+        result = static_cast<unsigned int>(value);
+        return true;
+    }
+
     std::string formatUnsigned(unsigned int value)
     {
         char text[16];
@@ -118,10 +134,10 @@ int SettingsImpl::GetWebSecurityMode() { return GetValue("webSecurityMode") == "
 unsigned int SettingsImpl::number(const char* key, unsigned int whenEmpty)
 {
     std::string text = GetValue(key);
-    int value;
-    if (text.empty() || !parseLeadingInt(text, value))
+    unsigned int value;
+    if (text.empty() || !parseLeadingUnsigned(text, value))
         return whenEmpty;
-    return static_cast<unsigned int>(value);
+    return value;
 }
 
 unsigned int SettingsImpl::GetIdleModeJob() { return number("idleModeJob", 7); }

@@ -328,20 +328,20 @@ void WebContainerImpl::EvaluateJavaScript(
         owned->container->m_view->evaluateJavaScriptForHost(
             String::fromUTF8(owned->script), owned->callback);
     };
+    // A record dropped unrun (the view went first) is freed with it.
+    Quendril::TaskDiscardFunction discard = [](Quendril::MessageLoopTask* dropped) {
+        delete static_cast<Record*>(dropped->arguments[0]);
+    };
     Quendril::MessageLoop* loop = m_view->messageLoop();
     Quendril::MessageLoopTask* task = nullptr;
     if (loop->isLoopThread()) {
         task = loop->addIdler(nullptr, run, record);
-        // A record dropped unrun (the view went first) is freed with it.
-        // A task posted from another thread may already be running by the
-        // time the poster could set this, so only idle callbacks get it.
         if (task)
-            task->discard = [](Quendril::MessageLoopTask* dropped) {
-                delete static_cast<Record*>(dropped->arguments[0]);
-            };
+            task->discard = discard;
     } else {
-        task = loop->postTask(nullptr, run, record);
+        task = loop->postTask(nullptr, run, record, discard);
     }
+    // Refused by a destroyed loop: the record is still ours.
     if (!task)
         delete record;
 }
@@ -399,10 +399,11 @@ void WebContainerImpl::Blur()
 // 27
 void WebContainerImpl::SetSettings(const Settings* constSettings)
 {
-    // The operation owns the object from here on.
-    auto* settings = const_cast<Settings*>(constSettings);
-    posted([this, settings] {
-        std::unique_ptr<Settings> owned(settings);
+    // The operation owns the object from here on. The posted function holds
+    // it, so a function the loop drops without running deletes it too.
+    std::shared_ptr<Settings> owned(const_cast<Settings*>(constSettings));
+    posted([this, owned] {
+        Settings* settings = owned.get();
         Quendril::WebView* view = m_view;
         view->setUserAgent(String::fromUTF8(settings->GetUserAgent()));
         view->setProxyURL(settings->GetProxyURL());

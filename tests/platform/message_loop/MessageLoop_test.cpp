@@ -442,6 +442,54 @@ TEST_F(MessageLoopTest, DestroyDropsPendingWorkWithoutRunningIt)
     EXPECT_EQ(*captured, 0);
 }
 
+TEST_F(MessageLoopTest, DroppedTasksCallTheirDiscardFunctionOnTheEngineThread)
+{
+    struct Counts {
+        std::atomic<int> ran { 0 };
+        std::atomic<int> discarded { 0 };
+        std::atomic<int> discardedElsewhere { 0 };
+    } counts;
+    TaskFunction1 run = [](MessageLoopTask*, void* c) { ++static_cast<Counts*>(c)->ran; };
+    TaskFunction2 run2 = [](MessageLoopTask*, void* c, void*) { ++static_cast<Counts*>(c)->ran; };
+    TaskDiscardFunction discard = [](MessageLoopTask* task) {
+        auto* c = static_cast<Counts*>(task->arguments[0]);
+        ++c->discarded;
+        if (!isMainThread())
+            ++c->discardedElsewhere;
+    };
+
+    // Run or cancelled: the function or the discard function, never both.
+    // Posted by a worker while the engine thread is busy here, so neither
+    // has run when the second is cancelled.
+    onEngineThread([&] {
+        MessageLoopTask* cancelled = nullptr;
+        std::thread([&] {
+            loop->postTask(nullptr, run, &counts, discard);
+            cancelled = loop->postTask(nullptr, run, &counts, discard);
+        }).join();
+        loop->cancelTask(cancelled);
+    });
+    drain();
+    EXPECT_EQ(counts.ran, 1);
+    EXPECT_EQ(counts.discarded, 1);
+
+    // Still queued when the loop goes.
+    onEngineThread([&] {
+        std::thread([&] {
+            loop->postTask(nullptr, run, &counts, discard);
+            loop->postTask(nullptr, run2, &counts, nullptr, discard);
+        }).join();
+        loop->destroy();
+    });
+    EXPECT_EQ(counts.ran, 1);
+    EXPECT_EQ(counts.discarded, 3);
+
+    // Refused by the destroyed loop: nothing is called, on any thread.
+    std::thread([&] { EXPECT_EQ(loop->postTask(nullptr, run, &counts, discard), nullptr); }).join();
+    EXPECT_EQ(counts.discarded, 3);
+    EXPECT_EQ(counts.discardedElsewhere, 0);
+}
+
 TEST_F(MessageLoopTest, TaskThatDestroysItsLoopEndsTheBatch)
 {
     Mark second { &journal, "task 2" };

@@ -126,7 +126,10 @@ TEST(Settings, NumbersParseLikeTheStandardConversionAndFallBackWhenUnreadable)
     };
     for (Case c : { Case { "12abc", 12, 12 }, Case { "  42", 42, 42 }, Case { "+5", 5, 5 },
              Case { "-1", 4294967295u, 4294967295u }, Case { "", 7, 0 }, Case { "abc", 7, 0 },
-             Case { "99999999999", 7, 0 }, Case { "2147483647", 2147483647u, 2147483647u } }) {
+             Case { "99999999999", 7, 0 }, Case { "2147483647", 2147483647u, 2147483647u },
+             Case { "2147483648", 2147483648u, 2147483648u },
+             Case { "4294967295", 4294967295u, 4294967295u }, Case { "4294967296", 7, 0 },
+             Case { "-2147483648", 2147483648u, 2147483648u }, Case { "-2147483649", 7, 0 } }) {
         std::unique_ptr<Settings> settings(Settings::Create());
         settings->SetValue("idleModeJob", c.text);
         settings->SetValue("idleModeCheckIntervalInMS", c.text);
@@ -139,6 +142,7 @@ TEST(Settings, NumbersParseLikeTheStandardConversionAndFallBackWhenUnreadable)
     auto settings = withDefaults();
     settings->SetIdleModeJob(4294967295u);
     EXPECT_EQ(settings->GetValue("idleModeJob"), "4294967295");
+    EXPECT_EQ(settings->GetIdleModeJob(), 4294967295u);
     settings->SetDefaultFontSize(-3);
     EXPECT_EQ(settings->GetValue("defaultFontSize"), "-3");
 }

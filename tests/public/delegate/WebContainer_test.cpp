@@ -249,6 +249,79 @@ TEST_F(Containers, SetSettingsKeepsWhatAMalformedSettingDoesNotSay)
     container->Destroy();
 }
 
+// Settings that count their deletions and read as an empty object.
+struct CountedSettings final : Settings {
+    explicit CountedSettings(std::atomic<int>& deletions)
+        : deletions(deletions)
+    {
+    }
+    ~CountedSettings() override { ++deletions; }
+    bool SetValue(const std::string&, const std::string&) override { return true; }
+    std::string GetValue(const std::string&) override { return {}; }
+    std::string GetDefaultUserAgent() override { return {}; }
+    std::string GetUserAgent() override { return {}; }
+    std::string GetProxyURL() override { return {}; }
+    int GetCacheMode() override { return -1; }
+    int GetTTSMode() override { return 0; }
+    std::string GetTTSLanguage() override { return {}; }
+    int GetWebSecurityMode() override { return 1; }
+    unsigned int GetIdleModeJob() override { return 7; }
+    unsigned int GetIdleModeCheckIntervalInMS() override { return 0; }
+    void GetBackgroundColor(unsigned char*, unsigned char*, unsigned char*, unsigned char*) override
+    {
+    }
+    void GetForegroundColor(unsigned char*, unsigned char*, unsigned char*, unsigned char*) override
+    {
+    }
+    bool GetNeedsDownloadWebFontsEarly() override { return false; }
+    bool GetUseHttp2() override { return false; }
+    unsigned int GetNeedsDownScaleImageResourceLargerThan() override { return 0; }
+    bool GetScrollbarVisible() override { return false; }
+    bool GetUseExternalPopup() override { return false; }
+    bool GetUseSpatialNavigation() override { return false; }
+    void SetUserAgent(const std::string&) override { }
+    void SetCacheMode(int) override { }
+    void SetProxyURL(const std::string&) override { }
+    void SetDefaultFontSize(int) override { }
+    void SetTTSMode(int) override { }
+    void SetTTSLanguage(const std::string&) override { }
+    void SetBackgroundColor(unsigned int, unsigned int, unsigned int, unsigned int) override { }
+    void SetForegroundColor(unsigned int, unsigned int, unsigned int, unsigned int) override { }
+    void SetWebSecurityMode(int) override { }
+    void SetIdleModeJob(unsigned int) override { }
+    void SetIdleModeCheckIntervalInMS(unsigned int) override { }
+    void SetNeedsDownloadWebFontsEarly(bool) override { }
+    void SetUseHttp2(bool) override { }
+    void SetNeedsDownScaleImageResourceLargerThan(unsigned int) override { }
+    void SetScrollbarVisible(bool) override { }
+    void SetUseExternalPopup(bool) override { }
+    void SetUseSpatialNavigation(bool) override { }
+    void IterateEntries(std::function<void(const std::string&, const std::string&)>) override { }
+
+    std::atomic<int>& deletions;
+};
+
+TEST_F(Containers, DestroyReleasesPostedSettingsAndScriptRequestsThatNeverRan)
+{
+    WebContainer* container = create(64, 48);
+    std::atomic<int> deletions { 0 };
+    auto heldByCallback = std::make_shared<int>(0);
+    VexaTest::onEngineThread([&] {
+        // Posted by the host while the engine thread is busy here, so both
+        // are still queued when the view goes.
+        std::thread host([&] {
+            container->SetSettings(new CountedSettings(deletions));
+            container->EvaluateJavaScript(
+                "1+1", [heldByCallback](const std::string&) { ++*heldByCallback; });
+        });
+        host.join();
+        container->Destroy();
+    });
+    EXPECT_EQ(deletions.load(), 1);
+    EXPECT_EQ(heldByCallback.use_count(), 1);
+    EXPECT_EQ(*heldByCallback, 0);
+}
+
 TEST_F(Containers, HostTimeoutsAndIdleCallbacksRunOnTheEngineThread)
 {
     WebContainer* container = create();

@@ -105,14 +105,36 @@ void ThreadPool::workerLoop(void* argument)
             pool->m_work.pop_front();
         }
         entry.function(entry.item->data);
-        pool->m_loop->postTask(nullptr, &ThreadPool::freeItemTask, entry.item);
+        pool->releaseOnLoop(entry.item);
     }
-    pool->m_loop->postTask(nullptr, &ThreadPool::freeHolderTask, holder);
+    // The holder keeps the pool alive until here.
+    pool->releaseOnLoop(holder);
 }
 
-void ThreadPool::freeItemTask(MessageLoopTask*, void* item) { GC_FREE(item); }
+void ThreadPool::releaseOnLoop(void* block)
+{
+    // A loop destroyed with the task still queued calls the discard
+    // function instead, on the engine thread too.
+    if (m_loop->postTask(nullptr, &ThreadPool::freeBlockTask, block, &ThreadPool::discardBlock))
+        return;
+    MutexLocker locker(m_workMutex);
+    m_unreleased.push_back(block);
+}
 
-void ThreadPool::freeHolderTask(MessageLoopTask*, void* holder) { GC_FREE(holder); }
+void ThreadPool::freeBlockTask(MessageLoopTask*, void* block) { GC_FREE(block); }
+
+void ThreadPool::discardBlock(MessageLoopTask* task) { GC_FREE(task->arguments[0]); }
+
+void ThreadPool::freeUnreleased()
+{
+    std::vector<void*> blocks;
+    {
+        MutexLocker locker(m_workMutex);
+        blocks.swap(m_unreleased);
+    }
+    for (void* block : blocks)
+        GC_FREE(block);
+}
 
 void ThreadPool::stop()
 {
@@ -120,6 +142,7 @@ void ThreadPool::stop()
     std::vector<Thread*> running(m_running, m_running + m_runningCount);
     for (Thread* thread : running)
         thread->finishUnjoined();
+    freeUnreleased();
 }
 
 void ThreadPool::threadStarted(Thread* thread) { appendRunning(thread); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 namespace Quendril {
 
@@ -46,8 +47,11 @@ private:
     };
 
     static void workerLoop(void* pool);
-    static void freeItemTask(struct MessageLoopTask*, void* item);
-    static void freeHolderTask(struct MessageLoopTask*, void* holder);
+    // Worker: hands an uncollectable block to the engine thread to free.
+    void releaseOnLoop(void* block);
+    static void freeBlockTask(struct MessageLoopTask*, void* block);
+    static void discardBlock(struct MessageLoopTask*);
+    void freeUnreleased();
     void appendRunning(Thread*);
     void removeRunning(Thread*);
 
@@ -65,6 +69,9 @@ private:
     // queue, so no item is ever left without a worker.
     std::list<WorkEntry> m_work;
     bool* m_workerActive { nullptr };
+    // Blocks a worker could not hand over because the loop was already
+    // destroyed; stop() frees them once the workers have been joined.
+    std::vector<void*> m_unreleased;
     Mutex* m_workMutex;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/message_loop/MessageLoop.h"
 #include "support/EngineThread.h"
 
+#include <gc.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +165,48 @@ TEST_F(ThreadingTest, ItemAddedWhileTheLastWorkerEndsStillRuns)
             << "item " << i << " was never run";
     }
     onEngineThread([&] { pool->stop(); });
+}
+
+TEST_F(ThreadingTest, PoolsAreReclaimedWhenTheirLoopGoesWithHandOversPending)
+{
+    // Workers hand each finished item, and at their end the block that
+    // holds the pool, to the engine thread to free. Whether a loop is
+    // destroyed with those hand-overs still queued (stop first) or before
+    // the workers could post them (destroy first), every block is freed
+    // and nothing keeps the pool alive.
+    constexpr int kPools = 8;
+    // Outside the collected heap, so these do not keep the pools alive.
+    std::unique_ptr<void*[]> links(new void*[kPools]());
+    std::atomic<int> done { 0 };
+    onEngineThread([&] {
+        for (int i = 0; i < kPools; ++i) {
+            MessageLoop* own = MessageLoop::create();
+            ThreadPool* pool = ThreadPool::create(2, own);
+            links[i] = pool;
+            GC_general_register_disappearing_link(&links[i], pool);
+            bool destroyFirst = i % 2;
+            if (destroyFirst)
+                own->destroy();
+            for (int k = 0; k < 3; ++k)
+                pool->addWork(
+                    nullptr, [](void* d) { ++*static_cast<std::atomic<int>*>(d); }, &done);
+            pool->stop();
+            own->destroy();
+        }
+    });
+    EXPECT_EQ(done.load(), kPools * 3);
+    int reclaimed[2] = { 0, 0 };
+    onEngineThread([&] {
+        for (int round = 0; round < 3; ++round) {
+            GC_gcollect();
+            GC_invoke_finalizers();
+        }
+        for (int i = 0; i < kPools; ++i)
+            reclaimed[i % 2] += !links[i];
+    });
+    // A stray word on the engine thread's stack may still hold one.
+    EXPECT_GE(reclaimed[0], kPools / 2 - 1);
+    EXPECT_GE(reclaimed[1], kPools / 2 - 1);
 }
 
 struct ThreadProbe : ThreadClient {
