@@ -11,32 +11,33 @@ namespace VexaDelegate {
 
 namespace {
 
-    // Reads a leading base-10 int the way the standard string-to-int conversion
-    // does (leading white space and a sign accepted, trailing text ignored).
-    // False when there is no number or it does not fit in an int.
-    bool parseLeadingInt(const std::string& text, int& result)
+    // Reads a leading base-10 number the way the standard string-to-int
+    // conversion does (leading white space and a sign accepted, trailing text
+    // ignored). False when there is no number or it lies outside [lowest, highest].
+    bool parseLeadingNumber(const std::string& text, long long lowest, long long highest, long long& result)
     {
         const char* start = text.c_str();
         char* end = nullptr;
         errno = 0;
-        long long value = strtoll(start, &end, 10);
-        if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        result = strtoll(start, &end, 10);
+        return end != start && errno != ERANGE && result >= lowest && result <= highest;
+    }
+
+    bool parseLeadingInt(const std::string& text, int& result)
+    {
+        long long value;
+        if (!parseLeadingNumber(text, INT_MIN, INT_MAX, value))
             return false;
         result = static_cast<int>(value);
         return true;
     }
 
-    // Reads a leading base-10 number for an unsigned 32-bit setting, the same
-    // way: the whole unsigned range is taken, and a negative number down to
-    // the smallest int wraps as it would through int. False when there is no
-    // number or it fits neither.
+    // For an unsigned 32-bit setting the whole unsigned range is taken, and a
+    // negative number down to the smallest int wraps as it would through int.
     bool parseLeadingUnsigned(const std::string& text, unsigned int& result)
     {
-        const char* start = text.c_str();
-        char* end = nullptr;
-        errno = 0;
-        long long value = strtoll(start, &end, 10);
-        if (end == start || errno == ERANGE || value < INT_MIN || value > UINT_MAX)
+        long long value;
+        if (!parseLeadingNumber(text, INT_MIN, UINT_MAX, value))
             return false;
         result = static_cast<unsigned int>(value);
         return true;
