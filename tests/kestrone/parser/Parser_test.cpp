@@ -684,8 +684,9 @@ TEST_F(ParserCoreTest, EscapedReservedWordsAreNoIdentifiers)
             Parser parser(&context, text, false, test.strict);
             parser.readFirstToken();
             parser.nextToken();
-            if (parser.lookahead.hasFlag(KestroneLexer::HasAllocatedValue))
+            if (parser.lookahead.hasFlag(KestroneLexer::HasAllocatedValue)) {
                 EXPECT_EQ(parser.lookahead.type, KestroneLexer::Identifier) << test.word;
+            }
             parser.checkNotEscapedReservedWord(parser.lookahead);
         });
         EXPECT_EQ(!error.thrown, test.accepted) << test.word << " strict " << test.strict;

@@ -13,6 +13,8 @@ class StringObject : public Object {
 public:
     static void* operator new(size_t size) { return allocateWrapperObject(size); }
     static void* operator new(size_t, void* place) { return place; }
+    // Paired with the allocation above (a failed constructor frees the block).
+    static void operator delete(void* pointer) { Object::operator delete(pointer); }
     // The realm's String.prototype as prototype.
     StringObject(ExecutionState& state, String* primitive);
     StringObject(ExecutionState& state, Object* prototype, String* primitive);

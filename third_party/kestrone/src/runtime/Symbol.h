@@ -75,6 +75,8 @@ class SymbolObject : public Object {
 public:
     static void* operator new(size_t size) { return allocateWrapperObject(size); }
     static void* operator new(size_t, void* place) { return place; }
+    // Paired with the allocation above (a failed constructor frees the block).
+    static void operator delete(void* pointer) { Object::operator delete(pointer); }
     // The realm's Symbol.prototype as prototype.
     SymbolObject(ExecutionState& state, Symbol* symbol);
 
