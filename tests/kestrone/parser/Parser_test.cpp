@@ -435,6 +435,24 @@ TEST_F(ParserCoreTest, DeclaredNameCallbackSeesEveryDeclaration)
     EXPECT_EQ(seen, (std::vector<std::string> { "a/0/4/explicit", "b/0/18/implicit" }));
 }
 
+TEST_F(ParserCoreTest, UsedNamesAreKeptOnceInOrder)
+{
+    String* text = source("");
+    Parser parser(&context, text, false);
+    parser.openScope(AtomicString());
+    esprima::BlockSave save;
+    parser.openBlock(save);
+    // Past the first few names a set takes over the repeat check.
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < 100; i++)
+            parser.addUsedName(atom(("n" + std::to_string(i)).c_str()));
+    }
+    const GCVector<AtomicString>& used = parser.currentBlock->usedNames;
+    ASSERT_EQ(used.size(), 100u);
+    for (int i = 0; i < 100; i++)
+        EXPECT_EQ(used[i], atom(("n" + std::to_string(i)).c_str()));
+}
+
 TEST_F(ParserCoreTest, EmptyBlocksDissolveIntoTheirParent)
 {
     String* text = source("");

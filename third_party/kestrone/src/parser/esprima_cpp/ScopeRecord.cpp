@@ -23,11 +23,26 @@ void LexicalBlockRecord::addLexicallyDeclaredName(AtomicString name, bool isCons
 
 void LexicalBlockRecord::addUsedName(AtomicString name)
 {
+    constexpr size_t linearSearchLimit = 16;
+    if (usedNameSet) {
+        if (usedNameSet->insert(name.string()).second)
+            usedNames.append(name);
+        return;
+    }
     for (AtomicString used : usedNames) {
         if (used == name)
             return;
     }
     usedNames.append(name);
+    if (usedNames.size() > linearSearchLimit) {
+        void* memory = GC_MALLOC(sizeof(UsedNameSet));
+        if (!memory)
+            throw std::bad_alloc();
+        usedNameSet = new (memory) UsedNameSet();
+        usedNameSet->max_load_factor(0.5f);
+        for (AtomicString used : usedNames)
+            usedNameSet->insert(used.string());
+    }
 }
 
 ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 namespace Kestrone {
 
@@ -31,6 +32,13 @@ struct LexicallyDeclaredName {
     bool isConst;
 };
 
+struct AtomicStringPointerHash {
+    size_t operator()(String* atom) const { return reinterpret_cast<uintptr_t>(atom) >> 3; }
+};
+
+typedef tsl::robin_set<String*, AtomicStringPointerHash, std::equal_to<String*>, GCAllocator<String*>, true>
+    UsedNameSet;
+
 struct LexicalBlockRecord {
     LexicalBlockRecord(LexicalBlockKind kind, uint16_t blockIndex, uint16_t parentBlockIndex)
         : kind(kind)
@@ -49,6 +57,9 @@ struct LexicalBlockRecord {
     uint16_t parentBlockIndex;
     GCVector<LexicallyDeclaredName> lexicallyDeclaredNames;
     GCVector<AtomicString> usedNames;
+    // Past a few names, a set answers whether a name is there already (a
+    // block may reference thousands of names, each many times).
+    UsedNameSet* usedNameSet = nullptr;
     // Names that an explicit var of the same name may not cross on its way
     // up to the function's scope.
     GCVector<AtomicString> namesVarMayNotCross;
@@ -67,10 +78,6 @@ struct DeclaredName {
     // in an open block conflicts with any var declared at or inside it.
     uint16_t highestVarBlockIndex;
     AtomicString name;
-};
-
-struct AtomicStringPointerHash {
-    size_t operator()(String* atom) const { return reinterpret_cast<uintptr_t>(atom) >> 3; }
 };
 
 typedef tsl::robin_map<String*, size_t, AtomicStringPointerHash, std::equal_to<String*>,
