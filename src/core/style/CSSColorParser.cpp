@@ -235,8 +235,12 @@ double hueToChannel(double p, double q, double t)
 
 Color hslToColor(float hueDegrees, double saturation, double lightness, uint8_t alpha)
 {
-    long hue = static_cast<long>(roundHalfAwayFromZero(hueDegrees));
-    double h = static_cast<double>(((hue % 360) + 360) % 360) / 360;
+    // Reduced in floating point: a hue of any size (1e19deg, 1e38turn) keeps
+    // its place on the circle, and a non-finite one counts as 0.
+    double hue = std::isfinite(hueDegrees) ? std::fmod(roundHalfAwayFromZero(hueDegrees), 360.0) : 0;
+    if (hue < 0)
+        hue += 360;
+    double h = hue / 360;
     double s = roundHalfAwayFromZero(saturation) / 100;
     double l = roundHalfAwayFromZero(lightness) / 100;
     double r, g, b;

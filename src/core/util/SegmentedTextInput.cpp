@@ -302,10 +302,12 @@ void SegmentedTextInput::unread(const UTF32String& consumed)
     size_t count = consumed.length();
     if (!count)
         return;
-    bool anyZero = false;
+    // A pushed-back character is read again without line counting, so NUL
+    // (which the filter must see) and line feeds go back as a segment.
+    bool needsSegment = false;
     for (size_t i = 0; i < count; ++i)
-        anyZero |= consumed[i] == 0;
-    if (count <= 2 && !m_pushedBack1 && !anyZero) {
+        needsSegment |= consumed[i] == 0 || consumed[i] == '\n';
+    if (count <= 2 && !m_pushedBack1 && !needsSegment) {
         pushBack(consumed[0]);
         if (count == 2)
             pushBack(consumed[1]);

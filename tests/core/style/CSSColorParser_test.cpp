@@ -60,6 +60,11 @@ TEST_F(CSSColorParser, AcceptedForms)
         { "hsl(0.5turn, 100%, 50%)", Color(0, 255, 255, 255, 1) },
         { "hsl(-120, 100%, 50%)", Color(0, 0, 255, 255, 1) },
         { "hsl(240, 100%, 50%)", Color(0, 0, 255, 255, 1) },
+        // Hues of any size keep their place on the circle (1e19 = 312 mod 360
+        // as a float); an infinite one counts as 0.
+        { "hsl(1e19, 100%, 50%)", Color(255, 0, 204, 255, 1) },
+        { "hsl(-1e19, 100%, 50%)", Color(255, 204, 0, 255, 1) },
+        { "hsl(1e39, 100%, 50%)", Color(255, 0, 0, 255, 1) },
         { "hsla(0, 0%, 50%, 0.5)", Color(128, 128, 128, 127, 1) },
         { "Hsla(0, 150%, -5%, 1)", Color(0, 0, 0, 255, 1) },
     };

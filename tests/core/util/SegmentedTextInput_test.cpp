@@ -157,6 +157,20 @@ TEST_F(SegmentedTextInputTest, CountsLinesAndColumns)
     EXPECT_EQ(plain.currentLine(), 0);
 }
 
+// A look-ahead across a segment end gives its characters back; a line feed
+// among them is counted when it is read again.
+TEST_F(SegmentedTextInputTest, LookAheadKeepsTheLineCount)
+{
+    SegmentedTextInput whole(ascii("-\nx\ny"));
+    SegmentedTextInput split(ascii("-"));
+    split.append(ascii("\nx\ny"));
+    for (SegmentedTextInput* input : { &whole, &split }) {
+        EXPECT_EQ(input->lookAhead("--", 2, true), SegmentedTextInput::LookAheadNoMatch);
+        EXPECT_EQ(readAll(*input), U"-\nx\ny");
+        EXPECT_EQ(input->currentLine(), 2);
+    }
+}
+
 TEST_F(SegmentedTextInputTest, FastPathFollowsTheSegmentWidth)
 {
     SegmentedTextInput wide(String::fromUTF32StdStringAsBMP(U"\u00E9\u00E9\u00E9"));
