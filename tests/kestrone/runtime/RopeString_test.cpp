@@ -4,9 +4,12 @@
 #include "runtime/ReloadableString.h"
 #include "runtime/RopeString.h"
 #include "runtime/StringKinds.h"
+#include "runtime/StringOperations.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <gc.h>
 
 namespace {
 
@@ -61,6 +64,67 @@ TEST_F(RuntimeTest, IndexingFlattensOnlyWhenTheSameRopeIsIndexedTwiceInARow)
     EXPECT_EQ(a->charAt(39), 'A');
     EXPECT_TRUE(asRope(a)->isFlattened());
     EXPECT_FALSE(asRope(b)->isFlattened());
+}
+
+namespace {
+
+int finalizedRopes;
+bool lastRopeFinalized;
+
+void countFinalizedRope(void*, void* isLast)
+{
+    finalizedRopes++;
+    if (isLast)
+        lastRopeFinalized = true;
+}
+
+// Made and indexed in frames of their own, so that no pointer to them stays
+// in the test's frame.
+__attribute__((noinline)) void makeAndIndexRopes(int count)
+{
+    for (int i = 0; i < count; i++) {
+        String* rope = RopeString::createRopeString(String::fromASCII(std::string(40, 'a').c_str(), 40),
+            String::fromASCII(std::string(40, 'b').c_str(), 40));
+        rope->charAt(1);
+        rope->charAt(2);
+        GC_register_finalizer_no_order(rope, countFinalizedRope, reinterpret_cast<void*>(uintptr_t(i == count - 1)), nullptr, nullptr);
+    }
+}
+
+__attribute__((noinline)) void scrubStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); i++)
+        scratch[i] = 0;
+}
+
+} // namespace
+
+// The rope indexed last is remembered by identity only: once dropped, it is
+// collected like any other.
+TEST_F(RuntimeTest, TheLastIndexedRopeIsNotKeptAlive)
+{
+    finalizedRopes = 0;
+    lastRopeFinalized = false;
+    makeAndIndexRopes(8);
+    scrubStack();
+    for (int i = 0; i < 3; i++) {
+        GC_gcollect();
+        GC_invoke_finalizers();
+    }
+    EXPECT_TRUE(lastRopeFinalized);
+    EXPECT_GE(finalizedRopes, 7);
+}
+
+// Comparing two ropes reads both through their buffers: the answer is the
+// same as for flat strings.
+TEST_F(RuntimeTest, RopesCompareLikeFlatStrings)
+{
+    String* a = RopeString::createRopeString(ascii(std::string(30, 'x')), ascii(std::string(30, 'y') + "a"));
+    String* b = RopeString::createRopeString(ascii(std::string(30, 'x')), ascii(std::string(30, 'y') + "b"));
+    EXPECT_EQ(stringCompare(a, b), -1);
+    EXPECT_EQ(stringCompare(b, a), 1);
+    EXPECT_EQ(stringCompare(a, ascii(a->toUTF8StdString())), 0);
 }
 
 TEST_F(RuntimeTest, DeepRopesFlattenWithoutRecursion)
@@ -157,6 +221,44 @@ TEST_F(RuntimeTest, ReloadableStringsLoadOnDemandAndUnloadWhenNotHeld)
     ReloadableString* nothing = ReloadableString::create(vm, true, 0, &empty, loadText, unloadText);
     nothing->bufferAccess().release();
     EXPECT_FALSE(nothing->unload()) << "an empty string is never unloaded";
+}
+
+namespace {
+
+__attribute__((noinline)) void makeLoadedReloadableStrings(VMInstance* vm, ReloadSource* source, ReloadableString** kept)
+{
+    for (int i = 0; i < 6; i++) {
+        ReloadableString* string = ReloadableString::create(vm, true, strlen(source->text), source, loadText, unloadText);
+        string->charAt(0);
+        if (i % 2)
+            kept[i / 2] = string;
+    }
+}
+
+} // namespace
+
+// Dying strings leave their VM's list, wherever they stand in it, and the
+// others stay listed.
+TEST_F(RuntimeTest, DyingReloadableStringsLeaveTheList)
+{
+    static ReloadSource source { "var x" };
+    ReloadableString* kept[3] = {};
+    size_t before = vm->reloadableStrings().size();
+    makeLoadedReloadableStrings(vm, &source, kept);
+    scrubStack();
+    for (int i = 0; i < 3; i++) {
+        GC_gcollect();
+        GC_invoke_finalizers();
+    }
+    // Each dead string gave its characters back as it was finalized.
+    const std::vector<ReloadableString*>& list = vm->reloadableStrings();
+    EXPECT_EQ(list.size(), before + 6 - source.unloads);
+    EXPECT_GE(source.unloads, 2);
+    for (ReloadableString* string : kept)
+        EXPECT_NE(std::find(list.begin(), list.end(), string), list.end());
+    std::vector<ReloadableString*> sorted(list.begin(), list.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
 TEST_F(RuntimeTest, AFailedLoadIsFatal)

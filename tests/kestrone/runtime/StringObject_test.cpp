@@ -2,6 +2,8 @@
 
 #include "runtime/StaticStrings.h"
 #include "runtime/StringObject.h"
+
+#include <cmath>
 #include "runtime/Symbol.h"
 
 #include <gc.h>
@@ -13,6 +15,8 @@ TEST_F(ObjectTest, StringWrapperOwnKeysAndIndexProperties)
 {
     Object* wrapper = Value(ascii("abc")).toObject(state);
     ASSERT_TRUE(wrapper->isStringObject());
+    EXPECT_TRUE(std::isnan(Value(wrapper).toNumber(state)));
+    EXPECT_EQ(Value(Value(ascii(" 12 ")).toObject(state)).toNumber(state), 12) << "a wrapper converts its own string";
     EXPECT_TRUE(wrapper->needsEnumerationOperation());
     EXPECT_EQ(wrapper->getPrototypeObject(state), context.stringPrototype(state));
     EXPECT_EQ(ownKeys(wrapper), (std::vector<std::string> { "0", "1", "2", "length" }));

@@ -50,6 +50,10 @@ TEST_F(ObjectTest, GlobalSymbolRegistry)
         Symbol::fromGlobalSymbolRegistry(vm, ascii("k" + std::to_string(i)));
     EXPECT_EQ(vm->globalSymbolRegistry().count, 11u);
     EXPECT_EQ(Symbol::fromGlobalSymbolRegistry(vm, ascii("a")), first);
+
+    // A registered symbol lives as long as the registry: it cannot be held weakly.
+    EXPECT_FALSE(Value(first).canBeHeldWeakly(*vm));
+    EXPECT_TRUE(Value(Symbol::create(ascii("a"))).canBeHeldWeakly(*vm));
 }
 
 TEST_F(ObjectTest, SymbolFinalizerRecord)

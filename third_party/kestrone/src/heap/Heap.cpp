@@ -1,7 +1,6 @@
 #include "heap/Heap.h"
 
 #include "heap/GCAdditions.h"
-#include "heap/StaticRoots.h"
 #include "runtime/KestroneAssert.h"
 
 #include <cstdint>
@@ -12,12 +11,9 @@
 
 namespace Kestrone {
 
-StaticRoots staticRoots;
-
 namespace {
 
 unsigned kindTable[4];
-bool staticRootsRegistered = false;
 
 // Words of a Value vector that cannot be pointers: numbers (top 16 bits set)
 // and the immediates (bit 1 set).
@@ -74,7 +70,6 @@ void Heap::initialize()
     GC_init();
     KESTRONE_RELEASE_ASSERT(!GC_get_all_interior_pointers());
     GC_set_force_unmap_on_gcollect(1);
-    registerStaticRoots();
     initializeCustomKinds();
 }
 
@@ -82,14 +77,6 @@ void Heap::finalize()
 {
     for (int i = 0; i < 5; i++)
         GC_gcollect_and_unmap();
-}
-
-void Heap::registerStaticRoots()
-{
-    if (staticRootsRegistered)
-        return;
-    staticRootsRegistered = true;
-    GC_add_roots(&staticRoots, &staticRoots + 1);
 }
 
 void Heap::initializeCustomKinds()

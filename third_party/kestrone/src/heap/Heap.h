@@ -34,7 +34,6 @@ public:
 
 private:
     static void initializeCustomKinds();
-    static void registerStaticRoots();
 };
 
 // Allocators of the private kinds. Each returns cleared memory or null.

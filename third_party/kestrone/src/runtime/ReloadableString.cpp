@@ -38,6 +38,7 @@ ReloadableString* ReloadableString::create(VMInstance* instance, bool is8Bit, si
     }();
     void* memory = GC_malloc_explicitly_typed(sizeof(ReloadableString), descriptor);
     ReloadableString* string = new (memory) ReloadableString(instance, is8Bit, length, callbackData, load, unload);
+    string->m_listPosition = static_cast<uint32_t>(instance->reloadableStrings().size());
     instance->reloadableStrings().push_back(string);
     GC_register_finalizer_no_order(memory, finalize, nullptr, nullptr, nullptr);
     return string;
@@ -49,8 +50,12 @@ void ReloadableString::finalize(void* object, void*)
     if (!string->m_isUnloaded && string->m_buffer)
         string->m_unload(string->m_buffer, string->m_callbackData);
     if (!string->m_vmGone) {
+        // The last string takes the dying one's place.
         std::vector<ReloadableString*>& list = string->m_instance->reloadableStrings();
-        list.erase(std::remove(list.begin(), list.end(), string), list.end());
+        ReloadableString* last = list.back();
+        list[string->m_listPosition] = last;
+        last->m_listPosition = string->m_listPosition;
+        list.pop_back();
     }
 }
 

@@ -42,6 +42,9 @@ private:
 
     bool m_vmGone;
     bool m_isUnloaded;
+    // Where the string stands in its VM's list, so that a dying string
+    // leaves it in constant time (kept in the flags' word).
+    uint32_t m_listPosition;
     size_t m_holdCount;
     VMInstance* m_instance;
     void* m_callbackData;

@@ -1,6 +1,5 @@
 #include "runtime/RopeString.h"
 
-#include "heap/StaticRoots.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/StringBuilder.h"
 
@@ -12,9 +11,13 @@
 
 namespace Kestrone {
 
-// Indexing state shared by all ropes: the rope indexed last (kept in the
-// engine's static roots) and whether a nested index is in progress.
+// Indexing state shared by all ropes: whether a nested index is in progress,
+// and the rope indexed last. That one is only compared by identity, never
+// read, so it is kept hidden from the collector (complemented): holding it
+// would keep a dropped rope of up to a gigabyte alive. A new rope at a freed
+// one's address would at worst flatten one index early.
 static bool ropeIndexingEnabled = true;
+static uintptr_t lastIndexedRopeHidden;
 
 String* RopeString::createRopeString(String* left, String* right, ExecutionState* state)
 {
@@ -107,13 +110,14 @@ char16_t RopeString::charAt(size_t index)
         return has8BitContent() ? static_cast<const LChar*>(m_buffer)[index] : static_cast<const char16_t*>(m_buffer)[index];
 
     bool enabled = ropeIndexingEnabled;
-    void* previous = staticRoots.lastIndexedRope;
+    uintptr_t self = ~reinterpret_cast<uintptr_t>(this);
+    bool indexedTwiceInARow = lastIndexedRopeHidden == self;
     ropeIndexingEnabled = false;
     if (enabled)
-        staticRoots.lastIndexedRope = this;
+        lastIndexedRopeHidden = self;
 
     char16_t unit;
-    if (previous == this) {
+    if (indexedTwiceInARow) {
         // Indexed twice in a row (a loop over the characters): flatten once.
         flatten();
         unit = has8BitContent() ? static_cast<const LChar*>(m_buffer)[index] : static_cast<const char16_t*>(m_buffer)[index];

@@ -66,13 +66,22 @@ bool String::equalsASCII(const char* text, size_t count)
 
 int stringCompare(size_t lengthA, size_t lengthB, String* a, String* b)
 {
+    // Through the buffers, not charAt: indexing two ropes in turn never
+    // flattens either, and each character would walk a rope from its root.
     size_t shorter = lengthA < lengthB ? lengthA : lengthB;
-    for (size_t i = 0; i < shorter; i++) {
-        char16_t x = a->charAt(i);
-        char16_t y = b->charAt(i);
+    StringBufferAccess first = a->bufferAccess();
+    StringBufferAccess second = b->bufferAccess();
+    int order = 0;
+    for (size_t i = 0; !order && i < shorter; i++) {
+        char16_t x = first.charAt(i);
+        char16_t y = second.charAt(i);
         if (x != y)
-            return x > y ? 1 : -1;
+            order = x > y ? 1 : -1;
     }
+    first.release();
+    second.release();
+    if (order)
+        return order;
     if (lengthA == lengthB)
         return 0;
     return lengthA < lengthB ? -1 : 1;

@@ -1,6 +1,5 @@
 #include "runtime/Value.h"
 
-
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -119,7 +118,10 @@ double Value::toNumberSlowCase(ExecutionState& state) const
         return stringToNumber(static_cast<String*>(pointer));
     if (pointer->isSymbol())
         throwTypeError(state, "Cannot convert a Symbol value to a number");
-    // String wrappers and ToPrimitive of other objects.
+    // A String wrapper converts its own string, whatever its valueOf says.
+    if (pointer->isStringObject())
+        return stringToNumber(static_cast<StringObject*>(pointer)->primitiveValue());
+    // ToPrimitive of other objects.
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
@@ -434,14 +436,13 @@ bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
-bool Value::canBeHeldWeakly(VMInstance&) const
+bool Value::canBeHeldWeakly(VMInstance& vm) const
 {
     if (isObject())
         return true;
-    if (isSymbol()) {
-        // Registered symbols (Symbol.for) cannot be held weakly.
-        KESTRONE_NOT_YET_SUPPORTED();
-    }
+    // Registered symbols (Symbol.for) live as long as the registry.
+    if (isSymbol())
+        return Symbol::keyFor(&vm, static_cast<Symbol*>(asPointerValue())).isUndefined();
     return false;
 }
 
