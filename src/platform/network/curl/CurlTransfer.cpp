@@ -225,8 +225,7 @@ int32_t CurlTransfer::performPreflight()
     curl_easy_setopt(easy, CURLOPT_SHARE, NetworkSharedResourceManager::instance()->plainShare());
 
     struct curl_slist* list = toPreflightCurlList(request->headers);
-    std::string methodLine = "Access-Control-Request-Method: " + request->method;
-    list = curl_slist_append(list, methodLine.c_str());
+    list = appendHeaderLine(list, "Access-Control-Request-Method", request->method);
     std::string headersLine = accessControlRequestHeadersLine(request->headers);
     list = curl_slist_append(list, headersLine.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);

@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
 #include "support/GCTestEnvironment.h"
+#include "support/LogCapture.h"
 
 #include <gc.h>
 
@@ -241,6 +242,34 @@ TEST_F(CurlTransferTest, PreflightSendsExactlyTheEngineHeadersAndTheAccessContro
         "Access-Control-Request-Headers: x-a,x-b",
     };
     EXPECT_EQ(headerLines, expected);
+}
+
+TEST_F(CurlTransferTest, HeadersThatWouldNotMakeOneLineAreDropped)
+{
+    VexaTest::LogCapture capture;
+    RecordingTransfer put(server->url("/echo"), server->host(), "PUT");
+    put.request.headers["X-Good"] = "fine";
+    put.request.headers["X-Crlf"] = "v\r\nInjected-Crlf: yes";
+    put.request.headers["X-Lf"] = "v\nInjected-Lf: yes";
+    put.request.headers["X-Name\r\nInjected-Name: yes\r\nX-Rest"] = "v";
+    put.request.headers["X-Nul"] = std::string("v\0Injected-Nul: yes", 19);
+    put.request.headers["Bad Name"] = "v";
+    EXPECT_EQ(put.transfer.performPreflight(), 0);
+    EXPECT_EQ(put.transfer.perform(), 0);
+    EXPECT_EQ(put.transfer.response->status, 200);
+    EXPECT_TRUE(contains(put.body, "\r\nX-Good: fine\r\n")) << put.body;
+
+    std::vector<std::string> log = serverLog();
+    ASSERT_EQ(log.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        for (const char* absent : { "Injected", "X-Crlf", "X-Lf", "X-Name", "X-Rest", "X-Nul", "Bad Name" })
+            EXPECT_FALSE(contains(log[i], absent)) << absent << " in\n" << log[i];
+    }
+    // The preflight announces only what the request then sends.
+    std::vector<std::string> preflight = lines(log[0]);
+    EXPECT_NE(std::find(preflight.begin(), preflight.end(), "Access-Control-Request-Headers: x-good"), preflight.end())
+        << log[0];
+    EXPECT_FALSE(capture.linesContaining("Dropped a request header").empty());
 }
 
 TEST_F(CurlTransferTest, PreflightNeverFollowsARedirect)
