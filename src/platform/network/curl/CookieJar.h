@@ -39,6 +39,14 @@ using DateParser = std::function<bool(const std::string& text, double& milliseco
 bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
     int64_t nowSeconds, const DateParser& parseDate, CookieLine& line);
 
+// True for hosts that are IP addresses: IPv6 literals and hosts whose last
+// label is a decimal or "0x" number.
+bool isIPAddressHost(const std::string& host);
+// True when a cookie may be shared with the sub-domains of the domain (a
+// leading "." ignored): it has at least two labels, is no IP address and is
+// not a public suffix.
+bool isShareableDomain(const std::string& domain);
+
 // The cookie-domain test of a stored domain field against a host name.
 bool domainMatches(const std::string& cookieDomain, const std::string& host);
 // The cookie-path test of a stored path against a URL path.
