@@ -78,7 +78,9 @@ void CurlTransfer::prepare()
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
         static_cast<long>(timeoutMilliseconds ? timeoutMilliseconds : kDefaultTimeoutMilliseconds));
-    curl_easy_setopt(easy, CURLOPT_AUTOREFERER, 1L);
+    // The engine sends the Referer its referrer policy allows; curl's own
+    // would put the full previous URL into every redirected request.
+    curl_easy_setopt(easy, CURLOPT_AUTOREFERER, 0L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);

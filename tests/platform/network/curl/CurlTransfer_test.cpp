@@ -176,6 +176,28 @@ TEST_F(CurlTransferTest, FollowsRedirectChainAndRecordsLastLocation)
     EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 1u);
 }
 
+TEST_F(CurlTransferTest, RedirectsSendOnlyTheRefererTheEngineAsksFor)
+{
+    RecordingTransfer plain(server->url("/redirect-to?u=/echo"), server->host());
+    EXPECT_EQ(plain.transfer.perform(), 0);
+    EXPECT_TRUE(plain.redirected);
+    EXPECT_TRUE(contains(plain.body, "GET /echo HTTP/1.1")) << plain.body;
+    EXPECT_FALSE(contains(plain.body, "Referer")) << plain.body;
+
+    RecordingTransfer withReferer(server->url("/redirect/1"), server->host());
+    withReferer.request.headers["Referer"] = "https://page.example/";
+    EXPECT_EQ(withReferer.transfer.perform(), 0);
+    std::vector<std::string> log = serverLog();
+    // The first transfer's two requests, then /redirect/1 and /redirect/0.
+    ASSERT_EQ(log.size(), 5u);
+    for (size_t i = 2; i < 4; ++i) {
+        std::vector<std::string> sent = lines(log[i]);
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& line) { return contains(line, "Referer"); }), 1)
+            << log[i];
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "Referer: https://page.example/"), sent.end()) << log[i];
+    }
+}
+
 TEST_F(CurlTransferTest, RefusesRedirectsToOtherProtocols)
 {
     for (const char* target : { "ftp://127.0.0.1:1/file", "file:///etc/hostname", "gopher://127.0.0.1:1/" }) {
