@@ -1064,6 +1064,10 @@ String* createPercentDecodingString(String* text, bool plusAsSpace)
             break;
         if (length == 4 && lead == 0xF0 && second < 0x90)
             break;
+        // Lead bytes F5 to F7, and F4 with a second byte from 0x90, would
+        // give code points past U+10FFFF, which no string can hold.
+        if (codePoint > 0x10FFFF)
+            break;
         out.push_back(codePoint);
         i += 3 * static_cast<size_t>(length);
     }

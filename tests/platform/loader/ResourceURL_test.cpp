@@ -321,6 +321,11 @@ TEST_F(ResourceURLTest, PercentDecodingStopsAtTheFirstBadEscape)
         { "x%C3", false, "x" },
         { "x%C3%41", false, "x" },
         { "%41%42", false, "AB" },
+        // Nothing past U+10FFFF.
+        { "%F4%8F%BF%BFx", false, "\xF4\x8F\xBF\xBFx" },
+        { "x%F4%90%80%80y", false, "x" },
+        { "x%F5%80%80%80y", false, "x" },
+        { "x%F7%BF%BF%BFx", false, "x" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(u8(createPercentDecodingString(s(c.text), c.plusAsSpace)), c.decoded) << c.text;
