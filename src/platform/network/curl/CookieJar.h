@@ -35,7 +35,10 @@ using DateParser = std::function<bool(const std::string& text, double& milliseco
 // Builds the line for an assignment on a URL with the given host name and
 // path. False when the text cannot make a cookie: an empty text, a name or
 // value holding a tab or line break (which would corrupt the jar file), or a
-// Domain attribute that is neither the host nor a parent domain of it.
+// Domain attribute that is neither the host nor a parent domain of it, or
+// that names a public suffix, a single label or part of an IP address other
+// than the host itself. A Domain naming the host, when the host is an IP
+// address or cannot be shared with sub-domains, makes a host-only cookie.
 bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
     int64_t nowSeconds, const DateParser& parseDate, CookieLine& line);
 
