@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # libraries the engine links or opens
   libgc-dev liblz4-dev libdouble-conversion-dev rapidjson-dev librapidxml-dev
-  robin-map-dev libcurl4-openssl-dev libssl-dev libcairo2-dev libegl-dev
+  robin-map-dev libcurl4-openssl-dev libssl-dev libpsl-dev libcairo2-dev libegl-dev
   libgles-dev libegl-mesa0 libgl1-mesa-dri libfontconfig-dev libfreetype-dev
   libharfbuzz-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev
   libpolyclipping-dev libuv1-dev libicu-dev libwayland-dev libefl-all-dev

@@ -490,8 +490,15 @@ void ResourceURL::splitComponents()
         authority = length;
     m_authorityStart = m_userEnd = m_userinfoEnd = static_cast<uint32_t>(authority);
 
+    // The authority ends at the first "/", "?" or "#", where curl ends it
+    // too: the host that origins and cookies are judged by must be the host
+    // curl connects to, so text after a "?" or "#" ("#@other.example/")
+    // never passes for the host. A backslash never gets here: URL-mode percent-encoding escapes it.
     // A "#" before the first "?" starts the fragment, and the "?" belongs to it.
-    size_t slash = u.find('/', authority);
+    size_t authorityEnd = authority;
+    while (authorityEnd < length && u[authorityEnd] != '/' && u[authorityEnd] != '?' && u[authorityEnd] != '#')
+        ++authorityEnd;
+    size_t slash = authorityEnd < length && u[authorityEnd] == '/' ? authorityEnd : npos;
     size_t hostEnd;
     size_t queryStart;
     size_t fragmentStart;
@@ -1056,6 +1063,10 @@ String* createPercentDecodingString(String* text, bool plusAsSpace)
         if (length == 3 && ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || (lead == 0xE0 && second < 0xA0)))
             break;
         if (length == 4 && lead == 0xF0 && second < 0x90)
+            break;
+        // Lead bytes F5 to F7, and F4 with a second byte from 0x90, would
+        // give code points past U+10FFFF, which no string can hold.
+        if (codePoint > 0x10FFFF)
             break;
         out.push_back(codePoint);
         i += 3 * static_cast<size_t>(length);

@@ -118,6 +118,12 @@ TEST_F(ResourceURLTest, SplitsComponents)
         { "foo://bar", "foo:", "", "", "bar", "", "bar", "/", "", "", "foo://" },
         { "x-other://u@h", "x-other:", "u", "", "h", "", "h", "/", "", "", "x-other://" },
         { "http:///", "http:", "", "", "", "", "", "/", "", "", "null" },
+        // The host ends at the first "/", "?" or "#", wherever an "@" or "/" follows.
+        { "http://127.0.0.1:8080#@attacker.example/", "http:", "", "", "127.0.0.1", "8080", "127.0.0.1:8080", "/", "",
+            "#@attacker.example/", "http://127.0.0.1:8080" },
+        { "http://h?x/y", "http:", "", "", "h", "", "h", "/", "?x/y", "", "http://h" },
+        { "http://h?x@y/z#f", "http:", "", "", "h", "", "h", "/", "?x@y/z", "#f", "http://h" },
+        { "http://u@h#a?b/c", "http:", "u", "", "h", "", "h", "/", "", "#a?b/c", "http://h" },
     };
     for (const Case& c : cases) {
         ResourceURL* parsed = url(c.url);
@@ -315,6 +321,11 @@ TEST_F(ResourceURLTest, PercentDecodingStopsAtTheFirstBadEscape)
         { "x%C3", false, "x" },
         { "x%C3%41", false, "x" },
         { "%41%42", false, "AB" },
+        // Nothing past U+10FFFF.
+        { "%F4%8F%BF%BFx", false, "\xF4\x8F\xBF\xBFx" },
+        { "x%F4%90%80%80y", false, "x" },
+        { "x%F5%80%80%80y", false, "x" },
+        { "x%F7%BF%BF%BFx", false, "x" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(u8(createPercentDecodingString(s(c.text), c.plusAsSpace)), c.decoded) << c.text;

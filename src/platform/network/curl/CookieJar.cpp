@@ -1,6 +1,7 @@
 #include "platform/network/curl/CookieJar.h"
 
 #include <curl/curl.h>
+#include <libpsl.h>
 
 #include <atomic>
 #include <cerrno>
@@ -55,6 +56,49 @@ bool parseInteger(const std::string& text, long long& result)
 }
 
 } // namespace
+
+bool isIPAddressHost(const std::string& host)
+{
+    if (host.empty())
+        return false;
+    // IPv6 literals come bracketed, and only they hold a ":".
+    if (host[0] == '[' || host.find(':') != std::string::npos)
+        return true;
+    // A host whose last label is a number is read as an IPv4 address by the
+    // resolver ("127.1", "0x7f.1" and dotted quads alike).
+    size_t end = host.size();
+    if (host[end - 1] == '.')
+        --end;
+    size_t start = host.rfind('.', end ? end - 1 : 0);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (start >= end)
+        return false;
+    std::string last = toASCIILower(host.substr(start, end - start));
+    size_t digits = last.compare(0, 2, "0x") == 0 ? 2 : 0;
+    for (size_t i = digits; i < last.size(); ++i) {
+        char c = last[i];
+        bool isDigit = c >= '0' && c <= '9';
+        bool isHexLetter = digits && c >= 'a' && c <= 'f';
+        if (!isDigit && !isHexLetter)
+            return false;
+    }
+    return true;
+}
+
+bool isShareableDomain(const std::string& domain)
+{
+    std::string bare = toASCIILower(!domain.empty() && domain[0] == '.' ? domain.substr(1) : domain);
+    if (!bare.empty() && bare.back() == '.')
+        bare.pop_back();
+    // One label ("com", "localhost") names a whole top-level domain.
+    size_t dot = bare.find('.');
+    if (bare.empty() || dot == std::string::npos || dot == 0)
+        return false;
+    if (isIPAddressHost(bare))
+        return false;
+    // Public suffixes ("co.uk", "github.io") are shared by unrelated sites.
+    return !psl_is_public_suffix(psl_builtin(), bare.c_str());
+}
 
 std::vector<std::string> splitString(const std::string& text, char separator)
 {
@@ -191,6 +235,16 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
                         && lowerHost[lowerHost.size() - bare.size() - 1] == '.'));
             if (!covers)
                 return false;
+            // An IP address has no sub-domains, and a public suffix or a
+            // single label would hand the cookie to every site below it:
+            // such a Domain names the host itself at most, and then the
+            // cookie stays with that host alone.
+            if (isIPAddressHost(lowerHost) || !isShareableDomain(bare)) {
+                if (bare != lowerHost)
+                    return false;
+                line.domain = host;
+                continue;
+            }
             // A Domain attribute shares the cookie with sub-domains; stored
             // without the leading dot, the cookie would not even reach the
             // page that set it when that page is on a sub-domain.
@@ -211,6 +265,10 @@ bool domainMatches(const std::string& cookieDomain, const std::string& host)
         return true;
     if (cookieDomain[0] != '.')
         return false;
+    // A stored domain cookie on a public suffix or a part of an IP address
+    // (from an older jar) reaches only the host it names.
+    if (isIPAddressHost(host) || !isShareableDomain(cookieDomain))
+        return cookieDomain.compare(1, std::string::npos, host) == 0;
     // ".example.org" covers example.org itself and every host below it, and
     // nothing else: a host that is only part of the domain ("exam") must not
     // read another site's cookies.

@@ -35,9 +35,20 @@ using DateParser = std::function<bool(const std::string& text, double& milliseco
 // Builds the line for an assignment on a URL with the given host name and
 // path. False when the text cannot make a cookie: an empty text, a name or
 // value holding a tab or line break (which would corrupt the jar file), or a
-// Domain attribute that is neither the host nor a parent domain of it.
+// Domain attribute that is neither the host nor a parent domain of it, or
+// that names a public suffix, a single label or part of an IP address other
+// than the host itself. A Domain naming the host, when the host is an IP
+// address or cannot be shared with sub-domains, makes a host-only cookie.
 bool buildCookieLine(const std::string& host, const std::string& urlPath, const std::string& cookieText,
     int64_t nowSeconds, const DateParser& parseDate, CookieLine& line);
+
+// True for hosts that are IP addresses: IPv6 literals and hosts whose last
+// label is a decimal or "0x" number.
+bool isIPAddressHost(const std::string& host);
+// True when a cookie may be shared with the sub-domains of the domain (a
+// leading "." ignored): it has at least two labels, is no IP address and is
+// not a public suffix.
+bool isShareableDomain(const std::string& domain);
 
 // The cookie-domain test of a stored domain field against a host name.
 bool domainMatches(const std::string& cookieDomain, const std::string& host);

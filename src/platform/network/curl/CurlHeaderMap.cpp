@@ -1,5 +1,6 @@
 #include "platform/network/curl/CurlHeaderMap.h"
 
+#include "core/util/Logging.h"
 #include "core/util/StringUtilities.h"
 
 #include <algorithm>
@@ -106,8 +107,39 @@ bool isEngineHeader(const std::string& name)
         || name == "Referer" || name == "Connection";
 }
 
-static struct curl_slist* appendLine(struct curl_slist* list, const std::string& name, const std::string& value)
+static bool isTokenCharacter(unsigned char c)
 {
+    if (c < 0x21 || c > 0x7E)
+        return false;
+    switch (c) {
+    case '(': case ')': case ',': case '/': case ':': case ';': case '<': case '=': case '>': case '?': case '@':
+    case '[': case '\\': case ']': case '{': case '}': case '"':
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isSendableHeader(const std::string& name, const std::string& value)
+{
+    if (name.empty())
+        return false;
+    for (unsigned char c : name) {
+        if (!isTokenCharacter(c))
+            return false;
+    }
+    // A line break would end the header line early and start another one of
+    // the sender's choosing; curl's list is NUL-terminated text.
+    return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+struct curl_slist* appendHeaderLine(struct curl_slist* list, const std::string& name, const std::string& value)
+{
+    if (!isSendableHeader(name, value)) {
+        QUENDRIL_LOG_WARN("Dropped a request header whose name is not a token or which holds a line break or NUL (%zu-byte name)",
+            name.size());
+        return list;
+    }
     std::string line = name + ": " + value;
     struct curl_slist* appended = curl_slist_append(list, line.c_str());
     return appended ? appended : list;
@@ -117,7 +149,7 @@ struct curl_slist* toCurlList(const CurlHeaderMap& map)
 {
     struct curl_slist* list = nullptr;
     for (const auto& entry : map)
-        list = appendLine(list, entry.first, entry.second);
+        list = appendHeaderLine(list, entry.first, entry.second);
     return list;
 }
 
@@ -126,7 +158,7 @@ struct curl_slist* toPreflightCurlList(const CurlHeaderMap& map)
     struct curl_slist* list = nullptr;
     for (const auto& entry : map) {
         if (isEngineHeader(entry.first))
-            list = appendLine(list, entry.first, entry.second);
+            list = appendHeaderLine(list, entry.first, entry.second);
     }
     return list;
 }
@@ -135,7 +167,8 @@ std::string accessControlRequestHeadersLine(const CurlHeaderMap& map)
 {
     std::vector<std::string> names;
     for (const auto& entry : map) {
-        if (!isEngineHeader(entry.first))
+        // Headers that the actual request will not send are not announced.
+        if (!isEngineHeader(entry.first) && isSendableHeader(entry.first, entry.second))
             names.push_back(toLowerCaseStdString(entry.first));
     }
     std::sort(names.begin(), names.end());

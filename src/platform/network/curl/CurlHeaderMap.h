@@ -19,7 +19,13 @@ void addHeader(CurlHeaderMap& map, const std::string& name, const std::string& v
 std::vector<std::string> getHeaderValues(const CurlHeaderMap& map, const std::string& name);
 // True for the headers the engine itself adds to every request.
 bool isEngineHeader(const std::string& name);
-// "Name: value" lines for every entry, or for the engine headers only.
+// True when the name is an HTTP token and the value holds no CR, LF or NUL,
+// so that the pair makes exactly one header line.
+bool isSendableHeader(const std::string& name, const std::string& value);
+// Appends "Name: value" to the list; a pair that is not sendable is dropped
+// with a warning instead.
+struct curl_slist* appendHeaderLine(struct curl_slist* list, const std::string& name, const std::string& value);
+// "Name: value" lines for every sendable entry, or for the engine headers only.
 struct curl_slist* toCurlList(const CurlHeaderMap& map);
 struct curl_slist* toPreflightCurlList(const CurlHeaderMap& map);
 // "Access-Control-Request-Headers: a,b" with the lower-cased, sorted names of

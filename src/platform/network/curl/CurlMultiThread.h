@@ -25,12 +25,13 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         m_given = false;
     }
+    // The waiter may free the signal as soon as its wait returns, so the
+    // broadcast happens under the lock: the waiter cannot return (it needs
+    // the lock back) until give() has stopped touching the signal.
     void give()
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_given = true;
-        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_given = true;
         m_condition.notify_all();
     }
     void wait()

@@ -78,7 +78,9 @@ void CurlTransfer::prepare()
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
         static_cast<long>(timeoutMilliseconds ? timeoutMilliseconds : kDefaultTimeoutMilliseconds));
-    curl_easy_setopt(easy, CURLOPT_AUTOREFERER, 1L);
+    // The engine sends the Referer its referrer policy allows; curl's own
+    // would put the full previous URL into every redirected request.
+    curl_easy_setopt(easy, CURLOPT_AUTOREFERER, 0L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
@@ -225,8 +227,7 @@ int32_t CurlTransfer::performPreflight()
     curl_easy_setopt(easy, CURLOPT_SHARE, NetworkSharedResourceManager::instance()->plainShare());
 
     struct curl_slist* list = toPreflightCurlList(request->headers);
-    std::string methodLine = "Access-Control-Request-Method: " + request->method;
-    list = curl_slist_append(list, methodLine.c_str());
+    list = appendHeaderLine(list, "Access-Control-Request-Method", request->method);
     std::string headersLine = accessControlRequestHeadersLine(request->headers);
     list = curl_slist_append(list, headersLine.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);

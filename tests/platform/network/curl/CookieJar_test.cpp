@@ -54,7 +54,8 @@ TEST(CookieLines, AssignmentBecomesOneFileLine)
         { "www.example.org", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
             ".example.org\tTRUE\t/p\tTRUE\t0\ta\tb" },
         { "www.Example.org", "/", "a=b; domain=example.ORG", ".example.ORG\tTRUE\t/\tFALSE\t0\ta\tb" },
-        { "h", "/", "a=b; domain=h", ".h\tTRUE\t/\tFALSE\t0\ta\tb" },
+        // A single label cannot be shared: naming the host keeps the cookie with it.
+        { "h", "/", "a=b; domain=h", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; Max-Age=60", "h\tFALSE\t/\tFALSE\t1700000060\ta\tb" },
         { "h", "/x", "a=b; max-age=junk", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; expires=Wed, 21 Oct 2037 07:28:00 GMT", "h\tFALSE\t/\tFALSE\t2139722880\ta\tb" },
@@ -90,6 +91,41 @@ TEST(CookieLines, RefusesTextThatWouldCorruptTheJar)
         EXPECT_FALSE(CookieJar::buildCookieLine("www.example.org", "/", text, kNow, nullptr, line)) << text;
 }
 
+TEST(CookieLines, DomainCannotNameAPublicSuffixOrPartOfAnAddress)
+{
+    struct Case {
+        const char* host;
+        const char* text;
+        const char* line; // null: the assignment is refused
+    } cases[] = {
+        { "a.example.com", "t=1; Domain=com", nullptr },
+        { "a.example.com", "t=1; Domain=.COM", nullptr },
+        { "a.b.co.uk", "t=1; Domain=co.uk", nullptr },
+        { "user.github.io", "t=1; Domain=github.io", nullptr },
+        { "127.0.0.1", "t=1; Domain=0.0.1", nullptr },
+        { "127.0.0.1", "t=1; Domain=.0.1", nullptr },
+        { "10.0.0.1", "t=1; Domain=0.0.1", nullptr },
+        { "127.1", "t=1; Domain=1", nullptr },
+        // Naming the host itself gives a cookie for that host alone.
+        { "127.0.0.1", "t=1; Domain=127.0.0.1", "127.0.0.1\tFALSE\t/\tFALSE\t0\tt\t1" },
+        { "127.0.0.1", "t=1; Domain=.127.0.0.1", "127.0.0.1\tFALSE\t/\tFALSE\t0\tt\t1" },
+        { "[::1]", "t=1; Domain=[::1]", "[::1]\tFALSE\t/\tFALSE\t0\tt\t1" },
+        { "localhost", "t=1; Domain=localhost", "localhost\tFALSE\t/\tFALSE\t0\tt\t1" },
+        { "co.uk", "t=1; Domain=co.uk", "co.uk\tFALSE\t/\tFALSE\t0\tt\t1" },
+        // Registrable domains still share with their sub-domains.
+        { "a.b.co.uk", "t=1; Domain=b.co.uk", ".b.co.uk\tTRUE\t/\tFALSE\t0\tt\t1" },
+        { "a.example.com", "t=1; Domain=example.com", ".example.com\tTRUE\t/\tFALSE\t0\tt\t1" },
+    };
+    for (const Case& c : cases) {
+        CookieJar::CookieLine line;
+        bool built = CookieJar::buildCookieLine(c.host, "/", c.text, kNow, nullptr, line);
+        EXPECT_EQ(built, c.line != nullptr) << c.host << " " << c.text;
+        if (built && c.line) {
+            EXPECT_EQ(line.toFileLine(), c.line) << c.host << " " << c.text;
+        }
+    }
+}
+
 TEST(CookieLines, ExpiresUsesTheGivenDateParser)
 {
     CookieJar::CookieLine line;
@@ -118,6 +154,9 @@ TEST(CookieMatching, DomainAndPathRules)
         { ".example.org", "example", false }, { ".example.org", "xample.org", false },
         { ".example.org", "evil-example.org", false }, { ".example.org", "a.b.example.org", true },
         { "", "", false }, { ".", "", false },
+        // Domain cookies on public suffixes or address parts (from older jars) reach no other host.
+        { ".0.0.1", "127.0.0.1", false }, { ".127.0.0.1", "127.0.0.1", true }, { ".com", "a.com", false },
+        { ".co.uk", "a.co.uk", false }, { ".b.co.uk", "a.b.co.uk", true },
     };
     for (const DomainCase& c : domains)
         EXPECT_EQ(CookieJar::domainMatches(c.domain, c.host), c.matches) << c.domain << " " << c.host;

@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
 #include "support/GCTestEnvironment.h"
+#include "support/LogCapture.h"
 
 #include <gc.h>
 
@@ -175,6 +176,28 @@ TEST_F(CurlTransferTest, FollowsRedirectChainAndRecordsLastLocation)
     EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 1u);
 }
 
+TEST_F(CurlTransferTest, RedirectsSendOnlyTheRefererTheEngineAsksFor)
+{
+    RecordingTransfer plain(server->url("/redirect-to?u=/echo"), server->host());
+    EXPECT_EQ(plain.transfer.perform(), 0);
+    EXPECT_TRUE(plain.redirected);
+    EXPECT_TRUE(contains(plain.body, "GET /echo HTTP/1.1")) << plain.body;
+    EXPECT_FALSE(contains(plain.body, "Referer")) << plain.body;
+
+    RecordingTransfer withReferer(server->url("/redirect/1"), server->host());
+    withReferer.request.headers["Referer"] = "https://page.example/";
+    EXPECT_EQ(withReferer.transfer.perform(), 0);
+    std::vector<std::string> log = serverLog();
+    // The first transfer's two requests, then /redirect/1 and /redirect/0.
+    ASSERT_EQ(log.size(), 5u);
+    for (size_t i = 2; i < 4; ++i) {
+        std::vector<std::string> sent = lines(log[i]);
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& line) { return contains(line, "Referer"); }), 1)
+            << log[i];
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "Referer: https://page.example/"), sent.end()) << log[i];
+    }
+}
+
 TEST_F(CurlTransferTest, RefusesRedirectsToOtherProtocols)
 {
     for (const char* target : { "ftp://127.0.0.1:1/file", "file:///etc/hostname", "gopher://127.0.0.1:1/" }) {
@@ -241,6 +264,34 @@ TEST_F(CurlTransferTest, PreflightSendsExactlyTheEngineHeadersAndTheAccessContro
         "Access-Control-Request-Headers: x-a,x-b",
     };
     EXPECT_EQ(headerLines, expected);
+}
+
+TEST_F(CurlTransferTest, HeadersThatWouldNotMakeOneLineAreDropped)
+{
+    VexaTest::LogCapture capture;
+    RecordingTransfer put(server->url("/echo"), server->host(), "PUT");
+    put.request.headers["X-Good"] = "fine";
+    put.request.headers["X-Crlf"] = "v\r\nInjected-Crlf: yes";
+    put.request.headers["X-Lf"] = "v\nInjected-Lf: yes";
+    put.request.headers["X-Name\r\nInjected-Name: yes\r\nX-Rest"] = "v";
+    put.request.headers["X-Nul"] = std::string("v\0Injected-Nul: yes", 19);
+    put.request.headers["Bad Name"] = "v";
+    EXPECT_EQ(put.transfer.performPreflight(), 0);
+    EXPECT_EQ(put.transfer.perform(), 0);
+    EXPECT_EQ(put.transfer.response->status, 200);
+    EXPECT_TRUE(contains(put.body, "\r\nX-Good: fine\r\n")) << put.body;
+
+    std::vector<std::string> log = serverLog();
+    ASSERT_EQ(log.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        for (const char* absent : { "Injected", "X-Crlf", "X-Lf", "X-Name", "X-Rest", "X-Nul", "Bad Name" })
+            EXPECT_FALSE(contains(log[i], absent)) << absent << " in\n" << log[i];
+    }
+    // The preflight announces only what the request then sends.
+    std::vector<std::string> preflight = lines(log[0]);
+    EXPECT_NE(std::find(preflight.begin(), preflight.end(), "Access-Control-Request-Headers: x-good"), preflight.end())
+        << log[0];
+    EXPECT_FALSE(capture.linesContaining("Dropped a request header").empty());
 }
 
 TEST_F(CurlTransferTest, PreflightNeverFollowsARedirect)
