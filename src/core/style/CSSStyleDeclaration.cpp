@@ -314,6 +314,12 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
         pair.value = reinterpret_cast<uintptr_t>(String::fromUTF8(value, length));
         if (startsWithCalc(value, length))
             pair.secondaryValueKind = CSSStyleValuePair::kCalc;
+    } else if (pair.valueKind == CSSStyleValuePair::kVariableReference) {
+        // A value parser kept a var() reference (inside calc(), min(), ...)
+        // as the text of its word, which the word splitter has lower-cased.
+        // Custom-property names keep their case, so the whole value text is
+        // stored as written.
+        pair.value = reinterpret_cast<uintptr_t>(String::fromUTF8(value, length));
     }
     pair.important = important;
     if (reinsert)

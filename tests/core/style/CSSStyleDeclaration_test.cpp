@@ -164,6 +164,13 @@ TEST_F(CSSStyleDeclarationTest, VarValuesAreStoredAsWrittenText)
     value = "var(--b)";
     ASSERT_TRUE(declaration->setPropertyInternal(KeyKind::Height, value, std::strlen(value), false));
     EXPECT_EQ(declaration->getCSSValuePair(KeyKind::Height).secondaryValueKind, CSSStyleValuePair::kNone);
+    // Inside calc(), min(), max() and clamp() the names keep their case too.
+    for (const char* text : { "calc(1px + var(--MyVar))", "MIN(var(--A), 1PX)", "clamp(1px, var(--Mid, 2px), 3px)" }) {
+        ASSERT_TRUE(declaration->setPropertyInternal(KeyKind::Width, text, std::strlen(text), false)) << text;
+        EXPECT_EQ(utf8(declaration->getPropertyValue(str("width"))), text);
+        EXPECT_EQ(declaration->getCSSValuePair(KeyKind::Width).secondaryValueKind, CSSStyleValuePair::kCalc) << text;
+    }
+    EXPECT_EQ(utf8(parsed("width: calc(1px + var(--MyVar))")->cssText()), "width: calc(1px + var(--MyVar));");
     // Broken references are ordinary (invalid) values.
     value = "var(--x,)";
     EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Top, value, std::strlen(value), false));
