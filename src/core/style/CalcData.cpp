@@ -326,8 +326,13 @@ LayoutUnit CalcSum::evaluate(const LayoutUnit* percentageBase, const LengthResol
     switch (function) {
     case Max:
     case Min: {
-        // Whole pixels, truncated toward zero.
+        // Whole pixels, truncated toward zero. With one argument the
+        // result is that argument.
         int32_t first = sumOfRange(0, argumentStart(1)) / 64;
+        if (argumentStarts.size() < 2) {
+            raw = first * 64;
+            break;
+        }
         int32_t second = sumOfRange(argumentStart(1), products.size()) / 64;
         raw = (function == Max ? std::max(first, second) : std::min(first, second)) * 64;
         break;

@@ -240,7 +240,8 @@ bool parseCalcExpression(CSSValueScanner& scanner, CalcSum* sum, CalcParseCatego
             negative = false;
         } else if (next == ')') {
             ++scanner.cursor;
-            return true;
+            // clamp() takes exactly its minimum, value and maximum.
+            return sum->function != CalcSum::Clamp || argumentCount == sum->argumentCount();
         } else {
             negative = false;
         }
