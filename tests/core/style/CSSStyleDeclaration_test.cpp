@@ -176,6 +176,24 @@ TEST_F(CSSStyleDeclarationTest, VarValuesAreStoredAsWrittenText)
     EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Top, value, std::strlen(value), false));
 }
 
+TEST_F(CSSStyleDeclarationTest, ACalcValueReplacesADifferentOneOfTheSameTerms)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        { "max(1px, 2px)", "min(1px, 2px)" },
+        { "calc(100% - (10px))", "calc(100% + (10px))" },
+        { "min(1px + 2px, 3px)", "min(1px, 2px + 3px)" },
+    };
+    for (const Case& c : cases) {
+        CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+        declaration->setProperty(str("width"), str(c.first));
+        declaration->setProperty(str("width"), str(c.second));
+        EXPECT_EQ(utf8(declaration->getPropertyValue(str("width"))), c.second) << c.first;
+    }
+}
+
 TEST_F(CSSStyleDeclarationTest, PhysicalAndLogicalSidesMoveToTheEnd)
 {
     CSSStyleDeclaration* declaration = parsed("margin-left: 1px; margin-top: 2px; margin-inline-start: 3px");

@@ -233,6 +233,12 @@ TEST_F(CalcTest, EqualityComparesTermsAndOperators)
     EXPECT_FALSE(parseCalc("calc(1px + 2%)")->equals(*parseCalc("calc(1px + 2px)")));
     EXPECT_FALSE(parseCalc("calc(2px * 1)")->equals(*parseCalc("calc(2px / 1)")));
     EXPECT_FALSE(parseCalc("calc(1px)")->equals(*parseCalc("calc(1px + 0px)")));
+    // The function, the sign of a group and the split into arguments count.
+    EXPECT_TRUE(parseCalc("min(1px, 2px)")->equals(*parseCalc("min( 1px , 2px )")));
+    EXPECT_FALSE(parseCalc("max(1px, 2px)")->equals(*parseCalc("min(1px, 2px)")));
+    EXPECT_FALSE(parseCalc("calc(1px)")->equals(*parseCalc("max(1px)")));
+    EXPECT_FALSE(parseCalc("calc(100% - (10px))")->equals(*parseCalc("calc(100% + (10px))")));
+    EXPECT_FALSE(parseCalc("min(1px + 2px, 3px)")->equals(*parseCalc("min(1px, 2px + 3px)")));
 }
 
 TEST_F(CalcTest, VarReferencesAreKeptAsText)
