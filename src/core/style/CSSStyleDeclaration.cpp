@@ -291,9 +291,11 @@ template<>
 bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kAttributeBasic>(
     KeyKind key, const char* value, size_t length, bool important)
 {
-    // A pair needs a property: unknown names and custom properties (which
-    // live in the custom-property map under their names) store nothing.
-    if (key == KeyKind::None || key == KeyKind::Custom)
+    // A pair needs a property: unknown names store nothing. The custom-
+    // property key arrives only from a named write (style["--x"] = ...),
+    // which keeps a CSS-wide keyword or a var() value under that key; the
+    // custom properties themselves live in the map under their names.
+    if (key == KeyKind::None)
         return false;
     if (!length) {
         removeValuePair(key);
@@ -551,9 +553,8 @@ String* CSSStyleDeclaration::getNamedProperty(String* name)
     KeyKind key = namedPropertyKey(bytes);
     if (key == KeyKind::None)
         return nullptr;
-    // style["--x"] reads the custom property of that name.
-    if (key == KeyKind::Custom)
-        return getCustomProperty(name);
+    // A custom name reads the pair kept under the custom-property key (see
+    // setNamedProperty), never the custom-property map.
     return getPropertyValueInternal(key);
 }
 
@@ -563,17 +564,8 @@ bool CSSStyleDeclaration::setNamedProperty(String* name, String* value)
     KeyKind key = namedPropertyKey(bytes);
     if (key == KeyKind::None)
         return false;
-    // style["--x"] = v writes the custom property of that name; null
-    // removes it.
-    if (key == KeyKind::Custom) {
-        if (!value) {
-            removeCustomProperty(name);
-        } else {
-            String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
-            setCustomProperty(AtomicString(atom), String::fromUTF8(utf8(value)));
-        }
-        return true;
-    }
+    // A custom name goes to the plain setter under the custom-property key
+    // like any other name; setProperty is the way into the map.
     std::string valueBytes = utf8(value);
     setPropertyInternal(key, valueBytes.data(), valueBytes.size(), false);
     return true;

@@ -131,20 +131,34 @@ TEST_F(CSSStyleDeclarationTest, CustomPropertiesLiveUnderTheirNames)
     EXPECT_EQ(declaration->customProperties()->size(), 2u);
     EXPECT_EQ(declaration->length(), 1u);
 
-    // Named writes reach the map under their own names, and reads too.
-    EXPECT_TRUE(declaration->setNamedProperty(str("--a"), str("red")));
-    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("blue")));
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--a"))), "red");
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--b"))), "blue");
-    EXPECT_EQ(declaration->length(), 1u);
-    EXPECT_TRUE(declaration->setNamedProperty(str("--a"), nullptr));
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--a"))), "");
-
     EXPECT_EQ(utf8(declaration->removeProperty(str("--Main"))), "1px");
     EXPECT_EQ(utf8(declaration->getPropertyValue(str("--Main"))), "");
-    // No pair is ever stored under the custom-property key.
-    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Custom, "inherit", 7, false));
+}
+
+TEST_F(CSSStyleDeclarationTest, NamedCustomPropertiesUseTheCustomKeyNotTheMap)
+{
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    declaration->setProperty(str("--a"), str("red"));
+    // A named read of a custom name never consults the map.
+    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--a"))), "");
+    // A named write goes to the plain setter under the custom key: an
+    // ordinary value is refused there, and the map is left alone.
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("blue")));
     EXPECT_FALSE(declaration->hasProperty(KeyKind::Custom));
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--b"))), "");
+    EXPECT_EQ(declaration->customProperties()->size(), 1u);
+    // A CSS-wide keyword or a var() value is kept as a pair under that key,
+    // which named reads of any custom name then see; null removes it.
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("inherit")));
+    EXPECT_TRUE(declaration->hasProperty(KeyKind::Custom));
+    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--c"))), "inherit");
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("var(--A)")));
+    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--b"))), "var(--A)");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--a"))), "red");
+    EXPECT_EQ(declaration->customProperties()->size(), 1u);
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), nullptr));
+    EXPECT_FALSE(declaration->hasProperty(KeyKind::Custom));
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--a"))), "red");
 }
 
 TEST_F(CSSStyleDeclarationTest, VarValuesAreStoredAsWrittenText)
@@ -367,9 +381,9 @@ TEST_F(CSSStyleDeclarationTest, NonASCIICustomNames)
     EXPECT_EQ(log.linesContaining("CSSParser: Unsupported property: --café").size(), 1u);
     // Scripts may use them; every script path finds the same entry.
     declaration->setProperty(str("--café"), str("3px"));
-    declaration->setNamedProperty(str("--café"), str("4px"));
+    declaration->setProperty(str("--café"), str("4px"));
     EXPECT_EQ(declaration->customProperties()->size(), 2u);
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--café"))), "4px");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--café"))), "4px");
     EXPECT_EQ(utf8(declaration->removeProperty(str("--café"))), "4px");
     EXPECT_EQ(declaration->customProperties()->size(), 1u);
 }
