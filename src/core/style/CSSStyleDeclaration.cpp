@@ -446,9 +446,11 @@ String* CSSStyleDeclaration::getCustomProperty(String* name)
 {
     if (!m_customProperties || !name)
         return String::emptyString;
+    // A name that was never interned cannot be in the map; looking it up
+    // must not intern it.
     std::string bytes = utf8(name);
-    String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
-    String* value = m_customProperties->get(AtomicString(atom));
+    String* atom = findAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
+    String* value = atom ? m_customProperties->get(AtomicString(atom)) : nullptr;
     return value ? value : String::emptyString;
 }
 
@@ -457,8 +459,8 @@ void CSSStyleDeclaration::removeCustomProperty(String* name)
     if (!m_customProperties || !name)
         return;
     std::string bytes = utf8(name);
-    String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
-    m_customProperties->remove(AtomicString(atom));
+    if (String* atom = findAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size()))
+        m_customProperties->remove(AtomicString(atom));
     notifyOwnerChanged();
 }
 

@@ -388,6 +388,29 @@ TEST_F(CSSStyleDeclarationTest, NonASCIICustomNames)
     EXPECT_EQ(declaration->customProperties()->size(), 1u);
 }
 
+TEST_F(CSSStyleDeclarationTest, ReadingCustomNamesInternsNothing)
+{
+    AtomicStringTable& table = AtomicStringTable::current();
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    declaration->setProperty(str("--set"), str("1"));
+    declaration->setProperty(str("--sét"), str("2"));
+    size_t before = table.size();
+    for (const char* name : { "--never-read-a", "--nevér-read-b" }) {
+        EXPECT_EQ(utf8(declaration->getPropertyValue(str(name))), "") << name;
+        EXPECT_EQ(utf8(declaration->getCustomProperty(str(name))), "") << name;
+        EXPECT_EQ(utf8(declaration->removeProperty(str(name))), "") << name;
+    }
+    EXPECT_EQ(table.size(), before);
+    EXPECT_EQ(findAtomicStringFromUTF8(table, "--never-read-a", 14), nullptr);
+
+    // Names that were set are still found, by any path.
+    EXPECT_EQ(findAtomicStringFromUTF8(table, "--set", 5), createAtomicStringFromUTF8(table, "--set", 5));
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--sét"))), "2");
+    EXPECT_EQ(utf8(declaration->removeProperty(str("--set"))), "1");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--set"))), "");
+    EXPECT_EQ(declaration->customProperties()->size(), 1u);
+}
+
 TEST_F(CSSStyleDeclarationTest, ClearKeepsTheCustomPropertyMap)
 {
     CSSStyleDeclaration* declaration = parsed("width: calc(1px + 1px); --a: 1");
