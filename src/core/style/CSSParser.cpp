@@ -36,11 +36,13 @@ CSSParser::~CSSParser()
     if (m_lookAhead)
         m_lookAhead->release();
     m_current = m_lookAhead = nullptr;
-    for (CSSToken* token : m_markedTokens) {
-        if (token)
-            token->release();
+    for (const Mark& mark : m_marks) {
+        if (mark.current)
+            mark.current->release();
+        if (mark.lookAhead)
+            mark.lookAhead->release();
     }
-    m_markedTokens.clear();
+    m_marks.clear();
     // Tokens from the inline blocks must not outlive the parser; holders
     // that keep a token use detachToken.
     ASSERT(!m_pool->inlineBlocksOut);
@@ -196,7 +198,9 @@ void CSSParser::markPosition()
 {
     if (m_current)
         m_current->retain();
-    m_markedTokens.push_back(m_current);
+    if (m_lookAhead)
+        m_lookAhead->retain();
+    m_marks.push_back({ m_current, m_lookAhead });
     m_tokenizer->pushPosition();
 }
 
@@ -205,8 +209,12 @@ void CSSParser::rewindToMark()
     if (!hasMark())
         return;
     m_tokenizer->popPosition();
-    setCurrent(m_markedTokens.back());
-    m_markedTokens.pop_back();
+    Mark mark = m_marks.back();
+    m_marks.pop_back();
+    setCurrent(mark.current);
+    if (m_lookAhead)
+        m_lookAhead->release();
+    m_lookAhead = mark.lookAhead;
 }
 
 void CSSParser::dropMark()
@@ -214,9 +222,12 @@ void CSSParser::dropMark()
     if (!hasMark())
         return;
     m_tokenizer->dropPosition();
-    if (CSSToken* token = m_markedTokens.back())
-        token->release();
-    m_markedTokens.pop_back();
+    const Mark& mark = m_marks.back();
+    if (mark.current)
+        mark.current->release();
+    if (mark.lookAhead)
+        mark.lookAhead->release();
+    m_marks.pop_back();
 }
 
 void CSSParser::skipBlock(CSSToken*& token)
@@ -418,11 +429,14 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
             token = CSSTokenRef(nextToken(false, true, false));
         }
     }
-    if (!collected.empty() && markHeld) {
+    finish();
+    // A value with text is final: the declaration's mark goes here. An empty
+    // one (no tokens, or only tokens without text such as "~=" or "-->")
+    // keeps it, so that the bad declaration is skipped from its name.
+    if (!out.isEmpty() && markHeld) {
         dropMark();
         markHeld = false;
     }
-    finish();
 }
 
 namespace {
@@ -456,7 +470,10 @@ int CSSParser::parseDeclaration(CSSToken* first, CSSStyleDeclaration* declaratio
         markHeld = false;
     };
     auto skip = [&] {
-        rewindToMark();
+        // Only this declaration's own mark may be rewound, never an
+        // enclosing one.
+        if (markHeld)
+            rewindToMark();
         markHeld = false;
         skipBadDeclaration(first);
         return 0;

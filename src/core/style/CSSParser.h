@@ -66,10 +66,13 @@ public:
     void putBackToken();
     CSSToken* currentToken() const { return m_current; }
 
+    // A mark keeps the current token, the put-back token and the reading
+    // position; rewinding restores all three, so that a token put back
+    // after the mark is not read again after the rewind.
     void markPosition();
     void rewindToMark();
     void dropMark();
-    bool hasMark() const { return !m_markedTokens.empty(); }
+    bool hasMark() const { return !m_marks.empty(); }
 
     // Skips a balanced group starting at token (a held reference, replaced
     // by the token after the group).
@@ -121,7 +124,11 @@ private:
     void setCurrent(CSSToken* adopted);
 
     Document* m_owner;
-    std::vector<CSSToken*, gc_allocator<CSSToken*>> m_markedTokens;
+    struct Mark {
+        CSSToken* current;
+        CSSToken* lookAhead;
+    };
+    std::vector<Mark, gc_allocator<Mark>> m_marks;
     CSSTokenizer* m_tokenizer { nullptr };
     CSSToken* m_lookAhead { nullptr };
     CSSToken* m_current { nullptr };

@@ -291,9 +291,11 @@ template<>
 bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kAttributeBasic>(
     KeyKind key, const char* value, size_t length, bool important)
 {
-    // A pair needs a property: unknown names and custom properties (which
-    // live in the custom-property map under their names) store nothing.
-    if (key == KeyKind::None || key == KeyKind::Custom)
+    // A pair needs a property: unknown names store nothing. The custom-
+    // property key arrives only from a named write (style["--x"] = ...),
+    // which keeps a CSS-wide keyword or a var() value under that key; the
+    // custom properties themselves live in the map under their names.
+    if (key == KeyKind::None)
         return false;
     if (!length) {
         removeValuePair(key);
@@ -314,6 +316,12 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
         pair.value = reinterpret_cast<uintptr_t>(String::fromUTF8(value, length));
         if (startsWithCalc(value, length))
             pair.secondaryValueKind = CSSStyleValuePair::kCalc;
+    } else if (pair.valueKind == CSSStyleValuePair::kVariableReference) {
+        // A value parser kept a var() reference (inside calc(), min(), ...)
+        // as the text of its word, which the word splitter has lower-cased.
+        // Custom-property names keep their case, so the whole value text is
+        // stored as written.
+        pair.value = reinterpret_cast<uintptr_t>(String::fromUTF8(value, length));
     }
     pair.important = important;
     if (reinsert)
@@ -438,9 +446,11 @@ String* CSSStyleDeclaration::getCustomProperty(String* name)
 {
     if (!m_customProperties || !name)
         return String::emptyString;
+    // A name that was never interned cannot be in the map; looking it up
+    // must not intern it.
     std::string bytes = utf8(name);
-    String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
-    String* value = m_customProperties->get(AtomicString(atom));
+    String* atom = findAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
+    String* value = atom ? m_customProperties->get(AtomicString(atom)) : nullptr;
     return value ? value : String::emptyString;
 }
 
@@ -449,8 +459,8 @@ void CSSStyleDeclaration::removeCustomProperty(String* name)
     if (!m_customProperties || !name)
         return;
     std::string bytes = utf8(name);
-    String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
-    m_customProperties->remove(AtomicString(atom));
+    if (String* atom = findAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size()))
+        m_customProperties->remove(AtomicString(atom));
     notifyOwnerChanged();
 }
 
@@ -545,9 +555,8 @@ String* CSSStyleDeclaration::getNamedProperty(String* name)
     KeyKind key = namedPropertyKey(bytes);
     if (key == KeyKind::None)
         return nullptr;
-    // style["--x"] reads the custom property of that name.
-    if (key == KeyKind::Custom)
-        return getCustomProperty(name);
+    // A custom name reads the pair kept under the custom-property key (see
+    // setNamedProperty), never the custom-property map.
     return getPropertyValueInternal(key);
 }
 
@@ -557,17 +566,8 @@ bool CSSStyleDeclaration::setNamedProperty(String* name, String* value)
     KeyKind key = namedPropertyKey(bytes);
     if (key == KeyKind::None)
         return false;
-    // style["--x"] = v writes the custom property of that name; null
-    // removes it.
-    if (key == KeyKind::Custom) {
-        if (!value) {
-            removeCustomProperty(name);
-        } else {
-            String* atom = createAtomicStringFromUTF8(atomTable(), bytes.data(), bytes.size());
-            setCustomProperty(AtomicString(atom), String::fromUTF8(utf8(value)));
-        }
-        return true;
-    }
+    // A custom name goes to the plain setter under the custom-property key
+    // like any other name; setProperty is the way into the map.
     std::string valueBytes = utf8(value);
     setPropertyInternal(key, valueBytes.data(), valueBytes.size(), false);
     return true;

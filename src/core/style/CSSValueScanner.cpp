@@ -3,6 +3,7 @@
 #include "core/style/CSSValueTokenizer.h"
 #include "core/util/CLocale.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -95,7 +96,7 @@ bool parseNumber(CSSValueScanner& scanner, bool& hasFraction)
         }
     }
     // The text is converted as a double and then narrowed; strtod saturates
-    // to infinity, which the length readers refuse.
+    // to infinity, which the value readers refuse (isFiniteCSSNumber).
     size_t length = static_cast<size_t>(p - scanner.cursor);
     char stackCopy[64];
     std::string heapCopy;
@@ -136,10 +137,15 @@ void skipCSSWhiteSpace(const char* end, const char*& cursor)
         ++cursor;
 }
 
+bool isFiniteCSSNumber(float number)
+{
+    return std::isfinite(number);
+}
+
 bool parseWholeNumber(const char* bytes, size_t length, bool allowNegative, float& number)
 {
     CSSValueScanner scanner(bytes, length);
-    if (!parseNumber(scanner) || !scanner.atEnd())
+    if (!parseNumber(scanner) || !scanner.atEnd() || !isFiniteCSSNumber(scanner.number))
         return false;
     if (scanner.number < 0 && !allowNegative)
         return false;

@@ -60,7 +60,11 @@ bool parseNumber(CSSValueScanner& scanner);
 void skipCSSWhiteSpace(const char* end, const char*& cursor);
 inline void skipCSSWhiteSpace(CSSValueScanner& scanner) { skipCSSWhiteSpace(scanner.end, scanner.cursor); }
 
-// A number filling the whole text, not negative unless allowed.
+// Whether a number read by parseNumber is usable as a value: a number text
+// beyond the float range reads as an infinity, which no value accepts.
+bool isFiniteCSSNumber(float number);
+
+// A finite number filling the whole text, not negative unless allowed.
 bool parseWholeNumber(const char* bytes, size_t length, bool allowNegative, float& number);
 
 } // namespace Quendril

@@ -136,11 +136,19 @@ void CSSVariableSyntaxTreeBuilder::parseReference(const char* text, Reference& r
     size_t tokenLength = 1;
     int depth = 0;
     bool sawParenthesis = false;
+    // Whether every byte of the token after its first is white space, and
+    // how many bytes that answer covers: a token that begins with "," is a
+    // separator exactly while this holds, and keeping the answer as the
+    // token grows avoids re-reading the token at every length.
+    bool restIsSpace = true;
+    size_t restChecked = 1;
     auto startToken = [&](size_t at, size_t initialLength) {
         tokenStart = at;
         tokenLength = initialLength;
         depth = 0;
         sawParenthesis = false;
+        restIsSpace = true;
+        restChecked = 1;
     };
     auto item = [&](const char* bytes, size_t length) {
         OpenBlock& top = stack.back();
@@ -179,8 +187,9 @@ void CSSVariableSyntaxTreeBuilder::parseReference(const char* text, Reference& r
             continue;
         }
         if (token[0] == ',' && !depth) {
-            auto trimmed = trimWhitespace(token, tokenLength);
-            if (trimmed.second == 1 && trimmed.first[0] == ',') {
+            for (; restIsSpace && restChecked < tokenLength; ++restChecked)
+                restIsSpace = isTrimmedSpace(static_cast<unsigned char>(token[restChecked]));
+            if (restIsSpace) {
                 startToken(tokenStart + tokenLength, 1);
                 continue;
             }

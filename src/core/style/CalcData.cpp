@@ -326,8 +326,13 @@ LayoutUnit CalcSum::evaluate(const LayoutUnit* percentageBase, const LengthResol
     switch (function) {
     case Max:
     case Min: {
-        // Whole pixels, truncated toward zero.
+        // Whole pixels, truncated toward zero. With one argument the
+        // result is that argument.
         int32_t first = sumOfRange(0, argumentStart(1)) / 64;
+        if (argumentStarts.size() < 2) {
+            raw = first * 64;
+            break;
+        }
         int32_t second = sumOfRange(argumentStart(1), products.size()) / 64;
         raw = (function == Max ? std::max(first, second) : std::min(first, second)) * 64;
         break;
@@ -478,8 +483,20 @@ String* CalcSum::toString() const
 
 bool CalcSum::equals(const CalcSum& other) const
 {
-    if (products.size() != other.products.size())
+    // min() and max() of the same products, or a group added and the same
+    // group subtracted, are different expressions; so is the same list of
+    // products split into arguments differently.
+    if (function != other.function || positive != other.positive || products.size() != other.products.size())
         return false;
+    // Entry 0 is always the first product, recorded or not.
+    size_t splits = argumentStarts.empty() ? 0 : argumentStarts.size() - 1;
+    size_t otherSplits = other.argumentStarts.empty() ? 0 : other.argumentStarts.size() - 1;
+    if (splits != otherSplits)
+        return false;
+    for (size_t i = 1; i <= splits; ++i) {
+        if (argumentStarts[i] != other.argumentStarts[i])
+            return false;
+    }
     for (size_t i = 0; i < products.size(); ++i) {
         if (!products[i]->equals(*other.products[i]))
             return false;

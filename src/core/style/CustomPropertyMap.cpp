@@ -43,6 +43,16 @@ String* createAtomicStringFromUTF8(AtomicStringTable& table, const char* bytes, 
     return AtomicString::createAtomicString(table, bytes, length);
 }
 
+String* findAtomicStringFromUTF8(AtomicStringTable& table, const char* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return table.find(String::fromUTF8(bytes, length));
+    }
+    StringDataOnStackASCII key(reinterpret_cast<const LChar*>(bytes), length, false);
+    return table.find(&key);
+}
+
 CustomPropertyMap* CustomPropertyMap::create()
 {
     static_assert(offsetof(CustomPropertyMap, m_entries) == 0, "the entry array is the traced first word");

@@ -16,6 +16,10 @@ class String;
 // Interns UTF-8 text (custom-property names and var() items) so that the
 // same characters give the same atom whichever path they came by.
 String* createAtomicStringFromUTF8(AtomicStringTable&, const char* bytes, size_t length);
+// The atom createAtomicStringFromUTF8 would give, or null when the text was
+// never interned; the table is left unchanged. Reads use it, so looking up
+// names that were never set does not grow the table.
+String* findAtomicStringFromUTF8(AtomicStringTable&, const char* bytes, size_t length);
 
 class CustomPropertyMap {
 public:

@@ -9,19 +9,11 @@
 #include "core/style/CalcData.h"
 #include "core/util/String.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace Quendril {
 
 namespace {
-
-constexpr float kLargestFloat = 3.4028235e38f;
-
-bool isFiniteNumber(float number)
-{
-    return std::fabs(number) <= kLargestFloat;
-}
 
 void setPayloadPointer(CSSStyleValuePair& pair, const void* object)
 {
@@ -54,7 +46,7 @@ bool updateValueLengthOrKeyword(CSSStyleValuePair& pair, const std::string& word
     if (!parseNumber(scanner))
         return false;
     float number = scanner.number;
-    if ((number < 0 && !(flags & kAllowNegative)) || !isFiniteNumber(number))
+    if ((number < 0 && !(flags & kAllowNegative)) || !isFiniteCSSNumber(number))
         return false;
     bool hasUnit = scanner.readIdentifier((flags & kAllowPercentage) ? uint32_t(CSSValueScanner::kIdentifierPercent) : 0u);
     const std::string& unit = scanner.word;
@@ -204,7 +196,7 @@ bool parseCalcExpression(CSSValueScanner& scanner, CalcSum* sum, CalcParseCatego
                 sawUnit = true;
             } else {
                 scanner.cursor = wordStart;
-                if (!parseNumber(scanner))
+                if (!parseNumber(scanner) || !isFiniteCSSNumber(scanner.number))
                     return false;
                 factor = CalcData::fromNumber(scanner.number);
             }
@@ -240,7 +232,8 @@ bool parseCalcExpression(CSSValueScanner& scanner, CalcSum* sum, CalcParseCatego
             negative = false;
         } else if (next == ')') {
             ++scanner.cursor;
-            return true;
+            // clamp() takes exactly its minimum, value and maximum.
+            return sum->function != CalcSum::Clamp || argumentCount == sum->argumentCount();
         } else {
             negative = false;
         }
@@ -289,7 +282,7 @@ bool readNumberAndUnit(const std::string& word, uint32_t flags, float& number, s
     if (!parseNumber(scanner))
         return false;
     number = scanner.number;
-    if ((number < 0 && !(flags & kAllowNegative)) || !isFiniteNumber(number))
+    if ((number < 0 && !(flags & kAllowNegative)) || !isFiniteCSSNumber(number))
         return false;
     scanner.readIdentifier(0);
     unit = scanner.word;

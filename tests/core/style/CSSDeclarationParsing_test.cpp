@@ -145,6 +145,42 @@ TEST_F(CSSDeclarationParsingTest, RuleBlockEndsAtItsBraceDespiteABadUrl)
     EXPECT_EQ(next->text().toString()->toUTF8String(), "b");
 }
 
+TEST_F(CSSDeclarationParsingTest, ValuesOfTokensWithoutTextDropOnlyTheirDeclaration)
+{
+    struct Case {
+        const char* input;
+        const char* cssText;
+    } cases[] = {
+        { "width: -->; height: 5px; color: red", "height: 5px; color: red;" },
+        { "color: ~=; width: 10px; height: 5px", "width: 10px; height: 5px;" },
+        { "color: <!-- ~= |=; width: 10px", "width: 10px;" },
+        { "color: ~= !important; width: 10px", "width: 10px;" },
+        { "color: ~=} width: 10px", "width: 10px;" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cssTextOf(c.input), c.cssText) << c.input;
+
+    // In a rule block the "}" after such a value still ends the block, and
+    // a mark set around the block is neither used nor lost.
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    CSSParser parser(nullptr);
+    CSSTokenRef first(parser.startTokenizer(String::fromUTF8("{ width: 1px; color: ~=} b { color: blue }")));
+    parser.markPosition();
+    bool blockSeen = false;
+    bool stopAll = false;
+    EXPECT_EQ(parser.parseDeclarationBlock(declaration, blockSeen, stopAll, true, true, false), 0);
+    EXPECT_TRUE(blockSeen);
+    EXPECT_EQ(declaration->cssText()->toUTF8String(), "width: 1px;");
+    EXPECT_TRUE(parser.currentToken()->isDelimiter('}'));
+    CSSTokenRef next(parser.nextToken(true));
+    ASSERT_EQ(next->type(), CSSToken::IdentToken);
+    EXPECT_EQ(next->text().toString()->toUTF8String(), "b");
+    ASSERT_TRUE(parser.hasMark());
+    parser.rewindToMark();
+    EXPECT_TRUE(parser.currentToken()->isDelimiter('{'));
+    EXPECT_EQ(parser.tokenizer()->savedPositionCount(), 0u);
+}
+
 TEST_F(CSSDeclarationParsingTest, ClosingBraceInAStyleAttributeEndsNothingForever)
 {
     EXPECT_EQ(cssTextOf("color: red}"), "color: red;");

@@ -178,6 +178,15 @@ TEST_F(CSSParserTest, MarksRewindAndDrop)
     parser.dropMark();
     EXPECT_EQ(textOf(parser.currentToken()), "b");
     EXPECT_EQ(parser.tokenizer()->savedPositionCount(), 0u);
+
+    // A token put back after the mark belongs to the abandoned reading.
+    parser.markPosition();
+    CSSTokenRef(parser.nextToken(true));
+    CSSTokenRef(parser.nextToken(true));
+    parser.putBackToken();
+    parser.rewindToMark();
+    CSSTokenRef afterRewind(parser.nextToken(true));
+    EXPECT_EQ(textOf(afterRewind.get()), "c");
 }
 
 TEST_F(CSSParserTest, SkipStatementAndSkipBlock)

@@ -131,20 +131,34 @@ TEST_F(CSSStyleDeclarationTest, CustomPropertiesLiveUnderTheirNames)
     EXPECT_EQ(declaration->customProperties()->size(), 2u);
     EXPECT_EQ(declaration->length(), 1u);
 
-    // Named writes reach the map under their own names, and reads too.
-    EXPECT_TRUE(declaration->setNamedProperty(str("--a"), str("red")));
-    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("blue")));
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--a"))), "red");
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--b"))), "blue");
-    EXPECT_EQ(declaration->length(), 1u);
-    EXPECT_TRUE(declaration->setNamedProperty(str("--a"), nullptr));
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--a"))), "");
-
     EXPECT_EQ(utf8(declaration->removeProperty(str("--Main"))), "1px");
     EXPECT_EQ(utf8(declaration->getPropertyValue(str("--Main"))), "");
-    // No pair is ever stored under the custom-property key.
-    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Custom, "inherit", 7, false));
+}
+
+TEST_F(CSSStyleDeclarationTest, NamedCustomPropertiesUseTheCustomKeyNotTheMap)
+{
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    declaration->setProperty(str("--a"), str("red"));
+    // A named read of a custom name never consults the map.
+    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--a"))), "");
+    // A named write goes to the plain setter under the custom key: an
+    // ordinary value is refused there, and the map is left alone.
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("blue")));
     EXPECT_FALSE(declaration->hasProperty(KeyKind::Custom));
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--b"))), "");
+    EXPECT_EQ(declaration->customProperties()->size(), 1u);
+    // A CSS-wide keyword or a var() value is kept as a pair under that key,
+    // which named reads of any custom name then see; null removes it.
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("inherit")));
+    EXPECT_TRUE(declaration->hasProperty(KeyKind::Custom));
+    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--c"))), "inherit");
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), str("var(--A)")));
+    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--b"))), "var(--A)");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--a"))), "red");
+    EXPECT_EQ(declaration->customProperties()->size(), 1u);
+    EXPECT_TRUE(declaration->setNamedProperty(str("--b"), nullptr));
+    EXPECT_FALSE(declaration->hasProperty(KeyKind::Custom));
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--a"))), "red");
 }
 
 TEST_F(CSSStyleDeclarationTest, VarValuesAreStoredAsWrittenText)
@@ -164,9 +178,34 @@ TEST_F(CSSStyleDeclarationTest, VarValuesAreStoredAsWrittenText)
     value = "var(--b)";
     ASSERT_TRUE(declaration->setPropertyInternal(KeyKind::Height, value, std::strlen(value), false));
     EXPECT_EQ(declaration->getCSSValuePair(KeyKind::Height).secondaryValueKind, CSSStyleValuePair::kNone);
+    // Inside calc(), min(), max() and clamp() the names keep their case too.
+    for (const char* text : { "calc(1px + var(--MyVar))", "MIN(var(--A), 1PX)", "clamp(1px, var(--Mid, 2px), 3px)" }) {
+        ASSERT_TRUE(declaration->setPropertyInternal(KeyKind::Width, text, std::strlen(text), false)) << text;
+        EXPECT_EQ(utf8(declaration->getPropertyValue(str("width"))), text);
+        EXPECT_EQ(declaration->getCSSValuePair(KeyKind::Width).secondaryValueKind, CSSStyleValuePair::kCalc) << text;
+    }
+    EXPECT_EQ(utf8(parsed("width: calc(1px + var(--MyVar))")->cssText()), "width: calc(1px + var(--MyVar));");
     // Broken references are ordinary (invalid) values.
     value = "var(--x,)";
     EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Top, value, std::strlen(value), false));
+}
+
+TEST_F(CSSStyleDeclarationTest, ACalcValueReplacesADifferentOneOfTheSameTerms)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        { "max(1px, 2px)", "min(1px, 2px)" },
+        { "calc(100% - (10px))", "calc(100% + (10px))" },
+        { "min(1px + 2px, 3px)", "min(1px, 2px + 3px)" },
+    };
+    for (const Case& c : cases) {
+        CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+        declaration->setProperty(str("width"), str(c.first));
+        declaration->setProperty(str("width"), str(c.second));
+        EXPECT_EQ(utf8(declaration->getPropertyValue(str("width"))), c.second) << c.first;
+    }
 }
 
 TEST_F(CSSStyleDeclarationTest, PhysicalAndLogicalSidesMoveToTheEnd)
@@ -342,10 +381,33 @@ TEST_F(CSSStyleDeclarationTest, NonASCIICustomNames)
     EXPECT_EQ(log.linesContaining("CSSParser: Unsupported property: --café").size(), 1u);
     // Scripts may use them; every script path finds the same entry.
     declaration->setProperty(str("--café"), str("3px"));
-    declaration->setNamedProperty(str("--café"), str("4px"));
+    declaration->setProperty(str("--café"), str("4px"));
     EXPECT_EQ(declaration->customProperties()->size(), 2u);
-    EXPECT_EQ(utf8(declaration->getNamedProperty(str("--café"))), "4px");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--café"))), "4px");
     EXPECT_EQ(utf8(declaration->removeProperty(str("--café"))), "4px");
+    EXPECT_EQ(declaration->customProperties()->size(), 1u);
+}
+
+TEST_F(CSSStyleDeclarationTest, ReadingCustomNamesInternsNothing)
+{
+    AtomicStringTable& table = AtomicStringTable::current();
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    declaration->setProperty(str("--set"), str("1"));
+    declaration->setProperty(str("--sét"), str("2"));
+    size_t before = table.size();
+    for (const char* name : { "--never-read-a", "--nevér-read-b" }) {
+        EXPECT_EQ(utf8(declaration->getPropertyValue(str(name))), "") << name;
+        EXPECT_EQ(utf8(declaration->getCustomProperty(str(name))), "") << name;
+        EXPECT_EQ(utf8(declaration->removeProperty(str(name))), "") << name;
+    }
+    EXPECT_EQ(table.size(), before);
+    EXPECT_EQ(findAtomicStringFromUTF8(table, "--never-read-a", 14), nullptr);
+
+    // Names that were set are still found, by any path.
+    EXPECT_EQ(findAtomicStringFromUTF8(table, "--set", 5), createAtomicStringFromUTF8(table, "--set", 5));
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--sét"))), "2");
+    EXPECT_EQ(utf8(declaration->removeProperty(str("--set"))), "1");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("--set"))), "");
     EXPECT_EQ(declaration->customProperties()->size(), 1u);
 }
 

@@ -180,6 +180,22 @@ TEST_F(CSSVariablesTest, LongValuesAndManyReferences)
     EXPECT_EQ(builder.resolve(last, nullptr, 0).toStdString(), "found");
 }
 
+TEST_F(CSSVariablesTest, FallbackItemsOfAnyLengthAfterAComma)
+{
+    // An item that begins with a comma is no separator once it holds other
+    // text, however much white space follows that text.
+    for (size_t spaces : { size_t(3), size_t(20000) }) {
+        std::string blank(spaces, ' ');
+        std::string item = "var(--x,,a" + blank + ")";
+        EXPECT_TRUE(isValid(item)) << spaces;
+        EXPECT_EQ(resolve(item, nullptr), ",a") << spaces;
+        // A comma followed only by white space separates.
+        std::string separator = "var(--x, b," + blank + "c)";
+        EXPECT_EQ(resolve(separator, nullptr), "b ,c") << spaces;
+        EXPECT_TRUE(hasVariableReference(item.data(), item.size())) << spaces;
+    }
+}
+
 TEST_F(CSSVariablesTest, WordsHoldingReferences)
 {
     struct Case {

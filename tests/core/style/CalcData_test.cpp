@@ -54,6 +54,10 @@ TEST_F(CalcTest, EvaluatesToLayoutUnits)
         { "max(10.7px, 3px)", 0, 640 },
         { "min(-0.5px, 0px)", 0, 0 },
         { "clamp(0px, 50%, 100px)", 300, 6400 },
+        // One argument is the result of min() and max().
+        { "min(5px)", 0, 320 },
+        { "max(-5.5px)", 0, -320 },
+        { "calc(1px + min(5px + 2px))", 0, 512 },
         { "clamp(50px, 10%, 100px)", 300, 3200 },
         { "calc(10px - (2px + 3px))", 0, 320 },
         { "calc(1in + 0px)", 0, 96 * 64 },
@@ -122,6 +126,10 @@ TEST_F(CalcTest, ReadsTheGrammar)
         { "min(1px, 2px, 3px)", false },
         { "clamp(1px, 2px, 3px)", true },
         { "clamp(1px, 2px, 3px, 4px)", false },
+        { "clamp(1px, 2px)", false },
+        { "clamp(1px)", false },
+        { "calc(1px + clamp(1px, 2px))", false },
+        { "min(1px)", true },
         { "calc(1px, 2px)", false },
         { "calc()", false },
         { "calc(1px)x", false },
@@ -225,6 +233,12 @@ TEST_F(CalcTest, EqualityComparesTermsAndOperators)
     EXPECT_FALSE(parseCalc("calc(1px + 2%)")->equals(*parseCalc("calc(1px + 2px)")));
     EXPECT_FALSE(parseCalc("calc(2px * 1)")->equals(*parseCalc("calc(2px / 1)")));
     EXPECT_FALSE(parseCalc("calc(1px)")->equals(*parseCalc("calc(1px + 0px)")));
+    // The function, the sign of a group and the split into arguments count.
+    EXPECT_TRUE(parseCalc("min(1px, 2px)")->equals(*parseCalc("min( 1px , 2px )")));
+    EXPECT_FALSE(parseCalc("max(1px, 2px)")->equals(*parseCalc("min(1px, 2px)")));
+    EXPECT_FALSE(parseCalc("calc(1px)")->equals(*parseCalc("max(1px)")));
+    EXPECT_FALSE(parseCalc("calc(100% - (10px))")->equals(*parseCalc("calc(100% + (10px))")));
+    EXPECT_FALSE(parseCalc("min(1px + 2px, 3px)")->equals(*parseCalc("min(1px, 2px + 3px)")));
 }
 
 TEST_F(CalcTest, VarReferencesAreKeptAsText)
