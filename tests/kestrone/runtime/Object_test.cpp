@@ -2,6 +2,7 @@
 
 #include "runtime/Global.h"
 #include "runtime/PrototypeObject.h"
+#include "runtime/ThreadLocal.h"
 
 #include <cmath>
 #include <gc.h>
@@ -449,3 +450,22 @@ TEST_F(ObjectTest, ExtraDataMovesIntoTheExtendedRecord)
     object->setExtraData(nullptr);
     EXPECT_EQ(object->extendedExtraData()->extraData, nullptr);
 }
+
+TEST_F(ObjectTest, DeepPrototypeChainsGiveRangeErrorInsteadOfACrash)
+{
+    // Far deeper than the machine stack allows one native frame per level.
+    Object* object = new Object(state);
+    for (int i = 0; i < 200000; i++)
+        object = new Object(state, object);
+    ObjectPropertyName missing = name("missing");
+    EXPECT_EQ(errorMessage([&] { object->hasProperty(state, missing); }), "Maximum call stack size exceeded");
+    EXPECT_EQ(errorMessage([&] { object->set(state, missing, Value(1), Value(object)); }),
+        "Maximum call stack size exceeded");
+    EXPECT_FALSE(object->getOwnProperty(state, missing).hasValue());
+    // The engine is usable afterwards.
+    EXPECT_FALSE(ThreadLocal::isStackExhausted());
+    Object* shallow = new Object(state, new Object(state));
+    EXPECT_TRUE(shallow->set(state, missing, Value(2), Value(shallow)));
+    EXPECT_TRUE(shallow->hasProperty(state, missing).hasProperty());
+}
+
