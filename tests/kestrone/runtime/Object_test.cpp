@@ -504,3 +504,26 @@ TEST_F(ObjectTest, LongNumericKeysMatchTheirAtomsInLargeObjects)
     }
 }
 
+TEST_F(ObjectTest, RefusalMessagesKeepLoneSurrogatesOfTheName)
+{
+    Object* object = new Object(state);
+    ObjectPropertyName key(state, Value(utf16(u"a\xD800z")));
+    object->defineOwnPropertyThrowsException(state, key, dataDescriptor(Value(1), false, true, false));
+    auto messageUnits = [&](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const Value& thrown) {
+            auto* error = static_cast<Object*>(thrown.asPointerValue());
+            return units(error->get(state, ObjectPropertyName(strings().message)).value(state, thrown).asString());
+        }
+        return std::u16string(u"(no error)");
+    };
+    EXPECT_EQ(messageUnits([&] { object->setThrowsException(state, key, Value(2), Value(object)); }),
+        u"Cannot modify non-writable property 'a\xD800z'");
+    EXPECT_EQ(messageUnits([&] {
+        object->defineOwnPropertyThrowsException(state, key, dataDescriptor(Value(2), false, true, false));
+    }),
+        u"Cannot redefine non-configurable property 'a\xD800z'");
+    EXPECT_EQ(messageUnits([&] { object->deleteOwnPropertyThrowsException(state, key); }),
+        u"Cannot delete property 'a\xD800z': property is not configurable");
+}

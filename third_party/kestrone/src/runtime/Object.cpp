@@ -836,23 +836,20 @@ void Object::deleteOwnPropertyThrowsException(ExecutionState& state, const Objec
 
 void Object::throwCannotDefineError(ExecutionState& state, const ObjectPropertyName& name)
 {
-    std::string text = name.toMessageText(state);
     ErrorObject::throwBuiltinError(
-        state, ErrorCode::TypeError, text.c_str(), false, "", "Cannot redefine non-configurable property '%s'");
+        state, ErrorCode::TypeError, name.toMessageString(state), false, String::emptyString(), "Cannot redefine non-configurable property '%s'");
 }
 
 void Object::throwCannotWriteError(ExecutionState& state, const ObjectPropertyName& name)
 {
-    std::string text = name.toMessageText(state);
     ErrorObject::throwBuiltinError(
-        state, ErrorCode::TypeError, text.c_str(), false, "", "Cannot modify non-writable property '%s'");
+        state, ErrorCode::TypeError, name.toMessageString(state), false, String::emptyString(), "Cannot modify non-writable property '%s'");
 }
 
 void Object::throwCannotDeleteError(ExecutionState& state, const ObjectPropertyName& name)
 {
-    std::string text = name.toMessageText(state);
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, text.c_str(), false, "",
-        "Cannot delete property '%s': property is not configurable");
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name.toMessageString(state), false,
+        String::emptyString(), "Cannot delete property '%s': property is not configurable");
 }
 
 // Structure walks and inline-cache helpers ---------------------------------------------
