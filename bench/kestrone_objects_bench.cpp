@@ -1,6 +1,7 @@
-// The JavaScript engine's objects: property get and set on objects of 4, 32
-// and 64 properties (shared transition structures up to 36 properties, a
-// private structure above), and structure transitions per second.
+// The JavaScript engine's objects: property get and set on objects of 4, 32,
+// 64 and 1024 properties (shared transition structures up to 36 properties, a
+// private structure above, with a hash map past 512), and structure
+// transitions per second.
 #include "api/KestronePublic.h"
 #include "BenchSupport.h"
 #include "runtime/Context.h"
@@ -58,7 +59,7 @@ void BM_PropertyGet(benchmark::State& benchState)
     benchState.SetItemsProcessed(benchState.iterations() * names.size());
     benchmark::DoNotOptimize(object);
 }
-BENCHMARK(BM_PropertyGet)->Arg(4)->Arg(32)->Arg(64);
+BENCHMARK(BM_PropertyGet)->Arg(4)->Arg(32)->Arg(64)->Arg(1024);
 
 // Overwrites every property once per iteration.
 void BM_PropertySet(benchmark::State& benchState)

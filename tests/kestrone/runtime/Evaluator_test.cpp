@@ -2,6 +2,7 @@
 
 #include "api/Evaluator.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/Symbol.h"
 #include "runtime/ThreadLocal.h"
 
 namespace {
@@ -118,6 +119,26 @@ TEST(EvaluatorDeathTest, ThrowWithoutSandboxDies)
         },
         "there is no sandbox but exception occurred.*\n?.*RELEASE_ASSERT_NOT_REACHED at "
         "third_party/kestrone/src/runtime/Context \\([0-9]+\\)");
+}
+
+Value throwSymbol(ExecutionState& state)
+{
+    state.throwException(Value(Symbol::create(String::fromASCII("s", 1))));
+}
+
+// No sandbox is open around the conversion here, unlike in the fixtures: the
+// text must come from a sandbox of the conversion's own.
+TEST(EvaluatorResultText, FailedConversionGivesAFixedText)
+{
+    VMInstance* vm = VMInstance::create("en_US", "UTC");
+    Context context(vm);
+    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, throwSymbol);
+    ASSERT_FALSE(result.isSuccessful());
+    ASSERT_TRUE(result.error.isSymbol());
+    EXPECT_EQ(result.resultOrErrorToString(&context)->toUTF8StdString(),
+        "Error while converting to string, but do not throw an exception");
+    EXPECT_EQ(vm->currentSandBox(), nullptr);
+    GC_FREE(result.stackTrace.data);
 }
 
 } // namespace

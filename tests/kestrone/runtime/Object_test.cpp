@@ -2,7 +2,9 @@
 
 #include "runtime/Global.h"
 #include "runtime/PrototypeObject.h"
+#include "runtime/ThreadLocal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gc.h>
 
@@ -448,4 +450,80 @@ TEST_F(ObjectTest, ExtraDataMovesIntoTheExtendedRecord)
     EXPECT_EQ(object->extraData(), &marker);
     object->setExtraData(nullptr);
     EXPECT_EQ(object->extendedExtraData()->extraData, nullptr);
+}
+
+TEST_F(ObjectTest, DeepPrototypeChainsGiveRangeErrorInsteadOfACrash)
+{
+    // Far deeper than the machine stack allows one native frame per level.
+    Object* object = new Object(state);
+    for (int i = 0; i < 200000; i++)
+        object = new Object(state, object);
+    ObjectPropertyName missing = name("missing");
+    EXPECT_EQ(errorMessage([&] { object->hasProperty(state, missing); }), "Maximum call stack size exceeded");
+    EXPECT_EQ(errorMessage([&] { object->set(state, missing, Value(1), Value(object)); }),
+        "Maximum call stack size exceeded");
+    EXPECT_FALSE(object->getOwnProperty(state, missing).hasValue());
+    // The engine is usable afterwards.
+    EXPECT_FALSE(ThreadLocal::isStackExhausted());
+    Object* shallow = new Object(state, new Object(state));
+    EXPECT_TRUE(shallow->set(state, missing, Value(2), Value(shallow)));
+    EXPECT_TRUE(shallow->hasProperty(state, missing).hasProperty());
+}
+
+TEST_F(ObjectTest, LongNumericKeysMatchTheirAtomsInLargeObjects)
+{
+    // Keys starting with a digit and longer than 16 units stay plain strings;
+    // an atom of the same text must reach the same property, also once the
+    // object is large enough for a hashed structure.
+    const std::string digits = "12345678901234567";
+    for (bool plainFirst : { true, false }) {
+        SCOPED_TRACE(plainFirst ? "plain string first" : "atom first");
+        Object* object = new Object(state);
+        for (int i = 0; i < 600; i++)
+            object->set(state, name("p" + std::to_string(i)), Value(i), Value(object));
+        ObjectPropertyName plain(state, Value(ascii(digits)));
+        ASSERT_TRUE(plain.isPlainString());
+        ObjectPropertyName atom = name(digits);
+        ASSERT_TRUE(atom.isAtom());
+        const ObjectPropertyName& first = plainFirst ? plain : atom;
+        const ObjectPropertyName& second = plainFirst ? atom : plain;
+
+        // Reading another key in between empties the structure's one-entry
+        // cache, so each access below goes through the hash map.
+        auto forgetLastKey = [&] { EXPECT_EQ(get(object, "p7"), Value(7)); };
+        ASSERT_TRUE(object->set(state, first, Value(1), Value(object)));
+        forgetLastKey();
+        EXPECT_EQ(object->get(state, second).value(state, Value(object)), Value(1));
+        forgetLastKey();
+        ASSERT_TRUE(object->set(state, second, Value(2), Value(object)));
+        forgetLastKey();
+        EXPECT_EQ(object->get(state, first).value(state, Value(object)), Value(2));
+        std::vector<std::string> keys = ownKeys(object);
+        EXPECT_EQ(keys.size(), 601u);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), digits), 1);
+    }
+}
+
+TEST_F(ObjectTest, RefusalMessagesKeepLoneSurrogatesOfTheName)
+{
+    Object* object = new Object(state);
+    ObjectPropertyName key(state, Value(utf16(u"a\xD800z")));
+    object->defineOwnPropertyThrowsException(state, key, dataDescriptor(Value(1), false, true, false));
+    auto messageUnits = [&](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const Value& thrown) {
+            auto* error = static_cast<Object*>(thrown.asPointerValue());
+            return units(error->get(state, ObjectPropertyName(strings().message)).value(state, thrown).asString());
+        }
+        return std::u16string(u"(no error)");
+    };
+    EXPECT_EQ(messageUnits([&] { object->setThrowsException(state, key, Value(2), Value(object)); }),
+        u"Cannot modify non-writable property 'a\xD800z'");
+    EXPECT_EQ(messageUnits([&] {
+        object->defineOwnPropertyThrowsException(state, key, dataDescriptor(Value(2), false, true, false));
+    }),
+        u"Cannot redefine non-configurable property 'a\xD800z'");
+    EXPECT_EQ(messageUnits([&] { object->deleteOwnPropertyThrowsException(state, key); }),
+        u"Cannot delete property 'a\xD800z': property is not configurable");
 }

@@ -44,8 +44,7 @@ Evaluator::EvaluatorResult Evaluator::executeFunction(
 
 String* Evaluator::EvaluatorResult::resultOrErrorToString(Context* context) const
 {
-    ExecutionState state(context);
-    return (error.isEmpty() ? result : error).toStringWithoutException(state);
+    return (error.isEmpty() ? result : error).toStringWithoutException(context);
 }
 
 } // namespace Kestrone

@@ -423,6 +423,9 @@ ObjectGetResult Object::get(ExecutionState& state, const ObjectPropertyName& nam
 
 ObjectHasPropertyResult Object::hasProperty(ExecutionState& state, const ObjectPropertyName& name)
 {
+    // One native frame per prototype level (each level may override this
+    // slot): a long chain ends in a RangeError, not past the end of the stack.
+    checkStackLimit(state);
     ObjectGetResult result = getOwnProperty(state, name);
     if (result.hasValue())
         return ObjectHasPropertyResult(result);
@@ -454,6 +457,8 @@ bool Object::setIndexedProperty(ExecutionState& state, const Value& key, const V
 
 bool Object::set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver)
 {
+    // Recurses once per prototype level, like hasProperty.
+    checkStackLimit(state);
     ObjectGetResult own = getOwnProperty(state, name);
     if (!own.hasValue()) {
         Value prototype = getPrototype(state);
@@ -831,23 +836,20 @@ void Object::deleteOwnPropertyThrowsException(ExecutionState& state, const Objec
 
 void Object::throwCannotDefineError(ExecutionState& state, const ObjectPropertyName& name)
 {
-    std::string text = name.toMessageText(state);
     ErrorObject::throwBuiltinError(
-        state, ErrorCode::TypeError, text.c_str(), false, "", "Cannot redefine non-configurable property '%s'");
+        state, ErrorCode::TypeError, name.toMessageString(state), false, String::emptyString(), "Cannot redefine non-configurable property '%s'");
 }
 
 void Object::throwCannotWriteError(ExecutionState& state, const ObjectPropertyName& name)
 {
-    std::string text = name.toMessageText(state);
     ErrorObject::throwBuiltinError(
-        state, ErrorCode::TypeError, text.c_str(), false, "", "Cannot modify non-writable property '%s'");
+        state, ErrorCode::TypeError, name.toMessageString(state), false, String::emptyString(), "Cannot modify non-writable property '%s'");
 }
 
 void Object::throwCannotDeleteError(ExecutionState& state, const ObjectPropertyName& name)
 {
-    std::string text = name.toMessageText(state);
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, text.c_str(), false, "",
-        "Cannot delete property '%s': property is not configurable");
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name.toMessageString(state), false,
+        String::emptyString(), "Cannot delete property '%s': property is not configurable");
 }
 
 // Structure walks and inline-cache helpers ---------------------------------------------

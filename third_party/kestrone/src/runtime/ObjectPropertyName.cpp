@@ -83,13 +83,13 @@ bool ObjectPropertyName::looksLikeArrayIndex() const
     return isCanonicalIndexString(string());
 }
 
-std::string ObjectPropertyName::toMessageText(ExecutionState&) const
+String* ObjectPropertyName::toMessageString(ExecutionState&) const
 {
     if (isIndex())
-        return std::to_string(index());
+        return String::fromDouble(index());
     if (isSymbol())
-        return symbol()->symbolDescriptiveString()->toUTF8StdString();
-    return string()->toUTF8StdString();
+        return symbol()->symbolDescriptiveString();
+    return string();
 }
 
 } // namespace Kestrone

@@ -84,8 +84,9 @@ public:
     // index form, or a string of decimal digits without a leading zero (any
     // length).
     bool looksLikeArrayIndex() const;
-    // The text used in error messages (a symbol's descriptive string).
-    std::string toMessageText(ExecutionState& state) const;
+    // The text used in error messages (a symbol's descriptive string), kept
+    // as the key's own code units.
+    String* toMessageString(ExecutionState& state) const;
 
     bool operator==(const ObjectPropertyName& other) const { return m_word == other.m_word; }
 

@@ -42,15 +42,13 @@ bool StructureKey::operator==(const StructureKey& other) const
 
 size_t StructureKeyHash::operator()(const StructureKey& key) const
 {
-    if (key.isAtom() || key.isSymbol())
+    if (key.isSymbol())
         return key.word();
-    String* string = key.string();
-    StringBufferAccess access = string->bufferAccess();
-    uint64_t hash = 0xc70f6907ull;
-    for (size_t i = 0; i < access.length; i++)
-        hash = hash * 131 + access.charAt(i);
-    if (access.length && !(hash & 7))
-        hash += 1;
+    // Every string key hashes by its text, atom or not: an atom equals a
+    // non-interned string with the same characters (long numeric-looking keys
+    // stay out of the atom table), so both must land in the same bucket.
+    StringBufferAccess access = key.string()->bufferAccess();
+    uint64_t hash = stringHash(access);
     access.release();
     return static_cast<size_t>(hash);
 }

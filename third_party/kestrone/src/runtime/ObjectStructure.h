@@ -56,6 +56,8 @@ private:
     uintptr_t m_word;
 };
 
+// Symbols hash by address, string keys (atoms included) by their text, so
+// that keys equal under StructureKey::operator== share a bucket.
 struct StructureKeyHash {
     size_t operator()(const StructureKey& key) const;
 };

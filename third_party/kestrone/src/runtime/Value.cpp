@@ -4,6 +4,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
@@ -73,6 +74,16 @@ String* Value::toStringWithoutException(ExecutionState& state) const
         static const char message[] = "Error while converting to string, but do not throw an exception";
         return String::fromASCII(message, sizeof(message) - 1);
     }
+}
+
+String* Value::toStringWithoutException(Context* context) const
+{
+    if (isString())
+        return asString();
+    // A throw needs a sandbox to land in; this one keeps the failure here.
+    SandBox sandBox(context);
+    ExecutionState state(context);
+    return toStringWithoutException(state);
 }
 
 Value Value::toPropertyKey(ExecutionState& state) const

@@ -14,6 +14,7 @@
 namespace Kestrone {
 
 class BigInt;
+class Context;
 class ExecutionState;
 class String;
 class VMInstance;
@@ -130,7 +131,12 @@ public:
             return asString();
         return toStringSlowCase(state);
     }
+    // ToString that never throws: a failed conversion gives the text "Error
+    // while converting to string, but do not throw an exception". The state
+    // must belong to an open sandbox; the context form opens one itself, for
+    // callers outside any run of engine code (the embedding interface).
     String* toStringWithoutException(ExecutionState& state) const;
+    String* toStringWithoutException(Context* context) const;
     Value toPropertyKey(ExecutionState& state) const;
     Value toPrimitive(ExecutionState& state, PreferredType hint = PreferredType::HintDefault) const
     {
