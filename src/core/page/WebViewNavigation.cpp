@@ -119,6 +119,11 @@ void WebView::navigateCrossDocument(
         m_mainContext->reset();
     releaseRootStackingContext();
     m_renderer->hideSoftwareKeyboardIfPossible();
+    // The host's hide handler may have ended the view (or asked for its end
+    // while a rendering or another host callback runs): nothing is loaded
+    // into it any more.
+    if (m_destroyed || m_destroyRequested)
+        return;
     m_mainContext = BrowsingContext::create(this);
     releaseVMInstance();
     clearPaintedImageURLs();

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -766,6 +767,145 @@ TEST_F(Containers, GLHooksCallTheHostsConfigurationWithTheContainer)
     container->Destroy();
     VexaTest::onEngineThread(
         [&] { EXPECT_EQ(VexaDelegate::rendererGLHooks(renderer), nullptr); });
+}
+
+// State that a host callback captures. The addresses of freed copies are
+// recorded, so a running callback can ask whether its own copy was freed
+// under it without reading freed memory.
+class CaptureProbe {
+public:
+    CaptureProbe() { mark(this, false); }
+    CaptureProbe(const CaptureProbe&) { mark(this, false); }
+    CaptureProbe& operator=(const CaptureProbe&) = default;
+    ~CaptureProbe() { mark(this, true); }
+
+    static bool freed(const CaptureProbe* probe)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        return freedAddresses().count(probe) != 0;
+    }
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::set<const void*>& freedAddresses()
+    {
+        static std::set<const void*> addresses;
+        return addresses;
+    }
+    static void mark(const CaptureProbe* probe, bool freed)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        if (freed)
+            freedAddresses().insert(probe);
+        else
+            freedAddresses().erase(probe);
+    }
+};
+
+size_t liveViews()
+{
+    size_t live = 0;
+    VexaTest::onEngineThread([&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
+    return live;
+}
+
+TEST_F(Containers, HostCallbacksOutliveTheDestroyOrReplacementTheyCause)
+{
+    // Each callback checks, once its work is done, that its own state was
+    // not freed while it ran.
+    std::atomic<int> checked { 0 };
+    std::atomic<int> freedWhileRunning { 0 };
+    auto check = [&](const CaptureProbe* probe) {
+        ++checked;
+        if (CaptureProbe::freed(probe))
+            ++freedWhileRunning;
+    };
+    std::vector<uint32_t> buffer(64 * 48);
+    auto target = [&] { return WebContainer::RenderInfo { buffer.data(), 64 * 4 }; };
+
+    {
+        SCOPED_TRACE("the scheduling callback renders; the on-rendered handler destroys");
+        WebContainer* container = create(64, 48);
+        const CaptureProbe probe;
+        std::atomic<bool> destroying { false };
+        container->RegisterSetNeedsRenderingCallback(
+            [&, probe](WebContainer*, const std::function<void()>& render) {
+                render();
+                if (destroying)
+                    check(&probe);
+            });
+        container->RegisterPreRenderingHandler(target);
+        flushPosted(container);
+        container->LoadData("");
+        EXPECT_TRUE(urlBecomes(container, "about:blank"));
+        destroying = true;
+        container->RegisterOnRenderedHandler(
+            [](WebContainer* self, const WebContainer::RenderResult&) { self->Destroy(); });
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_EQ(checked, 1);
+    }
+    {
+        SCOPED_TRACE("the hide-keyboard handler destroys during a navigation");
+        WebContainer* container = create(16, 16);
+        const CaptureProbe probe;
+        container->RegisterOnHideSoftwareKeyboardIfPossibleHandler(
+            [&, probe](WebContainer* self) {
+                self->Destroy();
+                check(&probe);
+            });
+        container->LoadData("abc");
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_EQ(checked, 2);
+    }
+    {
+        SCOPED_TRACE("a window handler destroys");
+        WebContainer* container = create(16, 16);
+        const CaptureProbe probe;
+        container->RegisterShowDropdownMenuHandler(
+            [&, probe](WebContainer* self, const std::vector<std::string>*, int) {
+                self->Destroy();
+                check(&probe);
+            });
+        flushPosted(container);
+        auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+        VexaTest::onEngineThread([&] {
+            view->renderer()->notifyHandler(Quendril::WindowHandlerShowDropdownMenu,
+                new VexaDelegate::DropdownMenuInfo { new std::vector<std::string> { "a" }, 0 });
+        });
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_EQ(checked, 3);
+    }
+    {
+        SCOPED_TRACE("the rendering hooks replace themselves");
+        WebContainer* container = create(64, 48);
+        const CaptureProbe probe;
+        std::atomic<int> renderedByReplacement { 0 };
+        container->RegisterPreRenderingHandler([&, probe] {
+            container->RegisterPreRenderingHandler(target);
+            check(&probe);
+            return target();
+        });
+        container->RegisterOnRenderedHandler(
+            [&, probe](WebContainer* self, const WebContainer::RenderResult&) {
+                self->RegisterOnRenderedHandler(
+                    [&](WebContainer*, const WebContainer::RenderResult&) {
+                        ++renderedByReplacement;
+                    });
+                check(&probe);
+            });
+        container->LoadData("");
+        EXPECT_TRUE(waitUntil([&] { return checked == 5; }));
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([&] { return renderedByReplacement >= 1; }));
+        container->Destroy();
+    }
+    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(freedWhileRunning, 0);
 }
 
 using ContainersDeathTest = Containers;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace Quendril {
 
@@ -118,6 +119,31 @@ protected:
     explicit Renderer(Quendril*);
     // Calls the can-render handler as a host callback of the view.
     bool askCanRender();
+
+    // Keeps the view's destroy waiting while a host callback runs.
+    class HostCallbackScope {
+    public:
+        explicit HostCallbackScope(WebView*);
+        ~HostCallbackScope();
+        HostCallbackScope(const HostCallbackScope&) = delete;
+        HostCallbackScope& operator=(const HostCallbackScope&) = delete;
+
+    private:
+        WebView* m_view;
+    };
+
+    // Calls a copy of a stored host callback inside the host-callback
+    // bracket: the callback may replace itself or Destroy its container
+    // while it runs, and neither frees the function that is running. A
+    // Destroy asked for inside is carried out by the outermost bracket, so
+    // callers test isDestroyed() afterwards.
+    template<typename Result, typename... Parameters, typename... Arguments>
+    Result callHost(const std::function<Result(Parameters...)>& callback, Arguments&&... arguments)
+    {
+        std::function<Result(Parameters...)> running = callback;
+        HostCallbackScope scope(m_view);
+        return running(std::forward<Arguments>(arguments)...);
+    }
 
     Quendril* m_engine;
     WebView* m_view { nullptr };

@@ -44,7 +44,9 @@ bool RendererSoftware::fetchTarget()
         QUENDRIL_LOG_WARN("no pre-rendering hook: frame skipped");
         return false;
     }
-    RenderTarget target = m_preRenderingHook();
+    RenderTarget target = callHost(m_preRenderingHook);
+    if (m_destroyed)
+        return false;
     size_t minimumStride = static_cast<size_t>(m_width) * 4;
     if (target.bufferAddress) {
         if (target.stride < minimumStride) {
