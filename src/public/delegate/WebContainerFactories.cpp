@@ -5,6 +5,7 @@
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebView.h"
 #include "core/util/Assertions.h"
+#include "core/util/Logging.h"
 #include "core/util/String.h"
 #include "platform/stubs/brix/brix_surface.h"
 #include "public/delegate/ContainerFactory.h"
@@ -76,36 +77,57 @@ namespace {
     // a pass that painted nothing), and unmapped when the hooks go.
     struct MappedImage {
         brix_surface_h surface { nullptr };
-        void unmap()
+        // The renderer forgets the image's memory with it: once unmapped it
+        // is the host's again, and a later pass whose image cannot be used
+        // must not fall back to it.
+        void unmap(Quendril::RendererSoftware* renderer)
+        {
+            if (!surface)
+                return;
+            brix_surface_unmap(surface);
+            surface = nullptr;
+            renderer->forgetBuffer();
+        }
+        ~MappedImage()
         {
             if (surface)
                 brix_surface_unmap(surface);
-            surface = nullptr;
         }
-        ~MappedImage() { unmap(); }
     };
 
     // A software view paints straight into the platform image: map it for
-    // writing before the pass, unmap it when the pass is over.
+    // writing before the pass, unmap it when the pass is over. An image
+    // smaller than the view is not painted into.
     void installPlatformImageHooks(WebContainerImpl* container,
         const std::function<WebContainer::ExternalImageInfo()>& imageGetter,
         const std::function<void(WebContainer*, bool)>& imageRelease)
     {
+        auto* renderer = dynamic_cast<Quendril::RendererSoftware*>(container->view()->renderer());
+        RELEASE_ASSERT(renderer);
         auto current = std::make_shared<MappedImage>();
-        Quendril::Renderer* renderer = container->view()->renderer();
-        renderer->setPreRenderingHook([imageGetter, current] {
-            current->unmap();
+        renderer->setPreRenderingHook([imageGetter, current, renderer] {
+            current->unmap(renderer);
             auto* image = static_cast<brix_surface_h>(imageGetter().image);
             brix_surface_info info;
             if (!image || brix_surface_map(image, BRIX_OPTION_WRITE, &info))
-                return Quendril::RenderTarget { nullptr, 0 };
+                return Quendril::RenderTarget {};
+            uint32_t width = renderer->width();
+            uint32_t height = renderer->height();
+            if (info.width < width || info.height < height
+                || info.planes[0].stride < static_cast<size_t>(width) * 4) {
+                QUENDRIL_LOG_WARN("platform image %ux%u (stride %u) is smaller than the view "
+                                  "%ux%u: frame skipped",
+                    info.width, info.height, info.planes[0].stride, width, height);
+                brix_surface_unmap(image);
+                return Quendril::RenderTarget {};
+            }
             current->surface = image;
-            return Quendril::RenderTarget { info.planes[0].ptr, info.planes[0].stride };
+            return Quendril::RenderTarget { info.planes[0].ptr, info.planes[0].stride, info.height };
         });
         WebContainer* host = container;
         renderer->setOnRenderedHook(
-            [host, imageRelease, current](const Quendril::RenderOutcome& outcome) {
-                current->unmap();
+            [host, imageRelease, current, renderer](const Quendril::RenderOutcome& outcome) {
+                current->unmap(renderer);
                 imageRelease(host, outcome.rendered);
             });
     }
@@ -215,14 +237,8 @@ WebContainer* WebContainer::CreateWithBuffer(void* buffer, unsigned int width, u
         result = container;
         result->UpdateBuffer(buffer, width, height, stride);
         // Without a host pre-rendering handler a software view paints into
-        // the target UpdateBuffer gave it.
-        Quendril::WebView* view = container->view();
-        view->renderer()->setPreRenderingHook([view] {
-            auto* software = dynamic_cast<Quendril::RendererSoftware*>(view->renderer());
-            if (!software)
-                return Quendril::RenderTarget {};
-            return Quendril::RenderTarget { software->buffer(), software->stride() };
-        });
+        // the target UpdateBuffer gave it: the null answer keeps it.
+        container->view()->renderer()->setPreRenderingHook([] { return Quendril::RenderTarget {}; });
     });
     return result;
 }

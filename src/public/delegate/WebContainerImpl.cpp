@@ -111,7 +111,8 @@ void WebContainerImpl::RegisterPreRenderingHandler(const std::function<RenderInf
     blocking([&] {
         m_view->renderer()->setPreRenderingHook([handler] {
             RenderInfo info = handler();
-            return Quendril::RenderTarget { info.bufferAddress, info.stride };
+            return Quendril::RenderTarget { info.bufferAddress, info.stride,
+                Quendril::RenderTarget::kRowsOfTheView };
         });
     });
 }
@@ -144,8 +145,10 @@ void WebContainerImpl::UpdateBuffer(
 {
     blocking([&] {
         ResizeTo(width, height);
+        // The buffer holds `height` rows: should the view grow later, frames
+        // are skipped until the host gives a buffer of the new size.
         if (buffer)
-            m_view->renderer()->setBuffer(buffer, stride);
+            m_view->renderer()->setBuffer(buffer, stride, height);
     });
 }
 

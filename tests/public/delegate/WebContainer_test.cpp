@@ -491,7 +491,51 @@ TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
     container->UpdateBuffer(second.data(), 32, 30, 40 * 4);
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return second[0] == 0xffffffffu; }));
+
+    // The view grows past the buffer's 30 rows: frames are skipped until
+    // the host gives a buffer of the new size.
+    VexaTest::LogCapture log;
+    std::fill(second.begin(), second.end(), 0);
+    container->ResizeTo(32, 60);
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("frame skipped").empty(); }));
+    EXPECT_EQ(std::count(second.begin(), second.end(), 0u), 40 * 30);
+    std::vector<uint32_t> third(40 * 60, 0);
+    container->UpdateBuffer(third.data(), 32, 60, 40 * 4);
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return third[59 * 40 + 31] == 0xffffffffu; }));
     container->Destroy();
+}
+
+TEST_F(Containers, PlatformImagesSmallerThanTheViewAreNotPaintedInto)
+{
+    PlatformImage shorter { brix_surface_create(320, 120, BRIX_FORMAT_ARGB8888) };
+    PlatformImage narrower { brix_surface_create(160, 240, BRIX_FORMAT_ARGB8888) };
+    PlatformImage fitting { brix_surface_create(320, 240, BRIX_FORMAT_ARGB8888) };
+    std::atomic<PlatformImage*> lent { &shorter };
+    std::function<WebContainer::ExternalImageInfo()> getter
+        = [&] { return WebContainer::ExternalImageInfo { lent.load()->surface }; };
+    std::function<void(WebContainer*, bool)> release
+        = [&](WebContainer*, bool) { ++lent.load()->released; };
+    WebContainer::WebContainerArguments arguments { 320, 240, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+    VexaTest::LogCapture log;
+    WebContainer* container = WebContainer::CreateWithPlatformImage(arguments, getter, release);
+    auto skipped = [&](size_t count) {
+        return waitUntil([&] { return log.linesContaining("smaller than the view").size() >= count; });
+    };
+    container->LoadData("");
+    EXPECT_TRUE(skipped(1));
+    lent = &narrower;
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(skipped(2));
+    for (PlatformImage* image : { &shorter, &narrower })
+        EXPECT_EQ(image->pixel(0, 0), 0u);
+    lent = &fitting;
+    paintAndWait(container, fitting);
+    EXPECT_EQ(fitting.pixel(319, 239), 0xffffffffu);
+    container->Destroy();
+    for (PlatformImage* image : { &shorter, &narrower, &fitting })
+        brix_surface_destroy(image->surface);
 }
 
 TEST_F(Containers, HeadlessContainersAreMadeOnTheEngineThreadFromAnyThread)

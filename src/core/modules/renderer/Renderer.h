@@ -46,7 +46,8 @@ public:
     virtual void hideSoftwareKeyboardIfPossible();
     virtual uint64_t query() const { return 0; }
     virtual void* buffer() const { return nullptr; }
-    virtual void setBuffer(void*, size_t) { }
+    // A target of `rows` rows of `stride` bytes.
+    virtual void setBuffer(void*, size_t /* stride */, uint32_t /* rows */) { }
     virtual bool makeCurrent() { return true; }
     virtual void present() { }
     virtual void markExternalImage() { }
