@@ -72,64 +72,84 @@ namespace {
         };
     }
 
-    // The platform image a software pass paints into, mapped from the
-    // pre-rendering hook until the pass is over (or the next pass starts, for
-    // a pass that painted nothing), and unmapped when the hooks go.
-    struct MappedImage {
-        brix_surface_h surface { nullptr };
-        // The renderer forgets the image's memory with it: once unmapped it
-        // is the host's again, and a later pass whose image cannot be used
-        // must not fall back to it.
-        void unmap(Quendril::RendererSoftware* renderer)
+    // The platform images the host lends a software view, one per pass:
+    // mapped by the pre-rendering hook and handed back (unmapped, with the
+    // painted flag) when the pass is over, at once when it cannot be painted
+    // into, or at the start of the next pass when the pass painted nothing.
+    struct LentImages {
+        Quendril::RendererSoftware* renderer;
+        WebContainer* host;
+        std::function<void(WebContainer*, bool)> imageRelease;
+        brix_surface_h mapped { nullptr };
+
+        // The renderer forgets the image's memory with it: once handed back
+        // it is the host's again, and a later pass whose image cannot be
+        // used must not fall back to it.
+        void giveBack(brix_surface_h image, bool painted, bool wasMapped)
         {
-            if (!surface)
-                return;
-            brix_surface_unmap(surface);
-            surface = nullptr;
-            renderer->forgetBuffer();
+            if (wasMapped) {
+                brix_surface_unmap(image);
+                renderer->forgetBuffer();
+            }
+            imageRelease(host, painted);
         }
-        ~MappedImage()
+        void giveBackMapped(bool painted)
         {
-            if (surface)
-                brix_surface_unmap(surface);
+            brix_surface_h image = mapped;
+            mapped = nullptr;
+            if (image)
+                giveBack(image, painted, true);
+        }
+        ~LentImages()
+        {
+            if (mapped)
+                brix_surface_unmap(mapped);
         }
     };
 
     // A software view paints straight into the platform image: map it for
-    // writing before the pass, unmap it when the pass is over. An image
-    // smaller than the view is not painted into.
+    // writing before the pass, hand it back when the pass is over. An image
+    // that cannot be mapped or is smaller than the view is not painted into.
     void installPlatformImageHooks(WebContainerImpl* container,
         const std::function<WebContainer::ExternalImageInfo()>& imageGetter,
         const std::function<void(WebContainer*, bool)>& imageRelease)
     {
         auto* renderer = dynamic_cast<Quendril::RendererSoftware*>(container->view()->renderer());
         RELEASE_ASSERT(renderer);
-        auto current = std::make_shared<MappedImage>();
-        renderer->setPreRenderingHook([imageGetter, current, renderer] {
-            current->unmap(renderer);
+        auto lent = std::make_shared<LentImages>();
+        lent->renderer = renderer;
+        lent->host = container;
+        lent->imageRelease = imageRelease;
+        renderer->setPreRenderingHook([imageGetter, lent] {
+            lent->giveBackMapped(false);
             auto* image = static_cast<brix_surface_h>(imageGetter().image);
-            brix_surface_info info;
-            if (!image || brix_surface_map(image, BRIX_OPTION_WRITE, &info))
+            if (!image)
                 return Quendril::RenderTarget {};
-            uint32_t width = renderer->width();
-            uint32_t height = renderer->height();
+            brix_surface_info info;
+            if (brix_surface_map(image, BRIX_OPTION_WRITE, &info)) {
+                QUENDRIL_LOG_WARN("platform image cannot be mapped: frame skipped");
+                lent->giveBack(image, false, false);
+                return Quendril::RenderTarget {};
+            }
+            uint32_t width = lent->renderer->width();
+            uint32_t height = lent->renderer->height();
             if (info.width < width || info.height < height
                 || info.planes[0].stride < static_cast<size_t>(width) * 4) {
                 QUENDRIL_LOG_WARN("platform image %ux%u (stride %u) is smaller than the view "
                                   "%ux%u: frame skipped",
                     info.width, info.height, info.planes[0].stride, width, height);
-                brix_surface_unmap(image);
+                lent->giveBack(image, false, true);
                 return Quendril::RenderTarget {};
             }
-            current->surface = image;
+            lent->mapped = image;
             return Quendril::RenderTarget { info.planes[0].ptr, info.planes[0].stride, info.height };
         });
-        WebContainer* host = container;
-        renderer->setOnRenderedHook(
-            [host, imageRelease, current, renderer](const Quendril::RenderOutcome& outcome) {
-                current->unmap(renderer);
-                imageRelease(host, outcome.rendered);
-            });
+        renderer->setOnRenderedHook([lent](const Quendril::RenderOutcome& outcome) {
+            if (lent->mapped)
+                lent->giveBackMapped(outcome.rendered);
+            else
+                lent->imageRelease(lent->host, outcome.rendered);
+        });
     }
 
     void installGLPlatformImageHooks(WebContainerImpl* container,

@@ -507,16 +507,22 @@ TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
     container->Destroy();
 }
 
-TEST_F(Containers, PlatformImagesSmallerThanTheViewAreNotPaintedInto)
+TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
 {
     PlatformImage shorter { brix_surface_create(320, 120, BRIX_FORMAT_ARGB8888) };
     PlatformImage narrower { brix_surface_create(160, 240, BRIX_FORMAT_ARGB8888) };
     PlatformImage fitting { brix_surface_create(320, 240, BRIX_FORMAT_ARGB8888) };
+    PlatformImage none { nullptr };
     std::atomic<PlatformImage*> lent { &shorter };
     std::function<WebContainer::ExternalImageInfo()> getter
         = [&] { return WebContainer::ExternalImageInfo { lent.load()->surface }; };
-    std::function<void(WebContainer*, bool)> release
-        = [&](WebContainer*, bool) { ++lent.load()->released; };
+    // Each image comes back unmapped, in the pass that took it.
+    std::function<void(WebContainer*, bool)> release = [&](WebContainer*, bool painted) {
+        PlatformImage* image = lent.load();
+        EXPECT_FALSE(brix_surface_is_mapped(image->surface));
+        image->lastPainted = painted;
+        ++image->released;
+    };
     WebContainer::WebContainerArguments arguments { 320, 240, 1.0f, "DejaVu Sans", "en-US", "UTC" };
     VexaTest::LogCapture log;
     WebContainer* container = WebContainer::CreateWithPlatformImage(arguments, getter, release);
@@ -528,11 +534,27 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreNotPaintedInto)
     lent = &narrower;
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(skipped(2));
-    for (PlatformImage* image : { &shorter, &narrower })
+    for (PlatformImage* image : { &shorter, &narrower }) {
         EXPECT_EQ(image->pixel(0, 0), 0u);
+        EXPECT_GE(image->released, 1);
+        EXPECT_FALSE(image->lastPainted);
+    }
     lent = &fitting;
     paintAndWait(container, fitting);
     EXPECT_EQ(fitting.pixel(319, 239), 0xffffffffu);
+    EXPECT_TRUE(fitting.lastPainted);
+
+    // The host lends no image: the frame is skipped, not painted into the
+    // image it was given back.
+    brix_surface_info info;
+    ASSERT_EQ(brix_surface_map(fitting.surface, BRIX_OPTION_WRITE, &info), 0);
+    memset(info.planes[0].ptr, 0, info.size);
+    brix_surface_unmap(fitting.surface);
+    lent = &none;
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("no target buffer").empty(); }));
+    EXPECT_EQ(fitting.pixel(319, 239), 0u);
+    EXPECT_EQ(none.released, 0);
     container->Destroy();
     for (PlatformImage* image : { &shorter, &narrower, &fitting })
         brix_surface_destroy(image->surface);
