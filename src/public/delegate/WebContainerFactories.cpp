@@ -303,11 +303,11 @@ WebContainer* WebContainer::CreateGLWithPlatformImage(const WebContainerArgument
 {
     return createFromArguments(arguments, false, [&](WebContainerImpl* container) {
         installGLHooks(container, configuration);
-        // A software renderer (the mode became software earlier) paints into
-        // memory: it gets the mapped image like a platform-image container,
-        // never the bare handle.
-        if (Quendril::Quendril* engine = engineInstance();
-            engine->rendererMode() == Quendril::RendererModeSoftware)
+        // A software renderer paints into memory: it gets the mapped image
+        // like a platform-image container, never the bare handle. The
+        // renderer actually made decides, not the engine's mode: every view
+        // renders in software until there is a GL renderer.
+        if (dynamic_cast<Quendril::RendererSoftware*>(container->view()->renderer()))
             installPlatformImageHooks(container, imageGetter, imageRelease);
         else
             installGLPlatformImageHooks(container, imageGetter, imageRelease);

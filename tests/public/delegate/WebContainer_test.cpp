@@ -475,6 +475,36 @@ TEST_F(Containers, PlatformImagesAreMappedForEachPassAndHandedBack)
     brix_surface_destroy(image.surface);
 }
 
+TEST_F(Containers, AGLPlatformImageContainerOfTheStartingModePaintsAndReturnsItsImages)
+{
+    // The engine's mode is still GL, but the view renders in software: its
+    // images are mapped, painted and handed back.
+    PlatformImage image { brix_surface_create(16, 16, BRIX_FORMAT_ARGB8888) };
+    std::atomic<int> madeCurrent { 0 };
+    WebContainer::RendererGLConfiguration gl;
+    gl.makeCurrent = [&](WebContainer*) { ++madeCurrent; };
+    WebContainer::WebContainerArguments small { 16, 16, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+    WebContainer* container = WebContainer::CreateGLWithPlatformImage(small, gl,
+        [&] { return WebContainer::ExternalImageInfo { image.surface }; },
+        [&](WebContainer* c, bool painted) {
+            image.releasedFor = c;
+            image.lastPainted = painted;
+            ++image.released;
+        });
+    VexaTest::onEngineThread([] {
+        EXPECT_EQ(VexaDelegate::engineInstance()->rendererMode(), Quendril::RendererModeGL);
+    });
+    container->LoadData("");
+    paintAndWait(container, image);
+    EXPECT_EQ(image.releasedFor, container);
+    EXPECT_TRUE(image.lastPainted);
+    EXPECT_EQ(image.pixel(15, 15), 0xffffffffu);
+    EXPECT_FALSE(brix_surface_is_mapped(image.surface));
+    EXPECT_EQ(madeCurrent, 0);
+    container->Destroy();
+    brix_surface_destroy(image.surface);
+}
+
 TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
 {
     // Rows wider than the view: the stride is the host's.
