@@ -84,14 +84,17 @@ namespace {
 
         // The renderer forgets the image's memory with it: once handed back
         // it is the host's again, and a later pass whose image cannot be
-        // used must not fall back to it.
+        // used must not fall back to it. A host that has destroyed its
+        // container (inside this pass) is not called with it any more.
         void giveBack(brix_surface_h image, bool painted, bool wasMapped)
         {
             if (wasMapped) {
                 brix_surface_unmap(image);
                 renderer->forgetBuffer();
             }
-            imageRelease(host, painted);
+            Quendril::WebView* view = renderer->webView();
+            if (view && !view->isDestroyed() && !view->destroyPending())
+                imageRelease(host, painted);
         }
         void giveBackMapped(bool painted)
         {
@@ -148,7 +151,7 @@ namespace {
             if (lent->mapped)
                 lent->giveBackMapped(outcome.rendered);
             else
-                lent->imageRelease(lent->host, outcome.rendered);
+                lent->giveBack(nullptr, outcome.rendered, false);
         });
     }
 

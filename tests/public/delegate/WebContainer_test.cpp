@@ -57,6 +57,13 @@ void flushPosted(WebContainer* container)
     EXPECT_TRUE(waitUntil([&] { return !container->GetUserData("flush"); }));
 }
 
+size_t liveViews()
+{
+    size_t live = 0;
+    VexaTest::onEngineThread([&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
+    return live;
+}
+
 class Containers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -725,32 +732,56 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
     container->Destroy();
 }
 
-TEST_F(Containers, DestroyFromInsideARenderingLeavesTheRestOfThePassSound)
+TEST_F(Containers, DestroyFromInsideARenderingEndsTheHostsPartOfThePass)
 {
-    WebContainer* container = create(64, 48);
-    container->LoadData("");
-    EXPECT_TRUE(urlBecomes(container, "about:blank"));
-    std::vector<uint32_t> buffer(64 * 48);
-    std::atomic<int> renderedPasses { 0 };
-    // The host ends the container from its pre-rendering handler: the view
-    // goes once the pass is over, the container block at once.
-    container->RegisterPreRenderingHandler([&] {
-        container->Destroy();
-        return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
-    });
-    container->RegisterOnRenderedHandler(
-        [&](WebContainer*, const WebContainer::RenderResult& result) {
-            EXPECT_EQ(result.width, 64u);
-            ++renderedPasses;
+    // The host ends the container from its pre-rendering handler or its
+    // image getter: the view goes once the pass is over, the container
+    // block at once, so the rest of the pass neither paints into the
+    // host's memory nor calls the host with the container.
+    std::vector<uint32_t> buffer(64 * 48, 0);
+    std::atomic<int> calledAfterDestroy { 0 };
+    {
+        SCOPED_TRACE("pre-rendering handler");
+        WebContainer* container = create(64, 48);
+        container->LoadData("");
+        EXPECT_TRUE(urlBecomes(container, "about:blank"));
+        container->RegisterPreRenderingHandler([&] {
+            container->Destroy();
+            return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
         });
-    container->SetNeedsFullRepainting();
-    EXPECT_TRUE(waitUntil([&] {
-        size_t live = 1;
-        VexaTest::onEngineThread(
-            [&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
-        return live == 0;
-    }));
-    EXPECT_EQ(renderedPasses, 1);
+        container->RegisterOnRenderedHandler(
+            [&](WebContainer*, const WebContainer::RenderResult&) { ++calledAfterDestroy; });
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+    }
+    {
+        SCOPED_TRACE("image getter");
+        PlatformImage image { brix_surface_create(64, 48, BRIX_FORMAT_ARGB8888) };
+        WebContainer* container = nullptr;
+        std::atomic<bool> destroying { false };
+        WebContainer::WebContainerArguments arguments { 64, 48, 1.0f, "DejaVu Sans", "en-US",
+            "UTC" };
+        container = WebContainer::CreateWithPlatformImage(arguments,
+            [&] {
+                if (destroying)
+                    container->Destroy();
+                return WebContainer::ExternalImageInfo { image.surface };
+            },
+            [&](WebContainer*, bool) {
+                if (destroying)
+                    ++calledAfterDestroy;
+                ++image.released;
+            });
+        container->LoadData("");
+        paintAndWait(container, image);
+        destroying = true;
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_FALSE(brix_surface_is_mapped(image.surface));
+        brix_surface_destroy(image.surface);
+    }
+    EXPECT_EQ(calledAfterDestroy, 0);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0u), 64 * 48);
 }
 
 TEST_F(Containers, DestroyFromTheCanRenderHandlerWaitsUntilItReturns)
@@ -901,13 +932,6 @@ private:
             freedAddresses().erase(probe);
     }
 };
-
-size_t liveViews()
-{
-    size_t live = 0;
-    VexaTest::onEngineThread([&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
-    return live;
-}
 
 TEST_F(Containers, HostCallbacksOutliveTheDestroyOrReplacementTheyCause)
 {

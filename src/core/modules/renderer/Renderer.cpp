@@ -82,15 +82,20 @@ Renderer::HostCallbackScope::~HostCallbackScope()
         m_view->endHostCallbacks();
 }
 
+bool Renderer::hostGone() const
+{
+    return m_destroyed || (m_view && (m_view->isDestroyed() || m_view->destroyPending()));
+}
+
 void Renderer::showSoftwareKeyboardIfPossible()
 {
-    if (m_showSoftwareKeyboardCallback && !m_destroyed)
+    if (m_showSoftwareKeyboardCallback)
         callHost(m_showSoftwareKeyboardCallback);
 }
 
 void Renderer::hideSoftwareKeyboardIfPossible()
 {
-    if (m_hideSoftwareKeyboardCallback && !m_destroyed)
+    if (m_hideSoftwareKeyboardCallback)
         callHost(m_hideSoftwareKeyboardCallback);
 }
 
@@ -138,7 +143,7 @@ bool Renderer::renderOnceFromPump(void* data)
 bool Renderer::askCanRender()
 {
     bool can = callHost(m_canRenderingHandler, this);
-    return can && !m_destroyed;
+    return can && !hostGone();
 }
 
 RenderOutcome Renderer::render()
@@ -152,7 +157,7 @@ RenderOutcome Renderer::render()
     // until this rendering is over.
     view->beginHostCallbacks();
     RenderOutcome outcome = view->rendering(false);
-    if (outcome.rendered && m_onRenderedHook && !m_destroyed)
+    if (outcome.rendered && m_onRenderedHook)
         callHost(m_onRenderedHook, outcome);
     if (!view->destroyPending() && m_setNeedsRenderingCallback && view->keepsAnimating()) {
         BrowsingContext* context = view->mainContext();

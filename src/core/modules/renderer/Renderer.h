@@ -133,14 +133,22 @@ protected:
         WebView* m_view;
     };
 
+    // Whether the host has ended the view: destroyed, or Destroy asked for
+    // while a rendering or a host callback runs. The host's container is
+    // gone then, and the host hears nothing more from this view.
+    bool hostGone() const;
+
     // Calls a copy of a stored host callback inside the host-callback
     // bracket: the callback may replace itself or Destroy its container
     // while it runs, and neither frees the function that is running. A
     // Destroy asked for inside is carried out by the outermost bracket, so
-    // callers test isDestroyed() afterwards.
+    // callers test hostGone() afterwards. Once the host is gone the
+    // callback is not called and the answer is the empty value.
     template<typename Result, typename... Parameters, typename... Arguments>
     Result callHost(const std::function<Result(Parameters...)>& callback, Arguments&&... arguments)
     {
+        if (hostGone())
+            return Result();
         std::function<Result(Parameters...)> running = callback;
         HostCallbackScope scope(m_view);
         return running(std::forward<Arguments>(arguments)...);

@@ -67,8 +67,10 @@ bool RendererSoftware::fetchTarget()
         QUENDRIL_LOG_WARN("no pre-rendering hook: frame skipped");
         return false;
     }
+    // Once the host has ended the view (it may have done so inside the hook
+    // and freed the buffer it answered) nothing is painted for it.
     RenderTarget target = callHost(m_preRenderingHook);
-    if (m_destroyed)
+    if (hostGone())
         return false;
     if (target.bufferAddress) {
         if (!holdsView(target.stride, target.rows, "target"))
