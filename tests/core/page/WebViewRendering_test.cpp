@@ -49,6 +49,25 @@ TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBac
     EXPECT_EQ(hookCalls, 1);
 }
 
+TEST_F(WebViewRenderingTest, TheWholeViewIsPaintedAtAnyDevicePixelRatio)
+{
+    for (float ratio : { 0.5f, 2.0f, 3.0f }) {
+        SCOPED_TRACE(ratio);
+        pixels.assign(pixels.size(), kUntouched);
+        RenderOutcome outcome;
+        onEngineThread([&] {
+            giveTarget();
+            view->renderer()->setDevicePixelRatio(ratio);
+            view->loadURL(String::fromUTF8("about:blank"));
+            outcome = view->renderer()->render();
+        });
+        // The host hears the painted rectangle in device pixels.
+        EXPECT_EQ(outcome.updatedWidth, int32_t(kWidth * 64));
+        EXPECT_EQ(outcome.updatedHeight, int32_t(kHeight * 64));
+        EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+    }
+}
+
 TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
 {
     std::atomic<int> rendered { 0 };
