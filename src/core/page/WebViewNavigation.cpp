@@ -96,9 +96,13 @@ void WebView::navigate(ResourceURL* url, HistoryManagerAction action, ReferrerUR
     if (m_destroyed)
         return;
     // A traversal stays in the document only when nothing but the fragment
-    // differs; a different query is another document.
-    if (action == HistoryTraverse && m_mainContext && m_mainContext->document()
-        && withoutFragment(url) == withoutFragment(referrer)) {
+    // differs; a different query is another document. It is compared with
+    // the document shown now: traversals queued one after another each see
+    // the document the previous one left, not the one shown when they were
+    // asked for (which is what their referrer holds).
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    if (action == HistoryTraverse && document && document->url()
+        && withoutFragment(url) == withoutFragment(document->url())) {
         navigateSameDocument(url, action, referrer);
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/modules/threading/MainThread.h"
 #include "platform/stubs/brix/brix_surface.h"
 #include "core/modules/renderer/Renderer.h"
+#include "core/page/HistoryManager.h"
 #include "core/page/WebView.h"
 #include "core/util/String.h"
 #include "platform/loader/ResourceURL.h"
@@ -170,6 +171,40 @@ TEST_F(Containers, HistoryGoesBackAndForthAndReloadReplaces)
     container->GoBack();
     EXPECT_TRUE(urlBecomes(container, "about:blank#one"));
     EXPECT_FALSE(container->CanGoBack());
+    container->Destroy();
+}
+
+TEST_F(Containers, TraversalsQueuedTogetherEachLoadTheirEntry)
+{
+    WebContainer* container = create(16, 16);
+    container->LoadURL("about:blank");
+    container->LoadData("abc");
+    container->LoadURL("about:blank#x");
+    EXPECT_TRUE(urlBecomes(container, "about:blank#x"));
+    std::vector<std::string> started;
+    std::mutex lock;
+    container->RegisterOnPageStartedHandler([&](WebContainer*, const std::string& url) {
+        std::lock_guard<std::mutex> guard(lock);
+        started.push_back(url);
+    });
+    flushPosted(container);
+    // Both steps back are asked for before either navigation runs: the
+    // second leaves the data page for another document, although the page
+    // shown when it was asked for differed from its entry only in the
+    // fragment.
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    VexaTest::onEngineThread([&] {
+        EXPECT_TRUE(view->sessionHistory()->traverse(-1));
+        EXPECT_TRUE(view->sessionHistory()->traverse(-1));
+    });
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return started.size() == 2;
+    }));
+    flushPosted(container);
+    EXPECT_EQ(started,
+        (std::vector<std::string> { "data:text/html;charset=utf-8;base64,YWJj", "about:blank" }));
+    EXPECT_EQ(container->GetURL(), "about:blank");
     container->Destroy();
 }
 
