@@ -123,9 +123,8 @@ void WebContainerImpl::RegisterOnRenderedHandler(
 {
     blocking([&] {
         WebContainerImpl* container = this;
-        // The hook reads the renderer it belongs to, never the container: a
-        // Destroy asked for from inside the rendering releases the container
-        // at once while this rendering still ends with the hook.
+        // The hook reads the renderer it belongs to, never the container; it
+        // is not called once the host has destroyed the container.
         Quendril::Renderer* renderer = m_view->renderer();
         renderer->setOnRenderedHook(
             [container, renderer, handler](const Quendril::RenderOutcome& outcome) {
