@@ -63,17 +63,20 @@ TEST(VexaSnapshot, EmptyHTMLShowsTheBackgroundColourInEveryPixel)
 {
     struct Case {
         const char* background;
+        const char* ratio;
         std::array<unsigned char, 4> pixel;
     };
     // Half-transparent colours come back un-premultiplied.
     const Case cases[] = {
-        { "0, 128, 255, 255", { 0, 128, 255, 255 } },
-        { "255, 0, 0, 128", { 255, 0, 0, 128 } },
+        { "0, 128, 255, 255", "1", { 0, 128, 255, 255 } },
+        { "255, 0, 0, 128", "1", { 255, 0, 0, 128 } },
+        { "0, 128, 255, 255", "0.5", { 0, 128, 255, 255 } },
+        { "0, 128, 255, 255", "2", { 0, 128, 255, 255 } },
     };
     for (const Case& c : cases) {
         std::string output = temporaryPath("page.png");
-        ASSERT_EQ(run("--html '' --timeout 50 --background '" + std::string(c.background)
-                      + "' --output '" + output + "'"),
+        ASSERT_EQ(run("--html '' --timeout 50 --ratio " + std::string(c.ratio) + " --background '"
+                      + c.background + "' --output '" + output + "'"),
             0);
         Image image;
         ASSERT_TRUE(readPNG(output, image)) << output;
@@ -82,7 +85,7 @@ TEST(VexaSnapshot, EmptyHTMLShowsTheBackgroundColourInEveryPixel)
         size_t matching = 0;
         for (const auto& pixel : image.pixels)
             matching += pixel == c.pixel;
-        EXPECT_EQ(matching, image.pixels.size()) << c.background;
+        EXPECT_EQ(matching, image.pixels.size()) << c.background << " at ratio " << c.ratio;
     }
 }
 

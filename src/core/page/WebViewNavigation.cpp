@@ -96,9 +96,13 @@ void WebView::navigate(ResourceURL* url, HistoryManagerAction action, ReferrerUR
     if (m_destroyed)
         return;
     // A traversal stays in the document only when nothing but the fragment
-    // differs; a different query is another document.
-    if (action == HistoryTraverse && m_mainContext && m_mainContext->document()
-        && withoutFragment(url) == withoutFragment(referrer)) {
+    // differs; a different query is another document. It is compared with
+    // the document shown now: traversals queued one after another each see
+    // the document the previous one left, not the one shown when they were
+    // asked for (which is what their referrer holds).
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    if (action == HistoryTraverse && document && document->url()
+        && withoutFragment(url) == withoutFragment(document->url())) {
         navigateSameDocument(url, action, referrer);
         return;
     }
@@ -119,6 +123,11 @@ void WebView::navigateCrossDocument(
         m_mainContext->reset();
     releaseRootStackingContext();
     m_renderer->hideSoftwareKeyboardIfPossible();
+    // The host's hide handler may have ended the view (or asked for its end
+    // while a rendering or another host callback runs): nothing is loaded
+    // into it any more.
+    if (m_destroyed || m_destroyRequested)
+        return;
     m_mainContext = BrowsingContext::create(this);
     releaseVMInstance();
     clearPaintedImageURLs();

@@ -104,8 +104,13 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, LayoutUnit scrollX, Layout
     }
     DamageRect damage = m_damage[0];
     canvas->save();
-    FloatRect clip { damage.x / 64.0f, damage.y / 64.0f, damage.width / 64.0f,
-        damage.height / 64.0f };
+    // The damage is in layout units of device pixels, as the host hears it;
+    // the canvas draws in CSS pixels (its device scale is the ratio).
+    double ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+    double toCSSPixels = 1.0 / (64.0 * ratio);
+    FloatRect clip { static_cast<float>(damage.x * toCSSPixels),
+        static_cast<float>(damage.y * toCSSPixels), static_cast<float>(damage.width * toCSSPixels),
+        static_cast<float>(damage.height * toCSSPixels) };
     canvas->clipRect(clip);
     outcome.updatedX = damage.x;
     outcome.updatedY = damage.y;

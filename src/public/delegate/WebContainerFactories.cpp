@@ -5,6 +5,7 @@
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebView.h"
 #include "core/util/Assertions.h"
+#include "core/util/Logging.h"
 #include "core/util/String.h"
 #include "platform/stubs/brix/brix_surface.h"
 #include "public/delegate/ContainerFactory.h"
@@ -71,43 +72,87 @@ namespace {
         };
     }
 
-    // The platform image a software pass paints into, mapped from the
-    // pre-rendering hook until the pass is over (or the next pass starts, for
-    // a pass that painted nothing), and unmapped when the hooks go.
-    struct MappedImage {
-        brix_surface_h surface { nullptr };
-        void unmap()
+    // The platform images the host lends a software view, one per pass:
+    // mapped by the pre-rendering hook and handed back (unmapped, with the
+    // painted flag) when the pass is over, at once when it cannot be painted
+    // into, or at the start of the next pass when the pass painted nothing.
+    struct LentImages {
+        Quendril::RendererSoftware* renderer;
+        WebContainer* host;
+        std::function<void(WebContainer*, bool)> imageRelease;
+        brix_surface_h mapped { nullptr };
+
+        // The renderer forgets the image's memory with it: once handed back
+        // it is the host's again, and a later pass whose image cannot be
+        // used must not fall back to it. A host that has destroyed its
+        // container (inside this pass) is not called with it any more.
+        void giveBack(brix_surface_h image, bool painted, bool wasMapped)
         {
-            if (surface)
-                brix_surface_unmap(surface);
-            surface = nullptr;
+            if (wasMapped) {
+                brix_surface_unmap(image);
+                renderer->forgetBuffer();
+            }
+            Quendril::WebView* view = renderer->webView();
+            if (view && !view->isDestroyed() && !view->destroyPending())
+                imageRelease(host, painted);
         }
-        ~MappedImage() { unmap(); }
+        void giveBackMapped(bool painted)
+        {
+            brix_surface_h image = mapped;
+            mapped = nullptr;
+            if (image)
+                giveBack(image, painted, true);
+        }
+        ~LentImages()
+        {
+            if (mapped)
+                brix_surface_unmap(mapped);
+        }
     };
 
     // A software view paints straight into the platform image: map it for
-    // writing before the pass, unmap it when the pass is over.
+    // writing before the pass, hand it back when the pass is over. An image
+    // that cannot be mapped or is smaller than the view is not painted into.
     void installPlatformImageHooks(WebContainerImpl* container,
         const std::function<WebContainer::ExternalImageInfo()>& imageGetter,
         const std::function<void(WebContainer*, bool)>& imageRelease)
     {
-        auto current = std::make_shared<MappedImage>();
-        Quendril::Renderer* renderer = container->view()->renderer();
-        renderer->setPreRenderingHook([imageGetter, current] {
-            current->unmap();
+        auto* renderer = dynamic_cast<Quendril::RendererSoftware*>(container->view()->renderer());
+        RELEASE_ASSERT(renderer);
+        auto lent = std::make_shared<LentImages>();
+        lent->renderer = renderer;
+        lent->host = container;
+        lent->imageRelease = imageRelease;
+        renderer->setPreRenderingHook([imageGetter, lent] {
+            lent->giveBackMapped(false);
             auto* image = static_cast<brix_surface_h>(imageGetter().image);
+            if (!image)
+                return Quendril::RenderTarget {};
             brix_surface_info info;
-            if (!image || brix_surface_map(image, BRIX_OPTION_WRITE, &info))
-                return Quendril::RenderTarget { nullptr, 0 };
-            current->surface = image;
-            return Quendril::RenderTarget { info.planes[0].ptr, info.planes[0].stride };
+            if (brix_surface_map(image, BRIX_OPTION_WRITE, &info)) {
+                QUENDRIL_LOG_WARN("platform image cannot be mapped: frame skipped");
+                lent->giveBack(image, false, false);
+                return Quendril::RenderTarget {};
+            }
+            uint32_t width = lent->renderer->width();
+            uint32_t height = lent->renderer->height();
+            if (info.width < width || info.height < height
+                || info.planes[0].stride < static_cast<size_t>(width) * 4) {
+                QUENDRIL_LOG_WARN("platform image %ux%u (stride %u) is smaller than the view "
+                                  "%ux%u: frame skipped",
+                    info.width, info.height, info.planes[0].stride, width, height);
+                lent->giveBack(image, false, true);
+                return Quendril::RenderTarget {};
+            }
+            lent->mapped = image;
+            return Quendril::RenderTarget { info.planes[0].ptr, info.planes[0].stride, info.height };
         });
-        WebContainer* host = container;
-        renderer->setOnRenderedHook(
-            [host, imageRelease, current](const Quendril::RenderOutcome& outcome) {
-                current->unmap();
-                imageRelease(host, outcome.rendered);
-            });
+        renderer->setOnRenderedHook([lent](const Quendril::RenderOutcome& outcome) {
+            if (lent->mapped)
+                lent->giveBackMapped(outcome.rendered);
+            else
+                lent->giveBack(nullptr, outcome.rendered, false);
+        });
     }
 
     void installGLPlatformImageHooks(WebContainerImpl* container,
@@ -215,14 +260,8 @@ WebContainer* WebContainer::CreateWithBuffer(void* buffer, unsigned int width, u
         result = container;
         result->UpdateBuffer(buffer, width, height, stride);
         // Without a host pre-rendering handler a software view paints into
-        // the target UpdateBuffer gave it.
-        Quendril::WebView* view = container->view();
-        view->renderer()->setPreRenderingHook([view] {
-            auto* software = dynamic_cast<Quendril::RendererSoftware*>(view->renderer());
-            if (!software)
-                return Quendril::RenderTarget {};
-            return Quendril::RenderTarget { software->buffer(), software->stride() };
-        });
+        // the target UpdateBuffer gave it: the null answer keeps it.
+        container->view()->renderer()->setPreRenderingHook([] { return Quendril::RenderTarget {}; });
     });
     return result;
 }
@@ -267,11 +306,11 @@ WebContainer* WebContainer::CreateGLWithPlatformImage(const WebContainerArgument
 {
     return createFromArguments(arguments, false, [&](WebContainerImpl* container) {
         installGLHooks(container, configuration);
-        // A software renderer (the mode became software earlier) paints into
-        // memory: it gets the mapped image like a platform-image container,
-        // never the bare handle.
-        if (Quendril::Quendril* engine = engineInstance();
-            engine->rendererMode() == Quendril::RendererModeSoftware)
+        // A software renderer paints into memory: it gets the mapped image
+        // like a platform-image container, never the bare handle. The
+        // renderer actually made decides, not the engine's mode: every view
+        // renders in software until there is a GL renderer.
+        if (dynamic_cast<Quendril::RendererSoftware*>(container->view()->renderer()))
             installPlatformImageHooks(container, imageGetter, imageRelease);
         else
             installGLPlatformImageHooks(container, imageGetter, imageRelease);

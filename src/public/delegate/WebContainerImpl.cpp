@@ -111,7 +111,8 @@ void WebContainerImpl::RegisterPreRenderingHandler(const std::function<RenderInf
     blocking([&] {
         m_view->renderer()->setPreRenderingHook([handler] {
             RenderInfo info = handler();
-            return Quendril::RenderTarget { info.bufferAddress, info.stride };
+            return Quendril::RenderTarget { info.bufferAddress, info.stride,
+                Quendril::RenderTarget::kRowsOfTheView };
         });
     });
 }
@@ -122,9 +123,8 @@ void WebContainerImpl::RegisterOnRenderedHandler(
 {
     blocking([&] {
         WebContainerImpl* container = this;
-        // The hook reads the renderer it belongs to, never the container: a
-        // Destroy asked for from inside the rendering releases the container
-        // at once while this rendering still ends with the hook.
+        // The hook reads the renderer it belongs to, never the container; it
+        // is not called once the host has destroyed the container.
         Quendril::Renderer* renderer = m_view->renderer();
         renderer->setOnRenderedHook(
             [container, renderer, handler](const Quendril::RenderOutcome& outcome) {
@@ -144,8 +144,10 @@ void WebContainerImpl::UpdateBuffer(
 {
     blocking([&] {
         ResizeTo(width, height);
+        // The buffer holds `height` rows: should the view grow later, frames
+        // are skipped until the host gives a buffer of the new size.
         if (buffer)
-            m_view->renderer()->setBuffer(buffer, stride);
+            m_view->renderer()->setBuffer(buffer, stride, height);
     });
 }
 

@@ -163,7 +163,8 @@ TEST_F(WebViewLifecycleTest, ResumeOfAnActiveViewDoesNothing)
     LogCapture log;
     onEngineThread([&] {
         view->loadURL(String::fromUTF8("about:blank"));
-        view->renderer()->setPreRenderingHook([this] { return RenderTarget { pixels.data(), kWidth * 4 }; });
+        view->renderer()->setPreRenderingHook(
+            [this] { return RenderTarget { pixels.data(), kWidth * 4, kHeight }; });
         view->renderer()->render();
         view->resume();
         EXPECT_FALSE(view->needsPainting());

@@ -49,6 +49,25 @@ TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBac
     EXPECT_EQ(hookCalls, 1);
 }
 
+TEST_F(WebViewRenderingTest, TheWholeViewIsPaintedAtAnyDevicePixelRatio)
+{
+    for (float ratio : { 0.5f, 2.0f, 3.0f }) {
+        SCOPED_TRACE(ratio);
+        pixels.assign(pixels.size(), kUntouched);
+        RenderOutcome outcome;
+        onEngineThread([&] {
+            giveTarget();
+            view->renderer()->setDevicePixelRatio(ratio);
+            view->loadURL(String::fromUTF8("about:blank"));
+            outcome = view->renderer()->render();
+        });
+        // The host hears the painted rectangle in device pixels.
+        EXPECT_EQ(outcome.updatedWidth, int32_t(kWidth * 64));
+        EXPECT_EQ(outcome.updatedHeight, int32_t(kHeight * 64));
+        EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+    }
+}
+
 TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
 {
     std::atomic<int> rendered { 0 };
@@ -88,11 +107,13 @@ TEST_F(WebViewRenderingTest, UnusableTargetsSkipTheFrameWithAWarning)
         bool hook;
         bool nullBuffer;
         size_t stride;
+        uint32_t rows;
     };
     const Case cases[] = {
-        { "no pre-rendering hook", false, false, kWidth * 4 },
-        { "null buffer", true, true, kWidth * 4 },
-        { "stride below width x 4", true, false, kWidth * 4 - 4 },
+        { "no pre-rendering hook", false, false, kWidth * 4, kHeight },
+        { "null buffer", true, true, kWidth * 4, kHeight },
+        { "stride below width x 4", true, false, kWidth * 4 - 4, kHeight },
+        { "fewer rows than the height", true, false, kWidth * 4, kHeight - 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,8 +124,9 @@ TEST_F(WebViewRenderingTest, UnusableTargetsSkipTheFrameWithAWarning)
             if (c.hook) {
                 void* buffer = c.nullBuffer ? nullptr : pixels.data();
                 size_t stride = c.stride;
+                uint32_t rows = c.rows;
                 view->renderer()->setPreRenderingHook(
-                    [buffer, stride] { return RenderTarget { buffer, stride }; });
+                    [buffer, stride, rows] { return RenderTarget { buffer, stride, rows }; });
             }
             view->loadURL(String::fromUTF8("about:blank"));
             EXPECT_NO_THROW(outcome = view->renderer()->render());
@@ -124,10 +146,11 @@ TEST_F(WebViewRenderingTest, UnusableTargetsSkipTheFrameWithAWarning)
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
 }
 
-TEST_F(WebViewRenderingTest, NullAnswerKeepsThePreviousTarget)
+TEST_F(WebViewRenderingTest, NullAnswerKeepsThePreviousTargetWhileItHoldsTheView)
 {
     RenderOutcome first;
     RenderOutcome second;
+    RenderOutcome grown;
     onEngineThread([&] {
         giveTarget();
         view->loadURL(String::fromUTF8("about:blank"));
@@ -136,12 +159,24 @@ TEST_F(WebViewRenderingTest, NullAnswerKeepsThePreviousTarget)
     ASSERT_TRUE(first.rendered);
     std::fill(pixels.begin(), pixels.end(), kUntouched);
     onEngineThread([&] {
-        view->renderer()->setPreRenderingHook([] { return RenderTarget { nullptr, 0 }; });
+        view->renderer()->setPreRenderingHook([] { return RenderTarget {}; });
         view->setNeedsFullRepainting();
         second = view->renderer()->render();
     });
     EXPECT_TRUE(second.rendered);
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+
+    // The view grew past the rows the previous target holds: skipped.
+    LogCapture log;
+    std::fill(pixels.begin(), pixels.end(), kUntouched);
+    onEngineThread([&] {
+        view->renderer()->resizeTo(kWidth, kHeight + 16);
+        view->setNeedsFullRepainting();
+        grown = view->renderer()->render();
+    });
+    EXPECT_FALSE(grown.rendered);
+    EXPECT_EQ(countPixels(kUntouched), pixels.size());
+    EXPECT_FALSE(log.linesContaining("previous target of 240 rows is shorter than height 256").empty());
 }
 
 TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
@@ -302,7 +337,7 @@ TEST_F(WebViewRenderingTest, EveryEngineModeGetsARendererThatPaintsIntoTheBuffer
             WebView* other = makeView();
             (*roots)[2] = other;
             other->renderer()->setPreRenderingHook(
-                [this] { return RenderTarget { pixels.data(), kWidth * 4 }; });
+                [this] { return RenderTarget { pixels.data(), kWidth * 4, kHeight }; });
             other->loadURL(String::fromUTF8("about:blank"));
             EXPECT_TRUE(other->renderer()->render().rendered);
             other->destroy();

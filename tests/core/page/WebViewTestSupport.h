@@ -63,7 +63,7 @@ protected:
     void giveTarget(size_t stride = kWidth * 4)
     {
         view->renderer()->setPreRenderingHook([this, stride] {
-            return ::Quendril::RenderTarget { pixels.data(), stride };
+            return ::Quendril::RenderTarget { pixels.data(), stride, kHeight };
         });
     }
 

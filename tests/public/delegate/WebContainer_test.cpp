@@ -4,6 +4,7 @@
 #include "core/modules/threading/MainThread.h"
 #include "platform/stubs/brix/brix_surface.h"
 #include "core/modules/renderer/Renderer.h"
+#include "core/page/HistoryManager.h"
 #include "core/page/WebView.h"
 #include "core/util/String.h"
 #include "platform/loader/ResourceURL.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -54,6 +56,13 @@ void flushPosted(WebContainer* container)
     EXPECT_TRUE(waitUntil([&] { return container->GetUserData("flush") == &marker; }));
     container->SetUserData("flush", nullptr);
     EXPECT_TRUE(waitUntil([&] { return !container->GetUserData("flush"); }));
+}
+
+size_t liveViews()
+{
+    size_t live = 0;
+    VexaTest::onEngineThread([&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
+    return live;
 }
 
 class Containers : public ::testing::Test {
@@ -162,6 +171,40 @@ TEST_F(Containers, HistoryGoesBackAndForthAndReloadReplaces)
     container->GoBack();
     EXPECT_TRUE(urlBecomes(container, "about:blank#one"));
     EXPECT_FALSE(container->CanGoBack());
+    container->Destroy();
+}
+
+TEST_F(Containers, TraversalsQueuedTogetherEachLoadTheirEntry)
+{
+    WebContainer* container = create(16, 16);
+    container->LoadURL("about:blank");
+    container->LoadData("abc");
+    container->LoadURL("about:blank#x");
+    EXPECT_TRUE(urlBecomes(container, "about:blank#x"));
+    std::vector<std::string> started;
+    std::mutex lock;
+    container->RegisterOnPageStartedHandler([&](WebContainer*, const std::string& url) {
+        std::lock_guard<std::mutex> guard(lock);
+        started.push_back(url);
+    });
+    flushPosted(container);
+    // Both steps back are asked for before either navigation runs: the
+    // second leaves the data page for another document, although the page
+    // shown when it was asked for differed from its entry only in the
+    // fragment.
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    VexaTest::onEngineThread([&] {
+        EXPECT_TRUE(view->sessionHistory()->traverse(-1));
+        EXPECT_TRUE(view->sessionHistory()->traverse(-1));
+    });
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return started.size() == 2;
+    }));
+    flushPosted(container);
+    EXPECT_EQ(started,
+        (std::vector<std::string> { "data:text/html;charset=utf-8;base64,YWJj", "about:blank" }));
+    EXPECT_EQ(container->GetURL(), "about:blank");
     container->Destroy();
 }
 
@@ -474,6 +517,36 @@ TEST_F(Containers, PlatformImagesAreMappedForEachPassAndHandedBack)
     brix_surface_destroy(image.surface);
 }
 
+TEST_F(Containers, AGLPlatformImageContainerOfTheStartingModePaintsAndReturnsItsImages)
+{
+    // The engine's mode is still GL, but the view renders in software: its
+    // images are mapped, painted and handed back.
+    PlatformImage image { brix_surface_create(16, 16, BRIX_FORMAT_ARGB8888) };
+    std::atomic<int> madeCurrent { 0 };
+    WebContainer::RendererGLConfiguration gl;
+    gl.makeCurrent = [&](WebContainer*) { ++madeCurrent; };
+    WebContainer::WebContainerArguments small { 16, 16, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+    WebContainer* container = WebContainer::CreateGLWithPlatformImage(small, gl,
+        [&] { return WebContainer::ExternalImageInfo { image.surface }; },
+        [&](WebContainer* c, bool painted) {
+            image.releasedFor = c;
+            image.lastPainted = painted;
+            ++image.released;
+        });
+    VexaTest::onEngineThread([] {
+        EXPECT_EQ(VexaDelegate::engineInstance()->rendererMode(), Quendril::RendererModeGL);
+    });
+    container->LoadData("");
+    paintAndWait(container, image);
+    EXPECT_EQ(image.releasedFor, container);
+    EXPECT_TRUE(image.lastPainted);
+    EXPECT_EQ(image.pixel(15, 15), 0xffffffffu);
+    EXPECT_FALSE(brix_surface_is_mapped(image.surface));
+    EXPECT_EQ(madeCurrent, 0);
+    container->Destroy();
+    brix_surface_destroy(image.surface);
+}
+
 TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
 {
     // Rows wider than the view: the stride is the host's.
@@ -490,7 +563,73 @@ TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
     container->UpdateBuffer(second.data(), 32, 30, 40 * 4);
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return second[0] == 0xffffffffu; }));
+
+    // The view grows past the buffer's 30 rows: frames are skipped until
+    // the host gives a buffer of the new size.
+    VexaTest::LogCapture log;
+    std::fill(second.begin(), second.end(), 0);
+    container->ResizeTo(32, 60);
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("frame skipped").empty(); }));
+    EXPECT_EQ(std::count(second.begin(), second.end(), 0u), 40 * 30);
+    std::vector<uint32_t> third(40 * 60, 0);
+    container->UpdateBuffer(third.data(), 32, 60, 40 * 4);
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return third[59 * 40 + 31] == 0xffffffffu; }));
     container->Destroy();
+}
+
+TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
+{
+    PlatformImage shorter { brix_surface_create(320, 120, BRIX_FORMAT_ARGB8888) };
+    PlatformImage narrower { brix_surface_create(160, 240, BRIX_FORMAT_ARGB8888) };
+    PlatformImage fitting { brix_surface_create(320, 240, BRIX_FORMAT_ARGB8888) };
+    PlatformImage none { nullptr };
+    std::atomic<PlatformImage*> lent { &shorter };
+    std::function<WebContainer::ExternalImageInfo()> getter
+        = [&] { return WebContainer::ExternalImageInfo { lent.load()->surface }; };
+    // Each image comes back unmapped, in the pass that took it.
+    std::function<void(WebContainer*, bool)> release = [&](WebContainer*, bool painted) {
+        PlatformImage* image = lent.load();
+        EXPECT_FALSE(brix_surface_is_mapped(image->surface));
+        image->lastPainted = painted;
+        ++image->released;
+    };
+    WebContainer::WebContainerArguments arguments { 320, 240, 1.0f, "DejaVu Sans", "en-US", "UTC" };
+    VexaTest::LogCapture log;
+    WebContainer* container = WebContainer::CreateWithPlatformImage(arguments, getter, release);
+    auto skipped = [&](size_t count) {
+        return waitUntil([&] { return log.linesContaining("smaller than the view").size() >= count; });
+    };
+    container->LoadData("");
+    EXPECT_TRUE(skipped(1));
+    lent = &narrower;
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(skipped(2));
+    for (PlatformImage* image : { &shorter, &narrower }) {
+        EXPECT_EQ(image->pixel(0, 0), 0u);
+        EXPECT_GE(image->released, 1);
+        EXPECT_FALSE(image->lastPainted);
+    }
+    lent = &fitting;
+    paintAndWait(container, fitting);
+    EXPECT_EQ(fitting.pixel(319, 239), 0xffffffffu);
+    EXPECT_TRUE(fitting.lastPainted);
+
+    // The host lends no image: the frame is skipped, not painted into the
+    // image it was given back.
+    brix_surface_info info;
+    ASSERT_EQ(brix_surface_map(fitting.surface, BRIX_OPTION_WRITE, &info), 0);
+    memset(info.planes[0].ptr, 0, info.size);
+    brix_surface_unmap(fitting.surface);
+    lent = &none;
+    container->SetNeedsFullRepainting();
+    EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("no target buffer").empty(); }));
+    EXPECT_EQ(fitting.pixel(319, 239), 0u);
+    EXPECT_EQ(none.released, 0);
+    container->Destroy();
+    for (PlatformImage* image : { &shorter, &narrower, &fitting })
+        brix_surface_destroy(image->surface);
 }
 
 TEST_F(Containers, HeadlessContainersAreMadeOnTheEngineThreadFromAnyThread)
@@ -628,32 +767,56 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
     container->Destroy();
 }
 
-TEST_F(Containers, DestroyFromInsideARenderingLeavesTheRestOfThePassSound)
+TEST_F(Containers, DestroyFromInsideARenderingEndsTheHostsPartOfThePass)
 {
-    WebContainer* container = create(64, 48);
-    container->LoadData("");
-    EXPECT_TRUE(urlBecomes(container, "about:blank"));
-    std::vector<uint32_t> buffer(64 * 48);
-    std::atomic<int> renderedPasses { 0 };
-    // The host ends the container from its pre-rendering handler: the view
-    // goes once the pass is over, the container block at once.
-    container->RegisterPreRenderingHandler([&] {
-        container->Destroy();
-        return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
-    });
-    container->RegisterOnRenderedHandler(
-        [&](WebContainer*, const WebContainer::RenderResult& result) {
-            EXPECT_EQ(result.width, 64u);
-            ++renderedPasses;
+    // The host ends the container from its pre-rendering handler or its
+    // image getter: the view goes once the pass is over, the container
+    // block at once, so the rest of the pass neither paints into the
+    // host's memory nor calls the host with the container.
+    std::vector<uint32_t> buffer(64 * 48, 0);
+    std::atomic<int> calledAfterDestroy { 0 };
+    {
+        SCOPED_TRACE("pre-rendering handler");
+        WebContainer* container = create(64, 48);
+        container->LoadData("");
+        EXPECT_TRUE(urlBecomes(container, "about:blank"));
+        container->RegisterPreRenderingHandler([&] {
+            container->Destroy();
+            return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
         });
-    container->SetNeedsFullRepainting();
-    EXPECT_TRUE(waitUntil([&] {
-        size_t live = 1;
-        VexaTest::onEngineThread(
-            [&] { live = VexaDelegate::engineInstance()->liveWebViewCount(); });
-        return live == 0;
-    }));
-    EXPECT_EQ(renderedPasses, 1);
+        container->RegisterOnRenderedHandler(
+            [&](WebContainer*, const WebContainer::RenderResult&) { ++calledAfterDestroy; });
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+    }
+    {
+        SCOPED_TRACE("image getter");
+        PlatformImage image { brix_surface_create(64, 48, BRIX_FORMAT_ARGB8888) };
+        WebContainer* container = nullptr;
+        std::atomic<bool> destroying { false };
+        WebContainer::WebContainerArguments arguments { 64, 48, 1.0f, "DejaVu Sans", "en-US",
+            "UTC" };
+        container = WebContainer::CreateWithPlatformImage(arguments,
+            [&] {
+                if (destroying)
+                    container->Destroy();
+                return WebContainer::ExternalImageInfo { image.surface };
+            },
+            [&](WebContainer*, bool) {
+                if (destroying)
+                    ++calledAfterDestroy;
+                ++image.released;
+            });
+        container->LoadData("");
+        paintAndWait(container, image);
+        destroying = true;
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_FALSE(brix_surface_is_mapped(image.surface));
+        brix_surface_destroy(image.surface);
+    }
+    EXPECT_EQ(calledAfterDestroy, 0);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0u), 64 * 48);
 }
 
 TEST_F(Containers, DestroyFromTheCanRenderHandlerWaitsUntilItReturns)
@@ -766,6 +929,138 @@ TEST_F(Containers, GLHooksCallTheHostsConfigurationWithTheContainer)
     container->Destroy();
     VexaTest::onEngineThread(
         [&] { EXPECT_EQ(VexaDelegate::rendererGLHooks(renderer), nullptr); });
+}
+
+// State that a host callback captures. The addresses of freed copies are
+// recorded, so a running callback can ask whether its own copy was freed
+// under it without reading freed memory.
+class CaptureProbe {
+public:
+    CaptureProbe() { mark(this, false); }
+    CaptureProbe(const CaptureProbe&) { mark(this, false); }
+    CaptureProbe& operator=(const CaptureProbe&) = default;
+    ~CaptureProbe() { mark(this, true); }
+
+    static bool freed(const CaptureProbe* probe)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        return freedAddresses().count(probe) != 0;
+    }
+
+private:
+    static std::mutex& lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::set<const void*>& freedAddresses()
+    {
+        static std::set<const void*> addresses;
+        return addresses;
+    }
+    static void mark(const CaptureProbe* probe, bool freed)
+    {
+        std::lock_guard<std::mutex> guard(lock());
+        if (freed)
+            freedAddresses().insert(probe);
+        else
+            freedAddresses().erase(probe);
+    }
+};
+
+TEST_F(Containers, HostCallbacksOutliveTheDestroyOrReplacementTheyCause)
+{
+    // Each callback checks, once its work is done, that its own state was
+    // not freed while it ran.
+    std::atomic<int> checked { 0 };
+    std::atomic<int> freedWhileRunning { 0 };
+    auto check = [&](const CaptureProbe* probe) {
+        ++checked;
+        if (CaptureProbe::freed(probe))
+            ++freedWhileRunning;
+    };
+    std::vector<uint32_t> buffer(64 * 48);
+    auto target = [&] { return WebContainer::RenderInfo { buffer.data(), 64 * 4 }; };
+
+    {
+        SCOPED_TRACE("the scheduling callback renders; the on-rendered handler destroys");
+        WebContainer* container = create(64, 48);
+        const CaptureProbe probe;
+        std::atomic<bool> destroying { false };
+        container->RegisterSetNeedsRenderingCallback(
+            [&, probe](WebContainer*, const std::function<void()>& render) {
+                render();
+                if (destroying)
+                    check(&probe);
+            });
+        container->RegisterPreRenderingHandler(target);
+        flushPosted(container);
+        container->LoadData("");
+        EXPECT_TRUE(urlBecomes(container, "about:blank"));
+        destroying = true;
+        container->RegisterOnRenderedHandler(
+            [](WebContainer* self, const WebContainer::RenderResult&) { self->Destroy(); });
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_EQ(checked, 1);
+    }
+    {
+        SCOPED_TRACE("the hide-keyboard handler destroys during a navigation");
+        WebContainer* container = create(16, 16);
+        const CaptureProbe probe;
+        container->RegisterOnHideSoftwareKeyboardIfPossibleHandler(
+            [&, probe](WebContainer* self) {
+                self->Destroy();
+                check(&probe);
+            });
+        container->LoadData("abc");
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_EQ(checked, 2);
+    }
+    {
+        SCOPED_TRACE("a window handler destroys");
+        WebContainer* container = create(16, 16);
+        const CaptureProbe probe;
+        container->RegisterShowDropdownMenuHandler(
+            [&, probe](WebContainer* self, const std::vector<std::string>*, int) {
+                self->Destroy();
+                check(&probe);
+            });
+        flushPosted(container);
+        auto* view = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+        VexaTest::onEngineThread([&] {
+            view->renderer()->notifyHandler(Quendril::WindowHandlerShowDropdownMenu,
+                new VexaDelegate::DropdownMenuInfo { new std::vector<std::string> { "a" }, 0 });
+        });
+        EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+        EXPECT_EQ(checked, 3);
+    }
+    {
+        SCOPED_TRACE("the rendering hooks replace themselves");
+        WebContainer* container = create(64, 48);
+        const CaptureProbe probe;
+        std::atomic<int> renderedByReplacement { 0 };
+        container->RegisterPreRenderingHandler([&, probe] {
+            container->RegisterPreRenderingHandler(target);
+            check(&probe);
+            return target();
+        });
+        container->RegisterOnRenderedHandler(
+            [&, probe](WebContainer* self, const WebContainer::RenderResult&) {
+                self->RegisterOnRenderedHandler(
+                    [&](WebContainer*, const WebContainer::RenderResult&) {
+                        ++renderedByReplacement;
+                    });
+                check(&probe);
+            });
+        container->LoadData("");
+        EXPECT_TRUE(waitUntil([&] { return checked == 5; }));
+        container->SetNeedsFullRepainting();
+        EXPECT_TRUE(waitUntil([&] { return renderedByReplacement >= 1; }));
+        container->Destroy();
+    }
+    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(freedWhileRunning, 0);
 }
 
 using ContainersDeathTest = Containers;

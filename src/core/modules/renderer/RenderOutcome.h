@@ -23,8 +23,15 @@ struct RenderOutcome {
 // buffer (rows of stride bytes); the GL renderer hands the address to its
 // compositor context.
 struct RenderTarget {
+    // A host pre-rendering handler answers no height: it vouches for a
+    // buffer as tall as the renderer.
+    static constexpr uint32_t kRowsOfTheView = UINT32_MAX;
+
     void* bufferAddress { nullptr };
     size_t stride { 0 };
+    // How many rows of stride bytes the buffer holds; the software renderer
+    // skips the frame when they are fewer than its height.
+    uint32_t rows { 0 };
 };
 
 // The host's screen matrix, nine doubles in row order.

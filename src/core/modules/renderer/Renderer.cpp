@@ -69,16 +69,34 @@ void Renderer::stopRendering()
         m_view->clearStackingContext();
 }
 
+Renderer::HostCallbackScope::HostCallbackScope(WebView* view)
+    : m_view(view)
+{
+    if (m_view)
+        m_view->beginHostCallbacks();
+}
+
+Renderer::HostCallbackScope::~HostCallbackScope()
+{
+    if (m_view)
+        m_view->endHostCallbacks();
+}
+
+bool Renderer::hostGone() const
+{
+    return m_destroyed || (m_view && (m_view->isDestroyed() || m_view->destroyPending()));
+}
+
 void Renderer::showSoftwareKeyboardIfPossible()
 {
     if (m_showSoftwareKeyboardCallback)
-        m_showSoftwareKeyboardCallback();
+        callHost(m_showSoftwareKeyboardCallback);
 }
 
 void Renderer::hideSoftwareKeyboardIfPossible()
 {
     if (m_hideSoftwareKeyboardCallback)
-        m_hideSoftwareKeyboardCallback();
+        callHost(m_hideSoftwareKeyboardCallback);
 }
 
 void Renderer::setNeedsRendering()
@@ -88,7 +106,7 @@ void Renderer::setNeedsRendering()
     if (m_canRenderingHandler && !askCanRender())
         return;
     if (m_setNeedsRenderingCallback) {
-        m_setNeedsRenderingCallback(this);
+        callHost(m_setNeedsRenderingCallback, this);
         return;
     }
     if (m_framePumpId == static_cast<uint64_t>(-1))
@@ -124,11 +142,8 @@ bool Renderer::renderOnceFromPump(void* data)
 // renders nothing.
 bool Renderer::askCanRender()
 {
-    WebView* view = m_view;
-    view->beginHostCallbacks();
-    bool can = m_canRenderingHandler(this);
-    view->endHostCallbacks();
-    return can && !m_destroyed;
+    bool can = callHost(m_canRenderingHandler, this);
+    return can && !hostGone();
 }
 
 RenderOutcome Renderer::render()
@@ -142,8 +157,8 @@ RenderOutcome Renderer::render()
     // until this rendering is over.
     view->beginHostCallbacks();
     RenderOutcome outcome = view->rendering(false);
-    if (outcome.rendered && m_onRenderedHook && !m_destroyed)
-        m_onRenderedHook(outcome);
+    if (outcome.rendered && m_onRenderedHook)
+        callHost(m_onRenderedHook, outcome);
     if (!view->destroyPending() && m_setNeedsRenderingCallback && view->keepsAnimating()) {
         BrowsingContext* context = view->mainContext();
         void* owner = context ? static_cast<void*>(context->window()) : nullptr;
@@ -220,7 +235,7 @@ void Renderer::runNotification(MessageLoopTask*, void* data)
         return;
     auto found = renderer->m_handlers.find(record->kind);
     if (found != renderer->m_handlers.end() && found->second)
-        found->second(record->data);
+        renderer->callHost(found->second, record->data);
 }
 
 void Renderer::setDevicePixelRatio(float ratio)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace Quendril {
 
@@ -45,7 +46,8 @@ public:
     virtual void hideSoftwareKeyboardIfPossible();
     virtual uint64_t query() const { return 0; }
     virtual void* buffer() const { return nullptr; }
-    virtual void setBuffer(void*, size_t) { }
+    // A target of `rows` rows of `stride` bytes.
+    virtual void setBuffer(void*, size_t /* stride */, uint32_t /* rows */) { }
     virtual bool makeCurrent() { return true; }
     virtual void present() { }
     virtual void markExternalImage() { }
@@ -118,6 +120,39 @@ protected:
     explicit Renderer(Quendril*);
     // Calls the can-render handler as a host callback of the view.
     bool askCanRender();
+
+    // Keeps the view's destroy waiting while a host callback runs.
+    class HostCallbackScope {
+    public:
+        explicit HostCallbackScope(WebView*);
+        ~HostCallbackScope();
+        HostCallbackScope(const HostCallbackScope&) = delete;
+        HostCallbackScope& operator=(const HostCallbackScope&) = delete;
+
+    private:
+        WebView* m_view;
+    };
+
+    // Whether the host has ended the view: destroyed, or Destroy asked for
+    // while a rendering or a host callback runs. The host's container is
+    // gone then, and the host hears nothing more from this view.
+    bool hostGone() const;
+
+    // Calls a copy of a stored host callback inside the host-callback
+    // bracket: the callback may replace itself or Destroy its container
+    // while it runs, and neither frees the function that is running. A
+    // Destroy asked for inside is carried out by the outermost bracket, so
+    // callers test hostGone() afterwards. Once the host is gone the
+    // callback is not called and the answer is the empty value.
+    template<typename Result, typename... Parameters, typename... Arguments>
+    Result callHost(const std::function<Result(Parameters...)>& callback, Arguments&&... arguments)
+    {
+        if (hostGone())
+            return Result();
+        std::function<Result(Parameters...)> running = callback;
+        HostCallbackScope scope(m_view);
+        return running(std::forward<Arguments>(arguments)...);
+    }
 
     Quendril* m_engine;
     WebView* m_view { nullptr };

@@ -29,12 +29,35 @@ void RendererSoftware::resizeTo(uint32_t width, uint32_t height)
     onResized();
 }
 
-void RendererSoftware::setBuffer(void* buffer, size_t stride)
+void RendererSoftware::setBuffer(void* buffer, size_t stride, uint32_t rows)
 {
     if (!buffer)
         return;
     m_buffer = buffer;
     m_stride = static_cast<uint32_t>(stride);
+    m_rows = rows;
+}
+
+void RendererSoftware::forgetBuffer()
+{
+    m_buffer = nullptr;
+    m_stride = 0;
+    m_rows = 0;
+}
+
+bool RendererSoftware::holdsView(size_t stride, uint32_t rows, const char* which) const
+{
+    if (stride < static_cast<size_t>(m_width) * 4) {
+        QUENDRIL_LOG_WARN("%s stride %zu is below width %u x 4: frame skipped", which, stride,
+            m_width);
+        return false;
+    }
+    if (rows < m_height) {
+        QUENDRIL_LOG_WARN("%s of %u rows is shorter than height %u: frame skipped", which, rows,
+            m_height);
+        return false;
+    }
+    return true;
 }
 
 bool RendererSoftware::fetchTarget()
@@ -44,28 +67,24 @@ bool RendererSoftware::fetchTarget()
         QUENDRIL_LOG_WARN("no pre-rendering hook: frame skipped");
         return false;
     }
-    RenderTarget target = m_preRenderingHook();
-    size_t minimumStride = static_cast<size_t>(m_width) * 4;
+    // Once the host has ended the view (it may have done so inside the hook
+    // and freed the buffer it answered) nothing is painted for it.
+    RenderTarget target = callHost(m_preRenderingHook);
+    if (hostGone())
+        return false;
     if (target.bufferAddress) {
-        if (target.stride < minimumStride) {
-            QUENDRIL_LOG_WARN("target stride %zu is below width %u x 4: frame skipped", target.stride,
-                m_width);
+        if (!holdsView(target.stride, target.rows, "target"))
             return false;
-        }
-        setBuffer(target.bufferAddress, target.stride);
+        setBuffer(target.bufferAddress, target.stride, target.rows);
         return true;
     }
-    // A null answer keeps the previous target, if it still fits the view.
+    // A null answer keeps the previous target, if it still holds the view
+    // (the view may have grown since).
     if (!m_buffer) {
         QUENDRIL_LOG_WARN("no target buffer: frame skipped");
         return false;
     }
-    if (m_stride < minimumStride) {
-        QUENDRIL_LOG_WARN("previous target stride %u is below width %u x 4: frame skipped", m_stride,
-            m_width);
-        return false;
-    }
-    return true;
+    return holdsView(m_stride, m_rows, "previous target");
 }
 
 Canvas* RendererSoftware::preparePainting()
