@@ -1,6 +1,7 @@
 #include "core/fetch/FetchUtils.h"
 
 #include "core/util/Assertions.h"
+#include "core/util/StringUtilities.h"
 #include "platform/loader/MIMEType.h"
 
 #include <algorithm>
@@ -66,16 +67,8 @@ bool FetchUtils::isHTTPToken(String* text)
     if (!text || !text->length())
         return false;
     for (size_t i = 0; i < text->length(); ++i) {
-        char32_t c = text->charAt(i);
-        if (c < 0x21 || c > 0x7E)
+        if (!isHTTPTokenCharacter(text->charAt(i)))
             return false;
-        switch (c) {
-        case '(': case ')': case ',': case '/': case ':': case ';': case '<': case '=': case '>': case '?': case '@':
-        case '[': case '\\': case ']': case '{': case '}': case '"':
-            return false;
-        default:
-            break;
-        }
     }
     return true;
 }

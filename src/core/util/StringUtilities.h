@@ -40,6 +40,22 @@ inline Unit toASCIIUpper(Unit c)
 }
 
 // Equal sizes and equal bytes after mapping A-Z to a-z.
+// A character of an HTTP token (a method or header name): visible ASCII but
+// the separators.
+template<typename Unit>
+inline bool isHTTPTokenCharacter(Unit c)
+{
+    if (c < 0x21 || c > 0x7E)
+        return false;
+    switch (c) {
+    case '(': case ')': case ',': case '/': case ':': case ';': case '<': case '=': case '>': case '?': case '@':
+    case '[': case '\\': case ']': case '{': case '}': case '"':
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool equalIgnoringASCIICase(const std::string& a, const std::string& b);
 // Remove leading / trailing / both runs of bytes that are space or 0x09..0x0D,
 // in place.

@@ -107,25 +107,12 @@ bool isEngineHeader(const std::string& name)
         || name == "Referer" || name == "Connection";
 }
 
-static bool isTokenCharacter(unsigned char c)
-{
-    if (c < 0x21 || c > 0x7E)
-        return false;
-    switch (c) {
-    case '(': case ')': case ',': case '/': case ':': case ';': case '<': case '=': case '>': case '?': case '@':
-    case '[': case '\\': case ']': case '{': case '}': case '"':
-        return false;
-    default:
-        return true;
-    }
-}
-
 bool isSendableHeader(const std::string& name, const std::string& value)
 {
     if (name.empty())
         return false;
     for (unsigned char c : name) {
-        if (!isTokenCharacter(c))
+        if (!isHTTPTokenCharacter(c))
             return false;
     }
     // A line break would end the header line early and start another one of
