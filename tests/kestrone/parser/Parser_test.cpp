@@ -7,6 +7,7 @@
 #include "runtime/ThreadLocal.h"
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -27,6 +28,15 @@ protected:
 
     AtomicString atom(const char* text) { return AtomicString(vm->atomicStringSet(), text, strlen(text)); }
 
+    // A parser over an empty source with the program's scope and first block open.
+    Parser& parserWithFirstBlock()
+    {
+        m_parser = std::make_unique<Parser>(&context, source(""), false);
+        m_parser->openScope(AtomicString());
+        m_parser->openBlock(m_firstBlock);
+        return *m_parser;
+    }
+
     template<typename Function>
     CaughtError errorOf(Function function)
     {
@@ -37,6 +47,10 @@ protected:
         }
         return CaughtError();
     }
+
+private:
+    std::unique_ptr<Parser> m_parser;
+    esprima::BlockSave m_firstBlock;
 };
 
 TEST_F(ParserCoreTest, UnexpectedTokenMessages)
@@ -397,11 +411,7 @@ TEST_F(ParserCoreTest, Redeclarations)
 
 TEST_F(ParserCoreTest, ManyNamesUseTheHashMap)
 {
-    String* text = source("");
-    Parser parser(&context, text, false);
-    parser.openScope(AtomicString());
-    esprima::BlockSave save;
-    parser.openBlock(save);
+    Parser& parser = parserWithFirstBlock();
     std::vector<std::pair<AtomicString, KestroneLexer::KeywordKind>> declared;
     for (unsigned i = 0; i < 37; i++) {
         std::string name = "name" + std::to_string(i);
@@ -420,11 +430,7 @@ TEST_F(ParserCoreTest, ManyNamesUseTheHashMap)
 
 TEST_F(ParserCoreTest, DeclaredNameCallbackSeesEveryDeclaration)
 {
-    String* text = source("");
-    Parser parser(&context, text, false);
-    parser.openScope(AtomicString());
-    esprima::BlockSave save;
-    parser.openBlock(save);
+    Parser& parser = parserWithFirstBlock();
     std::vector<std::string> seen;
     parser.declaredNameCallback = [&seen](AtomicString name, uint16_t block, KestroneLexer::KeywordKind kind, bool isExplicit) {
         seen.push_back(name.string()->toUTF8StdString() + "/" + std::to_string(block) + "/" + std::to_string(kind) + "/"
@@ -437,11 +443,7 @@ TEST_F(ParserCoreTest, DeclaredNameCallbackSeesEveryDeclaration)
 
 TEST_F(ParserCoreTest, UsedNamesAreKeptOnceInOrder)
 {
-    String* text = source("");
-    Parser parser(&context, text, false);
-    parser.openScope(AtomicString());
-    esprima::BlockSave save;
-    parser.openBlock(save);
+    Parser& parser = parserWithFirstBlock();
     // Past the first few names a set takes over the repeat check.
     for (int round = 0; round < 2; round++) {
         for (int i = 0; i < 100; i++)
