@@ -86,8 +86,13 @@ void TimerLibUV::onOneShotTimer(uv_timer_t* handle)
     auto* record = static_cast<TimerRecord*>(handle->data);
     TimerLibUV* timer = record->timer;
     auto it = timer->m_timers.find(record->id);
-    if (it == timer->m_timers.end() || it->second != record)
+    if (it == timer->m_timers.end() || it->second != record) {
+        // Nothing else refers to this record or its handle any more: run
+        // nothing, release both.
+        GC_FREE(record);
+        closeHandle(handle);
         return;
+    }
     // Out of the table before the call: removing the id from inside the
     // callback finds nothing.
     timer->m_timers.erase(it);
