@@ -49,7 +49,11 @@ void TimerLibUV::finalize(void* object, void*)
 uint32_t TimerLibUV::addTimer(
     uint32_t delay, void* owner, TimerFunction function, void* data, bool repeat)
 {
+    // Once the counter wraps, ids of timers still scheduled (and 0) are
+    // skipped: reusing one would drop that timer's record and handle.
     uint32_t id = ++m_timerIdCounter;
+    while (!id || m_timers.find(id) != m_timers.end())
+        id = ++m_timerIdCounter;
     auto* record = newUncollectable<TimerRecord>();
     *record = TimerRecord { this, id, new uv_timer_t, owner, data, function };
     uv_timer_init(static_cast<MessageLoopLibUV*>(m_loop)->nativeLoop(), record->handle);

@@ -364,3 +364,22 @@ TEST_F(TimerTest, OneShotWhoseIdWasTakenOverStillClosesItsHandle)
     });
     EXPECT_LE(firstCalls.load(), 1);
 }
+
+TEST_F(TimerTest, IdsSkipZeroAndLiveTimersWhenTheCounterWraps)
+{
+    std::atomic<int> calls { 0 };
+    onEngineThread([&] {
+        EXPECT_EQ(timer->addTimer(60000, nullptr, &countCall, &calls, false), 1u);
+        libuvTimer()->setTimerIdCounter(0xFFFFFFFEu);
+        EXPECT_EQ(timer->addTimer(60000, nullptr, &countCall, &calls, true), 0xFFFFFFFFu);
+        EXPECT_EQ(timer->addTimer(0, nullptr, &countCall, &calls, false), 2u);
+        EXPECT_EQ(libuvTimer()->timerCount(), 3u);
+    });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return calls.load() == 1; }));
+    onEngineThread([&] {
+        EXPECT_EQ(libuvTimer()->timerCount(), 2u);
+        timer->removeTimer(1);
+        timer->removeTimer(0xFFFFFFFFu);
+        EXPECT_EQ(libuvTimer()->timerCount(), 0u);
+    });
+}
