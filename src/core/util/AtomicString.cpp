@@ -1,6 +1,7 @@
 #include "core/util/AtomicString.h"
 
 #include "core/util/Assertions.h"
+#include "core/util/SeededStringHash.h"
 #include "core/util/StringUtilities.h"
 
 #include <gc.h>
@@ -18,7 +19,7 @@ template<typename Unit, int Kind>
 String* internUnits(AtomicStringTable& table, const Unit* units, size_t count, bool nullTerminated)
 {
     StringDataOnStack<Unit, Kind> key(units, count, nullTerminated);
-    if (String* found = table.find(&key))
+    if (String* found = table.find(&key, seededStringHash(units, count)))
         return found;
     String* string;
     if constexpr (Kind == CharKind8)

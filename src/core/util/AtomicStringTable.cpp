@@ -15,8 +15,13 @@ AtomicStringTable::AtomicStringTable()
 
 String* AtomicStringTable::find(const String* key) const
 {
-    String* probe = const_cast<String*>(key);
-    auto found = m_set.find(probe, static_cast<size_t>(key->hash()));
+    auto found = m_set.find(const_cast<String*>(key));
+    return found == m_set.end() ? nullptr : *found;
+}
+
+String* AtomicStringTable::find(const String* key, uint64_t placementHash) const
+{
+    auto found = m_set.find(const_cast<String*>(key), static_cast<size_t>(placementHash));
     return found == m_set.end() ? nullptr : *found;
 }
 

@@ -5,12 +5,17 @@
 // removed. The engine instance owns one; until it exists, current() gives a
 // process-wide table.
 //
+// Entries are placed by a keyed hash of their content, not by String::hash:
+// page text can produce any number of names sharing one String::hash, which
+// would pile into one probe run and make the set grow without end.
+//
 // The table object must live in memory the collector scans (collected or
 // uncollectable blocks, static storage or the stack), never in a malloc
 // block: its bucket storage is reachable only through it.
 #pragma once
 
 #include "core/util/GCAllocator.h"
+#include "core/util/SeededStringHash.h"
 #include "core/util/String.h"
 
 #include <tsl/robin_set.h>
@@ -26,6 +31,8 @@ public:
 
     // The stored string with the same content as key (any width), or null.
     String* find(const String* key) const;
+    // The same with the key's seededStringHash already known.
+    String* find(const String* key, uint64_t placementHash) const;
     // Stores an owning, never-stored string. Growth past the library's
     // limit throws std::length_error.
     void add(String* string);
@@ -42,8 +49,8 @@ public:
     static void setCurrent(AtomicStringTable*);
 
 private:
-    // StoreHash keeps the low 32 bits of each hash in its bucket.
-    using Set = tsl::robin_set<String*, StringHash, StringEqual, GCAllocator<String*>, true>;
+    // StoreHash keeps the low 32 bits of each placement hash in its bucket.
+    using Set = tsl::robin_set<String*, SeededStringHash, StringEqual, GCAllocator<String*>, true>;
     Set m_set;
 };
 

@@ -49,7 +49,11 @@ void TimerLibUV::finalize(void* object, void*)
 uint32_t TimerLibUV::addTimer(
     uint32_t delay, void* owner, TimerFunction function, void* data, bool repeat)
 {
+    // Once the counter wraps, ids of timers still scheduled (and 0) are
+    // skipped: reusing one would drop that timer's record and handle.
     uint32_t id = ++m_timerIdCounter;
+    while (!id || m_timers.find(id) != m_timers.end())
+        id = ++m_timerIdCounter;
     auto* record = newUncollectable<TimerRecord>();
     *record = TimerRecord { this, id, new uv_timer_t, owner, data, function };
     uv_timer_init(static_cast<MessageLoopLibUV*>(m_loop)->nativeLoop(), record->handle);
@@ -86,8 +90,13 @@ void TimerLibUV::onOneShotTimer(uv_timer_t* handle)
     auto* record = static_cast<TimerRecord*>(handle->data);
     TimerLibUV* timer = record->timer;
     auto it = timer->m_timers.find(record->id);
-    if (it == timer->m_timers.end() || it->second != record)
+    if (it == timer->m_timers.end() || it->second != record) {
+        // Nothing else refers to this record or its handle any more: run
+        // nothing, release both.
+        GC_FREE(record);
+        closeHandle(handle);
         return;
+    }
     // Out of the table before the call: removing the id from inside the
     // callback finds nothing.
     timer->m_timers.erase(it);

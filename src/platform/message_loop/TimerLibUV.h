@@ -22,6 +22,8 @@ public:
 
     size_t timerCount() const { return m_timers.size(); }
     size_t framePumpCount() const { return m_framePumps.size(); }
+    // Lets tests start the id sequence near its wrap-around point.
+    void setTimerIdCounter(uint32_t counter) { m_timerIdCounter = counter; }
 
     static void finalize(void* object, void*);
 

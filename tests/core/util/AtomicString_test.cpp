@@ -5,6 +5,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -135,6 +136,71 @@ TEST_F(AtomicStringTest, TableGrowsAtHalfLoadAndKeepsEverything)
         std::string name = "name" + std::to_string(i);
         ASSERT_EQ(AtomicString::createAtomicString(table, name.data(), name.size()), atoms[i]);
         ASSERT_TRUE(atoms[i]->equals(name.data(), name.size()));
+    }
+}
+
+// The table's placement hash reads the units at the narrowest width that
+// holds them all: equal content must meet whatever storage it comes in.
+TEST_F(AtomicStringTest, EqualContentMeetsAcrossWidthsAtAnyLength)
+{
+    const std::u32string texts[] = { U"", U"caf\u00e9", U"long-name-\u00ff-crossing-words", U"\u0100", U"\u0100bcdefghi\u2028",
+        U"\U0001F600", U"ab\U0001F600cdefgh" };
+    for (const std::u32string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text.size()));
+        String* wide = AtomicString::createAtomicString(table, text.data(), text.size());
+        char32_t widest = 0;
+        for (char32_t unit : text)
+            widest = std::max(widest, unit);
+        if (widest <= 0xFFFF) {
+            std::u16string units(text.begin(), text.end());
+            EXPECT_EQ(AtomicString::createAtomicString(table, units.data(), units.size()), wide);
+        }
+        if (widest <= 0xFF) {
+            std::string bytes(text.begin(), text.end());
+            EXPECT_EQ(AtomicString::createAtomicString(table, bytes.data(), bytes.size()), wide);
+        }
+    }
+    EXPECT_EQ(table.size(), sizeof(texts) / sizeof(texts[0]));
+
+    // Every length around the word size, from 16-bit units that fit in bytes.
+    const std::u16string latin = u"ab\u00e9defgh\u00ffijklmnopq";
+    for (size_t length = 1; length <= latin.size(); ++length) {
+        std::string bytes(latin.begin(), latin.begin() + length);
+        String* narrow = AtomicString::createAtomicString(table, bytes.data(), bytes.size());
+        EXPECT_EQ(AtomicString::createAtomicString(table, latin.data(), length), narrow) << length;
+    }
+}
+
+// Units 0x100 0x183 and 0x101 0x100 add the same to String::hash, so fourteen
+// such pairs give 16384 different names with one hash value: page text can
+// send them as attribute names. They must still spread over the table.
+TEST_F(AtomicStringTest, NamesWithOneStringHashStayDistinctAndSpread)
+{
+    constexpr size_t pairCount = 14;
+    constexpr size_t nameCount = size_t(1) << pairCount;
+    auto name = [](size_t bits) {
+        std::u16string units;
+        for (size_t pair = 0; pair < pairCount; ++pair) {
+            bool second = (bits >> pair) & 1;
+            units.push_back(second ? 0x101 : 0x100);
+            units.push_back(second ? 0x100 : 0x183);
+        }
+        return units;
+    };
+    uint64_t sharedHash = String::fromUTF16(name(0))->hash();
+    EXPECT_EQ(String::fromUTF16(name(nameCount - 1))->hash(), sharedHash);
+
+    std::vector<String*> atoms;
+    for (size_t bits = 0; bits < nameCount; ++bits) {
+        std::u16string units = name(bits);
+        atoms.push_back(AtomicString::createAtomicString(table, units.data(), units.size()));
+        ASSERT_EQ(table.size(), bits + 1);
+        ASSERT_LE(table.bucketCount(), std::max<size_t>(64, 4 * table.size())) << "after " << bits + 1 << " names";
+    }
+    EXPECT_EQ(atoms.back()->hash(), sharedHash);
+    for (size_t bits = 0; bits < nameCount; bits += 97) {
+        std::u16string units = name(bits);
+        ASSERT_EQ(AtomicString::createLowerCaseAtomicString(table, units.data(), units.size()), atoms[bits]);
     }
 }
 

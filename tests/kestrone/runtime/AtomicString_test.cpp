@@ -3,6 +3,10 @@
 #include "runtime/AtomicString.h"
 #include "runtime/StringView.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace Kestrone;
 using KestroneTest::RuntimeTest;
 
@@ -55,4 +59,42 @@ TEST_F(RuntimeTest, BuiltinPathStoresTheStringItself)
     EXPECT_NE(viewed.string(), view);
     EXPECT_FALSE(viewed.string()->isStringView());
     EXPECT_EQ(viewed.string()->toUTF8StdString(), "viewed");
+}
+
+// "A\xC4" and "BA" add the same to stringHash, so fourteen such pairs give
+// 16384 different names with one hash value; a script can make them as
+// property names. They must stay distinct and spread over the set.
+TEST_F(RuntimeTest, NamesWithOneStringHashStayDistinctAndSpread)
+{
+    constexpr size_t pairCount = 14;
+    constexpr size_t nameCount = size_t(1) << pairCount;
+    auto name = [](size_t bits) {
+        std::string text;
+        for (size_t pair = 0; pair < pairCount; ++pair)
+            text += ((bits >> pair) & 1) ? "BA" : "A\xC4";
+        return text;
+    };
+    std::string first = name(0);
+    std::string last = name(nameCount - 1);
+    StringBufferAccess firstAccess { true, first.size(), first.data(), nullptr };
+    StringBufferAccess lastAccess { true, last.size(), last.data(), nullptr };
+    EXPECT_EQ(stringHash(firstAccess), stringHash(lastAccess));
+
+    AtomicStringMap& set = vm->atomicStringSet();
+    size_t before = set.size();
+    std::vector<String*> atoms;
+    for (size_t bits = 0; bits < nameCount; ++bits) {
+        std::string text = name(bits);
+        atoms.push_back(AtomicString(state, text.data(), text.size()).string());
+        ASSERT_EQ(set.size(), before + bits + 1);
+        ASSERT_LE(set.bucket_count(), std::max<size_t>(64, 4 * set.size())) << "after " << bits + 1 << " names";
+    }
+    // The same texts as 16-bit strings find the same atoms.
+    for (size_t bits = 0; bits < nameCount; bits += 97) {
+        std::string text = name(bits);
+        std::u16string wide(text.begin(), text.end());
+        for (char16_t& unit : wide)
+            unit &= 0xFF;
+        ASSERT_EQ(AtomicString(&context, utf16(wide)).string(), atoms[bits]);
+    }
 }

@@ -1,5 +1,6 @@
 #include "core/modules/profiling/CurrentTime.h"
 #include "platform/message_loop/MessageLoop.h"
+#include "platform/message_loop/MessageLoopLibUV.h"
 #include "platform/message_loop/Timer.h"
 #include "platform/message_loop/TimerLibUV.h"
 #include "support/EngineThread.h"
@@ -321,3 +322,64 @@ TEST_F(TimerTest, ClearTimersOfAnOwnerLeavesOthersAndOwnerless)
 }
 
 } // namespace
+
+namespace {
+
+// Timer handles of the loop that are open and not being closed.
+size_t openTimerHandles(MessageLoop* loop)
+{
+    size_t count = 0;
+    uv_walk(
+        static_cast<MessageLoopLibUV*>(loop)->nativeLoop(),
+        [](uv_handle_t* handle, void* counter) {
+            if (handle->type == UV_TIMER && !uv_is_closing(handle))
+                ++*static_cast<size_t*>(counter);
+        },
+        &count);
+    return count;
+}
+
+} // namespace
+
+TEST_F(TimerTest, OneShotWhoseIdWasTakenOverStillClosesItsHandle)
+{
+    std::atomic<int> firstCalls { 0 };
+    std::atomic<int> secondCalls { 0 };
+    size_t openBefore = 0;
+    onEngineThread([&] {
+        openBefore = openTimerHandles(loop);
+        EXPECT_EQ(timer->addTimer(0, nullptr, &countCall, &firstCalls, false), 1u);
+        // The id sequence starts over (as after 2^32 timers) with id 1 live.
+        libuvTimer()->setTimerIdCounter(0);
+        timer->addTimer(0, nullptr, &countCall, &secondCalls, false);
+    });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return secondCalls.load() == 1; }));
+    // A turn later every handle of the two timers is closed.
+    std::atomic<int> marker { 0 };
+    onEngineThread([&] { timer->addTimer(1, nullptr, &countCall, &marker, false); });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return marker.load() == 1; }));
+    onEngineThread([&] {
+        EXPECT_EQ(openTimerHandles(loop), openBefore);
+        EXPECT_EQ(libuvTimer()->timerCount(), 0u);
+    });
+    EXPECT_LE(firstCalls.load(), 1);
+}
+
+TEST_F(TimerTest, IdsSkipZeroAndLiveTimersWhenTheCounterWraps)
+{
+    std::atomic<int> calls { 0 };
+    onEngineThread([&] {
+        EXPECT_EQ(timer->addTimer(60000, nullptr, &countCall, &calls, false), 1u);
+        libuvTimer()->setTimerIdCounter(0xFFFFFFFEu);
+        EXPECT_EQ(timer->addTimer(60000, nullptr, &countCall, &calls, true), 0xFFFFFFFFu);
+        EXPECT_EQ(timer->addTimer(0, nullptr, &countCall, &calls, false), 2u);
+        EXPECT_EQ(libuvTimer()->timerCount(), 3u);
+    });
+    ASSERT_TRUE(VexaTest::waitUntil([&] { return calls.load() == 1; }));
+    onEngineThread([&] {
+        EXPECT_EQ(libuvTimer()->timerCount(), 2u);
+        timer->removeTimer(1);
+        timer->removeTimer(0xFFFFFFFFu);
+        EXPECT_EQ(libuvTimer()->timerCount(), 0u);
+    });
+}

@@ -3,6 +3,7 @@
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/SeededStringHash.h"
 #include "runtime/VMInstance.h"
 #include "runtime/StringConversions.h"
 #include "runtime/StringKinds.h"
@@ -28,10 +29,13 @@ uint64_t stringHash(const StringBufferAccess& access)
     return hash;
 }
 
+// Placement in the atom set uses the keyed hash, never stringHash: texts
+// that share one stringHash value are easy to make and would otherwise fall
+// into one probe run and make the set grow without end.
 size_t AtomicStringHash::operator()(String* string) const
 {
     StringBufferAccess access = string->bufferAccess();
-    uint64_t hash = stringHash(access);
+    uint64_t hash = seededStringHash(access);
     access.release();
     return static_cast<size_t>(hash);
 }

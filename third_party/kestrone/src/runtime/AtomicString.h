@@ -18,6 +18,7 @@ class ExecutionState;
 // 1 added when the low three bits end up zero.
 uint64_t stringHash(const StringBufferAccess& access);
 
+// Places atoms by seededStringHash (keyed, per process), not stringHash.
 struct AtomicStringHash {
     size_t operator()(String* string) const;
 };
