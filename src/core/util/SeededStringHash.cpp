@@ -1,99 +1,14 @@
 #include "core/util/SeededStringHash.h"
 
-#include <sys/random.h>
+#include "runtime/SipHash.h"
 
 #include <cstring>
-#include <random>
 
 namespace Quendril {
 
 namespace {
 
-struct HashKey {
-    uint64_t k0;
-    uint64_t k1;
-};
-
-HashKey makeKey()
-{
-    HashKey key { 0, 0 };
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(&key);
-    size_t filled = 0;
-    while (filled < sizeof(key)) {
-        ssize_t got = getrandom(bytes + filled, sizeof(key) - filled, 0);
-        if (got <= 0)
-            break;
-        filled += static_cast<size_t>(got);
-    }
-    if (filled < sizeof(key)) {
-        // No kernel source (very old kernel or a sandbox): the library's.
-        std::random_device device;
-        key.k0 = (uint64_t(device()) << 32) ^ device();
-        key.k1 = (uint64_t(device()) << 32) ^ device();
-    }
-    return key;
-}
-
-const HashKey& processKey()
-{
-    static const HashKey key = makeKey();
-    return key;
-}
-
-inline uint64_t rotateLeft(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
-
-// SipHash with one compression round per word and three finishing rounds.
-class SipState {
-public:
-    explicit SipState(const HashKey& key)
-        : m_v0(key.k0 ^ 0x736f6d6570736575ull)
-        , m_v1(key.k1 ^ 0x646f72616e646f6dull)
-        , m_v2(key.k0 ^ 0x6c7967656e657261ull)
-        , m_v3(key.k1 ^ 0x7465646279746573ull)
-    {
-    }
-    void absorb(uint64_t word)
-    {
-        m_v3 ^= word;
-        round();
-        m_v0 ^= word;
-    }
-    // lastWord holds the bytes after the last full word; byteCount is the
-    // length of the whole input.
-    uint64_t finish(uint64_t lastWord, size_t byteCount)
-    {
-        absorb(lastWord | (static_cast<uint64_t>(byteCount) << 56));
-        m_v2 ^= 0xff;
-        round();
-        round();
-        round();
-        return m_v0 ^ m_v1 ^ m_v2 ^ m_v3;
-    }
-
-private:
-    void round()
-    {
-        m_v0 += m_v1;
-        m_v1 = rotateLeft(m_v1, 13);
-        m_v1 ^= m_v0;
-        m_v0 = rotateLeft(m_v0, 32);
-        m_v2 += m_v3;
-        m_v3 = rotateLeft(m_v3, 16);
-        m_v3 ^= m_v2;
-        m_v0 += m_v3;
-        m_v3 = rotateLeft(m_v3, 21);
-        m_v3 ^= m_v0;
-        m_v2 += m_v1;
-        m_v1 = rotateLeft(m_v1, 17);
-        m_v1 ^= m_v2;
-        m_v2 = rotateLeft(m_v2, 32);
-    }
-
-    uint64_t m_v0;
-    uint64_t m_v1;
-    uint64_t m_v2;
-    uint64_t m_v3;
-};
+using Kestrone::SipHasher;
 
 inline uint64_t loadLittleEndian64(const LChar* bytes)
 {
@@ -120,7 +35,7 @@ inline uint64_t loadLittleEndian32(const LChar* bytes)
 // the text.
 uint64_t hashBytes(const LChar* bytes, size_t length)
 {
-    SipState state(processKey());
+    SipHasher state;
     size_t fullEnd = length & ~size_t(7);
     for (size_t i = 0; i < fullEnd; i += 8)
         state.absorb(loadLittleEndian64(bytes + i));
@@ -154,7 +69,7 @@ inline uint64_t narrowTwo(const char16_t* units, uint64_t& overflow)
 // when some unit is above 0xFF.
 bool hashNarrowedUnits(const char16_t* units, size_t length, uint64_t& result)
 {
-    SipState state(processKey());
+    SipHasher state;
     uint64_t overflow = 0;
     size_t fullEnd = length & ~size_t(7);
     for (size_t i = 0; i < fullEnd; i += 8)
@@ -183,7 +98,7 @@ template<size_t LaneBytes, typename Unit>
 bool hashLanes(const Unit* units, size_t length, uint64_t& result)
 {
     constexpr size_t lanesPerWord = 8 / LaneBytes;
-    SipState state(processKey());
+    SipHasher state;
     uint32_t all = 0;
     size_t fullEnd = length - length % lanesPerWord;
     for (size_t i = 0; i < fullEnd; i += lanesPerWord) {
