@@ -1,6 +1,8 @@
 #include "ObjectTestSupport.h"
 
+#include "runtime/AtomicString.h"
 #include "runtime/Global.h"
+#include "runtime/ObjectStructure.h"
 #include "runtime/PrototypeObject.h"
 #include "runtime/ThreadLocal.h"
 
@@ -502,6 +504,42 @@ TEST_F(ObjectTest, LongNumericKeysMatchTheirAtomsInLargeObjects)
         EXPECT_EQ(keys.size(), 601u);
         EXPECT_EQ(std::count(keys.begin(), keys.end(), digits), 1);
     }
+}
+
+// Names a script can make with one plain string hash ("a\xC8" and "bE" add
+// the same to it) still spread over a large object's hash map.
+TEST_F(ObjectTest, NamesWithOneStringHashSpreadInLargeObjects)
+{
+    constexpr int pairs = 12;
+    Object* object = new Object(state);
+    std::vector<std::string> names;
+    for (int bits = 0; bits < (1 << pairs); bits++) {
+        std::string text;
+        for (int i = 0; i < pairs; i++)
+            text += (bits >> i) & 1 ? "bE" : "a\xC8";
+        names.push_back(text);
+    }
+    auto latin1 = [](const std::string& text) {
+        return String::fromLatin1(reinterpret_cast<const LChar*>(text.data()), text.size());
+    };
+    StringBufferAccess first = latin1(names[0])->bufferAccess();
+    StringBufferAccess last = latin1(names.back())->bufferAccess();
+    ASSERT_EQ(stringHash(first), stringHash(last));
+    first.release();
+    last.release();
+
+    for (size_t i = 0; i < names.size(); i++)
+        ASSERT_TRUE(object->set(state, ObjectPropertyName(state, Value(latin1(names[i]))), Value(int(i)), Value(object)));
+    for (size_t i = 0; i < names.size(); i += 97) {
+        EXPECT_EQ(object->get(state, ObjectPropertyName(state, Value(latin1(names[i])))).value(state, Value(object)),
+            Value(int(i)));
+    }
+    auto* structure = dynamic_cast<ObjectStructureWithMap*>(object->structure());
+    ASSERT_NE(structure, nullptr);
+    EXPECT_LE(structure->indexMapBucketCount(), 4 * names.size());
+    // The map's own hash tells them apart.
+    StructureKeyHash hash;
+    EXPECT_NE(hash(StructureKey(latin1(names[0]))), hash(StructureKey(latin1(names.back()))));
 }
 
 TEST_F(ObjectTest, RefusalMessagesKeepLoneSurrogatesOfTheName)

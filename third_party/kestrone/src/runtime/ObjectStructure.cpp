@@ -3,6 +3,7 @@
 #include "runtime/AtomicString.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/NativeAccessorPropertyData.h"
+#include "runtime/SeededStringHash.h"
 #include "runtime/String.h"
 
 #include <cstring>
@@ -46,9 +47,11 @@ size_t StructureKeyHash::operator()(const StructureKey& key) const
         return key.word();
     // Every string key hashes by its text, atom or not: an atom equals a
     // non-interned string with the same characters (long numeric-looking keys
-    // stay out of the atom table), so both must land in the same bucket.
+    // stay out of the atom table), so both must land in the same bucket. The
+    // hash is keyed: a script chooses these names and could otherwise make
+    // thousands of them collide.
     StringBufferAccess access = key.string()->bufferAccess();
-    uint64_t hash = stringHash(access);
+    uint64_t hash = seededStringHash(access);
     access.release();
     return static_cast<size_t>(hash);
 }
@@ -506,6 +509,11 @@ ObjectStructureWithMap::ObjectStructureWithMap(StructureEntryList* list, uint8_t
     , m_list(list)
     , m_indexMap(map)
 {
+}
+
+size_t ObjectStructureWithMap::indexMapBucketCount() const
+{
+    return m_indexMap ? m_indexMap->map.bucket_count() : 0;
 }
 
 ObjectStructure::FindResult ObjectStructureWithMap::findProperty(const StructureKey& key)

@@ -288,6 +288,7 @@ public:
     bool isMapStructure() const override { return true; }
 
     bool hasIndexMap() const { return m_indexMap != nullptr; }
+    size_t indexMapBucketCount() const;
     const StructureEntryList* entryList() const { return m_list; }
 
 private:
