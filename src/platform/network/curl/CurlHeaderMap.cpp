@@ -107,14 +107,21 @@ bool isEngineHeader(const std::string& name)
         || name == "Referer" || name == "Connection";
 }
 
-bool isSendableHeader(const std::string& name, const std::string& value)
+bool isHTTPToken(const std::string& text)
 {
-    if (name.empty())
+    if (text.empty())
         return false;
-    for (unsigned char c : name) {
+    for (unsigned char c : text) {
         if (!isHTTPTokenCharacter(c))
             return false;
     }
+    return true;
+}
+
+bool isSendableHeader(const std::string& name, const std::string& value)
+{
+    if (!isHTTPToken(name))
+        return false;
     // A line break would end the header line early and start another one of
     // the sender's choosing; curl's list is NUL-terminated text.
     return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;

@@ -21,6 +21,8 @@ std::vector<std::string> getHeaderValues(const CurlHeaderMap& map, const std::st
 bool isEngineHeader(const std::string& name);
 // True when the name is an HTTP token and the value holds no CR, LF or NUL,
 // so that the pair makes exactly one header line.
+// A method or header name: visible ASCII without separators, not empty.
+bool isHTTPToken(const std::string& text);
 bool isSendableHeader(const std::string& name, const std::string& value);
 // Appends "Name: value" to the list; a pair that is not sendable is dropped
 // with a warning instead.

@@ -2,6 +2,7 @@
 
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 
+#include "core/util/Logging.h"
 #include "core/util/StringUtilities.h"
 
 #include <cstdio>
@@ -156,6 +157,14 @@ int32_t CurlTransfer::perform()
     prepare();
     if (!easyHandle) {
         result = CURLE_FAILED_INIT;
+        return result;
+    }
+    // The method is written into the request line as it stands: one that is
+    // not a token (a line break in it) would split the request.
+    if (!isHTTPToken(request->method)) {
+        QUENDRIL_LOG_WARN("Refused a request whose method is not a token (%zu bytes)", request->method.size());
+        release();
+        result = CURLE_BAD_FUNCTION_ARGUMENT;
         return result;
     }
     CURL* easy = easyHandle;

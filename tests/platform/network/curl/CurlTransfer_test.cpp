@@ -294,6 +294,15 @@ TEST_F(CurlTransferTest, HeadersThatWouldNotMakeOneLineAreDropped)
     EXPECT_FALSE(capture.linesContaining("Dropped a request header").empty());
 }
 
+TEST_F(CurlTransferTest, AMethodThatIsNotATokenIsRefused)
+{
+    VexaTest::LogCapture capture;
+    RecordingTransfer split(server->url("/echo"), server->host(), "GET / HTTP/1.1\r\nInjected: yes\r\nX-Rest:");
+    EXPECT_NE(split.transfer.perform(), 0);
+    EXPECT_EQ(serverLog().size(), 1u) << "only the request for the log itself";
+    EXPECT_FALSE(capture.linesContaining("method is not a token").empty());
+}
+
 TEST_F(CurlTransferTest, PreflightNeverFollowsARedirect)
 {
     RecordingTransfer preflight(server->url("/redirect/2"), server->host(), "DELETE");
