@@ -341,7 +341,7 @@ size_t openTimerHandles(MessageLoop* loop)
 
 } // namespace
 
-TEST_F(TimerTest, OneShotWhoseIdWasTakenOverStillClosesItsHandle)
+TEST_F(TimerTest, OneShotsAfterTheIdCounterStartsOverLeaveNoHandleOpen)
 {
     std::atomic<int> firstCalls { 0 };
     std::atomic<int> secondCalls { 0 };
