@@ -14,12 +14,13 @@ namespace Quendril {
 
 namespace {
 
-// Only the first word (the entry array) holds a collected pointer.
+// Only the first two words (the entry array and the name index) hold
+// collected pointers.
 GC_descr mapDescriptor()
 {
     static GC_descr descriptor = [] {
-        GC_word bitmap[1] = { 1 };
-        return GC_make_descriptor(bitmap, 1);
+        GC_word bitmap[1] = { 3 };
+        return GC_make_descriptor(bitmap, 2);
     }();
     return descriptor;
 }
@@ -56,6 +57,7 @@ String* findAtomicStringFromUTF8(AtomicStringTable& table, const char* bytes, si
 CustomPropertyMap* CustomPropertyMap::create()
 {
     static_assert(offsetof(CustomPropertyMap, m_entries) == 0, "the entry array is the traced first word");
+    static_assert(offsetof(CustomPropertyMap, m_index) == sizeof(void*), "the name index is the traced second word");
     void* memory = GC_malloc_explicitly_typed(sizeof(CustomPropertyMap), mapDescriptor());
     RELEASE_ASSERT(memory);
     return new (memory) CustomPropertyMap();
@@ -71,7 +73,19 @@ CustomPropertyMap* CustomPropertyMap::createCopy(const CustomPropertyMap& other)
         map->m_count = other.m_count;
     }
     std::memcpy(map->m_filter, other.m_filter, filterSize);
+    if (other.m_index)
+        map->buildIndex();
     return map;
+}
+
+void CustomPropertyMap::buildIndex()
+{
+    void* memory = GC_MALLOC(sizeof(NameIndex));
+    RELEASE_ASSERT(memory);
+    m_index = new (memory) NameIndex();
+    m_index->reserve(m_count * 2);
+    for (uint64_t i = 0; i < m_count; ++i)
+        m_index->insert({ m_entries[i].name, i });
 }
 
 void CustomPropertyMap::resize(uint64_t capacity)
@@ -94,7 +108,11 @@ void CustomPropertyMap::set(AtomicString name, String* value)
     }
     if (m_count == m_capacity)
         resize(cssGrowthCapacity(m_count + 1));
+    if (m_index)
+        m_index->insert({ name.string(), m_count });
     m_entries[m_count++] = { name.string(), value };
+    if (!m_index && m_count > linearSearchLimit)
+        buildIndex();
     uint64_t hash = name.hash();
     for (uint64_t slot : { firstFilterSlot(hash), secondFilterSlot(hash) }) {
         if (m_filter[slot] != 255)
@@ -107,6 +125,10 @@ int64_t CustomPropertyMap::indexOf(AtomicString name) const
     uint64_t hash = name.hash();
     if (!m_filter[firstFilterSlot(hash)] || !m_filter[secondFilterSlot(hash)])
         return -1;
+    if (m_index) {
+        auto found = m_index->find(name.string());
+        return found == m_index->end() ? -1 : static_cast<int64_t>(found->second);
+    }
     for (uint64_t i = 0; i < m_count; ++i) {
         if (m_entries[i].name == name.string())
             return static_cast<int64_t>(i);
@@ -128,6 +150,14 @@ void CustomPropertyMap::remove(AtomicString name)
     uint64_t index = static_cast<uint64_t>(found);
     std::memmove(m_entries + index, m_entries + index + 1, (m_count - index - 1) * sizeof(Entry));
     --m_count;
+    if (m_index) {
+        // The entries after the removed one moved down by one.
+        m_index->erase(name.string());
+        for (auto it = m_index->begin(); it != m_index->end(); ++it) {
+            if (it->second > index)
+                it.value()--;
+        }
+    }
     if (!m_count) {
         GC_FREE(m_entries);
         m_entries = nullptr;
@@ -149,6 +179,7 @@ void CustomPropertyMap::clear()
     if (m_entries)
         GC_FREE(m_entries);
     m_entries = nullptr;
+    m_index = nullptr;
     m_count = m_capacity = 0;
     std::memset(m_filter, 0, filterSize);
 }

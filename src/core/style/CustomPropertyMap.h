@@ -5,9 +5,11 @@
 #pragma once
 
 #include "core/util/AtomicString.h"
+#include "core/util/GCAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <tsl/robin_map.h>
 
 namespace Quendril {
 
@@ -52,10 +54,22 @@ public:
     static uint64_t secondFilterSlot(uint64_t hash) { return (hash >> 16) & 0xfff; }
 
 private:
+    struct NamePointerHash {
+        size_t operator()(String* name) const { return reinterpret_cast<uintptr_t>(name) >> 4; }
+    };
+    // Past a few dozen names an index from name to position answers lookups
+    // (a style attribute may hold thousands of custom properties).
+    typedef tsl::robin_map<String*, uint64_t, NamePointerHash, std::equal_to<String*>,
+        GCAllocator<std::pair<String*, uint64_t>>>
+        NameIndex;
+    static constexpr uint64_t linearSearchLimit = 32;
+
     CustomPropertyMap() = default;
     void resize(uint64_t capacity);
+    void buildIndex();
 
     Entry* m_entries { nullptr };
+    NameIndex* m_index { nullptr };
     uint64_t m_count { 0 };
     uint64_t m_capacity { 0 };
     uint8_t m_filter[filterSize] {};

@@ -81,6 +81,35 @@ TEST_F(CSSVariablesTest, MapKeepsOrderAndCountsNames)
     EXPECT_EQ(copy->get(atom("--x"))->toUTF8String(), "1");
 }
 
+// Past a few dozen names lookups go through an index; it follows removals
+// (later entries move down), copies and collections.
+TEST_F(CSSVariablesTest, ManyNamesKeepTheirPositions)
+{
+    CustomPropertyMap* map = CustomPropertyMap::create();
+    auto name = [](int i) { return atom(("--v" + std::to_string(i)).c_str()); };
+    for (int i = 0; i < 300; ++i)
+        map->set(name(i), String::fromUTF8(std::to_string(i).c_str()));
+    map->set(name(7), String::fromUTF8("seven"));
+    for (int i = 0; i < 300; i += 3)
+        map->remove(name(i));
+    GC_gcollect();
+    CustomPropertyMap* copy = CustomPropertyMap::createCopy(*map);
+    for (const CustomPropertyMap* current : { map, copy }) {
+        ASSERT_EQ(current->size(), 200u);
+        int64_t position = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (i % 3 == 0) {
+                EXPECT_EQ(current->indexOf(name(i)), -1) << i;
+                continue;
+            }
+            EXPECT_EQ(current->indexOf(name(i)), position) << i;
+            EXPECT_EQ(current->at(position).name, name(i).string());
+            ++position;
+        }
+        EXPECT_EQ(current->get(name(7))->toUTF8String(), "seven");
+    }
+}
+
 TEST_F(CSSVariablesTest, SaturatedCountersStay)
 {
     CustomPropertyMap* map = CustomPropertyMap::create();
