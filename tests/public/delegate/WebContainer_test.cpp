@@ -767,6 +767,26 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
     container->Destroy();
 }
 
+// A host may end its container from a page notification; the view goes once
+// the handler has returned, and the engine goes on serving other containers.
+TEST_F(Containers, DestroyFromAPageStartedHandler)
+{
+    WebContainer* container = create(16, 16);
+    std::atomic<int> calls { 0 };
+    container->RegisterOnPageStartedHandler([&](WebContainer* self, const std::string&) {
+        if (++calls == 1)
+            self->Destroy();
+    });
+    container->LoadData("abc");
+    EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
+    EXPECT_EQ(calls.load(), 1);
+
+    WebContainer* other = create(16, 16);
+    other->LoadData("x");
+    EXPECT_TRUE(urlBecomes(other, "data:text/html;charset=utf-8;base64,eA=="));
+    other->Destroy();
+}
+
 TEST_F(Containers, DestroyFromInsideARenderingEndsTheHostsPartOfThePass)
 {
     // The host ends the container from its pre-rendering handler or its
@@ -780,13 +800,18 @@ TEST_F(Containers, DestroyFromInsideARenderingEndsTheHostsPartOfThePass)
         WebContainer* container = create(64, 48);
         container->LoadData("");
         EXPECT_TRUE(urlBecomes(container, "about:blank"));
-        container->RegisterPreRenderingHandler([&] {
-            container->Destroy();
-            return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
+        // Armed and asked for in one engine-thread turn: a pass already due
+        // would otherwise end the container while this thread still calls it
+        // (a host must not call a container that its own handler may end).
+        VexaTest::onEngineThread([&] {
+            container->RegisterPreRenderingHandler([&] {
+                container->Destroy();
+                return WebContainer::RenderInfo { buffer.data(), 64 * 4 };
+            });
+            container->RegisterOnRenderedHandler(
+                [&](WebContainer*, const WebContainer::RenderResult&) { ++calledAfterDestroy; });
+            container->SetNeedsFullRepainting();
         });
-        container->RegisterOnRenderedHandler(
-            [&](WebContainer*, const WebContainer::RenderResult&) { ++calledAfterDestroy; });
-        container->SetNeedsFullRepainting();
         EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
     }
     {
@@ -809,8 +834,10 @@ TEST_F(Containers, DestroyFromInsideARenderingEndsTheHostsPartOfThePass)
             });
         container->LoadData("");
         paintAndWait(container, image);
-        destroying = true;
-        container->SetNeedsFullRepainting();
+        VexaTest::onEngineThread([&] {
+            destroying = true;
+            container->SetNeedsFullRepainting();
+        });
         EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
         EXPECT_FALSE(brix_surface_is_mapped(image.surface));
         brix_surface_destroy(image.surface);
@@ -836,15 +863,20 @@ TEST_F(Containers, DestroyFromTheCanRenderHandlerWaitsUntilItReturns)
         const std::string capture(100, 'x');
         std::atomic<int> calls { 0 };
         std::atomic<size_t> seenAfterDestroy { 0 };
-        container->RegisterCanRenderingHandler([&, capture](WebContainer* c) {
-            if (++calls == destroyingCall) {
-                c->Destroy();
-                seenAfterDestroy = capture.size();
-            }
-            return true;
+        // Registered and, for the second call, a pass asked for in one
+        // engine-thread turn, so that this thread never calls a container
+        // the handler may already have ended.
+        VexaTest::onEngineThread([&] {
+            container->RegisterCanRenderingHandler([&, capture](WebContainer* c) {
+                if (++calls == destroyingCall) {
+                    c->Destroy();
+                    seenAfterDestroy = capture.size();
+                }
+                return true;
+            });
+            if (destroyingCall > 1)
+                container->SetNeedsFullRepainting();
         });
-        if (destroyingCall > 1)
-            container->SetNeedsFullRepainting();
         EXPECT_TRUE(waitUntil([&] {
             size_t live = 1;
             VexaTest::onEngineThread(
@@ -997,10 +1029,13 @@ TEST_F(Containers, HostCallbacksOutliveTheDestroyOrReplacementTheyCause)
         flushPosted(container);
         container->LoadData("");
         EXPECT_TRUE(urlBecomes(container, "about:blank"));
-        destroying = true;
-        container->RegisterOnRenderedHandler(
-            [](WebContainer* self, const WebContainer::RenderResult&) { self->Destroy(); });
-        container->SetNeedsFullRepainting();
+        // Armed and asked for in one engine-thread turn (see above).
+        VexaTest::onEngineThread([&] {
+            destroying = true;
+            container->RegisterOnRenderedHandler(
+                [](WebContainer* self, const WebContainer::RenderResult&) { self->Destroy(); });
+            container->SetNeedsFullRepainting();
+        });
         EXPECT_TRUE(waitUntil([] { return liveViews() == 0; }));
         EXPECT_EQ(checked, 1);
     }
