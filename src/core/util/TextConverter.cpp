@@ -297,7 +297,8 @@ String* TextConverter::convertUTF8Stream(const char* bytes, size_t count, bool f
     }
     if (!flush) {
         size_t tail = incompleteUTF8TailLength(reinterpret_cast<const unsigned char*>(data), size);
-        std::memcpy(m_carry, data + size - tail, tail);
+        if (tail)
+            std::memcpy(m_carry, data + size - tail, tail);
         m_carryLength = tail;
         size -= tail;
     }

@@ -586,11 +586,15 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     PlatformImage fitting { brix_surface_create(320, 240, BRIX_FORMAT_ARGB8888) };
     PlatformImage none { nullptr };
     std::atomic<PlatformImage*> lent { &shorter };
-    std::function<WebContainer::ExternalImageInfo()> getter
-        = [&] { return WebContainer::ExternalImageInfo { lent.load()->surface }; };
+    // What the pass took: the test thread may change `lent` while a pass runs.
+    PlatformImage* handedOut = nullptr;
+    std::function<WebContainer::ExternalImageInfo()> getter = [&] {
+        handedOut = lent.load();
+        return WebContainer::ExternalImageInfo { handedOut->surface };
+    };
     // Each image comes back unmapped, in the pass that took it.
     std::function<void(WebContainer*, bool)> release = [&](WebContainer*, bool painted) {
-        PlatformImage* image = lent.load();
+        PlatformImage* image = handedOut;
         EXPECT_FALSE(brix_surface_is_mapped(image->surface));
         image->lastPainted = painted;
         ++image->released;
