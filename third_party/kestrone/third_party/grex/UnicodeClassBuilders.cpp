@@ -13,8 +13,7 @@ void copyList(std::vector<T>& list, const T* elements, size_t count)
     if (!count)
         return;
     list.reserve(count);
-    for (size_t i = 0; i < count; i++)
-        list.push_back(elements[i]);
+    list.insert(list.end(), elements, elements + count);
 }
 
 } // namespace
