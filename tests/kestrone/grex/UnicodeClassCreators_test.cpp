@@ -191,6 +191,38 @@ TEST(UnicodeClassCreators, GeneralCategoriesPartitionTheCodeSpace)
         ASSERT_NE(assigned[c], unassigned[c]) << std::hex << c;
 }
 
+TEST(UnicodeClassCreators, EmojiPatternAndIdeographMembers)
+{
+    // Which of the classes 79 to 95 hold each code point.
+    const uint32_t firstId = 79, lastId = 95;
+    std::vector<Members> classes;
+    for (uint32_t classId = firstId; classId <= lastId; classId++)
+        classes.push_back(membersOf(classId));
+    struct Case {
+        uint32_t codePoint;
+        std::vector<uint32_t> classIds;
+    };
+    const Case cases[] = {
+        { 0xFE0F, { 85, 93 } }, { 0xFE0E, { 85 } }, { 0x200D, { 93 } }, { 0x20E3, { 93 } },
+        { 0x0023, { 87, 89, 93 } }, { 0x0030, { 89, 93 } }, { 0x00A9, { 87, 89, 94 } },
+        { 0x203C, { 84, 87, 89, 94 } }, { 0x1F1E6, { 88, 89, 90, 93 } }, { 0x1F3FB, { 89, 90, 91, 93 } },
+        { 0x1F9B0, { 89, 90, 93, 94 } }, { 0x1F000, { 94 } }, { 0x1F004, { 89, 90, 94 } },
+        { 0x1FA89, { 94, 95 } }, { 0x1FFFD, { 94, 95 } }, { 0x1FFFE, { 95 } }, { 0x200E, { 86 } },
+        { 0x00A0, {} }, { 0x005F, {} }, { 0x2E9A, { 95 } }, { 0xFA0E, { 80 } }, { 0xFA0D, {} },
+        { 0x2EE5D, { 80 } }, { 0x2EE5E, { 95 } }, { 0x0069, { 82 } }, { 0x0131, {} }, { 0x3002, { 84, 87 } },
+        { 0x3001, { 87 } }, { 0xE0001, { 81 } }, { 0xE0020, { 93 } }, { 0x0378, { 95 } }, { 0x0377, {} },
+        { 0xD800, { 95 } }, { 0xE000, { 95 } }, { 0x10FFFF, { 95 } }, { 0x2427, { 87, 95 } },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> found;
+        for (uint32_t classId = firstId; classId <= lastId; classId++) {
+            if (classes[classId - firstId][c.codePoint])
+                found.push_back(classId);
+        }
+        EXPECT_EQ(found, c.classIds) << "U+" << std::hex << c.codePoint;
+    }
+}
+
 TEST(UnicodeClassCreators, EveryCallBuildsAnIndependentClass)
 {
     std::unique_ptr<GrexCharacterClass> first = build(65);
