@@ -30,6 +30,10 @@ void* operator new(size_t size)
     return block;
 }
 
+// The replacement pair is malloc and free underneath, which the compiler cannot
+// see from here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept
 {
     if (!block)
@@ -39,6 +43,7 @@ void operator delete(void* block) noexcept
 }
 
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
