@@ -76,6 +76,12 @@ public:
     // font-relative and viewport units from the context (null: 0), calc
     // through its expression. Auto, Number and FitContent give their number.
     float toPixelValue(const LayoutUnit* percentageBase, const LengthResolutionContext*) const;
+    // Fixed lengths at once, anything else through toPixelValue: how the
+    // style data resolves the lengths of the frame being painted.
+    float toPixelValue(LayoutUnit percentageBase, const LengthResolutionContext* context) const
+    {
+        return isFixed() ? value() : toPixelValue(&percentageBase, context);
+    }
 
     // A calc length whose expression has no percentage (it resolves without
     // a meaningful base).
