@@ -1,6 +1,7 @@
 #include "core/style/StyleTextHelpers.h"
 
 #include "core/style/CSSLength.h"
+#include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSStyleValuePair.h"
 #include "core/style/CalcData.h"
 #include "core/util/String.h"
@@ -30,6 +31,49 @@ Length lengthFromValuePair(const CSSStyleValuePair& pair)
     if (pair.valueKind == CSSStyleValuePair::kPercentage)
         return Length(pair.floatValue(), Length::Percent);
     return Length(reinterpret_cast<CalcSum*>(static_cast<uintptr_t>(pair.value)));
+}
+
+bool positionValueToLength(const CSSStyleValuePair& pair, Length& out)
+{
+    switch (pair.valueKind) {
+    case CSSStyleValuePair::kPositionKeyword:
+        switch (pair.keywordValue()) {
+        case 1: // top
+        case 4: // left
+            out = Length(0, Length::Percent);
+            return true;
+        case 2: // right
+        case 3: // bottom
+            out = Length(1, Length::Percent);
+            return true;
+        case 5: // center
+            out = Length(0.5f, Length::Percent);
+            return true;
+        default:
+            return false;
+        }
+    case CSSStyleValuePair::kLength:
+    case CSSStyleValuePair::kPercentage:
+    case CSSStyleValuePair::kCalc:
+        out = lengthFromValuePair(pair);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sizeValueToLengthSize(const CSSStyleValuePair& pair, LengthSize& out)
+{
+    if (pair.valueKind != CSSStyleValuePair::kValueList)
+        return false;
+    const auto* list = reinterpret_cast<const CSSStyleValueList*>(static_cast<uintptr_t>(pair.value));
+    LengthSize size;
+    if (list->size() > 0 && !CSSStyleValuePair::valueToLength(list->at(0), size.width))
+        size.width = Length();
+    if (list->size() > 1 && !CSSStyleValuePair::valueToLength(list->at(1), size.height))
+        size.height = Length();
+    out = size;
+    return true;
 }
 
 bool equalsASCII(const std::string& text, const char* nulTerminated)

@@ -28,6 +28,13 @@ struct ClipRectValue {
 // a calc expression: for values the parser already restricted to these.
 Length lengthFromValuePair(const CSSStyleValuePair&);
 
+// Background and mask positions: the keywords top and left give 0%, right
+// and bottom 100%, center 50%; lengths, percentages and calc as themselves.
+bool positionValueToLength(const CSSStyleValuePair&, Length& out);
+// Background and mask sizes: a value list of a width and an optional height
+// (a missing or unusable item stays auto).
+bool sizeValueToLengthSize(const CSSStyleValuePair&, LengthSize& out);
+
 // Same length and the same bytes.
 bool equalsASCII(const std::string& text, const char* nulTerminated);
 // The pieces between separators, empty ones included; a text without the

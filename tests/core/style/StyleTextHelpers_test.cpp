@@ -81,6 +81,46 @@ TEST_F(StyleTextHelpersTest, ClipRectanglesAndValuePairs)
     EXPECT_EQ(lengthFromValuePair(percentage), Length(0.25f, Length::Percent));
 }
 
+TEST_F(StyleTextHelpersTest, PositionsAndSizes)
+{
+    struct Case {
+        uint32_t keyword;
+        bool found;
+        float fraction;
+    } keywords[] = { { 1, true, 0 }, { 4, true, 0 }, { 2, true, 1 }, { 3, true, 1 }, { 5, true, 0.5f }, { 9, false, 0 } };
+    for (const Case& c : keywords) {
+        CSSStyleValuePair pair;
+        pair.valueKind = CSSStyleValuePair::kPositionKeyword;
+        pair.setKeywordValue(c.keyword);
+        Length out;
+        EXPECT_EQ(positionValueToLength(pair, out), c.found) << c.keyword;
+        if (c.found) {
+            EXPECT_EQ(out, Length(c.fraction, Length::Percent)) << c.keyword;
+        }
+    }
+    CSSStyleValuePair length;
+    length.valueKind = CSSStyleValuePair::kLength;
+    length.value = CSSLength(CSSLength::Px, 7).toPayload();
+    Length position;
+    EXPECT_TRUE(positionValueToLength(length, position));
+    EXPECT_EQ(position, Length(7, Length::Fixed));
+    EXPECT_FALSE(positionValueToLength(plainString("x"), position));
+
+    CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
+    list->append(length);
+    CSSStyleValuePair sizes;
+    sizes.valueKind = CSSStyleValuePair::kValueList;
+    sizes.value = reinterpret_cast<uintptr_t>(list);
+    LengthSize size;
+    ASSERT_TRUE(sizeValueToLengthSize(sizes, size));
+    EXPECT_EQ(size.width, Length(7, Length::Fixed));
+    EXPECT_TRUE(size.height.isAuto());
+    list->append(plainString("bad"));
+    ASSERT_TRUE(sizeValueToLengthSize(sizes, size));
+    EXPECT_TRUE(size.height.isAuto());
+    EXPECT_FALSE(sizeValueToLengthSize(length, size));
+}
+
 TEST_F(StyleTextHelpersTest, ByteStrings)
 {
     EXPECT_TRUE(equalsASCII("auto", "auto"));
