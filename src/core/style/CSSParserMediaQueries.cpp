@@ -187,6 +187,14 @@ private:
     }
 
     void error() { m_state = State::SkipQuery; }
+    // An error; a "," is handed on at once, so that the empty query before
+    // it becomes "not all".
+    void failPassingOnComma(const CSSToken* token)
+    {
+        error();
+        if (token && token->isDelimiter(','))
+            handle(token);
+    }
 
     void setMediaType(const CSSToken* token)
     {
@@ -236,16 +244,10 @@ private:
                 setMediaType(token);
             } else if (token && token->isDelimiter('(')) {
                 m_state = State::FeatureName;
-            } else if (endsList(token)) {
-                if (m_list->isEmpty())
-                    m_state = State::Done;
-                else
-                    error();
-            } else if (token->isDelimiter(',')) {
-                error();
-                handle(token);
+            } else if (endsList(token) && m_list->isEmpty()) {
+                m_state = State::Done;
             } else {
-                error();
+                failPassingOnComma(token);
             }
             return;
         case State::AfterRestrictor:
@@ -255,11 +257,8 @@ private:
                 setMediaType(token);
             } else if (endsList(token)) {
                 m_state = State::Done;
-            } else if (token->isDelimiter(',')) {
-                error();
-                handle(token);
             } else {
-                error();
+                failPassingOnComma(token);
             }
             return;
         case State::AfterMediaType:

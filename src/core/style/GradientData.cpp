@@ -49,6 +49,17 @@ void combine(uint64_t& seed, uint64_t value)
 
 } // namespace
 
+ResolvedGradient* ResolvedGradient::create(int32_t kind, float x, float y, float width, float height)
+{
+    ResolvedGradient* resolved = new ResolvedGradient();
+    resolved->kind = kind;
+    resolved->x = x;
+    resolved->y = y;
+    resolved->width = width;
+    resolved->height = height;
+    return resolved;
+}
+
 uint64_t ResolvedGradient::hash()
 {
     if (m_hash)
@@ -226,12 +237,7 @@ float LinearGradientData::effectiveAngle(float width, float height) const
 ResolvedGradient* LinearGradientData::resolveForBox(float x, float y, float width, float height,
     const LengthResolutionContext* context) const
 {
-    ResolvedGradient* resolved = new ResolvedGradient();
-    resolved->kind = Linear;
-    resolved->x = x;
-    resolved->y = y;
-    resolved->width = width;
-    resolved->height = height;
+    ResolvedGradient* resolved = ResolvedGradient::create(Linear, x, y, width, height);
     float effective = effectiveAngle(width, height);
     resolved->angle = effective;
     double d = std::fmod(double(effective), 360.0);
@@ -329,12 +335,7 @@ float radius(const Length& length, float dimension, const LengthResolutionContex
 ResolvedGradient* RadialGradientData::resolveForBox(float x, float y, float width, float height,
     const LengthResolutionContext* context) const
 {
-    ResolvedGradient* resolved = new ResolvedGradient();
-    resolved->kind = Radial;
-    resolved->x = x;
-    resolved->y = y;
-    resolved->width = width;
-    resolved->height = height;
+    ResolvedGradient* resolved = ResolvedGradient::create(Radial, x, y, width, height);
     float left = std::trunc(x);
     float top = std::trunc(y);
     float cx, cy;

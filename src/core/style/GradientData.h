@@ -39,6 +39,9 @@ enum GradientKeyword : int32_t {
 
 class ResolvedGradient : public Collected {
 public:
+    // A gradient box with no geometry or stops yet.
+    static ResolvedGradient* create(int32_t kind, float x, float y, float width, float height);
+
     int32_t kind { 0 };
     float x { 0 }, y { 0 }, width { 0 }, height { 0 };
     // Linear: start and end point; radial: the centres of both circles.
