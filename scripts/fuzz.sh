@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-45}
-TARGETS=${FUZZ_TARGETS:-"fuzz_url fuzz_css fuzz_html_tokenizer fuzz_js_lexer"}
+TARGETS=${FUZZ_TARGETS:-"fuzz_url fuzz_css fuzz_media_query fuzz_html_tokenizer fuzz_js_lexer"}
 
 if ! command -v clang++ > /dev/null; then
   echo "fuzz: clang++ is missing; skipped"
@@ -37,7 +37,7 @@ for target in $TARGETS; do
   mkdir -p "$corpus"
   echo "fuzz: $target for ${SECONDS_PER_TARGET}s from $(ls "$corpus" | wc -l) seeds"
   if ! "$FUZZ_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=20 -rss_limit_mb=4096 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/findings/$target-" \
+      -max_len=65536 -seed=1 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/findings/$target-" \
       "$corpus" > "$FUZZ_DIR/$target.log" 2>&1; then
     echo "fuzz: $target FAILED"
     grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|artifact_prefix|Test unit written)' "$FUZZ_DIR/$target.log" | head -20

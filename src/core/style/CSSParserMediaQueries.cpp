@@ -240,7 +240,7 @@ private:
             } else if (isIdent(token, "only")) {
                 m_restrictor = MediaQuery::Only;
                 m_state = State::AfterRestrictor;
-            } else if (ident) {
+            } else if (ident && token->text().length()) {
                 setMediaType(token);
             } else if (token && token->isDelimiter('(')) {
                 m_state = State::FeatureName;
@@ -253,7 +253,7 @@ private:
         case State::AfterRestrictor:
             if (isIdent(token, "not") || isIdent(token, "and") || isIdent(token, "or") || isIdent(token, "only")) {
                 error();
-            } else if (ident) {
+            } else if (ident && token->text().length()) {
                 setMediaType(token);
             } else if (endsList(token)) {
                 m_state = State::Done;
@@ -307,6 +307,13 @@ private:
             if (token && token->type() == CSSToken::DimensionToken && token->unit() == 0) {
                 error();
             } else if (token
+                && (token->type() == CSSToken::NumberToken || token->type() == CSSToken::DimensionToken
+                    || token->type() == CSSToken::PercentageToken)
+                && !std::isfinite(token->number())) {
+                // A number too large for a float is no value, as everywhere
+                // else in CSS.
+                error();
+            } else if (token
                 && (ident || token->type() == CSSToken::NumberToken || token->type() == CSSToken::DelimiterToken
                     || token->type() == CSSToken::DimensionToken || token->type() == CSSToken::PercentageToken)) {
                 keepValue(token);
@@ -335,7 +342,9 @@ private:
             if (!token || token->isDelimiter(',') || token->isDelimiter(';') || token->isDelimiter('}')) {
                 clearBuilder();
                 m_list->append(MediaQuery::createNotAll());
-                m_state = State::QueryStart;
+                // A ";" or "}" ends the whole list, as it does after a query
+                // that was read: no further query starts after it.
+                m_state = endsList(token) ? State::Done : State::QueryStart;
             }
             return;
         case State::Done:

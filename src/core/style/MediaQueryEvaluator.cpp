@@ -230,7 +230,9 @@ bool integerTest(const MediaFeatureExpression& e, Op op, int64_t device)
 {
     if (!isPlainNumber(e))
         return false;
-    return compare(op, device, static_cast<int64_t>(e.number));
+    // Compared in doubles: a large query value (color: 1e28) has no 64-bit
+    // integer form, and every device value is exact as a double.
+    return compare(op, static_cast<double>(device), std::trunc(static_cast<double>(e.number)));
 }
 
 bool keywordTest(const MediaFeatureExpression& e, const char* expected)

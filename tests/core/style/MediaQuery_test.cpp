@@ -116,6 +116,19 @@ TEST_F(MediaQueryTest, ParsedListsWriteBackTheirQueries)
         { "(MIN-WIDTH: 1px)", "(min-width: 1px)" },
         // The end of the text closes an open test.
         { "screen and (min-width: 100px", "screen and (min-width: 100px)" },
+        // A "}" after a bad query ends the list too.
+        { ")x}", "not all" },
+        { ")x}, print", "not all" },
+        // A media type whose escape is cut by the end of the text reads as an
+        // empty name, which is no media type.
+        { "x\\", "not all" },
+        { "not x\\", "not all" },
+        // Media types are written as identifiers that read back the same.
+        { "a\\\\b", "a\\\\b" },
+        { "\\31 x, -\\32", "\\31 x, -\\32 " },
+        { "only a\\.b", "only a\\.b" },
+        { "s\\a0", "s\\a0 " },
+        { "(min-width: 1000000000000000000000000000000000000000px), print", "not all, print" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(parsedText(c.text), c.parsed) << c.text;
@@ -180,6 +193,9 @@ TEST_F(MediaQueryTest, Evaluation)
         { "(width: 800px)", true },
         { "(width)", true },
         { "(min-width: 0)", true },
+        // Integer features compare beyond the 64-bit range.
+        { "(max-color: 10000000000000000000000000000)", true },
+        { "(min-color: 10000000000000000000000000000)", false },
         { "(min-width: 50em)", true },
         { "(min-width: 51em)", false },
         { "(max-height: 37.5rem)", true },
