@@ -96,6 +96,8 @@ void Parser::readFirstToken()
         scanner.readToken(lookahead);
     }
     hasLineTerminator = false;
+    // The first token of strict code (a module) is a keyword as much as any later one.
+    convertStrictReservedWord(lookahead);
 }
 
 void Parser::nextToken(KestroneLexer::Token* consumed)
@@ -107,16 +109,21 @@ void Parser::nextToken(KestroneLexer::Token* consumed)
     startMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
     scanner.readToken(lookahead);
     hasLineTerminator = startMarker.lineNumber != lastMarker.lineNumber;
+    convertStrictReservedWord(lookahead);
+}
+
+void Parser::convertStrictReservedWord(KestroneLexer::Token& token)
+{
     // A word written with escapes stays an identifier token, so that the
     // grammar can still refuse it as an escaped reserved word.
-    if (parserContext->strict && lookahead.type == KestroneLexer::Identifier
-        && !lookahead.hasFlag(KestroneLexer::HasAllocatedValue)
-        && lookahead.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
-        && lookahead.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd) {
-        uint8_t kind = lookahead.secondaryKeywordKind;
-        lookahead.type = KestroneLexer::Keyword;
-        lookahead.valueStart = 0;
-        lookahead.kind = kind;
+    if (parserContext->strict && token.type == KestroneLexer::Identifier
+        && !token.hasFlag(KestroneLexer::HasAllocatedValue)
+        && token.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
+        && token.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd) {
+        uint8_t kind = token.secondaryKeywordKind;
+        token.type = KestroneLexer::Keyword;
+        token.valueStart = 0;
+        token.kind = kind;
     }
 }
 
