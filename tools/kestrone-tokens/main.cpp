@@ -20,7 +20,8 @@
 // Folders of functions, classes, generators, async code and modules are
 // skipped (those productions are parsed elsewhere). The expected-failures file
 // must list exactly the files that fail: a listed file that passes is reported
-// too, so that the list stays current.
+// too, so that the list stays current. Every file is parsed with both builders,
+// and a file on which they disagree fails.
 #include "api/KestronePublic.h"
 #include "KestroneMinimalPlatform.h"
 #include "parser/esprima_cpp/EsprimaError.h"
@@ -237,6 +238,16 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
             contents = "\"use strict\";\n" + contents;
         Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
         Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModuleTest(meta), Kestrone::ParseBuilder::Tree);
+        // The syntax-only builder must decide exactly as the tree builder.
+        Kestrone::ParseOutcome syntaxOnly = Kestrone::parseForDump(&context, source, isModuleTest(meta), Kestrone::ParseBuilder::SyntaxOnly);
+        if (syntaxOnly.succeeded != outcome.succeeded || syntaxOnly.message != outcome.message
+            || syntaxOnly.index != outcome.index) {
+            printf("FAIL %s: the builders disagree: %s / %s\n", file.c_str(),
+                outcome.succeeded ? "parsed" : Kestrone::formatParseError(outcome).c_str(),
+                syntaxOnly.succeeded ? "parsed" : Kestrone::formatParseError(syntaxOnly).c_str());
+            failures++;
+            continue;
+        }
         bool isNegative = isParseNegative(meta);
         bool passes = outcome.succeeded != isNegative;
         bool isExpected = std::any_of(expected.begin(), expected.end(), [&file](const std::string& entry) { return endsWith(file, entry); });

@@ -343,6 +343,8 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     const Marker& headLast, bool isAsync)
 {
     clearTargetFlags(parserContext);
+    // `({a = 1}) => a`: the initializer belongs to a parameter now.
+    parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
     if (isReparsing)
         throwError(messages::unsupported, String::fromASCII("Re-parsed arrow functions", 25));
 
@@ -741,6 +743,9 @@ NODE Parser::parseLeftHandSideExpression(Builder& builder)
     } else if (matchKeyword(L::ImportKeyword)) {
         clearTargetFlags(parserContext);
         expression = inheritCoverGrammar(*this, [&] { return parseImportExpression(builder); });
+        // new import(...) and new import(...).x: an import call is never constructed.
+        if (Builder::typeOf(expression) == NodeType::ImportExpression)
+            throwUnexpectedToken(lookahead);
     } else if (matchKeyword(L::SuperKeyword) && (parserContext->allowSuperCall || parserContext->allowSuperProperty)) {
         nextToken();
         if (!match(L::LeftSquareBracket) && !match(L::Period))
@@ -1131,6 +1136,7 @@ NODE Parser::parseGroupExpression(Builder& builder)
         expression = builder.template make<SequenceExpressionNode>(sourceIndexOf(expressionStart), expressions);
     }
     expect(L::RightParenthesis);
+    bool isSequence = Builder::typeOf(expression) == NodeType::SequenceExpression;
     if (match(L::Arrow)) {
         if (!parserContext->isBindingElement)
             throwUnexpectedToken(lookahead);
@@ -1146,6 +1152,8 @@ NODE Parser::parseGroupExpression(Builder& builder)
         return builder.arrowParameters(sourceIndexOf(start), parameters, false);
     }
     parserContext->isBindingElement = false;
+    if (isSequence)
+        parserContext->isAssignmentTarget = false;
     return expression;
 }
 
@@ -1219,7 +1227,7 @@ NODE Parser::parseArrayLiteral(Builder& builder)
             NODE argument = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); });
             builder.append(elements, builder.template make<SpreadElementNode>(sourceIndexOf(spreadStart), argument));
             hasSpread = true;
-            if (!match(L::RightSquareBracket)) {
+            if (!match(L::RightSquareBracket) || Builder::typeOf(argument) == NodeType::AssignmentExpressionPlain) {
                 // A rest element must be last: this literal is no pattern.
                 clearTargetFlags(parserContext);
                 expect(L::Comma);
@@ -1247,6 +1255,10 @@ NODE Parser::parseObjectLiteral(Builder& builder)
             nextToken();
             NODE argument = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); });
             builder.append(properties, builder.template make<SpreadElementNode>(sourceIndexOf(spreadStart), argument));
+            // A rest element must be last and a plain target.
+            NodeType argumentType = Builder::typeOf(argument);
+            if (!match(L::RightBrace) || (argumentType != NodeType::Identifier && argumentType != NodeType::MemberExpression))
+                clearTargetFlags(parserContext);
         } else {
             bool isProtoSetter = false;
             builder.append(properties, parseObjectProperty(builder, isProtoSetter));

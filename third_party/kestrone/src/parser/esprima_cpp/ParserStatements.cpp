@@ -521,6 +521,10 @@ NODE Parser::parseForStatement(Builder& builder)
         endIsolateCoverGrammar(save);
         parserContext->allowIn = previousAllowIn;
         NodeType type = Builder::typeOf(expression);
+        bool isLiteralPattern = type == NodeType::ArrayExpression || type == NodeType::ObjectExpression;
+        if (parserContext->strict && isLiteralPattern && parserContext->restrictedWordInPattern
+            && (matchKeyword(L::InKeyword) || isUnescapedIdentifier(lookahead, L::OfKeyword)))
+            throwError(messages::strictLHSAssignment);
         if (isUnescapedIdentifier(lookahead, L::OfKeyword) && !(headToken.isKeyword(L::LetKeyword) && !isAwait)) {
             if (!isAssignmentTarget || isAssignmentNodeType(type))
                 throwError("Invalid left-hand side in for-loop");
