@@ -27,3 +27,13 @@ add_test(NAME conformance.kestrone-parser-test262
     -P ${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/run-parse.cmake)
 set_tests_properties(conformance.kestrone-parser-test262 PROPERTIES
   LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
+
+# The tree-dump mode's S-expression for a small script of expressions and statements.
+add_test(NAME kestrone_parser.tree-dump
+  COMMAND ${CMAKE_COMMAND}
+    -DTOOL=$<TARGET_FILE:kestrone-tokens>
+    -DMODE=--tree
+    -DINPUT=${CMAKE_CURRENT_LIST_DIR}/fixtures/tree.js
+    -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/fixtures/tree.expected
+    -P ${CMAKE_CURRENT_LIST_DIR}/compare_token_dump.cmake)
+set_tests_properties(kestrone_parser.tree-dump PROPERTIES LABELS unit)
