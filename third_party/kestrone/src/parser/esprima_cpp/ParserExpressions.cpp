@@ -355,6 +355,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     scope->functionKind = FunctionKind::ArrowFunction;
     scope->isArrowFunctionExpression = true;
     scope->isAsync = isAsync;
+    scope->parentBlockIndex = currentBlockIndex;
     if (currentPrivateNameContext) {
         if (!currentPrivateNameContext->firstScope)
             currentPrivateNameContext->firstScope = scope;

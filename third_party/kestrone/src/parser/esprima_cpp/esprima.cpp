@@ -532,6 +532,7 @@ uint16_t Parser::openBlock(BlockSave& save)
     lexicalBlockCount = static_cast<uint16_t>(lexicalBlockCount + 1);
     save.previousBlockIndex = currentBlockIndex;
     save.previousBlock = currentBlock;
+    save.lastChildBeforeBlock = currentScope->lastChild;
     LexicalBlockRecord* block = nullptr;
     if (!isReparsing) {
         block = allocate<LexicalBlockRecord>(LexicalBlockKind::Block, lexicalBlockCount, currentBlockIndex);
@@ -558,7 +559,8 @@ void Parser::closeBlock(BlockSave& save)
             if (other->parentBlockIndex == index)
                 other->parentBlockIndex = parentIndex;
         }
-        for (ScopeRecord* child = currentScope->firstChild; child; child = child->nextSibling) {
+        ScopeRecord* firstInside = save.lastChildBeforeBlock ? save.lastChildBeforeBlock->nextSibling : currentScope->firstChild;
+        for (ScopeRecord* child = firstInside; child; child = child->nextSibling) {
             if (child->parentBlockIndex == index)
                 child->parentBlockIndex = parentIndex;
         }

@@ -74,6 +74,9 @@ struct CoverGrammarSave {
 struct BlockSave {
     uint16_t previousBlockIndex;
     LexicalBlockRecord* previousBlock;
+    // The function's last child scope when the block opened: only children
+    // after it can lie inside the block.
+    ScopeRecord* lastChildBeforeBlock;
 };
 
 typedef std::function<void(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind, bool isExplicitVar)>
