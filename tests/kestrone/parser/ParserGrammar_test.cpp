@@ -197,6 +197,8 @@ TEST_F(ParserGrammarTest, StatementErrors)
         { "'use strict'; try {} catch (eval) {}", "Catch variable may not be eval or arguments in strict mode eval" },
         { "'use strict'; var static;", "Use of future reserved word in strict mode static" },
         { "let a; var a;", "Identifier 'a' has already been declared" },
+        { "try {} catch (x) { let x; }", "Identifier 'x' has already been declared" },
+        { "try {} catch ([x]) { var x; }", "Identifier 'x' has already been declared" },
         { "'use strict'; '\\07';", "Octal literals are not allowed in strict mode. '\\07'" },
         { "'\\07'; 'use strict';", "Octal literals are not allowed in strict mode. '\\07'" },
         { "export var x;", "Unexpected token export" },
@@ -209,7 +211,7 @@ TEST_F(ParserGrammarTest, StatementErrors)
         "do x(); while (y) z()", "for (var x = 1 in o);", "for (let.x; ;);", "for (let [a] of b);",
         "try {} catch {}", "if (x) let = 1;", "var let = 1, yield = 2;", "'\\07';", "\"use strict\" + 1; with (o) {}",
         "f(); 'use strict'; with (o) {}", "'use\\x20strict'; with (o) {}", "#!/usr/bin/env x\nx",
-        "try {} catch (e) { var e; }", "yield: 1", "while (x) let\ny = 1;" };
+        "try {} catch (e) { var e; }", "try {} catch (x) { { let x; } }", "yield: 1", "while (x) let\ny = 1;" };
     for (const char* source : accepted)
         EXPECT_EQ(errorOf(source), "parsed") << source;
 }

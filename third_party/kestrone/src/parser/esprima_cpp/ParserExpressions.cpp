@@ -1009,7 +1009,8 @@ NODE Parser::parsePrimaryExpression(Builder& builder)
     case L::NullLiteral: {
         clearTargetFlags(parserContext);
         nextToken();
-        addLiteralValue(Value(Value::Null));
+        if constexpr (Builder::buildsNodes)
+            addLiteralValue(Value(Value::Null));
         return builder.template make<LiteralNode>(start, Value(Value::Null));
     }
     case L::Identifier: {
@@ -1028,7 +1029,8 @@ NODE Parser::parsePrimaryExpression(Builder& builder)
         L::Token token;
         nextToken(&token);
         Value value(token.nameView(scanner).equalsASCII("true", 4));
-        addLiteralValue(value);
+        if constexpr (Builder::buildsNodes)
+            addLiteralValue(value);
         return builder.template make<LiteralNode>(start, value);
     }
     case L::StringLiteral: {

@@ -620,6 +620,10 @@ void Parser::addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, 
         KESTRONE_RELEASE_ASSERT(block);
         if (block->hasLexicallyDeclaredName(name))
             throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
+        // The body of a catch clause may not redeclare the clause's parameters.
+        LexicalBlockRecord* parent = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : scope->findBlock(block->parentBlockIndex);
+        if (parent && parent->kind == LexicalBlockKind::CatchClause && parent->hasLexicallyDeclaredName(name))
+            throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
         size_t index = scope->findDeclaredName(name);
         if (index != SIZE_MAX) {
             const DeclaredName& declared = scope->declaredName(index);
