@@ -173,18 +173,36 @@ std::vector<std::string> readExpectedFailures(const std::string& path)
     return entries;
 }
 
-int check(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
+std::vector<std::string> collectAllFiles(const std::vector<std::string>& paths)
 {
     std::vector<std::string> files;
     for (const std::string& path : paths)
         collectFiles(path, files);
+    return files;
+}
+
+// Whether the file is named, by the end of its path, in the list.
+bool isListed(const std::vector<std::string>& list, const std::string& file)
+{
+    return std::any_of(list.begin(), list.end(), [&file](const std::string& entry) { return endsWith(file, entry); });
+}
+
+// Reports errors a run forgot to release; true when there are none.
+bool allErrorsReleased()
+{
+    size_t unreleased = Kestrone::esprima::Error::unreleasedCount();
+    if (unreleased)
+        printf("FAIL %zu errors were never released\n", unreleased);
+    return !unreleased;
+}
+
+int check(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> files = collectAllFiles(paths);
     size_t lexed = 0;
     size_t expectedErrors = 0;
     size_t failures = 0;
     size_t knownFailures = 0;
-    auto isExpected = [&expected](const std::string& file) {
-        return std::any_of(expected.begin(), expected.end(), [&file](const std::string& entry) { return endsWith(file, entry); });
-    };
     for (const std::string& file : files) {
         std::string contents;
         if (!readFile(file, contents)) {
@@ -198,7 +216,7 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
             lexed++;
         } else if (isParseNegative(meta)) {
             expectedErrors++;
-        } else if (isExpected(file)) {
+        } else if (isListed(expected, file)) {
             knownFailures++;
         } else {
             printf("FAIL %s: %s\n", file.c_str(), error.c_str());
@@ -207,17 +225,12 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
     }
     printf("%zu files: %zu lexed to the end, %zu refused as parse-negative tests expect, %zu known failures, %zu failed\n",
         files.size(), lexed, expectedErrors, knownFailures, failures);
-    size_t unreleased = Kestrone::esprima::Error::unreleasedCount();
-    if (unreleased)
-        printf("FAIL %zu errors were never released\n", unreleased);
-    return failures || unreleased ? 1 : 0;
+    return allErrorsReleased() && !failures ? 0 : 1;
 }
 
 int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
 {
-    std::vector<std::string> files;
-    for (const std::string& path : paths)
-        collectFiles(path, files);
+    std::vector<std::string> files = collectAllFiles(paths);
     size_t run = 0;
     size_t passed = 0;
     size_t knownFailures = 0;
@@ -250,7 +263,7 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
         }
         bool isNegative = isParseNegative(meta);
         bool passes = outcome.succeeded != isNegative;
-        bool isExpected = std::any_of(expected.begin(), expected.end(), [&file](const std::string& entry) { return endsWith(file, entry); });
+        bool isExpected = isListed(expected, file);
         if (passes && !isExpected) {
             passed++;
         } else if (passes) {
@@ -266,7 +279,7 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
     }
     printf("%zu files parsed: %zu passed, %zu known failures, %zu failed, %zu listed but passing\n", run, passed,
         knownFailures, failures, stale);
-    return failures || stale ? 1 : 0;
+    return allErrorsReleased() && !failures && !stale ? 0 : 1;
 }
 
 int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule, bool syntaxOnly)
