@@ -1,8 +1,11 @@
 #include "ParserTestSupport.h"
 
+#include "parser/ASTAllocator.h"
 #include "parser/esprima_cpp/ParseDump.h"
+#include "parser/esprima_cpp/esprima.h"
 #include "runtime/ThreadLocal.h"
 
+#include <memory>
 #include <pthread.h>
 
 namespace {
@@ -321,3 +324,51 @@ TEST_F(ParserGrammarTest, RecursionLimitOnSmallStack)
 }
 
 } // namespace
+
+// What an arrow function leaves in its scope record: its parameters, its
+// length, the name it is given by the binding or assignment it initializes.
+class ArrowScopeTest : public ParserGrammarTest {
+protected:
+    ArrowScopeTest() { GC_disable(); }
+    ~ArrowScopeTest() override
+    {
+        ThreadLocal::astAllocator().reset();
+        GC_enable();
+    }
+
+    // The scope records of the top-level arrows of `text`, in source order.
+    std::vector<ScopeRecord*> arrowScopes(const std::string& text)
+    {
+        m_parser = std::make_unique<esprima::Parser>(&context, source(text), false);
+        NodeGenerator builder(m_parser->allocator);
+        m_parser->parseProgram(builder);
+        std::vector<ScopeRecord*> scopes;
+        for (ScopeRecord* child = m_parser->currentScope->firstChild; child; child = child->nextSibling)
+            scopes.push_back(child);
+        return scopes;
+    }
+
+private:
+    std::unique_ptr<esprima::Parser> m_parser;
+};
+
+TEST_F(ArrowScopeTest, ParametersAndNames)
+{
+    std::vector<ScopeRecord*> scopes = arrowScopes(
+        "(a, [b], c = 1, ...d) => 0; var f = x => x; g = () => {}; (h) = () => 0; let k = (0, () => 0);"
+        "async (y) => y;");
+    ASSERT_EQ(scopes.size(), 6u);
+    EXPECT_EQ(scopes[0]->parameterCount, 4u);
+    EXPECT_EQ(scopes[0]->functionLength, 2u);
+    EXPECT_TRUE(scopes[0]->hasNonSimpleParameterList);
+    EXPECT_TRUE(scopes[0]->isArrowFunctionExpression);
+    EXPECT_EQ(scopes[1]->parameterCount, 1u);
+    EXPECT_FALSE(scopes[1]->hasNonSimpleParameterList);
+    EXPECT_EQ(scopes[1]->functionName.string()->toUTF8StdString(), "f");
+    EXPECT_EQ(scopes[2]->functionName.string()->toUTF8StdString(), "g");
+    // A parenthesised target or a sequence gives no name.
+    EXPECT_TRUE(scopes[3]->functionName.string()->isEmpty());
+    EXPECT_TRUE(scopes[4]->functionName.string()->isEmpty());
+    EXPECT_TRUE(scopes[5]->isAsync);
+    EXPECT_FALSE(scopes[1]->isAsync);
+}
