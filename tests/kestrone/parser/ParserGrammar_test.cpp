@@ -300,6 +300,12 @@ TEST_F(ParserGrammarTest, RecursionLimitOnSmallStack)
         std::string(depth, '{') + std::string(depth, '}'),
         std::string(depth, '-') + "x",
         [&] {
+            std::string chain = "async () => ";
+            for (size_t i = 0; i < depth; i++)
+                chain += "await ";
+            return chain + "x";
+        }(),
+        [&] {
             std::string chain = "x";
             for (size_t i = 0; i < depth; i++)
                 chain += "=a";

@@ -276,6 +276,7 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
 template<typename Builder>
 NODE Parser::parseYieldExpression(Builder& builder)
 {
+    checkStackLimit();
     if (parserContext->inParameterParsing)
         throwError("Cannot use yield expression within parameters");
     size_t start = lookahead.start;
@@ -592,6 +593,8 @@ NODE Parser::parseUnaryExpression(Builder& builder)
     }
 
     if (isAwaitExpressionAhead()) {
+        // `await await ...` descends without a cover-grammar step.
+        checkStackLimit();
         if (!parserContext->await)
             currentScope->isAsync = true;
         size_t start = lookahead.start;
