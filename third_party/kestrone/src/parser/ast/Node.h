@@ -901,6 +901,242 @@ public:
     Node* argument;
 };
 
+// Functions, classes and modules ------------------------------------------------------
+// Built by the function, class and module productions.
+
+class FunctionExpressionNode : public ExpressionNode {
+public:
+    FunctionExpressionNode(size_t sourceIndex, size_t childIndex, AtomicString name)
+        : ExpressionNode(sourceIndex)
+        , childIndex(childIndex)
+        , name(name)
+    {
+    }
+    KESTRONE_NODE_TYPE(FunctionExpression)
+    size_t childIndex;
+    // Empty for anonymous functions, methods and accessors.
+    AtomicString name;
+};
+
+class FunctionDeclarationNode : public StatementNode {
+public:
+    FunctionDeclarationNode(size_t sourceIndex, AtomicString name)
+        : StatementNode(sourceIndex)
+        , name(name)
+    {
+    }
+    KESTRONE_NODE_TYPE(FunctionDeclaration)
+    AtomicString name;
+};
+
+// The root of one function's own parse.
+class FunctionBodyNode : public StatementNode {
+public:
+    FunctionBodyNode(size_t sourceIndex, StatementList* parameterInitialization, Node* body, ScopeRecord* scope)
+        : StatementNode(sourceIndex)
+        , parameterInitialization(parameterInitialization)
+        , body(body)
+        , scope(scope)
+    {
+    }
+    KESTRONE_NODE_TYPE(FunctionBody)
+    StatementList* parameterInitialization;
+    Node* body;
+    ScopeRecord* scope;
+};
+
+class ParameterBindingNode : public ExpressionNode {
+public:
+    ParameterBindingNode(size_t sourceIndex, Node* target, size_t argumentIndex)
+        : ExpressionNode(sourceIndex)
+        , target(target)
+        , argumentIndex(argumentIndex)
+    {
+    }
+    KESTRONE_NODE_TYPE(ParameterBinding)
+    Node* target;
+    size_t argumentIndex;
+};
+
+class ClassElementNode : public Node {
+public:
+    ClassElementNode(size_t sourceIndex, Node* key, Node* value, uint8_t flags)
+        : Node(sourceIndex)
+        , key(key)
+        , value(value)
+        , flags(flags)
+    {
+    }
+    KESTRONE_NODE_TYPE(ClassElement)
+    Node* key;
+    Node* value;
+    // The element kind in bits 0-2, then the computed, static and private bits.
+    uint8_t flags;
+};
+
+class ClassBodyNode : public Node {
+public:
+    ClassBodyNode(size_t sourceIndex, const NodeList& elements, Node* constructor)
+        : Node(sourceIndex)
+        , elements(elements)
+        , constructor(constructor)
+    {
+    }
+    KESTRONE_NODE_TYPE(ClassBody)
+    NodeList elements;
+    Node* constructor;
+};
+
+// What class declarations and expressions share.
+struct ClassParts {
+    uint16_t classScopeBlockIndex;
+    Node* id;
+    Node* superClass;
+    Node* body;
+    // The class's text from `class` through its closing brace.
+    String* sourceText;
+};
+
+class ClassDeclarationNode : public StatementNode {
+public:
+    ClassDeclarationNode(size_t sourceIndex, const ClassParts& parts)
+        : StatementNode(sourceIndex)
+        , parts(parts)
+    {
+    }
+    KESTRONE_NODE_TYPE(ClassDeclaration)
+    ClassParts parts;
+};
+
+class ClassExpressionNode : public ExpressionNode {
+public:
+    ClassExpressionNode(size_t sourceIndex, const ClassParts& parts)
+        : ExpressionNode(sourceIndex)
+        , parts(parts)
+    {
+    }
+    KESTRONE_NODE_TYPE(ClassExpression)
+    ClassParts parts;
+    // The binding or property name an anonymous class takes.
+    AtomicString inferredName;
+};
+
+class ImportDeclarationNode : public StatementNode {
+public:
+    ImportDeclarationNode(size_t sourceIndex, const NodeList& specifiers, Node* source)
+        : StatementNode(sourceIndex)
+        , specifiers(specifiers)
+        , source(source)
+    {
+    }
+    KESTRONE_NODE_TYPE(ImportDeclaration)
+    NodeList specifiers;
+    Node* source;
+};
+
+class ImportDefaultSpecifierNode : public Node {
+public:
+    ImportDefaultSpecifierNode(size_t sourceIndex, Node* local)
+        : Node(sourceIndex)
+        , local(local)
+    {
+    }
+    KESTRONE_NODE_TYPE(ImportDefaultSpecifier)
+    Node* local;
+};
+
+class ImportNamespaceSpecifierNode : public Node {
+public:
+    ImportNamespaceSpecifierNode(size_t sourceIndex, Node* local)
+        : Node(sourceIndex)
+        , local(local)
+    {
+    }
+    KESTRONE_NODE_TYPE(ImportNamespaceSpecifier)
+    Node* local;
+};
+
+class ImportSpecifierNode : public Node {
+public:
+    ImportSpecifierNode(size_t sourceIndex, Node* imported, Node* local)
+        : Node(sourceIndex)
+        , imported(imported)
+        , local(local)
+    {
+    }
+    KESTRONE_NODE_TYPE(ImportSpecifier)
+    Node* imported;
+    Node* local;
+};
+
+class ExportAllDeclarationNode : public StatementNode {
+public:
+    ExportAllDeclarationNode(size_t sourceIndex, Node* source)
+        : StatementNode(sourceIndex)
+        , source(source)
+    {
+    }
+    KESTRONE_NODE_TYPE(ExportAllDeclaration)
+    Node* source;
+};
+
+class ExportNamespaceDeclarationNode : public StatementNode {
+public:
+    ExportNamespaceDeclarationNode(size_t sourceIndex, Node* exported, Node* source)
+        : StatementNode(sourceIndex)
+        , exported(exported)
+        , source(source)
+    {
+    }
+    KESTRONE_NODE_TYPE(ExportNamespaceDeclaration)
+    Node* exported;
+    Node* source;
+};
+
+class ExportNamedDeclarationNode : public StatementNode {
+public:
+    ExportNamedDeclarationNode(size_t sourceIndex, Node* declaration, const NodeList& specifiers, Node* source)
+        : StatementNode(sourceIndex)
+        , declaration(declaration)
+        , specifiers(specifiers)
+        , source(source)
+    {
+    }
+    KESTRONE_NODE_TYPE(ExportNamedDeclaration)
+    Node* declaration;
+    NodeList specifiers;
+    Node* source;
+};
+
+class ExportDefaultDeclarationNode : public StatementNode {
+public:
+    ExportDefaultDeclarationNode(size_t sourceIndex, Node* declaration, AtomicString exportName, AtomicString localName)
+        : StatementNode(sourceIndex)
+        , declaration(declaration)
+        , exportName(exportName)
+        , localName(localName)
+    {
+    }
+    KESTRONE_NODE_TYPE(ExportDefaultDeclaration)
+    Node* declaration;
+    AtomicString exportName;
+    // The declared name of a named function or class, else "*default*".
+    AtomicString localName;
+};
+
+class ExportSpecifierNode : public Node {
+public:
+    ExportSpecifierNode(size_t sourceIndex, Node* local, Node* exported)
+        : Node(sourceIndex)
+        , local(local)
+        , exported(exported)
+    {
+    }
+    KESTRONE_NODE_TYPE(ExportSpecifier)
+    Node* local;
+    Node* exported;
+};
+
 #undef KESTRONE_NODE_TYPE
 
 } // namespace Kestrone
