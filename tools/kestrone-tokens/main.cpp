@@ -16,7 +16,8 @@
 //
 // In --check-parse mode a file passes when it parses and its metadata does not
 // mark it as a parse-phase negative test, or when it is refused and the
-// metadata does; files of the onlyStrict flag are parsed as strict code.
+// metadata does. Files are parsed as sloppy and as strict code, as test262 runs
+// them, unless their flags name one mode (onlyStrict, noStrict, raw, module).
 // Folders of functions, classes, generators, async code and modules are
 // skipped (those productions are parsed elsewhere). The expected-failures file
 // must list exactly the files that fail: a listed file that passes is reported
@@ -228,6 +229,31 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
     return allErrorsReleased() && !failures ? 0 : 1;
 }
 
+// Parses one test262 file in one mode with both builders; on failure says why.
+bool parsesAsExpected(Kestrone::Context& context, const std::string& contents, const std::string& meta, bool strict,
+    std::string& failure)
+{
+    bool isModule = isModuleTest(meta);
+    std::string text = strict && !isModule ? "\"use strict\";\n" + contents : contents;
+    Kestrone::String* source = Kestrone::String::fromUTF8(text.data(), text.size());
+    Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModule, Kestrone::ParseBuilder::Tree);
+    // The syntax-only builder must decide exactly as the tree builder.
+    Kestrone::ParseOutcome syntaxOnly = Kestrone::parseForDump(&context, source, isModule, Kestrone::ParseBuilder::SyntaxOnly);
+    const char* mode = isModule ? "module" : strict ? "strict" : "sloppy";
+    if (syntaxOnly.succeeded != outcome.succeeded || syntaxOnly.message != outcome.message
+        || syntaxOnly.index != outcome.index) {
+        failure = std::string(mode) + ": the builders disagree: "
+            + (outcome.succeeded ? "parsed" : Kestrone::formatParseError(outcome)) + " / "
+            + (syntaxOnly.succeeded ? "parsed" : Kestrone::formatParseError(syntaxOnly));
+        return false;
+    }
+    if (outcome.succeeded != isParseNegative(meta))
+        return true;
+    failure = std::string(mode) + ": "
+        + (outcome.succeeded ? "parsed, but a parse error was expected" : Kestrone::formatParseError(outcome));
+    return false;
+}
+
 int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
 {
     std::vector<std::string> files = collectAllFiles(paths);
@@ -237,7 +263,8 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
     size_t failures = 0;
     size_t stale = 0;
     for (const std::string& file : files) {
-        if (isSkippedFolder(file.substr(file.find("/test/language/") == std::string::npos ? 0 : file.find("/test/language/"))))
+        size_t language = file.find("/test/language/");
+        if (isSkippedFolder(file.substr(language == std::string::npos ? 0 : language)))
             continue;
         std::string contents;
         if (!readFile(file, contents)) {
@@ -247,22 +274,12 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
         }
         run++;
         std::string meta = metadata(contents);
-        if (hasFlag(meta, "onlyStrict"))
-            contents = "\"use strict\";\n" + contents;
-        Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
-        Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModuleTest(meta), Kestrone::ParseBuilder::Tree);
-        // The syntax-only builder must decide exactly as the tree builder.
-        Kestrone::ParseOutcome syntaxOnly = Kestrone::parseForDump(&context, source, isModuleTest(meta), Kestrone::ParseBuilder::SyntaxOnly);
-        if (syntaxOnly.succeeded != outcome.succeeded || syntaxOnly.message != outcome.message
-            || syntaxOnly.index != outcome.index) {
-            printf("FAIL %s: the builders disagree: %s / %s\n", file.c_str(),
-                outcome.succeeded ? "parsed" : Kestrone::formatParseError(outcome).c_str(),
-                syntaxOnly.succeeded ? "parsed" : Kestrone::formatParseError(syntaxOnly).c_str());
-            failures++;
-            continue;
-        }
-        bool isNegative = isParseNegative(meta);
-        bool passes = outcome.succeeded != isNegative;
+        // As test262 runs them: sloppy and strict, unless the flags name one.
+        bool sloppyOnly = hasFlag(meta, "noStrict") || hasFlag(meta, "raw") || isModuleTest(meta);
+        bool strictOnly = hasFlag(meta, "onlyStrict");
+        std::string failure;
+        bool passes = (strictOnly || parsesAsExpected(context, contents, meta, false, failure))
+            && (sloppyOnly || parsesAsExpected(context, contents, meta, true, failure));
         bool isExpected = isListed(expected, file);
         if (passes && !isExpected) {
             passed++;
@@ -272,8 +289,7 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
         } else if (isExpected) {
             knownFailures++;
         } else {
-            printf("FAIL %s: %s\n", file.c_str(),
-                outcome.succeeded ? "parsed, but a parse error was expected" : Kestrone::formatParseError(outcome).c_str());
+            printf("FAIL %s: %s\n", file.c_str(), failure.c_str());
             failures++;
         }
     }
