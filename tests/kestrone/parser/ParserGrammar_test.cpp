@@ -149,6 +149,20 @@ TEST_F(ParserGrammarTest, ExpressionErrors)
         { "({__proto__: a, __proto__: b})", "Duplicate __proto__ fields are not allowed in object literals" },
         // A '.' right after '?.' is refused, not read as a second link.
         { "a?..b", "Unexpected token ." },
+        { "import(x) = 1", "Invalid left-hand side in assignment" },
+        { "async () => { await x = 1 }", "Invalid left-hand side in assignment" },
+        // An await expression is a unary expression: no `**` right after it.
+        { "async () => await x ** 2",
+            "Unary operator used immediately before exponentiation expression. Parenthesis must be used to "
+            "disambiguate operator precedence" },
+        { "'use strict'; arguments += 1", "Assignment to eval or arguments is not allowed in strict mode arguments" },
+        { "'use strict'; f()++", "Invalid left-hand side in assignment" },
+        { "new.foo", "Unexpected token foo" },
+        { "o.# x", "Unexpected token #" },
+        { "'use strict'; 017", "Octal literals are not allowed in strict mode. 017" },
+        { "'use strict'; 08", "Decimals with leading zeros are not allowed in strict mode. 08" },
+        { "'use strict'; ({017: 1})", "Octal literals are not allowed in strict mode. 017" },
+        { "if", "Unexpected end of input " },
     };
     for (const Case& test : cases)
         EXPECT_EQ(errorOf(test.source), test.message) << test.source;
@@ -156,7 +170,8 @@ TEST_F(ParserGrammarTest, ExpressionErrors)
     const char* accepted[] = { "f() = 1", "f() += 1", "({a} = c)", "[a, b] = c", "(a) = 1", "(a.b) = 1",
         "({__proto__: a, __proto__: b} = o)", "new (import('m'))", "import(a, b,)", "a ? b in c : d",
         "for (a ? b in c : d;;);", "x ? .5 : 1", "(a, b) => a", "() => {}", "async (a, b) => a", "({x = 1}) => x",
-        "eval(x)", "[...a] = x", "async\nx => x" };
+        "eval(x)", "[...a] = x", "async\nx => x", "async () => (await x) ** 2", "f()++", "a.if; a.true; a.null; a.class",
+        "/=/.test(s); a /= 2", "'use strict'; 0; 0.5; 0x1F; 0o17", "await; var await" };
     for (const char* source : accepted)
         EXPECT_EQ(errorOf(source), "parsed") << source;
 }
@@ -205,6 +220,9 @@ TEST_F(ParserGrammarTest, StatementErrors)
         { "'use strict'; '\\07';", "Octal literals are not allowed in strict mode. '\\07'" },
         { "'\\07'; 'use strict';", "Octal literals are not allowed in strict mode. '\\07'" },
         { "export var x;", "Unexpected token export" },
+        { "let {b};", "Unexpected token ;" },
+        { "'use strict'; var let;", "Use of future reserved word in strict mode let" },
+        { "'use strict'; var yield;", "Use of future reserved word in strict mode yield" },
         { "#!/usr/bin/env x\nx; #!/usr/bin/env y", "Unexpected token !" },
     };
     for (const Case& test : cases)
@@ -214,7 +232,7 @@ TEST_F(ParserGrammarTest, StatementErrors)
         "do x(); while (y) z()", "for (var x = 1 in o);", "for (let.x; ;);", "for (let [a] of b);",
         "try {} catch {}", "if (x) let = 1;", "var let = 1, yield = 2;", "'\\07';", "\"use strict\" + 1; with (o) {}",
         "f(); 'use strict'; with (o) {}", "'use\\x20strict'; with (o) {}", "#!/usr/bin/env x\nx",
-        "try {} catch (e) { var e; }", "try {} catch (x) { { let x; } }", "yield: 1", "while (x) let\ny = 1;" };
+        "try {} catch (e) { var e; }", "try {} catch (x) { { let x; } }", "for (var [a] of c);", "yield: 1", "while (x) let\ny = 1;" };
     for (const char* source : accepted)
         EXPECT_EQ(errorOf(source), "parsed") << source;
 }
@@ -247,6 +265,21 @@ TEST_F(ParserGrammarTest, StrictWordsAndSyntaxOnlyBodies)
     EXPECT_EQ(errorOf("eval => { 'use strict'; }"),
         "Parameter name eval or arguments is not allowed in strict mode eval");
     EXPECT_EQ(errorOf("L: while (1) { () => { break L; }; }"), "Undefined label 'L'");
+}
+
+TEST_F(ParserGrammarTest, ModuleCode)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "await x; for await (a of b);", "parsed" },
+        { "import.meta.url; import('m')", "parsed" },
+        { "for await (x in y);", "Unexpected token in" },
+        { "for await (;;);", "Unexpected token ;" },
+        { "var await;", "Unexpected token await" },
+        { "import.m\\u0065ta", "Unexpected token m\\u0065ta" },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(errorOf(test.first, true), test.second) << test.first;
+    EXPECT_EQ(parseBoth("await x;", true).tree, "(Program (ExpressionStatement (AwaitExpression (Identifier x))))");
 }
 
 TEST_F(ParserGrammarTest, ArgumentLimit)
