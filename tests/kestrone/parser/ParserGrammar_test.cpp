@@ -375,14 +375,20 @@ protected:
         GC_enable();
     }
 
-    // The scope records of the top-level arrows of `text`, in source order.
-    std::vector<ScopeRecord*> arrowScopes(const std::string& text)
+    // The program's scope record.
+    ScopeRecord* programScope(const std::string& text)
     {
         m_parser = std::make_unique<esprima::Parser>(&context, source(text), false);
         NodeGenerator builder(m_parser->allocator);
         m_parser->parseProgram(builder);
+        return m_parser->currentScope;
+    }
+
+    // The scope records of the top-level arrows of `text`, in source order.
+    std::vector<ScopeRecord*> arrowScopes(const std::string& text)
+    {
         std::vector<ScopeRecord*> scopes;
-        for (ScopeRecord* child = m_parser->currentScope->firstChild; child; child = child->nextSibling)
+        for (ScopeRecord* child = programScope(text)->firstChild; child; child = child->nextSibling)
             scopes.push_back(child);
         return scopes;
     }
@@ -410,4 +416,17 @@ TEST_F(ArrowScopeTest, ParametersAndNames)
     EXPECT_TRUE(scopes[4]->functionName.string()->isEmpty());
     EXPECT_TRUE(scopes[5]->isAsync);
     EXPECT_FALSE(scopes[1]->isAsync);
+}
+
+// Only a call of the name eval itself is a direct eval.
+TEST_F(ArrowScopeTest, DirectEvalMarksItsScope)
+{
+    EXPECT_TRUE(programScope("eval(x)")->hasEval);
+    EXPECT_FALSE(programScope("(0, eval)(x)")->hasEval);
+    EXPECT_FALSE(programScope("o.eval(x)")->hasEval);
+    std::vector<ScopeRecord*> scopes = arrowScopes("() => eval(x); () => this");
+    ASSERT_EQ(scopes.size(), 2u);
+    EXPECT_TRUE(scopes[0]->hasEval);
+    EXPECT_TRUE(scopes[1]->usesThis);
+    EXPECT_FALSE(scopes[1]->hasEval);
 }
