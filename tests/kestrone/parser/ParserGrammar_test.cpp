@@ -202,6 +202,8 @@ TEST_F(ParserGrammarTest, StatementErrors)
         { "for (var [x] = 1 in o);", "for-in loop variable declaration may not have an initializer" },
         { "'use strict'; for (var x = 1 in o);", "for-in loop variable declaration may not have an initializer" },
         { "for (var x = 1 of o);", "Unexpected token of" },
+        { "for (let.x of o);", "Unexpected token of" },
+        { "for (let() in o);", "Invalid left-hand side in for-in" },
         { "'use strict'; for (let in o);", "Unexpected token in" },
         // Only let may name a variable in a for head; const is reserved.
         { "for (const in o);", "Unexpected token in" },
@@ -229,7 +231,7 @@ TEST_F(ParserGrammarTest, StatementErrors)
         EXPECT_EQ(errorOf(test.source), test.message) << test.source;
 
     const char* accepted[] = { "L: ; L: ;", "a: b: while (x) { continue a; }", "switch (x) { case 1: break; }",
-        "do x(); while (y) z()", "for (var x = 1 in o);", "for (let.x; ;);", "for (let [a] of b);",
+        "do x(); while (y) z()", "for (var x = 1 in o);", "for (let.x; ;);", "for (let.x in o);", "for (let [a] of b);",
         "try {} catch {}", "if (x) let = 1;", "var let = 1, yield = 2;", "'\\07';", "\"use strict\" + 1; with (o) {}",
         "f(); 'use strict'; with (o) {}", "'use\\x20strict'; with (o) {}", "#!/usr/bin/env x\nx",
         "try {} catch (e) { var e; }", "try {} catch (x) { { let x; } }", "for (var [a] of c);", "yield: 1", "while (x) let\ny = 1;" };

@@ -449,7 +449,11 @@ NODE Parser::parseForStatement(Builder& builder)
             bool previousAllowIn = parserContext->allowIn;
             parserContext->allowIn = false;
             size_t expressionStart = lookahead.start;
-            init = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+            CoverGrammarSave save;
+            beginCoverGrammar(save);
+            init = parseAssignmentExpression(builder);
+            bool isAssignmentTarget = parserContext->isAssignmentTarget;
+            endIsolateCoverGrammar(save);
             if (match(L::Comma)) {
                 typename Builder::ASTNodeList expressions;
                 builder.append(expressions, init);
@@ -458,10 +462,23 @@ NODE Parser::parseForStatement(Builder& builder)
                     builder.append(expressions, isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); }));
                 }
                 init = builder.template make<SequenceExpressionNode>(sourceIndexOf(expressionStart), expressions);
+                isAssignmentTarget = false;
             }
             parserContext->allowIn = previousAllowIn;
             refuseAwait(lookahead);
-            expect(L::Semicolon);
+            if (matchKeyword(L::InKeyword)) {
+                // for (let.x in o): a member of `let` may be the left side of
+                // for-in (never of for-of, and `let [` starts a declaration).
+                NodeType type = Builder::typeOf(init);
+                if (!isAssignmentTarget || isAssignmentNodeType(type))
+                    throwError("Invalid left-hand side in for-in");
+                nextToken();
+                left = init;
+                init = NODE();
+                form = Form::ForIn;
+            } else {
+                expect(L::Semicolon);
+            }
         } else if (!parserContext->strict && keyword.isKeyword(L::LetKeyword) && matchKeyword(L::InKeyword)) {
             // for (let in o): only `let` may name a variable here; `const`
             // is reserved and goes on to a declaration that fails.
