@@ -432,3 +432,47 @@ TEST_F(ArrowScopeTest, DirectEvalMarksItsScope)
     EXPECT_TRUE(scopes[1]->usesThis);
     EXPECT_FALSE(scopes[1]->hasEval);
 }
+
+// Source positions: the index of a node's first character in the whole source.
+class SourcePositionTest : public ArrowScopeTest {
+protected:
+    // The expression of the first statement of `text`, parsed as if it stood
+    // at `baseOffset` in a larger source.
+    Node* firstExpression(const std::string& text, size_t baseOffset = 0)
+    {
+        m_parser = std::make_unique<esprima::Parser>(&context, source(text), false, false, 1, 0, baseOffset);
+        NodeGenerator builder(m_parser->allocator);
+        ProgramNode* program = static_cast<ProgramNode*>(m_parser->parseProgram(builder));
+        return static_cast<ExpressionStatementNode*>(program->body->first)->expression;
+    }
+
+private:
+    std::unique_ptr<esprima::Parser> m_parser;
+};
+
+TEST_F(SourcePositionTest, NodesStartAtTheirFirstToken)
+{
+    // Every link of a chain carries the chain's start.
+    CallExpressionNode* call = static_cast<CallExpressionNode*>(firstExpression("  a.b.c(d)"));
+    EXPECT_EQ(call->sourceIndex, 2u);
+    EXPECT_EQ(call->callee->sourceIndex, 2u);
+    EXPECT_EQ(static_cast<MemberExpressionNode*>(call->callee)->object->sourceIndex, 2u);
+    EXPECT_EQ(call->arguments.begin()->node->sourceIndex, 8u);
+
+    BinaryExpressionNode* sum = static_cast<BinaryExpressionNode*>(firstExpression("a + b * c", 100));
+    EXPECT_EQ(sum->sourceIndex, 100u);
+    EXPECT_EQ(sum->right->sourceIndex, 104u);
+
+    AssignmentExpressionNode* assignment = static_cast<AssignmentExpressionNode*>(firstExpression("x = y ? 1 : 2"));
+    EXPECT_EQ(assignment->sourceIndex, 0u);
+    EXPECT_EQ(assignment->right->sourceIndex, 4u);
+
+    // The call a tagged template stands for has no position of its own.
+    TaggedTemplateExpressionNode* tagged = static_cast<TaggedTemplateExpressionNode*>(firstExpression("t`a${b}`"));
+    EXPECT_EQ(tagged->sourceIndex, 0u);
+    CallExpressionNode* siteCall = static_cast<CallExpressionNode*>(tagged->call);
+    EXPECT_EQ(siteCall->sourceIndex, noSourceIndex);
+    EXPECT_EQ(siteCall->arguments.size(), 2u);
+    EXPECT_EQ(siteCall->arguments.begin()->node->nodeType(), NodeType::TaggedTemplateObject);
+    EXPECT_EQ(siteCall->arguments.begin()->node->sourceIndex, noSourceIndex);
+}
