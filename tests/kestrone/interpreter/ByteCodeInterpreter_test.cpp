@@ -246,17 +246,8 @@ TEST_F(InterpreterTest, PostfixOperatorsKeepTheNumericOldValue)
 
 TEST_F(InterpreterTest, ConditionalJumps)
 {
-    // Runs `<jump to T>; return 0; T: return 1` and answers whether it jumped.
-    auto jumped = [&](auto record) {
-        ByteCodeAssembler assembler(vm, 3);
-        assembler.emit(Record::LoadLiteral(1, Value(0)));
-        assembler.emit(Record::LoadLiteral(2, Value(1)));
-        size_t jump = assembler.emit(record);
-        assembler.emit(Record::Return(1));
-        assembler.setTarget(jump, &decltype(record)::target, assembler.here());
-        assembler.emit(Record::Return(2));
-        return run(assembler) == Value(1);
-    };
+    // Runs `r0 = value; <jump to T>; return 0; T: return 1` and answers
+    // whether it jumped.
     auto withValue = [&](Value value, auto record) {
         ByteCodeAssembler assembler(vm, 3);
         assembler.emit(Record::LoadLiteral(0, value));
@@ -268,7 +259,7 @@ TEST_F(InterpreterTest, ConditionalJumps)
         assembler.emit(Record::Return(2));
         return run(assembler) == Value(1);
     };
-    EXPECT_TRUE(jumped(Record::Jump(0)));
+    EXPECT_TRUE(withValue(Value(), Record::Jump(0)));
 
     Value nullish[] = { Value(Value::Null), Value(Value::Undefined) };
     Value other[] = { Value(false), Value(0), Value(String::emptyString()), number(NAN) };

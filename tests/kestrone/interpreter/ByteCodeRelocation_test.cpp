@@ -78,6 +78,9 @@ TEST_F(RelocationTest, EveryRecordFormRelocatesItsOwnFields)
         }
         for (unsigned index = 0; index < form.targetCount; index++)
             write<uint64_t>(&bytes[form.targetOffsets[index]], 8 * (index + 1));
+        // No heap values: the block would have to retain them.
+        for (unsigned index = 0; index < form.heapValueCount; index++)
+            write<uint64_t>(&bytes[form.heapValueOffsets[index]], 0);
         std::vector<uint8_t> expected = bytes;
         size_t tail = 0;
         if (form.tailOffset >= 0) {

@@ -365,6 +365,8 @@ def generate_expectations(opcodes):
            "    // A counted register list (-1: none) and its count field.",
            "    int listOffset;", "    unsigned listCapacity;", "    int countOffset;",
            "    // The tail-length field (-1: no tail).", "    int tailOffset;",
+           "    // Fields holding heap values the block must retain (literals, strings).",
+           "    unsigned heapValueOffsets[4];", "    unsigned heapValueCount;",
            "    // Field names in offset order, space separated.", "    const char* fieldNames;", "};", "",
            "constexpr RecordFormExpectation recordFormExpectations[] = {"]
     for op in opcodes:
@@ -384,9 +386,11 @@ def generate_expectations(opcodes):
             list_text = (f"{lst.offset}, {lst.capacity}, {find_field(fields, lst.count_field).offset}"
                          if lst else "-1, 0, -1")
             names = " ".join(f.name for f in fields)
+            heap = [f.offset for f in fields if f.kind in ("literal", "string")]
+            heap_text = "{ " + ", ".join(map(str, heap)) + " }" if heap else "{}"
             out.append(f'    {{ {op.number}, "{op.name}", "{struct}", {op.size}, {selector[0]}, {selector[1]}, '
                        f"{selector[2]}, {reg_text}, {len(regs)}, {tgt_text}, {len(targets)}, {list_text}, {tail}, "
-                       f'"{names}" }},')
+                       f'{heap_text}, {len(heap)}, "{names}" }},')
     out += ["};", "", "} // namespace KestroneTest", ""]
     return "\n".join(out)
 
