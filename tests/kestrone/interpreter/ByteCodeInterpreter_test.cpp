@@ -368,6 +368,61 @@ TEST_F(InterpreterTest, CallingANonFunctionIsATypeError)
     }
 }
 
+Value makeObjectWithArgumentCount(ExecutionState& state, const Value&, size_t, Value*, Object*)
+{
+    return Value(new Object(state));
+}
+
+// A constructor whose objects record the argument count and whether
+// new.target was the constructor itself.
+class RecordingConstructor : public Object {
+public:
+    explicit RecordingConstructor(ExecutionState& state)
+        : Object(state)
+    {
+    }
+    bool isCallable() const override { return true; }
+    bool isConstructor() const override { return true; }
+    Value construct(ExecutionState& state, size_t argc, Value*, Object* newTarget) override
+    {
+        Object* object = new Object(state);
+        object->set(state, ObjectPropertyName(AtomicString(state, "count")), Value(static_cast<int32_t>(argc)));
+        object->set(state, ObjectPropertyName(AtomicString(state, "constructed")), Value(newTarget == this));
+        return Value(object);
+    }
+};
+
+TEST_F(InterpreterTest, ConstructPassesArgumentsAndNewTarget)
+{
+    struct Case {
+        Value callee;
+        const char* error;
+    } cases[] = {
+        { Value(new RecordingConstructor(state)), nullptr },
+        { Value(new NativeFunctionObject(state, NativeFunctionInfo { 0, AtomicString(state, "plain"), makeObjectWithArgumentCount, 0 })),
+            "plain is not a constructor" },
+        { Value(7), "Callee is not a constructor" },
+        { Value(new Object(state)), "Callee is not a constructor" },
+    };
+    for (const Case& c : cases) {
+        ByteCodeAssembler assembler(vm, 4);
+        assembler.emit(Record::LoadLiteral(0, c.callee));
+        assembler.emit(Record::Construct(0, 1, 2, 3));
+        assembler.emit(Record::GetNamedProperty(0, 0, atom("count"), 3, 1));
+        assembler.emit(Record::GetNamedProperty(0, 0, atom("constructed"), 3, 2));
+        assembler.emit(Record::Add(1, 2, 1));
+        assembler.emit(Record::Return(1));
+        Value result = run(assembler);
+        if (!c.error) {
+            EXPECT_TRUE(sameValue(Value(3), result));
+            continue;
+        }
+        KestroneTest::ThrownError thrown = describeThrown(lastError);
+        EXPECT_EQ(thrown.code, ErrorCode::TypeError);
+        EXPECT_EQ(thrown.message, c.error);
+    }
+}
+
 TEST_F(InterpreterTest, ThrowAndThrowError)
 {
     ByteCodeAssembler throwing(vm, 1);

@@ -73,6 +73,9 @@ public:
     [[noreturn]] static void throwUninitializedGlobal(ExecutionState& state, String* name);
     [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);
 
+    // new callee(...arguments) with new.target the callee.
+    static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+
     [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);
     [[noreturn]] static void throwError(ExecutionState& state, uint8_t code, const char* message, String* argument);
 };

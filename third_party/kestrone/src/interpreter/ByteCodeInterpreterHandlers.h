@@ -531,6 +531,14 @@ KESTRONE_DEFINE_OPCODE(CallMethod)
     KESTRONE_ADVANCE(CallMethod);
 }
 
+KESTRONE_DEFINE_OPCODE(Construct)
+{
+    KESTRONE_RECORD(Construct);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructSlow(
+        *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+    KESTRONE_ADVANCE(Construct);
+}
+
 // Leaving the loop ---------------------------------------------------------
 
 KESTRONE_DEFINE_OPCODE(Return)
@@ -551,7 +559,11 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
     ByteCodeInterpreter::throwError(*state, record->errorCode, record->message, record->argument);
 }
 
-// Opcodes whose semantics join with later parts of the engine.
+// Opcodes whose semantics join with later parts of the engine. The loop has
+// no clean-up on exception paths: objects a handler has half built when a
+// throw passes (the RegExp of NewRegExp, the object or array of
+// CollectRestBinding, the argument vector of ConstructWithSpread) live in
+// collected memory and are left to the collector, never freed by hand.
 #include "interpreter/ByteCodeStubHandlers.inc"
 
 #undef KESTRONE_BITWISE_HANDLER

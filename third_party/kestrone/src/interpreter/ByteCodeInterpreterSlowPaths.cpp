@@ -363,6 +363,24 @@ void ByteCodeInterpreter::initializeGlobalLexical(ExecutionState& state, String*
         context->globalLexicalValues()[lexical].set(value);
 }
 
+// Calls -------------------------------------------------------------------
+
+Value ByteCodeInterpreter::constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv)
+{
+    if (callee.isConstructor()) {
+        Object* constructor = static_cast<Object*>(callee.asPointerValue());
+        return constructor->construct(state, argc, argv, constructor);
+    }
+    if (!callee.isObject() || !callee.asPointerValue()->isCallable())
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), "Callee is not a constructor");
+    // A function that cannot construct is named in the message.
+    Object* function = static_cast<Object*>(callee.asPointerValue());
+    Value name = function->get(state, ObjectPropertyName(state.context()->staticStrings().name)).value(state, callee);
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name.isString() ? name.asString() : String::emptyString(),
+        false, String::emptyString(), "%s is not a constructor");
+}
+
 // Errors -------------------------------------------------------------------
 
 void ByteCodeInterpreter::throwCalleeIsNotAFunction(ExecutionState& state)
