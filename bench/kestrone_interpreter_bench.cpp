@@ -25,6 +25,7 @@ __attribute__((noinline)) Value interpretWithSwitch(
 {
     (void)block;
     uint8_t* programCounter = startRecord;
+    ByteCodeInterpreter::ProgramCounterScope publisher(state, &programCounter);
 #define KESTRONE_DEFINE_OPCODE(name) case static_cast<uint64_t>(Opcode::name):
 #define KESTRONE_NEXT_INSTRUCTION() goto dispatch
 dispatch:

@@ -351,6 +351,41 @@ TEST_F(InterpreterTest, CallsPassThisAndArguments)
     EXPECT_TRUE(sameValue(Value(208 + 115), run(assembler)));
 }
 
+const uint8_t* recordSeenByCallee;
+
+Value rememberCallerRecord(ExecutionState& state, const Value&, size_t, Value*, Object*)
+{
+    uint8_t** slot = state.parent()->programCounterSlot();
+    recordSeenByCallee = slot ? *slot : nullptr;
+    return Value();
+}
+
+TEST_F(InterpreterTest, TheStateShowsTheCurrentRecordWhileTheRunLasts)
+{
+    auto* function = new NativeFunctionObject(
+        state, NativeFunctionInfo { NativeFunctionInfo::Strict, AtomicString(state, "f", 1), rememberCallerRecord, 0 });
+    ByteCodeAssembler assembler(vm, 2);
+    assembler.emit(Record::LoadLiteral(0, Value(function)));
+    size_t call = assembler.emit(Record::CallFunction(0, 1, 1, 0));
+    assembler.emit(Record::Return(1));
+    ByteCodeBlock* block = assembler.finish();
+    ByteCodeRun byteCode { block, {}, Value() };
+    recordSeenByCallee = nullptr;
+    KestroneTest::runByteCode(context, byteCode);
+    EXPECT_EQ(recordSeenByCallee, block->code() + call);
+
+    // A run leaves the state as it found it.
+    ExecutionState outer(&context);
+    uint8_t* outerCounter = nullptr;
+    outer.setProgramCounterSlot(&outerCounter);
+    ByteCodeAssembler inner(vm, 1);
+    inner.emit(Record::Return(0));
+    ByteCodeBlock* innerBlock = inner.finish();
+    Value registers[3];
+    ByteCodeInterpreter::interpret(&outer, innerBlock, innerBlock->code(), registers);
+    EXPECT_EQ(outer.programCounterSlot(), &outerCounter);
+}
+
 TEST_F(InterpreterTest, CallingANonFunctionIsATypeError)
 {
     Value callees[] = { Value(1), Value(Value::Undefined), Value(true), Value(new Object(state)) };

@@ -13,10 +13,23 @@ namespace Kestrone {
 
 void* opcodeHandlerTable[opcodeCount];
 
+ByteCodeInterpreter::ProgramCounterScope::ProgramCounterScope(ExecutionState* state, uint8_t** slot)
+    : m_state(state)
+    , m_previous(state->programCounterSlot())
+{
+    state->setProgramCounterSlot(slot);
+}
+
+ByteCodeInterpreter::ProgramCounterScope::~ProgramCounterScope()
+{
+    m_state->setProgramCounterSlot(m_previous);
+}
+
 Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
     (void)block;
     uint8_t* programCounter = startRecord;
+    ProgramCounterScope publisher(state, &programCounter);
 
 #define KESTRONE_DEFINE_OPCODE(name) name##Handler:
 #define KESTRONE_NEXT_INSTRUCTION() goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter))

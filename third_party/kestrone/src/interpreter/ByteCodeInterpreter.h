@@ -30,6 +30,19 @@ public:
     // and returns undefined.
     static Value interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile);
 
+    // Shows a run's program counter in its state while the run is active; a
+    // nested run on the same state puts the outer one back when it leaves,
+    // also when an exception passes.
+    class ProgramCounterScope {
+    public:
+        ProgramCounterScope(ExecutionState* state, uint8_t** slot);
+        ~ProgramCounterScope();
+
+    private:
+        ExecutionState* m_state;
+        uint8_t** m_previous;
+    };
+
     // The routine behind an opcode whose semantics are not built yet: logs
     // "<opcode> is not yet supported (<routine>)" and stops the process.
     [[noreturn]] static void notYetSupported(const char* opcode, const char* routine);
