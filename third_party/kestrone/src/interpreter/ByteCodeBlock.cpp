@@ -144,17 +144,11 @@ size_t ByteCodeBlock::recordLength(const uint8_t* record, unsigned opcode)
 
 size_t ByteCodeBlock::findUnretainedPointer() const
 {
-    auto retained = [this](const void* pointer) {
-        for (String* string : m_retainedStrings) {
-            if (string == pointer)
-                return true;
-        }
-        for (PointerValue* value : m_retainedObjects) {
-            if (value == pointer)
-                return true;
-        }
-        return false;
-    };
+    // Sorted once, so that a large block is checked in n log n.
+    std::vector<const void*> kept(m_retainedStrings.begin(), m_retainedStrings.end());
+    kept.insert(kept.end(), m_retainedObjects.begin(), m_retainedObjects.end());
+    std::sort(kept.begin(), kept.end());
+    auto retained = [&kept](const void* pointer) { return std::binary_search(kept.begin(), kept.end(), pointer); };
     size_t found = notFound;
     forEachRecord([&](size_t position, unsigned opcode) {
         if (found != notFound)
