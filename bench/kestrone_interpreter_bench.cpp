@@ -23,7 +23,6 @@ namespace Kestrone {
 __attribute__((noinline)) Value interpretWithSwitch(
     ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
-    (void)block;
     uint8_t* programCounter = startRecord;
     ByteCodeInterpreter::ProgramCounterScope publisher(state, &programCounter);
 #define KESTRONE_DEFINE_OPCODE(name) case static_cast<uint64_t>(Opcode::name):

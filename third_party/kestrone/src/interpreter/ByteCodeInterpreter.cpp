@@ -27,7 +27,6 @@ ByteCodeInterpreter::ProgramCounterScope::~ProgramCounterScope()
 
 Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
-    (void)block;
     uint8_t* programCounter = startRecord;
     ProgramCounterScope publisher(state, &programCounter);
 

@@ -86,6 +86,14 @@ public:
     [[noreturn]] static void throwUninitializedGlobal(ExecutionState& state, String* name);
     [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);
 
+    // The ends of nested bodies: LeaveNestedBody empties the innermost
+    // completion slot; ReturnOutOfNested (when there is a slot) and
+    // JumpOutOfNested (the block's jump-out record at `index`) leave a
+    // pending completion in it.
+    static void leaveNestedBody(ExecutionState* state);
+    static void recordReturnOutOfNested(ExecutionState* state, const Value& value);
+    static void recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index);
+
     // new callee(...arguments) with new.target the callee.
     static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
 

@@ -547,6 +547,27 @@ KESTRONE_DEFINE_OPCODE(Return)
     return KESTRONE_REGISTER(record->value);
 }
 
+// The end of a nested body: the opener reads why from its completion slot.
+KESTRONE_DEFINE_OPCODE(LeaveNestedBody)
+{
+    ByteCodeInterpreter::leaveNestedBody(state);
+    return Value(Value::EmptyValue);
+}
+
+KESTRONE_DEFINE_OPCODE(ReturnOutOfNested)
+{
+    KESTRONE_RECORD(ReturnOutOfNested);
+    ByteCodeInterpreter::recordReturnOutOfNested(state, KESTRONE_REGISTER(record->value));
+    return Value(Value::EmptyValue);
+}
+
+KESTRONE_DEFINE_OPCODE(JumpOutOfNested)
+{
+    KESTRONE_RECORD(JumpOutOfNested);
+    ByteCodeInterpreter::recordJumpOutOfNested(state, block, record->index);
+    return Value(Value::EmptyValue);
+}
+
 KESTRONE_DEFINE_OPCODE(Throw)
 {
     KESTRONE_RECORD(Throw);

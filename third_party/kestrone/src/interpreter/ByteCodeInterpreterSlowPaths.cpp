@@ -3,6 +3,8 @@
 
 #include "interpreter/ByteCodeInterpreter.h"
 
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/PendingCompletion.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -361,6 +363,39 @@ void ByteCodeInterpreter::initializeGlobalLexical(ExecutionState& state, String*
     size_t lexical = findGlobalLexical(context, name);
     if (lexical != SIZE_MAX)
         context->globalLexicalValues()[lexical].set(value);
+}
+
+// Ends of nested bodies ---------------------------------------------------
+// Only bodies that a nested-run routine opened contain these records, and the
+// routine pushed their slot first; a missing slot is an internal error.
+
+static CompletionStack& innermostCompletionSlots(ExecutionState* state)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended && extended->completionStack() && !extended->completionStack()->empty());
+    return *extended->completionStack();
+}
+
+void ByteCodeInterpreter::leaveNestedBody(ExecutionState* state)
+{
+    CompletionStack& slots = innermostCompletionSlots(state);
+    slots[slots.size() - 1] = nullptr;
+}
+
+void ByteCodeInterpreter::recordReturnOutOfNested(ExecutionState* state, const Value& value)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    CompletionStack* slots = extended ? extended->completionStack() : nullptr;
+    if (!slots || slots->empty())
+        return;
+    (*slots)[slots->size() - 1] = PendingCompletion::create(PendingCompletion::Return, value.word(), slots->size(), SIZE_MAX);
+}
+
+void ByteCodeInterpreter::recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index)
+{
+    const JumpOutRecord& jump = block->jumpOutTable()[index];
+    CompletionStack& slots = innermostCompletionSlots(state);
+    slots[slots.size() - 1] = PendingCompletion::create(PendingCompletion::Jump, jump.target, jump.fromDepth, jump.toDepth);
 }
 
 // Calls -------------------------------------------------------------------
