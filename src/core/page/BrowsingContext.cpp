@@ -64,4 +64,19 @@ void BrowsingContext::onIdle()
         document->onIdle();
 }
 
+void BrowsingContext::markDirty(uint16_t bits)
+{
+    if ((m_flags & bits) == bits)
+        return;
+    m_flags |= bits;
+    setNeedsRendering();
+    registerForLayout();
+}
+
+void BrowsingContext::setNeedsRendering()
+{
+    if (m_view)
+        m_view->setNeedsRendering();
+}
+
 } // namespace Quendril

@@ -1,0 +1,20 @@
+#include "core/dom/svg/SVGElement.h"
+
+#include "core/dom/Namespaces.h"
+#include "core/util/AtomicString.h"
+
+namespace Quendril {
+
+SVGElement::SVGElement(Document* document, String* localName)
+    : Element(document, QualifiedName(nullptr, svgNamespaceURI(), AtomicString::createAtomicString(localName)))
+{
+}
+
+Node* SVGElement::cloneNodeShallow() const
+{
+    auto* copy = new SVGElement(document(), localName());
+    copy->copyAttributesFrom(*this);
+    return copy;
+}
+
+} // namespace Quendril
