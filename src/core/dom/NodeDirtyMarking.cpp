@@ -165,6 +165,13 @@ void Node::scheduleBrowsingContextUpdate()
         context->setNeedsRendering();
 }
 
+void Node::markSubtreeForStyle(Node* node)
+{
+    node->setNeedsStyleRecalc(0);
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
+        markSubtreeForStyle(child);
+}
+
 int32_t Node::pseudoClassState() const
 {
     int32_t state = static_cast<int32_t>((m_flags & pseudoClassStateMask) >> pseudoClassStateShift);
