@@ -129,6 +129,7 @@ protected:
     }
     void TearDown() override { GC_FREE(roots); }
 
+public:
     FakeBindingInstance& instance() { return *roots->instance; }
     Document* document() { return roots->document; }
     static String* str(const char* text) { return String::fromUTF8(text); }
