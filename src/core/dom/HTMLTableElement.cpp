@@ -24,6 +24,20 @@ HTMLCollection* HTMLTableElement::rows()
     return m_rows;
 }
 
+void HTMLTableElement::childInserted(Node* parent, Node* child)
+{
+    if (m_rows)
+        m_rows->invalidate();
+    HTMLElement::childInserted(parent, child);
+}
+
+void HTMLTableElement::childRemoved(Node* parent, Node* child)
+{
+    if (m_rows)
+        m_rows->invalidate();
+    HTMLElement::childRemoved(parent, child);
+}
+
 HTMLTableSectionElement::HTMLTableSectionElement(Document* document, String* localName)
     : HTMLElement(document, localName)
 {

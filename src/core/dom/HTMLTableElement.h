@@ -16,6 +16,9 @@ public:
     Node* cloneNodeShallow() const override;
 
     HTMLCollection* rows();
+    // Row changes anywhere below invalidate the rows collection.
+    void childInserted(Node* parent, Node* child) override;
+    void childRemoved(Node* parent, Node* child) override;
 
 private:
     HTMLCollection* m_rows { nullptr };
