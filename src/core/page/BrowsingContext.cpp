@@ -23,6 +23,8 @@ void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, Ref
 {
     m_window = new Window(this, url);
     Document* document = m_window->document();
+    // The window's document is the one shown in the view.
+    document->setRenderedInView(true);
     document->startLoading(referrer);
     if (HistoryManager* history = sessionHistory()) {
         if (action == HistoryPush)
