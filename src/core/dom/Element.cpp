@@ -2,6 +2,7 @@
 
 #include "core/dom/Attr.h"
 #include "core/dom/Document.h"
+#include "core/dom/EventListener.h"
 #include "core/dom/NamedNodeMap.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
@@ -194,6 +195,11 @@ bool Element::hasAnyClass() const
 {
     String* classes = getAttribute("class");
     return classes && !classes->isAllSpaceOrNewline();
+}
+
+void Element::setInlineEventHandler(String* type, String* source)
+{
+    setAttributeEventListener(type, EventListener::createFromSource(this, source));
 }
 
 ShadowRoot* Element::attachShadowRoot(bool closed)

@@ -58,6 +58,11 @@ public:
     bool hasClass(String* className) const;
     bool hasAnyClass() const;
 
+    // An on* content attribute's handler: compiled from the text on first
+    // use, replacing the type's attribute handler. (The content security
+    // policy's inline-script check joins here with the policy.)
+    void setInlineEventHandler(String* type, String* source);
+
     ShadowRoot* shadowRoot() const { return m_shadowRoot; }
     ShadowRoot* attachShadowRoot(bool closed);
 

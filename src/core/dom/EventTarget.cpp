@@ -280,15 +280,20 @@ void EventTarget::invokeListener(EventListener* listener, Event* event)
     ScriptBindingInstance::ValueKind kind = instance->kindOfValue(callback);
     if (kind == ScriptBindingInstance::ValueKind::Other)
         return;
+    Kestrone::ObjectRef* eventObject = event->scriptObject();
+    if (!eventObject)
+        return;
     if (kind == ScriptBindingInstance::ValueKind::Object) {
         if (!listener->isAttributeHandler())
-            instance->callHandleEvent(callback, instance->valueOf(event->scriptObject()));
+            instance->callHandleEvent(callback, instance->valueOf(eventObject));
         return;
     }
 
     Kestrone::Value thisValue(Kestrone::Value::Undefined);
-    if (event->m_currentTarget)
-        thisValue = instance->valueOf(event->m_currentTarget->scriptObject());
+    if (event->m_currentTarget) {
+        if (Kestrone::ObjectRef* object = event->m_currentTarget->scriptObject())
+            thisValue = instance->valueOf(object);
+    }
     Kestrone::Value result;
     if (listener->isAttributeHandler() && event->isErrorEvent()) {
         auto* error = static_cast<ErrorEvent*>(event);
@@ -301,7 +306,7 @@ void EventTarget::invokeListener(EventListener* listener, Event* event)
         };
         result = instance->callFunction(callback, thisValue, 5, arguments);
     } else {
-        Kestrone::Value argument = instance->valueOf(event->scriptObject());
+        Kestrone::Value argument = instance->valueOf(eventObject);
         result = instance->callFunction(callback, thisValue, 1, &argument);
     }
     if (listener->isAttributeHandler() && event->m_cancelable && result.isFalse())

@@ -6,6 +6,7 @@
 #include "core/dom/EventListener.h"
 #include "core/dom/EventTargetWithExecutionContext.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 
 #include <string>
@@ -216,7 +217,7 @@ TEST_F(EventDispatchTest, AttributeHandlersCompileOnceAndReplaceEachOther)
     EXPECT_TRUE(target->dispatchEvent(ping(false, true)));
     EXPECT_EQ(instance().compilations, 1u);
 
-    target->setAttributeEventListener(str("ping"), EventListener::createFromSource(target, str("return false")));
+    target->setInlineEventHandler(str("ping"), str("return false"));
     EXPECT_FALSE(target->dispatchEvent(ping(false, true)));
     EXPECT_FALSE(target->dispatchEvent(ping(false, true)));
     EXPECT_EQ(instance().compilations, 2u);
@@ -350,6 +351,39 @@ TEST_F(EventDispatchTest, AnEventWithoutTypeCannotBeDispatched)
     } catch (DOMException* exception) {
         EXPECT_EQ(exception->code(), 11);
         EXPECT_EQ(exception->message()->toUTF8String(), "The object is in an invalid state.");
+    }
+}
+
+// A canceled keydown or compositionstart tells the browsing context, which
+// the host-input path reads; other canceled events do not.
+TEST_F(EventDispatchTest, CanceledKeyEventsMarkTheBrowsingContext)
+{
+    BrowsingContext* context = BrowsingContext::create(nullptr);
+    auto* window = new Window(context, ResourceURL::create(str("http://example.com/")));
+    Document* shown = window->document();
+    Node* target = shown->appendChild(new HTMLElement(shown, str("html")));
+    Kestrone::Value cancel = instance().function([](const FakeCall& call) {
+        eventOf(call)->preventDefault();
+        return Kestrone::Value();
+    });
+    struct {
+        const char* type;
+        bool canceled;
+        uint16_t expected;
+    } cases[] = {
+        { "keyup", true, 0 },
+        { "keydown", false, 0 },
+        { "keydown", true, BrowsingContext::KeydownCanceled },
+        { "compositionstart", true, BrowsingContext::CompositionStartCanceled },
+    };
+    uint16_t marks = BrowsingContext::KeydownCanceled | BrowsingContext::CompositionStartCanceled;
+    for (const auto& entry : cases) {
+        context->clearFlags(marks);
+        target->addEventListener(str(entry.type), EventListener::create(cancel), false);
+        // The events are made with the fixture's context, whose instance runs
+        // the listener.
+        target->dispatchEvent(new Event(document()->executionContext(), str(entry.type), EventInit(true, entry.canceled)));
+        EXPECT_EQ(context->flags() & marks, entry.expected) << entry.type;
     }
 }
 

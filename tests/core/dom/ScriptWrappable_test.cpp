@@ -145,4 +145,13 @@ TEST_F(ScriptWrappableTest, WrappersComeFromTheObjectsOwnDocument)
     EXPECT_EQ(instance().wrappersMade, 0u);
 }
 
+TEST_F(ScriptWrappableTest, NoWrapperWithoutAScriptContext)
+{
+    auto* window = new Window(nullptr, nullptr);
+    auto* node = new Comment(window->document(), str("c"));
+    EXPECT_EQ(node->scriptObject(), nullptr);
+    EXPECT_FALSE(node->hasScriptObject());
+    EXPECT_EQ(node->holder(), node);
+}
+
 } // namespace
