@@ -43,7 +43,8 @@ void BM_DispatchThroughDeepTree(benchmark::State& state)
     Node* node = document;
     for (int depth = 0; depth < state.range(0); ++depth)
         node = node->appendChild(new HTMLElement(document, String::fromASCII("div")));
-    Event* event = new Event(document->executionContext(), String::fromASCII("ping"), EventInit(true, true));
+    Event* event
+        = new Event(document->executionContext(), String::fromASCII("ping"), EventInit(true, true));
     for (auto _ : state)
         benchmark::DoNotOptimize(node->dispatchEvent(event));
 }

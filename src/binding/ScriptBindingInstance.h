@@ -37,8 +37,8 @@ public:
     virtual ValueKind kindOfValue(Kestrone::Value) = 0;
     // Calls a function; an exception it throws is reported (error event and
     // log) and the call gives undefined.
-    virtual Kestrone::Value callFunction(Kestrone::Value function, Kestrone::Value thisValue, size_t argumentCount,
-        const Kestrone::Value* arguments)
+    virtual Kestrone::Value callFunction(Kestrone::Value function, Kestrone::Value thisValue,
+        size_t argumentCount, const Kestrone::Value* arguments)
         = 0;
     // Calls object.handleEvent(argument) with the object as this, reporting
     // exceptions the same way.

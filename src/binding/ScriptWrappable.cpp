@@ -6,7 +6,8 @@ namespace Quendril {
 
 Kestrone::ObjectRef* ScriptWrappable::createScriptObject()
 {
-    ScriptWrappable* owner = isOwnHolder() ? this : reinterpret_cast<ScriptWrappable*>(m_object - 1);
+    ScriptWrappable* owner
+        = isOwnHolder() ? this : reinterpret_cast<ScriptWrappable*>(m_object - 1);
     // An object of a document without a script context (a window not yet
     // given its bindings) cannot have a wrapper.
     ScriptBindingInstance* instance = scriptBindingInstance();
@@ -16,7 +17,8 @@ Kestrone::ObjectRef* ScriptWrappable::createScriptObject()
     return (m_object & 1) ? nullptr : reinterpret_cast<Kestrone::ObjectRef*>(m_object);
 }
 
-void ScriptWrappable::initWrapper(ScriptBindingInstance* instance, ScriptWrappable* holder, WebInterface interface)
+void ScriptWrappable::initWrapper(
+    ScriptBindingInstance* instance, ScriptWrappable* holder, WebInterface interface)
 {
     Kestrone::ObjectRef* wrapper = instance->createWrapper(holder, interface);
     // A failed creation leaves the word as it was (the exception stays in

@@ -83,7 +83,10 @@ protected:
     // it, stores it, then runs postInitScriptWrappable.
     void initWrapper(ScriptBindingInstance*, ScriptWrappable* holder, WebInterface interface);
     // Stores a wrapper made elsewhere (the window stores its global object).
-    void setScriptObject(Kestrone::ObjectRef* object) { m_object = reinterpret_cast<uintptr_t>(object); }
+    void setScriptObject(Kestrone::ObjectRef* object)
+    {
+        m_object = reinterpret_cast<uintptr_t>(object);
+    }
 
 private:
     Kestrone::ObjectRef* createScriptObject();
@@ -93,11 +96,11 @@ private:
 
 // Declares the brand checks and wrapper creation of a class whose interface
 // is Interface: use it in the class body next to the checks of the ancestors.
-#define QUENDRIL_WRAPPER_OF(Interface)                                                                  \
-    bool is##Interface() const override { return true; }                                                \
-    void initScriptWrappable(ScriptBindingInstance* instance, ScriptWrappable* holder) override         \
-    {                                                                                                   \
-        initWrapper(instance, holder, WebInterface::Interface);                                         \
+#define QUENDRIL_WRAPPER_OF(Interface)                                                             \
+    bool is##Interface() const override { return true; }                                           \
+    void initScriptWrappable(ScriptBindingInstance* instance, ScriptWrappable* holder) override    \
+    {                                                                                              \
+        initWrapper(instance, holder, WebInterface::Interface);                                    \
     }
 
 } // namespace Quendril

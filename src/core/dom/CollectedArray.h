@@ -15,8 +15,7 @@
 
 namespace Quendril {
 
-template<typename T>
-class CollectedArray {
+template <typename T> class CollectedArray {
     static_assert(std::is_trivially_copyable<T>::value, "CollectedArray holds plain values");
 
 public:
@@ -55,7 +54,8 @@ public:
 
     void removeAt(size_t index)
     {
-        std::memmove(static_cast<void*>(m_items + index), m_items + index + 1, (m_count - index - 1) * sizeof(T));
+        std::memmove(static_cast<void*>(m_items + index), m_items + index + 1,
+            (m_count - index - 1) * sizeof(T));
         --m_count;
         if (!m_count)
             clear();

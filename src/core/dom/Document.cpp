@@ -22,7 +22,8 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     , m_window(window)
     , m_url(url)
 {
-    m_executionContext = new ExecutionContext(window, instance, url, String::fromASCII("UTF-8"), this, 1);
+    m_executionContext
+        = new ExecutionContext(window, instance, url, String::fromASCII("UTF-8"), this, 1);
     setFlag(Connected);
 }
 
@@ -33,9 +34,15 @@ Node* Document::cloneNodeShallow() const
     return new Document(m_window, m_url, m_executionContext->scriptBindingInstance());
 }
 
-BrowsingContext* Document::browsingContext() const { return m_window ? m_window->browsingContext() : nullptr; }
+BrowsingContext* Document::browsingContext() const
+{
+    return m_window ? m_window->browsingContext() : nullptr;
+}
 
-String* Document::URL() const { return m_url ? m_url->urlString() : String::fromASCII("about:blank"); }
+String* Document::URL() const
+{
+    return m_url ? m_url->urlString() : String::fromASCII("about:blank");
+}
 
 void Document::setURL(ResourceURL* url)
 {
@@ -51,7 +58,8 @@ Element* Document::body() const
     if (!html)
         return nullptr;
     for (Element* child = html->firstElementChild(); child; child = child->nextElementSibling()) {
-        if (child->isHTMLElement() && (child->localName()->equals("body") || child->localName()->equals("frameset")))
+        if (child->isHTMLElement()
+            && (child->localName()->equals("body") || child->localName()->equals("frameset")))
             return child;
     }
     return nullptr;

@@ -47,7 +47,8 @@ public:
     bool isRenderedInView() const { return m_documentFlags & RenderedInView; }
     void setRenderedInView(bool rendered)
     {
-        m_documentFlags = rendered ? (m_documentFlags | RenderedInView) : (m_documentFlags & ~RenderedInView);
+        m_documentFlags
+            = rendered ? (m_documentFlags | RenderedInView) : (m_documentFlags & ~RenderedInView);
     }
 
     Element* documentElement() const;

@@ -9,7 +9,10 @@ DocumentFragment::DocumentFragment(Document* document)
 {
 }
 
-String* DocumentFragment::nodeName() const { return AtomicString::createAtomicString("#document-fragment"); }
+String* DocumentFragment::nodeName() const
+{
+    return AtomicString::createAtomicString("#document-fragment");
+}
 
 Node* DocumentFragment::cloneNodeShallow() const { return new DocumentFragment(document()); }
 

@@ -12,6 +12,9 @@ DocumentType::DocumentType(Document* document, String* name, String* publicId, S
 {
 }
 
-Node* DocumentType::cloneNodeShallow() const { return new DocumentType(document(), m_name, m_publicId, m_systemId); }
+Node* DocumentType::cloneNodeShallow() const
+{
+    return new DocumentType(document(), m_name, m_publicId, m_systemId);
+}
 
 } // namespace Quendril

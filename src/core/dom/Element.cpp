@@ -13,21 +13,24 @@ namespace Quendril {
 
 namespace {
 
-bool isHTMLSpace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+    bool isHTMLSpace(char32_t c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    }
 
-bool nameMatches(const QualifiedName& name, String* qualifiedName)
-{
-    if (!name.prefix())
-        return name.localName()->equals(qualifiedName);
-    return name.toString()->equals(qualifiedName);
-}
+    bool nameMatches(const QualifiedName& name, String* qualifiedName)
+    {
+        if (!name.prefix())
+            return name.localName()->equals(qualifiedName);
+        return name.toString()->equals(qualifiedName);
+    }
 
-bool sameNamespace(String* a, String* b)
-{
-    if (!a || !b)
-        return a == b || (a ? a : b)->length() == 0;
-    return a == b || a->equals(b);
-}
+    bool sameNamespace(String* a, String* b)
+    {
+        if (!a || !b)
+            return a == b || (a ? a : b)->length() == 0;
+        return a == b || a->equals(b);
+    }
 
 } // namespace
 
@@ -118,7 +121,8 @@ void Element::setAttribute(const QualifiedName& name, String* value)
 
 void Element::setAttribute(const char* localName, String* value)
 {
-    setAttribute(QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName)), value);
+    setAttribute(
+        QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName)), value);
 }
 
 void Element::removeAttributeAt(size_t index)
@@ -133,7 +137,8 @@ void Element::removeAttributeAt(size_t index)
 Attr* Element::attrNodeAt(size_t index)
 {
     if (!m_attrNodes[index])
-        m_attrNodes[index] = new Attr(document(), this, m_attributes[index].name, m_attributes[index].value);
+        m_attrNodes[index]
+            = new Attr(document(), this, m_attributes[index].name, m_attributes[index].value);
     return m_attrNodes[index];
 }
 
@@ -205,7 +210,8 @@ void Element::setInlineEventHandler(String* type, String* source)
 ShadowRoot* Element::attachShadowRoot(bool closed)
 {
     if (!m_shadowRoot)
-        m_shadowRoot = new ShadowRoot(document(), this, closed ? ShadowRoot::Mode::Closed : ShadowRoot::Mode::Open);
+        m_shadowRoot = new ShadowRoot(
+            document(), this, closed ? ShadowRoot::Mode::Closed : ShadowRoot::Mode::Open);
     return m_shadowRoot;
 }
 

@@ -70,6 +70,12 @@ protected:
     Element(Document*, const QualifiedName&);
     // Copies the attributes of another element (cloning).
     void copyAttributesFrom(const Element&);
+    // A shallow clone's last step: the copy gets this element's attributes.
+    template <typename Copy> Copy* withAttributesOf(Copy* copy) const
+    {
+        copy->copyAttributesFrom(*this);
+        return copy;
+    }
 
 private:
     QualifiedName m_tagName;

@@ -29,8 +29,9 @@ Kestrone::Value EventListener::callback()
     if (m_flags & SourceNotCompiled) {
         PendingSource* pending = m_pending;
         ScriptBindingInstance* instance = pending->owner->scriptBindingInstance();
-        Kestrone::Value compiled = instance ? instance->compileEventHandler(pending->owner, pending->source)
-                                            : Kestrone::Value(Kestrone::Value::Null);
+        Kestrone::Value compiled = instance
+            ? instance->compileEventHandler(pending->owner, pending->source)
+            : Kestrone::Value(Kestrone::Value::Null);
         m_flags &= ~SourceNotCompiled;
         m_callback = compiled.word();
     }

@@ -9,8 +9,8 @@
 
 namespace Quendril {
 
-ExecutionContext::ExecutionContext(Window* globalScope, ScriptBindingInstance* instance, ResourceURL* url,
-    String* characterSet, Document* document, int32_t kind)
+ExecutionContext::ExecutionContext(Window* globalScope, ScriptBindingInstance* instance,
+    ResourceURL* url, String* characterSet, Document* document, int32_t kind)
     : m_globalScope(globalScope)
     , m_document(document)
     , m_kind(kind)
@@ -35,9 +35,15 @@ Quendril* ExecutionContext::quendril() const
     return view ? view->engine() : nullptr;
 }
 
-String* ExecutionContext::urlString() const { return m_url ? m_url->urlString() : String::emptyString; }
+String* ExecutionContext::urlString() const
+{
+    return m_url ? m_url->urlString() : String::emptyString;
+}
 
-String* ExecutionContext::referrer() const { return m_referrer ? m_referrer->urlString() : String::emptyString; }
+String* ExecutionContext::referrer() const
+{
+    return m_referrer ? m_referrer->urlString() : String::emptyString;
+}
 
 ResourceURL* ExecutionContext::baseURL() const
 {
@@ -46,12 +52,12 @@ ResourceURL* ExecutionContext::baseURL() const
     return ResourceURL::create(String::fromASCII("about:blank"));
 }
 
-void ExecutionContext::setURL(ResourceURL* url)
-{
-    m_url = url;
-}
+void ExecutionContext::setURL(ResourceURL* url) { m_url = url; }
 
-void ExecutionContext::addResourceRequest(ResourceRequest* request) { m_resourceRequests.append(request); }
+void ExecutionContext::addResourceRequest(ResourceRequest* request)
+{
+    m_resourceRequests.append(request);
+}
 
 void ExecutionContext::removeResourceRequest(ResourceRequest* request)
 {

@@ -25,13 +25,16 @@ class Window;
 
 class ExecutionContext : public Collected {
 public:
-    ExecutionContext(Window* globalScope, ScriptBindingInstance*, ResourceURL* url, String* characterSet,
-        Document*, int32_t kind);
+    ExecutionContext(Window* globalScope, ScriptBindingInstance*, ResourceURL* url,
+        String* characterSet, Document*, int32_t kind);
 
     Document* document() const { return m_document; }
     Window* globalScope() const { return m_globalScope; }
     ScriptBindingInstance* scriptBindingInstance() const { return m_scriptBindingInstance; }
-    void setScriptBindingInstance(ScriptBindingInstance* instance) { m_scriptBindingInstance = instance; }
+    void setScriptBindingInstance(ScriptBindingInstance* instance)
+    {
+        m_scriptBindingInstance = instance;
+    }
     // Null when the context has no window in a view.
     WebView* webView() const;
     Quendril* quendril() const;

@@ -7,10 +7,9 @@
 
 namespace Quendril {
 
-
-
 HTMLElement::HTMLElement(Document* document, String* localName)
-    : Element(document, QualifiedName(nullptr, htmlNamespaceURI(), AtomicString::createAtomicString(localName)))
+    : Element(document,
+        QualifiedName(nullptr, htmlNamespaceURI(), AtomicString::createAtomicString(localName)))
 {
 }
 
@@ -29,9 +28,7 @@ String* HTMLElement::nodeName() const
 
 Node* HTMLElement::cloneNodeShallow() const
 {
-    auto* copy = new HTMLElement(document(), tagQName());
-    copy->copyAttributesFrom(*this);
-    return copy;
+    return withAttributesOf(new HTMLElement(document(), tagQName()));
 }
 
 bool HTMLElement::hasLocalName(const char* name) const { return localName()->equals(name); }
@@ -43,9 +40,7 @@ HTMLDivElement::HTMLDivElement(Document* document)
 
 Node* HTMLDivElement::cloneNodeShallow() const
 {
-    auto* copy = new HTMLDivElement(document());
-    copy->copyAttributesFrom(*this);
-    return copy;
+    return withAttributesOf(new HTMLDivElement(document()));
 }
 
 } // namespace Quendril

@@ -12,15 +12,14 @@ HTMLTableElement::HTMLTableElement(Document* document)
 
 Node* HTMLTableElement::cloneNodeShallow() const
 {
-    auto* copy = new HTMLTableElement(document());
-    copy->copyAttributesFrom(*this);
-    return copy;
+    return withAttributesOf(new HTMLTableElement(document()));
 }
 
 HTMLCollection* HTMLTableElement::rows()
 {
     if (!m_rows)
-        m_rows = new HTMLCollection(this, CollectionKind::TableRows, TableRowsState::create(this), true);
+        m_rows = new HTMLCollection(
+            this, CollectionKind::TableRows, TableRowsState::create(this), true);
     return m_rows;
 }
 
@@ -45,9 +44,7 @@ HTMLTableSectionElement::HTMLTableSectionElement(Document* document, String* loc
 
 Node* HTMLTableSectionElement::cloneNodeShallow() const
 {
-    auto* copy = new HTMLTableSectionElement(document(), localName());
-    copy->copyAttributesFrom(*this);
-    return copy;
+    return withAttributesOf(new HTMLTableSectionElement(document(), localName()));
 }
 
 HTMLTableRowElement::HTMLTableRowElement(Document* document)
@@ -57,9 +54,7 @@ HTMLTableRowElement::HTMLTableRowElement(Document* document)
 
 Node* HTMLTableRowElement::cloneNodeShallow() const
 {
-    auto* copy = new HTMLTableRowElement(document());
-    copy->copyAttributesFrom(*this);
-    return copy;
+    return withAttributesOf(new HTMLTableRowElement(document()));
 }
 
 } // namespace Quendril

@@ -12,7 +12,10 @@ NamedNodeMap::NamedNodeMap(Element* element)
 {
 }
 
-ScriptBindingInstance* NamedNodeMap::scriptBindingInstance() { return m_element->scriptBindingInstance(); }
+ScriptBindingInstance* NamedNodeMap::scriptBindingInstance()
+{
+    return m_element->scriptBindingInstance();
+}
 
 unsigned NamedNodeMap::length() const { return static_cast<unsigned>(m_element->attributeCount()); }
 
@@ -21,7 +24,10 @@ Attr* NamedNodeMap::item(unsigned index) const
     return index < length() ? m_element->attrNodeAt(index) : nullptr;
 }
 
-Attr* NamedNodeMap::getNamedItem(String* qualifiedName) const { return m_element->getAttributeNode(qualifiedName); }
+Attr* NamedNodeMap::getNamedItem(String* qualifiedName) const
+{
+    return m_element->getAttributeNode(qualifiedName);
+}
 
 Attr* NamedNodeMap::getNamedItemNS(String* namespaceURI, String* localName) const
 {
@@ -36,7 +42,10 @@ Attr* NamedNodeMap::removeOrThrow(Attr* attr)
     return attr;
 }
 
-Attr* NamedNodeMap::removeNamedItem(String* qualifiedName) { return removeOrThrow(getNamedItem(qualifiedName)); }
+Attr* NamedNodeMap::removeNamedItem(String* qualifiedName)
+{
+    return removeOrThrow(getNamedItem(qualifiedName));
+}
 
 Attr* NamedNodeMap::removeNamedItemNS(String* namespaceURI, String* localName)
 {

@@ -4,10 +4,16 @@
 
 namespace Quendril {
 
-String* htmlNamespaceURI() { return AtomicString::createAtomicString("http://www.w3.org/1999/xhtml"); }
+String* htmlNamespaceURI()
+{
+    return AtomicString::createAtomicString("http://www.w3.org/1999/xhtml");
+}
 
 String* svgNamespaceURI() { return AtomicString::createAtomicString("http://www.w3.org/2000/svg"); }
 
-String* xmlnsNamespaceURI() { return AtomicString::createAtomicString("http://www.w3.org/2000/xmlns/"); }
+String* xmlnsNamespaceURI()
+{
+    return AtomicString::createAtomicString("http://www.w3.org/2000/xmlns/");
+}
 
 } // namespace Quendril

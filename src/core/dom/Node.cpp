@@ -13,96 +13,87 @@ namespace Quendril {
 
 namespace {
 
-bool isTextKind(const Node* node) { return node->isText(); }
+    bool isTextKind(const Node* node) { return node->isText(); }
 
-bool isInsertableKind(const Node* node)
-{
-    return node->isDocumentType() || node->isElement() || node->isText() || node->isProcessingInstruction()
-        || node->isComment() || node->isDocumentFragment();
-}
-
-bool hasElementChild(const Node* parent)
-{
-    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
-        if (child->isElement())
-            return true;
+    bool isInsertableKind(const Node* node)
+    {
+        return node->isDocumentType() || node->isElement() || node->isText()
+            || node->isProcessingInstruction() || node->isComment() || node->isDocumentFragment();
     }
-    return false;
-}
 
-bool hasElementChildOtherThan(const Node* parent, const Node* other)
-{
-    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
-        if (child->isElement() && child != other)
-            return true;
-    }
-    return false;
-}
-
-bool hasDoctypeChildOtherThan(const Node* parent, const Node* other)
-{
-    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
-        if (child->isDocumentType() && child != other)
-            return true;
-    }
-    return false;
-}
-
-// The next node in tree order after node, staying inside root's tree.
-Node* nextInTreeOrder(const Node* node)
-{
-    if (node->firstChild())
-        return node->firstChild();
-    for (const Node* n = node; n; n = n->parentNode()) {
-        if (n->nextSibling())
-            return n->nextSibling();
-    }
-    return nullptr;
-}
-
-// Whether a doctype comes after child in tree order (its descendants and
-// everything after it).
-bool doctypeFollows(const Node* child)
-{
-    for (Node* n = nextInTreeOrder(child); n; n = nextInTreeOrder(n)) {
-        if (n->isDocumentType())
-            return true;
-    }
-    return false;
-}
-
-// Walking backwards in tree order from child (ancestors included) meets an
-// element.
-bool elementPrecedes(const Node* child)
-{
-    const Node* n = child;
-    while (true) {
-        if (Node* previous = n->previousSibling()) {
-            n = previous;
-            while (n->lastChild())
-                n = n->lastChild();
-        } else {
-            n = n->parentNode();
-            if (!n)
-                return false;
+    bool hasElementChildOtherThan(const Node* parent, const Node* other)
+    {
+        for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
+            if (child->isElement() && child != other)
+                return true;
         }
-        if (n->isElement())
-            return true;
+        return false;
     }
-}
 
-unsigned countElementChildren(const Node* node, bool& hasText)
-{
-    unsigned count = 0;
-    hasText = false;
-    for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
-        if (child->isElement())
-            ++count;
-        else if (isTextKind(child))
-            hasText = true;
+    bool hasDoctypeChildOtherThan(const Node* parent, const Node* other)
+    {
+        for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
+            if (child->isDocumentType() && child != other)
+                return true;
+        }
+        return false;
     }
-    return count;
-}
+
+    // The next node in tree order after node, staying inside root's tree.
+    Node* nextInTreeOrder(const Node* node)
+    {
+        if (node->firstChild())
+            return node->firstChild();
+        for (const Node* n = node; n; n = n->parentNode()) {
+            if (n->nextSibling())
+                return n->nextSibling();
+        }
+        return nullptr;
+    }
+
+    // Whether a doctype comes after child in tree order (its descendants and
+    // everything after it).
+    bool doctypeFollows(const Node* child)
+    {
+        for (Node* n = nextInTreeOrder(child); n; n = nextInTreeOrder(n)) {
+            if (n->isDocumentType())
+                return true;
+        }
+        return false;
+    }
+
+    // Walking backwards in tree order from child (ancestors included) meets an
+    // element.
+    bool elementPrecedes(const Node* child)
+    {
+        const Node* n = child;
+        while (true) {
+            if (Node* previous = n->previousSibling()) {
+                n = previous;
+                while (n->lastChild())
+                    n = n->lastChild();
+            } else {
+                n = n->parentNode();
+                if (!n)
+                    return false;
+            }
+            if (n->isElement())
+                return true;
+        }
+    }
+
+    unsigned countElementChildren(const Node* node, bool& hasText)
+    {
+        unsigned count = 0;
+        hasText = false;
+        for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+            if (child->isElement())
+                ++count;
+            else if (isTextKind(child))
+                hasText = true;
+        }
+        return count;
+    }
 
 } // namespace
 
@@ -112,13 +103,17 @@ Node::Node(Document* document)
 {
 }
 
-ExecutionContext* Node::executionContext() const { return m_document ? m_document->executionContext() : nullptr; }
+ExecutionContext* Node::executionContext() const
+{
+    return m_document ? m_document->executionContext() : nullptr;
+}
 
 Document* Node::ownerDocument() const { return isDocument() ? nullptr : m_document; }
 
 Element* Node::parentElement() const
 {
-    return m_parentNode && m_parentNode->isElement() ? static_cast<Element*>(m_parentNode) : nullptr;
+    return m_parentNode && m_parentNode->isElement() ? static_cast<Element*>(m_parentNode)
+                                                     : nullptr;
 }
 
 String* Node::localName() const
@@ -168,13 +163,16 @@ void Node::checkCommonValidity(Node* node, Node* child)
                 "Node is a host-including inclusive ancestor of parent.");
     }
     if (child && child->m_parentNode != this)
-        throwException(DOMException::NotFoundError, "Child is not null and its parent is not parent.");
+        throwException(
+            DOMException::NotFoundError, "Child is not null and its parent is not parent.");
     if (!isInsertableKind(node))
         throwException(DOMException::HierarchyRequestError,
-            "Node is not a DocumentFragment, DocumentType, Element, Text, ProcessingInstruction, or Comment.");
+            "Node is not a DocumentFragment, DocumentType, Element, Text, ProcessingInstruction, "
+            "or Comment.");
     if ((isTextKind(node) && isDocument()) || (node->isDocumentType() && !isDocument()))
         throwException(DOMException::HierarchyRequestError,
-            "Either node is a Text node and parent is a document, or node is a doctype and parent is not a "
+            "Either node is a Text node and parent is a document, or node is a doctype and parent "
+            "is not a "
             "document.");
 }
 
@@ -188,21 +186,28 @@ void Node::ensurePreInsertionValidity(Node* node, Node* child)
         unsigned elements = countElementChildren(node, hasText);
         if (hasText || elements > 1
             || (elements == 1
-                && (hasElementChild(this) || (child && child->isDocumentType()) || (child && doctypeFollows(child)))))
+                && (hasElementChildOtherThan(this, nullptr) || (child && child->isDocumentType())
+                    || (child && doctypeFollows(child)))))
             throwException(DOMException::HierarchyRequestError,
-                "If node has more than one element child or has a Text node child. Otherwise, if node has one "
-                "element child and either parent has an element child, child is a doctype, or child is not null "
+                "If node has more than one element child or has a Text node child. Otherwise, if "
+                "node has one "
+                "element child and either parent has an element child, child is a doctype, or "
+                "child is not null "
                 "and a doctype is following child.");
     } else if (node->isElement()) {
-        if (hasElementChild(this) || (child && child->isDocumentType()) || (child && doctypeFollows(child)))
+        if (hasElementChildOtherThan(this, nullptr) || (child && child->isDocumentType())
+            || (child && doctypeFollows(child)))
             throwException(DOMException::HierarchyRequestError,
-                "parent has an element child, child is a doctype, or child is not null and a doctype is "
+                "parent has an element child, child is a doctype, or child is not null and a "
+                "doctype is "
                 "following child.");
     } else if (node->isDocumentType()) {
-        if (hasDoctypeChildOtherThan(this, nullptr) || (!child && hasElementChild(this))
+        if (hasDoctypeChildOtherThan(this, nullptr)
+            || (!child && hasElementChildOtherThan(this, nullptr))
             || (child && elementPrecedes(child)))
             throwException(DOMException::HierarchyRequestError,
-                "parent has a doctype child, child is non-null and an element is preceding child, or child is "
+                "parent has a doctype child, child is non-null and an element is preceding child, "
+                "or child is "
                 "null and parent has an element child.");
     }
 }
@@ -218,14 +223,15 @@ void Node::ensureReplaceValidity(Node* node, Node* child)
         if (hasText)
             throwException(DOMException::HierarchyRequestError, "node has a Text node child.");
         if (elements > 1)
-            throwException(DOMException::HierarchyRequestError, "node has more than one element child.");
+            throwException(
+                DOMException::HierarchyRequestError, "node has more than one element child.");
         if (elements == 1) {
             if (hasElementChildOtherThan(this, child))
                 throwException(DOMException::HierarchyRequestError,
                     "node has one element child and parent hasan element child that is not child.");
             if (doctypeFollows(child))
-                throwException(
-                    DOMException::HierarchyRequestError, "node has one element child and doctypeis following child.");
+                throwException(DOMException::HierarchyRequestError,
+                    "node has one element child and doctypeis following child.");
         }
     } else if (node->isElement()) {
         if (hasElementChildOtherThan(this, child))
@@ -236,7 +242,8 @@ void Node::ensureReplaceValidity(Node* node, Node* child)
     } else if (node->isDocumentType()) {
         if (hasDoctypeChildOtherThan(this, child) || elementPrecedes(child))
             throwException(DOMException::HierarchyRequestError,
-                "parent has a doctype child, child is non-null and an element is preceding child, or child is "
+                "parent has a doctype child, child is non-null and an element is preceding child, "
+                "or child is "
                 "null and parent has an element child.");
     }
 }
@@ -322,7 +329,8 @@ void Node::didInsertChild(Node* child)
 Node* Node::appendChild(Node* node)
 {
     if (!canHaveChildren())
-        throwException(DOMException::HierarchyRequestError, "This node type does not support this method.");
+        throwException(
+            DOMException::HierarchyRequestError, "This node type does not support this method.");
     if (!node)
         throwException(DOMException::HierarchyRequestError, "Node is null.");
     ensurePreInsertionValidity(node, nullptr);

@@ -12,14 +12,14 @@ namespace Quendril {
 
 namespace {
 
-CollectionNameKey* nameKey(String* first, String* second, String* third)
-{
-    auto* key = new CollectionNameKey;
-    key->first = first;
-    key->second = second;
-    key->third = third;
-    return key;
-}
+    CollectionNameKey* nameKey(String* first, String* second, String* third)
+    {
+        auto* key = new CollectionNameKey;
+        key->first = first;
+        key->second = second;
+        key->third = third;
+        return key;
+    }
 
 } // namespace
 
@@ -50,8 +50,9 @@ HTMLCollection* Node::getElementsByTagName(String* name)
     Document* owner = document();
     bool xml = owner && owner->isXMLDocument();
     String* lowered = AtomicString::createLowerCaseAtomicString(atom);
-    auto* collection = new HTMLCollection(this, xml ? CollectionKind::TagNameXML : CollectionKind::TagNameHTML,
-        nameKey(atom, lowered, nullptr), true);
+    auto* collection
+        = new HTMLCollection(this, xml ? CollectionKind::TagNameXML : CollectionKind::TagNameHTML,
+            nameKey(atom, lowered, nullptr), true);
     rare->tagNameCache.append({ atom, collection });
     return collection;
 }
@@ -96,7 +97,8 @@ NodeList* Node::getElementsByName(String* name)
         if (entry.name == atom)
             return entry.list;
     }
-    auto* list = new NodeList(this, CollectionKind::Name, nameKey(nullptr, String::emptyString, atom), false);
+    auto* list = new NodeList(
+        this, CollectionKind::Name, nameKey(nullptr, String::emptyString, atom), false);
     rare->nameListCache.append({ atom, list });
     return list;
 }

@@ -13,12 +13,12 @@ namespace Quendril {
 
 namespace {
 
-// Computed styles record which changes they depend on (six bits) and which
-// pseudo-class state values they read. Until the style pass writes those
-// records a node has none, so only the node itself is marked.
-unsigned styleDependenceBits(const Node*) { return 0; }
+    // Computed styles record which changes they depend on (six bits) and which
+    // pseudo-class state values they read. Until the style pass writes those
+    // records a node has none, so only the node itself is marked.
+    unsigned styleDependenceBits(const Node*) { return 0; }
 
-uint32_t stylePseudoStateMask(const Node*) { return 0; }
+    uint32_t stylePseudoStateMask(const Node*) { return 0; }
 
 } // namespace
 
@@ -69,7 +69,8 @@ void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
     struct Walk {
         static void descendants(Node* node, unsigned level)
         {
-            for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
+            for (Node* child = node->firstChildForFrameTree(); child;
+                 child = child->nextSibling()) {
                 if (!child->isElement())
                     continue;
                 if (styleDependenceBits(child) & level) {
@@ -116,8 +117,14 @@ void Node::setNeedsFrameTreeRebuild()
     if (!ownerDocumentIsRendered())
         return;
     markContext(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
-    // Frames are rebuilt by the frame-tree builder once it exists; a node
-    // without a frame is marked for it here.
+    markForFrameRebuild();
+}
+
+void Node::markForFrameRebuild()
+{
+    // Frames are rebuilt by the frame-tree builder once it exists; an
+    // element without a frame is marked for it, and its ancestors for a
+    // descendant's.
     if (m_frame || !isElement() || hasFlag(NeedsFrameRebuild))
         return;
     setFlag(NeedsFrameRebuild);
@@ -131,14 +138,7 @@ void Node::setNeedsLayout()
     if (!ownerDocumentIsRendered())
         return;
     markContext(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
-    if (hasFlag(NeedsFrameRebuild))
-        return;
-    if (m_frame || !isElement())
-        return;
-    setFlag(NeedsFrameRebuild);
-    for (Node* node = parentForFrameTree(); node && !node->hasFlag(DescendantNeedsFrameRebuild);
-         node = node->parentForFrameTree())
-        node->setFlag(DescendantNeedsFrameRebuild);
+    markForFrameRebuild();
 }
 
 void Node::setNeedsRepaint()

@@ -8,11 +8,11 @@ namespace Quendril {
 
 namespace {
 
-ScriptBindingInstance* instanceOfRoot(Node* root)
-{
-    Document* document = root->document();
-    return document ? static_cast<Node*>(document)->scriptBindingInstance() : nullptr;
-}
+    ScriptBindingInstance* instanceOfRoot(Node* root)
+    {
+        Document* document = root->document();
+        return document ? static_cast<Node*>(document)->scriptBindingInstance() : nullptr;
+    }
 
 } // namespace
 
@@ -48,7 +48,10 @@ HTMLCollection::HTMLCollection(Node* root, CollectionKind kind, void* userData, 
 {
 }
 
-ScriptBindingInstance* HTMLCollection::scriptBindingInstance() { return instanceOfRoot(m_core.root()); }
+ScriptBindingInstance* HTMLCollection::scriptBindingInstance()
+{
+    return instanceOfRoot(m_core.root());
+}
 
 Element* HTMLCollection::item(unsigned index)
 {

@@ -14,8 +14,8 @@
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/dom/Text.h"
-#include "core/util/StringBuilder.h"
 #include "core/util/String.h"
+#include "core/util/StringBuilder.h"
 #include "platform/loader/ResourceURL.h"
 
 #include <vector>
@@ -24,109 +24,112 @@ namespace Quendril {
 
 namespace {
 
-bool isElementOrFragment(const Node* node) { return node->isElement() || node->isDocumentFragment(); }
-
-void appendTextContent(const Node* node, StringBuilder& builder)
-{
-    for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
-        if (child->isText())
-            builder.appendString(static_cast<CharacterData*>(child)->data());
-        else if (child->isElement())
-            appendTextContent(child, builder);
+    bool isElementOrFragment(const Node* node)
+    {
+        return node->isElement() || node->isDocumentFragment();
     }
-}
 
-bool sameString(String* a, String* b) { return a == b || (a && b && a->equals(b)); }
-
-// Null and the empty string are the same namespace.
-bool sameNamespace(String* a, String* b)
-{
-    bool aEmpty = !a || !a->length();
-    bool bEmpty = !b || !b->length();
-    if (aEmpty || bEmpty)
-        return aEmpty == bEmpty;
-    return a->equals(b);
-}
-
-Node* topmost(const Node* node)
-{
-    const Node* top = node;
-    while (top->parentNode())
-        top = top->parentNode();
-    return const_cast<Node*>(top);
-}
-
-Node* nextInTree(const Node* node, const Node* root)
-{
-    if (node->firstChild())
-        return node->firstChild();
-    for (const Node* n = node; n && n != root; n = n->parentNode()) {
-        if (n->nextSibling())
-            return n->nextSibling();
+    void appendTextContent(const Node* node, StringBuilder& builder)
+    {
+        for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+            if (child->isText())
+                builder.appendString(static_cast<CharacterData*>(child)->data());
+            else if (child->isElement())
+                appendTextContent(child, builder);
+        }
     }
-    return nullptr;
-}
 
-bool isAncestorOf(const Node* ancestor, const Node* node)
-{
-    for (Node* up = node->parentNode(); up; up = up->parentNode()) {
-        if (up == ancestor)
-            return true;
+    bool sameString(String* a, String* b) { return a == b || (a && b && a->equals(b)); }
+
+    // Null and the empty string are the same namespace.
+    bool sameNamespace(String* a, String* b)
+    {
+        bool aEmpty = !a || !a->length();
+        bool bEmpty = !b || !b->length();
+        if (aEmpty || bEmpty)
+            return aEmpty == bEmpty;
+        return a->equals(b);
     }
-    return false;
-}
 
-Element* elementFor(const Node* node)
-{
-    if (node->isElement())
-        return static_cast<Element*>(const_cast<Node*>(node));
-    if (node->isAttr())
-        return static_cast<const Attr*>(node)->ownerElement();
-    if (node->isDocument())
-        return static_cast<const Document*>(node)->documentElement();
-    if (node->isDocumentType() || node->isDocumentFragment())
+    Node* topmost(const Node* node)
+    {
+        const Node* top = node;
+        while (top->parentNode())
+            top = top->parentNode();
+        return const_cast<Node*>(top);
+    }
+
+    Node* nextInTree(const Node* node, const Node* root)
+    {
+        if (node->firstChild())
+            return node->firstChild();
+        for (const Node* n = node; n && n != root; n = n->parentNode()) {
+            if (n->nextSibling())
+                return n->nextSibling();
+        }
         return nullptr;
-    return node->parentElement();
-}
+    }
 
-String* locateNamespace(const Node* node, String* prefix)
-{
-    if (!node->isElement()) {
-        Element* element = elementFor(node);
-        return element ? locateNamespace(element, prefix) : nullptr;
+    bool isAncestorOf(const Node* ancestor, const Node* node)
+    {
+        for (Node* up = node->parentNode(); up; up = up->parentNode()) {
+            if (up == ancestor)
+                return true;
+        }
+        return false;
     }
-    auto* element = static_cast<const Element*>(node);
-    if (element->namespaceURI() && sameString(element->prefix(), prefix))
-        return element->namespaceURI();
-    String* xmlns = xmlnsNamespaceURI();
-    for (size_t i = 0; i < element->attributeCount(); ++i) {
-        const ElementAttribute& attribute = element->attributeAt(i);
-        if (!sameString(attribute.name.namespaceURI(), xmlns))
-            continue;
-        String* attributePrefix = attribute.name.prefix();
-        if (prefix && attributePrefix && attributePrefix->equals("xmlns")
-            && attribute.name.localName()->equals(prefix))
-            return attribute.value;
-        if (!prefix && !attributePrefix && attribute.name.localName()->equals("xmlns"))
-            return attribute.value;
-    }
-    Element* parent = element->parentElement();
-    return parent ? locateNamespace(parent, prefix) : nullptr;
-}
 
-String* locatePrefix(const Element* element, String* namespaceURI)
-{
-    if (sameString(element->namespaceURI(), namespaceURI) && element->prefix())
-        return element->prefix();
-    for (size_t i = 0; i < element->attributeCount(); ++i) {
-        const ElementAttribute& attribute = element->attributeAt(i);
-        if (attribute.name.prefix() && attribute.name.prefix()->equals("xmlns")
-            && attribute.value->equals(namespaceURI))
-            return attribute.name.localName();
+    Element* elementFor(const Node* node)
+    {
+        if (node->isElement())
+            return static_cast<Element*>(const_cast<Node*>(node));
+        if (node->isAttr())
+            return static_cast<const Attr*>(node)->ownerElement();
+        if (node->isDocument())
+            return static_cast<const Document*>(node)->documentElement();
+        if (node->isDocumentType() || node->isDocumentFragment())
+            return nullptr;
+        return node->parentElement();
     }
-    Element* parent = element->parentElement();
-    return parent ? locatePrefix(parent, namespaceURI) : nullptr;
-}
+
+    String* locateNamespace(const Node* node, String* prefix)
+    {
+        if (!node->isElement()) {
+            Element* element = elementFor(node);
+            return element ? locateNamespace(element, prefix) : nullptr;
+        }
+        auto* element = static_cast<const Element*>(node);
+        if (element->namespaceURI() && sameString(element->prefix(), prefix))
+            return element->namespaceURI();
+        String* xmlns = xmlnsNamespaceURI();
+        for (size_t i = 0; i < element->attributeCount(); ++i) {
+            const ElementAttribute& attribute = element->attributeAt(i);
+            if (!sameString(attribute.name.namespaceURI(), xmlns))
+                continue;
+            String* attributePrefix = attribute.name.prefix();
+            if (prefix && attributePrefix && attributePrefix->equals("xmlns")
+                && attribute.name.localName()->equals(prefix))
+                return attribute.value;
+            if (!prefix && !attributePrefix && attribute.name.localName()->equals("xmlns"))
+                return attribute.value;
+        }
+        Element* parent = element->parentElement();
+        return parent ? locateNamespace(parent, prefix) : nullptr;
+    }
+
+    String* locatePrefix(const Element* element, String* namespaceURI)
+    {
+        if (sameString(element->namespaceURI(), namespaceURI) && element->prefix())
+            return element->prefix();
+        for (size_t i = 0; i < element->attributeCount(); ++i) {
+            const ElementAttribute& attribute = element->attributeAt(i);
+            if (attribute.name.prefix() && attribute.name.prefix()->equals("xmlns")
+                && attribute.value->equals(namespaceURI))
+                return attribute.name.localName();
+        }
+        Element* parent = element->parentElement();
+        return parent ? locatePrefix(parent, namespaceURI) : nullptr;
+    }
 
 } // namespace
 
@@ -234,7 +237,8 @@ bool Node::isEqualNode(const Node* other) const
     } else if (isAttr()) {
         auto* a = static_cast<const Attr*>(this);
         auto* b = static_cast<const Attr*>(other);
-        if (!a->localName()->equals(b->localName()) || !sameNamespace(a->namespaceURI(), b->namespaceURI())
+        if (!a->localName()->equals(b->localName())
+            || !sameNamespace(a->namespaceURI(), b->namespaceURI())
             || !a->value()->equals(b->value()))
             return false;
     } else if (isProcessingInstruction()) {
@@ -243,7 +247,8 @@ bool Node::isEqualNode(const Node* other) const
         if (!a->target()->equals(b->target()) || !a->data()->equals(b->data()))
             return false;
     } else if (isCharacterData()) {
-        if (!static_cast<const CharacterData*>(this)->data()->equals(static_cast<const CharacterData*>(other)->data()))
+        if (!static_cast<const CharacterData*>(this)->data()->equals(
+                static_cast<const CharacterData*>(other)->data()))
             return false;
     } else if (isDocumentType()) {
         auto* a = static_cast<const DocumentType*>(this);
@@ -323,7 +328,8 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
     }
 
     // The tree-order search: whichever node comes first decides.
-    auto search = [&](const Node* first, const Node* second, uint16_t firstMet, uint16_t otherwise) -> uint16_t {
+    auto search = [&](const Node* first, const Node* second, uint16_t firstMet,
+                      uint16_t otherwise) -> uint16_t {
         for (const Node* n = searchRoot; n; n = nextInTree(n, searchRoot)) {
             if (n == first)
                 return firstMet;
@@ -486,14 +492,14 @@ Node* Node::convertNodesIntoNode(const NodeOrString* arguments, size_t count)
 
 namespace {
 
-bool isAmong(const Node* node, const Node::NodeOrString* arguments, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        if (arguments[i].node == node)
-            return true;
+    bool isAmong(const Node* node, const Node::NodeOrString* arguments, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            if (arguments[i].node == node)
+                return true;
+        }
+        return false;
     }
-    return false;
-}
 
 } // namespace
 

@@ -40,7 +40,8 @@ bool SecurityOrigin::isSameOrigin(const SecurityOrigin* other) const
         return other->m_opaque;
     if (other->m_opaque)
         return false;
-    return m_url->protocol()->equals(other->m_url->protocol()) && m_url->host()->equals(other->m_url->host())
+    return m_url->protocol()->equals(other->m_url->protocol())
+        && m_url->host()->equals(other->m_url->host())
         && m_url->port()->equals(other->m_url->port());
 }
 

@@ -18,7 +18,10 @@ CDATASection::CDATASection(Document* document, String* data)
 {
 }
 
-String* CDATASection::nodeName() const { return AtomicString::createAtomicString("#cdata-section"); }
+String* CDATASection::nodeName() const
+{
+    return AtomicString::createAtomicString("#cdata-section");
+}
 
 String* CDATASection::localName() const { return String::emptyString; }
 

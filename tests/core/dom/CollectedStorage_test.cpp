@@ -28,10 +28,11 @@ public:
             item->setAttribute("title", String::fromInt(i));
             item->appendChild(text("item"));
             list->appendChild(item);
-            item->addEventListener(str("ping"), EventListener::create(instance().function([calls](const FakeCall&) {
-                ++*calls;
-                return Kestrone::Value();
-            })),
+            item->addEventListener(str("ping"),
+                EventListener::create(instance().function([calls](const FakeCall&) {
+                    ++*calls;
+                    return Kestrone::Value();
+                })),
                 false);
         }
         // Fill the caches.

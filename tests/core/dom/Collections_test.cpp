@@ -17,8 +17,7 @@ namespace {
 class CollectionsTest : public DOMFixture {
 public:
     // Local names of a collection's items, joined with spaces.
-    template<typename Collection>
-    static std::string names(Collection* collection)
+    template <typename Collection> static std::string names(Collection* collection)
     {
         std::string text;
         for (unsigned i = 0; i < collection->length(); ++i)
@@ -77,15 +76,20 @@ TEST_F(CollectionsTest, NameAndClassQueries)
         std::string found;
         const char* expected;
     } cases[] = {
-        { "tag *, document", names(document()->getElementsByTagName(str("*"))), "html body div span b input i DIV" },
+        { "tag *, document", names(document()->getElementsByTagName(str("*"))),
+            "html body div span b input i DIV" },
         { "tag *, element", names(body->getElementsByTagName(str("*"))), "div span b input i DIV" },
-        { "tag DIV: lower-cased for HTML only", names(document()->getElementsByTagName(str("DIV"))), "div DIV" },
-        { "tag NS", names(document()->getElementsByTagNameNS(str("http://www.w3.org/2000/svg"), str("*"))), "DIV" },
+        { "tag DIV: lower-cased for HTML only", names(document()->getElementsByTagName(str("DIV"))),
+            "div DIV" },
+        { "tag NS",
+            names(document()->getElementsByTagNameNS(str("http://www.w3.org/2000/svg"), str("*"))),
+            "DIV" },
         { "class two", names(document()->getElementsByClassName(str("two"))), "div span" },
         { "class two one", names(document()->getElementsByClassName(str(" two  one "))), "div" },
-        { "class empty: every element with a class", names(document()->getElementsByClassName(str(""))),
-            "div span" },
-        { "name x: id everywhere, name on form kinds", names(document()->getElementsByName(str("x"))), "b input" },
+        { "class empty: every element with a class",
+            names(document()->getElementsByClassName(str(""))), "div span" },
+        { "name x: id everywhere, name on form kinds",
+            names(document()->getElementsByName(str("x"))), "b input" },
     };
     for (const auto& entry : cases)
         EXPECT_EQ(entry.found, entry.expected) << entry.what;
@@ -101,7 +105,8 @@ TEST_F(CollectionsTest, NameAndClassQueries)
 TEST_F(CollectionsTest, TableRowsGroupHeadBodyAndFoot)
 {
     auto* table = new HTMLTableElement(document());
-    auto section = [&](const char* name) { return new HTMLTableSectionElement(document(), str(name)); };
+    auto section
+        = [&](const char* name) { return new HTMLTableSectionElement(document(), str(name)); };
     auto row = [&](const char* id) {
         auto* tr = new HTMLTableRowElement(document());
         tr->setAttribute("id", str(id));

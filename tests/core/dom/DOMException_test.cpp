@@ -20,7 +20,8 @@ TEST_F(DOMExceptionTest, LegacyCodesGiveNamesAndDefaultMessages)
     } cases[] = {
         { 0, nullptr, "DOMException", "Unspecified DOM Exception." },
         { 2, nullptr, "", "" },
-        { 3, nullptr, "HierarchyRequestError", "The operation would yield an incorrect node tree." },
+        { 3, nullptr, "HierarchyRequestError",
+            "The operation would yield an incorrect node tree." },
         { 8, nullptr, "NotFoundError", "The object can not be found here." },
         { 12, "Custom text é", "SyntaxError", "Custom text é" },
         { 17, nullptr, "", "" },

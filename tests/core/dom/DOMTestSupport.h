@@ -33,7 +33,10 @@ struct FakeWrapper {
     String* message;
 };
 
-inline FakeWrapper* wrapperOf(Kestrone::Value value) { return reinterpret_cast<FakeWrapper*>(value.word()); }
+inline FakeWrapper* wrapperOf(Kestrone::Value value)
+{
+    return reinterpret_cast<FakeWrapper*>(value.word());
+}
 
 struct FakeCall {
     Kestrone::Value thisValue;
@@ -57,7 +60,10 @@ public:
         return Kestrone::Value(-static_cast<int32_t>(functions.size()));
     }
     // The function that handler text compiles to (other texts fail).
-    void defineHandlerSource(const std::string& source, Function body) { sources[source] = function(std::move(body)); }
+    void defineHandlerSource(const std::string& source, Function body)
+    {
+        sources[source] = function(std::move(body));
+    }
 
     Kestrone::ObjectRef* createWrapper(ScriptWrappable* holder, WebInterface interface) override
     {
@@ -124,8 +130,8 @@ protected:
         VexaTest::initializeCollectorForTests();
         roots = static_cast<Roots*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Roots)));
         roots->instance = new FakeBindingInstance;
-        roots->document = new HTMLDocument(nullptr, ResourceURL::create(String::fromASCII("http://example.com/")),
-            roots->instance);
+        roots->document = new HTMLDocument(nullptr,
+            ResourceURL::create(String::fromASCII("http://example.com/")), roots->instance);
     }
     void TearDown() override { GC_FREE(roots); }
 
@@ -133,7 +139,10 @@ public:
     FakeBindingInstance& instance() { return *roots->instance; }
     Document* document() { return roots->document; }
     static String* str(const char* text) { return String::fromUTF8(text); }
-    HTMLElement* element(const char* localName) { return new HTMLElement(document(), str(localName)); }
+    HTMLElement* element(const char* localName)
+    {
+        return new HTMLElement(document(), str(localName));
+    }
     Text* text(const char* data) { return new Text(document(), str(data)); }
 
     Roots* roots { nullptr };

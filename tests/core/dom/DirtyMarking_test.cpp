@@ -12,8 +12,8 @@ using namespace DOMTest;
 
 namespace {
 
-constexpr uint32_t dirtyBits = Node::NeedsStyleRecalc | Node::StyleRecalcForced | Node::ChildNeedsStyleRecalc
-    | Node::NeedsFrameRebuild | Node::DescendantNeedsFrameRebuild;
+constexpr uint32_t dirtyBits = Node::NeedsStyleRecalc | Node::StyleRecalcForced
+    | Node::ChildNeedsStyleRecalc | Node::NeedsFrameRebuild | Node::DescendantNeedsFrameRebuild;
 
 // Records its pseudo-class state changes.
 class StateElement final : public HTMLElement {
@@ -52,7 +52,8 @@ public:
     {
         for (Node* node = document(); node; node = next(node))
             node->clearFlag(dirtyBits);
-        context->clearFlags(BrowsingContext::StyleDirty | BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
+        context->clearFlags(BrowsingContext::StyleDirty | BrowsingContext::LayoutDirty
+            | BrowsingContext::PaintingDirty);
     }
     static Node* next(Node* node)
     {
@@ -114,21 +115,31 @@ TEST_F(DirtyMarkingTest, EachMutationMarksTheTree)
     } cases[] = {
         // The parent's own style is redone only when its style depends on its
         // children (level 16); without styles yet, the new nodes are marked.
-        { "append under div", [](DirtyMarkingTest& t) { t.div->appendChild(t.element("p")); }, "C C C C",
-            "style " },
-        { "remove div", [](DirtyMarkingTest& t) { t.body->removeChild(t.div); }, "- - - -", "style " },
-        { "insert before div", [](DirtyMarkingTest& t) { t.body->insertBefore(t.text("x"), t.div); }, "C C C -",
-            "style " },
-        { "replace div", [](DirtyMarkingTest& t) { t.body->replaceChild(t.element("p"), t.div); }, "C C C -",
-            "style " },
-        { "text data", [](DirtyMarkingTest& t) { static_cast<Text*>(t.div->appendChild(t.text("a")))->setData(t.str("b")); },
+        { "append under div", [](DirtyMarkingTest& t) { t.div->appendChild(t.element("p")); },
             "C C C C", "style " },
-        { "attribute", [](DirtyMarkingTest& t) { static_cast<Element*>(t.div)->setAttribute("id", t.str("x")); },
+        { "remove div", [](DirtyMarkingTest& t) { t.body->removeChild(t.div); }, "- - - -",
+            "style " },
+        { "insert before div",
+            [](DirtyMarkingTest& t) { t.body->insertBefore(t.text("x"), t.div); }, "C C C -",
+            "style " },
+        { "replace div", [](DirtyMarkingTest& t) { t.body->replaceChild(t.element("p"), t.div); },
+            "C C C -", "style " },
+        { "text data",
+            [](DirtyMarkingTest& t) {
+                static_cast<Text*>(t.div->appendChild(t.text("a")))->setData(t.str("b"));
+            },
+            "C C C C", "style " },
+        { "attribute",
+            [](DirtyMarkingTest& t) {
+                static_cast<Element*>(t.div)->setAttribute("id", t.str("x"));
+            },
             "C C C S", "style " },
-        { "frame rebuild", [](DirtyMarkingTest& t) { t.div->setNeedsFrameTreeRebuild(); }, "D D D F",
-            "layout painting " },
-        { "repaint", [](DirtyMarkingTest& t) { t.div->setNeedsRepaint(); }, "- - - -", "painting " },
-        { "pseudo-class state", [](DirtyMarkingTest& t) { t.div->setPseudoClassState(Node::FocusState, true); },
+        { "frame rebuild", [](DirtyMarkingTest& t) { t.div->setNeedsFrameTreeRebuild(); },
+            "D D D F", "layout painting " },
+        { "repaint", [](DirtyMarkingTest& t) { t.div->setNeedsRepaint(); }, "- - - -",
+            "painting " },
+        { "pseudo-class state",
+            [](DirtyMarkingTest& t) { t.div->setPseudoClassState(Node::FocusState, true); },
             "- - - -", "style " },
     };
     for (const auto& entry : cases) {
@@ -199,7 +210,8 @@ TEST_F(DirtyMarkingTest, PseudoClassStateIsStoredAndClearedOnRemoval)
     input->setPseudoClassState(1, false);
     div->removeChild(input);
     EXPECT_EQ(input->pseudoClassState(), 0);
-    std::vector<std::pair<uint32_t, uint32_t>> expected = { { 0, 3 }, { 3, 19 }, { 19, 18 }, { 18, 0 } };
+    std::vector<std::pair<uint32_t, uint32_t>> expected
+        = { { 0, 3 }, { 3, 19 }, { 19, 18 }, { 18, 0 } };
     EXPECT_EQ(changes, expected);
 }
 

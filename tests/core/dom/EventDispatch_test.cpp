@@ -19,7 +19,8 @@ namespace {
 // Records which entries of the path ran their default action.
 class DefaultActionElement final : public HTMLElement {
 public:
-    DefaultActionElement(Document* document, const char* name, std::vector<std::string>* log, bool handles)
+    DefaultActionElement(
+        Document* document, const char* name, std::vector<std::string>* log, bool handles)
         : HTMLElement(document, String::fromASCII(name))
         , m_log(log)
         , m_handles(handles)
@@ -59,13 +60,14 @@ public:
     // A listener that logs "label@phase" and then runs extra.
     EventListener* logger(const std::string& label, std::function<void(Event*)> extra = nullptr)
     {
-        return EventListener::create(instance().function([this, label, extra](const FakeCall& call) {
-            Event* event = eventOf(call);
-            log.push_back(label + "@" + phaseName(event->eventPhase()));
-            if (extra)
-                extra(event);
-            return Kestrone::Value();
-        }));
+        return EventListener::create(
+            instance().function([this, label, extra](const FakeCall& call) {
+                Event* event = eventOf(call);
+                log.push_back(label + "@" + phaseName(event->eventPhase()));
+                if (extra)
+                    extra(event);
+                return Kestrone::Value();
+            }));
     }
     void listenBoth(Node* node, const std::string& name)
     {
@@ -74,7 +76,8 @@ public:
     }
     Event* ping(bool bubbles, bool cancelable = false)
     {
-        return new Event(document()->executionContext(), str("ping"), EventInit(bubbles, cancelable));
+        return new Event(
+            document()->executionContext(), str("ping"), EventInit(bubbles, cancelable));
     }
     std::string joined() const
     {
@@ -100,14 +103,16 @@ TEST_F(EventDispatchTest, PhasesRunInCaptureTargetBubbleOrder)
         const char* expected;
     } cases[] = {
         { "bubbling at an element", &EventDispatchTest::div, true,
-            "document+c@capture html+c@capture body+c@capture div+c@target div+b@target body+b@bubble html+b@bubble "
+            "document+c@capture html+c@capture body+c@capture div+c@target div+b@target "
+            "body+b@bubble html+b@bubble "
             "document+b@bubble" },
         { "not bubbling", &EventDispatchTest::div, false,
             "document+c@capture html+c@capture body+c@capture div+c@target div+b@target" },
         // The text node is not on the path: its parent element is entry 0,
         // which gets neither capture nor bubble calls.
         { "at a text node", &EventDispatchTest::leaf, true,
-            "document+c@capture html+c@capture body+c@capture leaf+c@target leaf+b@target body+b@bubble "
+            "document+c@capture html+c@capture body+c@capture leaf+c@target leaf+b@target "
+            "body+b@bubble "
             "html+b@bubble document+b@bubble" },
     };
     for (const auto& entry : cases) {
@@ -134,7 +139,8 @@ TEST_F(EventDispatchTest, StoppingPropagation)
 {
     // stopImmediatePropagation while capturing at the document stops the
     // target phase too.
-    document()->addEventListener(str("ping"), logger("document", [](Event* e) { e->stopImmediatePropagation(); }), true);
+    document()->addEventListener(
+        str("ping"), logger("document", [](Event* e) { e->stopImmediatePropagation(); }), true);
     document()->addEventListener(str("ping"), logger("document-second"), true);
     listenBoth(div, "div");
     div->dispatchEvent(ping(true));
@@ -145,7 +151,8 @@ TEST_F(EventDispatchTest, StoppingPropagation)
     log.clear();
     auto* detached = element("section");
     auto* other = detached->appendChild(element("p"));
-    other->addEventListener(str("ping"), logger("first", [](Event* e) { e->stopPropagation(); }), false);
+    other->addEventListener(
+        str("ping"), logger("first", [](Event* e) { e->stopPropagation(); }), false);
     other->addEventListener(str("ping"), logger("second"), false);
     detached->addEventListener(str("ping"), logger("section"), false);
     Event* event = ping(true);
@@ -159,10 +166,12 @@ TEST_F(EventDispatchTest, ListenersAddedOrRemovedDuringDispatch)
 {
     EventListener* late = logger("late");
     EventListener* added = logger("added");
-    div->addEventListener(str("ping"), logger("remover", [&](Event*) {
-        div->removeEventListener(str("ping"), late, false);
-        div->addEventListener(str("ping"), added, false);
-    }),
+    div->addEventListener(str("ping"),
+        logger("remover",
+            [&](Event*) {
+                div->removeEventListener(str("ping"), late, false);
+                div->addEventListener(str("ping"), added, false);
+            }),
         false);
     div->addEventListener(str("ping"), late, false);
     div->dispatchEvent(ping(false));
@@ -174,7 +183,8 @@ TEST_F(EventDispatchTest, ListenersAddedOrRemovedDuringDispatch)
 
 TEST_F(EventDispatchTest, DuplicateListenersAreRefusedPerCaptureFlag)
 {
-    Kestrone::Value callback = instance().function([](const FakeCall&) { return Kestrone::Value(); });
+    Kestrone::Value callback
+        = instance().function([](const FakeCall&) { return Kestrone::Value(); });
     EXPECT_FALSE(div->addEventListener(str("ping"), nullptr, false));
     EXPECT_TRUE(div->addEventListener(str("ping"), EventListener::create(callback), false));
     EXPECT_FALSE(div->addEventListener(str("ping"), EventListener::create(callback), false));
@@ -187,7 +197,8 @@ TEST_F(EventDispatchTest, DuplicateListenersAreRefusedPerCaptureFlag)
 
 TEST_F(EventDispatchTest, AttributeHandlersCancelByReturningFalse)
 {
-    Kestrone::Value returnsFalse = instance().function([](const FakeCall&) { return Kestrone::Value(false); });
+    Kestrone::Value returnsFalse
+        = instance().function([](const FakeCall&) { return Kestrone::Value(false); });
     struct {
         bool attribute;
         bool cancelable;
@@ -199,7 +210,8 @@ TEST_F(EventDispatchTest, AttributeHandlersCancelByReturningFalse)
     };
     for (const auto& entry : cases) {
         auto* target = element("b");
-        target->addEventListener(str("ping"), EventListener::create(returnsFalse, entry.attribute), false);
+        target->addEventListener(
+            str("ping"), EventListener::create(returnsFalse, entry.attribute), false);
         Event* event = ping(false, entry.cancelable);
         EXPECT_EQ(target->dispatchEvent(event), !entry.canceled);
         EXPECT_EQ(event->defaultPrevented(), entry.canceled);
@@ -213,7 +225,8 @@ TEST_F(EventDispatchTest, AttributeHandlersCompileOnceAndReplaceEachOther)
         return Kestrone::Value(false);
     });
     auto* target = static_cast<Element*>(div);
-    target->setAttributeEventListener(str("ping"), EventListener::createFromSource(target, str("syntax error(")));
+    target->setAttributeEventListener(
+        str("ping"), EventListener::createFromSource(target, str("syntax error(")));
     EXPECT_TRUE(target->dispatchEvent(ping(false, true)));
     EXPECT_EQ(instance().compilations, 1u);
 
@@ -260,10 +273,11 @@ TEST_F(EventDispatchTest, ErrorHandlersGetFiveArgumentsOnlyAsAttributes)
 TEST_F(EventDispatchTest, ObjectListenersGetHandleEventAndThisIsTheCurrentTarget)
 {
     Node* seenThis = nullptr;
-    div->addEventListener(str("ping"), EventListener::create(instance().handlerObject([this](const FakeCall&) {
-        log.push_back("handleEvent");
-        return Kestrone::Value();
-    })),
+    div->addEventListener(str("ping"),
+        EventListener::create(instance().handlerObject([this](const FakeCall&) {
+            log.push_back("handleEvent");
+            return Kestrone::Value();
+        })),
         false);
     // An uncallable attribute value is not called.
     div->setAttributeEventListener(str("ping"),
@@ -272,10 +286,11 @@ TEST_F(EventDispatchTest, ObjectListenersGetHandleEventAndThisIsTheCurrentTarget
             return Kestrone::Value();
         }),
             true));
-    body->addEventListener(str("ping"), EventListener::create(instance().function([&](const FakeCall& call) {
-        seenThis = static_cast<Node*>(wrapperOf(call.thisValue)->holder);
-        return Kestrone::Value();
-    })),
+    body->addEventListener(str("ping"),
+        EventListener::create(instance().function([&](const FakeCall& call) {
+            seenThis = static_cast<Node*>(wrapperOf(call.thisValue)->holder);
+            return Kestrone::Value();
+        })),
         false);
     div->dispatchEvent(ping(true));
     EXPECT_EQ(joined(), "handleEvent");
@@ -302,7 +317,8 @@ TEST_F(EventDispatchTest, DefaultActionsRunUnlessCanceled)
     EXPECT_EQ(joined(), "span!default article!default");
 
     log.clear();
-    innermost->addEventListener(str("ping"), logger("cancel", [](Event* e) { e->preventDefault(); }), false);
+    innermost->addEventListener(
+        str("ping"), logger("cancel", [](Event* e) { e->preventDefault(); }), false);
     EXPECT_FALSE(innermost->dispatchEvent(ping(true, true)));
     EXPECT_EQ(joined(), "cancel@target");
 }
@@ -336,7 +352,8 @@ TEST_F(EventDispatchTest, TrustAndAtTargetDispatch)
     // target, and nothing else.
     listenBoth(body, "body");
     EventTarget* reported = nullptr;
-    div->addEventListener(str("ping"), logger("origin", [&](Event* e) { reported = e->target(); }), false);
+    div->addEventListener(
+        str("ping"), logger("origin", [&](Event* e) { reported = e->target(); }), false);
     div->dispatchEventByUA(leaf, ping(true), true);
     EXPECT_EQ(joined(), "origin@target");
     EXPECT_EQ(reported, leaf);
@@ -382,7 +399,8 @@ TEST_F(EventDispatchTest, CanceledKeyEventsMarkTheBrowsingContext)
         target->addEventListener(str(entry.type), EventListener::create(cancel), false);
         // The events are made with the fixture's context, whose instance runs
         // the listener.
-        target->dispatchEvent(new Event(document()->executionContext(), str(entry.type), EventInit(true, entry.canceled)));
+        target->dispatchEvent(new Event(
+            document()->executionContext(), str(entry.type), EventInit(true, entry.canceled)));
         EXPECT_EQ(context->flags() & marks, entry.expected) << entry.type;
     }
 }

@@ -20,8 +20,9 @@ public:
     {
         std::string names;
         for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
-            std::string name = child->isText() && !child->isCDATASection() ? "'" + child->textContent()->toUTF8String() + "'"
-                                               : child->nodeName()->toUTF8String();
+            std::string name = child->isText() && !child->isCDATASection()
+                ? "'" + child->textContent()->toUTF8String() + "'"
+                : child->nodeName()->toUTF8String();
             names += (names.empty() ? "" : " ") + name;
         }
         return names;
@@ -63,7 +64,8 @@ TEST_F(NodeQueriesTest, CompareDocumentPosition)
         EXPECT_EQ(entry.self->compareDocumentPosition(entry.other), entry.expected) << entry.what;
 
     // Unrelated trees: disconnected, implementation-specific and an order.
-    for (unsigned result : { a->compareDocumentPosition(detached), detached->compareDocumentPosition(a) })
+    for (unsigned result :
+        { a->compareDocumentPosition(detached), detached->compareDocumentPosition(a) })
         EXPECT_TRUE(result == 35 || result == 37) << result;
 }
 
@@ -88,16 +90,20 @@ TEST_F(NodeQueriesTest, IsEqualNode)
         { "different child text", orderA, build("a", "b", "u"), false },
         { "null", orderA, nullptr, false },
         { "text and comment", text("x"), new Comment(document(), str("x")), false },
-        { "equal comments", new Comment(document(), str("x")), new Comment(document(), str("x")), true },
-        { "processing instructions with other targets", new ProcessingInstruction(document(), str("a"), str("d")),
+        { "equal comments", new Comment(document(), str("x")), new Comment(document(), str("x")),
+            true },
+        { "processing instructions with other targets",
+            new ProcessingInstruction(document(), str("a"), str("d")),
             new ProcessingInstruction(document(), str("b"), str("d")), false },
-        { "doctypes with other public ids", new DocumentType(document(), str("html"), str("p"), nullptr),
+        { "doctypes with other public ids",
+            new DocumentType(document(), str("html"), str("p"), nullptr),
             new DocumentType(document(), str("html"), nullptr, nullptr), false },
-        { "element with an extra child", orderA, [&] {
-             Element* e = build("a", "b", "t");
-             e->appendChild(element("i"));
-             return e;
-         }(),
+        { "element with an extra child", orderA,
+            [&] {
+                Element* e = build("a", "b", "t");
+                e->appendChild(element("i"));
+                return e;
+            }(),
             false },
     };
     // Attribute order does not matter: swap the values so that a/b hold
@@ -158,7 +164,8 @@ TEST_F(NodeQueriesTest, NamespaceLookup)
 {
     String* xmlns = xmlnsNamespaceURI();
     auto* root = element("html");
-    static_cast<Element*>(root)->setAttribute(QualifiedName(str("xmlns"), xmlns, str("foo")), str("urn:foo"));
+    static_cast<Element*>(root)->setAttribute(
+        QualifiedName(str("xmlns"), xmlns, str("foo")), str("urn:foo"));
     auto* child = root->appendChild(element("b"));
     auto* leaf = child->appendChild(text("t"));
     EXPECT_EQ(leaf->lookupNamespaceURI(str("foo"))->toUTF8String(), "urn:foo");

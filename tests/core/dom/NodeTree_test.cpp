@@ -57,12 +57,16 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
         const char* expected;
     };
     const Case cases[] = {
-        { "append to a text node", [](NodeTreeTest& t) { t.text("a")->appendChild(t.element("b")); },
+        { "append to a text node",
+            [](NodeTreeTest& t) { t.text("a")->appendChild(t.element("b")); },
             "3: This node type does not support this method." },
         { "insert under a comment",
-            [](NodeTreeTest& t) { (new Comment(t.document(), t.str("c")))->insertBefore(t.element("b"), nullptr); },
+            [](NodeTreeTest& t) {
+                (new Comment(t.document(), t.str("c")))->insertBefore(t.element("b"), nullptr);
+            },
             "3: Parent is not a Document, DocumentFragment, or Element node." },
-        { "insert a null node", [](NodeTreeTest& t) { t.element("a")->insertBefore(nullptr, nullptr); },
+        { "insert a null node",
+            [](NodeTreeTest& t) { t.element("a")->insertBefore(nullptr, nullptr); },
             "3: Node is null." },
         { "append an ancestor",
             [](NodeTreeTest& t) {
@@ -91,17 +95,24 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
                 t.element("c")->replaceChild(t.element("d"), child);
             },
             "8: Child is not null and its parent is not parent." },
-        { "append a document", [](NodeTreeTest& t) { t.element("a")->appendChild(new Document(nullptr, nullptr)); },
-            "3: Node is not a DocumentFragment, DocumentType, Element, Text, ProcessingInstruction, or Comment." },
-        { "append text to a document", [](NodeTreeTest& t) { t.document()->appendChild(t.text("x")); },
-            "3: Either node is a Text node and parent is a document, or node is a doctype and parent is not a "
+        { "append a document",
+            [](NodeTreeTest& t) { t.element("a")->appendChild(new Document(nullptr, nullptr)); },
+            "3: Node is not a DocumentFragment, DocumentType, Element, Text, "
+            "ProcessingInstruction, or Comment." },
+        { "append text to a document",
+            [](NodeTreeTest& t) { t.document()->appendChild(t.text("x")); },
+            "3: Either node is a Text node and parent is a document, or node is a doctype and "
+            "parent is not a "
             "document." },
-        { "append a doctype to an element", [](NodeTreeTest& t) { t.element("a")->appendChild(t.doctype()); },
-            "3: Either node is a Text node and parent is a document, or node is a doctype and parent is not a "
+        { "append a doctype to an element",
+            [](NodeTreeTest& t) { t.element("a")->appendChild(t.doctype()); },
+            "3: Either node is a Text node and parent is a document, or node is a doctype and "
+            "parent is not a "
             "document." },
         { "second element under a document",
             [](NodeTreeTest& t) { t.documentWithDoctypeAndRoot()->appendChild(t.element("b")); },
-            "3: parent has an element child, child is a doctype, or child is not null and a doctype is following "
+            "3: parent has an element child, child is a doctype, or child is not null and a "
+            "doctype is following "
             "child." },
         { "element before the doctype",
             [](NodeTreeTest& t) {
@@ -109,11 +120,15 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
                 Node* type = fresh->appendChild(t.doctype());
                 fresh->insertBefore(t.element("html"), type);
             },
-            "3: parent has an element child, child is a doctype, or child is not null and a doctype is following "
+            "3: parent has an element child, child is a doctype, or child is not null and a "
+            "doctype is following "
             "child." },
         { "second doctype",
-            [](NodeTreeTest& t) { t.documentWithDoctypeAndRoot()->insertBefore(t.doctype(), nullptr); },
-            "3: parent has a doctype child, child is non-null and an element is preceding child, or child is null "
+            [](NodeTreeTest& t) {
+                t.documentWithDoctypeAndRoot()->insertBefore(t.doctype(), nullptr);
+            },
+            "3: parent has a doctype child, child is non-null and an element is preceding child, "
+            "or child is null "
             "and parent has an element child." },
         { "doctype after the element",
             [](NodeTreeTest& t) {
@@ -122,7 +137,8 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
                 Node* comment = fresh->appendChild(new Comment(fresh, t.str("c")));
                 fresh->insertBefore(t.doctype(), comment);
             },
-            "3: parent has a doctype child, child is non-null and an element is preceding child, or child is null "
+            "3: parent has a doctype child, child is non-null and an element is preceding child, "
+            "or child is null "
             "and parent has an element child." },
         { "fragment with text into a document",
             [](NodeTreeTest& t) {
@@ -130,8 +146,10 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
                 f->appendChild(t.text("x"));
                 (new Document(nullptr, nullptr))->appendChild(f);
             },
-            "3: If node has more than one element child or has a Text node child. Otherwise, if node has one "
-            "element child and either parent has an element child, child is a doctype, or child is not null and a "
+            "3: If node has more than one element child or has a Text node child. Otherwise, if "
+            "node has one "
+            "element child and either parent has an element child, child is a doctype, or child is "
+            "not null and a "
             "doctype is following child." },
         { "fragment with two elements into a document",
             [](NodeTreeTest& t) {
@@ -140,8 +158,10 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
                 f->appendChild(t.element("b"));
                 (new Document(nullptr, nullptr))->appendChild(f);
             },
-            "3: If node has more than one element child or has a Text node child. Otherwise, if node has one "
-            "element child and either parent has an element child, child is a doctype, or child is not null and a "
+            "3: If node has more than one element child or has a Text node child. Otherwise, if "
+            "node has one "
+            "element child and either parent has an element child, child is a doctype, or child is "
+            "not null and a "
             "doctype is following child." },
         { "replace with a fragment holding text",
             [](NodeTreeTest& t) {
@@ -187,10 +207,12 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
                 Document* fresh = t.documentWithDoctypeAndRoot();
                 fresh->replaceChild(t.doctype(), fresh->lastChild());
             },
-            "3: parent has a doctype child, child is non-null and an element is preceding child, or child is null "
+            "3: parent has a doctype child, child is non-null and an element is preceding child, "
+            "or child is null "
             "and parent has an element child." },
         { "remove a non-child",
-            [](NodeTreeTest& t) { t.element("a")->removeChild(t.element("b")); }, "8: Child's parent is not parent." },
+            [](NodeTreeTest& t) { t.element("a")->removeChild(t.element("b")); },
+            "8: Child's parent is not parent." },
     };
     for (const Case& entry : cases)
         EXPECT_EQ(failure([&] { entry.operation(*this); }), entry.expected) << entry.what;
@@ -312,8 +334,10 @@ TEST_F(NodeTreeTest, ShadowHostCannotGoIntoItsOwnShadowTree)
     document()->appendChild(host);
     ShadowRoot* root = host->attachShadowRoot(false);
     auto* inner = root->appendChild(element("span"));
-    EXPECT_EQ(failure([&] { root->appendChild(host); }), "3: Node is a host-including inclusive ancestor of parent.");
-    EXPECT_EQ(failure([&] { inner->appendChild(host); }), "3: Node is a host-including inclusive ancestor of parent.");
+    EXPECT_EQ(failure([&] { root->appendChild(host); }),
+        "3: Node is a host-including inclusive ancestor of parent.");
+    EXPECT_EQ(failure([&] { inner->appendChild(host); }),
+        "3: Node is a host-including inclusive ancestor of parent.");
     EXPECT_EQ(host->parentNode(), document());
     EXPECT_TRUE(inner->isConnected());
     EXPECT_EQ(inner->getRootNode(true), root);

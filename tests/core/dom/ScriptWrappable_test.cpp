@@ -62,7 +62,8 @@ TEST_F(ScriptWrappableTest, InterfaceTableKeepsTheBindingsNumbering)
             EXPECT_STREQ(name, entry.name) << entry.number;
         else
             EXPECT_EQ(name, nullptr) << entry.number;
-        EXPECT_EQ(ScriptWrappable::interfaceHasNativeClass(entry.number), entry.native) << entry.number;
+        EXPECT_EQ(ScriptWrappable::interfaceHasNativeClass(entry.number), entry.native)
+            << entry.number;
     }
     EXPECT_EQ(static_cast<unsigned>(WebInterface::HTMLDivElement), 94u);
 }
@@ -77,19 +78,25 @@ TEST_F(ScriptWrappableTest, BrandChecksFollowTheInterfaceAncestry)
         ScriptWrappable* object;
         std::set<std::string> interfaces;
     } cases[] = {
-        { new HTMLDivElement(document()), { "HTMLDivElement", "HTMLElement", "Element", "Node", "EventTarget" } },
+        { new HTMLDivElement(document()),
+            { "HTMLDivElement", "HTMLElement", "Element", "Node", "EventTarget" } },
         { host, { "HTMLElement", "Element", "Node", "EventTarget" } },
-        { new SVGElement(document(), str("g")), { "SVGElement", "Element", "Node", "EventTarget" } },
+        { new SVGElement(document(), str("g")),
+            { "SVGElement", "Element", "Node", "EventTarget" } },
         { new HTMLTableRowElement(document()),
             { "HTMLTableRowElement", "HTMLElement", "Element", "Node", "EventTarget" } },
         { text("t"), { "Text", "CharacterData", "Node", "EventTarget" } },
-        { new CDATASection(document(), str("c")), { "CDATASection", "Text", "CharacterData", "Node", "EventTarget" } },
-        { new Comment(document(), str("c")), { "Comment", "CharacterData", "Node", "EventTarget" } },
+        { new CDATASection(document(), str("c")),
+            { "CDATASection", "Text", "CharacterData", "Node", "EventTarget" } },
+        { new Comment(document(), str("c")),
+            { "Comment", "CharacterData", "Node", "EventTarget" } },
         { new ProcessingInstruction(document(), str("x"), str("y")),
             { "ProcessingInstruction", "CharacterData", "Node", "EventTarget" } },
-        { new DocumentType(document(), str("html"), nullptr, nullptr), { "DocumentType", "Node", "EventTarget" } },
+        { new DocumentType(document(), str("html"), nullptr, nullptr),
+            { "DocumentType", "Node", "EventTarget" } },
         { new DocumentFragment(document()), { "DocumentFragment", "Node", "EventTarget" } },
-        { host->attachShadowRoot(false), { "ShadowRoot", "DocumentFragment", "Node", "EventTarget" } },
+        { host->attachShadowRoot(false),
+            { "ShadowRoot", "DocumentFragment", "Node", "EventTarget" } },
         { document(), { "HTMLDocument", "Document", "Node", "EventTarget" } },
         { new Attr(document(), nullptr, QualifiedName(nullptr, nullptr, str("a")), str("v")),
             { "Attr", "Node", "EventTarget" } },

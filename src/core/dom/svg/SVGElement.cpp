@@ -6,15 +6,14 @@
 namespace Quendril {
 
 SVGElement::SVGElement(Document* document, String* localName)
-    : Element(document, QualifiedName(nullptr, svgNamespaceURI(), AtomicString::createAtomicString(localName)))
+    : Element(document,
+        QualifiedName(nullptr, svgNamespaceURI(), AtomicString::createAtomicString(localName)))
 {
 }
 
 Node* SVGElement::cloneNodeShallow() const
 {
-    auto* copy = new SVGElement(document(), localName());
-    copy->copyAttributesFrom(*this);
-    return copy;
+    return withAttributesOf(new SVGElement(document(), localName()));
 }
 
 } // namespace Quendril
