@@ -50,6 +50,8 @@ void Document::setURL(ResourceURL* url)
     m_executionContext->setURL(url);
 }
 
+SecurityOrigin* Document::securityOrigin() const { return m_executionContext->securityOrigin(); }
+
 Element* Document::documentElement() const { return firstElementChild(); }
 
 Element* Document::body() const

@@ -13,6 +13,7 @@ class BrowsingContext;
 class ExecutionContext;
 class ResourceURL;
 class ScriptBindingInstance;
+class SecurityOrigin;
 class String;
 class Window;
 
@@ -42,6 +43,8 @@ public:
     // The document URL's text.
     String* URL() const;
     void setURL(ResourceURL*);
+
+    SecurityOrigin* securityOrigin() const;
 
     uint32_t documentFlags() const { return m_documentFlags; }
     bool isRenderedInView() const { return m_documentFlags & RenderedInView; }

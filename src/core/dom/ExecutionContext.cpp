@@ -1,5 +1,6 @@
 #include "core/dom/ExecutionContext.h"
 
+#include "core/dom/Document.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/modules/profiling/CurrentTime.h"
 #include "core/page/BrowsingContext.h"
@@ -53,6 +54,8 @@ ResourceURL* ExecutionContext::baseURL() const
 }
 
 void ExecutionContext::setURL(ResourceURL* url) { m_url = url; }
+
+void ExecutionContext::enqueueViolationEvent(Event* event) { m_document->enqueueEvent(event); }
 
 void ExecutionContext::addResourceRequest(ResourceRequest* request)
 {

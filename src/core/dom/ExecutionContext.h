@@ -14,6 +14,7 @@ namespace Quendril {
 
 class ContentSecurityPolicy;
 class Document;
+class Event;
 class Quendril;
 class ResourceRequest;
 class ResourceURL;
@@ -54,6 +55,10 @@ public:
     void setURL(ResourceURL*);
     void setBaseURL(ResourceURL* url) { m_baseURL = url; }
     void setReferrer(ResourceURL* url) { m_referrer = url; }
+
+    // Schedules a trusted dispatch of a security-policy violation event at
+    // the document on the message loop.
+    void enqueueViolationEvent(Event*);
 
     // Requests between their opened and done states.
     void addResourceRequest(ResourceRequest*);
