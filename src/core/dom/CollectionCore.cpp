@@ -77,7 +77,8 @@ namespace {
             UTF32String token;
             while (i < length && !isHTMLSpace(names->charAt(i)))
                 token.append(names->charAt(i++));
-            if (!element->hasClass(String::fromUTF32Vector(token)))
+            StringDataOnStackUTF32 className(token.data(), token.length());
+            if (!element->hasClass(&className))
                 return false;
         }
         return true;
