@@ -13,6 +13,7 @@ namespace Quendril {
 
 class Element;
 class Node;
+class ScriptBindingInstance;
 class String;
 
 enum class CollectionKind : uint8_t {
@@ -69,6 +70,8 @@ public:
     static CollectionFilter filterFor(CollectionKind);
 
     Node* root() const { return m_root; }
+    // The binding instance of the root's document.
+    ScriptBindingInstance* scriptBindingInstance() const;
     void* userData() const { return m_userData; }
     bool isCached() const { return m_cached; }
     bool isValid() const { return m_valid; }

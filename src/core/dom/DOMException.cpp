@@ -9,61 +9,61 @@ namespace Quendril {
 
 namespace {
 
-    struct LegacyCode {
-        const char* name;
-        const char* message;
-    };
+struct LegacyCode {
+    const char* name;
+    const char* message;
+};
 
-    // Codes 0-25; 2, 6, 16 and 17 are retired and have neither.
-    const LegacyCode legacyCodes[] = {
-        { "DOMException", "Unspecified DOM Exception." },
-        { "IndexSizeError", "The index is not in the allowed range." },
-        { "", "" },
-        { "HierarchyRequestError", "The operation would yield an incorrect node tree." },
-        { "WrongDocumentError", "The object is in the wrong document." },
-        { "InvalidCharacterError", "The string contains invalid characters." },
-        { "", "" },
-        { "NoModificationAllowedError", "The object can not be modified." },
-        { "NotFoundError", "The object can not be found here." },
-        { "NotSupportedError", "The operation is not supported." },
-        { "InUseAttributeError", "The attribute is in use." },
-        { "InvalidStateError", "The object is in an invalid state." },
-        { "SyntaxError", "The string did not match the expected pattern." },
-        { "InvalidModificationError", "The object can not be modified in this way." },
-        { "NamespaceError", "The operation is not allowed by Namespaces in XML." },
-        { "InvalidAccessError", "The object does not support the operation or argument." },
-        { "", "" },
-        { "", "" },
-        { "SecurityError", "The operation is insecure." },
-        { "NetworkError", "A network error occurred." },
-        { "AbortError", "The operation was aborted." },
-        { "URLMismatchError", "The given URL does not match another URL." },
-        { "QuotaExceededError", "The quota has been exceeded." },
-        { "TimeoutError", "The operation timed out." },
-        { "InvalidNodeTypeError",
-            "The supplied node is incorrect or has an incorrect ancestor for this operation." },
-        { "DataCloneError", "The object can not be cloned." },
-    };
-    constexpr unsigned legacyCodeCount = sizeof(legacyCodes) / sizeof(legacyCodes[0]);
+// Codes 0-25; 2, 6, 16 and 17 are retired and have neither.
+const LegacyCode legacyCodes[] = {
+    { "DOMException", "Unspecified DOM Exception." },
+    { "IndexSizeError", "The index is not in the allowed range." },
+    { "", "" },
+    { "HierarchyRequestError", "The operation would yield an incorrect node tree." },
+    { "WrongDocumentError", "The object is in the wrong document." },
+    { "InvalidCharacterError", "The string contains invalid characters." },
+    { "", "" },
+    { "NoModificationAllowedError", "The object can not be modified." },
+    { "NotFoundError", "The object can not be found here." },
+    { "NotSupportedError", "The operation is not supported." },
+    { "InUseAttributeError", "The attribute is in use." },
+    { "InvalidStateError", "The object is in an invalid state." },
+    { "SyntaxError", "The string did not match the expected pattern." },
+    { "InvalidModificationError", "The object can not be modified in this way." },
+    { "NamespaceError", "The operation is not allowed by Namespaces in XML." },
+    { "InvalidAccessError", "The object does not support the operation or argument." },
+    { "", "" },
+    { "", "" },
+    { "SecurityError", "The operation is insecure." },
+    { "NetworkError", "A network error occurred." },
+    { "AbortError", "The operation was aborted." },
+    { "URLMismatchError", "The given URL does not match another URL." },
+    { "QuotaExceededError", "The quota has been exceeded." },
+    { "TimeoutError", "The operation timed out." },
+    { "InvalidNodeTypeError",
+        "The supplied node is incorrect or has an incorrect ancestor for this operation." },
+    { "DataCloneError", "The object can not be cloned." },
+};
+constexpr unsigned legacyCodeCount = sizeof(legacyCodes) / sizeof(legacyCodes[0]);
 
-    // The script error code (0 Error, 1 ReferenceError, 2 TypeError, 3
-    // SyntaxError, 4 RangeError, 5 URIError, 6 EvalError) of codes 101-106.
-    int scriptErrorCode(uint16_t code)
-    {
-        switch (code) {
-        case DOMException::ScriptTypeError:
-        case DOMException::ScriptTypeErrorAlternate:
-            return 2;
-        case DOMException::ScriptEvalError:
-            return 6;
-        case DOMException::ScriptRangeError:
-            return 4;
-        case DOMException::ScriptReferenceError:
-            return 1;
-        default:
-            return 5;
-        }
+// The script error code (0 Error, 1 ReferenceError, 2 TypeError, 3
+// SyntaxError, 4 RangeError, 5 URIError, 6 EvalError) of codes 101-106.
+int scriptErrorCode(uint16_t code)
+{
+    switch (code) {
+    case DOMException::ScriptTypeError:
+    case DOMException::ScriptTypeErrorAlternate:
+        return 2;
+    case DOMException::ScriptEvalError:
+        return 6;
+    case DOMException::ScriptRangeError:
+        return 4;
+    case DOMException::ScriptReferenceError:
+        return 1;
+    default:
+        return 5;
     }
+}
 
 } // namespace
 

@@ -13,24 +13,24 @@ namespace Quendril {
 
 namespace {
 
-    bool isHTMLSpace(char32_t c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-    }
+bool isHTMLSpace(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
-    bool nameMatches(const QualifiedName& name, String* qualifiedName)
-    {
-        if (!name.prefix())
-            return name.localName()->equals(qualifiedName);
-        return name.toString()->equals(qualifiedName);
-    }
+bool nameMatches(const QualifiedName& name, String* qualifiedName)
+{
+    if (!name.prefix())
+        return name.localName()->equals(qualifiedName);
+    return name.toString()->equals(qualifiedName);
+}
 
-    bool sameNamespace(String* a, String* b)
-    {
-        if (!a || !b)
-            return a == b || (a ? a : b)->length() == 0;
-        return a == b || a->equals(b);
-    }
+bool sameNamespace(String* a, String* b)
+{
+    if (!a || !b)
+        return a == b || (a ? a : b)->length() == 0;
+    return a == b || a->equals(b);
+}
 
 } // namespace
 

@@ -18,10 +18,10 @@ namespace Quendril {
 
 namespace {
 
-    bool sameCallback(EventListener* a, EventListener* b)
-    {
-        return a->callback().word() == b->callback().word();
-    }
+bool sameCallback(EventListener* a, EventListener* b)
+{
+    return a->callback().word() == b->callback().word();
+}
 
 } // namespace
 

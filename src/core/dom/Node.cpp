@@ -13,87 +13,87 @@ namespace Quendril {
 
 namespace {
 
-    bool isTextKind(const Node* node) { return node->isText(); }
+bool isTextKind(const Node* node) { return node->isText(); }
 
-    bool isInsertableKind(const Node* node)
-    {
-        return node->isDocumentType() || node->isElement() || node->isText()
-            || node->isProcessingInstruction() || node->isComment() || node->isDocumentFragment();
+bool isInsertableKind(const Node* node)
+{
+    return node->isDocumentType() || node->isElement() || node->isText()
+        || node->isProcessingInstruction() || node->isComment() || node->isDocumentFragment();
+}
+
+bool hasElementChildOtherThan(const Node* parent, const Node* other)
+{
+    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
+        if (child->isElement() && child != other)
+            return true;
     }
+    return false;
+}
 
-    bool hasElementChildOtherThan(const Node* parent, const Node* other)
-    {
-        for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
-            if (child->isElement() && child != other)
-                return true;
+bool hasDoctypeChildOtherThan(const Node* parent, const Node* other)
+{
+    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
+        if (child->isDocumentType() && child != other)
+            return true;
+    }
+    return false;
+}
+
+// The next node in tree order after node, staying inside root's tree.
+Node* nextInTreeOrder(const Node* node)
+{
+    if (node->firstChild())
+        return node->firstChild();
+    for (const Node* n = node; n; n = n->parentNode()) {
+        if (n->nextSibling())
+            return n->nextSibling();
+    }
+    return nullptr;
+}
+
+// Whether a doctype comes after child in tree order (its descendants and
+// everything after it).
+bool doctypeFollows(const Node* child)
+{
+    for (Node* n = nextInTreeOrder(child); n; n = nextInTreeOrder(n)) {
+        if (n->isDocumentType())
+            return true;
+    }
+    return false;
+}
+
+// Walking backwards in tree order from child (ancestors included) meets an
+// element.
+bool elementPrecedes(const Node* child)
+{
+    const Node* n = child;
+    while (true) {
+        if (Node* previous = n->previousSibling()) {
+            n = previous;
+            while (n->lastChild())
+                n = n->lastChild();
+        } else {
+            n = n->parentNode();
+            if (!n)
+                return false;
         }
-        return false;
+        if (n->isElement())
+            return true;
     }
+}
 
-    bool hasDoctypeChildOtherThan(const Node* parent, const Node* other)
-    {
-        for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
-            if (child->isDocumentType() && child != other)
-                return true;
-        }
-        return false;
+unsigned countElementChildren(const Node* node, bool& hasText)
+{
+    unsigned count = 0;
+    hasText = false;
+    for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->isElement())
+            ++count;
+        else if (isTextKind(child))
+            hasText = true;
     }
-
-    // The next node in tree order after node, staying inside root's tree.
-    Node* nextInTreeOrder(const Node* node)
-    {
-        if (node->firstChild())
-            return node->firstChild();
-        for (const Node* n = node; n; n = n->parentNode()) {
-            if (n->nextSibling())
-                return n->nextSibling();
-        }
-        return nullptr;
-    }
-
-    // Whether a doctype comes after child in tree order (its descendants and
-    // everything after it).
-    bool doctypeFollows(const Node* child)
-    {
-        for (Node* n = nextInTreeOrder(child); n; n = nextInTreeOrder(n)) {
-            if (n->isDocumentType())
-                return true;
-        }
-        return false;
-    }
-
-    // Walking backwards in tree order from child (ancestors included) meets an
-    // element.
-    bool elementPrecedes(const Node* child)
-    {
-        const Node* n = child;
-        while (true) {
-            if (Node* previous = n->previousSibling()) {
-                n = previous;
-                while (n->lastChild())
-                    n = n->lastChild();
-            } else {
-                n = n->parentNode();
-                if (!n)
-                    return false;
-            }
-            if (n->isElement())
-                return true;
-        }
-    }
-
-    unsigned countElementChildren(const Node* node, bool& hasText)
-    {
-        unsigned count = 0;
-        hasText = false;
-        for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
-            if (child->isElement())
-                ++count;
-            else if (isTextKind(child))
-                hasText = true;
-        }
-        return count;
-    }
+    return count;
+}
 
 } // namespace
 

@@ -12,14 +12,14 @@ namespace Quendril {
 
 namespace {
 
-    CollectionNameKey* nameKey(String* first, String* second, String* third)
-    {
-        auto* key = new CollectionNameKey;
-        key->first = first;
-        key->second = second;
-        key->third = third;
-        return key;
-    }
+CollectionNameKey* nameKey(String* first, String* second, String* third)
+{
+    auto* key = new CollectionNameKey;
+    key->first = first;
+    key->second = second;
+    key->third = third;
+    return key;
+}
 
 } // namespace
 

@@ -13,12 +13,12 @@ namespace Quendril {
 
 namespace {
 
-    // Computed styles record which changes they depend on (six bits) and which
-    // pseudo-class state values they read. Until the style pass writes those
-    // records a node has none, so only the node itself is marked.
-    unsigned styleDependenceBits(const Node*) { return 0; }
+// Computed styles record which changes they depend on (six bits) and which
+// pseudo-class state values they read. Until the style pass writes those
+// records a node has none, so only the node itself is marked.
+unsigned styleDependenceBits(const Node*) { return 0; }
 
-    uint32_t stylePseudoStateMask(const Node*) { return 0; }
+uint32_t stylePseudoStateMask(const Node*) { return 0; }
 
 } // namespace
 

@@ -24,112 +24,112 @@ namespace Quendril {
 
 namespace {
 
-    bool isElementOrFragment(const Node* node)
-    {
-        return node->isElement() || node->isDocumentFragment();
+bool isElementOrFragment(const Node* node)
+{
+    return node->isElement() || node->isDocumentFragment();
+}
+
+void appendTextContent(const Node* node, StringBuilder& builder)
+{
+    for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->isText())
+            builder.appendString(static_cast<CharacterData*>(child)->data());
+        else if (child->isElement())
+            appendTextContent(child, builder);
     }
+}
 
-    void appendTextContent(const Node* node, StringBuilder& builder)
-    {
-        for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
-            if (child->isText())
-                builder.appendString(static_cast<CharacterData*>(child)->data());
-            else if (child->isElement())
-                appendTextContent(child, builder);
-        }
+bool sameString(String* a, String* b) { return a == b || (a && b && a->equals(b)); }
+
+// Null and the empty string are the same namespace.
+bool sameNamespace(String* a, String* b)
+{
+    bool aEmpty = !a || !a->length();
+    bool bEmpty = !b || !b->length();
+    if (aEmpty || bEmpty)
+        return aEmpty == bEmpty;
+    return a->equals(b);
+}
+
+Node* topmost(const Node* node)
+{
+    const Node* top = node;
+    while (top->parentNode())
+        top = top->parentNode();
+    return const_cast<Node*>(top);
+}
+
+Node* nextInTree(const Node* node, const Node* root)
+{
+    if (node->firstChild())
+        return node->firstChild();
+    for (const Node* n = node; n && n != root; n = n->parentNode()) {
+        if (n->nextSibling())
+            return n->nextSibling();
     }
+    return nullptr;
+}
 
-    bool sameString(String* a, String* b) { return a == b || (a && b && a->equals(b)); }
-
-    // Null and the empty string are the same namespace.
-    bool sameNamespace(String* a, String* b)
-    {
-        bool aEmpty = !a || !a->length();
-        bool bEmpty = !b || !b->length();
-        if (aEmpty || bEmpty)
-            return aEmpty == bEmpty;
-        return a->equals(b);
+bool isAncestorOf(const Node* ancestor, const Node* node)
+{
+    for (Node* up = node->parentNode(); up; up = up->parentNode()) {
+        if (up == ancestor)
+            return true;
     }
+    return false;
+}
 
-    Node* topmost(const Node* node)
-    {
-        const Node* top = node;
-        while (top->parentNode())
-            top = top->parentNode();
-        return const_cast<Node*>(top);
-    }
-
-    Node* nextInTree(const Node* node, const Node* root)
-    {
-        if (node->firstChild())
-            return node->firstChild();
-        for (const Node* n = node; n && n != root; n = n->parentNode()) {
-            if (n->nextSibling())
-                return n->nextSibling();
-        }
+Element* elementFor(const Node* node)
+{
+    if (node->isElement())
+        return static_cast<Element*>(const_cast<Node*>(node));
+    if (node->isAttr())
+        return static_cast<const Attr*>(node)->ownerElement();
+    if (node->isDocument())
+        return static_cast<const Document*>(node)->documentElement();
+    if (node->isDocumentType() || node->isDocumentFragment())
         return nullptr;
-    }
+    return node->parentElement();
+}
 
-    bool isAncestorOf(const Node* ancestor, const Node* node)
-    {
-        for (Node* up = node->parentNode(); up; up = up->parentNode()) {
-            if (up == ancestor)
-                return true;
-        }
-        return false;
+String* locateNamespace(const Node* node, String* prefix)
+{
+    if (!node->isElement()) {
+        Element* element = elementFor(node);
+        return element ? locateNamespace(element, prefix) : nullptr;
     }
+    auto* element = static_cast<const Element*>(node);
+    if (element->namespaceURI() && sameString(element->prefix(), prefix))
+        return element->namespaceURI();
+    String* xmlns = xmlnsNamespaceURI();
+    for (size_t i = 0; i < element->attributeCount(); ++i) {
+        const ElementAttribute& attribute = element->attributeAt(i);
+        if (!sameString(attribute.name.namespaceURI(), xmlns))
+            continue;
+        String* attributePrefix = attribute.name.prefix();
+        if (prefix && attributePrefix && attributePrefix->equals("xmlns")
+            && attribute.name.localName()->equals(prefix))
+            return attribute.value;
+        if (!prefix && !attributePrefix && attribute.name.localName()->equals("xmlns"))
+            return attribute.value;
+    }
+    Element* parent = element->parentElement();
+    return parent ? locateNamespace(parent, prefix) : nullptr;
+}
 
-    Element* elementFor(const Node* node)
-    {
-        if (node->isElement())
-            return static_cast<Element*>(const_cast<Node*>(node));
-        if (node->isAttr())
-            return static_cast<const Attr*>(node)->ownerElement();
-        if (node->isDocument())
-            return static_cast<const Document*>(node)->documentElement();
-        if (node->isDocumentType() || node->isDocumentFragment())
-            return nullptr;
-        return node->parentElement();
+String* locatePrefix(const Element* element, String* namespaceURI)
+{
+    if (sameString(element->namespaceURI(), namespaceURI) && element->prefix())
+        return element->prefix();
+    for (size_t i = 0; i < element->attributeCount(); ++i) {
+        const ElementAttribute& attribute = element->attributeAt(i);
+        if (attribute.name.prefix() && attribute.name.prefix()->equals("xmlns")
+            && attribute.value->equals(namespaceURI))
+            return attribute.name.localName();
     }
-
-    String* locateNamespace(const Node* node, String* prefix)
-    {
-        if (!node->isElement()) {
-            Element* element = elementFor(node);
-            return element ? locateNamespace(element, prefix) : nullptr;
-        }
-        auto* element = static_cast<const Element*>(node);
-        if (element->namespaceURI() && sameString(element->prefix(), prefix))
-            return element->namespaceURI();
-        String* xmlns = xmlnsNamespaceURI();
-        for (size_t i = 0; i < element->attributeCount(); ++i) {
-            const ElementAttribute& attribute = element->attributeAt(i);
-            if (!sameString(attribute.name.namespaceURI(), xmlns))
-                continue;
-            String* attributePrefix = attribute.name.prefix();
-            if (prefix && attributePrefix && attributePrefix->equals("xmlns")
-                && attribute.name.localName()->equals(prefix))
-                return attribute.value;
-            if (!prefix && !attributePrefix && attribute.name.localName()->equals("xmlns"))
-                return attribute.value;
-        }
-        Element* parent = element->parentElement();
-        return parent ? locateNamespace(parent, prefix) : nullptr;
-    }
-
-    String* locatePrefix(const Element* element, String* namespaceURI)
-    {
-        if (sameString(element->namespaceURI(), namespaceURI) && element->prefix())
-            return element->prefix();
-        for (size_t i = 0; i < element->attributeCount(); ++i) {
-            const ElementAttribute& attribute = element->attributeAt(i);
-            if (attribute.name.prefix() && attribute.name.prefix()->equals("xmlns")
-                && attribute.value->equals(namespaceURI))
-                return attribute.name.localName();
-        }
-        Element* parent = element->parentElement();
-        return parent ? locatePrefix(parent, namespaceURI) : nullptr;
-    }
+    Element* parent = element->parentElement();
+    return parent ? locatePrefix(parent, namespaceURI) : nullptr;
+}
 
 } // namespace
 
@@ -492,14 +492,14 @@ Node* Node::convertNodesIntoNode(const NodeOrString* arguments, size_t count)
 
 namespace {
 
-    bool isAmong(const Node* node, const Node::NodeOrString* arguments, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i) {
-            if (arguments[i].node == node)
-                return true;
-        }
-        return false;
+bool isAmong(const Node* node, const Node::NodeOrString* arguments, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (arguments[i].node == node)
+            return true;
     }
+    return false;
+}
 
 } // namespace
 
