@@ -215,8 +215,9 @@ bool EventTarget::fullDispatch(Event* event)
             if (entry->handleDefaultEvent(event))
                 break;
         }
-    } else if (isNode()) {
-        Document* document = static_cast<Node*>(this)->document();
+    } else if (isNode() || isWindow()) {
+        Document* document
+            = isNode() ? static_cast<Node*>(this)->document() : static_cast<Window*>(this)->document();
         BrowsingContext* context = document ? document->browsingContext() : nullptr;
         if (context && event->m_type->equals("keydown"))
             context->setFlags(BrowsingContext::KeydownCanceled);

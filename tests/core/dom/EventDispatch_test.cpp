@@ -6,6 +6,7 @@
 #include "core/dom/EventListener.h"
 #include "core/dom/EventTargetWithExecutionContext.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/dom/ExecutionContext.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 
@@ -35,6 +36,33 @@ public:
 private:
     std::vector<std::string>* m_log;
     bool m_handles;
+};
+
+// An element with checkbox-style activation: logs each activation hook.
+class ActivationElement final : public HTMLElement {
+public:
+    ActivationElement(Document* document, std::vector<std::string>* log)
+        : HTMLElement(document, String::fromASCII("input"))
+        , m_log(log)
+    {
+    }
+    bool hasActivationBehavior() const override { return true; }
+    void legacyPreActivationBehavior() override { m_log->push_back("pre-activation"); }
+    void activationBehavior() override { m_log->push_back("activation"); }
+    void legacyCanceledActivationBehavior() override { m_log->push_back("canceled-activation"); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+// Stands for the UI events, which alone trigger activation.
+class TestUIEvent final : public Event {
+public:
+    TestUIEvent(ExecutionContext* context, const char* type)
+        : Event(context, String::fromASCII(type), EventInit(true, true))
+    {
+    }
+    bool isUIEvent() const override { return true; }
 };
 
 class EventDispatchTest : public DOMFixture {
@@ -69,7 +97,7 @@ public:
                 return Kestrone::Value();
             }));
     }
-    void listenBoth(Node* node, const std::string& name)
+    void listenBoth(EventTarget* node, const std::string& name)
     {
         node->addEventListener(str("ping"), logger(name + "+c"), true);
         node->addEventListener(str("ping"), logger(name + "+b"), false);
@@ -403,6 +431,49 @@ TEST_F(EventDispatchTest, CanceledKeyEventsMarkTheBrowsingContext)
             document()->executionContext(), str(entry.type), EventInit(true, entry.canceled)));
         EXPECT_EQ(context->flags() & marks, entry.expected) << entry.type;
     }
+}
+
+// A UI click activates the nearest node with activation behaviour on its
+// way up (a text node inside it included), after its listeners ran; a
+// canceled click runs the canceled hook instead. Other events do not.
+TEST_F(EventDispatchTest, ClicksRunActivationBehaviour)
+{
+    auto* control = new ActivationElement(document(), &log);
+    body->appendChild(control);
+    Node* label = control->appendChild(text("label"));
+    body->addEventListener(str("click"), logger("body"), false);
+    ExecutionContext* context = document()->executionContext();
+
+    label->dispatchEvent(new TestUIEvent(context, "click"));
+    EXPECT_EQ(joined(), "pre-activation body@bubble activation");
+
+    log.clear();
+    control->addEventListener(str("click"), logger("cancel", [](Event* e) { e->preventDefault(); }), false);
+    control->dispatchEvent(new TestUIEvent(context, "click"));
+    EXPECT_EQ(joined(), "pre-activation cancel@target body@bubble canceled-activation");
+
+    log.clear();
+    control->dispatchEvent(new TestUIEvent(context, "mousedown"));
+    control->dispatchEvent(new Event(context, str("click"), EventInit(true, true)));
+    EXPECT_EQ(joined(), "cancel@target body@bubble");
+}
+
+// A document's window comes after it on the path: first to capture, last
+// to bubble. A window target has a path of itself alone.
+TEST_F(EventDispatchTest, TheWindowEndsTheDocumentsPath)
+{
+    auto* window = new Window(nullptr, ResourceURL::create(str("http://example.com/")));
+    Document* shown = window->document();
+    shown->executionContext()->setScriptBindingInstance(&instance());
+    Node* root = shown->appendChild(new HTMLElement(shown, str("html")));
+    listenBoth(window, "window");
+    listenBoth(shown, "document");
+    root->dispatchEvent(new Event(shown->executionContext(), str("ping"), EventInit(true, false)));
+    EXPECT_EQ(joined(), "window+c@capture document+c@capture document+b@bubble window+b@bubble");
+
+    log.clear();
+    window->dispatchEvent(new Event(shown->executionContext(), str("ping"), EventInit(true, false)));
+    EXPECT_EQ(joined(), "window+c@target window+b@target");
 }
 
 } // namespace
