@@ -172,8 +172,7 @@ void Node::checkCommonValidity(Node* node, Node* child)
     if ((isTextKind(node) && isDocument()) || (node->isDocumentType() && !isDocument()))
         throwException(DOMException::HierarchyRequestError,
             "Either node is a Text node and parent is a document, or node is a doctype and parent "
-            "is not a "
-            "document.");
+            "is not a document.");
 }
 
 void Node::ensurePreInsertionValidity(Node* node, Node* child)
@@ -190,25 +189,21 @@ void Node::ensurePreInsertionValidity(Node* node, Node* child)
                     || (child && doctypeFollows(child)))))
             throwException(DOMException::HierarchyRequestError,
                 "If node has more than one element child or has a Text node child. Otherwise, if "
-                "node has one "
-                "element child and either parent has an element child, child is a doctype, or "
-                "child is not null "
-                "and a doctype is following child.");
+                "node has one element child and either parent has an element child, child is a "
+                "doctype, or child is not null and a doctype is following child.");
     } else if (node->isElement()) {
         if (hasElementChildOtherThan(this, nullptr) || (child && child->isDocumentType())
             || (child && doctypeFollows(child)))
             throwException(DOMException::HierarchyRequestError,
                 "parent has an element child, child is a doctype, or child is not null and a "
-                "doctype is "
-                "following child.");
+                "doctype is following child.");
     } else if (node->isDocumentType()) {
         if (hasDoctypeChildOtherThan(this, nullptr)
             || (!child && hasElementChildOtherThan(this, nullptr))
             || (child && elementPrecedes(child)))
             throwException(DOMException::HierarchyRequestError,
                 "parent has a doctype child, child is non-null and an element is preceding child, "
-                "or child is "
-                "null and parent has an element child.");
+                "or child is null and parent has an element child.");
     }
 }
 
@@ -243,8 +238,7 @@ void Node::ensureReplaceValidity(Node* node, Node* child)
         if (hasDoctypeChildOtherThan(this, child) || elementPrecedes(child))
             throwException(DOMException::HierarchyRequestError,
                 "parent has a doctype child, child is non-null and an element is preceding child, "
-                "or child is "
-                "null and parent has an element child.");
+                "or child is null and parent has an element child.");
     }
 }
 

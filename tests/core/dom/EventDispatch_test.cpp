@@ -132,16 +132,14 @@ TEST_F(EventDispatchTest, PhasesRunInCaptureTargetBubbleOrder)
     } cases[] = {
         { "bubbling at an element", &EventDispatchTest::div, true,
             "document+c@capture html+c@capture body+c@capture div+c@target div+b@target "
-            "body+b@bubble html+b@bubble "
-            "document+b@bubble" },
+            "body+b@bubble html+b@bubble document+b@bubble" },
         { "not bubbling", &EventDispatchTest::div, false,
             "document+c@capture html+c@capture body+c@capture div+c@target div+b@target" },
         // The text node is not on the path: its parent element is entry 0,
         // which gets neither capture nor bubble calls.
         { "at a text node", &EventDispatchTest::leaf, true,
             "document+c@capture html+c@capture body+c@capture leaf+c@target leaf+b@target "
-            "body+b@bubble "
-            "html+b@bubble document+b@bubble" },
+            "body+b@bubble html+b@bubble document+b@bubble" },
     };
     for (const auto& entry : cases) {
         // A fresh tree for each case.

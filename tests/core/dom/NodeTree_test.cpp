@@ -18,6 +18,16 @@ class NodeTreeTest : public DOMFixture {
 public:
     DocumentType* doctype() { return new DocumentType(document(), str("html"), nullptr, nullptr); }
     DocumentFragment* fragment() { return new DocumentFragment(document()); }
+    Comment* comment() { return new Comment(document(), str("c")); }
+    DocumentFragment* fragmentOf(std::initializer_list<Node*> children)
+    {
+        DocumentFragment* result = fragment();
+        for (Node* child : children)
+            result->appendChild(child);
+        return result;
+    }
+    // A node whose parent is some other element.
+    Node* childOfAnother() { return element("a")->appendChild(element("b")); }
     // A fresh document with a doctype and an html element.
     Document* documentWithDoctypeAndRoot()
     {
@@ -48,22 +58,38 @@ public:
     }
 };
 
-// Every validity failure with its code and message; nothing changes.
+// The longer messages, each shared by several cases.
+const std::string notInsertable = "3: Node is not a DocumentFragment, DocumentType, Element, Text, "
+                                  "ProcessingInstruction, or Comment.";
+const std::string textOrDoctype
+    = "3: Either node is a Text node and parent is a document, or node is a doctype "
+      "and parent is not a document.";
+const std::string elementIntoDocument
+    = "3: parent has an element child, child is a doctype, or child is not null "
+      "and a doctype is following child.";
+const std::string doctypeIntoDocument
+    = "3: parent has a doctype child, child is non-null and an element is "
+      "preceding child, or child is null and parent has an element child.";
+const std::string fragmentIntoDocument
+    = "3: If node has more than one element child or has a Text node child. Otherwise, if node has "
+      "one element child and either parent has an element child, child is a doctype, or child is "
+      "not null and a doctype is following child.";
+
+// Every validity failure with its code and message.
 TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
 {
+    using Operation = std::function<void(NodeTreeTest&)>;
     struct Case {
         const char* what;
-        std::function<void(NodeTreeTest&)> operation;
-        const char* expected;
+        Operation operation;
+        std::string expected;
     };
     const Case cases[] = {
         { "append to a text node",
             [](NodeTreeTest& t) { t.text("a")->appendChild(t.element("b")); },
             "3: This node type does not support this method." },
         { "insert under a comment",
-            [](NodeTreeTest& t) {
-                (new Comment(t.document(), t.str("c")))->insertBefore(t.element("b"), nullptr);
-            },
+            [](NodeTreeTest& t) { t.comment()->insertBefore(t.element("b"), nullptr); },
             "3: Parent is not a Document, DocumentFragment, or Element node." },
         { "insert a null node",
             [](NodeTreeTest& t) { t.element("a")->insertBefore(nullptr, nullptr); },
@@ -71,8 +97,7 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
         { "append an ancestor",
             [](NodeTreeTest& t) {
                 auto* outer = t.element("a");
-                auto* inner = outer->appendChild(t.element("b"));
-                inner->appendChild(outer);
+                outer->appendChild(t.element("b"))->appendChild(outer);
             },
             "3: Node is a host-including inclusive ancestor of parent." },
         { "append a node to itself",
@@ -83,111 +108,80 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
             "3: Node is a host-including inclusive ancestor of parent." },
         { "insert before another parent's child",
             [](NodeTreeTest& t) {
-                auto* other = t.element("a");
-                auto* child = other->appendChild(t.element("b"));
-                t.element("c")->insertBefore(t.element("d"), child);
+                t.element("c")->insertBefore(t.element("d"), t.childOfAnother());
             },
             "8: Child is not null and its parent is not parent." },
         { "replace another parent's child",
             [](NodeTreeTest& t) {
-                auto* other = t.element("a");
-                auto* child = other->appendChild(t.element("b"));
-                t.element("c")->replaceChild(t.element("d"), child);
+                t.element("c")->replaceChild(t.element("d"), t.childOfAnother());
             },
             "8: Child is not null and its parent is not parent." },
         { "append a document",
             [](NodeTreeTest& t) { t.element("a")->appendChild(new Document(nullptr, nullptr)); },
-            "3: Node is not a DocumentFragment, DocumentType, Element, Text, "
-            "ProcessingInstruction, or Comment." },
+            notInsertable },
         { "append text to a document",
-            [](NodeTreeTest& t) { t.document()->appendChild(t.text("x")); },
-            "3: Either node is a Text node and parent is a document, or node is a doctype and "
-            "parent is not a "
-            "document." },
+            [](NodeTreeTest& t) { t.document()->appendChild(t.text("x")); }, textOrDoctype },
         { "append a doctype to an element",
-            [](NodeTreeTest& t) { t.element("a")->appendChild(t.doctype()); },
-            "3: Either node is a Text node and parent is a document, or node is a doctype and "
-            "parent is not a "
-            "document." },
+            [](NodeTreeTest& t) { t.element("a")->appendChild(t.doctype()); }, textOrDoctype },
         { "second element under a document",
             [](NodeTreeTest& t) { t.documentWithDoctypeAndRoot()->appendChild(t.element("b")); },
-            "3: parent has an element child, child is a doctype, or child is not null and a "
-            "doctype is following "
-            "child." },
+            elementIntoDocument },
         { "element before the doctype",
             [](NodeTreeTest& t) {
                 auto* fresh = new Document(nullptr, nullptr);
-                Node* type = fresh->appendChild(t.doctype());
-                fresh->insertBefore(t.element("html"), type);
+                fresh->insertBefore(t.element("html"), fresh->appendChild(t.doctype()));
             },
-            "3: parent has an element child, child is a doctype, or child is not null and a "
-            "doctype is following "
-            "child." },
+            elementIntoDocument },
         { "second doctype",
             [](NodeTreeTest& t) {
                 t.documentWithDoctypeAndRoot()->insertBefore(t.doctype(), nullptr);
             },
-            "3: parent has a doctype child, child is non-null and an element is preceding child, "
-            "or child is null "
-            "and parent has an element child." },
+            doctypeIntoDocument },
         { "doctype after the element",
             [](NodeTreeTest& t) {
                 auto* fresh = new Document(nullptr, nullptr);
                 fresh->appendChild(t.element("html"));
-                Node* comment = fresh->appendChild(new Comment(fresh, t.str("c")));
-                fresh->insertBefore(t.doctype(), comment);
+                fresh->insertBefore(t.doctype(), fresh->appendChild(t.comment()));
             },
-            "3: parent has a doctype child, child is non-null and an element is preceding child, "
-            "or child is null "
-            "and parent has an element child." },
+            doctypeIntoDocument },
         { "fragment with text into a document",
             [](NodeTreeTest& t) {
-                auto* f = t.fragment();
-                f->appendChild(t.text("x"));
-                (new Document(nullptr, nullptr))->appendChild(f);
+                (new Document(nullptr, nullptr))->appendChild(t.fragmentOf({ t.text("x") }));
             },
-            "3: If node has more than one element child or has a Text node child. Otherwise, if "
-            "node has one "
-            "element child and either parent has an element child, child is a doctype, or child is "
-            "not null and a "
-            "doctype is following child." },
+            fragmentIntoDocument },
         { "fragment with two elements into a document",
             [](NodeTreeTest& t) {
-                auto* f = t.fragment();
-                f->appendChild(t.element("a"));
-                f->appendChild(t.element("b"));
-                (new Document(nullptr, nullptr))->appendChild(f);
+                (new Document(nullptr, nullptr))
+                    ->appendChild(t.fragmentOf({ t.element("a"), t.element("b") }));
             },
-            "3: If node has more than one element child or has a Text node child. Otherwise, if "
-            "node has one "
-            "element child and either parent has an element child, child is a doctype, or child is "
-            "not null and a "
-            "doctype is following child." },
+            fragmentIntoDocument },
         { "replace with a fragment holding text",
             [](NodeTreeTest& t) {
                 Document* fresh = t.documentWithDoctypeAndRoot();
-                auto* f = t.fragment();
-                f->appendChild(t.text("x"));
-                fresh->replaceChild(f, fresh->lastChild());
+                fresh->replaceChild(t.fragmentOf({ t.text("x") }), fresh->lastChild());
             },
             "3: node has a Text node child." },
         { "replace with a fragment of two elements",
             [](NodeTreeTest& t) {
                 Document* fresh = t.documentWithDoctypeAndRoot();
-                auto* f = t.fragment();
-                f->appendChild(t.element("a"));
-                f->appendChild(t.element("b"));
-                fresh->replaceChild(f, fresh->lastChild());
+                fresh->replaceChild(
+                    t.fragmentOf({ t.element("a"), t.element("b") }), fresh->lastChild());
             },
             "3: node has more than one element child." },
         { "replace the doctype with a one-element fragment",
             [](NodeTreeTest& t) {
                 Document* fresh = t.documentWithDoctypeAndRoot();
-                auto* f = t.fragment();
-                f->appendChild(t.element("a"));
-                fresh->replaceChild(f, fresh->firstChild());
+                fresh->replaceChild(t.fragmentOf({ t.element("a") }), fresh->firstChild());
             },
             "3: node has one element child and parent hasan element child that is not child." },
+        { "replace a comment before the doctype with a one-element fragment",
+            [](NodeTreeTest& t) {
+                auto* fresh = new Document(nullptr, nullptr);
+                Node* comment = fresh->appendChild(t.comment());
+                fresh->appendChild(t.doctype());
+                fresh->replaceChild(t.fragmentOf({ t.element("a") }), comment);
+            },
+            "3: node has one element child and doctypeis following child." },
         { "replace the doctype with an element",
             [](NodeTreeTest& t) {
                 Document* fresh = t.documentWithDoctypeAndRoot();
@@ -197,7 +191,7 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
         { "replace a comment before the doctype with an element",
             [](NodeTreeTest& t) {
                 auto* fresh = new Document(nullptr, nullptr);
-                Node* comment = fresh->appendChild(new Comment(fresh, t.str("c")));
+                Node* comment = fresh->appendChild(t.comment());
                 fresh->appendChild(t.doctype());
                 fresh->replaceChild(t.element("a"), comment);
             },
@@ -207,9 +201,7 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
                 Document* fresh = t.documentWithDoctypeAndRoot();
                 fresh->replaceChild(t.doctype(), fresh->lastChild());
             },
-            "3: parent has a doctype child, child is non-null and an element is preceding child, "
-            "or child is null "
-            "and parent has an element child." },
+            doctypeIntoDocument },
         { "remove a non-child",
             [](NodeTreeTest& t) { t.element("a")->removeChild(t.element("b")); },
             "8: Child's parent is not parent." },
@@ -221,9 +213,7 @@ TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
 TEST_F(NodeTreeTest, FailedChecksLeaveTheTreeUnchanged)
 {
     Document* fresh = documentWithDoctypeAndRoot();
-    auto* f = fragment();
-    f->appendChild(element("a"));
-    f->appendChild(element("b"));
+    DocumentFragment* f = fragmentOf({ element("a"), element("b") });
     EXPECT_NE(failure([&] { fresh->appendChild(f); }), "no exception");
     EXPECT_EQ(childNames(fresh), "html html");
     EXPECT_EQ(childNames(f), "A B");
