@@ -216,8 +216,8 @@ bool EventTarget::fullDispatch(Event* event)
                 break;
         }
     } else if (isNode() || isWindow()) {
-        Document* document
-            = isNode() ? static_cast<Node*>(this)->document() : static_cast<Window*>(this)->document();
+        Document* document = isNode() ? static_cast<Node*>(this)->document()
+                                      : static_cast<Window*>(this)->document();
         BrowsingContext* context = document ? document->browsingContext() : nullptr;
         if (context && event->m_type->equals("keydown"))
             context->setFlags(BrowsingContext::KeydownCanceled);

@@ -5,8 +5,8 @@
 #include "core/dom/Event.h"
 #include "core/dom/EventListener.h"
 #include "core/dom/EventTargetWithExecutionContext.h"
-#include "core/dom/ShadowRoot.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/ShadowRoot.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 
@@ -446,7 +446,8 @@ TEST_F(EventDispatchTest, ClicksRunActivationBehaviour)
     EXPECT_EQ(joined(), "pre-activation body@bubble activation");
 
     log.clear();
-    control->addEventListener(str("click"), logger("cancel", [](Event* e) { e->preventDefault(); }), false);
+    control->addEventListener(
+        str("click"), logger("cancel", [](Event* e) { e->preventDefault(); }), false);
     control->dispatchEvent(new TestUIEvent(context, "click"));
     EXPECT_EQ(joined(), "pre-activation cancel@target body@bubble canceled-activation");
 
@@ -470,7 +471,8 @@ TEST_F(EventDispatchTest, TheWindowEndsTheDocumentsPath)
     EXPECT_EQ(joined(), "window+c@capture document+c@capture document+b@bubble window+b@bubble");
 
     log.clear();
-    window->dispatchEvent(new Event(shown->executionContext(), str("ping"), EventInit(true, false)));
+    window->dispatchEvent(
+        new Event(shown->executionContext(), str("ping"), EventInit(true, false)));
     EXPECT_EQ(joined(), "window+c@target window+b@target");
 }
 
