@@ -8,7 +8,46 @@
 #include "core/util/String.h"
 #include "platform/loader/ResourceURL.h"
 
+#include <gc/gc_typed.h>
+
+#include <cstddef>
+#include <new>
+
 namespace Quendril {
+
+struct ExecutionContextLayout {
+    static GC_descr descriptor()
+    {
+        static_assert(std::is_standard_layout<ExecutionContext>::value, "offsets of the traced fields");
+        static const size_t pointerOffsets[] = {
+            offsetof(ExecutionContext, m_globalScope),
+            offsetof(ExecutionContext, m_document),
+            offsetof(ExecutionContext, m_scriptBindingInstance),
+            offsetof(ExecutionContext, m_url),
+            offsetof(ExecutionContext, m_referrer),
+            offsetof(ExecutionContext, m_baseURL),
+            // The first word of each array is its collected block.
+            offsetof(ExecutionContext, m_resourceRequests),
+            offsetof(ExecutionContext, m_activeResourceRequests),
+            offsetof(ExecutionContext, m_characterSet),
+            offsetof(ExecutionContext, m_securityOrigin),
+            offsetof(ExecutionContext, m_contentSecurityPolicy),
+        };
+        GC_word bitmap[GC_BITMAP_SIZE(ExecutionContext)] = { 0 };
+        for (size_t offset : pointerOffsets)
+            GC_set_bit(bitmap, offset / sizeof(GC_word));
+        return GC_make_descriptor(bitmap, GC_WORD_LEN(ExecutionContext));
+    }
+};
+
+void* ExecutionContext::operator new(size_t size)
+{
+    static const GC_descr descriptor = ExecutionContextLayout::descriptor();
+    void* block = GC_malloc_explicitly_typed(size, descriptor);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
 
 ExecutionContext::ExecutionContext(Window* globalScope, ScriptBindingInstance* instance,
     ResourceURL* url, String* characterSet, Document* document, int32_t kind)

@@ -29,6 +29,11 @@ public:
     ExecutionContext(Window* globalScope, ScriptBindingInstance*, ResourceURL* url,
         String* characterSet, Document*, int32_t kind);
 
+    // Collected with a precise layout: the pointer fields are traced, the
+    // kind and the time origin are not.
+    static void* operator new(size_t);
+    static void operator delete(void* block) { GC_FREE(block); }
+
     Document* document() const { return m_document; }
     Window* globalScope() const { return m_globalScope; }
     ScriptBindingInstance* scriptBindingInstance() const { return m_scriptBindingInstance; }
@@ -71,6 +76,7 @@ public:
     void clearActiveResourceRequests();
 
 private:
+    friend struct ExecutionContextLayout;
     struct ActiveRequest {
         ResourceRequest* request;
         uint32_t count;

@@ -1,6 +1,8 @@
 #include "DOMTestSupport.h"
 
 #include "core/dom/Event.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/SecurityOrigin.h"
 #include "core/dom/EventListener.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/NodeList.h"
@@ -35,6 +37,9 @@ public:
                 })),
                 false);
         }
+        ExecutionContext* context = document()->executionContext();
+        context->setBaseURL(ResourceURL::create(String::fromASCII("http://example.com/base/")));
+        context->setReferrer(ResourceURL::create(String::fromASCII("http://referrer.example/")));
         // Fill the caches.
         document()->getElementsByClassName(str("3"))->length();
         list->childNodes()->length();
@@ -46,6 +51,10 @@ public:
             void* block = GC_MALLOC(48);
             static_cast<char*>(block)[0] = 1;
         }
+        // URLs are typed allocations of their own kind: reuse their blocks too.
+        String* text = String::fromASCII("http://churn.example/");
+        for (int i = 0; i < 2000; ++i)
+            ResourceURL::create(text);
     }
 };
 
@@ -70,6 +79,13 @@ TEST_F(CollectedStorageTest, TreeListenersAndCollectionsSurviveCollections)
     }
     EXPECT_EQ(index, 200);
     EXPECT_EQ(calls, 200u);
+
+    // The execution context traces exactly its pointer fields.
+    ExecutionContext* context = document()->executionContext();
+    EXPECT_EQ(context->baseURL()->urlString()->toUTF8String(), "http://example.com/base/");
+    EXPECT_EQ(context->referrer()->toUTF8String(), "http://referrer.example/");
+    EXPECT_EQ(context->securityOrigin()->toString()->toUTF8String(), "http://example.com");
+    EXPECT_EQ(context->characterSet()->toUTF8String(), "UTF-8");
 }
 
 } // namespace
