@@ -23,6 +23,8 @@ void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, Ref
 {
     m_window = new Window(this, url);
     Document* document = m_window->document();
+    // The window's document is the one shown in the view.
+    document->setRenderedInView(true);
     document->startLoading(referrer);
     if (HistoryManager* history = sessionHistory()) {
         if (action == HistoryPush)
@@ -62,6 +64,21 @@ void BrowsingContext::onIdle()
 {
     if (Document* document = this->document())
         document->onIdle();
+}
+
+void BrowsingContext::markDirty(uint16_t bits)
+{
+    if ((m_flags & bits) == bits)
+        return;
+    m_flags |= bits;
+    setNeedsRendering();
+    registerForLayout();
+}
+
+void BrowsingContext::setNeedsRendering()
+{
+    if (m_view)
+        m_view->setNeedsRendering();
 }
 
 } // namespace Quendril

@@ -1,9 +1,9 @@
-// The window of one document in a browsing context. For now it holds its
-// document and its size in CSS pixels; the script-facing members join it
-// with the bindings.
+// The window of one document in a browsing context: an event target that
+// holds its document and its size in CSS pixels; the script-facing members
+// join it with the bindings.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "core/dom/EventTarget.h"
 
 #include <cstdint>
 
@@ -13,9 +13,14 @@ class BrowsingContext;
 class Document;
 class ResourceURL;
 
-class Window : public Collected {
+class Window : public EventTarget {
 public:
     Window(BrowsingContext*, ResourceURL* url);
+
+    QUENDRIL_WRAPPER_OF(Window)
+    // The window's wrapper is its global object: it is its own holder.
+    bool isOwnHolder() const override { return true; }
+    ExecutionContext* executionContext() const override;
 
     BrowsingContext* browsingContext() const { return m_context; }
     Document* document() const { return m_document; }
