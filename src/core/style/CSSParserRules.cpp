@@ -322,17 +322,32 @@ String* CSSParser::parseImportURL()
     return parseURLFunctionText(candidate.data(), candidate.size());
 }
 
+namespace {
+
+// For @import and @namespace, at their keyword: whether the statement ends
+// with a ";" (rather than a block or the end). If so the parser is back on
+// the keyword with a mark set there; otherwise the token that ends the
+// statement waits to be read again and no mark is left.
+bool beginStatementEndingInSemicolon(CSSParser& parser)
+{
+    parser.markPosition();
+    if (findStatementEnd(parser) != ';') {
+        parser.putBackToken();
+        parser.dropMark();
+        return false;
+    }
+    parser.rewindToMark();
+    parser.markPosition();
+    return true;
+}
+
+} // namespace
+
 StyleRuleImport* CSSParser::parseImportRule()
 {
-    markPosition();
-    if (findStatementEnd(*this) != ';') {
-        putBackToken();
-        dropMark();
+    if (!beginStatementEndingInSemicolon(*this))
         return nullptr;
-    }
-    rewindToMark();
-    // Kept so that a statement without a URL is skipped from the keyword.
-    markPosition();
+    // The mark lets a statement without a URL be skipped from the keyword.
     String* url = parseImportURL();
     if (!url) {
         rewindToMark();
@@ -351,14 +366,8 @@ StyleRuleImport* CSSParser::parseImportRule()
 
 StyleRuleNamespace* CSSParser::parseNamespaceRule()
 {
-    markPosition();
-    if (findStatementEnd(*this) != ';') {
-        putBackToken();
-        dropMark();
+    if (!beginStatementEndingInSemicolon(*this))
         return nullptr;
-    }
-    rewindToMark();
-    markPosition();
     CSSToken* token = advance(true);
     String* prefix = String::emptyString;
     if (isType(token, CSSToken::IdentToken))

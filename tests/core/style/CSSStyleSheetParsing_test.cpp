@@ -465,3 +465,21 @@ TEST_F(CSSStyleSheetParsingTest, SingleRuleMode)
         EXPECT_EQ(rules.size(), test.count) << test.text;
     }
 }
+
+// Rules, selectors and declarations made while collections run stay intact:
+// everything the tree holds is reachable through collected memory.
+TEST_F(CSSStyleSheetParsingTest, RuleTreeSurvivesCollections)
+{
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string n = std::to_string(i);
+        text += "@media print { .c" + n + " > #i" + n + ":not(.x" + n + ") { color: red } } ";
+        expected += "@media print { \n  .c" + n + " > #i" + n + ":not(.x" + n + ") { color: red; }\n }\n";
+    }
+    GC_word collectionsBefore = GC_get_gc_no();
+    CSSStyleSheet* sheet = parsedSheet(text);
+    EXPECT_GT(GC_get_gc_no(), collectionsBefore);
+    GC_gcollect();
+    EXPECT_EQ(sheet->rulesText()->toUTF8String(), expected);
+}
