@@ -6,6 +6,12 @@
 //   css-tokens -d TEXT     parses TEXT as a declaration list (a style
 //                          attribute) and prints it back as cssText
 //   css-tokens -D FILE     the same for the text of a file ("-": standard input)
+//   css-tokens -s TEXT     parses TEXT as a style sheet and prints its rule
+//                          tree, one top-level rule's cssText per line
+//   css-tokens -S FILE     the same for the text of a file ("-": standard input)
+//   css-tokens -q TEXT     parses TEXT as a selector list and prints each
+//                          complex selector with its specificity (or
+//                          "invalid")
 //
 // Each line: the token type, then for tokens with text the text in double
 // quotes (escaping quotes, backslashes and control characters), then for
@@ -13,6 +19,7 @@
 // has a fraction.
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleDeclaration.h"
+#include "core/style/CSSStyleSheet.h"
 #include "core/style/CSSUnits.h"
 #include "core/util/String.h"
 
@@ -90,7 +97,9 @@ std::string quoted(const std::string& utf8)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: css-tokens [FILE | -] | css-tokens -e TEXT | css-tokens -d TEXT | css-tokens -D FILE\n");
+    std::fprintf(stderr,
+        "usage: css-tokens [FILE | -] | css-tokens -e TEXT | css-tokens -d TEXT | css-tokens -D FILE\n"
+        "       css-tokens -s TEXT | css-tokens -S FILE | css-tokens -q TEXT\n");
     return 2;
 }
 
@@ -122,6 +131,34 @@ int printDeclarations(const std::string& text)
     return 0;
 }
 
+int printStyleSheet(const std::string& text)
+{
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+    CSSStyleSheet* sheet = new CSSStyleSheet(nullptr, String::fromUTF8(text.data(), text.size()));
+    sheet->parseIfNeeded();
+    std::printf("%s", sheet->rulesText()->toUTF8String().c_str());
+    return 0;
+}
+
+int printSelectors(const std::string& text)
+{
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+    CSSParser parser(nullptr);
+    CSSTokenRef first(parser.startTokenizer(String::fromUTF8(text.data(), text.size())));
+    CSSSelectorVector selectors;
+    bool ok;
+    parser.parseSelectorList(selectors, ok);
+    if (!ok || parser.currentToken()->type() != CSSToken::EndOfInputToken) {
+        std::printf("invalid\n");
+        return 0;
+    }
+    for (CSSSelectorList* selector : selectors)
+        std::printf("%s specificity=0x%06x\n", selector->selectorText()->toUTF8String().c_str(), selector->specificity());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,6 +171,15 @@ int main(int argc, char** argv)
             return 1;
         return printDeclarations(text);
     }
+    if (argc == 3 && !std::strcmp(argv[1], "-s"))
+        return printStyleSheet(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "-S")) {
+        if (!readFile(argv[2], text))
+            return 1;
+        return printStyleSheet(text);
+    }
+    if (argc == 3 && !std::strcmp(argv[1], "-q"))
+        return printSelectors(argv[2]);
     if (argc == 3 && !std::strcmp(argv[1], "-e")) {
         text = argv[2];
     } else if (argc == 1 || (argc == 2 && !std::strcmp(argv[1], "-"))) {
