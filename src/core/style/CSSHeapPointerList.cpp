@@ -42,24 +42,27 @@ void CSSHeapPointerList::append(void* object)
     data[count++] = object;
 }
 
-void CSSHeapPointerList::removeFirst(void* object)
+void CSSHeapPointerList::removeAll(void* object)
 {
+    uint64_t kept = 0;
     for (uint64_t i = 0; i < count; ++i) {
         if (data[i] != object)
-            continue;
-        std::memmove(data + i, data + i + 1, (count - i - 1) * sizeof(void*));
-        data[--count] = nullptr;
-        if (!count) {
-            clear();
-        } else if (count < capacity / 2) {
-            uint64_t newCapacity = cssGrowthCapacity(count);
-            void** block = allocatePointers(newCapacity);
-            std::memcpy(block, data, count * sizeof(void*));
-            GC_FREE(data);
-            data = block;
-            capacity = newCapacity;
-        }
+            data[kept++] = data[i];
+    }
+    if (kept == count)
         return;
+    for (uint64_t i = kept; i < count; ++i)
+        data[i] = nullptr;
+    count = kept;
+    if (!count) {
+        clear();
+    } else if (count < capacity / 2) {
+        uint64_t newCapacity = cssGrowthCapacity(count);
+        void** block = allocatePointers(newCapacity);
+        std::memcpy(block, data, count * sizeof(void*));
+        GC_FREE(data);
+        data = block;
+        capacity = newCapacity;
     }
 }
 

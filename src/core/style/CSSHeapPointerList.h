@@ -15,9 +15,9 @@ struct CSSHeapPointerList {
 
     // Grows to the smallest power of two strictly greater than the new count.
     void append(void* object);
-    // Removes the first occurrence, keeping the order of the rest; shrinks
+    // Removes every occurrence, keeping the order of the rest; shrinks
     // below half the capacity and frees the storage when empty.
-    void removeFirst(void* object);
+    void removeAll(void* object);
     void clear();
     // Replaces the contents with a copy of other's.
     void copyFrom(const CSSHeapPointerList& other);
