@@ -104,9 +104,11 @@ void splitValueTokens(CSSValueTokenList& out, const char* text, size_t length)
 
 namespace {
 
-// Substitutes one reference text and appends the tokens of the result,
-// each followed by one space. False when the text is no valid reference.
-bool appendSubstituted(const CustomPropertyScope& scope, const char* text, size_t length, std::string& out)
+// Substitutes one reference text and appends the tokens of the result
+// separated by single spaces (and followed by one when trailingSpace). False
+// when the text is no valid reference.
+bool appendSubstituted(const CustomPropertyScope& scope, const char* text, size_t length, std::string& out,
+    bool trailingSpace)
 {
     CSSVariableSyntaxTreeBuilder builder(&AtomicStringTable::current());
     builder.build(text, length);
@@ -116,9 +118,12 @@ bool appendSubstituted(const CustomPropertyScope& scope, const char* text, size_
     CSSValueTokenList tokens;
     splitValueTokens(tokens, resolved.data(), resolved.size());
     for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i)
+            out += ' ';
         out += tokens[i];
-        out += ' ';
     }
+    if (trailingSpace && tokens.size())
+        out += ' ';
     return true;
 }
 
@@ -131,7 +136,7 @@ std::string resolveVariableReferences(const CustomPropertyScope& scope, const ch
     std::string out;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
-        if (appendSubstituted(scope, token.data(), token.size(), out))
+        if (appendSubstituted(scope, token.data(), token.size(), out, true))
             continue;
         // References inside the token (calc(var(--a) + 1px)): each piece
         // from "var(" to the first ")" after it, up to the first invalid one.
@@ -143,7 +148,10 @@ std::string resolveVariableReferences(const CustomPropertyScope& scope, const ch
         while (findVariableReference(token.data(), token.size(), from, start, end)) {
             rebuilt.append(token, static_cast<size_t>(from), static_cast<size_t>(start - from));
             std::string substituted;
-            valid = appendSubstituted(scope, token.data() + start, static_cast<size_t>(end - start + 1), substituted);
+            // Inside a token the value joins the text around it without a
+            // space of its own: calc(var(--a) + 1px) gives calc(2px + 1px).
+            valid = appendSubstituted(
+                scope, token.data() + start, static_cast<size_t>(end - start + 1), substituted, false);
             if (!valid)
                 break;
             rebuilt += substituted;
