@@ -575,6 +575,27 @@ TEST_F(StyleValueTextTest, SmallReaders)
             EXPECT_EQ(value, i.value) << i.text;
         }
     }
+    // Times and angles read back their own text.
+    struct Scalar {
+        bool (*reader)(CSSStyleValuePair&, const std::string&, uint32_t);
+        const char* word;
+        uint32_t options;
+        const char* text;
+    } scalars[] = { { updateValueTime, "250ms", 0, "250ms" }, { updateValueTime, "0", 0, "0s" },
+        { updateValueTime, "40", kAllowUnitless, "40ms" }, { updateValueTime, "-1.5s", kAllowNegative, "-1.5s" },
+        { updateValueAngle, "0.25turn", 0, "0.25turn" }, { updateValueAngle, "0", 0, "0deg" },
+        { updateValueAngle, "30", kAllowUnitless, "30" } };
+    for (const Scalar& s : scalars) {
+        Pair first;
+        Pair second;
+        ASSERT_TRUE(s.reader(first, s.word, s.options)) << s.word;
+        ASSERT_EQ(text(first), s.text) << s.word;
+        ASSERT_TRUE(s.reader(second, text(first), s.options)) << s.word;
+        EXPECT_TRUE(Pair::valueEquals(first, second)) << s.word;
+    }
+    Pair refused;
+    EXPECT_FALSE(updateValueTime(refused, "40", 0));
+
     float number = 0;
     EXPECT_TRUE(parseNumberValue("-2.5", 4, 1, number));
     EXPECT_FLOAT_EQ(number, -2.5f);
