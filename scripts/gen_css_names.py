@@ -95,6 +95,21 @@ LOWERED = {
 }
 
 
+def emit_kind_switch(out, signature, kinds, on_kind, otherwise):
+    """A function switching on a value kind: on_kind (with %(kind)s) for each listed kind."""
+    out.append(signature)
+    out.append("{")
+    out.append("    switch (kind) {")
+    for kind in kinds:
+        out.append("    case CSSStyleValuePair::%s:" % kind)
+        out.append("        " + on_kind % {"kind": kind})
+    out.append("    default:")
+    out.append("        " + otherwise)
+    out.append("    }")
+    out.append("}")
+    out.append("")
+
+
 def parse_ranges(values):
     return set(values)
 
@@ -308,17 +323,9 @@ def main():
                                                   "true" if e.get("refused") else "false"))
         c.append("};")
     c.append("")
-    c.append("CSSKeywordTable cssKeywordTable(CSSStyleValuePair::ValueKind kind)")
-    c.append("{")
-    c.append("    switch (kind) {")
-    for kind in keywords:
-        c.append("    case CSSStyleValuePair::%s:" % kind)
-        c.append("        return { keywords_%s, sizeof(keywords_%s) / sizeof(CSSKeyword) };" % (kind, kind))
-    c.append("    default:")
-    c.append("        return { nullptr, 0 };")
-    c.append("    }")
-    c.append("}")
-    c.append("")
+    emit_kind_switch(c, "CSSKeywordTable cssKeywordTable(CSSStyleValuePair::ValueKind kind)", keywords,
+                     "return { keywords_%(kind)s, sizeof(keywords_%(kind)s) / sizeof(CSSKeyword) };",
+                     "return { nullptr, 0 };")
 
     # Written forms of stored keyword numbers.
     overrides = data.get("keywordTexts", {})
@@ -337,18 +344,9 @@ def main():
             c.append("    %s," % (c_string(texts[value]) if value in texts else "nullptr"))
         c.append("};")
     c.append("")
-    c.append("const char* cssKeywordText(CSSStyleValuePair::ValueKind kind, uint32_t value)")
-    c.append("{")
-    c.append("    switch (kind) {")
-    for kind in keywords:
-        c.append("    case CSSStyleValuePair::%s:" % kind)
-        c.append("        return value < sizeof(keywordTexts_%s) / sizeof(const char*) ? keywordTexts_%s[value] : nullptr;"
-                 % (kind, kind))
-    c.append("    default:")
-    c.append("        return nullptr;")
-    c.append("    }")
-    c.append("}")
-    c.append("")
+    emit_kind_switch(c, "const char* cssKeywordText(CSSStyleValuePair::ValueKind kind, uint32_t value)", keywords,
+                     "return value < sizeof(keywordTexts_%(kind)s) / sizeof(const char*) ? keywordTexts_%(kind)s[value] : nullptr;",
+                     "return nullptr;")
 
     # The value parsers of the plain longhands.
     first, last = data["propertyGroups"]["plainLonghands"]

@@ -16,6 +16,21 @@ uint64_t cssGrowthCapacity(uint64_t count)
     return capacity;
 }
 
+void cssReserveOneMore(void*& items, uint64_t count, uint64_t& capacity, size_t elementSize, bool scanned)
+{
+    if (count < capacity)
+        return;
+    uint64_t newCapacity = cssGrowthCapacity(count + 1);
+    void* block = scanned ? GC_MALLOC(newCapacity * elementSize) : GC_MALLOC_ATOMIC(newCapacity * elementSize);
+    RELEASE_ASSERT(block);
+    if (items) {
+        std::memcpy(block, items, count * elementSize);
+        GC_FREE(items);
+    }
+    items = block;
+    capacity = newCapacity;
+}
+
 namespace {
 
 void** allocatePointers(uint64_t capacity)

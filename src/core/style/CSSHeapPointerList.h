@@ -27,4 +27,10 @@ struct CSSHeapPointerList {
 // The smallest power of two strictly greater than count.
 uint64_t cssGrowthCapacity(uint64_t count);
 
+// Makes room for one more element in a collected array of count elements:
+// when it is full, moves the elements to a new block of cssGrowthCapacity
+// (count + 1) elements (scanned or pointer-free), frees the old block and
+// updates items and capacity.
+void cssReserveOneMore(void*& items, uint64_t count, uint64_t& capacity, size_t elementSize, bool scanned);
+
 } // namespace Quendril

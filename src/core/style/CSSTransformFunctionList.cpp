@@ -24,17 +24,9 @@ CSSTransformFunctionList* CSSTransformFunctionList::create()
 
 void CSSTransformFunctionList::append(uint32_t kind, CSSStyleValueList* arguments)
 {
-    if (m_count == m_capacity) {
-        uint64_t capacity = cssGrowthCapacity(m_count + 1);
-        auto* entries = static_cast<Entry*>(GC_MALLOC(capacity * sizeof(Entry)));
-        RELEASE_ASSERT(entries);
-        if (m_entries) {
-            std::memcpy(static_cast<void*>(entries), m_entries, m_count * sizeof(Entry));
-            GC_FREE(m_entries);
-        }
-        m_entries = entries;
-        m_capacity = capacity;
-    }
+    void* entries = m_entries;
+    cssReserveOneMore(entries, m_count, m_capacity, sizeof(Entry), true);
+    m_entries = static_cast<Entry*>(entries);
     m_entries[m_count++] = { kind, arguments };
 }
 

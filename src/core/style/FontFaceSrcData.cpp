@@ -23,17 +23,9 @@ FontFaceSrcData* FontFaceSrcData::create()
 
 void FontFaceSrcData::append(int32_t format, int32_t type, String* text)
 {
-    if (m_count == m_capacity) {
-        uint64_t capacity = cssGrowthCapacity(m_count + 1);
-        auto* sources = static_cast<Source*>(GC_MALLOC(capacity * sizeof(Source)));
-        RELEASE_ASSERT(sources);
-        if (m_sources) {
-            std::memcpy(static_cast<void*>(sources), m_sources, m_count * sizeof(Source));
-            GC_FREE(m_sources);
-        }
-        m_sources = sources;
-        m_capacity = capacity;
-    }
+    void* sources = m_sources;
+    cssReserveOneMore(sources, m_count, m_capacity, sizeof(Source), true);
+    m_sources = static_cast<Source*>(sources);
     m_sources[m_count++] = { format, type, text };
 }
 
