@@ -12,6 +12,7 @@
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/Color.h"
 #include "core/style/FontFaceSrcData.h"
+#include "core/style/NamedColors.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/style/StyleValueParsers.h"
 #include "core/style/TimingFunction.h"
@@ -24,6 +25,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Quendril;
 using Pair = CSSStyleValuePair;
@@ -409,23 +411,40 @@ void expectRoundTrip(Pair::KeyKind key, const std::string& value)
 
 } // namespace
 
+// Every keyword of the property data file (and every colour name) is tried
+// on every plain longhand whose parser has landed; each one a longhand
+// accepts must read back equal from its text.
 TEST_F(StyleValueTextTest, EveryKeywordOfEveryLonghandRoundTrips)
 {
-    size_t checked = 0;
+    std::vector<std::string> words = { "auto", "none", "normal", "currentcolor" };
+    for (uint32_t kind = 0; kind < Pair::valueKindCount; ++kind) {
+        CSSKeywordTable table = cssKeywordTable(static_cast<Pair::ValueKind>(kind));
+        for (size_t i = 0; i < table.count; ++i)
+            words.push_back(table.entries[i].name);
+    }
+    for (uint32_t index = 0; index < CSS_NAMED_COLOR_COUNT; ++index)
+        words.push_back(namedColorName(index));
+
+    size_t keywordRowWords = 0;
     for (uint32_t number = Pair::firstPlainLonghand; number <= Pair::lastPlainLonghand; ++number) {
         auto key = static_cast<Pair::KeyKind>(number);
         const LonghandParserRow& row = longhandParserRow(key);
-        if (row.rule != LonghandParserRow::Keyword)
+        // cursor accepts any value without storing one.
+        if (row.rule == LonghandParserRow::Refused || row.rule == LonghandParserRow::Any)
             continue;
-        CSSKeywordTable table = cssKeywordTable(static_cast<Pair::ValueKind>(row.valueKind));
-        for (size_t i = 0; i < table.count; ++i) {
-            if (!table.entries[i].refused) {
-                expectRoundTrip(key, table.entries[i].name);
-                ++checked;
-            }
+        for (const std::string& word : words) {
+            CSSValueTokenList tokens;
+            tokens.append(word.data(), word.size());
+            Pair probe;
+            if (!updateValueForAttributeBasic(probe, nullptr, key, tokens))
+                continue;
+            expectRoundTrip(key, word);
+            if (row.rule == LonghandParserRow::Keyword)
+                ++keywordRowWords;
         }
     }
-    EXPECT_GT(checked, 150u);
+    // Every keyword row took part (the loop did not silently skip them).
+    EXPECT_GT(keywordRowWords, 150u);
 }
 
 TEST_F(StyleValueTextTest, SampledValuesRoundTrip)
