@@ -43,8 +43,10 @@ String* CSSTransformFunctionList::toString() const
     std::string text;
     for (uint64_t i = 0; i < m_count; ++i) {
         const Entry& entry = m_entries[i];
-        if (entry.kind >= functionKindCount)
+        if (entry.kind >= functionKindCount) {
             QUENDRIL_LOG_WARN("transform function kind %u has no name", entry.kind);
+            continue;
+        }
         text += functionName(entry.kind);
         text += '(';
         uint64_t count = entry.arguments ? entry.arguments->size() : 0;

@@ -210,6 +210,15 @@ TEST_F(StyleValueTextTest, QuotedTextsAreEscaped)
 TEST_F(StyleValueTextTest, KeywordOutsideItsListWritesNothing)
 {
     VexaTest::LogCapture log;
+    CSSTransformFunctionList* unknown = CSSTransformFunctionList::create();
+    unknown->append(40, listOf({ numberPair(1) }));
+    unknown->append(CSSTransformFunctionList::ScaleX, listOf({ numberPair(2) }));
+    EXPECT_EQ(text(objectPair(Pair::kTransformList, unknown)), "scaleX(2)");
+    FontFaceSrcData* sources = FontFaceSrcData::create();
+    sources->append(12, FontFaceSrcData::URL, String::fromASCII("f"));
+    EXPECT_EQ(text(objectPair(Pair::kFontFaceSources, sources)), "url(\"f\")");
+    EXPECT_EQ(text(make(200)), "");
+
     Pair cases[] = { make(Pair::kVerticalAlign, 8), make(Pair::kWhiteSpace, 0), make(Pair::kWhiteSpace, 3),
         make(Pair::kFontSize, 7), make(Pair::kBackgroundSize, 0), make(Pair::kDisplay, 1000) };
     for (const Pair& pair : cases)
