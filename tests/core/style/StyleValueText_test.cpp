@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,12 @@ CSSStyleValueList* listOf(std::initializer_list<Pair> members)
     for (const Pair& member : members)
         list->append(member);
     return list;
+}
+
+ClipRectValue* clipRect(float top, Length::Type topType)
+{
+    void* memory = GC_MALLOC(sizeof(ClipRectValue));
+    return new (memory) ClipRectValue { Length(top, topType), Length(), Length(30, Length::Fixed), Length(5, Length::Fixed) };
 }
 
 } // namespace
@@ -162,6 +169,7 @@ TEST_F(StyleValueTextTest, ValueTexts)
             "cubic-bezier(0.1, 0.2, 0.3, 1.5)" },
         { stringPair(Pair::kAttr, "attr(title)"), "attr(title)" },
         { time, "2s" },
+        { objectPair(Pair::kClipRect, clipRect(10, Length::Fixed)), "rect(10.0px, auto, 30.0px, 5.0px)" },
         { make(Pair::kColor, Color(255, 0, 0).toPayload()), "rgb(255, 0, 0)" },
     };
     for (const Case& c : cases)
@@ -322,6 +330,10 @@ TEST_F(StyleValueTextTest, ValueEquality)
         { objectPair(Pair::kTimingFunction, knownTimingFunction(1)),
             objectPair(Pair::kTimingFunction, CubicBezierTimingFunction::create(0, 0, 1, 1)), true },
         { make(Pair::kTextOverflow, CSSTextOverflowValue::clip), make(Pair::kTextOverflow, CSSTextOverflowValue::clip), true },
+        { objectPair(Pair::kClipRect, clipRect(10, Length::Fixed)), objectPair(Pair::kClipRect, clipRect(10, Length::Fixed)),
+            true },
+        { objectPair(Pair::kClipRect, clipRect(10, Length::Fixed)), objectPair(Pair::kClipRect, clipRect(10, Length::Em)),
+            false },
         { make(Pair::kTextOverflow, CSSTextOverflowValue::fromString(String::fromASCII("x"))),
             make(Pair::kTextOverflow, CSSTextOverflowValue::fromString(String::fromASCII("x"))), true },
         { make(Pair::kTextOverflow, CSSTextOverflowValue::clip),
