@@ -309,7 +309,7 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
 
     bool reinsert = needsReinsertion(key);
     CSSStyleValuePair pair;
-    if (!parseCSSWideKeyword(pair, words) && !updateValueForAttributeBasic(pair, ownerDocument(), key, words)) {
+    if (!parseGlobalKeyword(pair, words) && !updateValueForAttributeBasic(pair, ownerDocument(), key, words)) {
         pair = CSSStyleValuePair();
         if (!tokensHaveVariableReference(pair, words))
             return false;

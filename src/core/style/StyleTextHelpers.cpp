@@ -5,7 +5,6 @@
 #include "core/style/CSSStyleValuePair.h"
 #include "core/style/CalcData.h"
 #include "core/util/String.h"
-#include "runtime_icu_binder/ICUSignatures.h"
 
 #include <cstring>
 
@@ -99,15 +98,11 @@ std::vector<std::string> splitString(const std::string& text, char separator)
 
 namespace {
 
+// No character from U+0080 to U+00FF is bidi class white-space neutral, so a
+// byte test needs no Unicode data.
 bool isStrippedSpace(unsigned char byte)
 {
-    if (byte == ' ' || (byte >= 0x09 && byte <= 0x0d))
-        return true;
-    if (byte < 0x80)
-        return false;
-    constexpr RuntimeICUBinder::UCharDirection kWhiteSpaceNeutral = 9;
-    return RuntimeICUBinder::call<RuntimeICUBinder::ICU::u_charDirection>(static_cast<RuntimeICUBinder::UChar32>(byte))
-        == kWhiteSpaceNeutral;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0d);
 }
 
 } // namespace
@@ -121,6 +116,34 @@ std::string stripWhitespace(const std::string& text)
     while (end > start && isStrippedSpace(static_cast<unsigned char>(text[end - 1])))
         --end;
     return text.substr(start, end - start);
+}
+
+void appendQuotedCSSString(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        // Line breaks as hexadecimal escapes; the space ends the escape.
+        case '\n':
+            out += "\\a ";
+            break;
+        case '\r':
+            out += "\\d ";
+            break;
+        case '\f':
+            out += "\\c ";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '"';
 }
 
 } // namespace Quendril

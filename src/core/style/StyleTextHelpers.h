@@ -40,8 +40,13 @@ bool equalsASCII(const std::string& text, const char* nulTerminated);
 // The pieces between separators, empty ones included; a text without the
 // separator is one piece.
 std::vector<std::string> splitString(const std::string& text, char separator);
-// A copy without leading and trailing white space: space, U+0009 to U+000D,
-// and bytes from 0x80 whose value is a white-space-neutral character.
+// A copy without leading and trailing white space: space and U+0009 to
+// U+000D (no byte from 0x80 is white space).
 std::string stripWhitespace(const std::string& text);
+
+// Appends text in double quotes, with '"' and '\\' escaped by a backslash and
+// line breaks (LF, CR, FF) as hexadecimal escapes, so that the CSS reader
+// gets the same text back.
+void appendQuotedCSSString(std::string& out, const std::string& text);
 
 } // namespace Quendril

@@ -13,20 +13,92 @@ namespace Quendril {
 class Document;
 struct CSSValueTokenList;
 
-// One word "inherit", "initial" or "unset" as kInherit, kInitial, kUnset.
-bool parseCSSWideKeyword(CSSStyleValuePair&, const CSSValueTokenList&);
+// Exactly one word "inherit", "initial" or "unset" (case-sensitive) as
+// kInherit, kInitial, kUnset; otherwise false and the pair is unchanged.
+bool parseGlobalKeyword(CSSStyleValuePair&, const CSSValueTokenList&);
 
-// The value parser of a plain longhand (1 to 195). One-word parsers are only
-// called for exactly one word. Properties whose parsers are not part of this
-// engine yet are refused.
+// How a plain longhand's value reaches its parser; one row per property,
+// generated from the property data file (longhandParserRow).
+struct LonghandParserRow {
+    enum Rule : uint8_t {
+        // Not part of the engine yet, or never accepted (all).
+        Refused,
+        // Exactly one word to word, or to wordWithContext.
+        One,
+        OneWithContext,
+        // The whole list to list, or to listWithContext.
+        List,
+        ListWithContext,
+        // Any number of words to list (cursor).
+        Any,
+        // Exactly one word of the keyword table of valueKind.
+        Keyword,
+        // Exactly one word through updateValueLength with options.
+        Length,
+        // Exactly one word through updateValueNumber with options.
+        Number,
+    };
+    uint8_t rule;
+    uint8_t valueKind;
+    uint8_t options;
+    bool (*word)(CSSStyleValuePair&, const std::string&);
+    bool (*wordWithContext)(CSSStyleValuePair&, Document*, const std::string&);
+    bool (*list)(CSSStyleValuePair&, const CSSValueTokenList&);
+    bool (*listWithContext)(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+    // The parser the row names, also when it has not landed.
+    const char* parserName;
+};
+// The row of a plain longhand; the refusing row for any other key.
+const LonghandParserRow& longhandParserRow(CSSStyleValuePair::KeyKind);
+
+// The value parser of a plain longhand (1 to 195), chosen by its row. Other
+// keys log "keykind is not attribute basic." and are refused.
 bool updateValueForAttributeBasic(CSSStyleValuePair&, Document*, CSSStyleValuePair::KeyKind, const CSSValueTokenList&);
+
+// "ltr" as 0 or "rtl" as 1 (exact bytes) of kind kDirection. The kind is
+// set whatever the word; another word gives false.
+bool updateValueDirection(CSSStyleValuePair&, const std::string& word);
+// order: a signed integer as kInteger.
+bool updateValueOrder(CSSStyleValuePair&, const std::string& word);
+// align-self: "auto" as kAuto, else an align-items keyword.
+bool updateValueAlignSelf(CSSStyleValuePair&, const std::string& word);
+// clip-path: only a url().
+bool updateValueClipPath(CSSStyleValuePair&, const std::string& word);
+// cursor: logged as unsupported and accepted without touching the pair.
+bool updateValueCursor(CSSStyleValuePair&, const CSSValueTokenList&);
+// width and height take "auto", min-width and min-height too; max-width and
+// max-height take "none"; all take the size keywords, lengths and
+// percentages. One word only.
+bool updateValueWidthHeight(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueMinWidth(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueMinHeight(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueMaxWidth(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueMaxHeight(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+// transition-property: an animatable property as kPropertyKind with its
+// number; any other property, or an identifier naming none, as 0; anything
+// that is not one identifier is refused.
+bool updateValueTransitionPropertyName(CSSStyleValuePair&, const std::string& word);
+
+// The argument of name(argument) filling the whole text (white space allowed
+// around the name and after the ")"; nested parentheses counted). The
+// argument is returned untrimmed; ok is false when the text has another form.
+struct FunctionArgument {
+    bool ok;
+    std::string argument;
+};
+FunctionArgument parseFunctionArgument(const std::string& text, const char* name);
+// Option bit 0: negative numbers allowed. A whole text of one number.
+bool parseNumberValue(const char* bytes, size_t length, uint32_t options, float& out);
+// An optional sign and decimal digits filling the whole text; negative
+// numbers (but "-0") only with option bit 0. Values beyond 32 bits saturate.
+bool parseInteger(const std::string& text, uint32_t options, int32_t& out);
 
 // A keyword of the value kind's table (refused keywords give false).
 bool updateValueKeyword(CSSStyleValuePair&, CSSStyleValuePair::ValueKind, const std::string& word);
 
 // Option bit 1: negative numbers allowed.
 bool updateValueNumber(CSSStyleValuePair&, const std::string& word, uint32_t options);
-// "auto", or a signed decimal integer (saturated to 32 bits) as kInteger.
+// "auto", or a signed decimal integer (parseInteger) as kInteger.
 bool updateValueZIndex(CSSStyleValuePair&, const std::string& word);
 bool updateValueLetterSpacing(CSSStyleValuePair&, const std::string& word);
 bool updateValuePadding(CSSStyleValuePair&, const std::string& word);
@@ -41,9 +113,6 @@ bool updateValueCaretColor(CSSStyleValuePair&, Document*, const CSSValueTokenLis
 bool updateValueBorderStyle(CSSStyleValuePair&, const std::string& word);
 bool updateValueBorderWidth(CSSStyleValuePair&, const std::string& word);
 bool updateValueBorderRadius(CSSStyleValuePair&, const CSSValueTokenList&);
-// width, height and their minimum and maximum: the size keywords, "auto"
-// (or "none" for the maximums), lengths and percentages.
-bool updateValueWidthHeight(CSSStyleValuePair&, CSSStyleValuePair::KeyKind, const std::string& word);
 
 // Entry points of presentational attributes: exactly one word, then the
 // named parser.
