@@ -461,6 +461,11 @@ void ResourceURL::construct(String* url, String* base)
     }
 
     m_isValid = hierarchical && hasValidPort();
+    // A relative reference resolved against an http or https base that has
+    // no host ("https:/", "http://") names nothing: the resolution fails
+    // instead of giving a host-less URL that passes for a valid one.
+    if (!absolute && (m_kind == Http || m_kind == Https) && m_hostEnd == hostStart())
+        m_isValid = false;
 }
 
 void ResourceURL::splitComponents()
@@ -928,7 +933,15 @@ String* ReferrerURL::policyString() const
 
 String* ReferrerURL::computeReferrer(const ResourceURL* target) const
 {
+    // The whole URL as a referrer still leaves out the user name, the
+    // password and the fragment: they are the page's, not the server's.
     String* full = urlString();
+    Positions at = positions();
+    if (at.userinfoEnd != at.authorityStart || at.fragmentStart != at.end) {
+        Text text = unitsOf(full);
+        uint32_t hostBegin = at.userinfoEnd != at.authorityStart ? at.userinfoEnd + 1 : at.userinfoEnd;
+        full = makeString(text.substr(0, at.authorityStart) + text.substr(hostBegin, at.fragmentStart - hostBegin));
+    }
     String* ownOrigin = origin();
     bool sameOrigin = equalsIgnoringCase(unitsOf(ownOrigin), unitsOf(target->origin()));
     bool downgrade = kind() == Https && target->kind() == Http;
