@@ -26,6 +26,9 @@ struct CurlRequest {
     std::vector<std::string> unsafeHeaderNames;
     std::string body;
     bool includeCredentials = false;
+    // "name:port:address" entries that bypass name resolution (curl's
+    // resolve list), e.g. to reach a loopback server under another name.
+    std::vector<std::string> resolve;
 };
 
 struct CurlResponse {
@@ -106,7 +109,9 @@ private:
     // Moves the read position of the request body (any origin, within the
     // body); curl rewinds to 0 before resending the body after a redirect.
     static int seekRequestBody(void* data, curl_off_t offset, int origin);
+    void freeResolveList();
     size_t m_uploadOffset = 0;
+    struct curl_slist* m_resolveList = nullptr;
 };
 
 } // namespace Quendril

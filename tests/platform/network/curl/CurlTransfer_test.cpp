@@ -395,6 +395,26 @@ TEST(CurlTransferTls, SelfSignedCertificateNeedsIgnoreSSLVerify)
     NetworkSharedResourceManager::destroy();
 }
 
+// A connection reset in the middle of the body is a failure, also when
+// certificate checks are switched off.
+TEST(CurlTransferErrors, ResetConnectionFailsWhateverTheCertificateSetting)
+{
+    for (LoopbackServer::Mode mode : { LoopbackServer::Mode::Http, LoopbackServer::Mode::Https }) {
+        LoopbackServer server(mode);
+        ASSERT_TRUE(server.isRunning());
+        for (bool ignore : { false, true }) {
+            if (mode == LoopbackServer::Mode::Https && !ignore)
+                continue;
+            RecordingTransfer reset(server.url("/reset"), server.host());
+            reset.transfer.ignoreSSLVerify = ignore;
+            int32_t result = reset.transfer.perform();
+            EXPECT_NE(result, CURLE_OK) << static_cast<int>(mode) << " " << ignore;
+            EXPECT_LT(reset.body.size(), 4096u);
+        }
+    }
+    NetworkSharedResourceManager::destroy();
+}
+
 // Transfers run on worker threads that are unknown to the collector; none of
 // their work may allocate from it.
 TEST_F(CurlTransferTest, WorkerThreadTransfersLeaveTheCollectorAlone)

@@ -21,6 +21,8 @@ Routes of the http and https modes:
   /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
   /slow?ms=N            waits N ms before answering
   /stream?chunks=N&ms=M N chunks of 1 KiB, M ms apart
+  /reset                a quarter of the announced body, then a connection
+                        reset
   /log                  every request received so far (request line and
                         headers), blocks separated by an empty line
 Any OPTIONS request is answered 204 with permissive CORS headers, except
@@ -33,6 +35,7 @@ import os
 import shutil
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import threading
@@ -121,6 +124,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(pause)
             except OSError:
                 pass
+        elif path == "/reset":
+            # Half a body, then a connection reset (RST) instead of the rest.
+            self.send_response(200)
+            self.send_header("Content-Length", "4096")
+            self.end_headers()
+            self.wfile.write(b"x" * 1024)
+            self.wfile.flush()
+            raw = self.connection
+            raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            raw.close()
+            self.close_connection = True
         elif path == "/log":
             with LOG_LOCK:
                 text = "\r\n".join(LOG)
