@@ -353,7 +353,7 @@ TEST_F(CurlTransferTest, AbortFlagStopsTransferMidBody)
     RecordingTransfer stream(server->url("/stream?chunks=200&ms=20"), server->host());
     // The engine thread's side: it sets the flag once data has arrived.
     std::thread engine([&stream] {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (stream.received.load() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stream.abort.store(true, std::memory_order_release);

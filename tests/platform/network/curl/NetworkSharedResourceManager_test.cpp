@@ -175,7 +175,14 @@ TEST(Http2Threads, DestroyWakesQueuedTransfersWithAnAbortedResult)
     slow.transfer.http2Wait = &wait;
     int32_t result = -1;
     std::thread transfer([&] { result = slow.transfer.perform(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Destroy once the server holds the request, however long the host
+    // thread took to send it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            RecordingTransfer log(server.url("/log"), server.host());
+            return log.transfer.perform() == 0 && log.body.find("GET /slow") != std::string::npos;
+        },
+        60));
     NetworkSharedResourceManager::destroy();
     transfer.join();
     EXPECT_EQ(result, CURLE_ABORTED_BY_CALLBACK);

@@ -171,11 +171,15 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for_port(port, deadline):
+def wait_for_port(port, child, deadline):
+    """True once the child accepts connections on the port; False when it
+    exits first (the port was taken meanwhile) or the deadline passes."""
     while time.time() < deadline:
+        if child.poll() is not None:
+            return False
         try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                return True
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return child.poll() is None
         except OSError:
             time.sleep(0.05)
     return False
@@ -219,13 +223,22 @@ def main():
             f.write("first")
         with open(os.path.join(docroot, "b.txt"), "w") as f:
             f.write("second")
-        port = free_port()
-        log = open(os.path.join(args.dir, "nghttpd.log"), "w")
-        children.append(subprocess.Popen(
-            [nghttpd, "-v", "-d", docroot, "--address=127.0.0.1", str(port), key, cert],
-            stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
-        if not wait_for_port(port, time.time() + 10):
-            cleanup()
+        # nghttpd wants a port number: take a free one and start over with
+        # another when some other process bound it first.
+        started = False
+        deadline = time.time() + 120
+        while not started and time.time() < deadline:
+            port = free_port()
+            log = open(os.path.join(args.dir, "nghttpd.log"), "w")
+            child = subprocess.Popen(
+                [nghttpd, "-v", "-d", docroot, "--address=127.0.0.1", str(port), key, cert],
+                stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            children.append(child)
+            started = wait_for_port(port, child, deadline)
+            if not started:
+                cleanup()
+                children.remove(child)
+        if not started:
             print("FAILED", flush=True)
             return 1
     else:
