@@ -1,9 +1,9 @@
 // The window of one document in a browsing context. For now it holds its
-// document and its size in CSS pixels; the script-facing members join it
-// with the bindings.
+// document, its size in CSS pixels and its performance record; the
+// script-facing members join it with the bindings.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "core/dom/EventTarget.h"
 
 #include <cstdint>
 
@@ -11,9 +11,10 @@ namespace Quendril {
 
 class BrowsingContext;
 class Document;
+class Performance;
 class ResourceURL;
 
-class Window : public Collected {
+class Window : public EventTarget {
 public:
     Window(BrowsingContext*, ResourceURL* url);
 
@@ -23,10 +24,13 @@ public:
     void resize(int32_t width, int32_t height);
     int32_t innerWidth() const { return m_width; }
     int32_t innerHeight() const { return m_height; }
+    // Made on first use and kept.
+    Performance* performance();
 
 private:
     BrowsingContext* m_context;
     Document* m_document;
+    Performance* m_performance { nullptr };
     int32_t m_width { 0 };
     int32_t m_height { 0 };
 };

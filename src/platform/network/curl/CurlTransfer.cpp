@@ -320,8 +320,17 @@ CurlTransfer::HeaderLineResult CurlTransfer::handleHeaderLine(const char* data, 
     refreshStatus();
     int64_t status = response->status;
     std::string line(data, length);
+    bool endOfBlock = line == "\r\n" || line == "\n";
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        response->blockHeaders.clear();
+    } else if (!endOfBlock) {
+        std::string name;
+        std::string value;
+        if (splitHeaderLine(line, name, value))
+            addHeader(response->blockHeaders, canonicalHeaderName(name), value);
+    }
     if ((status >= 200 && status < 300) || status == 400) {
-        if (line == "\r\n" || line == "\n")
+        if (endOfBlock)
             return HeaderLineResult::EndOfHeaders;
         parseHeaderLine(line);
         return HeaderLineResult::Kept;
@@ -330,6 +339,8 @@ CurlTransfer::HeaderLineResult CurlTransfer::handleHeaderLine(const char* data, 
         parseRedirectHeaderLine(line);
         return HeaderLineResult::Redirect;
     }
+    if (endOfBlock && status >= 200)
+        return HeaderLineResult::EndOfUnkeptHeaders;
     return HeaderLineResult::Dropped;
 }
 

@@ -219,6 +219,8 @@ TEST_F(CurlTransferTest, KeepsHeadersOf400ButNotOf404)
     EXPECT_EQ(notFound.body, "status 404");
     EXPECT_FALSE(notFound.headersEnded);
     EXPECT_TRUE(notFound.transfer.response->headers.empty());
+    // The final block's headers stay readable for the CORS decision.
+    EXPECT_EQ(notFound.transfer.response->blockHeaders["X-Status-Test"], "yes");
 
     RecordingTransfer badRequest(server->url("/status/400"), server->host());
     EXPECT_EQ(badRequest.transfer.perform(), 0);
