@@ -307,7 +307,8 @@ TEST_F(ResourceRequestTest, BlobURLsNeedARegisteredBlob)
 
 TEST(PercentDecoding, URLTextAndBytes)
 {
-    VexaTest::initializeCollectorForTests();
+    VexaTest::startEngineThread();
+    onEngineThread([] {
     struct Case {
         const char* text;
         bool keepReserved;
@@ -340,11 +341,13 @@ TEST(PercentDecoding, URLTextAndBytes)
     EXPECT_TRUE(percentDecodeToBytes(String::fromUTF8("%FF\xC3\xA9%00"), bytes));
     EXPECT_EQ(bytes, std::string("\xFF\xC3\xA9\0", 4));
     EXPECT_FALSE(percentDecodeToBytes(String::fromUTF8("%F"), bytes));
+    });
 }
 
 TEST(RequestKeywords, ParseIgnoringCase)
 {
-    VexaTest::initializeCollectorForTests();
+    VexaTest::startEngineThread();
+    onEngineThread([] {
     auto s = [](const char* text) { return String::fromUTF8(text); };
     EXPECT_EQ(parseRequestMode(s("NAVIGATE")), RequestModeNavigate);
     EXPECT_EQ(parseRequestMode(s("same-origin")), RequestModeSameOrigin);
@@ -360,6 +363,7 @@ TEST(RequestKeywords, ParseIgnoringCase)
     EXPECT_EQ(parseRequestRedirect(s("MANUAL")), RequestRedirectManual);
     EXPECT_EQ(parseRequestRedirect(s("error")), RequestRedirectError);
     EXPECT_EQ(parseRequestRedirect(s("other")), RequestRedirectFollow);
+    });
 }
 
 } // namespace

@@ -14,6 +14,8 @@ Modes:
 
 Routes of the http and https modes:
   /echo                 the request line and headers, as received, as body
+  /allow                the same, with Access-Control-Allow-Origin naming the
+                        request's Origin ("*" without one)
   /redirect/N           302 to /redirect/N-1; /redirect/0 answers "done"
   /redirect-to?u=URL    302 to URL
   /redirect-keep/N      N (307 or 308) to /echo: the method and body stay
@@ -86,11 +88,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         path = url.path
-        if path == "/echo":
+        if path in ("/echo", "/allow"):
             text = self.requestline + "\r\n" + "".join(
                 "%s: %s\r\n" % (k, v) for k, v in self.headers.items())
-            self.reply(200, text.encode() + b"\r\n" + body,
-                       [("Content-Type", "text/plain")])
+            headers = [("Content-Type", "text/plain")]
+            if path == "/allow":
+                headers.append(("Access-Control-Allow-Origin", self.headers.get("Origin") or "*"))
+            self.reply(200, text.encode() + b"\r\n" + body, headers)
         elif path.startswith("/redirect/"):
             n = int(path[len("/redirect/"):])
             if n <= 0:
