@@ -7,6 +7,8 @@
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 #include "support/LogCapture.h"
 
+#include <gc.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -265,6 +267,69 @@ TEST_F(NetworkJobTest, AbortWhileDataArrivesStopsTheTransfer)
     ASSERT_NE(abort, journal.events.end());
     EXPECT_EQ(Events(abort, journal.events.end()), (Events { "Abort", "Done", "LoadEnd", "Unsent(false)" }));
     EXPECT_TRUE(hostErrors.empty());
+}
+
+// Every way a transfer can run: the network pool, a thread of its own for an
+// event stream, the engine thread for synchronous requests, and the host's
+// HTTP/2 thread (which synchronous requests never use).
+TEST_F(NetworkJobTest, TransfersRunOnTheThreadTheirKindNeeds)
+{
+    LoopbackServer http2(LoopbackServer::Mode::Http2);
+    ASSERT_TRUE(http2.isRunning());
+    setenv("IGNORE_SSL_VERIFY", "1", 1);
+    auto asImage = [](RequestData* data) { data->destination = DestinationImage; };
+    struct Case {
+        std::string url;
+        bool useHttp2;
+        int32_t syncMode;
+        const char* header;
+        std::string body;
+        size_t multiThreads;
+    } cases[] = {
+        { sameOrigin("/status/200"), false, RequestSyncModeAsynchronous, nullptr, "status 200", 0 },
+        { sameOrigin("/status/200"), false, RequestSyncModeAsynchronous, "text/event-stream", "status 200", 0 },
+        { sameOrigin("/status/200"), false, RequestSyncModeSynchronous, nullptr, "status 200", 0 },
+        { http2.url("/a.txt"), true, RequestSyncModeSynchronous, nullptr, "first", 0 },
+        { http2.url("/b.txt"), true, RequestSyncModeAsynchronous, nullptr, "second", 1 },
+    };
+    for (const Case& c : cases) {
+        Journal journal;
+        onEngineThread([&] {
+            view->setUseHttp2(c.useHttp2);
+            ResourceRequest* request = openRequest(page, c.url, journal, c.syncMode, asImage);
+            (*roots)[3] = request;
+            if (c.header)
+                request->addRequestHeader(String::fromASCII("Accept"), String::fromASCII(c.header));
+            request->send(String::emptyString, true);
+        });
+        waitForEnd(journal);
+        EXPECT_EQ(journal.errorCode, 0u) << c.url;
+        EXPECT_EQ(journal.body, c.body) << c.url;
+        EXPECT_EQ(NetworkSharedResourceManager::instance()->multiThreadCount(), c.multiThreads) << c.url;
+    }
+    onEngineThread([&] { view->setUseHttp2(false); });
+    unsetenv("IGNORE_SSL_VERIFY");
+}
+
+// Nothing but the running transfer and the loop's records holds these
+// requests: full collections while they run must not end them.
+TEST_F(NetworkJobTest, RunningRequestsSurviveCollections)
+{
+    Journal network;
+    Journal local;
+    network.onEvent = [](ResourceRequest*, const std::string&) { GC_gcollect(); };
+    local.onEvent = network.onEvent;
+    onEngineThread([&] {
+        openRequest(page, sameOrigin("/stream?chunks=20&ms=5"), network)->send(String::emptyString, true);
+        openRequest(page, "data:,kept", local)->send(String::emptyString, true);
+        GC_gcollect();
+    });
+    for (int i = 0; i < 20 && !network.ended; ++i)
+        onEngineThread([] { GC_gcollect(); });
+    waitForEnd(network);
+    waitForEnd(local);
+    EXPECT_EQ(network.body, std::string(20 * 1024, 'x'));
+    EXPECT_EQ(local.body, "kept");
 }
 
 TEST(NetworkOrigins, OriginOfURL)
