@@ -2,6 +2,7 @@
 
 #include "core/util/Assertions.h"
 #include "core/util/Logging.h"
+#include "core/util/StringUtilities.h"
 
 #include <gc/gc_typed.h>
 
@@ -131,17 +132,6 @@ bool isKeptInURLMode(char32_t c)
 bool isKeptInFormMode(char32_t c)
 {
     return isASCIIAlphanumeric(c) || c == '*' || c == '-' || c == '.' || c == '_';
-}
-
-int hexValue(char32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    return -1;
 }
 
 void appendPercentByte(Text& out, unsigned byte)
@@ -1029,8 +1019,8 @@ String* createPercentDecodingString(String* text, bool plusAsSpace)
             return -1;
         if (in[i] != '%')
             return -1;
-        int high = hexValue(in[i + 1]);
-        int low = hexValue(in[i + 2]);
+        int high = asciiHexValue(in[i + 1]);
+        int low = asciiHexValue(in[i + 2]);
         return (high < 0 || low < 0) ? -1 : high * 16 + low;
     };
     size_t i = 0;

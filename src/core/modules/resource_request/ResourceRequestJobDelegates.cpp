@@ -7,6 +7,7 @@
 #include "core/page/WebView.h"
 #include "core/util/Logging.h"
 #include "core/util/String.h"
+#include "core/util/StringUtilities.h"
 #include "platform/file/PlatformFile.h"
 #include "platform/loader/ResourceURL.h"
 #include "platform/message_loop/MessageLoop.h"
@@ -22,17 +23,6 @@ constexpr int kUndecodablePathSite = 226;
 constexpr int kHostHandlerSite = 261;
 constexpr int kPlatformFileSite = 295;
 
-int hexValue(char32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    return -1;
-}
-
 // The byte of the escape at index (a "%" and two hexadecimal digits), or -1.
 int escapedByte(String* text, size_t index)
 {
@@ -41,8 +31,8 @@ int escapedByte(String* text, size_t index)
         return -1;
     if (text->charAt(index) != '%')
         return -1;
-    int high = hexValue(text->charAt(index + 1));
-    int low = hexValue(text->charAt(index + 2));
+    int high = asciiHexValue(text->charAt(index + 1));
+    int low = asciiHexValue(text->charAt(index + 2));
     if (high < 0 || low < 0)
         return -1;
     return high * 16 + low;
