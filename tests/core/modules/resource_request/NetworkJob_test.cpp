@@ -225,6 +225,17 @@ TEST_F(NetworkJobTest, PreflightGoesFirstForUnsafeCrossOriginRequests)
     size_t preflight = log.body.find("OPTIONS /allow HTTP/1.1");
     ASSERT_NE(preflight, std::string::npos) << log.body;
     EXPECT_LT(preflight, log.body.find("PUT /allow HTTP/1.1"));
+
+    // After a preflight, a redirected request fails, with no error code of
+    // its own.
+    Journal redirected;
+    load(crossOrigin("/redirect-keep/307?to=/allow"), redirected, [](RequestData* data) {
+        data->unsafeRequest = true;
+        data->method = String::fromASCII("PUT");
+    });
+    EXPECT_NE(std::find(redirected.events.begin(), redirected.events.end(), "Error"), redirected.events.end());
+    EXPECT_EQ(redirected.errorCode, 0u);
+    EXPECT_EQ(redirected.status, 0u);
 }
 
 TEST_F(NetworkJobTest, FailuresMapToHostErrorCodes)
@@ -234,11 +245,18 @@ TEST_F(NetworkJobTest, FailuresMapToHostErrorCodes)
     EXPECT_EQ(timedOut.errorCode, ResourceErrorTimeout);
     EXPECT_NE(std::find(timedOut.events.begin(), timedOut.events.end(), "Timeout"), timedOut.events.end());
 
-    Journal notFound;
-    load(sameOrigin("/status/404"), notFound);
-    EXPECT_EQ(notFound.errorCode, 0u);
-    EXPECT_EQ(notFound.status, 404u);
-    EXPECT_EQ(notFound.body, "status 404");
+    // Error statuses complete with Load; only a 400 keeps its headers.
+    for (uint32_t status : { 404u, 400u }) {
+        Journal journal;
+        load(sameOrigin("/status/" + std::to_string(status)), journal);
+        EXPECT_EQ(journal.errorCode, 0u);
+        EXPECT_EQ(journal.status, status);
+        EXPECT_EQ(journal.body, "status " + std::to_string(status));
+        onEngineThread([&] {
+            HeaderTable* headers = static_cast<ResourceRequest*>((*roots)[3])->responseHeaders();
+            EXPECT_EQ(headers->find("X-Status-Test") != nullptr, status == 400) << status;
+        });
+    }
 
     int port = server->port();
     server->stop();

@@ -18,7 +18,8 @@ Routes of the http and https modes:
                         request's Origin ("*" without one)
   /redirect/N           302 to /redirect/N-1; /redirect/0 answers "done"
   /redirect-to?u=URL    302 to URL
-  /redirect-keep/N      N (307 or 308) to /echo: the method and body stay
+  /redirect-keep/N?to=P N (307 or 308) to P (default /echo): the method and
+                        body stay
   /status/N             status N with header X-Status-Test: yes, body "status N"
   /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
   /slow?ms=N            waits N ms before answering
@@ -103,7 +104,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(302, b"", [("Location", "/redirect/%d" % (n - 1))])
         elif path.startswith("/redirect-keep/"):
             code = int(path[len("/redirect-keep/"):])
-            self.reply(code, b"", [("Location", "/echo")])
+            self.reply(code, b"", [("Location", query.get("to", ["/echo"])[0])])
         elif path == "/redirect-to":
             self.reply(302, b"", [("Location", query["u"][0])])
         elif path.startswith("/status/"):
