@@ -287,6 +287,26 @@ TEST_F(NetworkJobTest, AbortWhileDataArrivesStopsTheTransfer)
     EXPECT_TRUE(hostErrors.empty());
 }
 
+TEST_F(NetworkJobTest, AbortingAContextsRequestsEndsEveryOneInFlight)
+{
+    Journal first;
+    Journal second;
+    onEngineThread([&] {
+        (*roots)[3] = openRequest(page, sameOrigin("/slow?ms=3000"), first);
+        (*roots)[4] = openRequest(page, sameOrigin("/slow?ms=3000"), second);
+        static_cast<ResourceRequest*>((*roots)[3])->send(String::emptyString, true);
+        static_cast<ResourceRequest*>((*roots)[4])->send(String::emptyString, true);
+        ExecutionContext* context = page->executionContext();
+        EXPECT_EQ(context->inFlightResourceRequestCount(), 2u);
+        context->abortActiveResourceRequests();
+        EXPECT_EQ(context->inFlightResourceRequestCount(), 0u);
+        for (Journal* journal : { &first, &second })
+            EXPECT_EQ(journal->events, (Events { "Opened", "LoadStart", "Abort", "Done", "LoadEnd", "Unsent(false)" }));
+    });
+    settle();
+    EXPECT_TRUE(hostErrors.empty());
+}
+
 // Every way a transfer can run: the network pool, a thread of its own for an
 // event stream, the engine thread for synchronous requests, and the host's
 // HTTP/2 thread (which synchronous requests never use).
