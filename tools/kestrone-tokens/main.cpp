@@ -1,18 +1,32 @@
 // kestrone-tokens: prints the JavaScript tokens of files with their kinds and
-// positions, or, with --check, lexes every .js file under the given paths and
-// reports the files that do not lex to their end.
+// positions; with --tree, their syntax trees as S-expressions; with --check,
+// lexes every .js file under the given paths and reports the files that do not
+// lex to their end; with --check-parse, parses them.
 //
 //   kestrone-tokens [--module] FILE...
+//   kestrone-tokens --tree [--syntax-only] [--module] FILE...
 //   kestrone-tokens --check [--expected-failures FILE] PATH...
+//   kestrone-tokens --check-parse [--expected-failures FILE] PATH...
 //
 // In --check mode a file lexes as a module when its test262 metadata lists the
 // module flag; a lexical error counts as a failure unless the metadata marks
 // the file as a parse-phase negative test. Files named (by the end of their
 // path) in the expected-failures file may fail. Exit status 1 when any other
 // file fails.
+//
+// In --check-parse mode a file passes when it parses and its metadata does not
+// mark it as a parse-phase negative test, or when it is refused and the
+// metadata does. Files are parsed as sloppy and as strict code, as test262 runs
+// them, unless their flags name one mode (onlyStrict, noStrict, raw, module).
+// Folders of functions, classes, generators, async code and modules are
+// skipped (those productions are parsed elsewhere). The expected-failures file
+// must list exactly the files that fail: a listed file that passes is reported
+// too, so that the list stays current. Every file is parsed with both builders,
+// and a file on which they disagree fails.
 #include "api/KestronePublic.h"
 #include "KestroneMinimalPlatform.h"
 #include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/esprima_cpp/ParseDump.h"
 #include "parser/esprima_cpp/TokenDump.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
@@ -87,13 +101,39 @@ bool isParseNegative(const std::string& meta)
     return negative != std::string::npos && meta.find("phase: parse", negative) != std::string::npos;
 }
 
-bool isModuleTest(const std::string& meta)
+bool hasFlag(const std::string& meta, const char* flag)
 {
     size_t flags = meta.find("flags:");
     if (flags == std::string::npos)
         return false;
     size_t lineEnd = meta.find('\n', flags);
-    return meta.substr(flags, lineEnd - flags).find("module") != std::string::npos;
+    return meta.substr(flags, lineEnd - flags).find(flag) != std::string::npos;
+}
+
+bool isModuleTest(const std::string& meta)
+{
+    return hasFlag(meta, "module");
+}
+
+// Folders whose tests need the function, class, generator, async or module
+// productions.
+bool isSkippedFolder(const std::string& file)
+{
+    static const char* const words[] = { "function", "class", "generator", "async", "await", "module" };
+    size_t start = 0;
+    while (true) {
+        size_t slash = file.find('/', start);
+        if (slash == std::string::npos)
+            return false;
+        std::string folder = file.substr(start, slash - start);
+        if (folder != "arrow-function") {
+            for (const char* word : words) {
+                if (folder.find(word) != std::string::npos)
+                    return true;
+            }
+        }
+        start = slash + 1;
+    }
 }
 
 // Lexes `contents`; an error's message goes to `error`.
@@ -134,18 +174,36 @@ std::vector<std::string> readExpectedFailures(const std::string& path)
     return entries;
 }
 
-int check(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
+std::vector<std::string> collectAllFiles(const std::vector<std::string>& paths)
 {
     std::vector<std::string> files;
     for (const std::string& path : paths)
         collectFiles(path, files);
+    return files;
+}
+
+// Whether the file is named, by the end of its path, in the list.
+bool isListed(const std::vector<std::string>& list, const std::string& file)
+{
+    return std::any_of(list.begin(), list.end(), [&file](const std::string& entry) { return endsWith(file, entry); });
+}
+
+// Reports errors a run forgot to release; true when there are none.
+bool allErrorsReleased()
+{
+    size_t unreleased = Kestrone::esprima::Error::unreleasedCount();
+    if (unreleased)
+        printf("FAIL %zu errors were never released\n", unreleased);
+    return !unreleased;
+}
+
+int check(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> files = collectAllFiles(paths);
     size_t lexed = 0;
     size_t expectedErrors = 0;
     size_t failures = 0;
     size_t knownFailures = 0;
-    auto isExpected = [&expected](const std::string& file) {
-        return std::any_of(expected.begin(), expected.end(), [&file](const std::string& entry) { return endsWith(file, entry); });
-    };
     for (const std::string& file : files) {
         std::string contents;
         if (!readFile(file, contents)) {
@@ -159,7 +217,7 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
             lexed++;
         } else if (isParseNegative(meta)) {
             expectedErrors++;
-        } else if (isExpected(file)) {
+        } else if (isListed(expected, file)) {
             knownFailures++;
         } else {
             printf("FAIL %s: %s\n", file.c_str(), error.c_str());
@@ -168,10 +226,99 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
     }
     printf("%zu files: %zu lexed to the end, %zu refused as parse-negative tests expect, %zu known failures, %zu failed\n",
         files.size(), lexed, expectedErrors, knownFailures, failures);
-    size_t unreleased = Kestrone::esprima::Error::unreleasedCount();
-    if (unreleased)
-        printf("FAIL %zu errors were never released\n", unreleased);
-    return failures || unreleased ? 1 : 0;
+    return allErrorsReleased() && !failures ? 0 : 1;
+}
+
+// Parses one test262 file in one mode with both builders; on failure says why.
+bool parsesAsExpected(Kestrone::Context& context, const std::string& contents, const std::string& meta, bool strict,
+    std::string& failure)
+{
+    bool isModule = isModuleTest(meta);
+    std::string text = strict && !isModule ? "\"use strict\";\n" + contents : contents;
+    Kestrone::String* source = Kestrone::String::fromUTF8(text.data(), text.size());
+    Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModule, Kestrone::ParseBuilder::Tree);
+    // The syntax-only builder must decide exactly as the tree builder.
+    Kestrone::ParseOutcome syntaxOnly = Kestrone::parseForDump(&context, source, isModule, Kestrone::ParseBuilder::SyntaxOnly);
+    const char* mode = isModule ? "module" : strict ? "strict" : "sloppy";
+    if (syntaxOnly.succeeded != outcome.succeeded || syntaxOnly.message != outcome.message
+        || syntaxOnly.index != outcome.index) {
+        failure = std::string(mode) + ": the builders disagree: "
+            + (outcome.succeeded ? "parsed" : Kestrone::formatParseError(outcome)) + " / "
+            + (syntaxOnly.succeeded ? "parsed" : Kestrone::formatParseError(syntaxOnly));
+        return false;
+    }
+    if (outcome.succeeded != isParseNegative(meta))
+        return true;
+    failure = std::string(mode) + ": "
+        + (outcome.succeeded ? "parsed, but a parse error was expected" : Kestrone::formatParseError(outcome));
+    return false;
+}
+
+int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths, const std::vector<std::string>& expected)
+{
+    std::vector<std::string> files = collectAllFiles(paths);
+    size_t run = 0;
+    size_t passed = 0;
+    size_t knownFailures = 0;
+    size_t failures = 0;
+    size_t stale = 0;
+    for (const std::string& file : files) {
+        size_t language = file.find("/test/language/");
+        if (isSkippedFolder(file.substr(language == std::string::npos ? 0 : language)))
+            continue;
+        std::string contents;
+        if (!readFile(file, contents)) {
+            printf("FAIL %s: cannot read\n", file.c_str());
+            failures++;
+            continue;
+        }
+        run++;
+        std::string meta = metadata(contents);
+        // As test262 runs them: sloppy and strict, unless the flags name one.
+        bool sloppyOnly = hasFlag(meta, "noStrict") || hasFlag(meta, "raw") || isModuleTest(meta);
+        bool strictOnly = hasFlag(meta, "onlyStrict");
+        std::string failure;
+        bool passes = (strictOnly || parsesAsExpected(context, contents, meta, false, failure))
+            && (sloppyOnly || parsesAsExpected(context, contents, meta, true, failure));
+        bool isExpected = isListed(expected, file);
+        if (passes && !isExpected) {
+            passed++;
+        } else if (passes) {
+            printf("NOW PASSES %s\n", file.c_str());
+            stale++;
+        } else if (isExpected) {
+            knownFailures++;
+        } else {
+            printf("FAIL %s: %s\n", file.c_str(), failure.c_str());
+            failures++;
+        }
+    }
+    printf("%zu files parsed: %zu passed, %zu known failures, %zu failed, %zu listed but passing\n", run, passed,
+        knownFailures, failures, stale);
+    return allErrorsReleased() && !failures && !stale ? 0 : 1;
+}
+
+int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule, bool syntaxOnly)
+{
+    int status = 0;
+    for (const std::string& file : files) {
+        std::string contents;
+        if (!readFile(file, contents)) {
+            fprintf(stderr, "%s: cannot read\n", file.c_str());
+            status = 1;
+            continue;
+        }
+        Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
+        Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModule,
+            syntaxOnly ? Kestrone::ParseBuilder::SyntaxOnly : Kestrone::ParseBuilder::Tree);
+        if (outcome.succeeded) {
+            printf("%s\n", syntaxOnly ? "ok" : outcome.tree.c_str());
+        } else {
+            printf("error: %s\n", Kestrone::formatParseError(outcome).c_str());
+            status = 1;
+        }
+    }
+    return status;
 }
 
 int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)
@@ -204,6 +351,9 @@ int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool
 int main(int argc, char** argv)
 {
     bool checkMode = false;
+    bool checkParseMode = false;
+    bool treeMode = false;
+    bool syntaxOnly = false;
     bool isModule = false;
     std::string expectedFailures;
     std::vector<std::string> paths;
@@ -212,13 +362,23 @@ int main(int argc, char** argv)
             expectedFailures = argv[++i];
         else if (!strcmp(argv[i], "--check"))
             checkMode = true;
+        else if (!strcmp(argv[i], "--check-parse"))
+            checkParseMode = true;
+        else if (!strcmp(argv[i], "--tree"))
+            treeMode = true;
+        else if (!strcmp(argv[i], "--syntax-only"))
+            syntaxOnly = true;
         else if (!strcmp(argv[i], "--module"))
             isModule = true;
         else
             paths.push_back(argv[i]);
     }
     if (paths.empty()) {
-        fprintf(stderr, "usage: kestrone-tokens [--module] FILE...\n       kestrone-tokens --check [--expected-failures FILE] PATH...\n");
+        fprintf(stderr,
+            "usage: kestrone-tokens [--module] FILE...\n"
+            "       kestrone-tokens --tree [--syntax-only] [--module] FILE...\n"
+            "       kestrone-tokens --check [--expected-failures FILE] PATH...\n"
+            "       kestrone-tokens --check-parse [--expected-failures FILE] PATH...\n");
         return 2;
     }
     Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
@@ -226,7 +386,14 @@ int main(int argc, char** argv)
     {
         Kestrone::VMInstance* vm = Kestrone::VMInstance::create();
         Kestrone::Context context(vm);
-        status = checkMode ? check(context, paths, readExpectedFailures(expectedFailures)) : dump(context, paths, isModule);
+        if (checkParseMode)
+            status = checkParse(context, paths, readExpectedFailures(expectedFailures));
+        else if (checkMode)
+            status = check(context, paths, readExpectedFailures(expectedFailures));
+        else if (treeMode)
+            status = dumpTrees(context, paths, isModule, syntaxOnly);
+        else
+            status = dump(context, paths, isModule);
     }
     Kestrone::finalizeKestrone();
     return status;

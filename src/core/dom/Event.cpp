@@ -1,13 +1,29 @@
 #include "core/dom/Event.h"
 
+#include "core/dom/ExecutionContext.h"
+#include "core/modules/profiling/CurrentTime.h"
+
 namespace Quendril {
 
+Event::Event(ExecutionContext* context, String* type)
+    : Event(context, type, EventInit())
+{
+}
+
 Event::Event(ExecutionContext* context, String* type, const EventInit& init)
-    : m_context(context)
+    : ScriptWrappable(this)
+    , m_context(context)
     , m_type(type)
     , m_bubbles(init.bubbles)
     , m_cancelable(init.cancelable)
+    , m_composed(init.composed)
+    , m_timeStamp(currentTimeInMilliseconds())
 {
+}
+
+ScriptBindingInstance* Event::scriptBindingInstance()
+{
+    return m_context ? m_context->scriptBindingInstance() : nullptr;
 }
 
 } // namespace Quendril

@@ -1,9 +1,11 @@
-// Events as the loading code creates them: a type, the bubbles and
-// cancelable flags, the trusted mark and the target. A small base that the
-// DOM's full event model extends.
+// An event: its type and init flags, the dispatch state (target, current
+// target, phase, stop flags) and its outcome (canceled, trusted). Events are
+// reusable: each dispatch resets the phase and the stop flags when it ends.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "binding/ScriptWrappable.h"
+
+#include <cstdint>
 
 namespace Quendril {
 
@@ -12,44 +14,79 @@ class ExecutionContext;
 class String;
 
 struct EventInit {
-    EventInit(bool bubbles = false, bool cancelable = false)
+    EventInit() = default;
+    EventInit(bool bubbles, bool cancelable)
         : bubbles(bubbles)
         , cancelable(cancelable)
     {
     }
-    bool bubbles;
-    bool cancelable;
+    bool bubbles { false };
+    bool cancelable { false };
     bool composed { false };
 };
 
-class Event : public Collected {
+class Event : public ScriptWrappable {
 public:
-    Event(ExecutionContext*, String* type, const EventInit& = EventInit());
-    virtual ~Event() = default;
+    enum Phase : uint16_t {
+        None = 0,
+        Capturing = 1,
+        AtTarget = 2,
+        Bubbling = 3,
+    };
 
-    ExecutionContext* executionContext() const { return m_context; }
+    Event(ExecutionContext*, String* type);
+    Event(ExecutionContext*, String* type, const EventInit&);
+
+    QUENDRIL_WRAPPER_OF(Event)
+    ScriptBindingInstance* scriptBindingInstance() override;
+    virtual ExecutionContext* executionContext() const { return m_context; }
+
     String* type() const { return m_type; }
+    // Sets the type of an event made without one (initEvent).
+    void setType(String* type) { m_type = type; }
+    EventTarget* target() const { return m_target; }
+    EventTarget* currentTarget() const { return m_currentTarget; }
+    uint16_t eventPhase() const { return m_eventPhase; }
     bool bubbles() const { return m_bubbles; }
     bool cancelable() const { return m_cancelable; }
-    bool defaultPrevented() const { return m_defaultPrevented; }
+    bool composed() const { return m_composed; }
+    bool defaultPrevented() const { return m_canceled; }
+    bool isTrusted() const { return m_isTrusted; }
+    uint64_t timeStamp() const { return m_timeStamp; }
+    bool isBeingDispatched() const { return m_dispatching; }
+
+    void stopPropagation() { m_stopPropagation = true; }
+    void stopImmediatePropagation()
+    {
+        m_stopPropagation = true;
+        m_stopImmediatePropagation = true;
+    }
+    bool propagationStopped() const { return m_stopPropagation || m_stopImmediatePropagation; }
+    bool immediatePropagationStopped() const { return m_stopImmediatePropagation; }
+    // Cancels a cancelable event; nothing otherwise.
     void preventDefault()
     {
         if (m_cancelable)
-            m_defaultPrevented = true;
+            m_canceled = true;
     }
-    bool isTrusted() const { return m_isTrusted; }
-    void setTrusted(bool trusted) { m_isTrusted = trusted; }
-    EventTarget* target() const { return m_target; }
-    void setTarget(EventTarget* target) { m_target = target; }
 
 private:
+    friend class EventTarget;
+
     ExecutionContext* m_context;
     String* m_type;
     EventTarget* m_target { nullptr };
-    bool m_bubbles;
-    bool m_cancelable;
-    bool m_defaultPrevented { false };
+    EventTarget* m_currentTarget { nullptr };
+    uint16_t m_eventPhase { None };
+    bool m_stopPropagation { false };
+    bool m_stopImmediatePropagation { false };
+    bool m_bubbles { false };
+    bool m_cancelable { false };
+    bool m_canceled { false };
+    bool m_composed { false };
     bool m_isTrusted { false };
+    uint64_t m_timeStamp;
+    bool m_dispatching { false };
 };
 
 } // namespace Quendril

@@ -1,15 +1,317 @@
 #include "core/dom/EventTarget.h"
 
+#include "binding/ScriptBindingInstance.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
+#include "core/dom/ErrorEvent.h"
 #include "core/dom/Event.h"
+#include "core/dom/EventListener.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/Node.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/WebView.h"
+#include "core/page/Window.h"
+#include "core/util/String.h"
+#include "platform/message_loop/MessageLoop.h"
 
 namespace Quendril {
 
-bool EventTarget::dispatchEventByUA(EventTarget* target, Event* event, bool)
+namespace {
+
+bool sameCallback(EventListener* a, EventListener* b)
 {
-    event->setTrusted(true);
-    event->setTarget(target);
-    target->handleEvent(event);
-    return !(event->cancelable() && event->defaultPrevented());
+    return a->callback().word() == b->callback().word();
+}
+
+} // namespace
+
+ScriptBindingInstance* EventTarget::scriptBindingInstance()
+{
+    ExecutionContext* context = executionContext();
+    return context ? context->scriptBindingInstance() : nullptr;
+}
+
+EventTarget::ListenerEntry* EventTarget::findEntry(String* type) const
+{
+    for (ListenerEntry* entry : m_listenerMap) {
+        if (entry->type == type || entry->type->equals(type))
+            return entry;
+    }
+    return nullptr;
+}
+
+bool EventTarget::addEventListener(String* type, EventListener* listener, bool capture)
+{
+    if (!listener)
+        return false;
+    listener->setCapture(capture);
+    ListenerEntry* entry = findEntry(type);
+    if (!entry) {
+        entry = new ListenerEntry;
+        entry->type = type;
+        m_listenerMap.append(entry);
+    }
+    for (EventListener* existing : entry->listeners) {
+        if (existing->isAttributeHandler() == listener->isAttributeHandler()
+            && existing->isCapture() == listener->isCapture() && sameCallback(existing, listener))
+            return false;
+    }
+    entry->listeners.append(listener);
+    return true;
+}
+
+bool EventTarget::removeEventListener(String* type, EventListener* listener, bool capture)
+{
+    if (!listener)
+        return false;
+    ListenerEntry* entry = findEntry(type);
+    if (!entry)
+        return false;
+    listener->setCapture(capture);
+    for (size_t i = 0; i < entry->listeners.size(); ++i) {
+        EventListener* existing = entry->listeners[i];
+        if (existing == listener
+            || (existing->isAttributeHandler() == listener->isAttributeHandler()
+                && existing->isCapture() == capture && sameCallback(existing, listener))) {
+            entry->listeners.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void EventTarget::setAttributeEventListener(String* type, EventListener* listener)
+{
+    clearAttributeEventListener(type);
+    addEventListener(type, listener, false);
+}
+
+EventListener* EventTarget::attributeEventListener(String* type) const
+{
+    ListenerEntry* entry = findEntry(type);
+    if (!entry)
+        return nullptr;
+    for (EventListener* listener : entry->listeners) {
+        if (listener->isAttributeHandler())
+            return listener;
+    }
+    return nullptr;
+}
+
+void EventTarget::clearAttributeEventListener(String* type)
+{
+    ListenerEntry* entry = findEntry(type);
+    if (!entry)
+        return;
+    for (size_t i = 0; i < entry->listeners.size(); ++i) {
+        if (entry->listeners[i]->isAttributeHandler()) {
+            entry->listeners.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool EventTarget::hasEventListeners(String* type) const
+{
+    ListenerEntry* entry = findEntry(type);
+    return entry && !entry->listeners.isEmpty();
+}
+
+bool EventTarget::dispatchEvent(Event* event)
+{
+    event->m_isTrusted = false;
+    return fullDispatch(event);
+}
+
+bool EventTarget::dispatchEventByUA(Event* event)
+{
+    event->m_isTrusted = true;
+    return fullDispatch(event);
+}
+
+bool EventTarget::dispatchEventByUA(EventTarget* target, Event* event, bool atTargetOnly)
+{
+    event->m_isTrusted = true;
+    if (!atTargetOnly)
+        return target->fullDispatch(event);
+    return atTargetDispatch(target, event);
+}
+
+void EventTarget::enqueueEvent(Event* event)
+{
+    ExecutionContext* context = executionContext();
+    WebView* view = context ? context->webView() : nullptr;
+    if (!view)
+        return;
+    // The idle callback's arguments are kept alive by the message loop's
+    // collected task record.
+    view->messageLoop()->addIdler(
+        context->globalScope(),
+        [](MessageLoopTask*, void* target, void* queued) {
+            static_cast<EventTarget*>(target)->dispatchEventByUA(static_cast<Event*>(queued));
+        },
+        this, event);
+}
+
+bool EventTarget::fullDispatch(Event* event)
+{
+    if (!event->m_type)
+        throw new DOMException(event->executionContext(), DOMException::InvalidStateError);
+
+    event->m_dispatching = true;
+    event->m_target = this;
+
+    // The propagation path: HTML and SVG elements, then the document and its
+    // window; other nodes are passed through without being put on it.
+    CollectedArray<EventTarget*> path;
+    EventTarget* activationTarget = nullptr;
+    bool wantsActivation = event->isUIEvent() && event->m_type->equals("click");
+    if (!isNode()) {
+        if (isWindow())
+            path.append(this);
+    } else {
+        for (Node* node = static_cast<Node*>(this); node; node = node->parentNode()) {
+            if (wantsActivation && !activationTarget && node->hasActivationBehavior())
+                activationTarget = node;
+            if (node->isHTMLElement() || node->isSVGElement()) {
+                path.append(node);
+                continue;
+            }
+            if (node->isDocument()) {
+                path.append(node);
+                if (Window* window = static_cast<Document*>(node)->window())
+                    path.append(window);
+                break;
+            }
+        }
+    }
+
+    event->m_eventPhase = Event::Capturing;
+    if (activationTarget)
+        activationTarget->legacyPreActivationBehavior();
+    if (path.size() >= 2) {
+        for (size_t i = path.size() - 1; i >= 1 && !event->propagationStopped(); --i) {
+            event->m_currentTarget = path[i];
+            path[i]->fireListeners(event, PhaseFilter::CaptureOnly);
+        }
+    }
+
+    if (!event->propagationStopped()) {
+        event->m_eventPhase = Event::AtTarget;
+        event->m_currentTarget = this;
+        fireListeners(event, PhaseFilter::All);
+    }
+
+    if (event->m_bubbles && path.size() >= 2) {
+        event->m_eventPhase = Event::Bubbling;
+        for (size_t i = 1; i < path.size() && !event->propagationStopped(); ++i) {
+            event->m_currentTarget = path[i];
+            path[i]->fireListeners(event, PhaseFilter::BubbleOnly);
+        }
+    }
+
+    if (!event->m_canceled) {
+        for (EventTarget* entry : path) {
+            if (entry->handleDefaultEvent(event))
+                break;
+        }
+    } else if (isNode() || isWindow()) {
+        Document* document = isNode() ? static_cast<Node*>(this)->document()
+                                      : static_cast<Window*>(this)->document();
+        BrowsingContext* context = document ? document->browsingContext() : nullptr;
+        if (context && event->m_type->equals("keydown"))
+            context->setFlags(BrowsingContext::KeydownCanceled);
+        else if (context && event->m_type->equals("compositionstart"))
+            context->setFlags(BrowsingContext::CompositionStartCanceled);
+    }
+
+    event->m_eventPhase = Event::None;
+    event->m_stopPropagation = false;
+    event->m_stopImmediatePropagation = false;
+    event->m_dispatching = false;
+    if (activationTarget) {
+        if (event->m_canceled)
+            activationTarget->legacyCanceledActivationBehavior();
+        else
+            activationTarget->activationBehavior();
+    }
+    event->m_currentTarget = nullptr;
+    return event->m_cancelable ? !event->m_canceled : true;
+}
+
+bool EventTarget::atTargetDispatch(EventTarget* target, Event* event)
+{
+    event->m_target = target;
+    event->m_eventPhase = Event::AtTarget;
+    event->m_currentTarget = this;
+    fireListeners(event, PhaseFilter::All);
+    event->m_eventPhase = Event::None;
+    event->m_currentTarget = nullptr;
+    return event->m_cancelable ? !event->m_canceled : true;
+}
+
+void EventTarget::fireListeners(Event* event, PhaseFilter filter)
+{
+    ListenerEntry* entry = findEntry(event->m_type);
+    if (!entry || entry->listeners.isEmpty())
+        return;
+    // Run over a copy: listeners may add and remove listeners. One removed
+    // by an earlier listener is skipped; one added is not run this time.
+    CollectedArray<EventListener*> snapshot;
+    snapshot.copyFrom(entry->listeners);
+    for (EventListener* listener : snapshot) {
+        if (event->m_stopImmediatePropagation)
+            break;
+        if (!entry->listeners.contains(listener))
+            continue;
+        if ((filter == PhaseFilter::CaptureOnly && !listener->isCapture())
+            || (filter == PhaseFilter::BubbleOnly && listener->isCapture()))
+            continue;
+        event->m_currentTarget = this;
+        invokeListener(listener, event);
+    }
+}
+
+void EventTarget::invokeListener(EventListener* listener, Event* event)
+{
+    Kestrone::Value callback = listener->callback();
+    ScriptBindingInstance* instance = event->scriptBindingInstance();
+    if (!instance)
+        return;
+    ScriptBindingInstance::ValueKind kind = instance->kindOfValue(callback);
+    if (kind == ScriptBindingInstance::ValueKind::Other)
+        return;
+    Kestrone::ObjectRef* eventObject = event->scriptObject();
+    if (!eventObject)
+        return;
+    if (kind == ScriptBindingInstance::ValueKind::Object) {
+        if (!listener->isAttributeHandler())
+            instance->callHandleEvent(callback, instance->valueOf(eventObject));
+        return;
+    }
+
+    Kestrone::Value thisValue(Kestrone::Value::Undefined);
+    if (event->m_currentTarget) {
+        if (Kestrone::ObjectRef* object = event->m_currentTarget->scriptObject())
+            thisValue = instance->valueOf(object);
+    }
+    Kestrone::Value result;
+    if (listener->isAttributeHandler() && event->isErrorEvent()) {
+        auto* error = static_cast<ErrorEvent*>(event);
+        Kestrone::Value arguments[5] = {
+            instance->createScriptString(error->message()),
+            instance->createScriptString(error->filename()),
+            Kestrone::Value(error->lineno()),
+            Kestrone::Value(error->colno()),
+            error->error(),
+        };
+        result = instance->callFunction(callback, thisValue, 5, arguments);
+    } else {
+        Kestrone::Value argument = instance->valueOf(eventObject);
+        result = instance->callFunction(callback, thisValue, 1, &argument);
+    }
+    if (listener->isAttributeHandler() && event->m_cancelable && result.isFalse())
+        event->m_canceled = true;
 }
 
 } // namespace Quendril

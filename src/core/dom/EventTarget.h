@@ -1,26 +1,82 @@
-// The base of everything events are dispatched at (documents, windows,
-// elements, performance). Dispatch here reaches the target itself: the
-// listener lists and the capture and bubble path of the DOM build on it.
+// Everything a script can listen on: nodes, the window and objects such as
+// requests and ports. Holds the listeners per event type (in order of first
+// registration) and runs dispatch: the path through the tree, then the
+// capture, target and bubble phases, then the default actions.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "binding/ScriptWrappable.h"
+#include "core/dom/CollectedArray.h"
+#include "runtime/Value.h"
 
 namespace Quendril {
 
 class Event;
+class EventListener;
+class ExecutionContext;
+class String;
 
-class EventTarget : public Collected {
+class EventTarget : public ScriptWrappable {
 public:
-    virtual ~EventTarget() = default;
+    bool isEventTarget() const override { return true; }
+    ScriptBindingInstance* scriptBindingInstance() override;
 
-    // Marks the event trusted and dispatches it at the target (with
-    // targetOnly, to the target's own listeners only). False only when a
-    // cancelable event was cancelled.
-    static bool dispatchEventByUA(EventTarget* target, Event* event, bool targetOnly);
+    // Own virtual operations.
+    virtual ExecutionContext* executionContext() const = 0;
+    // True when the event was handled (stops the default-action walk).
+    virtual bool handleDefaultEvent(Event*) { return false; }
+    virtual void activationBehavior() { }
+    virtual bool hasActivationBehavior() const { return false; }
+    virtual void legacyPreActivationBehavior() { }
+    virtual void legacyCanceledActivationBehavior() { }
+    virtual void handleScrollGesture(void* data, int kind)
+    {
+        (void)data;
+        (void)kind;
+    }
+
+    // False for a null listener or one already registered with the same
+    // callback, attribute bit and capture flag.
+    bool addEventListener(String* type, EventListener*, bool capture);
+    bool removeEventListener(String* type, EventListener*, bool capture);
+    // The attribute handler of a type (event-handler attributes and
+    // properties): at most one per type.
+    void setAttributeEventListener(String* type, EventListener*);
+    EventListener* attributeEventListener(String* type) const;
+    void clearAttributeEventListener(String* type);
+    bool hasEventListeners(String* type) const;
+
+    // Script dispatch: not trusted. Returns false when a cancelable event
+    // was canceled. Throws InvalidStateError for an event without type.
+    bool dispatchEvent(Event*);
+    // Engine dispatch: trusted.
+    bool dispatchEventByUA(Event*);
+    // Trusted; with atTargetOnly the listeners of this object run while the
+    // event reports target as its target.
+    bool dispatchEventByUA(EventTarget* target, Event*, bool atTargetOnly);
+    // Schedules dispatchEventByUA(event) on the message loop.
+    void enqueueEvent(Event*);
 
 protected:
-    // Called with every event dispatched at this target.
-    virtual void handleEvent(Event*) { }
+    EventTarget()
+        : ScriptWrappable(this)
+    {
+    }
+
+private:
+    using ListenerArray = CollectedArray<EventListener*>;
+    struct ListenerEntry : Collected {
+        String* type;
+        ListenerArray listeners;
+    };
+    enum class PhaseFilter { All, CaptureOnly, BubbleOnly };
+
+    ListenerEntry* findEntry(String* type) const;
+    bool fullDispatch(Event*);
+    bool atTargetDispatch(EventTarget* target, Event*);
+    void fireListeners(Event*, PhaseFilter);
+    static void invokeListener(EventListener*, Event*);
+
+    CollectedArray<ListenerEntry*> m_listenerMap;
 };
 
 } // namespace Quendril

@@ -1,5 +1,6 @@
 #include "core/dom/ExecutionContext.h"
 
+#include "core/dom/Document.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/modules/profiling/CurrentTime.h"
 #include "core/modules/resource_request/ResourceRequest.h"
@@ -8,14 +9,56 @@
 #include "core/util/String.h"
 #include "platform/loader/ResourceURL.h"
 
+#include <gc/gc_typed.h>
+
+#include <cstddef>
+#include <new>
+
 namespace Quendril {
 
-ExecutionContext::ExecutionContext(Window* globalScope, ResourceURL* url, String* characterSet, Document* document)
+struct ExecutionContextLayout {
+    static GC_descr descriptor()
+    {
+        static_assert(std::is_standard_layout<ExecutionContext>::value, "offsets of the traced fields");
+        static const size_t pointerOffsets[] = {
+            offsetof(ExecutionContext, m_globalScope),
+            offsetof(ExecutionContext, m_document),
+            offsetof(ExecutionContext, m_scriptBindingInstance),
+            offsetof(ExecutionContext, m_url),
+            offsetof(ExecutionContext, m_referrer),
+            offsetof(ExecutionContext, m_baseURL),
+            // The first word of each array is its collected block.
+            offsetof(ExecutionContext, m_resourceRequests),
+            offsetof(ExecutionContext, m_activeResourceRequests),
+            offsetof(ExecutionContext, m_characterSet),
+            offsetof(ExecutionContext, m_securityOrigin),
+            offsetof(ExecutionContext, m_contentSecurityPolicy),
+        };
+        GC_word bitmap[GC_BITMAP_SIZE(ExecutionContext)] = { 0 };
+        for (size_t offset : pointerOffsets)
+            GC_set_bit(bitmap, offset / sizeof(GC_word));
+        return GC_make_descriptor(bitmap, GC_WORD_LEN(ExecutionContext));
+    }
+};
+
+void* ExecutionContext::operator new(size_t size)
+{
+    static const GC_descr descriptor = ExecutionContextLayout::descriptor();
+    void* block = GC_malloc_explicitly_typed(size, descriptor);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+ExecutionContext::ExecutionContext(Window* globalScope, ScriptBindingInstance* instance,
+    ResourceURL* url, String* characterSet, Document* document, int32_t kind)
     : m_globalScope(globalScope)
     , m_document(document)
+    , m_kind(kind)
+    , m_scriptBindingInstance(instance)
     , m_timeOrigin(currentTimeInMicroseconds())
     , m_url(url)
-    , m_characterSet(characterSet ? characterSet : String::fromASCII("UTF-8"))
+    , m_characterSet(characterSet)
     , m_securityOrigin(SecurityOrigin::create(url))
 {
 }
@@ -27,10 +70,20 @@ WebView* ExecutionContext::webView() const
     return m_globalScope->browsingContext()->webView();
 }
 
-void ExecutionContext::setURL(ResourceURL* url)
+Quendril* ExecutionContext::quendril() const
 {
-    m_url = url;
-    m_securityOrigin = SecurityOrigin::create(url);
+    WebView* view = webView();
+    return view ? view->engine() : nullptr;
+}
+
+String* ExecutionContext::urlString() const
+{
+    return m_url ? m_url->urlString() : String::emptyString;
+}
+
+String* ExecutionContext::referrer() const
+{
+    return m_referrer ? m_referrer->urlString() : String::emptyString;
 }
 
 ResourceURL* ExecutionContext::baseURL() const
@@ -40,45 +93,68 @@ ResourceURL* ExecutionContext::baseURL() const
     return ResourceURL::create(String::fromASCII("about:blank"));
 }
 
-void ExecutionContext::addInFlightResourceRequest(ResourceRequest* request) { m_resourceRequests.append(request); }
+void ExecutionContext::setURL(ResourceURL* url) { m_url = url; }
 
-void ExecutionContext::removeInFlightResourceRequest(ResourceRequest* request) { m_resourceRequests.removeFirst(request); }
+void ExecutionContext::enqueueViolationEvent(Event* event) { m_document->enqueueEvent(event); }
 
-void ExecutionContext::abortActiveResourceRequests()
+void ExecutionContext::addResourceRequest(ResourceRequest* request)
+{
+    m_resourceRequests.append(request);
+}
+
+void ExecutionContext::removeResourceRequest(ResourceRequest* request)
+{
+    long index = m_resourceRequests.find(request);
+    if (index >= 0)
+        m_resourceRequests.removeAt(static_cast<size_t>(index));
+}
+
+void ExecutionContext::abortAllResourceRequests()
 {
     while (!m_resourceRequests.isEmpty()) {
-        uint64_t before = m_resourceRequests.size();
+        size_t before = m_resourceRequests.size();
         ResourceRequest* last = m_resourceRequests.last();
         last->abort(true);
-        // An abort ends with LoadEnd, which takes the request off the list;
-        // a request that somehow stays is dropped so the loop ends.
+        // An abort ends the request, which takes it off the list; one that
+        // stays is dropped so that the loop ends.
         if (m_resourceRequests.size() == before && m_resourceRequests.last() == last)
             m_resourceRequests.removeAt(before - 1);
     }
 }
 
+long ExecutionContext::findActive(ResourceRequest* request) const
+{
+    for (size_t i = 0; i < m_activeResourceRequests.size(); ++i) {
+        if (m_activeResourceRequests[i].request == request)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
 void ExecutionContext::addActiveResourceRequest(ResourceRequest* request)
 {
-    int64_t index = m_activeResourceRequests.find(ActiveEntry { request, 0 });
+    long index = findActive(request);
     if (index >= 0)
-        ++m_activeResourceRequests[static_cast<uint64_t>(index)].count;
+        ++m_activeResourceRequests[static_cast<size_t>(index)].count;
     else
-        m_activeResourceRequests.append(ActiveEntry { request, 1 });
+        m_activeResourceRequests.append({ request, 1 });
 }
 
 void ExecutionContext::removeActiveResourceRequest(ResourceRequest* request)
 {
-    int64_t index = m_activeResourceRequests.find(ActiveEntry { request, 0 });
+    long index = findActive(request);
     if (index < 0)
         return;
-    if (--m_activeResourceRequests[static_cast<uint64_t>(index)].count == 0)
-        m_activeResourceRequests.removeAt(static_cast<uint64_t>(index));
+    if (!--m_activeResourceRequests[static_cast<size_t>(index)].count)
+        m_activeResourceRequests.removeAt(static_cast<size_t>(index));
 }
 
-uint32_t ExecutionContext::activeResourceRequestCount(ResourceRequest* request) const
+uint32_t ExecutionContext::activeSendCount(ResourceRequest* request) const
 {
-    int64_t index = m_activeResourceRequests.find(ActiveEntry { request, 0 });
-    return index < 0 ? 0 : m_activeResourceRequests[static_cast<uint64_t>(index)].count;
+    long index = findActive(request);
+    return index >= 0 ? m_activeResourceRequests[static_cast<size_t>(index)].count : 0;
 }
+
+void ExecutionContext::clearActiveResourceRequests() { m_activeResourceRequests.clear(); }
 
 } // namespace Quendril

@@ -1,19 +1,24 @@
-// What the scripts and loads of one document share: the document and its
-// window, the document URL and base URL, the security origin, the time
-// origin and the bookkeeping of the document's resource requests. Every
-// Document creates one.
+// What the scripts and loads of one document share: the document, its
+// window and binding instance, URLs, character set, security origin, time
+// origin and the bookkeeping of its resource requests. Every document makes
+// exactly one; nodes, events and exceptions reach it through
+// executionContext().
 #pragma once
 
+#include "core/dom/CollectedArray.h"
 #include "core/util/Collected.h"
-#include "core/util/GCVector.h"
 
 #include <cstdint>
 
 namespace Quendril {
 
+class ContentSecurityPolicy;
 class Document;
+class Event;
+class Quendril;
 class ResourceRequest;
 class ResourceURL;
+class ScriptBindingInstance;
 class SecurityOrigin;
 class String;
 class WebView;
@@ -21,56 +26,78 @@ class Window;
 
 class ExecutionContext : public Collected {
 public:
-    ExecutionContext(Window* globalScope, ResourceURL* url, String* characterSet, Document*);
+    ExecutionContext(Window* globalScope, ScriptBindingInstance*, ResourceURL* url,
+        String* characterSet, Document*, int32_t kind);
 
-    Window* globalScope() const { return m_globalScope; }
+    // Collected with a precise layout: the pointer fields are traced, the
+    // kind and the time origin are not.
+    static void* operator new(size_t);
+    static void operator delete(void* block) { GC_FREE(block); }
+
     Document* document() const { return m_document; }
-    bool isDocument() const { return m_kind == 1; }
+    Window* globalScope() const { return m_globalScope; }
+    ScriptBindingInstance* scriptBindingInstance() const { return m_scriptBindingInstance; }
+    void setScriptBindingInstance(ScriptBindingInstance* instance)
+    {
+        m_scriptBindingInstance = instance;
+    }
+    // Null when the context has no window in a view.
     WebView* webView() const;
-    // The owner under which the loop tasks, idle callbacks and timers of
-    // this context's loads are filed, so that they go together.
-    void* taskOwner() const { return m_globalScope; }
-
+    Quendril* quendril() const;
+    int32_t kind() const { return m_kind; }
     ResourceURL* url() const { return m_url; }
-    void setURL(ResourceURL*);
-    // The base URL, or a new about:blank URL on every call when none is set.
+    String* urlString() const;
+    // The referrer URL's text, or the empty string.
+    String* referrer() const;
+    // The stored base URL, else a new about:blank URL on every call.
     ResourceURL* baseURL() const;
-    void setBaseURL(ResourceURL* url) { m_baseURL = url; }
     String* characterSet() const { return m_characterSet; }
     SecurityOrigin* securityOrigin() const { return m_securityOrigin; }
-    // Wall-clock microseconds since the epoch when the context was made.
+    ContentSecurityPolicy* contentSecurityPolicy() const { return m_contentSecurityPolicy; }
     uint64_t timeOrigin() const { return m_timeOrigin; }
 
-    // Requests between their load start and load end, in start order.
-    void addInFlightResourceRequest(ResourceRequest*);
-    void removeInFlightResourceRequest(ResourceRequest*);
-    uint64_t inFlightResourceRequestCount() const { return m_resourceRequests.size(); }
-    // Aborts the in-flight requests, last first, until none is left.
-    void abortActiveResourceRequests();
+    // Written by the document when its URL, base URL or referrer changes.
+    void setURL(ResourceURL*);
+    void setBaseURL(ResourceURL* url) { m_baseURL = url; }
+    void setReferrer(ResourceURL* url) { m_referrer = url; }
 
-    // Requests that were sent and have not yet been settled, with how many
-    // sends each still counts.
+    // Schedules a trusted dispatch of a security-policy violation event at
+    // the document on the message loop.
+    void enqueueViolationEvent(Event*);
+
+    // Requests between their opened and done states.
+    void addResourceRequest(ResourceRequest*);
+    void removeResourceRequest(ResourceRequest*);
+    const CollectedArray<ResourceRequest*>& resourceRequests() const { return m_resourceRequests; }
+    // Aborts the requests, last first, until none is left.
+    void abortAllResourceRequests();
+    // Requests being sent, each with its number of active sends.
     void addActiveResourceRequest(ResourceRequest*);
     void removeActiveResourceRequest(ResourceRequest*);
-    uint32_t activeResourceRequestCount(ResourceRequest*) const;
+    uint32_t activeSendCount(ResourceRequest*) const;
+    void clearActiveResourceRequests();
 
 private:
-    struct ActiveEntry {
+    friend struct ExecutionContextLayout;
+    struct ActiveRequest {
         ResourceRequest* request;
         uint32_t count;
-        bool operator==(const ActiveEntry& other) const { return request == other.request; }
     };
+    long findActive(ResourceRequest*) const;
 
     Window* m_globalScope;
     Document* m_document;
-    int32_t m_kind { 1 };
+    int32_t m_kind;
+    ScriptBindingInstance* m_scriptBindingInstance;
     uint64_t m_timeOrigin;
     ResourceURL* m_url;
+    ResourceURL* m_referrer { nullptr };
     ResourceURL* m_baseURL { nullptr };
-    GCVector<ResourceRequest*> m_resourceRequests;
-    GCVector<ActiveEntry> m_activeResourceRequests;
+    CollectedArray<ResourceRequest*> m_resourceRequests;
+    CollectedArray<ActiveRequest> m_activeResourceRequests;
     String* m_characterSet;
     SecurityOrigin* m_securityOrigin;
+    ContentSecurityPolicy* m_contentSecurityPolicy { nullptr };
 };
 
 } // namespace Quendril

@@ -5,12 +5,16 @@
 
 namespace Quendril {
 
-SecurityOrigin* SecurityOrigin::create(ResourceURL* url) { return new SecurityOrigin(url); }
-
-SecurityOrigin::SecurityOrigin(ResourceURL* url)
+SecurityOrigin::SecurityOrigin(ResourceURL* url, bool opaque)
     : m_url(url)
-    , m_opaque(!url || (url->kind() != ResourceURL::Http && url->kind() != ResourceURL::Https))
+    , m_opaque(opaque)
 {
+}
+
+SecurityOrigin* SecurityOrigin::create(ResourceURL* url)
+{
+    bool opaque = !url || (url->kind() != ResourceURL::Http && url->kind() != ResourceURL::Https);
+    return new SecurityOrigin(url, opaque);
 }
 
 String* SecurityOrigin::toString() const
@@ -20,15 +24,63 @@ String* SecurityOrigin::toString() const
     return m_url->origin();
 }
 
+String* SecurityOrigin::domain() const
+{
+    if (m_opaque)
+        return nullptr;
+    String* domain = m_url->registrableDomain();
+    return domain->length() ? domain : m_url->host();
+}
+
 bool SecurityOrigin::isSameOrigin(const SecurityOrigin* other) const
 {
     if (this == other)
         return true;
-    if (m_opaque || !other || other->m_opaque)
-        return m_opaque && other && other->m_opaque;
-    return m_url->protocol()->equalsWithoutCase(other->m_url->protocol())
-        && m_url->host()->equalsWithoutCase(other->m_url->host())
+    if (m_opaque)
+        return other->m_opaque;
+    if (other->m_opaque)
+        return false;
+    return m_url->protocol()->equals(other->m_url->protocol())
+        && m_url->host()->equals(other->m_url->host())
         && m_url->port()->equals(other->m_url->port());
+}
+
+bool SecurityOrigin::isSameOriginDomain(const SecurityOrigin* other) const
+{
+    if (this == other)
+        return true;
+    if (m_opaque || other->m_opaque)
+        return false;
+    if (!m_url->protocol()->equals(other->m_url->protocol()))
+        return false;
+    String* mine = domain();
+    String* theirs = other->domain();
+    return mine && theirs && mine->equals(theirs);
+}
+
+bool SecurityOrigin::canRewriteURLTo(const SecurityOrigin* other) const
+{
+    if (!other->m_url || !isSameOrigin(other))
+        return false;
+    // Opaque origins are all the same origin; without a URL nothing compares.
+    if (!m_url)
+        return false;
+    ResourceURL* from = m_url;
+    ResourceURL* to = other->m_url;
+    if (from->kind() != to->kind())
+        return false;
+    if (!from->username()->equals(to->username()) || !from->password()->equals(to->password())
+        || !from->host()->equals(to->host()) || !from->port()->equals(to->port()))
+        return false;
+    switch (from->kind()) {
+    case ResourceURL::Http:
+    case ResourceURL::Https:
+        return true;
+    case ResourceURL::File:
+        return from->pathname()->equals(to->pathname());
+    default:
+        return from->pathname()->equals(to->pathname()) && from->search()->equals(to->search());
+    }
 }
 
 } // namespace Quendril

@@ -1,4 +1,6 @@
-// The origin of a document URL: opaque unless the URL is http or https.
+// The origin of a document: its URL and whether the origin is opaque (every
+// scheme but http and https). Answers the serialised origin, the
+// same-origin and same-origin-domain tests and the history rewrite check.
 #pragma once
 
 #include "core/util/Collected.h"
@@ -14,14 +16,19 @@ public:
 
     ResourceURL* url() const { return m_url; }
     bool isOpaque() const { return m_opaque; }
-    // "null" for an opaque origin, else scheme "://" host[:port].
+    // "null" when opaque, else scheme://host[:port].
     String* toString() const;
-    // Two opaque origins count as the same; otherwise scheme, host and port
-    // must be equal.
+    // Null when opaque; else the last two labels of the host name (the host
+    // with its port when the URL gives none).
+    String* domain() const;
     bool isSameOrigin(const SecurityOrigin* other) const;
+    bool isSameOriginDomain(const SecurityOrigin* other) const;
+    // Whether history may rewrite a document URL of this origin to the URL
+    // of other.
+    bool canRewriteURLTo(const SecurityOrigin* other) const;
 
 private:
-    explicit SecurityOrigin(ResourceURL*);
+    SecurityOrigin(ResourceURL*, bool opaque);
 
     ResourceURL* m_url;
     bool m_opaque;

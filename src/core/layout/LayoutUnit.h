@@ -89,6 +89,10 @@ public:
     }
     LayoutUnit& operator+=(LayoutUnit other) { return *this = *this + other; }
     LayoutUnit& operator-=(LayoutUnit other) { return *this = *this - other; }
+    // Scaling by a non-integer goes through float pixels and back, with the
+    // clamping of fromFloat.
+    friend LayoutUnit operator*(LayoutUnit a, float factor) { return fromFloat(a.toFloat() * factor); }
+    friend LayoutUnit operator/(LayoutUnit a, float divisor) { return fromFloat(a.toFloat() / divisor); }
 
     friend constexpr bool operator==(LayoutUnit a, LayoutUnit b) { return a.m_raw == b.m_raw; }
     friend constexpr bool operator!=(LayoutUnit a, LayoutUnit b) { return a.m_raw != b.m_raw; }

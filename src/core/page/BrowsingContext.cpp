@@ -33,6 +33,8 @@ void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, Ref
     m_window = new Window(this, url);
     m_window->performance()->timing()->setNavigationStart(static_cast<double>(currentTimeInMilliseconds()));
     Document* document = m_window->document();
+    // The window's document is the one shown in the view.
+    document->setRenderedInView(true);
     document->startLoading(referrer);
     if (HistoryManager* history = sessionHistory()) {
         if (action == HistoryPush)
@@ -72,6 +74,21 @@ void BrowsingContext::onIdle()
 {
     if (Document* document = this->document())
         document->onIdle();
+}
+
+void BrowsingContext::markDirty(uint16_t bits)
+{
+    if ((m_flags & bits) == bits)
+        return;
+    m_flags |= bits;
+    setNeedsRendering();
+    registerForLayout();
+}
+
+void BrowsingContext::setNeedsRendering()
+{
+    if (m_view)
+        m_view->setNeedsRendering();
 }
 
 } // namespace Quendril

@@ -59,7 +59,26 @@ public:
     void updateDefaultFontSize() { }
     void onIdle();
 
+    // The flag byte: what the next rendering must redo (set by the DOM's
+    // dirty marking) and what input dispatch canceled.
+    enum Flag : uint16_t {
+        StyleDirty = 1u << 0,
+        LayoutDirty = 1u << 3,
+        PaintingDirty = 1u << 4,
+        KeydownCanceled = 1u << 5,
+        CompositionStartCanceled = 1u << 6,
+    };
     uint16_t flags() const { return m_flags; }
+    void setFlags(uint16_t bits) { m_flags |= bits; }
+    void clearFlags(uint16_t bits) { m_flags &= ~bits; }
+    // Sets dirty bits; when one was clear, asks for a rendering and
+    // registers the context for layout.
+    void markDirty(uint16_t bits);
+    // A rendering request through the web view.
+    void setNeedsRendering();
+    // Adds a child context to the view's layout list (nothing for the top
+    // context, the only kind so far).
+    void registerForLayout() { }
 
 private:
     explicit BrowsingContext(WebView*);

@@ -7,9 +7,11 @@ namespace Quendril {
 
 Window::Window(BrowsingContext* context, ResourceURL* url)
     : m_context(context)
-    , m_document(new Document(this, url))
+    , m_document(new HTMLDocument(this, url))
 {
 }
+
+ExecutionContext* Window::executionContext() const { return m_document->executionContext(); }
 
 void Window::resize(int32_t width, int32_t height)
 {

@@ -1,6 +1,6 @@
-// The window of one document in a browsing context. For now it holds its
-// document, its size in CSS pixels and its performance record; the
-// script-facing members join it with the bindings.
+// The window of one document in a browsing context: an event target that
+// holds its document, its size in CSS pixels and its performance record;
+// the script-facing members join it with the bindings.
 #pragma once
 
 #include "core/dom/EventTarget.h"
@@ -17,6 +17,11 @@ class ResourceURL;
 class Window : public EventTarget {
 public:
     Window(BrowsingContext*, ResourceURL* url);
+
+    QUENDRIL_WRAPPER_OF(Window)
+    // The window's wrapper is its global object: it is its own holder.
+    bool isOwnHolder() const override { return true; }
+    ExecutionContext* executionContext() const override;
 
     BrowsingContext* browsingContext() const { return m_context; }
     Document* document() const { return m_document; }

@@ -22,6 +22,7 @@ namespace Quendril {
 
 class CSSStyleDeclaration;
 class Document;
+class ParsedMediaQueryList;
 class String;
 
 // The free blocks of one parser, in collected memory so that tokens which
@@ -115,6 +116,12 @@ public:
         bool selectorsValid, bool selectorOnly);
     // A whole text of declarations without braces (a style attribute).
     void parseDeclarationList(String* text, CSSStyleDeclaration*);
+
+    // A media query list starting at the current token. Never fails: a query
+    // that does not follow the grammar becomes "not all". Stops at the end,
+    // at a "{" outside brackets (left current), or after the ";" or "}"
+    // that ends the list (the token after it is current).
+    ParsedMediaQueryList* parseMediaQueryList();
 
 private:
     // Skips a bad declaration starting at token.

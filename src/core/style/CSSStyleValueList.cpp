@@ -1,5 +1,6 @@
 #include "core/style/CSSStyleValueList.h"
 
+#include "core/style/CSSTime.h"
 #include "core/util/Assertions.h"
 
 #include <gc.h>
@@ -33,6 +34,33 @@ void CSSStyleValueList::append(const CSSStyleValuePair& pair)
     }
     new (&m_members[m_count++]) CSSStyleValuePair(pair);
     CSSStyleValuePair::registerHeapPointers(pair, m_heapPointers);
+}
+
+void CSSStyleValueList::appendTime(const CSSTime& time)
+{
+    CSSStyleValuePair pair;
+    pair.valueKind = CSSStyleValuePair::kTime;
+    pair.secondaryValueKind = CSSStyleValuePair::kNone;
+    pair.value = time.unitPayload();
+    pair.value2 = time.numberPayload();
+    append(pair);
+}
+
+void CSSStyleValueList::appendNumber(float number)
+{
+    CSSStyleValuePair pair;
+    pair.valueKind = CSSStyleValuePair::kNumber;
+    pair.secondaryValueKind = CSSStyleValuePair::kNone;
+    pair.setFloatValue(number);
+    append(pair);
+}
+
+String* CSSStyleValueList::toString() const
+{
+    CSSStyleValuePair pair;
+    pair.valueKind = CSSStyleValuePair::kValueList;
+    pair.value = reinterpret_cast<uintptr_t>(this);
+    return CSSStyleValuePair::toString(pair);
 }
 
 } // namespace Quendril

@@ -10,6 +10,9 @@
 
 namespace Quendril {
 
+class CSSTime;
+class String;
+
 class CSSStyleValueList {
 public:
     // How the members are written back.
@@ -26,8 +29,17 @@ public:
 
     // Copies the pair to the end and records its heap objects.
     void append(const CSSStyleValuePair&);
+    // A time (kTime: the unit in the first payload word, the number in the
+    // second) and a number (kNumber); neither points to a heap object.
+    void appendTime(const CSSTime&);
+    void appendNumber(float);
+
+    // The members' texts joined by the separator; with CommaSpaceQuoted a
+    // member holding white space is written in double quotes.
+    String* toString() const;
 
     uint64_t size() const { return m_count; }
+    uint64_t capacity() const { return m_capacity; }
     const CSSStyleValuePair& at(uint64_t index) const { return m_members[index]; }
     Separator separator() const { return static_cast<Separator>(m_separator); }
     const CSSHeapPointerList& heapPointers() const { return m_heapPointers; }

@@ -8,6 +8,7 @@
 #include "core/style/CSSTime.h"
 #include "core/style/CalcData.h"
 #include "core/style/Color.h"
+#include "core/style/FilterFunction.h"
 #include "core/style/Length.h"
 #include "core/style/NamedColors.h"
 #include "core/util/CLocale.h"
@@ -180,6 +181,8 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
         return reinterpret_cast<CalcSum*>(static_cast<uintptr_t>(pair.value))->toString();
     case kValueList:
         return listToString(*reinterpret_cast<CSSStyleValueList*>(static_cast<uintptr_t>(pair.value)));
+    case kFilterFunction:
+        return reinterpret_cast<CSSFilterFunctionValue*>(static_cast<uintptr_t>(pair.value))->toString();
     default:
         break;
     }
@@ -228,6 +231,9 @@ bool CSSStyleValuePair::valueEquals(const CSSStyleValuePair& a, const CSSStyleVa
         }
         return true;
     }
+    case kFilterFunction:
+        return reinterpret_cast<CSSFilterFunctionValue*>(static_cast<uintptr_t>(a.value))
+            ->equals(*reinterpret_cast<CSSFilterFunctionValue*>(static_cast<uintptr_t>(b.value)));
     default:
         // Numbers, units and keywords by value; identifiers and the objects
         // without an equality of their own by identity.

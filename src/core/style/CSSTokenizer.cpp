@@ -309,7 +309,10 @@ int32_t CSSTokenizer::consumeEscape()
         return -1;
     if (!isHexDigit(c)) {
         ++m_position;
-        return c == '\n' ? -1 : c;
+        if (c == '\n')
+            return -1;
+        // An escaped U+0000 reads as U+FFFD, as "\0" does.
+        return c ? c : 0xfffd;
     }
     return static_cast<int32_t>(consumeHexEscape<Unit>());
 }
@@ -343,7 +346,7 @@ void CSSTokenizer::consumeName(char32_t first, CSSTokenString& text)
                 text.truncate(start);
                 return;
             }
-            text.append(static_cast<char32_t>(next));
+            text.append(next ? static_cast<char32_t>(next) : 0xfffd);
         } else if (isNameChar(ch)) {
             text.append(static_cast<char32_t>(ch));
         } else {

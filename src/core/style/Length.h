@@ -3,13 +3,16 @@
 // number (50vw is 50).
 #pragma once
 
+#include "core/layout/LayoutUnit.h"
+
 #include <cstdint>
 #include <cstring>
 
 namespace Quendril {
 
 class CalcSum;
-class LayoutUnit;
+class String;
+struct FontRelativeConversion;
 
 // What resolving relative lengths needs: the element's fonts and the view.
 struct LengthResolutionContext {
@@ -65,6 +68,7 @@ public:
     CalcSum* calc() const { return m_type == Calc ? reinterpret_cast<CalcSum*>(m_payload) : nullptr; }
 
     bool isAuto() const { return m_type == Auto; }
+    bool isCalc() const { return m_type == Calc; }
     bool isFixed() const { return m_type == Fixed; }
     bool isPercent() const { return m_type == Percent; }
 
@@ -72,10 +76,68 @@ public:
     // font-relative and viewport units from the context (null: 0), calc
     // through its expression. Auto, Number and FitContent give their number.
     float toPixelValue(const LayoutUnit* percentageBase, const LengthResolutionContext*) const;
+    // Fixed lengths at once, anything else through toPixelValue: how the
+    // style data resolves the lengths of the frame being painted.
+    float toPixelValue(LayoutUnit percentageBase, const LengthResolutionContext* context) const
+    {
+        return isFixed() ? value() : toPixelValue(&percentageBase, context);
+    }
+
+    // A calc length whose expression has no percentage (it resolves without
+    // a meaningful base).
+    bool isPercentFreeCalc() const;
+    // A percentage, or a calc with a percentage term in a top-level product.
+    bool hasPercentage() const;
+    // Same type and the same number, or equal calc expressions.
+    bool equals(const Length& other) const;
+    bool operator==(const Length& other) const { return equals(other); }
+    bool operator!=(const Length& other) const { return !equals(other); }
+
+    // "auto", "50.0%", "12.0px", "2.0em" ... "3.0(num)", or the calc text.
+    String* toString() const;
+
+    // Auto stays auto; numbers are scaled; a calc gets a scaled copy of its
+    // expression (every product multiplied by the factor).
+    Length multipliedBy(float factor) const;
+    Length dividedBy(float divisor) const { return multipliedBy(1.0f / divisor); }
+
+    // Rewrites font-relative lengths (when their font size is fixed) and
+    // viewport lengths as fixed pixels, and the font-relative length terms
+    // of a calc expression in place.
+    void convertFontRelativeToFixed(const FontRelativeConversion&);
 
 private:
     uint64_t m_payload { 0 };
     int32_t m_type { Auto };
+};
+
+// What converting font- and viewport-relative lengths needs from the style
+// being computed: its font size and the root's (only fixed ones count), the
+// metrics of its font, the viewport, and the style's uses-viewport-units
+// flag, which is set whenever a viewport unit is converted.
+struct FontRelativeConversion {
+    Length fontSize;
+    Length rootFontSize;
+    // The x-height over the units per em of the font's primary face.
+    float xHeightRatio { 0.5f };
+    // The advance of the digit zero in the font.
+    LayoutUnit zeroAdvance;
+    LayoutUnit viewportWidth;
+    LayoutUnit viewportHeight;
+    bool* usesViewportUnits { nullptr };
+};
+
+// A width and a height (background and mask sizes).
+struct LengthSize {
+    Length width;
+    Length height;
+
+    void convertFontRelativeToFixed(const FontRelativeConversion& conversion)
+    {
+        width.convertFontRelativeToFixed(conversion);
+        height.convertFontRelativeToFixed(conversion);
+    }
+    bool operator==(const LengthSize& other) const { return width == other.width && height == other.height; }
 };
 
 } // namespace Quendril

@@ -28,7 +28,7 @@ void ElementResourceClient::end(const char* type)
     }
     // The delay is the document's animation delay: 0 while no animation
     // runs (animations arrive with their own subsystem).
-    m_pendingTimer = view->timer()->addTimer(0, m_document->executionContext()->taskOwner(), timerFired, this, false);
+    m_pendingTimer = view->timer()->addTimer(0, m_document->executionContext()->globalScope(), timerFired, this, false);
 }
 
 void ElementResourceClient::timerFired(void* data)
@@ -41,7 +41,7 @@ void ElementResourceClient::timerFired(void* data)
 void ElementResourceClient::dispatch()
 {
     auto* event = new Event(m_document->executionContext(), String::fromASCII(m_eventType));
-    EventTarget::dispatchEventByUA(m_element, event, true);
+    m_element->dispatchEventByUA(m_element, event, true);
 }
 
 void ElementResourceClient::cancelPendingEvent()

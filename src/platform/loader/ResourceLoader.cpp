@@ -115,7 +115,7 @@ void ResourceLoader::deliverCacheHit(Resource* cached, Resource* resource, int32
     cached->addFlag(Resource::CacheHitSource);
     WebView* view = webView();
     MessageLoop* loop = view ? view->messageLoop() : nullptr;
-    void* owner = m_document->executionContext()->taskOwner();
+    void* owner = m_document->executionContext()->globalScope();
     switch (cached->state()) {
     case Resource::Finished:
         if (syncMode == RequestSyncModeImmediate || !loop)
@@ -191,7 +191,7 @@ void ResourceLoader::checkLoad()
     // then a task, run the load sequence.
     WebView* view = webView();
     if (view && view->messageLoop())
-        view->messageLoop()->addIdler(m_document->executionContext()->taskOwner(), loadIdlerFired, this);
+        view->messageLoop()->addIdler(m_document->executionContext()->globalScope(), loadIdlerFired, this);
 }
 
 void ResourceLoader::loadIdlerFired(MessageLoopTask*, void* data)
@@ -199,7 +199,7 @@ void ResourceLoader::loadIdlerFired(MessageLoopTask*, void* data)
     auto* loader = static_cast<ResourceLoader*>(data);
     WebView* view = loader->webView();
     if (view && view->messageLoop())
-        view->messageLoop()->postTask(loader->m_document->executionContext()->taskOwner(), loadTaskFired, loader);
+        view->messageLoop()->postTask(loader->m_document->executionContext()->globalScope(), loadTaskFired, loader);
 }
 
 void ResourceLoader::loadTaskFired(MessageLoopTask*, void* loader) { static_cast<ResourceLoader*>(loader)->fireLoadEvent(); }
@@ -208,7 +208,7 @@ void ResourceLoader::fireLoadEvent()
 {
     Document* document = m_document;
     document->setReadyState(Document::ReadyStateComplete);
-    if (!document->renderingFlag())
+    if (!document->isRenderedInView())
         return;
     WebView* view = webView();
     if (view)
@@ -221,7 +221,7 @@ void ResourceLoader::fireLoadEvent()
             QUENDRIL_LOG_INFO("will fire top browsing context Window.onload event");
         PerformanceResourceTiming* timing = window->performance()->timing();
         timing->setLoadEventStart(static_cast<double>(currentTimeInMilliseconds()));
-        EventTarget::dispatchEventByUA(window, new Event(document->executionContext(), String::fromASCII("load")), false);
+        window->dispatchEventByUA(new Event(document->executionContext(), String::fromASCII("load")));
         timing->setLoadEventEnd(static_cast<double>(currentTimeInMilliseconds()));
     };
     dispatchLoad();

@@ -522,8 +522,15 @@ void ResourceURL::splitComponents()
     m_fragmentStart = static_cast<uint32_t>(fragmentStart);
     m_end = static_cast<uint32_t>(length);
 
-    size_t atSign = u.find('@', authority);
-    if (atSign != npos && atSign < m_hostEnd) {
+    // The user information ends at the last "@" of the authority, as curl
+    // reads it: an "@" inside the password ("a:b@c@host") is not the start of
+    // the host, so the host judged here is the host curl connects to.
+    size_t atSign = npos;
+    for (size_t i = authority; i < m_hostEnd; ++i) {
+        if (u[i] == '@')
+            atSign = i;
+    }
+    if (atSign != npos) {
         m_userEnd = m_userinfoEnd = static_cast<uint32_t>(atSign);
         size_t userColon = u.find(':', authority);
         if (userColon != npos && userColon < atSign)

@@ -1,8 +1,10 @@
+#include "core/layout/LayoutGeometry.h"
 #include "core/layout/LayoutUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using namespace Quendril;
 
@@ -62,4 +64,52 @@ TEST(LayoutUnit, SaturatingArithmetic)
     EXPECT_EQ((-LayoutUnit::fromRaw(LayoutUnit::kMin)).raw(), LayoutUnit::kMin);
     EXPECT_EQ(max(LayoutUnit::fromInt(1), LayoutUnit::fromInt(2)), LayoutUnit::fromInt(2));
     EXPECT_EQ(min(LayoutUnit::fromInt(1), LayoutUnit::fromInt(2)), LayoutUnit::fromInt(1));
+}
+
+TEST(LayoutUnit, ClampsAtTheWholePixelLimits)
+{
+    struct Case {
+        int32_t pixels;
+        int32_t raw;
+    } cases[] = {
+        { 0x1ffffff, 0x7fffffc0 },
+        { 0x2000000, LayoutUnit::kMax },
+        { INT32_MAX, LayoutUnit::kMax },
+        { -0x2000000, LayoutUnit::kMin },
+        { -0x2000001, LayoutUnit::kMin },
+        { INT32_MIN, LayoutUnit::kMin },
+        { -1, -64 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LayoutUnit::fromInt(c.pixels).raw(), c.raw) << c.pixels;
+    EXPECT_EQ(LayoutUnit::fromFloat(1.999f).raw(), 127);
+    EXPECT_EQ(LayoutUnit::fromFloat(1e30f).raw(), LayoutUnit::kMax);
+    EXPECT_EQ((LayoutUnit::fromRaw(LayoutUnit::kMax) + LayoutUnit::fromInt(1)).raw(), LayoutUnit::kMax);
+    EXPECT_EQ((LayoutUnit::fromRaw(LayoutUnit::kMin) - LayoutUnit::fromInt(1)).raw(), LayoutUnit::kMin);
+    EXPECT_EQ((LayoutUnit::fromRaw(LayoutUnit::kMax) - LayoutUnit::fromRaw(-64)).raw(), LayoutUnit::kMax);
+    EXPECT_EQ(LayoutUnit::fromRaw(-33).round(), -1);
+    EXPECT_EQ(LayoutUnit::fromRaw(1).ceil(), 1);
+    EXPECT_EQ(LayoutUnit::fromFloat(10.5f).snapSizeToPixel(LayoutUnit::fromFloat(0.5f)), 10);
+    EXPECT_EQ((LayoutUnit::fromInt(10) * 1.5f).raw(), 960);
+    EXPECT_EQ((LayoutUnit::fromInt(10) / 4.0f).raw(), 160);
+    EXPECT_EQ((LayoutUnit::fromInt(0x1000000) * 4.0f).raw(), LayoutUnit::kMax);
+}
+
+TEST(LayoutGeometry, RectangleEdgesIntersectionAndUnion)
+{
+    auto px = [](int32_t pixels) { return LayoutUnit::fromInt(pixels); };
+    LayoutRect a { px(0), px(0), px(10), px(10) };
+    LayoutRect b { px(5), px(5), px(10), px(10) };
+    EXPECT_EQ(LayoutRect::intersect(a, b), (LayoutRect { px(5), px(5), px(5), px(5) }));
+    EXPECT_EQ(LayoutRect::intersect(a, LayoutRect { px(10), px(0), px(5), px(5) }), LayoutRect());
+    EXPECT_EQ(LayoutRect::unite(a, b), (LayoutRect { px(0), px(0), px(15), px(15) }));
+    LayoutRect flat { px(-50), px(-50), px(0), px(100) };
+    EXPECT_EQ(LayoutRect::unite(a, flat), a);
+    EXPECT_EQ(LayoutRect::unite(flat, a), a);
+    LayoutRect huge { LayoutUnit::fromRaw(LayoutUnit::kMax - 64), px(0), px(100), px(1) };
+    EXPECT_EQ(huge.maxX().raw(), LayoutUnit::kMax);
+    EXPECT_TRUE((LayoutRect { px(0), px(0), px(-1), px(5) }).isEmpty());
+    LayoutBoxExtent extent { px(1), px(2), px(3), px(4) };
+    EXPECT_EQ(extent.horizontal(), px(6));
+    EXPECT_EQ(extent.vertical(), px(4));
 }

@@ -220,6 +220,11 @@ TEST_F(CSSTokenizerTest, EscapesThatAreNoCharacterBecomeReplacement)
     CSSTokenRef string = firstToken("'\\0'");
     EXPECT_EQ(string->text()[1], 0xfffdu);
     EXPECT_FALSE(firstToken("\\0")->text().isAllASCII());
+    // A backslash before a U+0000 character escapes it to U+FFFD too.
+    CSSTokenRef escapedNull = firstToken(std::string("\\\0a", 3));
+    ASSERT_EQ(escapedNull->type(), CSSToken::IdentToken);
+    EXPECT_EQ(escapedNull->text()[0], 0xfffdu);
+    EXPECT_EQ(firstToken(std::string("a\\\0", 3))->text()[1], 0xfffdu);
     EXPECT_FALSE(firstToken("\\1F600")->text().isAllBMP());
 }
 

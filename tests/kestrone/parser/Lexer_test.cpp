@@ -503,6 +503,7 @@ TEST_F(LexerTest, InvalidTemplateEscapesAreKeptForTheParser)
     const std::pair<const char*, const char*> cases[] = {
         { "`\\1`", "Line 1: Octal literals are not allowed in template strings." },
         { "`a\\01`", "Line 1: Octal literals are not allowed in template strings." },
+        { "`\\8`", "Line 1: \\8 and \\9 are not allowed in template strings." },
         { "`\\xZ`", "Line 1: Invalid hexadecimal escape sequence" },
         { "`\\u{110000}`", "Line 1: Unexpected token ILLEGAL" },
     };

@@ -17,3 +17,23 @@ add_test(NAME kestrone_parser.token-dump
     -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/fixtures/tokens.expected
     -P ${CMAKE_CURRENT_LIST_DIR}/compare_token_dump.cmake)
 set_tests_properties(kestrone_parser.token-dump PROPERTIES LABELS unit)
+
+# The parse-only run over test262's expressions and statements.
+add_test(NAME conformance.kestrone-parser-test262
+  COMMAND ${CMAKE_COMMAND}
+    -DRUNNER=$<TARGET_FILE:kestrone-tokens>
+    -DSUITE=${CMAKE_SOURCE_DIR}/../shared/conformance/test262
+    -DEXPECTATIONS=${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/parse-expected-failures.txt
+    -P ${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/run-parse.cmake)
+set_tests_properties(conformance.kestrone-parser-test262 PROPERTIES
+  LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
+
+# The tree-dump mode's S-expression for a small script of expressions and statements.
+add_test(NAME kestrone_parser.tree-dump
+  COMMAND ${CMAKE_COMMAND}
+    -DTOOL=$<TARGET_FILE:kestrone-tokens>
+    -DMODE=--tree
+    -DINPUT=${CMAKE_CURRENT_LIST_DIR}/fixtures/tree.js
+    -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/fixtures/tree.expected
+    -P ${CMAKE_CURRENT_LIST_DIR}/compare_token_dump.cmake)
+set_tests_properties(kestrone_parser.tree-dump PROPERTIES LABELS unit)

@@ -124,6 +124,8 @@ TEST_F(ResourceURLTest, SplitsComponents)
         { "http://h?x/y", "http:", "", "", "h", "", "h", "/", "?x/y", "", "http://h" },
         { "http://h?x@y/z#f", "http:", "", "", "h", "", "h", "/", "?x@y/z", "#f", "http://h" },
         { "http://u@h#a?b/c", "http:", "u", "", "h", "", "h", "/", "", "#a?b/c", "http://h" },
+        // The user information ends at the last "@" of the authority.
+        { "http://a:b@c@h:1/x", "http:", "a", "b@c", "h", "1", "h:1", "/x", "", "", "http://h:1" },
     };
     for (const Case& c : cases) {
         ResourceURL* parsed = url(c.url);

@@ -56,6 +56,9 @@ class Performance : public EventTarget {
 public:
     explicit Performance(ExecutionContext* owner);
 
+    QUENDRIL_WRAPPER_OF(Performance)
+    ExecutionContext* executionContext() const override { return m_owner; }
+
     // Milliseconds since the owner's time origin, with microsecond
     // resolution.
     double now() const;

@@ -49,7 +49,7 @@ void ResourceRequest::reset()
 
 WebView* ResourceRequest::webView() const { return m_context ? m_context->webView() : nullptr; }
 
-void* ResourceRequest::taskOwner() const { return m_context ? m_context->taskOwner() : nullptr; }
+void* ResourceRequest::taskOwner() const { return m_context ? m_context->globalScope() : nullptr; }
 
 Quendril* ResourceRequest::quendril() const
 {
@@ -292,13 +292,13 @@ void ActiveResourceRequestTracker::onProgressEvent(ResourceRequest* request, boo
         // A synchronous load has already ended when its LoadStart is
         // reported: it is never in flight.
         if (request->readyState() != ResourceRequest::Done)
-            request->context()->addInFlightResourceRequest(request);
+            request->context()->addResourceRequest(request);
         break;
     case ResourceRequest::Abort:
         m_aborted = true;
         break;
     case ResourceRequest::LoadEnd:
-        request->context()->removeInFlightResourceRequest(request);
+        request->context()->removeResourceRequest(request);
         break;
     default:
         break;

@@ -105,6 +105,8 @@ public:
 
     ExecutionContext* context() const { return m_context; }
     WebView* webView() const;
+    // The owner its loop tasks, idle callbacks and timers are filed under:
+    // the context's window, so that they go together.
     void* taskOwner() const;
     Quendril* quendril() const;
 

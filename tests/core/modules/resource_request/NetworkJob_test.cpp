@@ -297,9 +297,9 @@ TEST_F(NetworkJobTest, AbortingAContextsRequestsEndsEveryOneInFlight)
         static_cast<ResourceRequest*>((*roots)[3])->send(String::emptyString, true);
         static_cast<ResourceRequest*>((*roots)[4])->send(String::emptyString, true);
         ExecutionContext* context = page->executionContext();
-        EXPECT_EQ(context->inFlightResourceRequestCount(), 2u);
-        context->abortActiveResourceRequests();
-        EXPECT_EQ(context->inFlightResourceRequestCount(), 0u);
+        EXPECT_EQ(context->resourceRequests().size(), 2u);
+        context->abortAllResourceRequests();
+        EXPECT_EQ(context->resourceRequests().size(), 0u);
         for (Journal* journal : { &first, &second })
             EXPECT_EQ(journal->events, (Events { "Opened", "LoadStart", "Abort", "Done", "LoadEnd", "Unsent(false)" }));
     });

@@ -59,7 +59,7 @@ TEST_F(ResourceRequestTest, SynchronousDataURLReportsLoadStartLast)
         // LoadEnd gave the body back; clients read it at Load.
         EXPECT_TRUE(request->response()->body.empty());
         // A finished synchronous load is never left in flight.
-        EXPECT_EQ(page->executionContext()->inFlightResourceRequestCount(), 0u);
+        EXPECT_EQ(page->executionContext()->resourceRequests().size(), 0u);
     });
     EXPECT_EQ(journal.events,
         (Events { "Opened", "HeadersReceived", "Loading", "Progress", "Done", "Load", "LoadEnd", "LoadStart" }));
@@ -135,7 +135,7 @@ TEST_F(ResourceRequestTest, AbortBeforeTheIdlerKeepsTheJobFromRunning)
     settle();
     onEngineThread([&] {
         EXPECT_EQ(journal.events, (Events { "Opened", "LoadStart", "Abort", "Done", "LoadEnd", "Unsent(false)" }));
-        EXPECT_EQ(page->executionContext()->inFlightResourceRequestCount(), 0u);
+        EXPECT_EQ(page->executionContext()->resourceRequests().size(), 0u);
     });
     // An abort is not a failure the host hears of.
     EXPECT_TRUE(hostErrors.empty());
@@ -170,7 +170,7 @@ TEST_F(ResourceRequestTest, ActiveCountFollowsSendsAndSettles)
     onEngineThread([&] {
         auto* request = static_cast<ResourceRequest*>((*roots)[3]);
         // The idle callback queued at Done took the request off the map.
-        EXPECT_EQ(page->executionContext()->activeResourceRequestCount(request), 0u);
+        EXPECT_EQ(page->executionContext()->activeSendCount(request), 0u);
         EXPECT_FALSE(request->hasJobDelegate());
     });
 }

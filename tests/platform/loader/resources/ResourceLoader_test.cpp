@@ -1,6 +1,8 @@
 #include "support/LoadingTestSupport.h"
 
+#include "core/dom/DOMTestSupport.h"
 #include "core/dom/Event.h"
+#include "core/dom/EventListener.h"
 #include "core/modules/performance/Performance.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
@@ -31,24 +33,6 @@ public:
     void didLoadCanceled(Resource*) override { m_events->push_back("canceled"); }
     void didDataReceived(Resource*, const char*, size_t) override { m_events->push_back("data"); }
     void didHeaderReceived(Resource*, HeaderTable*) override { m_events->push_back("headers"); }
-
-private:
-    Events* m_events;
-};
-
-// An element stand-in that writes down the events dispatched at it.
-class RecordingTarget : public EventTarget {
-public:
-    explicit RecordingTarget(Events* events)
-        : m_events(events)
-    {
-    }
-
-protected:
-    void handleEvent(Event* event) override
-    {
-        m_events->push_back(event->type()->toUTF8String() + (event->isTrusted() ? "" : " (untrusted)"));
-    }
 
 private:
     Events* m_events;
@@ -109,6 +93,28 @@ protected:
     {
         document->resourceLoader()->setProgressState(ResourceLoader::ProgressDone);
         document->resourceLoader()->decreasePendingResourceCount();
+    }
+
+    // An element of the page that writes down the "load" and "error" events
+    // dispatched at it: its listeners run through a fake binding instance.
+    HTMLElement* recordingElement(Events* events)
+    {
+        ExecutionContext* context = page->executionContext();
+        auto* instance = static_cast<DOMTest::FakeBindingInstance*>(context->scriptBindingInstance());
+        if (!instance) {
+            instance = new DOMTest::FakeBindingInstance;
+            context->setScriptBindingInstance(instance);
+        }
+        auto* element = new HTMLElement(page, String::fromASCII("img"));
+        for (const char* type : { "load", "error" }) {
+            Kestrone::Value record = instance->function([events](const DOMTest::FakeCall& call) {
+                auto* event = static_cast<Event*>(DOMTest::wrapperOf(call.arguments[0])->holder);
+                events->push_back(event->type()->toUTF8String() + (event->isTrusted() ? "" : " (untrusted)"));
+                return Kestrone::Value();
+            });
+            element->addEventListener(String::fromASCII(type), EventListener::create(record), false);
+        }
+        return element;
     }
 
     bool pageHasLoaded()
@@ -307,7 +313,7 @@ TEST_F(ResourceLoaderTest, ElementEventsComeLaterExceptForScripts)
     Events ends;
     onEngineThread([&] {
         auto* image = loader()->createImageResource(url("data:image/x-test,a"));
-        auto* imageElement = new RecordingTarget(&imageEvents);
+        auto* imageElement = recordingElement(&imageEvents);
         image->addResourceClient(new ElementResourceClient(image, imageElement, page, false));
         request(image, &ends, RequestSyncModeSynchronous);
         // Finished, but the event waits for a later turn of the loop.
@@ -316,12 +322,12 @@ TEST_F(ResourceLoaderTest, ElementEventsComeLaterExceptForScripts)
         (*roots)[3] = imageElement;
 
         auto* script = loader()->createTextResource(url("data:,missing%"), String::emptyString);
-        script->addResourceClient(new ElementResourceClient(script, new RecordingTarget(&scriptEvents), page, true));
+        script->addResourceClient(new ElementResourceClient(script, recordingElement(&scriptEvents), page, true));
         request(script, &ends, RequestSyncModeSynchronous);
         EXPECT_EQ(scriptEvents, (Events { "error" }));
 
         auto* canceled = loader()->createImageResource(url("data:image/x-test,b"));
-        auto* client = new ElementResourceClient(canceled, new RecordingTarget(&canceledEvents), page, false);
+        auto* client = new ElementResourceClient(canceled, recordingElement(&canceledEvents), page, false);
         canceled->addResourceClient(client);
         request(canceled, &ends, RequestSyncModeSynchronous);
         EXPECT_NE(client->pendingTimer(), -1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/GCAllocator.h"
+#include "runtime/GCVector.h"
 #include "runtime/Value.h"
 
 #include <tsl/robin_map.h>
@@ -31,6 +32,14 @@ struct GlobalVariableCacheRecord {
     void* slot;
 };
 
+// A global let, const or class declaration of the realm's scripts.
+struct GlobalLexicalDeclaration {
+    static constexpr uint64_t isMutable = 2;
+
+    String* name;
+    uint64_t flags;
+};
+
 class Context {
 public:
     // Asked for a global name that no object on the global object's
@@ -53,6 +62,11 @@ public:
     [[noreturn]] void throwException(ExecutionState& state, const Value& value);
 
     GlobalVariableCacheRecord* findOrCreateGlobalVariableCache(String* atomicName);
+
+    // The global lexical declarations in declaration order, and their values
+    // in the slot encoding (the word 0 while a declaration is not initialised).
+    GCVector<GlobalLexicalDeclaration, true>& globalLexicalDeclarations() { return m_globalLexicalDeclarations; }
+    GCVector<StoredValue, true>& globalLexicalValues() { return m_globalLexicalValues; }
 
     void setIdentifierHook(IdentifierHook hook, void* data)
     {
@@ -101,6 +115,8 @@ private:
     void* m_dynamicCodeCheckData = nullptr;
     // In collected memory: the map's buckets keep the names and records alive.
     GlobalVariableCacheMap* m_globalVariableCache = nullptr;
+    GCVector<GlobalLexicalDeclaration, true> m_globalLexicalDeclarations;
+    GCVector<StoredValue, true> m_globalLexicalValues;
     StaticStrings* m_staticStrings;
     ToStringRecursionList* m_toStringRecursionList;
     ObjectStructure* m_defaultStructureForObject;

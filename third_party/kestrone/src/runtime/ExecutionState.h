@@ -70,6 +70,14 @@ public:
     LexicalEnvironment* lexicalEnvironment() const { return m_lexicalEnvironment; }
     void setLexicalEnvironment(LexicalEnvironment* environment) { m_lexicalEnvironment = environment; }
     Object* nativeCallee() const { return m_nativeCallee; }
+    // Script frames keep in the same word the address of the running
+    // interpreter loop's program counter (null before the loop starts), so
+    // that slow paths and stack traces can find the current record.
+    uint8_t** programCounterSlot() const
+    {
+        return isNativeFrame() ? nullptr : reinterpret_cast<uint8_t**>(m_nativeCallee);
+    }
+    void setProgramCounterSlot(uint8_t** slot) { m_nativeCallee = reinterpret_cast<Object*>(slot); }
     ExecutionState* parent() const { return m_parent; }
     bool inStrictMode() const { return m_flagsAndCount & strictFlag; }
     bool isNativeFrame() const { return m_flagsAndCount & nativeFrameFlag; }

@@ -1,5 +1,6 @@
 #include "runtime/VMInstance.h"
 
+#include "interpreter/ByteCodeBlock.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ObjectStructure.h"
@@ -466,8 +467,16 @@ void VMInstance::onReclaimEnd(void*)
     // Compressible strings are compressed here once they exist.
 }
 
+void VMInstance::forgetByteCodeBlocks()
+{
+    for (ByteCodeBlock* block : m_byteCodeBlocks)
+        block->setFlag(ByteCodeBlock::VMInstanceGone, true);
+    m_byteCodeBlocks.clear();
+}
+
 VMInstance::~VMInstance()
 {
+    forgetByteCodeBlocks();
     for (ReloadableString* string : *m_reloadableStrings)
         string->detachFromVM();
     m_isBeingDestroyed = true;

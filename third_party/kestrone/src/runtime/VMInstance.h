@@ -24,6 +24,7 @@ struct UCalendar;
 
 namespace Kestrone {
 
+class ByteCodeBlock;
 class Context;
 class ExecutionState;
 class ObjectStructure;
@@ -177,6 +178,14 @@ public:
     bool didSomePrototypeObjectDefineIndexedProperty() const { return m_didSomePrototypeObjectDefineIndexedProperty; }
     void somePrototypeObjectDefineIndexedProperty(ExecutionState& state);
 
+    // Every live byte-code block of the VM, in creation order. Blocks list
+    // themselves and their finalizers unlist them; the list is malloc memory,
+    // so it keeps none of them alive.
+    std::vector<ByteCodeBlock*>& byteCodeBlocks() { return m_byteCodeBlocks; }
+    // Tells every listed block that the VM is going away (their finalizers
+    // then leave the list alone) and empties the list.
+    void forgetByteCodeBlocks();
+
     ~VMInstance();
 
 private:
@@ -239,6 +248,7 @@ private:
     JobNode* m_jobQueueHead = nullptr;
     JobNode* m_jobQueueTail = nullptr;
     size_t m_jobCount = 0;
+    std::vector<ByteCodeBlock*> m_byteCodeBlocks;
 };
 
 } // namespace Kestrone

@@ -86,6 +86,14 @@ public:
     {
     }
 
+    // A double kept as a double even when it is integral: the interpreter's
+    // arithmetic gives doubles for double operands without narrowing them.
+    static Value fromDoubleUnnarrowed(double value)
+    {
+        Value result;
+        result.m_word = encodeDouble(value);
+        return result;
+    }
     static Value fromWord(uint64_t word)
     {
         Value value;

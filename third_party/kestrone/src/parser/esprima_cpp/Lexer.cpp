@@ -65,7 +65,7 @@ struct KeywordEntry {
 
 #define KEYWORD(word, kind) { word, sizeof(word) - 1, KestroneLexer::kind }
 // Grouped by first letter; keywordsByLetter gives each group's bounds.
-const KeywordEntry keywordEntries[] = {
+constexpr KeywordEntry keywordEntries[] = {
     // a
     KEYWORD("as", AsKeyword), KEYWORD("async", AsyncKeyword), KEYWORD("await", AwaitKeyword),
     KEYWORD("arguments", ArgumentsKeyword),

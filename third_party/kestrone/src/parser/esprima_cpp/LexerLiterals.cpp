@@ -658,6 +658,11 @@ void KestroneLexer::readTemplatePart(Token& token, bool head)
                         index++;
                         throwErrorAt(index, lineNumber, index - lineStart + 1, "Octal literals are not allowed in template strings.");
                     }
+                    // \8 and \9 escape nothing in a template: a tagged one keeps them raw only.
+                    if (d == '8' || d == '9') {
+                        index++;
+                        throwErrorAt(index, lineNumber, index - lineStart + 1, "\\8 and \\9 are not allowed in template strings.");
+                    }
                     index++;
                     break;
                 }

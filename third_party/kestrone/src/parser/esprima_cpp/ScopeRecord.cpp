@@ -151,14 +151,13 @@ LexicalBlockRecord* ScopeRecord::findBlock(uint16_t blockIndex) const
 
 void ScopeRecord::appendChild(ScopeRecord* child)
 {
-    if (!firstChild) {
+    // The last child is kept: a function with thousands of children (arrows
+    // in a long script) appends each in constant time.
+    if (!firstChild)
         firstChild = child;
-        return;
-    }
-    ScopeRecord* last = firstChild;
-    while (last->nextSibling)
-        last = last->nextSibling;
-    last->nextSibling = child;
+    else
+        lastChild->nextSibling = child;
+    lastChild = child;
 }
 
 bool PrivateNameContext::declares(AtomicString name) const

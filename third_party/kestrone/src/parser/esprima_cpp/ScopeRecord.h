@@ -154,6 +154,7 @@ public:
     GCVector<AtomicString> parameterNames;
     AtomicString functionName;
     ScopeRecord* firstChild = nullptr;
+    ScopeRecord* lastChild = nullptr;
     ScopeRecord* nextSibling = nullptr;
 
 private:

@@ -96,6 +96,8 @@ void Parser::readFirstToken()
         scanner.readToken(lookahead);
     }
     hasLineTerminator = false;
+    // The first token of strict code (a module) is a keyword as much as any later one.
+    convertStrictReservedWord(lookahead);
 }
 
 void Parser::nextToken(KestroneLexer::Token* consumed)
@@ -107,16 +109,21 @@ void Parser::nextToken(KestroneLexer::Token* consumed)
     startMarker = Marker { scanner.index, scanner.lineNumber, scanner.lineStart };
     scanner.readToken(lookahead);
     hasLineTerminator = startMarker.lineNumber != lastMarker.lineNumber;
+    convertStrictReservedWord(lookahead);
+}
+
+void Parser::convertStrictReservedWord(KestroneLexer::Token& token)
+{
     // A word written with escapes stays an identifier token, so that the
     // grammar can still refuse it as an escaped reserved word.
-    if (parserContext->strict && lookahead.type == KestroneLexer::Identifier
-        && !lookahead.hasFlag(KestroneLexer::HasAllocatedValue)
-        && lookahead.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
-        && lookahead.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd) {
-        uint8_t kind = lookahead.secondaryKeywordKind;
-        lookahead.type = KestroneLexer::Keyword;
-        lookahead.valueStart = 0;
-        lookahead.kind = kind;
+    if (parserContext->strict && token.type == KestroneLexer::Identifier
+        && !token.hasFlag(KestroneLexer::HasAllocatedValue)
+        && token.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
+        && token.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd) {
+        uint8_t kind = token.secondaryKeywordKind;
+        token.type = KestroneLexer::Keyword;
+        token.valueStart = 0;
+        token.kind = kind;
     }
 }
 
@@ -525,6 +532,7 @@ uint16_t Parser::openBlock(BlockSave& save)
     lexicalBlockCount = static_cast<uint16_t>(lexicalBlockCount + 1);
     save.previousBlockIndex = currentBlockIndex;
     save.previousBlock = currentBlock;
+    save.lastChildBeforeBlock = currentScope->lastChild;
     LexicalBlockRecord* block = nullptr;
     if (!isReparsing) {
         block = allocate<LexicalBlockRecord>(LexicalBlockKind::Block, lexicalBlockCount, currentBlockIndex);
@@ -551,7 +559,8 @@ void Parser::closeBlock(BlockSave& save)
             if (other->parentBlockIndex == index)
                 other->parentBlockIndex = parentIndex;
         }
-        for (ScopeRecord* child = currentScope->firstChild; child; child = child->nextSibling) {
+        ScopeRecord* firstInside = save.lastChildBeforeBlock ? save.lastChildBeforeBlock->nextSibling : currentScope->firstChild;
+        for (ScopeRecord* child = firstInside; child; child = child->nextSibling) {
             if (child->parentBlockIndex == index)
                 child->parentBlockIndex = parentIndex;
         }
@@ -610,6 +619,10 @@ void Parser::addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, 
         LexicalBlockRecord* block = scope->findBlock(blockIndex);
         KESTRONE_RELEASE_ASSERT(block);
         if (block->hasLexicallyDeclaredName(name))
+            throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
+        // The body of a catch clause may not redeclare the clause's parameters.
+        LexicalBlockRecord* parent = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : scope->findBlock(block->parentBlockIndex);
+        if (parent && parent->kind == LexicalBlockKind::CatchClause && parent->hasLexicallyDeclaredName(name))
             throwError(alreadyDeclaredMessage, String::fromASCII("Identifier", 10), name.string());
         size_t index = scope->findDeclaredName(name);
         if (index != SIZE_MAX) {

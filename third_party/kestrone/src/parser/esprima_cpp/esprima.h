@@ -5,6 +5,7 @@
 // name bookkeeping. The grammar routines build on it.
 #pragma once
 
+#include "parser/ASTBuilder.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/Lexer.h"
 #include "parser/esprima_cpp/ModuleData.h"
@@ -73,6 +74,9 @@ struct CoverGrammarSave {
 struct BlockSave {
     uint16_t previousBlockIndex;
     LexicalBlockRecord* previousBlock;
+    // The function's last child scope when the block opened: only children
+    // after it can lie inside the block.
+    ScopeRecord* lastChildBeforeBlock;
 };
 
 typedef std::function<void(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind, bool isExplicitVar)>
@@ -146,6 +150,111 @@ public:
     void addUsedName(AtomicString name);
     void validatePrivateNames(PrivateNameContext* privateNames);
 
+    // Grammar, a template over NodeGenerator and SyntaxOnlyBuilder. --------------------
+    template<typename Builder> typename Builder::ASTNode parseProgram(Builder& builder);
+
+    // Statements.
+    template<typename Builder> void parseDirectivePrologues(Builder& builder, typename Builder::ASTStatementList list);
+    template<typename Builder> typename Builder::ASTNode parseDirective(Builder& builder, bool& isUseStrict);
+    template<typename Builder> typename Builder::ASTNode parseStatementListItem(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode parseStatement(Builder& builder, bool allowFunctionDeclaration = true,
+        bool singleStatementContext = false);
+    template<typename Builder> typename Builder::ASTNode parseBlock(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseExpressionStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseIfStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseIfClause(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseDoWhileStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseWhileStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseForStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseBreakOrContinueStatement(Builder& builder, bool isBreak);
+    template<typename Builder> typename Builder::ASTNode parseReturnStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseWithStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseSwitchStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseThrowStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseTryStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseCatchClause(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode parseLabelledStatement(Builder& builder, bool allowFunctionDeclaration, size_t depth);
+    template<typename Builder> typename Builder::ASTNode parseVariableStatement(Builder& builder, KestroneLexer::KeywordKind kind);
+    template<typename Builder>
+    typename Builder::ASTNode parseVariableDeclaration(Builder& builder, KestroneLexer::KeywordKind kind, bool inFor,
+        bool& hasInitializer, NodeType& targetType);
+    template<typename Builder> typename Builder::ASTNode parseLexicalDeclaration(Builder& builder, bool inFor);
+    template<typename Builder>
+    typename Builder::ASTNode parseLexicalBinding(Builder& builder, KestroneLexer::KeywordKind kind, bool inFor,
+        bool& hasInitializer, NodeType& targetType);
+    // The statements of a braced function body, `{` included, with its prologue.
+    template<typename Builder> void parseFunctionSourceElements(Builder& builder);
+
+    // Expressions.
+    template<typename Builder> typename Builder::ASTNode parseExpression(Builder& builder);
+    // `inElement`: array elements, object property values and spreads, which
+    // note an eval or arguments identifier met in strict code.
+    template<typename Builder> typename Builder::ASTNode parseAssignmentExpression(Builder& builder, bool inElement = false);
+    template<typename Builder> typename Builder::ASTNode parseYieldExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseConditionalExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseBinaryExpression(Builder& builder, unsigned minimumPrecedence = 1);
+    template<typename Builder> typename Builder::ASTNode parseExponentiationExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseUnaryExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseUpdateExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpressionAllowCall(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseNewExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseImportExpression(Builder& builder);
+    template<typename Builder>
+    void parseArguments(Builder& builder, typename Builder::ASTNodeList& arguments, bool isAsyncArrowHead = false);
+    template<typename Builder>
+    typename Builder::ASTNode parseDotMemberProperty(Builder& builder, typename Builder::ASTNode object,
+        size_t sourceIndex, bool optional);
+    template<typename Builder> typename Builder::ASTNode parsePrivateName(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parsePrimaryExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseGroupExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseIdentifierName(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode createIdentifierNode(Builder& builder, const KestroneLexer::Token& token);
+    template<typename Builder> typename Builder::ASTNode parseNumericLiteral(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseTemplateLiteral(Builder& builder, bool isTagged);
+    template<typename Builder>
+    typename Builder::ASTNode buildTaggedTemplate(Builder& builder, size_t sourceIndex, typename Builder::ASTNode tag,
+        typename Builder::ASTNode quasi);
+    template<typename Builder> typename Builder::ASTNode parseArrayLiteral(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseObjectLiteral(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseObjectProperty(Builder& builder, bool& isProtoSetter);
+    template<typename Builder> typename Builder::ASTNode parseObjectPropertyKey(Builder& builder, bool& isComputed);
+    template<typename Builder>
+    typename Builder::ASTNode parseArrowFunction(Builder& builder, typename Builder::ASTNode head,
+        const KestroneLexer::Token& startToken, const Marker& startMarkerOfHead, const Marker& lastMarkerOfHead,
+        bool isAsync);
+
+    // Binding targets and parameters.
+    template<typename Builder>
+    typename Builder::ASTNode parseVariableIdentifier(Builder& builder, KestroneLexer::KeywordKind kind,
+        bool isExplicitVar);
+    template<typename Builder>
+    typename Builder::ASTNode parseBindingTarget(Builder& builder, KestroneLexer::KeywordKind kind, bool isExplicitVar,
+        ParameterOptions* parameters);
+    template<typename Builder>
+    typename Builder::ASTNode parseBindingElement(Builder& builder, KestroneLexer::KeywordKind kind, bool isExplicitVar,
+        ParameterOptions* parameters);
+    template<typename Builder>
+    void parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes);
+
+    // Function, class and module productions.
+    template<typename Builder> typename Builder::ASTNode parseFunctionDeclaration(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseFunctionExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseClassDeclaration(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseClassExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseImportDeclaration(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseExportDeclaration(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseMethodDefinition(Builder& builder);
+
+    // In strict code, a word reserved there (static, let, yield...) read as an
+    // identifier becomes a keyword token.
+    void convertStrictReservedWord(KestroneLexer::Token& token);
+    size_t sourceIndexOf(size_t index) const { return baseOffset + index; }
+    bool isAwaitExpressionAhead() const;
+
     // Module entries (module sources only).
     void addModuleRequest(String* specifier, ImportAssertionType assertionType);
     void addExportEntry(const ExportEntry& entry);
@@ -183,6 +292,17 @@ public:
     LexicalBlockRecord* currentBlock = nullptr;
     uint16_t lexicalBlockCount = noLexicalBlockIndex;
     ModuleData* moduleData = nullptr;
+
+    // Whether identifier references are recorded as used names.
+    bool trackUsedNames = true;
+    AtomicString lastUsedName;
+    // The function scope closed last, to which name inference applies.
+    ScopeRecord* lastClosedScope = nullptr;
+    // The child functions of the current function scope counted so far.
+    size_t childFunctionCount = 0;
+    size_t templateSiteCount = 0;
+    // Which of ?? and &&/|| the binary operator chain being read has met.
+    uint8_t binaryChainMix = 0;
 
 private:
     template<typename T, typename... Arguments>

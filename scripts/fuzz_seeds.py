@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into OUT/<target>/.
+
+URL, CSS and media-query seeds are the committed lists in fuzz/seeds (one seed a line).
+HTML seeds are the inputs of the html5lib tokenizer and tree-construction
+tests, JavaScript seeds a bounded sample of test262's language tests, both
+read in place from the conformance suites beside the checkout when present.
+"""
+import hashlib
+import json
+import os
+import sys
+
+
+def write(directory, data):
+    os.makedirs(directory, exist_ok=True)
+    name = hashlib.sha1(data).hexdigest()
+    with open(os.path.join(directory, name), "wb") as f:
+        f.write(data)
+
+
+def lines(path):
+    with open(path, "rb") as f:
+        return [line.rstrip(b"\n") for line in f if line.strip()]
+
+
+def html_inputs(suite):
+    tokenizer = os.path.join(suite, "tokenizer")
+    if os.path.isdir(tokenizer):
+        for name in sorted(os.listdir(tokenizer)):
+            if not name.endswith(".test"):
+                continue
+            with open(os.path.join(tokenizer, name), encoding="utf-8") as f:
+                tests = json.load(f).get("tests", [])
+            for test in tests:
+                text = test.get("input", "")
+                if test.get("doubleEscaped"):
+                    continue
+                yield text.encode("utf-8", "surrogatepass")
+    tree = os.path.join(suite, "tree-construction")
+    if os.path.isdir(tree):
+        for name in sorted(os.listdir(tree)):
+            if not name.endswith(".dat"):
+                continue
+            with open(os.path.join(tree, name), "rb") as f:
+                blocks = f.read().split(b"\n\n#data\n")
+            for block in blocks:
+                data = block.split(b"\n#errors", 1)[0]
+                if data.startswith(b"#data\n"):
+                    data = data[len(b"#data\n"):]
+                yield data
+
+
+def js_inputs(suite, limit):
+    root = os.path.join(suite, "test", "language")
+    count = 0
+    for directory, folders, files in os.walk(root):
+        folders.sort()
+        for name in sorted(files):
+            if count >= limit:
+                return
+            if not name.endswith(".js") or "_FIXTURE" in name:
+                continue
+            path = os.path.join(directory, name)
+            if os.path.getsize(path) > 4096:
+                continue
+            with open(path, "rb") as f:
+                yield f.read()
+            count += 1
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: fuzz_seeds.py CHECKOUT OUT")
+    checkout, out = sys.argv[1], sys.argv[2]
+    seeds = os.path.join(checkout, "fuzz", "seeds")
+    conformance = os.path.join(checkout, "..", "shared", "conformance")
+    for line in lines(os.path.join(seeds, "url.txt")):
+        write(os.path.join(out, "fuzz_url"), line)
+    for line in lines(os.path.join(seeds, "css.txt")):
+        write(os.path.join(out, "fuzz_css"), line)
+    for line in lines(os.path.join(seeds, "media_query.txt")):
+        write(os.path.join(out, "fuzz_media_query"), line)
+    html = os.path.join(conformance, "html5lib-tests")
+    write(os.path.join(out, "fuzz_html_tokenizer"), b"\0<!DOCTYPE html><p class=a>x</p>")
+    for index, text in enumerate(html_inputs(html)):
+        # The first byte picks the initial state and the piece size.
+        write(os.path.join(out, "fuzz_html_tokenizer"), bytes([index % 256]) + text)
+    write(os.path.join(out, "fuzz_js_lexer"), b"var a = 1 + /re/g.exec(`t${x}`);")
+    for text in js_inputs(os.path.join(conformance, "test262"), 2000):
+        write(os.path.join(out, "fuzz_js_lexer"), text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,58 @@
+// The binding state of one window's script context, as the DOM sees it: the
+// operations through which native code makes wrappers, calls script
+// functions and makes script values. The window's binding instance
+// implements them on its JavaScript context; everything here runs on the
+// engine thread.
+#pragma once
+
+#include "binding/WebInterfaceIds.h"
+#include "core/util/Collected.h"
+#include "runtime/Value.h"
+
+#include <cstddef>
+
+namespace Kestrone {
+class ObjectRef;
+}
+
+namespace Quendril {
+
+class Element;
+class ScriptWrappable;
+class String;
+
+class ScriptBindingInstance : public Collected {
+public:
+    enum class ValueKind {
+        Other, // not an object
+        Object, // an object that cannot be called
+        Callable,
+    };
+
+    virtual ~ScriptBindingInstance() = default;
+
+    // A plain object whose extra data is holder and whose prototype is the
+    // interface object's prototype; null when creation failed.
+    virtual Kestrone::ObjectRef* createWrapper(ScriptWrappable* holder, WebInterface) = 0;
+    virtual ValueKind kindOfValue(Kestrone::Value) = 0;
+    // Calls a function; an exception it throws is reported (error event and
+    // log) and the call gives undefined.
+    virtual Kestrone::Value callFunction(Kestrone::Value function, Kestrone::Value thisValue,
+        size_t argumentCount, const Kestrone::Value* arguments)
+        = 0;
+    // Calls object.handleEvent(argument) with the object as this, reporting
+    // exceptions the same way.
+    virtual Kestrone::Value callHandleEvent(Kestrone::Value object, Kestrone::Value argument) = 0;
+    virtual Kestrone::Value createScriptString(String*) = 0;
+    // Compiles an event-handler attribute's text into a function of one
+    // parameter "event" with the element as its scope holder; null when the
+    // text does not compile.
+    virtual Kestrone::Value compileEventHandler(Element* scope, String* source) = 0;
+    // A native error of the given error code (2 TypeError, 4 RangeError...)
+    // with the message.
+    virtual Kestrone::ObjectRef* createError(int errorCode, String* message) = 0;
+    // The value of a wrapper (an object handle) as a script value.
+    virtual Kestrone::Value valueOf(Kestrone::ObjectRef*) = 0;
+};
+
+} // namespace Quendril

@@ -1,0 +1,32 @@
+#include "binding/ScriptWrappable.h"
+
+#include "binding/ScriptBindingInstance.h"
+
+namespace Quendril {
+
+Kestrone::ObjectRef* ScriptWrappable::createScriptObject()
+{
+    ScriptWrappable* owner
+        = isOwnHolder() ? this : reinterpret_cast<ScriptWrappable*>(m_object - 1);
+    // An object of a document without a script context (a window not yet
+    // given its bindings) cannot have a wrapper.
+    ScriptBindingInstance* instance = scriptBindingInstance();
+    if (!instance)
+        return nullptr;
+    initScriptWrappable(instance, owner);
+    return (m_object & 1) ? nullptr : reinterpret_cast<Kestrone::ObjectRef*>(m_object);
+}
+
+void ScriptWrappable::initWrapper(
+    ScriptBindingInstance* instance, ScriptWrappable* holder, WebInterface interface)
+{
+    Kestrone::ObjectRef* wrapper = instance->createWrapper(holder, interface);
+    // A failed creation leaves the word as it was (the exception stays in
+    // the binding instance); the next use tries again.
+    if (!wrapper)
+        return;
+    setScriptObject(wrapper);
+    postInitScriptWrappable(instance);
+}
+
+} // namespace Quendril

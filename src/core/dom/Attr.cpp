@@ -1,0 +1,35 @@
+#include "core/dom/Attr.h"
+
+#include "core/dom/Element.h"
+#include "core/util/String.h"
+
+namespace Quendril {
+
+Attr::Attr(Document* document, Element* owner, const QualifiedName& name, String* value)
+    : Node(document)
+    , m_owner(owner)
+    , m_name(name)
+    , m_value(value ? value : String::emptyString)
+{
+}
+
+Node* Attr::cloneNodeShallow() const { return new Attr(document(), nullptr, m_name, value()); }
+
+String* Attr::value() const
+{
+    if (m_owner) {
+        long index = m_owner->findAttributeNS(m_name.namespaceURI(), m_name.localName());
+        if (index >= 0)
+            return m_owner->attributeAt(static_cast<size_t>(index)).value;
+    }
+    return m_value;
+}
+
+void Attr::setValue(String* value)
+{
+    m_value = value ? value : String::emptyString;
+    if (m_owner)
+        m_owner->setAttribute(m_name, m_value);
+}
+
+} // namespace Quendril

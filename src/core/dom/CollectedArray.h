@@ -1,0 +1,113 @@
+// The DOM's growable array: {items, count, capacity} in a collected block
+// that the collector scans, so the items may be the only references to
+// collected objects. An append that needs n entries grows the capacity to the
+// next power of two above n; an erase that leaves fewer than half the
+// capacity in use shrinks it to the next power of two above the count, and
+// an array that becomes empty frees its block. Items are plain values.
+#pragma once
+
+#include <gc.h>
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace Quendril {
+
+template <typename T> class CollectedArray {
+    static_assert(std::is_trivially_copyable<T>::value, "CollectedArray holds plain values");
+
+public:
+    CollectedArray() = default;
+    CollectedArray(const CollectedArray&) = delete;
+    CollectedArray& operator=(const CollectedArray&) = delete;
+    ~CollectedArray() = default;
+
+    // Replaces the content with a copy of other's items.
+    void copyFrom(const CollectedArray& other)
+    {
+        clear();
+        if (!other.m_count)
+            return;
+        reallocate(capacityAbove(other.m_count));
+        std::memcpy(static_cast<void*>(m_items), other.m_items, other.m_count * sizeof(T));
+        m_count = other.m_count;
+    }
+
+    size_t size() const { return m_count; }
+    bool isEmpty() const { return !m_count; }
+    size_t capacity() const { return m_capacity; }
+    T* data() const { return m_items; }
+    T& operator[](size_t index) const { return m_items[index]; }
+    T* begin() const { return m_items; }
+    T* end() const { return m_items + m_count; }
+    T& last() const { return m_items[m_count - 1]; }
+
+    // By value: the argument may live in the block that growing frees.
+    void append(T item)
+    {
+        if (m_count + 1 > m_capacity)
+            reallocate(capacityAbove(m_count + 1));
+        m_items[m_count++] = item;
+    }
+
+    void removeAt(size_t index)
+    {
+        std::memmove(static_cast<void*>(m_items + index), m_items + index + 1,
+            (m_count - index - 1) * sizeof(T));
+        --m_count;
+        if (!m_count)
+            clear();
+        else if (m_count < m_capacity / 2)
+            reallocate(capacityAbove(m_count));
+    }
+
+    // Index of the first item equal to the argument, or -1.
+    long find(const T& item) const
+    {
+        for (size_t i = 0; i < m_count; ++i) {
+            if (m_items[i] == item)
+                return static_cast<long>(i);
+        }
+        return -1;
+    }
+    bool contains(const T& item) const { return find(item) >= 0; }
+
+    void clear()
+    {
+        if (m_items)
+            GC_FREE(m_items);
+        m_items = nullptr;
+        m_count = m_capacity = 0;
+    }
+
+    // The next power of two above n.
+    static size_t capacityAbove(size_t n)
+    {
+        size_t capacity = 1;
+        while (capacity <= n)
+            capacity <<= 1;
+        return capacity;
+    }
+
+private:
+    void reallocate(size_t capacity)
+    {
+        T* items = static_cast<T*>(GC_MALLOC(capacity * sizeof(T)));
+        if (!items)
+            throw std::bad_alloc();
+        if (m_count)
+            std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(T));
+        if (m_items)
+            GC_FREE(m_items);
+        m_items = items;
+        m_capacity = capacity;
+    }
+
+    T* m_items = nullptr;
+    size_t m_count = 0;
+    size_t m_capacity = 0;
+};
+
+} // namespace Quendril

@@ -1,0 +1,19 @@
+// A document fragment: a parentless container whose children move as a
+// group when it is inserted.
+#pragma once
+
+#include "core/dom/Node.h"
+
+namespace Quendril {
+
+class DocumentFragment : public Node {
+public:
+    explicit DocumentFragment(Document*);
+
+    QUENDRIL_WRAPPER_OF(DocumentFragment)
+    NodeType nodeType() const override { return DocumentFragmentNode; }
+    String* nodeName() const override;
+    Node* cloneNodeShallow() const override;
+};
+
+} // namespace Quendril

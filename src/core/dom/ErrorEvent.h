@@ -1,0 +1,38 @@
+// The event of an uncaught script error: message, source, position and the
+// thrown value. Error handler attributes receive these as five arguments.
+#pragma once
+
+#include "core/dom/Event.h"
+#include "runtime/Value.h"
+
+namespace Quendril {
+
+struct ErrorEventInit : EventInit {
+    String* message { nullptr };
+    String* filename { nullptr };
+    int32_t lineno { 0 };
+    int32_t colno { 0 };
+    Kestrone::Value error;
+};
+
+class ErrorEvent : public Event {
+public:
+    ErrorEvent(ExecutionContext*, String* type, const ErrorEventInit&);
+
+    QUENDRIL_WRAPPER_OF(ErrorEvent)
+
+    String* message() const { return m_message; }
+    String* filename() const { return m_filename; }
+    int32_t lineno() const { return m_lineno; }
+    int32_t colno() const { return m_colno; }
+    Kestrone::Value error() const { return m_error; }
+
+private:
+    String* m_message;
+    String* m_filename;
+    int32_t m_lineno;
+    int32_t m_colno;
+    Kestrone::Value m_error;
+};
+
+} // namespace Quendril

@@ -1,0 +1,55 @@
+// One registered listener: a script callback, or for an event-handler
+// attribute whose text has not been compiled yet, the element and the text.
+// The text is compiled on first use and replaced by the result.
+#pragma once
+
+#include "core/util/Collected.h"
+#include "runtime/Value.h"
+
+#include <cstdint>
+
+namespace Quendril {
+
+class Element;
+class String;
+
+class EventListener : public Collected {
+public:
+    enum Flag : uint8_t {
+        AttributeHandler = 1 << 0,
+        Capture = 1 << 1,
+        SourceNotCompiled = 1 << 2,
+    };
+
+    static EventListener* create(Kestrone::Value callback, bool attributeHandler = false);
+    // An attribute handler to be compiled from text on first use.
+    static EventListener* createFromSource(Element* owner, String* source);
+
+    bool isAttributeHandler() const { return m_flags & AttributeHandler; }
+    bool isCapture() const { return m_flags & Capture; }
+    void setCapture(bool capture)
+    {
+        m_flags = capture ? (m_flags | Capture) : (m_flags & ~Capture);
+    }
+    bool isCompiled() const { return !(m_flags & SourceNotCompiled); }
+
+    // The script callback, compiling a pending handler text first (a text
+    // that does not compile gives null).
+    Kestrone::Value callback();
+
+private:
+    struct PendingSource : Collected {
+        Element* owner;
+        String* source;
+    };
+
+    EventListener() = default;
+
+    uint8_t m_flags { 0 };
+    union {
+        uint64_t m_callback;
+        PendingSource* m_pending;
+    };
+};
+
+} // namespace Quendril

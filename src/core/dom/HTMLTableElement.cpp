@@ -1,0 +1,60 @@
+#include "core/dom/HTMLTableElement.h"
+
+#include "core/dom/HTMLCollection.h"
+#include "core/util/String.h"
+
+namespace Quendril {
+
+HTMLTableElement::HTMLTableElement(Document* document)
+    : HTMLElement(document, String::fromASCII("table"))
+{
+}
+
+Node* HTMLTableElement::cloneNodeShallow() const
+{
+    return withAttributesOf(new HTMLTableElement(document()));
+}
+
+HTMLCollection* HTMLTableElement::rows()
+{
+    if (!m_rows)
+        m_rows = new HTMLCollection(
+            this, CollectionKind::TableRows, TableRowsState::create(this), true);
+    return m_rows;
+}
+
+void HTMLTableElement::childInserted(Node* parent, Node* child)
+{
+    if (m_rows)
+        m_rows->invalidate();
+    HTMLElement::childInserted(parent, child);
+}
+
+void HTMLTableElement::childRemoved(Node* parent, Node* child)
+{
+    if (m_rows)
+        m_rows->invalidate();
+    HTMLElement::childRemoved(parent, child);
+}
+
+HTMLTableSectionElement::HTMLTableSectionElement(Document* document, String* localName)
+    : HTMLElement(document, localName)
+{
+}
+
+Node* HTMLTableSectionElement::cloneNodeShallow() const
+{
+    return withAttributesOf(new HTMLTableSectionElement(document(), localName()));
+}
+
+HTMLTableRowElement::HTMLTableRowElement(Document* document)
+    : HTMLElement(document, String::fromASCII("tr"))
+{
+}
+
+Node* HTMLTableRowElement::cloneNodeShallow() const
+{
+    return withAttributesOf(new HTMLTableRowElement(document()));
+}
+
+} // namespace Quendril

@@ -1,0 +1,503 @@
+#include "core/dom/Node.h"
+
+#include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/RareNodeMembers.h"
+#include "core/dom/ShadowRoot.h"
+#include "core/page/BrowsingContext.h"
+#include "core/util/Assertions.h"
+
+namespace Quendril {
+
+namespace {
+
+bool isTextKind(const Node* node) { return node->isText(); }
+
+bool isInsertableKind(const Node* node)
+{
+    return node->isDocumentType() || node->isElement() || node->isText()
+        || node->isProcessingInstruction() || node->isComment() || node->isDocumentFragment();
+}
+
+bool hasElementChildOtherThan(const Node* parent, const Node* other)
+{
+    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
+        if (child->isElement() && child != other)
+            return true;
+    }
+    return false;
+}
+
+bool hasDoctypeChildOtherThan(const Node* parent, const Node* other)
+{
+    for (Node* child = parent->firstChild(); child; child = child->nextSibling()) {
+        if (child->isDocumentType() && child != other)
+            return true;
+    }
+    return false;
+}
+
+// The next node in tree order after node, staying inside root's tree.
+Node* nextInTreeOrder(const Node* node)
+{
+    if (node->firstChild())
+        return node->firstChild();
+    for (const Node* n = node; n; n = n->parentNode()) {
+        if (n->nextSibling())
+            return n->nextSibling();
+    }
+    return nullptr;
+}
+
+// Whether a doctype comes after child in tree order (its descendants and
+// everything after it).
+bool doctypeFollows(const Node* child)
+{
+    for (Node* n = nextInTreeOrder(child); n; n = nextInTreeOrder(n)) {
+        if (n->isDocumentType())
+            return true;
+    }
+    return false;
+}
+
+// Walking backwards in tree order from child (ancestors included) meets an
+// element.
+bool elementPrecedes(const Node* child)
+{
+    const Node* n = child;
+    while (true) {
+        if (Node* previous = n->previousSibling()) {
+            n = previous;
+            while (n->lastChild())
+                n = n->lastChild();
+        } else {
+            n = n->parentNode();
+            if (!n)
+                return false;
+        }
+        if (n->isElement())
+            return true;
+    }
+}
+
+unsigned countElementChildren(const Node* node, bool& hasText)
+{
+    unsigned count = 0;
+    hasText = false;
+    for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (child->isElement())
+            ++count;
+        else if (isTextKind(child))
+            hasText = true;
+    }
+    return count;
+}
+
+} // namespace
+
+Node::Node(Document* document)
+    : DocumentHoldable(document)
+    , m_flags(initialFlags)
+{
+}
+
+ExecutionContext* Node::executionContext() const
+{
+    return m_document ? m_document->executionContext() : nullptr;
+}
+
+Document* Node::ownerDocument() const { return isDocument() ? nullptr : m_document; }
+
+Element* Node::parentElement() const
+{
+    return m_parentNode && m_parentNode->isElement() ? static_cast<Element*>(m_parentNode)
+                                                     : nullptr;
+}
+
+String* Node::localName() const
+{
+    // Text, comment and document answer their node name; elements and
+    // attributes override; asking any other kind is a caller's error.
+    if (isText() || isComment() || isDocument())
+        return nodeName();
+    RELEASE_ASSERT_NOT_REACHED();
+    return nullptr;
+}
+
+void Node::throwException(uint16_t code, const char* message) const
+{
+    throw new DOMException(executionContext(), code, message);
+}
+
+Node* Node::parentOrShadowHost() const
+{
+    if (m_parentNode)
+        return m_parentNode;
+    if (isShadowRoot())
+        return static_cast<const ShadowRoot*>(this)->host();
+    return nullptr;
+}
+
+bool Node::isConnected() const
+{
+    const Node* node = this;
+    while (Node* up = node->parentOrShadowHost())
+        node = up;
+    return node->isDocument();
+}
+
+// ---- Validity -------------------------------------------------------------
+
+void Node::checkCommonValidity(Node* node, Node* child)
+{
+    if (!isDocument() && !isElement() && !isDocumentFragment())
+        throwException(DOMException::HierarchyRequestError,
+            "Parent is not a Document, DocumentFragment, or Element node.");
+    // The walk crosses from a shadow root to its host: inserting a host into
+    // its own shadow tree would otherwise make a cycle.
+    for (Node* ancestor = this; ancestor; ancestor = ancestor->parentOrShadowHost()) {
+        if (ancestor == node)
+            throwException(DOMException::HierarchyRequestError,
+                "Node is a host-including inclusive ancestor of parent.");
+    }
+    if (child && child->m_parentNode != this)
+        throwException(
+            DOMException::NotFoundError, "Child is not null and its parent is not parent.");
+    if (!isInsertableKind(node))
+        throwException(DOMException::HierarchyRequestError,
+            "Node is not a DocumentFragment, DocumentType, Element, Text, ProcessingInstruction, "
+            "or Comment.");
+    if ((isTextKind(node) && isDocument()) || (node->isDocumentType() && !isDocument()))
+        throwException(DOMException::HierarchyRequestError,
+            "Either node is a Text node and parent is a document, or node is a doctype and parent "
+            "is not a document.");
+}
+
+void Node::ensurePreInsertionValidity(Node* node, Node* child)
+{
+    checkCommonValidity(node, child);
+    if (!isDocument())
+        return;
+    if (node->isDocumentFragment()) {
+        bool hasText;
+        unsigned elements = countElementChildren(node, hasText);
+        if (hasText || elements > 1
+            || (elements == 1
+                && (hasElementChildOtherThan(this, nullptr) || (child && child->isDocumentType())
+                    || (child && doctypeFollows(child)))))
+            throwException(DOMException::HierarchyRequestError,
+                "If node has more than one element child or has a Text node child. Otherwise, if "
+                "node has one element child and either parent has an element child, child is a "
+                "doctype, or child is not null and a doctype is following child.");
+    } else if (node->isElement()) {
+        if (hasElementChildOtherThan(this, nullptr) || (child && child->isDocumentType())
+            || (child && doctypeFollows(child)))
+            throwException(DOMException::HierarchyRequestError,
+                "parent has an element child, child is a doctype, or child is not null and a "
+                "doctype is following child.");
+    } else if (node->isDocumentType()) {
+        if (hasDoctypeChildOtherThan(this, nullptr)
+            || (!child && hasElementChildOtherThan(this, nullptr))
+            || (child && elementPrecedes(child)))
+            throwException(DOMException::HierarchyRequestError,
+                "parent has a doctype child, child is non-null and an element is preceding child, "
+                "or child is null and parent has an element child.");
+    }
+}
+
+void Node::ensureReplaceValidity(Node* node, Node* child)
+{
+    checkCommonValidity(node, child);
+    if (!isDocument())
+        return;
+    if (node->isDocumentFragment()) {
+        bool hasText;
+        unsigned elements = countElementChildren(node, hasText);
+        if (hasText)
+            throwException(DOMException::HierarchyRequestError, "node has a Text node child.");
+        if (elements > 1)
+            throwException(
+                DOMException::HierarchyRequestError, "node has more than one element child.");
+        if (elements == 1) {
+            if (hasElementChildOtherThan(this, child))
+                throwException(DOMException::HierarchyRequestError,
+                    "node has one element child and parent hasan element child that is not child.");
+            if (doctypeFollows(child))
+                throwException(DOMException::HierarchyRequestError,
+                    "node has one element child and doctypeis following child.");
+        }
+    } else if (node->isElement()) {
+        if (hasElementChildOtherThan(this, child))
+            throwException(DOMException::HierarchyRequestError,
+                "parent has an element child that is not child or a doctype is following child.");
+        if (doctypeFollows(child))
+            throwException(DOMException::HierarchyRequestError, "doctype is following child.");
+    } else if (node->isDocumentType()) {
+        if (hasDoctypeChildOtherThan(this, child) || elementPrecedes(child))
+            throwException(DOMException::HierarchyRequestError,
+                "parent has a doctype child, child is non-null and an element is preceding child, "
+                "or child is null and parent has an element child.");
+    }
+}
+
+// ---- Linking ------------------------------------------------------------------
+
+void Node::linkBefore(Node* node, Node* next)
+{
+    Node* previous = next ? next->m_previousSibling : m_lastChild;
+    node->m_previousSibling = previous;
+    node->m_nextSibling = next;
+    if (previous)
+        previous->m_nextSibling = node;
+    else
+        m_firstChild = node;
+    if (next)
+        next->m_previousSibling = node;
+    else
+        m_lastChild = node;
+}
+
+void Node::unlink(Node* child)
+{
+    if (child->m_previousSibling)
+        child->m_previousSibling->m_nextSibling = child->m_nextSibling;
+    else
+        m_firstChild = child->m_nextSibling;
+    if (child->m_nextSibling)
+        child->m_nextSibling->m_previousSibling = child->m_previousSibling;
+    else
+        m_lastChild = child->m_previousSibling;
+}
+
+void Node::notifyChildInserted(Node* child)
+{
+    for (Node* node = this; node; node = node->m_parentNode)
+        node->childInserted(this, child);
+}
+
+void Node::notifyChildRemoved(Node* child)
+{
+    for (Node* node = this; node; node = node->m_parentNode)
+        node->childRemoved(this, child);
+}
+
+void Node::connectSubtree(Node* parent, Node* node)
+{
+    if (node->m_document != parent->m_document && !node->isDocument()) {
+        Document* oldDocument = node->m_document;
+        node->m_document = parent->m_document;
+        node->didMoveToNewDocument(oldDocument);
+    }
+    if (parent->hasFlag(Connected))
+        node->setFlag(Connected);
+    node->didConnect();
+    for (Node* child = node->m_firstChild; child; child = child->m_nextSibling)
+        connectSubtree(node, child);
+}
+
+void Node::disconnectSubtree(Node* node)
+{
+    node->clearFlag(Connected);
+    node->willBeRemovedFromDocument();
+    for (Node* child = node->m_firstChild; child; child = child->m_nextSibling)
+        disconnectSubtree(child);
+}
+
+void Node::didInsertChild(Node* child)
+{
+    child->m_parentNode = this;
+    notifyChildInserted(child);
+    if (isConnected()) {
+        connectSubtree(this, child);
+        if (m_document && m_document->isRenderedInView()) {
+            setNeedsStyleRecalc(16);
+            markSubtreeForStyle(child);
+        }
+    }
+}
+
+// ---- Validated mutations ----------------------------------------------------
+
+Node* Node::appendChild(Node* node)
+{
+    if (!canHaveChildren())
+        throwException(
+            DOMException::HierarchyRequestError, "This node type does not support this method.");
+    if (!node)
+        throwException(DOMException::HierarchyRequestError, "Node is null.");
+    ensurePreInsertionValidity(node, nullptr);
+    if (node->isDocumentFragment()) {
+        // Hooks may change the fragment: re-read its first child each time.
+        while (Node* child = node->m_firstChild) {
+            node->removeChild(child);
+            appendChild(child);
+        }
+        return node;
+    }
+    if (node->m_parentNode)
+        node->m_parentNode->removeChild(node);
+    linkBefore(node, nullptr);
+    didInsertChild(node);
+    return node;
+}
+
+Node* Node::insertBefore(Node* node, Node* child)
+{
+    if (!node)
+        throwException(DOMException::HierarchyRequestError, "Node is null.");
+    ensurePreInsertionValidity(node, child);
+    if (!child)
+        return appendChild(node);
+    if (node == child)
+        return child;
+    if (node->isDocumentFragment()) {
+        while (Node* moved = node->m_firstChild) {
+            node->removeChild(moved);
+            insertBefore(moved, child);
+        }
+        return node;
+    }
+    if (node->m_parentNode)
+        node->m_parentNode->removeChild(node);
+    linkBefore(node, child);
+    didInsertChild(node);
+    return node;
+}
+
+Node* Node::removeChild(Node* child)
+{
+    if (!child || child->m_parentNode != this)
+        throwException(DOMException::NotFoundError, "Child's parent is not parent.");
+    if (child->m_frame && child->m_document && child->m_document->isRenderedInView())
+        child->setNeedsFrameTreeRebuild();
+    if (m_document)
+        m_document->nodeWillBeRemoved(child);
+    unlink(child);
+    child->m_previousSibling = nullptr;
+    child->m_nextSibling = nullptr;
+    child->m_parentNode = nullptr;
+    setNeedsStyleRecalc(16);
+    // A subtree leaving a connected parent is disconnected whether or not the
+    // document is shown in a view: otherwise removed nodes would still claim
+    // to be connected and keep their focus and style.
+    if (isConnected())
+        disconnectSubtree(child);
+    notifyChildRemoved(child);
+    return child;
+}
+
+Node* Node::replaceChild(Node* node, Node* child)
+{
+    if (!node)
+        throwException(DOMException::HierarchyRequestError, "Node is null.");
+    ensureReplaceValidity(node, child);
+    if (node == child) {
+        Node* next = child->m_nextSibling;
+        removeChild(child);
+        insertBefore(child, next);
+        return child;
+    }
+    if (node->m_parentNode)
+        node->m_parentNode->removeChild(node);
+    insertBefore(node, child);
+    removeChild(child);
+    return child;
+}
+
+// ---- Parser mutations ----------------------------------------------------------
+
+Node* Node::parserAppendChild(Node* child)
+{
+    linkBefore(child, nullptr);
+    child->m_parentNode = this;
+    if (isConnected())
+        connectSubtree(this, child);
+    notifyChildInserted(child);
+    markSubtreeForStyle(child);
+    return child;
+}
+
+void Node::parserRemoveChild(Node* child)
+{
+    unlink(child);
+    child->m_previousSibling = nullptr;
+    child->m_nextSibling = nullptr;
+    child->m_parentNode = nullptr;
+    if (isConnected())
+        disconnectSubtree(child);
+    notifyChildRemoved(child);
+}
+
+void Node::parserInsertBefore(Node* node, Node* child)
+{
+    if (!child) {
+        appendChild(node);
+        return;
+    }
+    if (node == child || child->m_previousSibling == node)
+        return;
+    if (node->m_parentNode)
+        node->m_parentNode->removeChild(node);
+    linkBefore(node, child);
+    node->m_parentNode = this;
+    notifyChildInserted(node);
+    if (isConnected())
+        connectSubtree(this, node);
+    markSubtreeForStyle(node);
+}
+
+void Node::parserTakeAllChildrenOf(Node* other)
+{
+    while (Node* child = other->m_firstChild) {
+        other->parserRemoveChild(child);
+        parserAppendChild(child);
+    }
+}
+
+// ---- Default hooks ------------------------------------------------------------
+
+void Node::childInserted(Node*, Node*)
+{
+    if (m_rareMembers)
+        m_rareMembers->invalidateCollections();
+    if (m_document && hasFlag(RelayoutDocumentOnChildChange))
+        m_document->markRootFrameForLayout();
+    if (m_document && hasFlag(RepaintDocumentOnChildChange))
+        m_document->markRootFrameForRepaint();
+}
+
+void Node::childRemoved(Node* parent, Node* child) { Node::childInserted(parent, child); }
+
+void Node::computeStyle(ComputedStyle*, ComputedStyle* newStyle, void*)
+{
+    // Computed styles do not yet record the entries that ask for root
+    // relayout or repaint; losing the style clears both requests.
+    if (!newStyle)
+        clearFlag(RelayoutDocumentOnChildChange | RepaintDocumentOnChildChange);
+}
+
+void Node::willBeRemovedFromDocument()
+{
+    if (m_document && isElement() && m_document->activeElement() == this)
+        m_document->setFocusedElement(nullptr);
+    clearFlag(StylePassBit);
+    setPseudoClassState(pseudoClassStateMask >> pseudoClassStateShift, false);
+    if (ComputedStyle* old = m_computedStyle) {
+        m_computedStyle = nullptr;
+        computeStyle(old, nullptr, nullptr);
+    } else {
+        computeStyle(nullptr, nullptr, nullptr);
+    }
+    m_frame = nullptr;
+}
+
+RareNodeMembers* Node::ensureRareMembers()
+{
+    if (!m_rareMembers)
+        m_rareMembers = new RareNodeMembers;
+    return m_rareMembers;
+}
+
+} // namespace Quendril

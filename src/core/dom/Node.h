@@ -1,0 +1,252 @@
+// Base of every object in a document tree. Tree links are intrusive plain
+// pointers in both directions (the collector traces them); a 32-bit flag word
+// carries the tree, dirty and pseudo-class state bits; rarely used members
+// (collections, caches) live in a record created on first need. Node types
+// are answered by a virtual, never stored.
+//
+// Every validated mutation checks first and changes nothing when a check
+// fails: the failure is a thrown DOMException pointer.
+#pragma once
+
+#include "binding/DocumentHoldable.h"
+#include "core/dom/EventTarget.h"
+
+#include <cstdint>
+
+namespace Quendril {
+
+class Attr;
+class ComputedStyle;
+class Document;
+class Element;
+class Frame;
+class HTMLCollection;
+class NamedNodeMap;
+class NodeList;
+class RareNodeMembers;
+class String;
+
+class Node : public EventTarget, public DocumentHoldable {
+public:
+    enum NodeType : uint16_t {
+        ElementNode = 1,
+        AttributeNode = 2,
+        TextNode = 3,
+        CDATASectionNode = 4,
+        ProcessingInstructionNode = 7,
+        CommentNode = 8,
+        DocumentNode = 9,
+        DocumentTypeNode = 10,
+        DocumentFragmentNode = 11,
+    };
+
+    enum Flag : uint32_t {
+        ParsingChildren = 1u << 0,
+        CreatedByParser = 1u << 1,
+        NeedsStyleRecalc = 1u << 2,
+        StyleRecalcForced = 1u << 3,
+        ChildNeedsStyleRecalc = 1u << 4,
+        NeedsFrameRebuild = 1u << 5,
+        DescendantNeedsFrameRebuild = 1u << 6,
+        Connected = 1u << 7,
+        StylePassBit = 1u << 8,
+        InShadowTree = 1u << 9,
+        AssignedToSlot = 1u << 10,
+        InlineStyleDirty = 1u << 11,
+        HasTabIndex = 1u << 12,
+        HiddenAttribute = 1u << 15,
+        RelayoutDocumentOnChildChange = 1u << 18,
+        RepaintDocumentOnChildChange = 1u << 19,
+    };
+    static constexpr uint32_t initialFlags = 0x74;
+    static constexpr unsigned pseudoClassStateShift = 20;
+    static constexpr uint32_t pseudoClassStateMask = 0x1fu << pseudoClassStateShift;
+    // Pseudo-class state value set while the node has focus.
+    static constexpr uint32_t FocusState = 2;
+
+    // compareDocumentPosition results.
+    enum DocumentPosition : uint16_t {
+        Disconnected = 1,
+        Preceding = 2,
+        Following = 4,
+        Contains = 8,
+        ContainedBy = 16,
+        ImplementationSpecific = 32,
+    };
+
+    bool isNode() const override { return true; }
+    ExecutionContext* executionContext() const override;
+
+    // ---- Virtual operations, in slot order --------------------------------
+    virtual NodeType nodeType() const = 0;
+    virtual String* nodeName() const = 0;
+    virtual String* prefix() const { return nullptr; }
+    virtual void beginParsingChildren() { setFlag(ParsingChildren); }
+    virtual void finishParsingChildren() { clearFlag(ParsingChildren); }
+    virtual Element* parentElement() const;
+    virtual String* localName() const;
+    virtual Node* firstChildForFrameTree() const { return m_firstChild; }
+    // A copy of this node alone, in the same document.
+    virtual Node* cloneNodeShallow() const = 0;
+    virtual NamedNodeMap* attributes() { return nullptr; }
+    virtual void computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context);
+    virtual void childTextChanged() { }
+    virtual void childInserted(Node* parent, Node* child);
+    virtual void childRemoved(Node* parent, Node* child);
+    virtual void didConnect() { clearFlag(CreatedByParser); }
+    virtual void willBeRemovedFromDocument();
+    virtual void didMoveToNewDocument(Document* oldDocument) { (void)oldDocument; }
+    virtual void pseudoClassStateChanged(uint32_t oldState, uint32_t newState)
+    {
+        (void)oldState;
+        (void)newState;
+    }
+    virtual RareNodeMembers* ensureRareMembers();
+    virtual bool isPseudoElement() const { return false; }
+    virtual bool canHaveChildren() const { return true; }
+    virtual bool isFormRelatedElement() const { return false; }
+    virtual bool isListedFormElement() const { return false; }
+    virtual bool isTextControl() const { return false; }
+    virtual bool isListElement() const { return false; }
+    virtual bool isHyperlinkElement() const { return false; }
+    virtual bool isTableSectionOrCell() const { return false; }
+    virtual bool isTableColumnGroup() const { return false; }
+    virtual bool isTableBody() const { return false; }
+    virtual bool isCustomElement() const { return false; }
+
+    // ---- Links and flags ---------------------------------------------------
+    Node* parentNode() const { return m_parentNode; }
+    Node* firstChild() const { return m_firstChild; }
+    Node* lastChild() const { return m_lastChild; }
+    Node* nextSibling() const { return m_nextSibling; }
+    Node* previousSibling() const { return m_previousSibling; }
+    bool hasChildren() const { return m_firstChild; }
+    Document* ownerDocument() const;
+    void setDocument(Document* document) { m_document = document; }
+
+    uint32_t flags() const { return m_flags; }
+    bool hasFlag(uint32_t flag) const { return m_flags & flag; }
+    void setFlag(uint32_t flag) { m_flags |= flag; }
+    void clearFlag(uint32_t flag) { m_flags &= ~flag; }
+    bool isConnectedFlag() const { return m_flags & Connected; }
+    RareNodeMembers* rareMembers() const { return m_rareMembers; }
+    ComputedStyle* computedStyle() const { return m_computedStyle; }
+    void setComputedStyle(ComputedStyle* style) { m_computedStyle = style; }
+    Frame* frame() const { return m_frame; }
+    void setFrame(Frame* frame) { m_frame = frame; }
+
+    // ---- Tree mutations (Node.cpp) -----------------------------------------
+    Node* appendChild(Node*);
+    Node* insertBefore(Node*, Node* child);
+    Node* removeChild(Node*);
+    Node* replaceChild(Node*, Node* child);
+    // Unchecked forms for the tree builder.
+    Node* parserAppendChild(Node*);
+    void parserRemoveChild(Node*);
+    void parserInsertBefore(Node*, Node* child);
+    void parserTakeAllChildrenOf(Node* other);
+
+    // Parent links reach a document, crossing from shadow roots to hosts.
+    bool isConnected() const;
+    // The parent, or the host of a shadow root.
+    Node* parentOrShadowHost() const;
+
+    // ---- Queries and conveniences (NodeQueries.cpp) -------------------------
+    String* textContent() const;
+    void setTextContent(String*);
+    String* nodeValue() const;
+    void setNodeValue(String*);
+    String* baseURI() const;
+    Node* cloneNode(bool deep) const;
+    Node* getRootNode(bool composed) const;
+    bool isEqualNode(const Node* other) const;
+    bool isSameNode(const Node* other) const { return other && other == this; }
+    bool isDescendantOf(const Node* ancestor) const;
+    unsigned childIndex() const;
+    unsigned length() const;
+    uint16_t compareDocumentPosition(const Node* other) const;
+    String* lookupNamespaceURI(String* prefix) const;
+    String* lookupPrefix(String* namespaceURI) const;
+    bool isDefaultNamespace(String* namespaceURI) const;
+    Element* firstElementChild() const;
+    Element* lastElementChild() const;
+    Element* nextElementSibling() const;
+    Element* previousElementSibling() const;
+    unsigned childElementCount() const;
+    Node* doctype() const;
+    Node* nearestStyledAncestor() const;
+    void normalize();
+    // ParentNode and ChildNode conveniences: each argument a node or a
+    // string (a node pointer of null with a string beside it).
+    struct NodeOrString {
+        Node* node;
+        String* string;
+    };
+    void append(const NodeOrString*, size_t count);
+    void prepend(const NodeOrString*, size_t count);
+    void before(const NodeOrString*, size_t count);
+    void after(const NodeOrString*, size_t count);
+    void replaceWith(const NodeOrString*, size_t count);
+
+    // ---- Collections (NodeCollections.cpp) ---------------------------------
+    NodeList* childNodes();
+    HTMLCollection* children();
+    HTMLCollection* getElementsByTagName(String* name);
+    HTMLCollection* getElementsByTagNameNS(String* namespaceURI, String* localName);
+    HTMLCollection* getElementsByClassName(String* names);
+    NodeList* getElementsByName(String* name);
+
+    // ---- Dirty marking and state (NodeDirtyMarking.cpp) ---------------------
+    void setNeedsStyleRecalc(unsigned level);
+    void setNeedsStyleRecalcForced();
+    void setNeedsFrameTreeRebuild();
+    void setNeedsLayout();
+    void setNeedsRepaint();
+    void setNeedsFrameUpdate();
+    void scheduleBrowsingContextUpdate();
+    // The five state bits, read as a signed 5-bit field.
+    int32_t pseudoClassState() const;
+    void setPseudoClassState(uint32_t bits, bool on);
+    bool isInRenderedDocument() const;
+    // The parent in the frame tree: the assigned slot of a slotted child,
+    // the host instead of a shadow root.
+    Node* parentForFrameTree() const;
+
+protected:
+    explicit Node(Document*);
+    void setRareMembers(RareNodeMembers* members) { m_rareMembers = members; }
+
+private:
+    friend class RareNodeMembers;
+
+    void ensurePreInsertionValidity(Node* node, Node* child);
+    void ensureReplaceValidity(Node* node, Node* child);
+    void checkCommonValidity(Node* node, Node* child);
+    void didInsertChild(Node* child);
+    void notifyChildInserted(Node* child);
+    void notifyChildRemoved(Node* child);
+    void linkBefore(Node* node, Node* next);
+    void unlink(Node* child);
+    static void connectSubtree(Node* parent, Node* node);
+    static void disconnectSubtree(Node* node);
+    static void markSubtreeForStyle(Node* node);
+    [[noreturn]] void throwException(uint16_t code, const char* message = nullptr) const;
+    Node* convertNodesIntoNode(const NodeOrString*, size_t count);
+    void propagateChildNeedsStyleRecalc();
+    void markForFrameRebuild();
+    void markContext(uint8_t bit) const;
+    bool ownerDocumentIsRendered() const;
+    void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);
+
+    uint32_t m_flags;
+    RareNodeMembers* m_rareMembers { nullptr };
+    Node* m_nextSibling { nullptr };
+    Node* m_previousSibling { nullptr };
+    Node* m_firstChild { nullptr };
+    Node* m_lastChild { nullptr };
+    Node* m_parentNode { nullptr };
+    ComputedStyle* m_computedStyle { nullptr };
+    Frame* m_frame { nullptr };
+};
+
+} // namespace Quendril

@@ -1,0 +1,209 @@
+// Dirty marking: every change that can alter what the page shows sets node
+// bits (consumed by the style pass and the frame-tree builder) and bits of
+// the browsing context, which asks for a rendering when one was clear.
+// Marking never renders by itself.
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/dom/Node.h"
+#include "core/dom/ShadowRoot.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/WebView.h"
+
+namespace Quendril {
+
+namespace {
+
+// Computed styles record which changes they depend on (six bits) and which
+// pseudo-class state values they read. Until the style pass writes those
+// records a node has none, so only the node itself is marked.
+unsigned styleDependenceBits(const Node*) { return 0; }
+
+uint32_t stylePseudoStateMask(const Node*) { return 0; }
+
+} // namespace
+
+bool Node::ownerDocumentIsRendered() const { return m_document && m_document->isRenderedInView(); }
+
+bool Node::isInRenderedDocument() const
+{
+    const Node* node = this;
+    while (Node* up = node->parentOrShadowHost())
+        node = up;
+    return node->isDocument() && static_cast<const Document*>(node)->isRenderedInView();
+}
+
+Node* Node::parentForFrameTree() const
+{
+    // Slot assignment joins with shadow slots; until then the parent, with a
+    // shadow root replaced by its host.
+    Node* parent = m_parentNode;
+    if (!parent && isShadowRoot())
+        return static_cast<const ShadowRoot*>(this)->host();
+    if (parent && parent->isShadowRoot())
+        return static_cast<ShadowRoot*>(parent)->host();
+    return parent;
+}
+
+void Node::markContext(uint8_t bits) const
+{
+    BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr;
+    if (context)
+        context->markDirty(bits);
+}
+
+void Node::propagateChildNeedsStyleRecalc()
+{
+    for (Node* node = parentForFrameTree(); node && !node->hasFlag(ChildNeedsStyleRecalc);
+         node = node->parentForFrameTree())
+        node->setFlag(ChildNeedsStyleRecalc);
+}
+
+void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
+{
+    for (Node* sibling = m_nextSibling; sibling; sibling = sibling->m_nextSibling) {
+        if (sibling->isElement() && (styleDependenceBits(sibling) & level)) {
+            sibling->setFlag(NeedsStyleRecalc);
+            sibling->propagateChildNeedsStyleRecalc();
+        }
+    }
+    struct Walk {
+        static void descendants(Node* node, unsigned level)
+        {
+            for (Node* child = node->firstChildForFrameTree(); child;
+                 child = child->nextSibling()) {
+                if (!child->isElement())
+                    continue;
+                if (styleDependenceBits(child) & level) {
+                    child->setFlag(NeedsStyleRecalc);
+                    child->propagateChildNeedsStyleRecalc();
+                }
+                descendants(child, level);
+            }
+        }
+    };
+    Walk::descendants(this, level);
+}
+
+void Node::setNeedsStyleRecalc(unsigned level)
+{
+    if (!isInRenderedDocument())
+        return;
+    clearFlag(StyleRecalcForced);
+    if (level <= 4 || isShadowRoot()) {
+        setFlag(NeedsStyleRecalc);
+        propagateChildNeedsStyleRecalc();
+        if (level)
+            invalidateStyleOfFollowingSiblingsAndDescendants(level);
+    } else {
+        if (styleDependenceBits(this) & level) {
+            setFlag(NeedsStyleRecalc);
+            propagateChildNeedsStyleRecalc();
+        }
+        invalidateStyleOfFollowingSiblingsAndDescendants(level);
+    }
+    markContext(BrowsingContext::StyleDirty);
+}
+
+void Node::setNeedsStyleRecalcForced()
+{
+    if (!hasFlag(NeedsStyleRecalc))
+        setFlag(NeedsStyleRecalc | StyleRecalcForced);
+    propagateChildNeedsStyleRecalc();
+    markContext(BrowsingContext::StyleDirty);
+}
+
+void Node::setNeedsFrameTreeRebuild()
+{
+    if (!ownerDocumentIsRendered())
+        return;
+    markContext(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
+    markForFrameRebuild();
+}
+
+void Node::markForFrameRebuild()
+{
+    // Frames are rebuilt by the frame-tree builder once it exists; an
+    // element without a frame is marked for it, and its ancestors for a
+    // descendant's.
+    if (m_frame || !isElement() || hasFlag(NeedsFrameRebuild))
+        return;
+    setFlag(NeedsFrameRebuild);
+    for (Node* node = parentForFrameTree(); node && !node->hasFlag(DescendantNeedsFrameRebuild);
+         node = node->parentForFrameTree())
+        node->setFlag(DescendantNeedsFrameRebuild);
+}
+
+void Node::setNeedsLayout()
+{
+    if (!ownerDocumentIsRendered())
+        return;
+    markContext(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
+    markForFrameRebuild();
+}
+
+void Node::setNeedsRepaint()
+{
+    if (!isInRenderedDocument())
+        return;
+    markContext(BrowsingContext::PaintingDirty);
+}
+
+void Node::setNeedsFrameUpdate()
+{
+    if (!isInRenderedDocument())
+        return;
+    if (WebView* view = webView())
+        view->setNeedsRendering();
+}
+
+void Node::scheduleBrowsingContextUpdate()
+{
+    if (!isInRenderedDocument())
+        return;
+    BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr;
+    if (context)
+        context->setNeedsRendering();
+}
+
+void Node::markSubtreeForStyle(Node* node)
+{
+    node->setNeedsStyleRecalc(0);
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
+        markSubtreeForStyle(child);
+}
+
+int32_t Node::pseudoClassState() const
+{
+    int32_t state = static_cast<int32_t>((m_flags & pseudoClassStateMask) >> pseudoClassStateShift);
+    return state & 0x10 ? state - 0x20 : state;
+}
+
+void Node::setPseudoClassState(uint32_t bits, bool on)
+{
+    uint32_t oldState = (m_flags & pseudoClassStateMask) >> pseudoClassStateShift;
+    uint32_t newState = (on ? oldState | bits : oldState & ~bits) & 0x1f;
+    if (!bits)
+        newState = 0;
+    if (newState == oldState)
+        return;
+    m_flags = (m_flags & ~pseudoClassStateMask) | (newState << pseudoClassStateShift);
+    if (ownerDocumentIsRendered()) {
+        uint32_t changed = oldState | newState;
+        if ((styleDependenceBits(this) & 8) && (stylePseudoStateMask(this) & changed)) {
+            setFlag(NeedsStyleRecalc);
+            propagateChildNeedsStyleRecalc();
+        }
+        for (Node* sibling = m_nextSibling; sibling; sibling = sibling->m_nextSibling) {
+            if (sibling->isElement() && (stylePseudoStateMask(sibling) & changed))
+                sibling->setNeedsStyleRecalc(32);
+        }
+        for (Node* child = m_firstChild; child; child = child->m_nextSibling) {
+            if (child->isElement() && (stylePseudoStateMask(child) & changed))
+                child->setNeedsStyleRecalc(32);
+        }
+    }
+    markContext(BrowsingContext::StyleDirty);
+    pseudoClassStateChanged(oldState, newState);
+}
+
+} // namespace Quendril

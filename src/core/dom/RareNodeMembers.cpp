@@ -1,0 +1,27 @@
+#include "core/dom/RareNodeMembers.h"
+
+#include "core/dom/HTMLCollection.h"
+#include "core/dom/NodeList.h"
+
+namespace Quendril {
+
+void RareNodeMembers::invalidateCollections()
+{
+    if (children)
+        children->invalidate();
+    if (childNodes)
+        childNodes->invalidate();
+    for (const NameEntry& entry : tagNameCache)
+        entry.collection->invalidate();
+    for (const NamespacedEntry& entry : namespacedTagNameCache)
+        entry.collection->invalidate();
+    invalidateClassNameCollections();
+}
+
+void RareNodeMembers::invalidateClassNameCollections()
+{
+    for (const NameEntry& entry : classNameCache)
+        entry.collection->invalidate();
+}
+
+} // namespace Quendril

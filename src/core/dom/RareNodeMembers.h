@@ -1,0 +1,59 @@
+// Members few nodes need, created on first use: the child collections and
+// the per-key caches of the collection getters. Cached collections are
+// invalidated, not rebuilt, when the node's children change.
+#pragma once
+
+#include "core/dom/CollectedArray.h"
+#include "core/util/Collected.h"
+
+namespace Quendril {
+
+class DOMTokenList;
+class HTMLCollection;
+class NamedNodeMap;
+class NodeList;
+class String;
+
+class RareNodeMembers : public Collected {
+public:
+    struct NameEntry {
+        String* name;
+        HTMLCollection* collection;
+    };
+    struct NamespacedEntry {
+        String* namespaceURI;
+        String* localName;
+        HTMLCollection* collection;
+    };
+    struct ListEntry {
+        String* name;
+        NodeList* list;
+    };
+
+    virtual ~RareNodeMembers() = default;
+    virtual bool isElementMembers() const { return false; }
+
+    // Drops the items of every cached collection.
+    void invalidateCollections();
+    // The same for the class-name cache alone (class attribute changes).
+    void invalidateClassNameCollections();
+
+    HTMLCollection* children { nullptr };
+    NodeList* childNodes { nullptr };
+    DOMTokenList* classList { nullptr };
+    CollectedArray<NameEntry> tagNameCache;
+    CollectedArray<NamespacedEntry> namespacedTagNameCache;
+    CollectedArray<NameEntry> classNameCache;
+    CollectedArray<ListEntry> nameListCache;
+    CollectedArray<void*> mutationObservers;
+};
+
+// An element's rare members: the node's, plus the element's own.
+class RareElementMembers final : public RareNodeMembers {
+public:
+    bool isElementMembers() const override { return true; }
+
+    NamedNodeMap* attributeMap { nullptr };
+};
+
+} // namespace Quendril

@@ -1,0 +1,19 @@
+#include "core/dom/svg/SVGElement.h"
+
+#include "core/dom/Namespaces.h"
+#include "core/util/AtomicString.h"
+
+namespace Quendril {
+
+SVGElement::SVGElement(Document* document, String* localName)
+    : Element(document,
+        QualifiedName(nullptr, svgNamespaceURI(), AtomicString::createAtomicString(localName)))
+{
+}
+
+Node* SVGElement::cloneNodeShallow() const
+{
+    return withAttributesOf(new SVGElement(document(), localName()));
+}
+
+} // namespace Quendril

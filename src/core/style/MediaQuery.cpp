@@ -1,0 +1,192 @@
+#include "core/style/MediaQuery.h"
+
+#include "core/style/CSSMediaFeatureNames.h"
+#include "core/style/CSSParser.h"
+#include "core/style/CSSUnits.h"
+#include "core/util/String.h"
+
+#include <cstdio>
+#include <string>
+
+namespace Quendril {
+
+namespace {
+
+std::string formatG(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(static_cast<float>(value)));
+    return buffer;
+}
+
+} // namespace
+
+MediaFeatureExpression::MediaFeatureExpression()
+    : ident(String::emptyString)
+{
+}
+
+String* MediaFeatureExpression::toString() const
+{
+    std::string text = "(";
+    text += cssMediaFeature(feature).name;
+    if (hasValue())
+        text += ": ";
+    if (hasNumber) {
+        text += formatG(number);
+        if (unit != 1)
+            text += cssUnitName(unit);
+    } else if (hasRatio) {
+        text += formatG(ratioNumerator) + "/" + formatG(ratioDenominator);
+    }
+    if (hasIdent) {
+        std::string keyword = ident->toUTF8String();
+        text += keyword;
+    }
+    text += ")";
+    return String::fromUTF8(text);
+}
+
+MediaQuery* MediaQuery::create(Restrictor restrictor, String* mediaType, MediaFeatureExpressionVector&& expressions)
+{
+    MediaQuery* query = new MediaQuery();
+    query->m_restrictor = restrictor;
+    query->m_mediaType = mediaType->toLowerCaseASCII();
+    query->m_expressions = std::move(expressions);
+    return query;
+}
+
+MediaQuery* MediaQuery::createNotAll()
+{
+    return create(Not, String::fromASCII("all"), MediaFeatureExpressionVector());
+}
+
+namespace {
+
+// The media type as a CSS identifier that reads back as the same name: a
+// character the tokenizer does not take into a name (controls, U+0080 to
+// U+00A0, punctuation), or a digit where a name cannot start, is escaped.
+std::string identifierText(const String* name)
+{
+    std::u32string text;
+    size_t length = name->length();
+    auto appendHex = [&text](char32_t c) {
+        char escape[16];
+        std::snprintf(escape, sizeof(escape), "\\%x ", static_cast<unsigned>(c));
+        for (const char* p = escape; *p; ++p)
+            text += static_cast<char32_t>(*p);
+    };
+    for (size_t i = 0; i < length; ++i) {
+        char32_t c = name->charAt(i);
+        bool digit = c >= '0' && c <= '9';
+        bool nameCharacter = c > 0xa0 || c == '-' || c == '_' || digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c < 0x20 || (c >= 0x7f && c <= 0xa0) || (digit && (i == 0 || (i == 1 && name->charAt(0) == '-')))) {
+            appendHex(c);
+        } else if (c == '-' && length == 1) {
+            text += U"\\-";
+        } else if (nameCharacter) {
+            text += c;
+        } else {
+            text += U'\\';
+            text += c;
+        }
+    }
+    return String::fromUTF32Units(text.data(), text.size())->toUTF8String();
+}
+
+} // namespace
+
+String* MediaQuery::toString() const
+{
+    std::string text;
+    if (m_restrictor == Only)
+        text = "only ";
+    else if (m_restrictor == Not)
+        text = "not ";
+    std::string type = identifierText(m_mediaType);
+    if (m_expressions.empty())
+        return String::fromUTF8(text + type);
+    if (type != "all" || m_restrictor != NoRestrictor)
+        text += type + " and ";
+    for (size_t i = 0; i < m_expressions.size(); ++i) {
+        if (i)
+            text += " and ";
+        text += m_expressions[i]->toString()->toUTF8String();
+    }
+    return String::fromUTF8(text);
+}
+
+bool MediaQuery::equals(const MediaQuery* other) const
+{
+    return other && (this == other || toString()->equals(other->toString()));
+}
+
+ParsedMediaQueryList* ParsedMediaQueryList::create(Document* owner)
+{
+    return new ParsedMediaQueryList(owner);
+}
+
+ParsedMediaQueryList* ParsedMediaQueryList::parse(Document* owner, String* text)
+{
+    if (!text || text->isEmpty())
+        return create(owner);
+    CSSParser parser(owner);
+    CSSTokenRef first(parser.startTokenizer(text));
+    return parser.parseMediaQueryList();
+}
+
+void ParsedMediaQueryList::append(MediaQuery* query)
+{
+    m_queries.push_back(query);
+}
+
+void ParsedMediaQueryList::setMediaText(String* text)
+{
+    m_queries = std::move(parse(m_owner, text)->m_queries);
+}
+
+void ParsedMediaQueryList::appendMedium(String* text)
+{
+    ParsedMediaQueryList* parsed = parse(m_owner, text);
+    if (parsed->size() != 1)
+        return;
+    MediaQuery* query = parsed->at(0);
+    for (MediaQuery* existing : m_queries) {
+        if (existing->equals(query))
+            return;
+    }
+    m_queries.push_back(query);
+}
+
+ParsedMediaQueryList::DeleteResult ParsedMediaQueryList::deleteMedium(String* text)
+{
+    ParsedMediaQueryList* parsed = parse(m_owner, text);
+    if (parsed->size() != 1)
+        return DeleteResult::NotSingleQuery;
+    MediaQuery* query = parsed->at(0);
+    size_t kept = 0;
+    for (MediaQuery* existing : m_queries) {
+        if (!existing->equals(query))
+            m_queries[kept++] = existing;
+    }
+    if (kept == m_queries.size())
+        return DeleteResult::NotFound;
+    m_queries.resize(kept);
+    // Give back the slots of a list that lost more than half of them.
+    if (kept < m_queries.capacity() / 2)
+        m_queries.shrink_to_fit();
+    return DeleteResult::Removed;
+}
+
+String* ParsedMediaQueryList::toString() const
+{
+    std::string text;
+    for (size_t i = 0; i < m_queries.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += m_queries[i]->toString()->toUTF8String();
+    }
+    return String::fromUTF8(text);
+}
+
+} // namespace Quendril

@@ -1,0 +1,126 @@
+#include "core/style/StyleTextHelpers.h"
+
+#include "core/style/CSSLength.h"
+#include "core/style/CSSStyleValueList.h"
+#include "core/style/CSSStyleValuePair.h"
+#include "core/style/CalcData.h"
+#include "core/util/String.h"
+#include "runtime_icu_binder/ICUSignatures.h"
+
+#include <cstring>
+
+namespace Quendril {
+
+String* ClipRectValue::toString() const
+{
+    std::string text = "rect(";
+    const Length* sides[] = { &top, &right, &bottom, &left };
+    for (size_t i = 0; i < 4; ++i) {
+        if (i)
+            text += ", ";
+        text += sides[i]->toString()->toUTF8String();
+    }
+    text += ")";
+    return String::fromUTF8(text);
+}
+
+Length lengthFromValuePair(const CSSStyleValuePair& pair)
+{
+    if (pair.valueKind == CSSStyleValuePair::kLength)
+        return CSSLength::fromPayload(pair.value).toLength();
+    if (pair.valueKind == CSSStyleValuePair::kPercentage)
+        return Length(pair.floatValue(), Length::Percent);
+    return Length(reinterpret_cast<CalcSum*>(static_cast<uintptr_t>(pair.value)));
+}
+
+bool positionValueToLength(const CSSStyleValuePair& pair, Length& out)
+{
+    switch (pair.valueKind) {
+    case CSSStyleValuePair::kPositionKeyword:
+        switch (pair.keywordValue()) {
+        case 1: // top
+        case 4: // left
+            out = Length(0, Length::Percent);
+            return true;
+        case 2: // right
+        case 3: // bottom
+            out = Length(1, Length::Percent);
+            return true;
+        case 5: // center
+            out = Length(0.5f, Length::Percent);
+            return true;
+        default:
+            return false;
+        }
+    case CSSStyleValuePair::kLength:
+    case CSSStyleValuePair::kPercentage:
+    case CSSStyleValuePair::kCalc:
+        out = lengthFromValuePair(pair);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sizeValueToLengthSize(const CSSStyleValuePair& pair, LengthSize& out)
+{
+    if (pair.valueKind != CSSStyleValuePair::kValueList)
+        return false;
+    const auto* list = reinterpret_cast<const CSSStyleValueList*>(static_cast<uintptr_t>(pair.value));
+    LengthSize size;
+    if (list->size() > 0 && !CSSStyleValuePair::valueToLength(list->at(0), size.width))
+        size.width = Length();
+    if (list->size() > 1 && !CSSStyleValuePair::valueToLength(list->at(1), size.height))
+        size.height = Length();
+    out = size;
+    return true;
+}
+
+bool equalsASCII(const std::string& text, const char* nulTerminated)
+{
+    size_t length = std::strlen(nulTerminated);
+    return text.size() == length && !std::memcmp(text.data(), nulTerminated, length);
+}
+
+std::vector<std::string> splitString(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+namespace {
+
+bool isStrippedSpace(unsigned char byte)
+{
+    if (byte == ' ' || (byte >= 0x09 && byte <= 0x0d))
+        return true;
+    if (byte < 0x80)
+        return false;
+    constexpr RuntimeICUBinder::UCharDirection kWhiteSpaceNeutral = 9;
+    return RuntimeICUBinder::call<RuntimeICUBinder::ICU::u_charDirection>(static_cast<RuntimeICUBinder::UChar32>(byte))
+        == kWhiteSpaceNeutral;
+}
+
+} // namespace
+
+std::string stripWhitespace(const std::string& text)
+{
+    size_t start = 0;
+    size_t end = text.size();
+    while (start < end && isStrippedSpace(static_cast<unsigned char>(text[start])))
+        ++start;
+    while (end > start && isStrippedSpace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(start, end - start);
+}
+
+} // namespace Quendril

@@ -1,0 +1,47 @@
+// Small text operations the style code shares: the text of a clip
+// rectangle, a length-like value pair as a Length, and the byte-string
+// helpers of the CSS value parsers.
+#pragma once
+
+#include "core/style/Length.h"
+
+#include <string>
+#include <vector>
+
+namespace Quendril {
+
+class String;
+struct CSSStyleValuePair;
+
+// The four lengths of clip: rect(...), in the order top, right, bottom, left.
+struct ClipRectValue {
+    Length top;
+    Length right;
+    Length bottom;
+    Length left;
+
+    // "rect(10.0px, auto, 30.0px, 5.0px)".
+    String* toString() const;
+};
+
+// A length (kLength), a percentage (kPercentage, the fraction) or otherwise
+// a calc expression: for values the parser already restricted to these.
+Length lengthFromValuePair(const CSSStyleValuePair&);
+
+// Background and mask positions: the keywords top and left give 0%, right
+// and bottom 100%, center 50%; lengths, percentages and calc as themselves.
+bool positionValueToLength(const CSSStyleValuePair&, Length& out);
+// Background and mask sizes: a value list of a width and an optional height
+// (a missing or unusable item stays auto).
+bool sizeValueToLengthSize(const CSSStyleValuePair&, LengthSize& out);
+
+// Same length and the same bytes.
+bool equalsASCII(const std::string& text, const char* nulTerminated);
+// The pieces between separators, empty ones included; a text without the
+// separator is one piece.
+std::vector<std::string> splitString(const std::string& text, char separator);
+// A copy without leading and trailing white space: space, U+0009 to U+000D,
+// and bytes from 0x80 whose value is a white-space-neutral character.
+std::string stripWhitespace(const std::string& text);
+
+} // namespace Quendril

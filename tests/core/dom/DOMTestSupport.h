@@ -1,0 +1,151 @@
+// A document over a fake binding instance for DOM tests: wrappers are small
+// records naming their holder and interface, script functions are C++
+// callables registered under small integer values, and script strings are
+// the engine's own strings.
+#pragma once
+
+#include "binding/ScriptBindingInstance.h"
+#include "binding/ScriptWrappable.h"
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/dom/HTMLElement.h"
+#include "core/dom/Text.h"
+#include "core/util/String.h"
+#include "platform/loader/ResourceURL.h"
+#include "support/GCTestEnvironment.h"
+
+#include <gc.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace DOMTest {
+
+using namespace Quendril;
+
+struct FakeWrapper {
+    ScriptWrappable* holder;
+    unsigned interfaceNumber;
+    int errorCode; // -1 for a wrapper, else the native error's code
+    String* message;
+};
+
+inline FakeWrapper* wrapperOf(Kestrone::Value value)
+{
+    return reinterpret_cast<FakeWrapper*>(value.word());
+}
+
+struct FakeCall {
+    Kestrone::Value thisValue;
+    std::vector<Kestrone::Value> arguments;
+};
+
+class FakeBindingInstance : public ScriptBindingInstance {
+public:
+    using Function = std::function<Kestrone::Value(const FakeCall&)>;
+
+    // A callable script value.
+    Kestrone::Value function(Function body)
+    {
+        functions.push_back(std::move(body));
+        return Kestrone::Value(static_cast<int32_t>(functions.size()));
+    }
+    // An uncallable object whose handleEvent runs body.
+    Kestrone::Value handlerObject(Function body)
+    {
+        functions.push_back(std::move(body));
+        return Kestrone::Value(-static_cast<int32_t>(functions.size()));
+    }
+    // The function that handler text compiles to (other texts fail).
+    void defineHandlerSource(const std::string& source, Function body)
+    {
+        sources[source] = function(std::move(body));
+    }
+
+    Kestrone::ObjectRef* createWrapper(ScriptWrappable* holder, WebInterface interface) override
+    {
+        ++wrappersMade;
+        auto* wrapper = static_cast<FakeWrapper*>(GC_MALLOC(sizeof(FakeWrapper)));
+        *wrapper = { holder, static_cast<unsigned>(interface), -1, nullptr };
+        return reinterpret_cast<Kestrone::ObjectRef*>(wrapper);
+    }
+    ValueKind kindOfValue(Kestrone::Value value) override
+    {
+        if (!value.isInt32() || !value.asInt32())
+            return ValueKind::Other;
+        return value.asInt32() > 0 ? ValueKind::Callable : ValueKind::Object;
+    }
+    Kestrone::Value callFunction(Kestrone::Value function, Kestrone::Value thisValue, size_t count,
+        const Kestrone::Value* arguments) override
+    {
+        FakeCall call { thisValue, std::vector<Kestrone::Value>(arguments, arguments + count) };
+        return functions[static_cast<size_t>(function.asInt32() - 1)](call);
+    }
+    Kestrone::Value callHandleEvent(Kestrone::Value object, Kestrone::Value argument) override
+    {
+        FakeCall call { object, { argument } };
+        return functions[static_cast<size_t>(-object.asInt32() - 1)](call);
+    }
+    Kestrone::Value createScriptString(String* string) override
+    {
+        return Kestrone::Value::fromWord(reinterpret_cast<uint64_t>(string));
+    }
+    Kestrone::Value compileEventHandler(Element*, String* source) override
+    {
+        ++compilations;
+        auto found = sources.find(source->toUTF8String());
+        return found == sources.end() ? Kestrone::Value(Kestrone::Value::Null) : found->second;
+    }
+    Kestrone::ObjectRef* createError(int errorCode, String* message) override
+    {
+        auto* error = static_cast<FakeWrapper*>(GC_MALLOC(sizeof(FakeWrapper)));
+        *error = { nullptr, 0, errorCode, message };
+        return reinterpret_cast<Kestrone::ObjectRef*>(error);
+    }
+    Kestrone::Value valueOf(Kestrone::ObjectRef* object) override
+    {
+        return Kestrone::Value::fromWord(reinterpret_cast<uint64_t>(object));
+    }
+
+    std::vector<Function> functions;
+    std::map<std::string, Kestrone::Value> sources;
+    unsigned wrappersMade { 0 };
+    unsigned compilations { 0 };
+};
+
+// Objects the collector must see while a test runs (the fixture itself lives
+// in malloc'd memory).
+struct Roots {
+    FakeBindingInstance* instance;
+    Document* document;
+};
+
+class DOMFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VexaTest::initializeCollectorForTests();
+        roots = static_cast<Roots*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Roots)));
+        roots->instance = new FakeBindingInstance;
+        roots->document = new HTMLDocument(nullptr,
+            ResourceURL::create(String::fromASCII("http://example.com/")), roots->instance);
+    }
+    void TearDown() override { GC_FREE(roots); }
+
+public:
+    FakeBindingInstance& instance() { return *roots->instance; }
+    Document* document() { return roots->document; }
+    static String* str(const char* text) { return String::fromUTF8(text); }
+    HTMLElement* element(const char* localName)
+    {
+        return new HTMLElement(document(), str(localName));
+    }
+    Text* text(const char* data) { return new Text(document(), str(data)); }
+
+    Roots* roots { nullptr };
+};
+
+} // namespace DOMTest

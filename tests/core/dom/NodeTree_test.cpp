@@ -1,0 +1,356 @@
+#include "DOMTestSupport.h"
+
+#include "core/dom/Comment.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/DocumentFragment.h"
+#include "core/dom/DocumentType.h"
+#include "core/dom/ProcessingInstruction.h"
+#include "core/dom/ShadowRoot.h"
+
+#include <functional>
+#include <string>
+
+using namespace DOMTest;
+
+namespace {
+
+class NodeTreeTest : public DOMFixture {
+public:
+    DocumentType* doctype() { return new DocumentType(document(), str("html"), nullptr, nullptr); }
+    DocumentFragment* fragment() { return new DocumentFragment(document()); }
+    Comment* comment() { return new Comment(document(), str("c")); }
+    DocumentFragment* fragmentOf(std::initializer_list<Node*> children)
+    {
+        DocumentFragment* result = fragment();
+        for (Node* child : children)
+            result->appendChild(child);
+        return result;
+    }
+    // A node whose parent is some other element.
+    Node* childOfAnother() { return element("a")->appendChild(element("b")); }
+    // A fresh document with a doctype and an html element.
+    Document* documentWithDoctypeAndRoot()
+    {
+        auto* fresh = new Document(nullptr, nullptr, &instance());
+        fresh->appendChild(new DocumentType(fresh, str("html"), nullptr, nullptr));
+        fresh->appendChild(new HTMLElement(fresh, str("html")));
+        return fresh;
+    }
+
+    // The children's node names joined with spaces.
+    static std::string childNames(Node* parent)
+    {
+        std::string names;
+        for (Node* child = parent->firstChild(); child; child = child->nextSibling())
+            names += (names.empty() ? "" : " ") + child->nodeName()->toUTF8String();
+        return names;
+    }
+
+    // Runs an operation expected to throw; returns "code: message".
+    static std::string failure(const std::function<void()>& operation)
+    {
+        try {
+            operation();
+        } catch (DOMException* exception) {
+            return std::to_string(exception->code()) + ": " + exception->message()->toUTF8String();
+        }
+        return "no exception";
+    }
+};
+
+// The longer messages, each shared by several cases.
+const std::string notInsertable = "3: Node is not a DocumentFragment, DocumentType, Element, Text, "
+                                  "ProcessingInstruction, or Comment.";
+const std::string textOrDoctype
+    = "3: Either node is a Text node and parent is a document, or node is a doctype "
+      "and parent is not a document.";
+const std::string elementIntoDocument
+    = "3: parent has an element child, child is a doctype, or child is not null "
+      "and a doctype is following child.";
+const std::string doctypeIntoDocument
+    = "3: parent has a doctype child, child is non-null and an element is "
+      "preceding child, or child is null and parent has an element child.";
+const std::string fragmentIntoDocument
+    = "3: If node has more than one element child or has a Text node child. Otherwise, if node has "
+      "one element child and either parent has an element child, child is a doctype, or child is "
+      "not null and a doctype is following child.";
+
+// Every validity failure with its code and message.
+TEST_F(NodeTreeTest, ValidityFailuresCarryTheirCodeAndMessage)
+{
+    using Operation = std::function<void(NodeTreeTest&)>;
+    struct Case {
+        const char* what;
+        Operation operation;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "append to a text node",
+            [](NodeTreeTest& t) { t.text("a")->appendChild(t.element("b")); },
+            "3: This node type does not support this method." },
+        { "insert under a comment",
+            [](NodeTreeTest& t) { t.comment()->insertBefore(t.element("b"), nullptr); },
+            "3: Parent is not a Document, DocumentFragment, or Element node." },
+        { "insert a null node",
+            [](NodeTreeTest& t) { t.element("a")->insertBefore(nullptr, nullptr); },
+            "3: Node is null." },
+        { "append an ancestor",
+            [](NodeTreeTest& t) {
+                auto* outer = t.element("a");
+                outer->appendChild(t.element("b"))->appendChild(outer);
+            },
+            "3: Node is a host-including inclusive ancestor of parent." },
+        { "append a node to itself",
+            [](NodeTreeTest& t) {
+                auto* a = t.element("a");
+                a->appendChild(a);
+            },
+            "3: Node is a host-including inclusive ancestor of parent." },
+        { "insert before another parent's child",
+            [](NodeTreeTest& t) {
+                t.element("c")->insertBefore(t.element("d"), t.childOfAnother());
+            },
+            "8: Child is not null and its parent is not parent." },
+        { "replace another parent's child",
+            [](NodeTreeTest& t) {
+                t.element("c")->replaceChild(t.element("d"), t.childOfAnother());
+            },
+            "8: Child is not null and its parent is not parent." },
+        { "append a document",
+            [](NodeTreeTest& t) { t.element("a")->appendChild(new Document(nullptr, nullptr)); },
+            notInsertable },
+        { "append text to a document",
+            [](NodeTreeTest& t) { t.document()->appendChild(t.text("x")); }, textOrDoctype },
+        { "append a doctype to an element",
+            [](NodeTreeTest& t) { t.element("a")->appendChild(t.doctype()); }, textOrDoctype },
+        { "second element under a document",
+            [](NodeTreeTest& t) { t.documentWithDoctypeAndRoot()->appendChild(t.element("b")); },
+            elementIntoDocument },
+        { "element before the doctype",
+            [](NodeTreeTest& t) {
+                auto* fresh = new Document(nullptr, nullptr);
+                fresh->insertBefore(t.element("html"), fresh->appendChild(t.doctype()));
+            },
+            elementIntoDocument },
+        { "second doctype",
+            [](NodeTreeTest& t) {
+                t.documentWithDoctypeAndRoot()->insertBefore(t.doctype(), nullptr);
+            },
+            doctypeIntoDocument },
+        { "doctype after the element",
+            [](NodeTreeTest& t) {
+                auto* fresh = new Document(nullptr, nullptr);
+                fresh->appendChild(t.element("html"));
+                fresh->insertBefore(t.doctype(), fresh->appendChild(t.comment()));
+            },
+            doctypeIntoDocument },
+        { "fragment with text into a document",
+            [](NodeTreeTest& t) {
+                (new Document(nullptr, nullptr))->appendChild(t.fragmentOf({ t.text("x") }));
+            },
+            fragmentIntoDocument },
+        { "fragment with two elements into a document",
+            [](NodeTreeTest& t) {
+                (new Document(nullptr, nullptr))
+                    ->appendChild(t.fragmentOf({ t.element("a"), t.element("b") }));
+            },
+            fragmentIntoDocument },
+        { "replace with a fragment holding text",
+            [](NodeTreeTest& t) {
+                Document* fresh = t.documentWithDoctypeAndRoot();
+                fresh->replaceChild(t.fragmentOf({ t.text("x") }), fresh->lastChild());
+            },
+            "3: node has a Text node child." },
+        { "replace with a fragment of two elements",
+            [](NodeTreeTest& t) {
+                Document* fresh = t.documentWithDoctypeAndRoot();
+                fresh->replaceChild(
+                    t.fragmentOf({ t.element("a"), t.element("b") }), fresh->lastChild());
+            },
+            "3: node has more than one element child." },
+        { "replace the doctype with a one-element fragment",
+            [](NodeTreeTest& t) {
+                Document* fresh = t.documentWithDoctypeAndRoot();
+                fresh->replaceChild(t.fragmentOf({ t.element("a") }), fresh->firstChild());
+            },
+            "3: node has one element child and parent hasan element child that is not child." },
+        { "replace a comment before the doctype with a one-element fragment",
+            [](NodeTreeTest& t) {
+                auto* fresh = new Document(nullptr, nullptr);
+                Node* comment = fresh->appendChild(t.comment());
+                fresh->appendChild(t.doctype());
+                fresh->replaceChild(t.fragmentOf({ t.element("a") }), comment);
+            },
+            "3: node has one element child and doctypeis following child." },
+        { "replace the doctype with an element",
+            [](NodeTreeTest& t) {
+                Document* fresh = t.documentWithDoctypeAndRoot();
+                fresh->replaceChild(t.element("a"), fresh->firstChild());
+            },
+            "3: parent has an element child that is not child or a doctype is following child." },
+        { "replace a comment before the doctype with an element",
+            [](NodeTreeTest& t) {
+                auto* fresh = new Document(nullptr, nullptr);
+                Node* comment = fresh->appendChild(t.comment());
+                fresh->appendChild(t.doctype());
+                fresh->replaceChild(t.element("a"), comment);
+            },
+            "3: doctype is following child." },
+        { "replace the element with a second doctype",
+            [](NodeTreeTest& t) {
+                Document* fresh = t.documentWithDoctypeAndRoot();
+                fresh->replaceChild(t.doctype(), fresh->lastChild());
+            },
+            doctypeIntoDocument },
+        { "remove a non-child",
+            [](NodeTreeTest& t) { t.element("a")->removeChild(t.element("b")); },
+            "8: Child's parent is not parent." },
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(failure([&] { entry.operation(*this); }), entry.expected) << entry.what;
+}
+
+TEST_F(NodeTreeTest, FailedChecksLeaveTheTreeUnchanged)
+{
+    Document* fresh = documentWithDoctypeAndRoot();
+    DocumentFragment* f = fragmentOf({ element("a"), element("b") });
+    EXPECT_NE(failure([&] { fresh->appendChild(f); }), "no exception");
+    EXPECT_EQ(childNames(fresh), "html html");
+    EXPECT_EQ(childNames(f), "A B");
+}
+
+TEST_F(NodeTreeTest, MutationsKeepLinksAndOrder)
+{
+    auto* parent = element("p");
+    auto* a = parent->appendChild(element("a"));
+    auto* c = parent->appendChild(element("c"));
+    auto* b = parent->insertBefore(element("b"), c);
+    EXPECT_EQ(childNames(parent), "A B C");
+    EXPECT_EQ(parent->insertBefore(b, b), b);
+    EXPECT_EQ(childNames(parent), "A B C");
+
+    // Moving a node removes it from its old place first.
+    parent->appendChild(a);
+    EXPECT_EQ(childNames(parent), "B C A");
+    EXPECT_EQ(parent->replaceChild(element("d"), c), c);
+    EXPECT_EQ(childNames(parent), "B D A");
+    EXPECT_EQ(c->parentNode(), nullptr);
+    EXPECT_EQ(c->nextSibling(), nullptr);
+    EXPECT_EQ(c->previousSibling(), nullptr);
+    // Replacing a node by itself keeps it in place.
+    parent->replaceChild(a, a);
+    EXPECT_EQ(childNames(parent), "B D A");
+
+    parent->removeChild(b);
+    parent->removeChild(a);
+    EXPECT_EQ(parent->firstChild(), parent->lastChild());
+    parent->removeChild(parent->firstChild());
+    EXPECT_EQ(parent->firstChild(), nullptr);
+    EXPECT_EQ(parent->lastChild(), nullptr);
+}
+
+TEST_F(NodeTreeTest, FragmentsMoveTheirChildrenAndEndEmpty)
+{
+    auto* parent = element("p");
+    auto* last = parent->appendChild(element("z"));
+    auto* f = fragment();
+    f->appendChild(element("a"));
+    f->appendChild(text("t"));
+    EXPECT_EQ(parent->insertBefore(f, last), f);
+    EXPECT_EQ(childNames(parent), "A #text Z");
+    EXPECT_FALSE(f->hasChildren());
+    f->appendChild(element("b"));
+    parent->appendChild(f);
+    EXPECT_EQ(childNames(parent), "A #text Z B");
+}
+
+TEST_F(NodeTreeTest, NodeKindsAnswerTheirTypesAndNames)
+{
+    struct {
+        Node* node;
+        unsigned type;
+        const char* name;
+    } cases[] = {
+        { element("div"), 1, "DIV" },
+        { text("x"), 3, "#text" },
+        { new CDATASection(document(), str("x")), 3, "#cdata-section" },
+        { new ProcessingInstruction(document(), str("target"), str("d")), 7, "target" },
+        { new Comment(document(), str("x")), 8, "#comment" },
+        { document(), 9, "#document" },
+        { doctype(), 10, "html" },
+        { fragment(), 11, "#document-fragment" },
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(entry.node->nodeType(), entry.type);
+        EXPECT_EQ(entry.node->nodeName()->toUTF8String(), entry.name);
+    }
+    EXPECT_TRUE((new CDATASection(document(), str("x")))->isText());
+}
+
+// Connecting copies the flag down and adopts nodes of another document;
+// removal from a connected parent disconnects even outside a view.
+TEST_F(NodeTreeTest, ConnectionFollowsTheDocumentTree)
+{
+    ASSERT_FALSE(document()->isRenderedInView());
+    auto* html = element("html");
+    auto* body = html->appendChild(element("body"));
+    auto* leaf = body->appendChild(text("x"));
+    EXPECT_FALSE(leaf->isConnected());
+    EXPECT_FALSE(leaf->hasFlag(Node::Connected));
+
+    document()->appendChild(html);
+    for (Node* node : { static_cast<Node*>(html), body, leaf }) {
+        EXPECT_TRUE(node->isConnected());
+        EXPECT_TRUE(node->hasFlag(Node::Connected));
+    }
+
+    auto* other = new Document(nullptr, nullptr, &instance());
+    auto* stranger = new HTMLElement(other, str("span"));
+    body->appendChild(stranger);
+    EXPECT_EQ(stranger->document(), document());
+
+    html->removeChild(body);
+    for (Node* node : { body, leaf, static_cast<Node*>(stranger) }) {
+        EXPECT_FALSE(node->isConnected());
+        EXPECT_FALSE(node->hasFlag(Node::Connected)) << node->nodeName()->toUTF8String();
+    }
+}
+
+// A shadow host is an ancestor of its shadow tree: putting it inside makes
+// a cycle, so the check crosses from the root to its host.
+TEST_F(NodeTreeTest, ShadowHostCannotGoIntoItsOwnShadowTree)
+{
+    auto* host = element("div");
+    document()->appendChild(host);
+    ShadowRoot* root = host->attachShadowRoot(false);
+    auto* inner = root->appendChild(element("span"));
+    EXPECT_EQ(failure([&] { root->appendChild(host); }),
+        "3: Node is a host-including inclusive ancestor of parent.");
+    EXPECT_EQ(failure([&] { inner->appendChild(host); }),
+        "3: Node is a host-including inclusive ancestor of parent.");
+    EXPECT_EQ(host->parentNode(), document());
+    EXPECT_TRUE(inner->isConnected());
+    EXPECT_EQ(inner->getRootNode(true), root);
+}
+
+TEST_F(NodeTreeTest, ParserOperationsLinkWithoutChecks)
+{
+    auto* parent = element("p");
+    auto* a = parent->parserAppendChild(element("a"));
+    auto* c = parent->parserAppendChild(element("c"));
+    auto* b = element("b");
+    parent->parserInsertBefore(b, c);
+    EXPECT_EQ(childNames(parent), "A B C");
+    parent->parserInsertBefore(b, c);
+    EXPECT_EQ(childNames(parent), "A B C");
+    parent->parserRemoveChild(a);
+    EXPECT_EQ(a->parentNode(), nullptr);
+
+    auto* other = element("q");
+    other->parserTakeAllChildrenOf(parent);
+    EXPECT_EQ(childNames(other), "B C");
+    EXPECT_FALSE(parent->hasChildren());
+    EXPECT_EQ(b->parentNode(), other);
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// The byte-code generator. So far only its last step exists: relocation,
+// which turns a generated block into the form the interpreter runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kestrone {
+
+class ByteCodeBlock;
+
+class ByteCodeGenerator {
+public:
+    // Generator register numbers: operand registers from 0, variable slots
+    // from 0x7FFF, numeral-literal slots from 0xBFFE, 0xFFFF for none.
+    static constexpr uint16_t firstVariableSlot = 0x7FFF;
+    static constexpr uint16_t firstLiteralSlot = 0xBFFE;
+    static constexpr uint16_t noRegister = 0xFFFF;
+
+    // Rewrites every record of the block in place, exactly once, after the
+    // last append: the header word becomes the entry of `headerTable` for the
+    // opcode (the handler addresses unless a test or a benchmark asks for
+    // something else), register fields move onto the final register file
+    // [operand registers | `variableSlotCount` variable slots | literal
+    // slots], and jump targets become addresses.
+    static void relocate(ByteCodeBlock* block, size_t variableSlotCount, void* const* headerTable = nullptr);
+
+    // The final number of a generator register number.
+    static uint16_t finalRegister(uint16_t reg, uint16_t operandRegisters, size_t variableSlotCount)
+    {
+        if (reg < firstVariableSlot || reg == noRegister)
+            return reg;
+        if (reg < firstLiteralSlot)
+            return static_cast<uint16_t>(operandRegisters + (reg - firstVariableSlot));
+        return static_cast<uint16_t>(operandRegisters + variableSlotCount + (reg - firstLiteralSlot));
+    }
+};
+
+} // namespace Kestrone

@@ -1,0 +1,74 @@
+#include "interpreter/ByteCodeInterpreter.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/Object.h"
+#include "runtime/String.h"
+
+#include <cstring>
+
+namespace Kestrone {
+
+void* opcodeHandlerTable[opcodeCount];
+
+ByteCodeInterpreter::ProgramCounterScope::ProgramCounterScope(ExecutionState* state, uint8_t** slot)
+    : m_state(state)
+    , m_previous(state->programCounterSlot())
+{
+    state->setProgramCounterSlot(slot);
+}
+
+ByteCodeInterpreter::ProgramCounterScope::~ProgramCounterScope()
+{
+    m_state->setProgramCounterSlot(m_previous);
+}
+
+Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
+{
+    uint8_t* programCounter = startRecord;
+    ProgramCounterScope publisher(state, &programCounter);
+
+#define KESTRONE_DEFINE_OPCODE(name) name##Handler:
+#define KESTRONE_NEXT_INSTRUCTION() goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter))
+
+    if (!*reinterpret_cast<uint64_t*>(programCounter))
+        goto PopulateHandlerTableHandler;
+    KESTRONE_NEXT_INSTRUCTION();
+
+#include "interpreter/ByteCodeInterpreterHandlers.h"
+
+    KESTRONE_DEFINE_OPCODE(PopulateHandlerTable)
+    {
+#define KESTRONE_HANDLER_ADDRESS(name) &&name##Handler
+        static void* const handlers[opcodeCount] = {
+#include "interpreter/ByteCodeHandlerTable.inc"
+        };
+#undef KESTRONE_HANDLER_ADDRESS
+        memcpy(opcodeHandlerTable, handlers, sizeof(handlers));
+        return Value();
+    }
+
+#undef KESTRONE_NEXT_INSTRUCTION
+#undef KESTRONE_DEFINE_OPCODE
+}
+
+namespace {
+
+// Fills the handler table while the library loads, before any script runs:
+// a run whose first header word is 0 does only that.
+struct HandlerTableInitializer {
+    HandlerTableInitializer()
+    {
+        ExecutionState state;
+        uint64_t zeroRecord = 0;
+        ByteCodeInterpreter::interpret(&state, nullptr, reinterpret_cast<uint8_t*>(&zeroRecord), nullptr);
+    }
+};
+
+HandlerTableInitializer handlerTableInitializer;
+
+} // namespace
+
+} // namespace Kestrone

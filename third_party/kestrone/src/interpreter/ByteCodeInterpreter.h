@@ -1,0 +1,104 @@
+// The direct-threaded interpreter: every relocated record's header word is
+// the address of its handler, and each handler ends with one indirect jump to
+// the handler of the next record. Common cases run inline in the handlers;
+// the rest goes to the routines below. The loop never catches exceptions.
+#pragma once
+
+#include "interpreter/ByteCodeOpcodes.h"
+#include "runtime/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kestrone {
+
+class ByteCodeBlock;
+class ExecutionState;
+class Object;
+struct GlobalVariableCacheRecord;
+
+// Handler addresses by opcode number, filled once while the library loads
+// (entry PopulateHandlerTable holds the address of the filling code itself);
+// read by relocation and by everything that writes records at run time.
+extern void* opcodeHandlerTable[opcodeCount];
+
+class ByteCodeInterpreter {
+public:
+    // Runs from `startRecord` with `registerFile` until a Return (its value),
+    // a suspension (undefined) or the end of a nested body (the empty value).
+    // A start record whose header word is 0 fills the handler table instead
+    // and returns undefined.
+    static Value interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile);
+
+    // Shows a run's program counter in its state while the run is active; a
+    // nested run on the same state puts the outer one back when it leaves,
+    // also when an exception passes.
+    class ProgramCounterScope {
+    public:
+        ProgramCounterScope(ExecutionState* state, uint8_t** slot);
+        ~ProgramCounterScope();
+
+    private:
+        ExecutionState* m_state;
+        uint8_t** m_previous;
+    };
+
+    // The routine behind an opcode whose semantics are not built yet: logs
+    // "<opcode> is not yet supported (<routine>)" and stops the process.
+    [[noreturn]] static void notYetSupported(const char* opcode, const char* routine);
+
+    // Operator slow paths: every operand kind the inline paths leave out.
+    static Value slowAdd(ExecutionState& state, const Value& left, const Value& right);
+    static Value slowSubtract(ExecutionState& state, const Value& left, const Value& right);
+    static Value slowMultiply(ExecutionState& state, const Value& left, const Value& right);
+    static Value slowDivide(ExecutionState& state, const Value& left, const Value& right);
+    static Value slowPower(ExecutionState& state, const Value& left, const Value& right);
+    static Value slowRemainder(ExecutionState& state, const Value& left, const Value& right);
+    // kind 0 and, 1 or, 2 xor.
+    static Value slowBitwise(ExecutionState& state, const Value& left, const Value& right, unsigned kind);
+    // kind 0 <<, 1 >>, 2 >>>.
+    static Value slowShift(ExecutionState& state, const Value& left, const Value& right, unsigned kind);
+    // first < second and first <= second; `swapped` converts second first
+    // (the operands of > and >= arrive swapped).
+    static bool slowLessThan(ExecutionState& state, const Value& first, const Value& second, bool swapped);
+    static bool slowLessThanOrEqual(ExecutionState& state, const Value& first, const Value& second, bool swapped);
+    static Value slowIncrement(ExecutionState& state, const Value& value);
+    static Value slowDecrement(ExecutionState& state, const Value& value);
+    static Value slowNegate(ExecutionState& state, const Value& value);
+    static Value slowBitNot(ExecutionState& state, const Value& value);
+    static Value slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor);
+    static Value typeOfValue(ExecutionState& state, const Value& value);
+    static Value concatToStrings(ExecutionState& state, const Value& left, const Value& right);
+    // ToNumeric for the postfix operators; BigInt is not supported yet.
+    static Value toNumeric(ExecutionState& state, const Value& value);
+
+    // Property access without inline caches (the caches join later).
+    static Value getByValueSlow(ExecutionState& state, const Value& base, const Value& key);
+    static void setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value);
+    static Value getNamedSlow(ExecutionState& state, const Value& base, String* name);
+    static void setNamedSlow(ExecutionState& state, const Value& base, String* name, const Value& value);
+
+    // Global variables through the realm's cache of the name.
+    static Value readGlobalSlow(ExecutionState& state, Object* globalObject, GlobalVariableCacheRecord* cache);
+    static void writeGlobalSlow(
+        ExecutionState& state, Object* globalObject, GlobalVariableCacheRecord* cache, const Value& value);
+    static void initializeGlobalLexical(ExecutionState& state, String* name, const Value& value);
+    [[noreturn]] static void throwUninitializedGlobal(ExecutionState& state, String* name);
+    [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);
+
+    // The ends of nested bodies: LeaveNestedBody empties the innermost
+    // completion slot; ReturnOutOfNested (when there is a slot) and
+    // JumpOutOfNested (the block's jump-out record at `index`) leave a
+    // pending completion in it.
+    static void leaveNestedBody(ExecutionState* state);
+    static void recordReturnOutOfNested(ExecutionState* state, const Value& value);
+    static void recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index);
+
+    // new callee(...arguments) with new.target the callee.
+    static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+
+    [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);
+    [[noreturn]] static void throwError(ExecutionState& state, uint8_t code, const char* message, String* argument);
+};
+
+} // namespace Kestrone

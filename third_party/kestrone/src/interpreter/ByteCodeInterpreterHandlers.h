@@ -1,0 +1,595 @@
+// The handlers of the interpreter loop, included inside the loop's function.
+// The including function defines programCounter (uint8_t*), state
+// (ExecutionState*), block and registerFile, and the two dispatch macros:
+// KESTRONE_DEFINE_OPCODE(Name) opens a handler and KESTRONE_NEXT_INSTRUCTION()
+// jumps to the handler of the record at programCounter. The library's loop
+// threads through handler addresses; a switch over opcode numbers can include
+// the same handlers (the dispatch benchmark does).
+
+#define KESTRONE_RECORD(Type) auto* record = reinterpret_cast<Record::Type*>(programCounter)
+#define KESTRONE_REGISTER(index) registerFile[index]
+#define KESTRONE_ADVANCE(Type)                \
+    programCounter += Record::Type::size;     \
+    KESTRONE_NEXT_INSTRUCTION()
+
+// Sum, difference and product of two operands: int32 results while they fit,
+// doubles (never narrowed) otherwise; other operand kinds take the routine.
+#define KESTRONE_ARITHMETIC_HANDLER(Name, overflowBuiltin, doubleOperator, slowRoutine)                              \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_RECORD(Name);                                                                                        \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        Value result;                                                                                                 \
+        int32_t exact;                                                                                                \
+        if (left.isInt32() && right.isInt32()) {                                                                      \
+            if (!overflowBuiltin(left.asInt32(), right.asInt32(), &exact))                                            \
+                result = Value(exact);                                                                                \
+            else                                                                                                      \
+                result = Value::fromDoubleUnnarrowed(                                                                 \
+                    static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
+            result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
+        } else {                                                                                                      \
+            result = ByteCodeInterpreter::slowRoutine(*state, left, right);                                           \
+        }                                                                                                             \
+        KESTRONE_REGISTER(record->dst) = result;                                                                      \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+// Relations: int32 and double operands inline (NaN compares false), the rest
+// through the routine with the operands in the given order.
+#define KESTRONE_RELATION_HANDLER(Name, relation, slowRoutine, first, second, swapped)                               \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_RECORD(Name);                                                                                        \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        bool holds;                                                                                                   \
+        if (left.isInt32() && right.isInt32())                                                                        \
+            holds = left.asInt32() relation right.asInt32();                                                          \
+        else if (left.isNumber() && right.isNumber())                                                                 \
+            holds = left.asNumber() relation right.asNumber();                                                        \
+        else                                                                                                          \
+            holds = ByteCodeInterpreter::slowRoutine(*state, first, second, swapped);                                 \
+        KESTRONE_REGISTER(record->dst) = Value(holds);                                                                \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+#define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_RECORD(Name);                                                                                        \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        if (left.isInt32() && right.isInt32()) {                                                                      \
+            int32_t a = left.asInt32();                                                                               \
+            int32_t b = right.asInt32();                                                                              \
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
+        } else {                                                                                                      \
+            KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);             \
+        }                                                                                                             \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
+
+// Values and registers ---------------------------------------------------
+
+KESTRONE_DEFINE_OPCODE(LoadLiteral)
+{
+    KESTRONE_RECORD(LoadLiteral);
+    KESTRONE_REGISTER(record->dst) = record->value;
+    KESTRONE_ADVANCE(LoadLiteral);
+}
+
+KESTRONE_DEFINE_OPCODE(Move)
+{
+    KESTRONE_RECORD(Move);
+    KESTRONE_REGISTER(record->dst) = KESTRONE_REGISTER(record->source);
+    KESTRONE_ADVANCE(Move);
+}
+
+KESTRONE_DEFINE_OPCODE(LoadArgument)
+{
+    KESTRONE_RECORD(LoadArgument);
+    KESTRONE_REGISTER(record->dst) = record->index < state->argc() ? state->argv()[record->index] : Value();
+    KESTRONE_ADVANCE(LoadArgument);
+}
+
+// Arithmetic ---------------------------------------------------------------
+
+KESTRONE_ARITHMETIC_HANDLER(Add, __builtin_add_overflow, +, slowAdd)
+KESTRONE_ARITHMETIC_HANDLER(Subtract, __builtin_sub_overflow, -, slowSubtract)
+
+KESTRONE_DEFINE_OPCODE(Multiply)
+{
+    KESTRONE_RECORD(Multiply);
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    Value result;
+    int32_t product;
+    if (left.isInt32() && right.isInt32()) {
+        int32_t a = left.asInt32();
+        int32_t b = right.asInt32();
+        if (!a || !b) {
+            // 0 times a negative number is -0, which only a double holds.
+            result = (a < 0 || b < 0) ? Value::fromDoubleUnnarrowed(-0.0) : Value(0);
+        } else if (!__builtin_mul_overflow(a, b, &product)) {
+            result = Value(product);
+        } else {
+            result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));
+        }
+    } else if (left.isNumber() && right.isNumber()) {
+        result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());
+    } else {
+        result = ByteCodeInterpreter::slowMultiply(*state, left, right);
+    }
+    KESTRONE_REGISTER(record->dst) = result;
+    KESTRONE_ADVANCE(Multiply);
+}
+
+KESTRONE_DEFINE_OPCODE(Divide)
+{
+    KESTRONE_RECORD(Divide);
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    if (left.isNumber() && right.isNumber())
+        KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(left.asNumber() / right.asNumber());
+    else
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDivide(*state, left, right);
+    KESTRONE_ADVANCE(Divide);
+}
+
+KESTRONE_DEFINE_OPCODE(Exponentiate)
+{
+    KESTRONE_RECORD(Exponentiate);
+    KESTRONE_REGISTER(record->dst)
+        = ByteCodeInterpreter::slowPower(*state, KESTRONE_REGISTER(record->left), KESTRONE_REGISTER(record->right));
+    KESTRONE_ADVANCE(Exponentiate);
+}
+
+KESTRONE_DEFINE_OPCODE(Remainder)
+{
+    KESTRONE_RECORD(Remainder);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(
+        *state, KESTRONE_REGISTER(record->left), KESTRONE_REGISTER(record->right));
+    KESTRONE_ADVANCE(Remainder);
+}
+
+KESTRONE_DEFINE_OPCODE(Increment)
+{
+    KESTRONE_RECORD(Increment);
+    const Value& source = KESTRONE_REGISTER(record->source);
+    if (source.isInt32() && source.asInt32() < INT32_MAX)
+        KESTRONE_REGISTER(record->dst) = Value(source.asInt32() + 1);
+    else if (source.isInt32())
+        KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(2147483648.0);
+    else
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowIncrement(*state, source);
+    KESTRONE_ADVANCE(Increment);
+}
+
+KESTRONE_DEFINE_OPCODE(Decrement)
+{
+    KESTRONE_RECORD(Decrement);
+    const Value& source = KESTRONE_REGISTER(record->source);
+    if (source.isInt32() && source.asInt32() > -INT32_MAX)
+        KESTRONE_REGISTER(record->dst) = Value(source.asInt32() - 1);
+    else if (source.isInt32())
+        KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(source.asInt32() - 1.0);
+    else
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDecrement(*state, source);
+    KESTRONE_ADVANCE(Decrement);
+}
+
+KESTRONE_DEFINE_OPCODE(IncrementKeepOld)
+{
+    KESTRONE_RECORD(IncrementKeepOld);
+    Value old = ByteCodeInterpreter::toNumeric(*state, KESTRONE_REGISTER(record->source));
+    KESTRONE_REGISTER(record->old) = old;
+    if (old.isInt32() && old.asInt32() < INT32_MAX)
+        KESTRONE_REGISTER(record->dst) = Value(old.asInt32() + 1);
+    else if (old.isInt32())
+        KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(2147483648.0);
+    else
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowIncrement(*state, old);
+    KESTRONE_ADVANCE(IncrementKeepOld);
+}
+
+KESTRONE_DEFINE_OPCODE(DecrementKeepOld)
+{
+    KESTRONE_RECORD(DecrementKeepOld);
+    Value old = ByteCodeInterpreter::toNumeric(*state, KESTRONE_REGISTER(record->source));
+    KESTRONE_REGISTER(record->old) = old;
+    if (old.isInt32() && old.asInt32() > -INT32_MAX)
+        KESTRONE_REGISTER(record->dst) = Value(old.asInt32() - 1);
+    else if (old.isInt32())
+        KESTRONE_REGISTER(record->dst) = Value::fromDoubleUnnarrowed(old.asInt32() - 1.0);
+    else
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowDecrement(*state, old);
+    KESTRONE_ADVANCE(DecrementKeepOld);
+}
+
+KESTRONE_DEFINE_OPCODE(ToNumber)
+{
+    KESTRONE_RECORD(ToNumber);
+    const Value& source = KESTRONE_REGISTER(record->source);
+    // Value(double) narrows integral results other than -0 to int32.
+    KESTRONE_REGISTER(record->dst) = source.isInt32() ? source : Value(source.toNumber(*state));
+    KESTRONE_ADVANCE(ToNumber);
+}
+
+KESTRONE_DEFINE_OPCODE(Negate)
+{
+    KESTRONE_RECORD(Negate);
+    const Value& source = KESTRONE_REGISTER(record->source);
+    if (source.isPointerValue())
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowNegate(*state, source);
+    else
+        KESTRONE_REGISTER(record->dst) = Value(-source.toNumber(*state));
+    KESTRONE_ADVANCE(Negate);
+}
+
+KESTRONE_DEFINE_OPCODE(LogicalNot)
+{
+    KESTRONE_RECORD(LogicalNot);
+    KESTRONE_REGISTER(record->dst) = Value(!KESTRONE_REGISTER(record->source).toBoolean());
+    KESTRONE_ADVANCE(LogicalNot);
+}
+
+KESTRONE_DEFINE_OPCODE(BitwiseNot)
+{
+    KESTRONE_RECORD(BitwiseNot);
+    const Value& source = KESTRONE_REGISTER(record->source);
+    if (source.isInt32())
+        KESTRONE_REGISTER(record->dst) = Value(~source.asInt32());
+    else
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowBitNot(*state, source);
+    KESTRONE_ADVANCE(BitwiseNot);
+}
+
+// Comparisons --------------------------------------------------------------
+
+KESTRONE_DEFINE_OPCODE(LooseEquals)
+{
+    KESTRONE_RECORD(LooseEquals);
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    bool equal = (left.isInt32() && right.isInt32()) ? left == right : left.abstractEqualsTo(*state, right);
+    KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
+    KESTRONE_ADVANCE(LooseEquals);
+}
+
+KESTRONE_DEFINE_OPCODE(StrictEquals)
+{
+    KESTRONE_RECORD(StrictEquals);
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    bool equal = (left.isInt32() && right.isInt32()) ? left == right : left.strictEqualsTo(*state, right);
+    KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
+    KESTRONE_ADVANCE(StrictEquals);
+}
+
+KESTRONE_RELATION_HANDLER(LessThan, <, slowLessThan, left, right, false)
+KESTRONE_RELATION_HANDLER(LessThanOrEqual, <=, slowLessThanOrEqual, left, right, false)
+KESTRONE_RELATION_HANDLER(GreaterThan, >, slowLessThan, right, left, true)
+KESTRONE_RELATION_HANDLER(GreaterThanOrEqual, >=, slowLessThanOrEqual, right, left, true)
+
+KESTRONE_DEFINE_OPCODE(TestInstanceOf)
+{
+    KESTRONE_RECORD(TestInstanceOf);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowInstanceof(
+        *state, KESTRONE_REGISTER(record->value), KESTRONE_REGISTER(record->constructor));
+    KESTRONE_ADVANCE(TestInstanceOf);
+}
+
+// Bitwise operators and shifts (counts modulo 32) --------------------------
+
+KESTRONE_BITWISE_HANDLER(BitwiseAnd, a & b, slowBitwise, 0)
+KESTRONE_BITWISE_HANDLER(BitwiseOr, a | b, slowBitwise, 1)
+KESTRONE_BITWISE_HANDLER(BitwiseXor, a ^ b, slowBitwise, 2)
+KESTRONE_BITWISE_HANDLER(ShiftLeft, static_cast<uint32_t>(a) << (b & 31), slowShift, 0)
+KESTRONE_BITWISE_HANDLER(ShiftRightSigned, a >> (b & 31), slowShift, 1)
+
+KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
+{
+    KESTRONE_RECORD(ShiftRightUnsigned);
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    // A negative left operand gives a result above INT32_MAX: the routine
+    // makes it a double.
+    if (left.isInt32() && right.isInt32() && left.asInt32() >= 0 && right.asInt32() >= 0)
+        KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));
+    else
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);
+    KESTRONE_ADVANCE(ShiftRightUnsigned);
+}
+
+// Other operators ----------------------------------------------------------
+
+KESTRONE_DEFINE_OPCODE(TypeOf)
+{
+    KESTRONE_RECORD(TypeOf);
+    if (record->name && !record->name->isEmpty())
+        ByteCodeInterpreter::notYetSupported("TypeOf of an identifier", "slowTypeof");
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::typeOfValue(*state, KESTRONE_REGISTER(record->source));
+    KESTRONE_ADVANCE(TypeOf);
+}
+
+KESTRONE_DEFINE_OPCODE(ConcatStrings)
+{
+    KESTRONE_RECORD(ConcatStrings);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::concatToStrings(
+        *state, KESTRONE_REGISTER(record->left), KESTRONE_REGISTER(record->right));
+    KESTRONE_ADVANCE(ConcatStrings);
+}
+
+// Objects and properties ---------------------------------------------------
+
+KESTRONE_DEFINE_OPCODE(NewObject)
+{
+    KESTRONE_RECORD(NewObject);
+    if (record->builder != 0xFFFF)
+        ByteCodeInterpreter::notYetSupported("NewObject with an object-literal builder", "finishObjectLiteral");
+    KESTRONE_REGISTER(record->dst) = Value(new Object(*state));
+    KESTRONE_ADVANCE(NewObject);
+}
+
+KESTRONE_DEFINE_OPCODE(GetByValue)
+{
+    KESTRONE_RECORD(GetByValue);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::getByValueSlow(
+        *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
+    KESTRONE_ADVANCE(GetByValue);
+}
+
+KESTRONE_DEFINE_OPCODE(SetByValue)
+{
+    KESTRONE_RECORD(SetByValue);
+    ByteCodeInterpreter::setByValueSlow(
+        *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->value));
+    KESTRONE_ADVANCE(SetByValue);
+}
+
+KESTRONE_DEFINE_OPCODE(GetNamedProperty)
+{
+    KESTRONE_RECORD(GetNamedProperty);
+    if (record->mode & 3)
+        ByteCodeInterpreter::notYetSupported("GetNamedProperty with an inline cache", "propertyGetCacheMiss");
+    KESTRONE_REGISTER(record->dst)
+        = ByteCodeInterpreter::getNamedSlow(*state, KESTRONE_REGISTER(record->object), record->name);
+    KESTRONE_ADVANCE(GetNamedProperty);
+}
+
+KESTRONE_DEFINE_OPCODE(SetNamedProperty)
+{
+    KESTRONE_RECORD(SetNamedProperty);
+    ByteCodeInterpreter::setNamedSlow(
+        *state, KESTRONE_REGISTER(record->object), record->name, KESTRONE_REGISTER(record->value));
+    KESTRONE_ADVANCE(SetNamedProperty);
+}
+
+// Global variables ---------------------------------------------------------
+// A cache holds -1 (empty), the index of a global lexical declaration
+// (structure null), or a global-object slot valid while the global object's
+// structure and the number of lexical declarations are the cached ones. The
+// empty cache has a null structure too, so -1 is tested first.
+
+KESTRONE_DEFINE_OPCODE(LoadGlobal)
+{
+    KESTRONE_RECORD(LoadGlobal);
+    GlobalVariableCacheRecord* cache = record->cache;
+    Context* context = state->context();
+    if (cache->lexicalIndex != SIZE_MAX) {
+        if (!cache->structure) {
+            const StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
+            if (!slot.word())
+                ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
+            KESTRONE_REGISTER(record->dst) = slot.toValue();
+            KESTRONE_ADVANCE(LoadGlobal);
+        }
+        if (cache->lexicalIndex == context->globalLexicalDeclarations().size()
+            && context->globalObject()->structure() == cache->structure) {
+            KESTRONE_REGISTER(record->dst) = static_cast<StoredValue*>(cache->slot)->toValue();
+            KESTRONE_ADVANCE(LoadGlobal);
+        }
+    }
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readGlobalSlow(*state, context->globalObject(), cache);
+    KESTRONE_ADVANCE(LoadGlobal);
+}
+
+KESTRONE_DEFINE_OPCODE(StoreGlobal)
+{
+    KESTRONE_RECORD(StoreGlobal);
+    GlobalVariableCacheRecord* cache = record->cache;
+    Context* context = state->context();
+    const Value& value = KESTRONE_REGISTER(record->source);
+    if (cache->lexicalIndex != SIZE_MAX) {
+        if (!cache->structure) {
+            StoredValue& slot = context->globalLexicalValues()[cache->lexicalIndex];
+            if (!slot.word())
+                ByteCodeInterpreter::throwUninitializedGlobal(*state, cache->name);
+            if (!(context->globalLexicalDeclarations()[cache->lexicalIndex].flags & GlobalLexicalDeclaration::isMutable))
+                ByteCodeInterpreter::throwConstantAssignment(*state, cache->name);
+            slot.set(value);
+            KESTRONE_ADVANCE(StoreGlobal);
+        }
+        if (cache->lexicalIndex == context->globalLexicalDeclarations().size()
+            && context->globalObject()->structure() == cache->structure) {
+            static_cast<StoredValue*>(cache->slot)->set(value);
+            KESTRONE_ADVANCE(StoreGlobal);
+        }
+    }
+    ByteCodeInterpreter::writeGlobalSlow(*state, context->globalObject(), cache, value);
+    KESTRONE_ADVANCE(StoreGlobal);
+}
+
+KESTRONE_DEFINE_OPCODE(InitializeGlobalLexical)
+{
+    KESTRONE_RECORD(InitializeGlobalLexical);
+    ByteCodeInterpreter::initializeGlobalLexical(*state, record->name, KESTRONE_REGISTER(record->source));
+    KESTRONE_ADVANCE(InitializeGlobalLexical);
+}
+
+// Jumps --------------------------------------------------------------------
+
+KESTRONE_DEFINE_OPCODE(Jump)
+{
+    KESTRONE_RECORD(Jump);
+    programCounter = reinterpret_cast<uint8_t*>(record->target);
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+KESTRONE_DEFINE_OPCODE(JumpIfTrue)
+{
+    KESTRONE_RECORD(JumpIfTrue);
+    if (KESTRONE_REGISTER(record->condition).toBoolean()) {
+        programCounter = reinterpret_cast<uint8_t*>(record->target);
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    KESTRONE_ADVANCE(JumpIfTrue);
+}
+
+KESTRONE_DEFINE_OPCODE(JumpIfFalse)
+{
+    KESTRONE_RECORD(JumpIfFalse);
+    if (!KESTRONE_REGISTER(record->condition).toBoolean()) {
+        programCounter = reinterpret_cast<uint8_t*>(record->target);
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    KESTRONE_ADVANCE(JumpIfFalse);
+}
+
+KESTRONE_DEFINE_OPCODE(JumpIfNullish)
+{
+    KESTRONE_RECORD(JumpIfNullish);
+    if (KESTRONE_REGISTER(record->value).isUndefinedOrNull() != static_cast<bool>(record->negate)) {
+        programCounter = reinterpret_cast<uint8_t*>(record->target);
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    KESTRONE_ADVANCE(JumpIfNullish);
+}
+
+KESTRONE_DEFINE_OPCODE(JumpIfNotRelation)
+{
+    KESTRONE_RECORD(JumpIfNotRelation);
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    bool holds;
+    if (left.isInt32() && right.isInt32())
+        holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();
+    else if (left.isNumber() && right.isNumber())
+        holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();
+    else if (record->orEqual)
+        holds = ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, record->swapped);
+    else
+        holds = ByteCodeInterpreter::slowLessThan(*state, left, right, record->swapped);
+    if (!holds) {
+        programCounter = reinterpret_cast<uint8_t*>(record->target);
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    KESTRONE_ADVANCE(JumpIfNotRelation);
+}
+
+KESTRONE_DEFINE_OPCODE(JumpOnEquality)
+{
+    KESTRONE_RECORD(JumpOnEquality);
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    bool equal;
+    if (left.isInt32() && right.isInt32())
+        equal = left == right;
+    else
+        equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
+    if (equal != static_cast<bool>(record->jumpWhen)) {
+        programCounter = reinterpret_cast<uint8_t*>(record->target);
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    KESTRONE_ADVANCE(JumpOnEquality);
+}
+
+// Calls --------------------------------------------------------------------
+
+KESTRONE_DEFINE_OPCODE(CallFunction)
+{
+    KESTRONE_RECORD(CallFunction);
+    const Value& callee = KESTRONE_REGISTER(record->callee);
+    if (!callee.isPointerValue())
+        ByteCodeInterpreter::throwCalleeIsNotAFunction(*state);
+    KESTRONE_REGISTER(record->dst) = callee.asPointerValue()->call(
+        *state, Value(), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+    KESTRONE_ADVANCE(CallFunction);
+}
+
+KESTRONE_DEFINE_OPCODE(CallMethod)
+{
+    KESTRONE_RECORD(CallMethod);
+    const Value& callee = KESTRONE_REGISTER(record->callee);
+    if (!callee.isPointerValue())
+        ByteCodeInterpreter::throwCalleeIsNotAFunction(*state);
+    KESTRONE_REGISTER(record->dst) = callee.asPointerValue()->call(*state, KESTRONE_REGISTER(record->receiver),
+        record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+    KESTRONE_ADVANCE(CallMethod);
+}
+
+KESTRONE_DEFINE_OPCODE(Construct)
+{
+    KESTRONE_RECORD(Construct);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructSlow(
+        *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+    KESTRONE_ADVANCE(Construct);
+}
+
+// Leaving the loop ---------------------------------------------------------
+
+KESTRONE_DEFINE_OPCODE(Return)
+{
+    KESTRONE_RECORD(Return);
+    return KESTRONE_REGISTER(record->value);
+}
+
+// The end of a nested body: the opener reads why from its completion slot.
+KESTRONE_DEFINE_OPCODE(LeaveNestedBody)
+{
+    ByteCodeInterpreter::leaveNestedBody(state);
+    return Value(Value::EmptyValue);
+}
+
+KESTRONE_DEFINE_OPCODE(ReturnOutOfNested)
+{
+    KESTRONE_RECORD(ReturnOutOfNested);
+    ByteCodeInterpreter::recordReturnOutOfNested(state, KESTRONE_REGISTER(record->value));
+    return Value(Value::EmptyValue);
+}
+
+KESTRONE_DEFINE_OPCODE(JumpOutOfNested)
+{
+    KESTRONE_RECORD(JumpOutOfNested);
+    ByteCodeInterpreter::recordJumpOutOfNested(state, block, record->index);
+    return Value(Value::EmptyValue);
+}
+
+KESTRONE_DEFINE_OPCODE(Throw)
+{
+    KESTRONE_RECORD(Throw);
+    state->context()->throwException(*state, KESTRONE_REGISTER(record->value));
+}
+
+KESTRONE_DEFINE_OPCODE(ThrowError)
+{
+    KESTRONE_RECORD(ThrowError);
+    ByteCodeInterpreter::throwError(*state, record->errorCode, record->message, record->argument);
+}
+
+// Opcodes whose semantics join with later parts of the engine. The loop has
+// no clean-up on exception paths: objects a handler has half built when a
+// throw passes (the RegExp of NewRegExp, the object or array of
+// CollectRestBinding, the argument vector of ConstructWithSpread) live in
+// collected memory and are left to the collector, never freed by hand.
+#include "interpreter/ByteCodeStubHandlers.inc"
+
+#undef KESTRONE_BITWISE_HANDLER
+#undef KESTRONE_RELATION_HANDLER
+#undef KESTRONE_ARITHMETIC_HANDLER
+#undef KESTRONE_ADVANCE
+#undef KESTRONE_REGISTER
+#undef KESTRONE_RECORD

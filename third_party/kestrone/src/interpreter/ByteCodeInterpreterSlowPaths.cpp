@@ -1,0 +1,433 @@
+// The interpreter's out-of-line routines for the operators, property access
+// and global variables: every case the handlers' inline paths leave out.
+
+#include "interpreter/ByteCodeInterpreter.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/PendingCompletion.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/Global.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/Object.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/RopeString.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+#include <cmath>
+
+namespace Kestrone {
+
+void ByteCodeInterpreter::notYetSupported(const char* opcode, const char* routine)
+{
+    if (*routine)
+        logError("%s is not yet supported by the interpreter (%s)\n", opcode, routine);
+    else
+        logError("%s is not yet supported by the interpreter\n", opcode);
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+// ToNumeric of an operand; BigInt arithmetic joins with the BigInt type.
+static double numberOperand(ExecutionState& state, const Value& value)
+{
+    if (value.isNumber())
+        return value.asNumber();
+    Value::NumericResult numeric = value.toNumeric(state);
+    if (numeric.isBigInt)
+        ByteCodeInterpreter::notYetSupported("BigInt arithmetic", "");
+    return numeric.value.asNumber();
+}
+
+Value ByteCodeInterpreter::toNumeric(ExecutionState& state, const Value& value)
+{
+    if (value.isNumber())
+        return value;
+    return Value(numberOperand(state, value));
+}
+
+Value ByteCodeInterpreter::slowAdd(ExecutionState& state, const Value& left, const Value& right)
+{
+    Value leftPrimitive = left.toPrimitive(state);
+    Value rightPrimitive = right.toPrimitive(state);
+    if (leftPrimitive.isString() || rightPrimitive.isString()) {
+        String* leftString = leftPrimitive.toString(state);
+        String* rightString = rightPrimitive.toString(state);
+        return Value(RopeString::createRopeString(leftString, rightString, &state));
+    }
+    double a = numberOperand(state, leftPrimitive);
+    return Value(a + numberOperand(state, rightPrimitive));
+}
+
+Value ByteCodeInterpreter::slowSubtract(ExecutionState& state, const Value& left, const Value& right)
+{
+    double a = numberOperand(state, left);
+    return Value(a - numberOperand(state, right));
+}
+
+Value ByteCodeInterpreter::slowMultiply(ExecutionState& state, const Value& left, const Value& right)
+{
+    double a = numberOperand(state, left);
+    return Value(a * numberOperand(state, right));
+}
+
+Value ByteCodeInterpreter::slowDivide(ExecutionState& state, const Value& left, const Value& right)
+{
+    double a = numberOperand(state, left);
+    return Value(a / numberOperand(state, right));
+}
+
+Value ByteCodeInterpreter::slowPower(ExecutionState& state, const Value& left, const Value& right)
+{
+    double base = numberOperand(state, left);
+    double exponent = numberOperand(state, right);
+    // Where the C library answers 1, the language answers NaN.
+    if (std::isnan(exponent) || (std::fabs(base) == 1 && std::isinf(exponent)))
+        return Value(std::nan(""));
+    return Value(std::pow(base, exponent));
+}
+
+Value ByteCodeInterpreter::slowRemainder(ExecutionState& state, const Value& left, const Value& right)
+{
+    double dividend = numberOperand(state, left);
+    return Value(std::fmod(dividend, numberOperand(state, right)));
+}
+
+Value ByteCodeInterpreter::slowBitwise(ExecutionState& state, const Value& left, const Value& right, unsigned kind)
+{
+    int32_t a = Value::doubleToInt32(numberOperand(state, left));
+    int32_t b = Value::doubleToInt32(numberOperand(state, right));
+    switch (kind) {
+    case 0:
+        return Value(a & b);
+    case 1:
+        return Value(a | b);
+    default:
+        return Value(a ^ b);
+    }
+}
+
+Value ByteCodeInterpreter::slowShift(ExecutionState& state, const Value& left, const Value& right, unsigned kind)
+{
+    int32_t a = Value::doubleToInt32(numberOperand(state, left));
+    unsigned count = static_cast<uint32_t>(Value::doubleToInt32(numberOperand(state, right))) & 31;
+    switch (kind) {
+    case 0:
+        return Value(static_cast<int32_t>(static_cast<uint32_t>(a) << count));
+    case 1:
+        return Value(a >> count);
+    default:
+        return Value(static_cast<uint32_t>(a) >> count);
+    }
+}
+
+// ToPrimitive of both operands in source order: `swapped` means the second
+// operand came first in the source.
+static void relationPrimitives(
+    ExecutionState& state, const Value& first, const Value& second, bool swapped, Value& x, Value& y)
+{
+    if (swapped) {
+        y = second.toPrimitive(state, PreferredType::HintNumber);
+        x = first.toPrimitive(state, PreferredType::HintNumber);
+    } else {
+        x = first.toPrimitive(state, PreferredType::HintNumber);
+        y = second.toPrimitive(state, PreferredType::HintNumber);
+    }
+}
+
+bool ByteCodeInterpreter::slowLessThan(ExecutionState& state, const Value& first, const Value& second, bool swapped)
+{
+    Value x, y;
+    relationPrimitives(state, first, second, swapped, x, y);
+    if (x.isString() && y.isString())
+        return stringCompare(x.asString(), y.asString()) < 0;
+    double a = numberOperand(state, x);
+    return a < numberOperand(state, y);
+}
+
+bool ByteCodeInterpreter::slowLessThanOrEqual(
+    ExecutionState& state, const Value& first, const Value& second, bool swapped)
+{
+    Value x, y;
+    relationPrimitives(state, first, second, swapped, x, y);
+    if (x.isString() && y.isString())
+        return stringCompare(x.asString(), y.asString()) <= 0;
+    double a = numberOperand(state, x);
+    return a <= numberOperand(state, y);
+}
+
+Value ByteCodeInterpreter::slowIncrement(ExecutionState& state, const Value& value)
+{
+    return Value(numberOperand(state, value) + 1);
+}
+
+Value ByteCodeInterpreter::slowDecrement(ExecutionState& state, const Value& value)
+{
+    return Value(numberOperand(state, value) - 1);
+}
+
+Value ByteCodeInterpreter::slowNegate(ExecutionState& state, const Value& value)
+{
+    return Value(-numberOperand(state, value));
+}
+
+Value ByteCodeInterpreter::slowBitNot(ExecutionState& state, const Value& value)
+{
+    return Value(~Value::doubleToInt32(numberOperand(state, value)));
+}
+
+Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor)
+{
+    return Value(value.instanceOf(state, constructor));
+}
+
+Value ByteCodeInterpreter::typeOfValue(ExecutionState& state, const Value& value)
+{
+    StaticStrings& strings = state.context()->staticStrings();
+    if (value.isUndefined())
+        return Value(strings.undefined.string());
+    if (value.isNull())
+        return Value(strings.object.string());
+    if (value.isBoolean())
+        return Value(strings.boolean.string());
+    if (value.isNumber())
+        return Value(strings.number.string());
+    PointerValue* pointer = value.asPointerValue();
+    if (pointer->isString())
+        return Value(strings.string.string());
+    if (pointer->isSymbol())
+        return Value(strings.symbol.string());
+    if (pointer->isBigInt())
+        return Value(strings.bigint.string());
+    return Value(pointer->isCallable() ? strings.function.string() : strings.object.string());
+}
+
+Value ByteCodeInterpreter::concatToStrings(ExecutionState& state, const Value& left, const Value& right)
+{
+    String* leftString = left.toString(state);
+    String* rightString = right.toString(state);
+    return Value(RopeString::createRopeString(leftString, rightString, &state));
+}
+
+// Property access ----------------------------------------------------------
+
+static ObjectPropertyName atomName(String* atom)
+{
+    return ObjectPropertyName::fromWord(reinterpret_cast<uintptr_t>(atom) | 1);
+}
+
+Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)
+{
+    Object* object = base.toObject(state);
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    return object->get(state, name, base).value(state, base);
+}
+
+void ByteCodeInterpreter::setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value)
+{
+    Object* object = base.toObject(state);
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    object->setThrowsExceptionWhenStrictMode(state, name, value, base);
+}
+
+Value ByteCodeInterpreter::getNamedSlow(ExecutionState& state, const Value& base, String* name)
+{
+    Object* object = base.toObject(state);
+    return object->get(state, atomName(name), base).value(state, base);
+}
+
+void ByteCodeInterpreter::setNamedSlow(ExecutionState& state, const Value& base, String* name, const Value& value)
+{
+    if (base.isObject()) {
+        static_cast<Object*>(base.asPointerValue())->setThrowsExceptionWhenStrictMode(state, atomName(name), value, base);
+        return;
+    }
+    // A write to a primitive may run a setter on the prototype chain but can
+    // never add a property to the temporary wrapper.
+    Object* wrapper = base.toObject(state);
+    wrapper->preventExtensions(state);
+    wrapper->setThrowsExceptionWhenStrictMode(state, atomName(name), value, base);
+}
+
+// Global variables ---------------------------------------------------------
+
+void ByteCodeInterpreter::throwUninitializedGlobal(ExecutionState& state, String* name)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, name, false, String::emptyString(),
+        "Cannot access '%s' before initialization");
+}
+
+void ByteCodeInterpreter::throwConstantAssignment(ExecutionState& state, String* name)
+{
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::TypeError, name, false, String::emptyString(), "Assignment to constant variable '%s'");
+}
+
+static size_t findGlobalLexical(Context* context, String* name)
+{
+    auto& declarations = context->globalLexicalDeclarations();
+    for (size_t index = 0; index < declarations.size(); index++) {
+        if (declarations[index].name == name)
+            return index;
+    }
+    return SIZE_MAX;
+}
+
+static void emptyCache(GlobalVariableCacheRecord* cache)
+{
+    cache->lexicalIndex = SIZE_MAX;
+    cache->structure = nullptr;
+    cache->slot = nullptr;
+}
+
+// Caches the global object's own writable data property of the name and
+// answers its slot, or empties the cache and answers null.
+static StoredValue* cacheGlobalObjectSlot(Context* context, Object* globalObject, GlobalVariableCacheRecord* cache)
+{
+    ObjectStructure* structure = globalObject->structure();
+    ObjectStructure::FindResult found
+        = structure->findProperty(StructureKey::fromWord(reinterpret_cast<uintptr_t>(cache->name) | 1));
+    StructureAttributes attributes = found.found() ? found.entry->attributes : StructureAttributes();
+    if (!found.found() || !attributes.isInlineWord() || attributes.isAccessorPair() || !attributes.isWritable()) {
+        emptyCache(cache);
+        return nullptr;
+    }
+    StoredValue* slot = &globalObject->values()[found.index];
+    cache->lexicalIndex = context->globalLexicalDeclarations().size();
+    cache->structure = structure;
+    cache->slot = slot;
+    return slot;
+}
+
+Value ByteCodeInterpreter::readGlobalSlow(ExecutionState& state, Object* globalObject, GlobalVariableCacheRecord* cache)
+{
+    Context* context = state.context();
+    size_t lexical = findGlobalLexical(context, cache->name);
+    if (lexical != SIZE_MAX) {
+        emptyCache(cache);
+        cache->lexicalIndex = lexical;
+        const StoredValue& slot = context->globalLexicalValues()[lexical];
+        if (!slot.word())
+            throwUninitializedGlobal(state, cache->name);
+        return slot.toValue();
+    }
+    if (StoredValue* slot = cacheGlobalObjectSlot(context, globalObject, cache))
+        return slot->toValue();
+    Value receiver(globalObject);
+    ObjectGetResult result = globalObject->get(state, atomName(cache->name), receiver);
+    if (result.hasValue())
+        return result.value(state, receiver);
+    if (Context::IdentifierHook hook = context->identifierHook()) {
+        Value answer = hook(state, context, cache->name, context->identifierHookData());
+        if (!answer.isEmpty())
+            return answer;
+    }
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::ReferenceError, cache->name, false, String::emptyString(), "%s is not defined");
+}
+
+void ByteCodeInterpreter::writeGlobalSlow(
+    ExecutionState& state, Object* globalObject, GlobalVariableCacheRecord* cache, const Value& value)
+{
+    Context* context = state.context();
+    size_t lexical = findGlobalLexical(context, cache->name);
+    if (lexical != SIZE_MAX) {
+        emptyCache(cache);
+        cache->lexicalIndex = lexical;
+        StoredValue& slot = context->globalLexicalValues()[lexical];
+        if (!slot.word())
+            throwUninitializedGlobal(state, cache->name);
+        if (!(context->globalLexicalDeclarations()[lexical].flags & GlobalLexicalDeclaration::isMutable))
+            throwConstantAssignment(state, cache->name);
+        slot.set(value);
+        return;
+    }
+    if (StoredValue* slot = cacheGlobalObjectSlot(context, globalObject, cache)) {
+        slot->set(value);
+        return;
+    }
+    ObjectPropertyName name = atomName(cache->name);
+    Value receiver(globalObject);
+    bool present = globalObject->hasProperty(state, name).hasProperty();
+    if (!present && state.inStrictMode())
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::ReferenceError, cache->name, false, String::emptyString(), "%s is not defined");
+    globalObject->setThrowsExceptionWhenStrictMode(state, name, value, receiver);
+}
+
+void ByteCodeInterpreter::initializeGlobalLexical(ExecutionState& state, String* name, const Value& value)
+{
+    Context* context = state.context();
+    size_t lexical = findGlobalLexical(context, name);
+    if (lexical != SIZE_MAX)
+        context->globalLexicalValues()[lexical].set(value);
+}
+
+// Ends of nested bodies ---------------------------------------------------
+// Only bodies that a nested-run routine opened contain these records, and the
+// routine pushed their slot first; a missing slot is an internal error.
+
+static CompletionStack& innermostCompletionSlots(ExecutionState* state)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended && extended->completionStack() && !extended->completionStack()->empty());
+    return *extended->completionStack();
+}
+
+void ByteCodeInterpreter::leaveNestedBody(ExecutionState* state)
+{
+    CompletionStack& slots = innermostCompletionSlots(state);
+    slots[slots.size() - 1] = nullptr;
+}
+
+void ByteCodeInterpreter::recordReturnOutOfNested(ExecutionState* state, const Value& value)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    CompletionStack* slots = extended ? extended->completionStack() : nullptr;
+    if (!slots || slots->empty())
+        return;
+    (*slots)[slots->size() - 1] = PendingCompletion::create(PendingCompletion::Return, value.word(), slots->size(), SIZE_MAX);
+}
+
+void ByteCodeInterpreter::recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index)
+{
+    const JumpOutRecord& jump = block->jumpOutTable()[index];
+    CompletionStack& slots = innermostCompletionSlots(state);
+    slots[slots.size() - 1] = PendingCompletion::create(PendingCompletion::Jump, jump.target, jump.fromDepth, jump.toDepth);
+}
+
+// Calls -------------------------------------------------------------------
+
+Value ByteCodeInterpreter::constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv)
+{
+    if (callee.isConstructor()) {
+        Object* constructor = static_cast<Object*>(callee.asPointerValue());
+        return constructor->construct(state, argc, argv, constructor);
+    }
+    if (!callee.isObject() || !callee.asPointerValue()->isCallable())
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), "Callee is not a constructor");
+    // A function that cannot construct is named in the message.
+    Object* function = static_cast<Object*>(callee.asPointerValue());
+    Value name = function->get(state, ObjectPropertyName(state.context()->staticStrings().name)).value(state, callee);
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name.isString() ? name.asString() : String::emptyString(),
+        false, String::emptyString(), "%s is not a constructor");
+}
+
+// Errors -------------------------------------------------------------------
+
+void ByteCodeInterpreter::throwCalleeIsNotAFunction(ExecutionState& state)
+{
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), "Callee is not a function object");
+}
+
+void ByteCodeInterpreter::throwError(ExecutionState& state, uint8_t code, const char* message, String* argument)
+{
+    ErrorObject::throwBuiltinError(state, static_cast<ErrorCode>(code), argument ? argument : String::emptyString(),
+        false, String::emptyString(), message);
+}
+
+} // namespace Kestrone

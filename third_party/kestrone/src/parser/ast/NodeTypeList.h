@@ -1,0 +1,134 @@
+// The one list of syntax-tree node types: name (the class name without its
+// "Node" suffix), 16-bit type code and family. The enum NodeType, the type
+// names and the operator classes are all expanded from it.
+//
+// Families: Statement (statement classes), Expression (expression classes),
+// Other (neither: identifiers, patterns, specifiers, clauses...), and the
+// operator families Assignment, Binary, Unary and Update, whose classes differ
+// only by their type code and are generated.
+#pragma once
+
+#define KESTRONE_FOR_EACH_NODE_TYPE(F)                       \
+    F(Program, 0, Statement)                                 \
+    F(ArrowFunctionExpression, 1, Expression)                \
+    F(FunctionExpression, 2, Expression)                     \
+    F(FunctionDeclaration, 3, Statement)                     \
+    F(AssignmentExpressionBitwiseAnd, 5, Assignment)         \
+    F(AssignmentExpressionBitwiseOr, 6, Assignment)          \
+    F(AssignmentExpressionBitwiseXor, 7, Assignment)         \
+    F(AssignmentExpressionDivision, 8, Assignment)           \
+    F(AssignmentExpressionExponentiation, 9, Assignment)     \
+    F(AssignmentExpressionLeftShift, 10, Assignment)         \
+    F(AssignmentExpressionSubtraction, 11, Assignment)       \
+    F(AssignmentExpressionRemainder, 12, Assignment)         \
+    F(AssignmentExpressionMultiplication, 13, Assignment)    \
+    F(AssignmentExpressionAddition, 14, Assignment)          \
+    F(AssignmentExpressionSignedRightShift, 15, Assignment)  \
+    F(AssignmentExpressionUnsignedRightShift, 16, Assignment) \
+    F(AssignmentExpressionLogicalAnd, 17, Assignment)        \
+    F(AssignmentExpressionLogicalOr, 18, Assignment)         \
+    F(AssignmentExpressionCoalesce, 19, Assignment)          \
+    F(AssignmentExpressionPlain, 20, Assignment)             \
+    F(BinaryExpressionEqual, 21, Binary)                     \
+    F(BinaryExpressionNotEqual, 22, Binary)                  \
+    F(BinaryExpressionStrictEqual, 23, Binary)               \
+    F(BinaryExpressionStrictNotEqual, 24, Binary)            \
+    F(BinaryExpressionGreaterThan, 25, Binary)               \
+    F(BinaryExpressionGreaterThanOrEqual, 26, Binary)        \
+    F(BinaryExpressionLessThan, 27, Binary)                  \
+    F(BinaryExpressionLessThanOrEqual, 28, Binary)           \
+    F(UnaryExpressionBitwiseNot, 29, Unary)                  \
+    F(UnaryExpressionDelete, 30, Unary)                      \
+    F(UnaryExpressionLogicalNot, 31, Unary)                  \
+    F(UnaryExpressionMinus, 32, Unary)                       \
+    F(UnaryExpressionPlus, 33, Unary)                        \
+    F(UnaryExpressionTypeof, 34, Unary)                      \
+    F(UnaryExpressionVoid, 35, Unary)                        \
+    F(ArrayExpression, 36, Expression)                       \
+    F(ArrayPattern, 37, Other)                               \
+    F(ArrowParameters, 38, Other)                            \
+    F(AssignmentPattern, 39, Expression)                     \
+    F(AwaitExpression, 40, Expression)                       \
+    F(BinaryExpressionBitwiseAnd, 42, Binary)                \
+    F(BinaryExpressionBitwiseOr, 43, Binary)                 \
+    F(BinaryExpressionBitwiseXor, 44, Binary)                \
+    F(BinaryExpressionDivision, 45, Binary)                  \
+    F(BinaryExpressionExponentiation, 46, Binary)            \
+    F(BinaryExpressionIn, 47, Binary)                        \
+    F(BinaryExpressionPrivateIn, 48, Binary)                 \
+    F(BinaryExpressionInstanceof, 49, Binary)                \
+    F(BinaryExpressionLeftShift, 50, Binary)                 \
+    F(LogicalExpressionAnd, 51, Binary)                      \
+    F(LogicalExpressionOr, 52, Binary)                       \
+    F(BinaryExpressionSubtraction, 53, Binary)               \
+    F(BinaryExpressionRemainder, 54, Binary)                 \
+    F(BinaryExpressionMultiplication, 55, Binary)            \
+    F(BinaryExpressionAddition, 56, Binary)                  \
+    F(BinaryExpressionSignedRightShift, 57, Binary)          \
+    F(BinaryExpressionUnsignedRightShift, 58, Binary)        \
+    F(LogicalExpressionCoalesce, 59, Binary)                 \
+    F(BlockStatement, 60, Statement)                         \
+    F(BreakStatementLabeled, 61, Statement)                  \
+    F(BreakStatement, 62, Statement)                         \
+    F(CallExpression, 63, Expression)                        \
+    F(CatchClause, 64, Other)                                \
+    F(ClassBody, 66, Other)                                  \
+    F(ClassDeclaration, 67, Statement)                       \
+    F(ClassElement, 68, Other)                               \
+    F(ClassExpression, 69, Expression)                       \
+    F(ConditionalExpression, 70, Expression)                 \
+    F(ContinueStatementLabeled, 71, Statement)               \
+    F(ContinueStatement, 72, Statement)                      \
+    F(DebuggerStatement, 73, Statement)                      \
+    F(Directive, 75, Statement)                              \
+    F(DoWhileStatement, 76, Statement)                       \
+    F(EmptyStatement, 77, Statement)                         \
+    F(ExportAllDeclaration, 78, Statement)                   \
+    F(ExportDefaultDeclaration, 80, Statement)               \
+    F(ExportNamedDeclaration, 81, Statement)                 \
+    F(ExportNamespaceDeclaration, 82, Statement)             \
+    F(ExportSpecifier, 83, Other)                            \
+    F(ExpressionStatement, 85, Statement)                    \
+    F(ForInStatement, 86, Statement)                         \
+    F(ForOfStatement, 87, Statement)                         \
+    F(ForStatement, 88, Statement)                           \
+    F(FunctionBody, 89, Statement)                           \
+    F(Identifier, 90, Other)                                 \
+    F(IfStatement, 91, Statement)                            \
+    F(ImportExpression, 92, Expression)                      \
+    F(ImportDeclaration, 93, Statement)                      \
+    F(ImportDefaultSpecifier, 94, Other)                     \
+    F(ImportNamespaceSpecifier, 95, Other)                   \
+    F(ImportSpecifier, 96, Other)                            \
+    F(ParameterBinding, 97, Expression)                      \
+    F(LabeledStatement, 98, Statement)                       \
+    F(Literal, 99, Expression)                               \
+    F(MemberExpression, 100, Expression)                     \
+    F(MetaProperty, 101, Expression)                         \
+    F(NewExpression, 102, Expression)                        \
+    F(ObjectExpression, 103, Expression)                     \
+    F(ObjectPattern, 104, Other)                             \
+    F(Property, 105, Other)                                  \
+    F(RegExpLiteral, 106, Other)                             \
+    F(RestElement, 107, Expression)                          \
+    F(ReturnStatement, 108, Statement)                       \
+    F(SequenceExpression, 109, Expression)                   \
+    F(SpreadElement, 110, Expression)                        \
+    F(Super, 112, Expression)                                \
+    F(SwitchCase, 113, Statement)                            \
+    F(SwitchStatement, 114, Statement)                       \
+    F(TaggedTemplateExpression, 115, Expression)             \
+    F(TaggedTemplateObject, 116, Expression)                 \
+    F(TemplateLiteral, 117, Expression)                      \
+    F(ThisExpression, 118, Expression)                       \
+    F(ThrowStatement, 119, Statement)                        \
+    F(TryStatement, 120, Statement)                          \
+    F(UpdateExpressionPostfixDecrement, 121, Update)         \
+    F(UpdateExpressionPrefixDecrement, 122, Update)          \
+    F(UpdateExpressionPostfixIncrement, 123, Update)         \
+    F(UpdateExpressionPrefixIncrement, 124, Update)          \
+    F(VariableDeclaration, 125, Statement)                   \
+    F(VariableDeclarator, 126, Other)                        \
+    F(WhileStatement, 127, Statement)                        \
+    F(WithStatement, 128, Statement)                         \
+    F(YieldExpression, 129, Expression)
