@@ -1,6 +1,7 @@
 #include "core/dom/Document.h"
 
 #include "core/dom/Element.h"
+#include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLElement.h"
 #include "core/modules/profiling/CurrentTime.h"
@@ -8,6 +9,7 @@
 #include "core/page/Window.h"
 #include "core/util/AtomicString.h"
 #include "core/util/String.h"
+#include "platform/loader/ResourceLoader.h"
 #include "platform/loader/ResourceURL.h"
 
 namespace Quendril {
@@ -19,11 +21,13 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     : Node(this)
     , m_documentFlags(initialDocumentFlags)
     , m_executionContext(nullptr)
+    , m_resourceLoader(nullptr)
     , m_window(window)
     , m_url(url)
 {
     m_executionContext
         = new ExecutionContext(window, instance, url, String::fromASCII("UTF-8"), this, 1);
+    m_resourceLoader = new ResourceLoader(this);
     setFlag(Connected);
 }
 
@@ -94,6 +98,14 @@ void Document::childRemoved(Node* parent, Node* child)
 }
 
 void Document::startLoading(ResourceURL*) { m_loadStarted = currentTimeInMilliseconds(); }
+
+void Document::setReadyState(ReadyState state)
+{
+    if (state == m_readyState)
+        return;
+    m_readyState = state;
+    dispatchEventByUA(new Event(m_executionContext, String::fromASCII("readystatechange")));
+}
 
 HTMLDocument::HTMLDocument(Window* window, ResourceURL* url, ScriptBindingInstance* instance)
     : Document(window, url, instance)

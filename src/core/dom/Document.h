@@ -1,6 +1,7 @@
 // A document: the root of a node tree, with its flag word, its execution
-// context (made by the constructor) and its window. Loading, style and the
-// document services join it as the engine grows.
+// context and resource loader (made by the constructor), its window and the
+// load bookkeeping the loader reads. Style and the document services join
+// it as the engine grows.
 #pragma once
 
 #include "core/dom/Node.h"
@@ -11,6 +12,7 @@ namespace Quendril {
 
 class BrowsingContext;
 class ExecutionContext;
+class ResourceLoader;
 class ResourceURL;
 class ScriptBindingInstance;
 class SecurityOrigin;
@@ -24,6 +26,13 @@ public:
         BrokenImageCached = 1u << 1,
         RenderedInView = 1u << 3,
         DesignMode = 1u << 4,
+        // Set once, when the load event has been scheduled.
+        Loaded = 1u << 9,
+    };
+    enum ReadyState : int32_t {
+        ReadyStateLoading = 0,
+        ReadyStateInteractive = 1,
+        ReadyStateComplete = 2,
     };
     static constexpr unsigned visibilityStateShift = 7;
 
@@ -68,6 +77,13 @@ public:
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
 
+    ResourceLoader* resourceLoader() const { return m_resourceLoader; }
+    ReadyState readyState() const { return m_readyState; }
+    // Stores the state and dispatches "readystatechange" when it changes.
+    void setReadyState(ReadyState);
+    bool isLoaded() const { return m_documentFlags & Loaded; }
+    void markLoaded() { m_documentFlags |= Loaded; }
+
     // Starts loading the document (nothing to fetch for an empty document).
     void startLoading(ResourceURL* referrer);
     // When loading began, in milliseconds (0 before).
@@ -85,11 +101,13 @@ public:
 private:
     uint32_t m_documentFlags;
     ExecutionContext* m_executionContext;
+    ResourceLoader* m_resourceLoader;
     Window* m_window;
     ResourceURL* m_url;
     Element* m_focusedElement { nullptr };
     uint64_t m_domTreeVersion { 0 };
     uint64_t m_loadStarted { 0 };
+    ReadyState m_readyState { ReadyStateLoading };
 };
 
 class HTMLDocument final : public Document {
