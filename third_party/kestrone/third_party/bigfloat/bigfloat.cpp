@@ -1516,7 +1516,7 @@ static const limb_t *ntt_twiddle_table(struct ntt_tables *t, int k, int inverse,
 static int ntt_forward(struct ntt_tables *t, limb_t *a, int k, int mod)
 {
     limb_t m = ntt_mods[mod], m2 = 2 * m, n = (limb_t)1 << k;
-    for (int lev = k; lev >= 1; lev--) {
+    for (int lev = k; lev >= 2; lev--) {
         limb_t len = (limb_t)1 << lev, half = len >> 1;
         const limb_t *tw = ntt_twiddle_table(t, lev, 0, mod);
         if (!tw)
@@ -1533,6 +1533,15 @@ static int ntt_forward(struct ntt_tables *t, limb_t *a, int k, int mod)
             }
         }
     }
+    /* The last level's twiddle is 1. */
+    if (k >= 1) {
+        for (limb_t s = 0; s < n; s += 2) {
+            limb_t u = a[s], v = a[s + 1];
+            limb_t x = u + v, y = u - v + m2;
+            a[s] = x >= m2 ? x - m2 : x;
+            a[s + 1] = y >= m2 ? y - m2 : y;
+        }
+    }
     return 0;
 }
 
@@ -1541,7 +1550,15 @@ static int ntt_forward(struct ntt_tables *t, limb_t *a, int k, int mod)
 static int ntt_inverse(struct ntt_tables *t, limb_t *a, int k, int mod)
 {
     limb_t m = ntt_mods[mod], m2 = 2 * m, n = (limb_t)1 << k;
-    for (int lev = 1; lev <= k; lev++) {
+    if (k >= 1) {
+        for (limb_t s = 0; s < n; s += 2) {
+            limb_t u = a[s], v = a[s + 1];
+            limb_t x = u + v, y = u - v + m2;
+            a[s] = x >= m2 ? x - m2 : x;
+            a[s + 1] = y >= m2 ? y - m2 : y;
+        }
+    }
+    for (int lev = 2; lev <= k; lev++) {
         limb_t len = (limb_t)1 << lev, half = len >> 1;
         const limb_t *tw = ntt_twiddle_table(t, lev, 1, mod);
         if (!tw)
@@ -1644,13 +1661,15 @@ static int ntt_convolution(struct ntt_tables *t, limb_t *buf1, limb_t *buf2, int
             return -1;
         /* 2^-L_total: the inverse transform's scaling, applied once. */
         limb_t scale = ntt_pow((m + 1) / 2, (limb_t)L_total, m, f);
+        limb_t scale_factor = ntt_factor(scale, m);
         for (limb_t i = 0; i < n; i++) {
             limb_t x = buf1[i], y = buf2[i];
             if (x >= m)
                 x -= m;
             if (y >= m)
                 y -= m;
-            buf1[i] = ntt_mul(ntt_mul(x, y, m, f), scale, m, f);
+            /* left in [0, 2m): the inverse transform takes lazy values */
+            buf1[i] = ntt_mul_lazy(ntt_mul(x, y, m, f), scale, scale_factor, m);
         }
         return ntt_inverse(t, buf1, L, mod);
     }
@@ -1784,8 +1803,8 @@ static void ntt_store_limbs(struct ntt_tables *t, limb_t *result, limb_t r_len, 
             for (int c = j + 1; c < k; c++) {
                 int mj = first + j, mc = first + c;
                 limb_t m = ntt_mods[mc];
-                limb_t diff = y[c] - y[j] + m;
-                y[c] = ntt_mul(diff, t->crt[mj][mc], m, t->reduce_factor[mc]);
+                limb_t v = ntt_mul_lazy(y[c] - y[j] + m, t->crt[mj][mc], t->crt_factor[mj][mc], m);
+                y[c] = v >= m ? v - m : v;
             }
         }
         memset(acc, 0, sizeof(acc));
