@@ -252,7 +252,7 @@ def main(path):
 
     # Integer square roots with remainder.
     w("static const SqrtCase kSqrtCases[] = {")
-    for n in [1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 50, 99, 100, 101, 201, 300]:
+    for n in [1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 50, 99, 100, 101, 201, 300, 420]:
         a = g.op(n, sign=0)
         A = val(a)
         s = isqrt(A)

@@ -201,3 +201,20 @@ TEST_F(BigIntTest, ValuesConvertThroughTheValueOperations)
 }
 
 }
+
+namespace {
+
+TEST_F(BigIntTest, CollectedValuesReleaseTheirLimbsAndLiveOnesKeepThem)
+{
+    BigInt* kept = BigInt::pow(state, big("3"), big("5000"));
+    std::string before = text(kept);
+    for (int i = 0; i < 200; i++)
+        BigInt::pow(state, big("7"), big("3000"));
+    GC_gcollect();
+    GC_invoke_finalizers();
+    GC_gcollect();
+    GC_invoke_finalizers();
+    EXPECT_EQ(text(kept), before);
+}
+
+}
