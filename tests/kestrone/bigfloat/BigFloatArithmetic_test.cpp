@@ -4,6 +4,9 @@
 
 namespace {
 
+// The rounded table's operations 0 to 3 (4 is the square root).
+const bf_binary_op kRoundedOps[] = {bf_sum, bf_difference, bf_product, bf_quotient};
+
 class BigFloatArithmetic : public BigFloatTest {
 protected:
     // m x 2^e as a number.
@@ -119,20 +122,9 @@ TEST_F(BigFloatArithmetic, RoundedOperationsMatchTheTablesInEveryMode)
         bf_number *a = operand(c.a), *b = operand(c.b, c.shift), *r = num();
         uint32_t flags = (uint32_t)c.mode;
         int status;
-        switch (c.op) {
-        case 0:
-            status = bf_sum(r, a, b, c.prec, flags);
-            break;
-        case 1:
-            status = bf_difference(r, a, b, c.prec, flags);
-            break;
-        case 2:
-            status = bf_product(r, a, b, c.prec, flags);
-            break;
-        case 3:
-            status = bf_quotient(r, a, b, c.prec, flags);
-            break;
-        default:
+        if (c.op < 4) {
+            status = kRoundedOps[c.op](r, a, b, c.prec, flags);
+        } else {
             a->sign = 0;
             status = bf_sqrt(r, a, c.prec, flags);
         }
@@ -151,10 +143,9 @@ TEST_F(BigFloatArithmetic, FaithfulRoundingGivesOneOfTheTwoNeighbours)
         if (c.op > 3 || c.mode != BF_ROUND_DOWN)
             continue;
         bf_number *a = operand(c.a), *b = operand(c.b, c.shift), *lo = num(), *hi = num(), *r = num();
-        bf_binary_op ops[] = {bf_sum, bf_difference, bf_product, bf_quotient};
-        ops[c.op](lo, a, b, c.prec, BF_ROUND_DOWN);
-        ops[c.op](hi, a, b, c.prec, BF_ROUND_UP);
-        int status = ops[c.op](r, a, b, c.prec, BF_ROUND_FAITHFUL);
+        kRoundedOps[c.op](lo, a, b, c.prec, BF_ROUND_DOWN);
+        kRoundedOps[c.op](hi, a, b, c.prec, BF_ROUND_UP);
+        int status = kRoundedOps[c.op](r, a, b, c.prec, BF_ROUND_FAITHFUL);
         EXPECT_TRUE(bf_compare_values(r, lo) == 0 || bf_compare_values(r, hi) == 0) << "op " << c.op;
         EXPECT_NE(status & BF_STATUS_INEXACT, 0);
     }
