@@ -288,6 +288,23 @@ def main(path):
     w("};")
     w("")
 
+    # Decimal text and doubles: parsing rounds to the nearest double, and the
+    # fraction layout prints the exact binary value rounded half to even.
+    import random
+    import struct
+    rnd = random.Random(28)
+    w("static const DecimalTextCase kDecimalTextCases[] = {")
+    for i in range(40):
+        mant = rnd.getrandbits(rnd.choice([8, 30, 53, 70]))
+        exp10 = rnd.randint(-30, 30)
+        text = ("-" if i % 3 == 0 else "") + str(mant) + "e" + str(exp10)
+        d = float(text)
+        bits = struct.unpack("<Q", struct.pack("<d", d))[0]
+        prec = [0, 3, 17, 25][i % 4]
+        w('    {"%s", 0x%016xull, %d, "%s"},' % (text, bits, prec, "%.*f" % (prec, d)))
+    w("};")
+    w("")
+
     # Transcendental functions, correctly rounded (checked with 400-digit decimals).
     getcontext().prec = 400
     w("static const TranscendentalCase kTranscendentalCases[] = {")

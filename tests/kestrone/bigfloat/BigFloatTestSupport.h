@@ -74,6 +74,12 @@ struct TextCase {
     size_t length;
     uint64_t hash;
 };
+struct DecimalTextCase {
+    const char *text;   // parses to the double with these bits
+    uint64_t bits;
+    unsigned prec;      // digits after the point of the fraction layout
+    const char *fixed;  // that double printed with prec digits
+};
 struct TranscendentalCase {
     int fn; // 0 log, 1 exp, 2 x^(3/4), 3 x^(-5/2)
     long long mantissa;

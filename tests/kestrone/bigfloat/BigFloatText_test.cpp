@@ -43,6 +43,24 @@ TEST_F(BigFloatText, IntegersFormatAndParseInEveryRadix)
     }
 }
 
+TEST_F(BigFloatText, DecimalTextRoundsLikeDoubles)
+{
+    for (const DecimalTextCase &c : kDecimalTextCases) {
+        bf_number *r = num();
+        bf_from_text(r, c.text, nullptr, 10, 53,
+                     BF_ROUND_NEAREST_EVEN | BF_SUBNORMALS | BF_EXP_CODE(BF_EXP_CODE_DOUBLE));
+        double d = 0;
+        bf_to_double(r, &d, BF_ROUND_NEAREST_EVEN);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        EXPECT_EQ(bits, c.bits) << c.text;
+        bf_number *x = num();
+        std::memcpy(&d, &c.bits, 8);
+        bf_from_double(x, d);
+        EXPECT_EQ(format(x, 10, c.prec, BF_FORMAT_FRACTION | BF_ROUND_NEAREST_EVEN), c.fixed) << c.text;
+    }
+}
+
 TEST_F(BigFloatText, ParsingHandlesPrefixesWordsAndErrors)
 {
     struct Case {
