@@ -1838,20 +1838,28 @@ int ntt_multiply_limbs(bf_number_context *ctx, limb_t *result, const limb_t *a, 
     limb_t N = (limb_t)1 << L;
     int first = NTT_MODULI - k;
     int square = a == b && na == nb;
+    /* From 2^14 coefficients on, b's residues are made one modulus at a time
+       to save memory; below, all at once in one pass over b. */
+    int one_at_a_time = L >= 14;
     limb_t *buf1 = bf_alloc_limbs(ctx, (limb_t)k * N);
-    limb_t *buf2 = square ? NULL : bf_alloc_limbs(ctx, N);
+    limb_t *buf2 = square ? NULL : bf_alloc_limbs(ctx, one_at_a_time ? N : (limb_t)k * N);
     if (!buf1 || (!square && !buf2)) {
         bf_free(ctx, buf1);
         bf_free(ctx, buf2);
         return -1;
     }
     ntt_load_limbs(t, buf1, N, a, na, d, first, k);
+    if (!square && !one_at_a_time)
+        ntt_load_limbs(t, buf2, N, b, nb, d, first, k);
     int status = 0;
     for (int c = 0; c < k && !status; c++) {
-        limb_t *p1 = buf1 + (limb_t)c * N;
-        if (!square)
-            ntt_load_limbs(t, buf2, N, b, nb, d, first + c, 1);
-        status = ntt_convolution(t, p1, square ? p1 : buf2, L, L, first + c);
+        limb_t *p1 = buf1 + (limb_t)c * N, *p2 = p1;
+        if (!square) {
+            if (one_at_a_time)
+                ntt_load_limbs(t, buf2, N, b, nb, d, first + c, 1);
+            p2 = one_at_a_time ? buf2 : buf2 + (limb_t)c * N;
+        }
+        status = ntt_convolution(t, p1, p2, L, L, first + c);
     }
     bf_free(ctx, buf2);
     if (!status)
