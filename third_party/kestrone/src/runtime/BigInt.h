@@ -123,7 +123,8 @@ private:
     explicit BigInt(BigIntData&& data);
     static void finalize(void* object, void* data);
 
-    uintptr_t m_tag;
+    // The kind word read through PointerValue::kindTag().
+    [[maybe_unused]] uintptr_t m_tag;
     BigIntData m_data;
 };
 
