@@ -212,3 +212,37 @@ TEST_F(BigFloatArithmetic, TranscendentalFunctionsAreCorrectlyRounded)
 }
 
 }
+
+namespace {
+
+class BigFloatIdentities : public BigFloatTest {};
+
+// Division and square root over many size pairs: q b + r = a with |r| < |b|
+// and the remainder's sign from a; s^2 <= a < (s + 1)^2.
+TEST_F(BigFloatIdentities, DivisionAndRootHoldAcrossSizes)
+{
+    uint64_t state = 2026;
+    for (int i = 0; i < 120; i++) {
+        int nb = 1 + (int)(splitmix(state) % 160);
+        int na = nb + (int)(splitmix(state) % 260);
+        bf_number *a = operand({(int)(splitmix(state) % 4), na, splitmix(state), (int)(splitmix(state) & 1)});
+        bf_number *b = operand({(int)(splitmix(state) % 4), nb, splitmix(state), (int)(splitmix(state) & 1)});
+        bf_number *q = num(), *r = num(), *t = num();
+        ASSERT_EQ(bf_divrem(q, r, a, b, BF_PREC_INF, 0, BF_ROUND_TOWARD_ZERO), 0);
+        bf_product(t, q, b, BF_PREC_INF, 0);
+        bf_sum(t, t, r, BF_PREC_INF, 0);
+        EXPECT_EQ(bf_compare_values(t, a), 0) << na << "/" << nb;
+        EXPECT_LT(bf_compare_magnitudes(r, b), 0) << na << "/" << nb;
+        EXPECT_TRUE(bf_is_zero(r) || r->sign == a->sign) << na << "/" << nb;
+
+        a->sign = 0;
+        bf_number *s = num(), *rem = num(), *s1 = num();
+        bf_integer_sqrt_remainder(s, rem, a);
+        EXPECT_FALSE(rem->sign && !bf_is_zero(rem)) << na << " limbs";
+        bf_add_int64(s1, s, 1, BF_PREC_INF, 0);
+        bf_product(t, s1, s1, BF_PREC_INF, 0);
+        EXPECT_GT(bf_compare_values(t, a), 0) << na << " limbs";
+    }
+}
+
+}
