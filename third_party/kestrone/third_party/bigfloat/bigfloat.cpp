@@ -3295,6 +3295,7 @@ static int bf_integer_from_radix_limbs(bf_number *r, const limb_t *tab, limb_t n
 int bf_atof_internal(bf_number *r, slimb_t *exponent_out, const char *text, const char **end, int radix,
                      limb_t prec, uint32_t flags, int decimal)
 {
+    bf_check(radix == 0 || (radix >= 2 && radix <= 36));
     const char *p = text;
     int sign = 0, status = 0;
     if (exponent_out)
@@ -3843,6 +3844,7 @@ void bf_free_text(bf_number_context *ctx, char *text) { bf_free(ctx, text); }
 
 char *bf_ftoa_internal(size_t *length, const bf_number *a, int radix, limb_t prec, uint32_t flags, int decimal)
 {
+    bf_check(radix >= 2 && radix <= 36);
     bf_number_context *ctx = a->context;
     bf_text_buffer s;
     text_buffer_init(&s, ctx, text_buffer_context_realloc);
