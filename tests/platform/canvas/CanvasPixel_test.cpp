@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 using namespace Quendril;
 
@@ -168,6 +169,8 @@ struct Scene {
     float scale;
     std::function<void(Canvas&)> draw;
 };
+
+void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 class CanvasPixelTest : public ::testing::TestWithParam<Scene> { };
 
