@@ -463,8 +463,8 @@ void CanvasCairo::applyPaintStyle(bool forStroke)
     cairo_new_path(m_context);
     double x1, y1, x2, y2;
     cairo_clip_extents(m_context, &x1, &y1, &x2, &y2);
-    double imageWidth = static_cast<double>(cairoPattern->image()->width());
-    double imageHeight = static_cast<double>(cairoPattern->image()->height());
+    double imageWidth = static_cast<double>(cairoPattern->imageWidth());
+    double imageHeight = static_cast<double>(cairoPattern->imageHeight());
     if (cairoPattern->repeatX())
         cairo_rectangle(m_context, x1, 0, x2 - x1, imageHeight);
     else if (cairoPattern->repeatY())

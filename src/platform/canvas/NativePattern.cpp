@@ -13,6 +13,8 @@ std::shared_ptr<NativePattern> NativePattern::create(NativeImageData* image, boo
     auto pattern = std::make_shared<NativePatternCairo>(image, repeatX, repeatY);
     if (!image)
         return pattern;
+    pattern->m_imageWidth = image->width();
+    pattern->m_imageHeight = image->height();
     cairo_surface_t* source = image->unwrap();
     cairo_surface_t* chosen = nullptr;
     if (source && image->isCanvasBacked())

@@ -7,6 +7,7 @@
 #include "platform/stubs/skia/SkMatrix.h"
 
 #include <cairo.h>
+#include <cstddef>
 #include <memory>
 
 namespace Quendril {
@@ -31,6 +32,9 @@ public:
     void applyTransform() override;
 
     NativeImageData* image() const { return m_image; }
+    // The image's size when the pattern was made.
+    size_t imageWidth() const { return m_imageWidth; }
+    size_t imageHeight() const { return m_imageHeight; }
     bool repeatX() const { return m_repeatX; }
     bool repeatY() const { return m_repeatY; }
     void setTransform(const SkMatrix& matrix) { m_transform = matrix; }
@@ -42,6 +46,8 @@ private:
     friend class NativePattern;
 
     NativeImageData* m_image;
+    size_t m_imageWidth { 0 };
+    size_t m_imageHeight { 0 };
     bool m_repeatX;
     bool m_repeatY;
     SkMatrix m_transform;
