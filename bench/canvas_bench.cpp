@@ -21,7 +21,8 @@ struct BenchCanvas {
         : pixels(static_cast<size_t>(size) * size)
     {
         VexaBench::startCollector();
-        canvas = CanvasCairo::createForBuffer(reinterpret_cast<uint8_t*>(pixels.data()), size, size, size * 4, 1);
+        canvas = CanvasCairo::createForBuffer(
+            reinterpret_cast<uint8_t*>(pixels.data()), size, size, size * 4, 1);
     }
     ~BenchCanvas() { Canvas::destroy(canvas); }
 
@@ -80,7 +81,9 @@ std::vector<uint8_t> gradientPixels(uint32_t size)
     for (uint32_t y = 0; y < size; ++y) {
         for (uint32_t x = 0; x < size; ++x) {
             uint8_t alpha = static_cast<uint8_t>(128 + x / 2);
-            pixels.insert(pixels.end(), { static_cast<uint8_t>(x * alpha / 255), static_cast<uint8_t>(y * alpha / 255), 0, alpha });
+            pixels.insert(pixels.end(),
+                { static_cast<uint8_t>(x * alpha / 255), static_cast<uint8_t>(y * alpha / 255), 0,
+                    alpha });
         }
     }
     return pixels;

@@ -7,8 +7,8 @@ namespace Quendril {
 cairo_matrix_t cairoMatrixFrom(const SkMatrix& matrix)
 {
     cairo_matrix_t result;
-    cairo_matrix_init(&result, matrix.getScaleX(), matrix.getSkewY(), matrix.getSkewX(), matrix.getScaleY(),
-        matrix.getTranslateX(), matrix.getTranslateY());
+    cairo_matrix_init(&result, matrix.getScaleX(), matrix.getSkewY(), matrix.getSkewX(),
+        matrix.getScaleY(), matrix.getTranslateX(), matrix.getTranslateY());
     return result;
 }
 
@@ -24,7 +24,8 @@ cairo_surface_t* snapshotSurface(cairo_surface_t* source)
     cairo_surface_flush(source);
     int width = cairo_image_surface_get_width(source);
     int height = cairo_image_surface_get_height(source);
-    cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(source), width, height);
+    cairo_surface_t* copy
+        = cairo_image_surface_create(cairo_image_surface_get_format(source), width, height);
     cairo_t* context = cairo_create(copy);
     cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(context, source, 0, 0);
@@ -43,7 +44,8 @@ cairo_surface_t* surfaceOverImage(NativeImageData* image)
     if (!pixels)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32,
-        static_cast<int>(image->width()), static_cast<int>(image->height()), static_cast<int>(image->stride()));
+        static_cast<int>(image->width()), static_cast<int>(image->height()),
+        static_cast<int>(image->stride()));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;

@@ -56,7 +56,8 @@ void Canvas::popState()
 
 LayoutRect Canvas::clipRect(const LayoutRect& rect)
 {
-    clipRect(FloatRect { rect.x.toFloat(), rect.y.toFloat(), rect.width.toFloat(), rect.height.toFloat() });
+    clipRect(FloatRect {
+        rect.x.toFloat(), rect.y.toFloat(), rect.width.toFloat(), rect.height.toFloat() });
     return rect;
 }
 
@@ -67,7 +68,10 @@ void Canvas::setShadowColor(const Color& color)
 }
 
 void Canvas::setFillColor(const Color& color) { setFillStyle(CanvasPaintStyle::fromColor(color)); }
-void Canvas::setStrokeColor(const Color& color) { setStrokeStyle(CanvasPaintStyle::fromColor(color)); }
+void Canvas::setStrokeColor(const Color& color)
+{
+    setStrokeStyle(CanvasPaintStyle::fromColor(color));
+}
 
 void Canvas::setFillStyle(CanvasPaintStyle* style)
 {
@@ -148,15 +152,16 @@ void Canvas::fillQuad(LayoutPoint p1, LayoutPoint p2, LayoutPoint p3, LayoutPoin
     restore();
 }
 
-void Canvas::drawImage(NativeImageData* image, const FloatRect& destination, ImageFilterQuality quality)
+void Canvas::drawImage(
+    NativeImageData* image, const FloatRect& destination, ImageFilterQuality quality)
 {
     if (!isVisible())
         return;
     drawImageWithoutShadow(image, destination, quality);
 }
 
-void Canvas::drawImagePiece(NativeImageData* image, const FloatRect& source, const FloatRect& destination,
-    const ImageDrawParams& params, ImageFilterQuality quality)
+void Canvas::drawImagePiece(NativeImageData* image, const FloatRect& source,
+    const FloatRect& destination, const ImageDrawParams& params, ImageFilterQuality quality)
 {
     if (!isVisible())
         return;
@@ -165,7 +170,8 @@ void Canvas::drawImagePiece(NativeImageData* image, const FloatRect& source, con
 
 void Canvas::unsupported(const char* name) const
 {
-    logWithLocation(LogPriorityWarn, "Canvas.h", name, __LINE__, "Unsupported CanvasPath function: %s", name);
+    logWithLocation(
+        LogPriorityWarn, "Canvas.h", name, __LINE__, "Unsupported CanvasPath function: %s", name);
 }
 
 bool Canvas::canRejectPainting(const LayoutRect&)
@@ -194,7 +200,8 @@ void Canvas::clipPath(Path*) { unsupported("clipPath(Path)"); }
 void Canvas::clipPathPreserve() { unsupported("clipPathPreserve"); }
 float Canvas::lineWidth() const
 {
-    logWithLocation(LogPriorityWarn, "Canvas.h", "lineWidth", __LINE__, "Unsupported CanvasPath property: lineWidth");
+    logWithLocation(LogPriorityWarn, "Canvas.h", "lineWidth", __LINE__,
+        "Unsupported CanvasPath property: lineWidth");
     return 1.0f;
 }
 void Canvas::setLineWidth(float) { unsupported("setLineWidth"); }
@@ -202,6 +209,9 @@ void Canvas::setNeedsNoneAntialias() { unsupported("setNeedsNoneAntialias"); }
 void Canvas::setNeedsFastAntialias() { unsupported("setNeedsFastAntialias"); }
 void Canvas::setNeedsGoodQualityAntialias() { unsupported("setNeedsGoodQualityAntialias"); }
 void Canvas::markDirtyRect(const FloatRect&) { unsupported("markDirtyRect"); }
-void Canvas::maskNativeImage(NativeImageData*, const FloatRect&, bool) { unsupported("maskNativeImage"); }
+void Canvas::maskNativeImage(NativeImageData*, const FloatRect&, bool)
+{
+    unsupported("maskNativeImage");
+}
 
 } // namespace Quendril

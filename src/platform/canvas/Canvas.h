@@ -35,7 +35,8 @@ public:
     // A surface of the back end of the renderer's engine, of a logical size
     // (scaled by scale and the view's device pixel ratio). SIZE_MAX for both
     // sides gives a surface without a buffer yet.
-    static CanvasSurface* create(Renderer*, size_t width, size_t height, uint32_t flags, float scale);
+    static CanvasSurface* create(
+        Renderer*, size_t width, size_t height, uint32_t flags, float scale);
 
     // Deletes a canvas explicitly: restores its states, flushes its drawing,
     // runs its destructor and frees the block. The surface is not released.
@@ -76,7 +77,10 @@ public:
     {
         return static_cast<ImageSmoothingQuality>(state().imageSmoothingQuality);
     }
-    void setImageSmoothingQuality(ImageSmoothingQuality quality) { state().imageSmoothingQuality = quality; }
+    void setImageSmoothingQuality(ImageSmoothingQuality quality)
+    {
+        state().imageSmoothingQuality = quality;
+    }
     // Intersects the clip with a rectangle in user space.
     virtual void clipRect(const FloatRect&) = 0;
     // The same for a rectangle in layout units; answers the rectangle used.
@@ -111,7 +115,10 @@ public:
     Font* font() const { return state().font; }
     void clearTextDecoration() { state().textDecoration = TextDecoration(); }
     TextDecoration textDecoration() const { return state().textDecoration; }
-    void setTextDecoration(const TextDecoration& decoration) { state().textDecoration = decoration; }
+    void setTextDecoration(const TextDecoration& decoration)
+    {
+        state().textDecoration = decoration;
+    }
 
     void fillRect(const FloatRect&);
     // Whole pixels: each field divided by 64, truncated toward zero.
@@ -127,7 +134,9 @@ public:
     // Makes the rectangle transparent.
     virtual void clearRect(const FloatRect&) = 0;
     virtual void fillRectWithGradient(const FloatRect&, NativeGradient*) = 0;
-    virtual void fillRectWithEllipticalGradient(const FloatRect&, const GradientDescription&, NativeGradient*) = 0;
+    virtual void fillRectWithEllipticalGradient(
+        const FloatRect&, const GradientDescription&, NativeGradient*)
+        = 0;
     // Maps the point in place from user to device space.
     virtual void mapPoint(LayoutPoint&) const = 0;
     void mapLocation(LayoutPoint& point) const { mapPoint(point); }
@@ -189,7 +198,9 @@ public:
     virtual void strokeRectWithoutShadow(const FloatRect&) = 0;
     virtual void fillPathWithoutShadow(Path*) = 0;
     virtual void strokePathWithoutShadow(Path*) = 0;
-    virtual void drawImageWithoutShadow(NativeImageData*, const FloatRect& destination, ImageFilterQuality) = 0;
+    virtual void drawImageWithoutShadow(
+        NativeImageData*, const FloatRect& destination, ImageFilterQuality)
+        = 0;
     virtual void drawImagePieceWithoutShadow(NativeImageData*, const FloatRect& source,
         const FloatRect& destination, const ImageDrawParams&, ImageFilterQuality)
         = 0;

@@ -17,7 +17,10 @@ CanvasAttachableNativeImageCairo* CanvasAttachableNativeImageCairo::create(Canva
     return new CanvasAttachableNativeImageCairo(canvas);
 }
 
-size_t CanvasAttachableNativeImageCairo::bufferSize() const { return m_canvas->height() * m_canvas->stride(); }
+size_t CanvasAttachableNativeImageCairo::bufferSize() const
+{
+    return m_canvas->height() * m_canvas->stride();
+}
 uint8_t* CanvasAttachableNativeImageCairo::data() { return m_canvas->pixels(); }
 cairo_surface_t* CanvasAttachableNativeImageCairo::unwrap() { return m_canvas->cairoSurface(); }
 size_t CanvasAttachableNativeImageCairo::width() const { return m_canvas->width(); }

@@ -16,27 +16,30 @@ namespace Quendril {
 
 namespace {
 
-float viewScale(WebView* view)
-{
-    float scale = view ? view->devicePixelRatio() : 1.0f;
-    return scale > 0 ? scale : 1.0f;
-}
+    float viewScale(WebView* view)
+    {
+        float scale = view ? view->devicePixelRatio() : 1.0f;
+        return scale > 0 ? scale : 1.0f;
+    }
 
-LayoutUnit saturatedLayoutUnit(double pixels) { return LayoutUnit::fromFloat(static_cast<float>(pixels)); }
+    LayoutUnit saturatedLayoutUnit(double pixels)
+    {
+        return LayoutUnit::fromFloat(static_cast<float>(pixels));
+    }
 
 } // namespace
 
-CanvasCairo* CanvasCairo::createForSurface(WebView* view, CanvasSurface* surface, uint32_t bilinearFiltering)
+CanvasCairo* CanvasCairo::createForSurface(
+    WebView* view, CanvasSurface* surface, uint32_t bilinearFiltering)
 {
     auto* canvas = new CanvasCairo;
     canvas->m_surface = surface;
     canvas->m_bilinearFiltering = bilinearFiltering;
     MappedBuffer mapped = surface->mapBuffer(0, 0, surface->pixelWidth(), surface->pixelHeight());
-    bool usable = mapped.pixels
-        ? canvas->initialize(static_cast<uint8_t*>(mapped.pixels), mapped.pixelWidth, mapped.pixelHeight,
-            mapped.stride, viewScale(view))
-        // No backing store: a 0 x 0 target, so that drawing does nothing.
-        : canvas->initialize(nullptr, 0, 0, 0, viewScale(view));
+    bool usable = mapped.pixels ? canvas->initialize(static_cast<uint8_t*>(mapped.pixels),
+                      mapped.pixelWidth, mapped.pixelHeight, mapped.stride, viewScale(view))
+                                // No backing store: a 0 x 0 target, so that drawing does nothing.
+                                : canvas->initialize(nullptr, 0, 0, 0, viewScale(view));
     if (!usable) {
         Canvas::destroy(canvas);
         return nullptr;
@@ -44,10 +47,12 @@ CanvasCairo* CanvasCairo::createForSurface(WebView* view, CanvasSurface* surface
     return canvas;
 }
 
-CanvasCairo* CanvasCairo::createForBuffer(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, float scale)
+CanvasCairo* CanvasCairo::createForBuffer(
+    uint8_t* pixels, int32_t width, int32_t height, int32_t stride, float scale)
 {
     auto* canvas = new CanvasCairo;
-    if (width < 0 || height < 0 || stride < 0 || !canvas->initialize(pixels, width, height, stride, scale)) {
+    if (width < 0 || height < 0 || stride < 0
+        || !canvas->initialize(pixels, width, height, stride, scale)) {
         Canvas::destroy(canvas);
         return nullptr;
     }
@@ -58,9 +63,9 @@ CanvasCairo* CanvasCairo::createForNativeImageData(WebView* view, NativeImageDat
 {
     auto* canvas = new CanvasCairo;
     uint8_t* pixels = image->width() && image->height() ? image->data() : nullptr;
-    bool usable = pixels
-        ? canvas->initialize(pixels, image->width(), image->height(), image->stride(), viewScale(view))
-        : canvas->initialize(nullptr, 0, 0, 0, viewScale(view));
+    bool usable = pixels ? canvas->initialize(
+                      pixels, image->width(), image->height(), image->stride(), viewScale(view))
+                         : canvas->initialize(nullptr, 0, 0, 0, viewScale(view));
     if (!usable) {
         Canvas::destroy(canvas);
         return nullptr;
@@ -68,7 +73,8 @@ CanvasCairo* CanvasCairo::createForNativeImageData(WebView* view, NativeImageDat
     return canvas;
 }
 
-bool CanvasCairo::initialize(uint8_t* pixels, size_t width, size_t height, size_t stride, float scale)
+bool CanvasCairo::initialize(
+    uint8_t* pixels, size_t width, size_t height, size_t stride, float scale)
 {
     m_pixels = pixels;
     m_width = width;
@@ -76,14 +82,15 @@ bool CanvasCairo::initialize(uint8_t* pixels, size_t width, size_t height, size_
     m_stride = stride;
     m_scale = scale;
     if (pixels) {
-        m_cairoSurface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, static_cast<int>(width),
-            static_cast<int>(height), static_cast<int>(stride));
+        m_cairoSurface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32,
+            static_cast<int>(width), static_cast<int>(height), static_cast<int>(stride));
     } else {
         m_cairoSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
     }
     if (width > INT32_MAX || height > INT32_MAX || stride > INT32_MAX
         || cairo_surface_status(m_cairoSurface) != CAIRO_STATUS_SUCCESS) {
-        QUENDRIL_LOG_ERROR("CanvasCairo: unusable target %zux%zu stride %zu", width, height, stride);
+        QUENDRIL_LOG_ERROR(
+            "CanvasCairo: unusable target %zux%zu stride %zu", width, height, stride);
         cairo_surface_destroy(m_cairoSurface);
         m_cairoSurface = nullptr;
         return false;
@@ -111,16 +118,18 @@ CanvasCairo::~CanvasCairo()
             cairo_surface_destroy(m_cairoSurface);
     }
     if (m_surface && m_pixels)
-        m_surface->unmapBufferAndNotifyUpdatedRegion(0, 0, m_surface->pixelWidth(), m_surface->pixelHeight());
+        m_surface->unmapBufferAndNotifyUpdatedRegion(
+            0, 0, m_surface->pixelWidth(), m_surface->pixelHeight());
 }
 
-void CanvasCairo::scaleImageBuffer(uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceStride,
-    uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight, int32_t destinationStride)
+void CanvasCairo::scaleImageBuffer(uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+    int32_t sourceStride, uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight,
+    int32_t destinationStride)
 {
     if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
         return;
-    cairo_surface_t* from
-        = cairo_image_surface_create_for_data(source, CAIRO_FORMAT_ARGB32, sourceWidth, sourceHeight, sourceStride);
+    cairo_surface_t* from = cairo_image_surface_create_for_data(
+        source, CAIRO_FORMAT_ARGB32, sourceWidth, sourceHeight, sourceStride);
     cairo_surface_t* to = cairo_image_surface_create_for_data(
         destination, CAIRO_FORMAT_ARGB32, destinationWidth, destinationHeight, destinationStride);
     cairo_t* context = cairo_create(to);
@@ -130,7 +139,8 @@ void CanvasCairo::scaleImageBuffer(uint8_t* source, int32_t sourceWidth, int32_t
     cairo_paint(context);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(from);
     cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, static_cast<float>(sourceWidth) / static_cast<float>(destinationWidth),
+    cairo_matrix_init_scale(&matrix,
+        static_cast<float>(sourceWidth) / static_cast<float>(destinationWidth),
         static_cast<float>(sourceHeight) / static_cast<float>(destinationHeight));
     cairo_pattern_set_matrix(pattern, &matrix);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -150,8 +160,8 @@ void CanvasCairo::clear(const Color& color)
 {
     cairo_save(m_context);
     if (color.alpha) {
-        cairo_set_source_rgba(
-            m_context, color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
+        cairo_set_source_rgba(m_context, color.red / 255.0, color.green / 255.0, color.blue / 255.0,
+            color.alpha / 255.0);
         cairo_set_operator(m_context, CAIRO_OPERATOR_SOURCE);
     } else {
         cairo_set_operator(m_context, CAIRO_OPERATOR_CLEAR);
@@ -248,7 +258,9 @@ LineCap CanvasCairo::lineCap() const
 void CanvasCairo::setLineCap(LineCap cap)
 {
     cairo_set_line_cap(m_context,
-        cap == LineCapRound ? CAIRO_LINE_CAP_ROUND : cap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+        cap == LineCapRound        ? CAIRO_LINE_CAP_ROUND
+            : cap == LineCapSquare ? CAIRO_LINE_CAP_SQUARE
+                                   : CAIRO_LINE_CAP_BUTT);
 }
 
 LineJoin CanvasCairo::lineJoin() const
@@ -266,37 +278,42 @@ LineJoin CanvasCairo::lineJoin() const
 void CanvasCairo::setLineJoin(LineJoin join)
 {
     cairo_set_line_join(m_context,
-        join == LineJoinRound ? CAIRO_LINE_JOIN_ROUND : join == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+        join == LineJoinRound       ? CAIRO_LINE_JOIN_ROUND
+            : join == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                    : CAIRO_LINE_JOIN_MITER);
 }
 
-float CanvasCairo::miterLimit() const { return static_cast<float>(cairo_get_miter_limit(m_context)); }
+float CanvasCairo::miterLimit() const
+{
+    return static_cast<float>(cairo_get_miter_limit(m_context));
+}
 void CanvasCairo::setMiterLimit(float limit) { cairo_set_miter_limit(m_context, limit); }
 
 namespace {
 
-// Clipping to a shape of its own must not eat the current path, which
-// painters keep building across clips.
-class SavedPath {
-public:
-    explicit SavedPath(cairo_t* context)
-        : m_context(context)
-        , m_path(cairo_has_current_point(context) ? cairo_copy_path(context) : nullptr)
-    {
-        cairo_new_path(context);
-    }
-    ~SavedPath()
-    {
-        if (!m_path)
-            return;
-        cairo_new_path(m_context);
-        cairo_append_path(m_context, m_path);
-        cairo_path_destroy(m_path);
-    }
+    // Clipping to a shape of its own must not eat the current path, which
+    // painters keep building across clips.
+    class SavedPath {
+    public:
+        explicit SavedPath(cairo_t* context)
+            : m_context(context)
+            , m_path(cairo_has_current_point(context) ? cairo_copy_path(context) : nullptr)
+        {
+            cairo_new_path(context);
+        }
+        ~SavedPath()
+        {
+            if (!m_path)
+                return;
+            cairo_new_path(m_context);
+            cairo_append_path(m_context, m_path);
+            cairo_path_destroy(m_path);
+        }
 
-private:
-    cairo_t* m_context;
-    cairo_path_t* m_path;
-};
+    private:
+        cairo_t* m_context;
+        cairo_path_t* m_path;
+    };
 
 } // namespace
 
@@ -341,8 +358,8 @@ LayoutRect CanvasCairo::clipRect(const LayoutRect& rect)
     cairo_close_path(m_context);
     cairo_clip(m_context);
     cairo_set_matrix(m_context, &remembered);
-    return LayoutRect { saturatedLayoutUnit(left), saturatedLayoutUnit(top), saturatedLayoutUnit(right - left),
-        saturatedLayoutUnit(bottom - top) };
+    return LayoutRect { saturatedLayoutUnit(left), saturatedLayoutUnit(top),
+        saturatedLayoutUnit(right - left), saturatedLayoutUnit(bottom - top) };
 }
 
 void CanvasCairo::undoDeviceScaleFactor()
@@ -374,10 +391,10 @@ cairo_operator_t CanvasCairo::cairoOperatorFor(int32_t compositeOperator, int32_
         return CAIRO_OPERATOR_OVER;
     if (blendMode >= 1)
         return static_cast<cairo_operator_t>(blendMode + 13);
-    static const cairo_operator_t operators[] = { CAIRO_OPERATOR_CLEAR, CAIRO_OPERATOR_SOURCE, CAIRO_OPERATOR_OVER,
-        CAIRO_OPERATOR_DEST_OVER, CAIRO_OPERATOR_IN, CAIRO_OPERATOR_DEST_IN, CAIRO_OPERATOR_OUT,
-        CAIRO_OPERATOR_DEST_OUT, CAIRO_OPERATOR_ATOP, CAIRO_OPERATOR_DEST_ATOP, CAIRO_OPERATOR_XOR,
-        CAIRO_OPERATOR_ADD };
+    static const cairo_operator_t operators[] = { CAIRO_OPERATOR_CLEAR, CAIRO_OPERATOR_SOURCE,
+        CAIRO_OPERATOR_OVER, CAIRO_OPERATOR_DEST_OVER, CAIRO_OPERATOR_IN, CAIRO_OPERATOR_DEST_IN,
+        CAIRO_OPERATOR_OUT, CAIRO_OPERATOR_DEST_OUT, CAIRO_OPERATOR_ATOP, CAIRO_OPERATOR_DEST_ATOP,
+        CAIRO_OPERATOR_XOR, CAIRO_OPERATOR_ADD };
     if (compositeOperator >= 0 && compositeOperator <= 11)
         return operators[compositeOperator];
     return CAIRO_OPERATOR_SOURCE;
@@ -486,9 +503,11 @@ void CanvasCairo::applyDash()
     }
     // Negative or non-finite lengths would put the whole context into an
     // error state; the 2D API refuses them, so they never get here from it.
-    bool valid = std::all_of(dash.begin(), dash.end(), [](double length) { return std::isfinite(length) && length >= 0; });
+    bool valid = std::all_of(dash.begin(), dash.end(),
+        [](double length) { return std::isfinite(length) && length >= 0; });
     if (valid)
-        cairo_set_dash(m_context, dash.data(), static_cast<int>(dash.size()), state().lineDashOffset);
+        cairo_set_dash(
+            m_context, dash.data(), static_cast<int>(dash.size()), state().lineDashOffset);
 }
 
 void CanvasCairo::setLineDash(const std::vector<double>& dash)
@@ -578,13 +597,15 @@ bool CanvasCairo::canRejectPainting(const LayoutRect& rect)
 {
     double x1, y1, x2, y2;
     cairo_clip_extents(m_context, &x1, &y1, &x2, &y2);
-    LayoutRect clip { saturatedLayoutUnit(x1), saturatedLayoutUnit(y1), saturatedLayoutUnit(x2 - x1),
-        saturatedLayoutUnit(y2 - y1) };
-    auto overlaps = [](LayoutUnit start, LayoutUnit size, LayoutUnit otherStart, LayoutUnit otherSize) {
-        return (start >= otherStart && start < otherStart + otherSize)
-            || (otherStart >= start && otherStart < start + size);
-    };
-    return !(overlaps(clip.x, clip.width, rect.x, rect.width) && overlaps(clip.y, clip.height, rect.y, rect.height));
+    LayoutRect clip { saturatedLayoutUnit(x1), saturatedLayoutUnit(y1),
+        saturatedLayoutUnit(x2 - x1), saturatedLayoutUnit(y2 - y1) };
+    auto overlaps
+        = [](LayoutUnit start, LayoutUnit size, LayoutUnit otherStart, LayoutUnit otherSize) {
+              return (start >= otherStart && start < otherStart + otherSize)
+                  || (otherStart >= start && otherStart < start + size);
+          };
+    return !(overlaps(clip.x, clip.width, rect.x, rect.width)
+        && overlaps(clip.y, clip.height, rect.y, rect.height));
 }
 
 // Paths.
@@ -628,23 +649,24 @@ void CanvasCairo::arcNegative(float cx, float cy, float radius, float startAngle
     cairo_arc_negative(m_context, cx, cy, radius, startAngle, endAngle);
 }
 
-void CanvasCairo::stroke()
+void CanvasCairo::paintPath(bool forStroke, bool preserve)
 {
     if (!isVisible()) {
-        cairo_close_path(m_context);
+        // The path stays, closed, for a later paint.
+        if (!preserve)
+            cairo_close_path(m_context);
         return;
     }
-    applyPaintStyle(true);
-    cairo_stroke(m_context);
+    applyPaintStyle(forStroke);
+    if (forStroke)
+        preserve ? cairo_stroke_preserve(m_context) : cairo_stroke(m_context);
+    else
+        preserve ? cairo_fill_preserve(m_context) : cairo_fill(m_context);
 }
 
-void CanvasCairo::strokePreserve()
-{
-    if (!isVisible())
-        return;
-    applyPaintStyle(true);
-    cairo_stroke_preserve(m_context);
-}
+void CanvasCairo::stroke() { paintPath(true, false); }
+
+void CanvasCairo::strokePreserve() { paintPath(true, true); }
 
 void CanvasCairo::strokePath(Path* path)
 {
@@ -658,23 +680,9 @@ void CanvasCairo::setFillRule(bool nonZero)
     cairo_set_fill_rule(m_context, nonZero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
 }
 
-void CanvasCairo::fill()
-{
-    if (!isVisible()) {
-        cairo_close_path(m_context);
-        return;
-    }
-    applyPaintStyle(false);
-    cairo_fill(m_context);
-}
+void CanvasCairo::fill() { paintPath(false, false); }
 
-void CanvasCairo::fillPreserve()
-{
-    if (!isVisible())
-        return;
-    applyPaintStyle(false);
-    cairo_fill_preserve(m_context);
-}
+void CanvasCairo::fillPreserve() { paintPath(false, true); }
 
 void CanvasCairo::fillPath(Path* path)
 {
@@ -696,15 +704,19 @@ float CanvasCairo::lineWidth() const { return static_cast<float>(cairo_get_line_
 void CanvasCairo::setLineWidth(float width) { cairo_set_line_width(m_context, width); }
 void CanvasCairo::setNeedsNoneAntialias() { cairo_set_antialias(m_context, CAIRO_ANTIALIAS_NONE); }
 void CanvasCairo::setNeedsFastAntialias() { cairo_set_antialias(m_context, CAIRO_ANTIALIAS_FAST); }
-void CanvasCairo::setNeedsGoodQualityAntialias() { cairo_set_antialias(m_context, CAIRO_ANTIALIAS_GOOD); }
+void CanvasCairo::setNeedsGoodQualityAntialias()
+{
+    cairo_set_antialias(m_context, CAIRO_ANTIALIAS_GOOD);
+}
 
 void CanvasCairo::markDirtyRect(const FloatRect& rect)
 {
-    cairo_surface_mark_dirty_rectangle(m_cairoSurface, static_cast<int>(rect.x), static_cast<int>(rect.y),
-        static_cast<int>(rect.width), static_cast<int>(rect.height));
+    cairo_surface_mark_dirty_rectangle(m_cairoSurface, static_cast<int>(rect.x),
+        static_cast<int>(rect.y), static_cast<int>(rect.width), static_cast<int>(rect.height));
 }
 
-void CanvasCairo::maskNativeImage(NativeImageData* image, const FloatRect& rect, bool releaseAtRestore)
+void CanvasCairo::maskNativeImage(
+    NativeImageData* image, const FloatRect& rect, bool releaseAtRestore)
 {
     cairo_surface_t* surface = image ? image->unwrap() : nullptr;
     if (!surface || rect.width == 0 || rect.height == 0)
@@ -772,7 +784,23 @@ void CanvasCairo::paintClipped(cairo_pattern_t* pattern, double width, double he
     cairo_paint_with_alpha(m_context, state().layerOpacity * state().globalAlpha);
 }
 
-void CanvasCairo::drawImageWithoutShadow(NativeImageData* image, const FloatRect& destination, ImageFilterQuality quality)
+void CanvasCairo::paintStretched(cairo_surface_t* surface, double sourceWidth, double sourceHeight,
+    const FloatRect& destination, ImageFilterQuality quality)
+{
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_translate(m_context, destination.x, destination.y);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(
+        &matrix, sourceWidth / destination.width, sourceHeight / destination.height);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    setFilter(pattern, quality);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    paintClipped(pattern, destination.width, destination.height);
+    cairo_pattern_destroy(pattern);
+}
+
+void CanvasCairo::drawImageWithoutShadow(
+    NativeImageData* image, const FloatRect& destination, ImageFilterQuality quality)
 {
     if (!image || destination.width == 0 || destination.height == 0)
         return;
@@ -780,16 +808,8 @@ void CanvasCairo::drawImageWithoutShadow(NativeImageData* image, const FloatRect
     if (!surface)
         return;
     cairo_save(m_context);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_translate(m_context, destination.x, destination.y);
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, image->width() / static_cast<double>(destination.width),
-        image->height() / static_cast<double>(destination.height));
-    cairo_pattern_set_matrix(pattern, &matrix);
-    setFilter(pattern, quality);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    paintClipped(pattern, destination.width, destination.height);
-    cairo_pattern_destroy(pattern);
+    paintStretched(surface, static_cast<double>(image->width()),
+        static_cast<double>(image->height()), destination, quality);
     cairo_surface_destroy(surface);
     cairo_restore(m_context);
 }
@@ -809,41 +829,33 @@ void CanvasCairo::drawImagePieceWithoutShadow(NativeImageData* image, const Floa
         cairo_surface_destroy(surface);
         surface = copy;
     }
-    bool whole = source.x == 0 && source.y == 0 && source.width == image->width() && source.height == image->height();
+    bool whole = source.x == 0 && source.y == 0 && source.width == image->width()
+        && source.height == image->height();
     if (!whole) {
-        cairo_surface_t* piece
-            = cairo_surface_create_for_rectangle(surface, source.x, source.y, source.width, source.height);
+        cairo_surface_t* piece = cairo_surface_create_for_rectangle(
+            surface, source.x, source.y, source.width, source.height);
         cairo_surface_destroy(surface);
         surface = piece;
     }
     cairo_save(m_context);
     if (params.repeatX == 0 && params.repeatY == 0) {
-        if (destination.width != 0 && destination.height != 0) {
-            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-            cairo_translate(m_context, destination.x, destination.y);
-            cairo_matrix_t matrix;
-            cairo_matrix_init_scale(&matrix, source.width / static_cast<double>(destination.width),
-                source.height / static_cast<double>(destination.height));
-            cairo_pattern_set_matrix(pattern, &matrix);
-            setFilter(pattern, quality);
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-            paintClipped(pattern, destination.width, destination.height);
-            cairo_pattern_destroy(pattern);
-        }
+        if (destination.width != 0 && destination.height != 0)
+            paintStretched(surface, source.width, source.height, destination, quality);
     } else if (isVisible()) {
         double tileWidth = source.width / params.scaleX;
         double tileHeight = source.height / params.scaleY;
         double scaleX = params.scaleX;
         double scaleY = params.scaleY;
         double offsetX = 0, offsetY = 0;
-        auto placeAxis = [](int32_t mode, double extent, double tile, double& offset, double& scale) {
-            if (mode == 1) {
-                offset = (extent - tile) * 0.5;
-            } else if (mode == 2 && tile != 0) {
-                double count = std::max(1.0, std::trunc(extent / tile));
-                scale = scale * tile * count / extent;
-            }
-        };
+        auto placeAxis
+            = [](int32_t mode, double extent, double tile, double& offset, double& scale) {
+                  if (mode == 1) {
+                      offset = (extent - tile) * 0.5;
+                  } else if (mode == 2 && tile != 0) {
+                      double count = std::max(1.0, std::trunc(extent / tile));
+                      scale = scale * tile * count / extent;
+                  }
+              };
         placeAxis(params.repeatX, destination.width, tileWidth, offsetX, scaleX);
         placeAxis(params.repeatY, destination.height, tileHeight, offsetY, scaleY);
         if (tileWidth != 0 && tileHeight != 0 && std::isfinite(scaleX) && std::isfinite(scaleY)) {
@@ -863,10 +875,11 @@ void CanvasCairo::drawImagePieceWithoutShadow(NativeImageData* image, const Floa
     cairo_restore(m_context);
 }
 
-void CanvasCairo::drawImageTiled(NativeImageData* image, const FloatRect& area, bool repeatX, bool repeatY,
-    ImageFilterQuality quality, float tileWidth, float tileHeight)
+void CanvasCairo::drawImageTiled(NativeImageData* image, const FloatRect& area, bool repeatX,
+    bool repeatY, ImageFilterQuality quality, float tileWidth, float tileHeight)
 {
-    if (!isVisible() || !image || !image->width() || !image->height() || tileWidth == 0 || tileHeight == 0)
+    if (!isVisible() || !image || !image->width() || !image->height() || tileWidth == 0
+        || tileHeight == 0)
         return;
     cairo_surface_t* surface = imageSurfaceOf(image);
     if (!surface)
@@ -875,7 +888,8 @@ void CanvasCairo::drawImageTiled(NativeImageData* image, const FloatRect& area, 
     double originX = repeatX ? 0 : area.x;
     double originY = repeatY ? 0 : area.y;
     double phaseX = repeatX ? area.x - tileWidth * std::floor(area.x / tileWidth) - tileWidth : 0;
-    double phaseY = repeatY ? area.y - tileHeight * std::floor(area.y / tileHeight) - tileHeight : 0;
+    double phaseY
+        = repeatY ? area.y - tileHeight * std::floor(area.y / tileHeight) - tileHeight : 0;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(&matrix, image->width() / static_cast<double>(tileWidth),

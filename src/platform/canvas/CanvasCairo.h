@@ -22,14 +22,16 @@ public:
     // default quality with the bilinear filter.
     static CanvasCairo* createForSurface(WebView*, CanvasSurface*, uint32_t bilinearFiltering);
     // A canvas on a caller's buffer; null when cairo cannot wrap it.
-    static CanvasCairo* createForBuffer(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, float scale);
+    static CanvasCairo* createForBuffer(
+        uint8_t* pixels, int32_t width, int32_t height, int32_t stride, float scale);
     // A canvas on an image's pixels at the view's device pixel ratio.
     static CanvasCairo* createForNativeImageData(WebView*, NativeImageData*);
     ~CanvasCairo() override;
 
     // Scales one ARGB32 buffer into another (pad extend, default filter).
-    static void scaleImageBuffer(uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceStride,
-        uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight, int32_t destinationStride);
+    static void scaleImageBuffer(uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+        int32_t sourceStride, uint8_t* destination, int32_t destinationWidth,
+        int32_t destinationHeight, int32_t destinationStride);
 
     void clear(const Color&) override;
     void flush() override;
@@ -63,7 +65,8 @@ public:
     void setLineDashOffset(double) override;
     void clearRect(const FloatRect&) override;
     void fillRectWithGradient(const FloatRect&, NativeGradient*) override;
-    void fillRectWithEllipticalGradient(const FloatRect&, const GradientDescription&, NativeGradient*) override;
+    void fillRectWithEllipticalGradient(
+        const FloatRect&, const GradientDescription&, NativeGradient*) override;
     void mapPoint(LayoutPoint&) const override;
 
     bool canRejectPainting(const LayoutRect&) override;
@@ -98,11 +101,12 @@ public:
     void strokeRectWithoutShadow(const FloatRect&) override;
     void fillPathWithoutShadow(Path*) override;
     void strokePathWithoutShadow(Path*) override;
-    void drawImageWithoutShadow(NativeImageData*, const FloatRect& destination, ImageFilterQuality) override;
-    void drawImagePieceWithoutShadow(NativeImageData*, const FloatRect& source, const FloatRect& destination,
-        const ImageDrawParams&, ImageFilterQuality) override;
-    void drawImageTiled(NativeImageData*, const FloatRect& area, bool repeatX, bool repeatY, ImageFilterQuality,
-        float tileWidth, float tileHeight) override;
+    void drawImageWithoutShadow(
+        NativeImageData*, const FloatRect& destination, ImageFilterQuality) override;
+    void drawImagePieceWithoutShadow(NativeImageData*, const FloatRect& source,
+        const FloatRect& destination, const ImageDrawParams&, ImageFilterQuality) override;
+    void drawImageTiled(NativeImageData*, const FloatRect& area, bool repeatX, bool repeatY,
+        ImageFilterQuality, float tileWidth, float tileHeight) override;
 
     cairo_t* context() const { return m_context; }
     cairo_surface_t* cairoSurface() const { return m_cairoSurface; }
@@ -119,12 +123,19 @@ private:
     void finishMask();
     // Sets the cairo source from the fill or stroke paint.
     void applyPaintStyle(bool forStroke);
+    // Fills or strokes the current path with its paint, consuming it
+    // unless preserve is set.
+    void paintPath(bool forStroke, bool preserve);
     void applyGradientEllipse(const GradientDescription*);
     void applyDash();
     void setFilter(cairo_pattern_t*, ImageFilterQuality) const;
     // Paints the pattern clipped to (0, 0, width, height) of the current
     // user space with the state's layer opacity and global alpha.
     void paintClipped(cairo_pattern_t*, double width, double height);
+    // Paints the surface's sourceWidth x sourceHeight pixels stretched over
+    // the destination (edges padded).
+    void paintStretched(cairo_surface_t*, double sourceWidth, double sourceHeight,
+        const FloatRect& destination, ImageFilterQuality);
 
     cairo_surface_t* m_cairoSurface { nullptr };
     cairo_t* m_context { nullptr };

@@ -59,7 +59,13 @@ enum BlendMode : int32_t {
     BlendLuminosity,
 };
 
-enum TextAlign : int32_t { TextAlignStart, TextAlignEnd, TextAlignLeft, TextAlignRight, TextAlignCenter };
+enum TextAlign : int32_t {
+    TextAlignStart,
+    TextAlignEnd,
+    TextAlignLeft,
+    TextAlignRight,
+    TextAlignCenter
+};
 enum TextBaseline : int32_t {
     TextBaselineTop,
     TextBaselineHanging,

@@ -13,7 +13,7 @@
 namespace Quendril {
 
 namespace {
-std::atomic<int64_t> s_totalAllocatedSize { 0 };
+    std::atomic<int64_t> s_totalAllocatedSize { 0 };
 }
 
 void CanvasSurface::release(CanvasSurface* surface)
@@ -63,9 +63,11 @@ void addAllocatedCanvasSurfaceSize(int64_t bytes)
 
 namespace Quendril {
 
-CanvasSurface* Canvas::create(Renderer* renderer, size_t width, size_t height, uint32_t, float scale)
+CanvasSurface* Canvas::create(
+    Renderer* renderer, size_t width, size_t height, uint32_t, float scale)
 {
-    int32_t mode = renderer && renderer->engine() ? renderer->engine()->rendererMode() : RendererModeSoftware;
+    int32_t mode = renderer && renderer->engine() ? renderer->engine()->rendererMode()
+                                                  : RendererModeSoftware;
     // GL containers paint through the software path until GL surfaces
     // exist, so both modes get a software surface.
     if (mode != RendererModeSoftware && mode != RendererModeGL)
@@ -73,12 +75,14 @@ CanvasSurface* Canvas::create(Renderer* renderer, size_t width, size_t height, u
     return CanvasSurfaceSimple::create(renderer, width, height, scale);
 }
 
-CanvasSurfaceSimple* CanvasSurfaceSimple::create(Renderer* renderer, size_t width, size_t height, float scale)
+CanvasSurfaceSimple* CanvasSurfaceSimple::create(
+    Renderer* renderer, size_t width, size_t height, float scale)
 {
     auto* surface = new CanvasSurfaceSimple(renderer, scale);
     if (width != SIZE_MAX || height != SIZE_MAX)
         surface->allocate(width, height);
-    GC_register_finalizer_no_order(surface, &CanvasSurfaceSimple::finalize, nullptr, nullptr, nullptr);
+    GC_register_finalizer_no_order(
+        surface, &CanvasSurfaceSimple::finalize, nullptr, nullptr, nullptr);
     return surface;
 }
 
@@ -126,7 +130,8 @@ void CanvasSurfaceSimple::allocate(size_t width, size_t height)
     uint64_t pixelWidth = pixels(width);
     uint64_t pixelHeight = pixels(height);
     m_pixelWidth = m_pixelHeight = m_stride = 0;
-    if (pixelWidth > kMaxPixelSide || pixelHeight > kMaxPixelSide || pixelWidth * pixelHeight > kMaxPixelCount) {
+    if (pixelWidth > kMaxPixelSide || pixelHeight > kMaxPixelSide
+        || pixelWidth * pixelHeight > kMaxPixelCount) {
         QUENDRIL_LOG_WARN("canvas of %zux%zu is too large: no backing store", width, height);
         return;
     }
@@ -146,7 +151,8 @@ void CanvasSurfaceSimple::detachNativeBuffer()
 {
     if (!m_pixels)
         return;
-    addAllocatedCanvasSurfaceSize(-static_cast<int64_t>(uint64_t(m_pixelWidth) * m_pixelHeight * 4));
+    addAllocatedCanvasSurfaceSize(
+        -static_cast<int64_t>(uint64_t(m_pixelWidth) * m_pixelHeight * 4));
     free(m_pixels);
     m_pixels = nullptr;
     m_width = m_height = m_pixelWidth = m_pixelHeight = m_stride = 0;

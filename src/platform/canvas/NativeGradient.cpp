@@ -17,14 +17,16 @@ bool NativeGradient::isZeroSize() const
     return false;
 }
 
-std::shared_ptr<NativeGradient> NativeGradient::initialize(std::unique_ptr<GradientDescription> description)
+std::shared_ptr<NativeGradient> NativeGradient::initialize(
+    std::unique_ptr<GradientDescription> description)
 {
     cairo_pattern_t* pattern = nullptr;
     if (description->type == GradientDescription::Linear) {
-        pattern = cairo_pattern_create_linear(description->x0, description->y0, description->x1, description->y1);
+        pattern = cairo_pattern_create_linear(
+            description->x0, description->y0, description->x1, description->y1);
     } else if (description->type == GradientDescription::Radial) {
-        pattern = cairo_pattern_create_radial(description->x0, description->y0, description->r0, description->x1,
-            description->y1, description->r1);
+        pattern = cairo_pattern_create_radial(description->x0, description->y0, description->r0,
+            description->x1, description->y1, description->r1);
     } else {
         logWithLocation(LogPriorityWarn, "CanvasCairo.cpp", "initialize", __LINE__,
             "Unsupported Canvas: unsupported gradient type");
@@ -38,18 +40,22 @@ std::shared_ptr<NativeGradient> NativeGradient::initialize(std::unique_ptr<Gradi
     return std::make_shared<NativeGradientCairo>(std::move(description), pattern);
 }
 
-std::shared_ptr<NativeGradient> NativeGradient::createLinear(double x0, double y0, double x1, double y1)
+std::shared_ptr<NativeGradient> NativeGradient::createLinear(
+    double x0, double y0, double x1, double y1)
 {
-    return std::make_shared<NativeGradientCairo>(nullptr, cairo_pattern_create_linear(x0, y0, x1, y1));
+    return std::make_shared<NativeGradientCairo>(
+        nullptr, cairo_pattern_create_linear(x0, y0, x1, y1));
 }
 
 std::shared_ptr<NativeGradient> NativeGradient::createRadial(
     double x0, double y0, double r0, double x1, double y1, double r1)
 {
-    return std::make_shared<NativeGradientCairo>(nullptr, cairo_pattern_create_radial(x0, y0, r0, x1, y1, r1));
+    return std::make_shared<NativeGradientCairo>(
+        nullptr, cairo_pattern_create_radial(x0, y0, r0, x1, y1, r1));
 }
 
-NativeGradientCairo::NativeGradientCairo(std::unique_ptr<GradientDescription> description, cairo_pattern_t* pattern)
+NativeGradientCairo::NativeGradientCairo(
+    std::unique_ptr<GradientDescription> description, cairo_pattern_t* pattern)
     : NativeGradient(std::move(description))
     , m_pattern(pattern)
 {
@@ -65,8 +71,8 @@ void NativeGradientCairo::addColorStop(const double& offset, const Color& color)
 {
     if (!m_pattern)
         return;
-    cairo_pattern_add_color_stop_rgba(
-        m_pattern, offset, color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
+    cairo_pattern_add_color_stop_rgba(m_pattern, offset, color.red / 255.0, color.green / 255.0,
+        color.blue / 255.0, color.alpha / 255.0);
 }
 
 bool NativeGradientCairo::isZeroSize() const

@@ -39,7 +39,8 @@ public:
     // A gradient from a style description (owned from now on).
     static std::shared_ptr<NativeGradient> initialize(std::unique_ptr<GradientDescription>);
     static std::shared_ptr<NativeGradient> createLinear(double x0, double y0, double x1, double y1);
-    static std::shared_ptr<NativeGradient> createRadial(double x0, double y0, double r0, double x1, double y1, double r1);
+    static std::shared_ptr<NativeGradient> createRadial(
+        double x0, double y0, double r0, double x1, double y1, double r1);
 
     virtual void addColorStop(const double& offset, const Color&);
     // True when the gradient spans nothing (equal points, or equal circles).

@@ -39,8 +39,13 @@ public:
     // The pixels belong to a live canvas and may change.
     virtual bool isCanvasBacked() const { return false; }
     virtual void draw(Canvas*, const FloatRect&, ImageFilterQuality) { }
-    virtual void drawPiece(Canvas*, const FloatRect&, const FloatRect&, const ImageDrawParams&, ImageFilterQuality) { }
-    virtual void drawTiled(Canvas*, const FloatRect&, bool, bool, ImageFilterQuality, float, float) { }
+    virtual void drawPiece(
+        Canvas*, const FloatRect&, const FloatRect&, const ImageDrawParams&, ImageFilterQuality)
+    {
+    }
+    virtual void drawTiled(Canvas*, const FloatRect&, bool, bool, ImageFilterQuality, float, float)
+    {
+    }
 
     // Deletes an image explicitly through its destructor.
     static void release(NativeImageData*);

@@ -8,7 +8,8 @@ namespace Quendril {
 
 void NativePattern::applyTransform() { RELEASE_ASSERT_NOT_REACHED(); }
 
-std::shared_ptr<NativePattern> NativePattern::create(NativeImageData* image, bool repeatX, bool repeatY)
+std::shared_ptr<NativePattern> NativePattern::create(
+    NativeImageData* image, bool repeatX, bool repeatY)
 {
     auto pattern = std::make_shared<NativePatternCairo>(image, repeatX, repeatY);
     if (!image)

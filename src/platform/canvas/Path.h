@@ -45,15 +45,18 @@ public:
     virtual void moveTo(float x, float y) = 0;
     virtual void lineTo(float x, float y) = 0;
     virtual void quadraticCurveTo(float cpx, float cpy, float x, float y) = 0;
-    virtual void bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y) = 0;
+    virtual void bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y)
+        = 0;
     // The line to the first tangent point and the arc of the radius that
     // touches the lines current point - (x1, y1) and (x1, y1) - (x2, y2).
     // The caller handles the degenerate cases.
     virtual void arcTo(float x1, float y1, float x2, float y2, float radius) = 0;
     virtual void rect(float x, float y, float width, float height) = 0;
-    virtual void arc(bool anticlockwise, float x, float y, float radius, float startAngle, float endAngle) = 0;
-    virtual void ellipse(bool anticlockwise, float x, float y, float radiusX, float radiusY, float rotation,
-        float startAngle, float endAngle)
+    virtual void arc(
+        bool anticlockwise, float x, float y, float radius, float startAngle, float endAngle)
+        = 0;
+    virtual void ellipse(bool anticlockwise, float x, float y, float radiusX, float radiusY,
+        float rotation, float startAngle, float endAngle)
         = 0;
     // Points added later go through the matrix first, then the transform.
     virtual void transform(const SkMatrix*);

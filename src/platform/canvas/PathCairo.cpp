@@ -10,14 +10,14 @@ namespace Quendril {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+    constexpr double kTwoPi = 6.283185307179586;
+    constexpr double kPi = 3.141592653589793;
 
-FloatRect rectFromExtents(double x1, double y1, double x2, double y2)
-{
-    return FloatRect { static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1),
-        static_cast<float>(y2 - y1) };
-}
+    FloatRect rectFromExtents(double x1, double y1, double x2, double y2)
+    {
+        return FloatRect { static_cast<float>(x1), static_cast<float>(y1),
+            static_cast<float>(x2 - x1), static_cast<float>(y2 - y1) };
+    }
 
 } // namespace
 
@@ -110,7 +110,8 @@ void PathCairo::addPath(const Path& other)
 bool PathCairo::isPointInPath(float x, float y, int fillRule) const
 {
     cairo_fill_rule_t remembered = cairo_get_fill_rule(m_cairo);
-    cairo_set_fill_rule(m_cairo, fillRule == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(
+        m_cairo, fillRule == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     bool inside = cairo_in_fill(m_cairo, x, y);
     cairo_set_fill_rule(m_cairo, remembered);
     return inside;
@@ -120,9 +121,13 @@ void PathCairo::applyStrokeStyle(const PathStrokeStyle* style) const
 {
     cairo_set_line_width(m_cairo, 2.0 * style->halfLineWidth);
     cairo_set_line_cap(m_cairo,
-        style->lineCap == 1 ? CAIRO_LINE_CAP_ROUND : style->lineCap == 2 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+        style->lineCap == 1       ? CAIRO_LINE_CAP_ROUND
+            : style->lineCap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                  : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(m_cairo,
-        style->lineJoin == 0 ? CAIRO_LINE_JOIN_ROUND : style->lineJoin == 1 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+        style->lineJoin == 0       ? CAIRO_LINE_JOIN_ROUND
+            : style->lineJoin == 1 ? CAIRO_LINE_JOIN_BEVEL
+                                   : CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(m_cairo, style->miterLimit);
 }
 
@@ -154,7 +159,8 @@ void PathCairo::quadraticCurveTo(float cpx, float cpy, float x, float y)
         cairo_get_current_point(m_cairo, &x0, &y0);
     const double a = 1.0 / 3.0;
     const double b = 2.0 / 3.0;
-    cairo_curve_to(m_cairo, a * x0 + b * cpx, a * y0 + b * cpy, a * x + b * cpx, a * y + b * cpy, x, y);
+    cairo_curve_to(
+        m_cairo, a * x0 + b * cpx, a * y0 + b * cpy, a * x + b * cpx, a * y + b * cpy, x, y);
 }
 
 void PathCairo::bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y)
@@ -184,10 +190,12 @@ void PathCairo::arcTo(float x1, float y1, float x2, float y2, float radius)
     if (cosine == 1) {
         // Both legs point the same way: a line far out along the first one.
         float factor = 65535 / l0;
-        cairo_line_to(m_cairo, static_cast<float>(x0 + ux * factor), static_cast<float>(y0 + uy * factor));
+        cairo_line_to(
+            m_cairo, static_cast<float>(x0 + ux * factor), static_cast<float>(y0 + uy * factor));
         return;
     }
-    float tangent = static_cast<float>(radius / std::tan(std::acos(static_cast<double>(cosine)) / 2));
+    float tangent
+        = static_cast<float>(radius / std::tan(std::acos(static_cast<double>(cosine)) / 2));
     float t1x = x1 + ux * (tangent / l0);
     float t1y = y1 + uy * (tangent / l0);
     float nx = uy;
@@ -221,7 +229,8 @@ void PathCairo::rect(float x, float y, float width, float height)
     cairo_rectangle(m_cairo, x, y, width, height);
 }
 
-void PathCairo::arc(bool anticlockwise, float x, float y, float radius, float startAngle, float endAngle)
+void PathCairo::arc(
+    bool anticlockwise, float x, float y, float radius, float startAngle, float endAngle)
 {
     willAddSegment();
     const float twoPi = 6.2831855f;
@@ -247,8 +256,8 @@ void PathCairo::arc(bool anticlockwise, float x, float y, float radius, float st
         cairo_arc(m_cairo, x, y, radius, startAngle, endAngle);
 }
 
-void PathCairo::ellipse(bool anticlockwise, float x, float y, float radiusX, float radiusY, float rotation,
-    float startAngle, float endAngle)
+void PathCairo::ellipse(bool anticlockwise, float x, float y, float radiusX, float radiusY,
+    float rotation, float startAngle, float endAngle)
 {
     willAddSegment();
     cairo_save(m_cairo);

@@ -28,9 +28,10 @@ public:
     void bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y) override;
     void arcTo(float x1, float y1, float x2, float y2, float radius) override;
     void rect(float x, float y, float width, float height) override;
-    void arc(bool anticlockwise, float x, float y, float radius, float startAngle, float endAngle) override;
-    void ellipse(bool anticlockwise, float x, float y, float radiusX, float radiusY, float rotation, float startAngle,
+    void arc(bool anticlockwise, float x, float y, float radius, float startAngle,
         float endAngle) override;
+    void ellipse(bool anticlockwise, float x, float y, float radiusX, float radiusY, float rotation,
+        float startAngle, float endAngle) override;
     void transform(const SkMatrix*) override;
     void setTransform(const SkMatrix*) override;
     void translate(float dx, float dy) override;

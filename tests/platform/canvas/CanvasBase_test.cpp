@@ -45,16 +45,24 @@ public:
     void setLineDashOffset(double) override { }
     void clearRect(const FloatRect&) override { }
     void fillRectWithGradient(const FloatRect&, NativeGradient*) override { }
-    void fillRectWithEllipticalGradient(const FloatRect&, const GradientDescription&, NativeGradient*) override { }
+    void fillRectWithEllipticalGradient(
+        const FloatRect&, const GradientDescription&, NativeGradient*) override
+    {
+    }
     void mapPoint(LayoutPoint&) const override { }
     void fillRectWithoutShadow(const FloatRect& rect) override { fills.push_back(rect); }
     void strokeRectWithoutShadow(const FloatRect&) override { }
     void fillPathWithoutShadow(Path*) override { }
     void strokePathWithoutShadow(Path*) override { }
     void drawImageWithoutShadow(NativeImageData*, const FloatRect&, ImageFilterQuality) override { }
-    void drawImagePieceWithoutShadow(NativeImageData*, const FloatRect&, const FloatRect&, const ImageDrawParams&,
-        ImageFilterQuality) override { }
-    void drawImageTiled(NativeImageData*, const FloatRect&, bool, bool, ImageFilterQuality, float, float) override { }
+    void drawImagePieceWithoutShadow(NativeImageData*, const FloatRect&, const FloatRect&,
+        const ImageDrawParams&, ImageFilterQuality) override
+    {
+    }
+    void drawImageTiled(
+        NativeImageData*, const FloatRect&, bool, bool, ImageFilterQuality, float, float) override
+    {
+    }
 
     std::vector<FloatRect> clips;
     std::vector<FloatRect> fills;
@@ -77,8 +85,8 @@ TEST_F(CanvasBaseTest, LayoutRectClipOfTheBaseBodyDividesBy64)
     EXPECT_EQ(canvas.clips[0].width, 10);
     EXPECT_EQ(canvas.clips[0].height, 5);
     // Whole pixels for the LayoutRect form of fillRect.
-    canvas.fillRect(LayoutRect { LayoutUnit::fromRaw(100), LayoutUnit::fromRaw(-100), LayoutUnit::fromRaw(127),
-        LayoutUnit::fromRaw(63) });
+    canvas.fillRect(LayoutRect { LayoutUnit::fromRaw(100), LayoutUnit::fromRaw(-100),
+        LayoutUnit::fromRaw(127), LayoutUnit::fromRaw(63) });
     ASSERT_EQ(canvas.fills.size(), 1u);
     EXPECT_EQ(canvas.fills[0].x, 1);
     EXPECT_EQ(canvas.fills[0].y, -1);
@@ -108,7 +116,8 @@ TEST_F(CanvasBaseTest, MissingOperationsLogAndDoNothing)
         auto lines = capture.lines();
         ASSERT_EQ(lines.size(), 1u) << c.name;
         EXPECT_EQ(lines[0].priority, 5);
-        EXPECT_NE(lines[0].message.find(std::string("Unsupported CanvasPath function: ") + c.name), std::string::npos)
+        EXPECT_NE(lines[0].message.find(std::string("Unsupported CanvasPath function: ") + c.name),
+            std::string::npos)
             << lines[0].message;
     }
     VexaTest::LogCapture capture;
@@ -132,7 +141,8 @@ TEST_F(CanvasBaseTest, BaseStackWithoutBackEnd)
 TEST_F(CanvasBaseTest, StatesAndPaintsSurviveCollections)
 {
     std::vector<uint32_t> pixels(4 * 4, 0);
-    CanvasCairo* canvas = CanvasCairo::createForBuffer(reinterpret_cast<uint8_t*>(pixels.data()), 4, 4, 16, 1);
+    CanvasCairo* canvas
+        = CanvasCairo::createForBuffer(reinterpret_cast<uint8_t*>(pixels.data()), 4, 4, 16, 1);
     canvas->setFillColor(Color::rgba(255, 0, 0, 255));
     canvas->setLineDash({ 1, 2 });
     for (int i = 0; i < 5; ++i) {
@@ -161,7 +171,8 @@ TEST_F(CanvasBaseTest, BufferedImages)
     EXPECT_EQ(image->bufferSize(), 24u);
     ASSERT_NE(image->unwrap(), nullptr);
     image->clearPixels();
-    EXPECT_TRUE(std::all_of(image->data(), image->data() + 24, [](uint8_t byte) { return byte == 0; }));
+    EXPECT_TRUE(
+        std::all_of(image->data(), image->data() + 24, [](uint8_t byte) { return byte == 0; }));
     auto& list = nativeImageDataList();
     EXPECT_NE(std::find(list.begin(), list.end(), image), list.end());
 

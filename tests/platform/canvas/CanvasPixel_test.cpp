@@ -30,7 +30,8 @@ NativeImageData* checkerImage()
 
 CanvasPaintStyle* gradientStyle(std::shared_ptr<NativeGradient> gradient)
 {
-    return CanvasPaintStyle::fromStyleValue(CanvasPaintStyle::SubKindGradient, CanvasPaintSource::create(gradient));
+    return CanvasPaintStyle::fromStyleValue(
+        CanvasPaintStyle::SubKindGradient, CanvasPaintSource::create(gradient));
 }
 
 void strokesAndFills(Canvas& canvas)
@@ -87,7 +88,8 @@ void gradients(Canvas& canvas)
     description->r1 = 22;
     description->ellipseWidth = 44;
     description->ellipseHeight = 22;
-    description->stops = { { Color::rgba(255, 255, 0, 255), 0 }, { Color::rgba(0, 128, 0, 128), 1 } };
+    description->stops
+        = { { Color::rgba(255, 255, 0, 255), 0 }, { Color::rgba(0, 128, 0, 128), 1 } };
     GradientDescription shape = *description;
     auto radial = NativeGradient::initialize(std::move(description));
     canvas.fillRectWithEllipticalGradient(FloatRect { 0, 20, 48, 28 }, shape, radial.get());
@@ -106,14 +108,15 @@ void images(Canvas& canvas)
     canvas.restore();
     canvas.drawImageTiled(image, FloatRect { 20, 14, 28, 6 }, true, false, FilterNearest, 4, 4);
     ImageDrawParams round { 1, 1, 2, 0 };
-    canvas.drawImagePiece(image, FloatRect { 0, 0, 4, 2 }, FloatRect { 0, 24, 18, 8 }, round, FilterNearest);
+    canvas.drawImagePiece(
+        image, FloatRect { 0, 0, 4, 2 }, FloatRect { 0, 24, 18, 8 }, round, FilterNearest);
     canvas.save();
     canvas.setGlobalAlpha(0.5f);
     canvas.drawImage(image, FloatRect { 24, 24, 20, 20 }, FilterNearest);
     canvas.restore();
     auto pattern = NativePattern::create(image, true, false);
-    canvas.setFillStyle(
-        CanvasPaintStyle::fromStyleValue(CanvasPaintStyle::SubKindPattern, CanvasPaintSource::create(pattern)));
+    canvas.setFillStyle(CanvasPaintStyle::fromStyleValue(
+        CanvasPaintStyle::SubKindPattern, CanvasPaintSource::create(pattern)));
     // A pattern repeated along x only paints the band of its first row.
     canvas.translate(0.0, 38.0);
     canvas.fillRect(FloatRect { 0, 0, 20, 10 });
@@ -177,7 +180,8 @@ class CanvasPixelTest : public ::testing::TestWithParam<Scene> { };
 TEST_P(CanvasPixelTest, MatchesExpectedImage)
 {
     const Scene& scene = GetParam();
-    VexaTest::TestCanvas test(static_cast<int32_t>(48 * scene.scale), static_cast<int32_t>(48 * scene.scale), scene.scale);
+    VexaTest::TestCanvas test(static_cast<int32_t>(48 * scene.scale),
+        static_cast<int32_t>(48 * scene.scale), scene.scale);
     ASSERT_TRUE(test.canvas);
     scene.draw(*test.canvas);
     test.finish();
@@ -185,8 +189,9 @@ TEST_P(CanvasPixelTest, MatchesExpectedImage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CanvasPixelTest,
-    ::testing::Values(Scene { "strokes-and-fills", 1, strokesAndFills }, Scene { "gradients", 1, gradients },
-        Scene { "images", 1, images }, Scene { "layers-and-compositing", 1, layersAndCompositing },
+    ::testing::Values(Scene { "strokes-and-fills", 1, strokesAndFills },
+        Scene { "gradients", 1, gradients }, Scene { "images", 1, images },
+        Scene { "layers-and-compositing", 1, layersAndCompositing },
         Scene { "transforms-and-clips", 1, transformsAndClips },
         Scene { "strokes-and-fills-scale-2", 2, strokesAndFills }),
     [](const ::testing::TestParamInfo<Scene>& info) {

@@ -64,7 +64,9 @@ TEST_F(CanvasSurfaceTest, AttachingTheSameSizeKeepsThePixels)
     EXPECT_TRUE(surface->attachNativeBuffer(5, 4, 0));
     EXPECT_EQ(static_cast<uint8_t*>(surface->mapBuffer(0, 0, 5, 4).pixels)[5], 0);
     surface->detachNativeBuffer();
-    EXPECT_EQ(surface->width() + surface->height() + surface->pixelWidth() + surface->pixelHeight() + surface->stride(), 0u);
+    EXPECT_EQ(surface->width() + surface->height() + surface->pixelWidth() + surface->pixelHeight()
+            + surface->stride(),
+        0u);
     uint64_t before = totalAllocatedCanvasSurfaceSize();
     EXPECT_FALSE(surface->attachNativeBuffer(0, 0, 0));
     EXPECT_EQ(totalAllocatedCanvasSurfaceSize(), before);

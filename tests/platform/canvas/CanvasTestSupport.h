@@ -44,8 +44,9 @@ struct TestCanvas {
     {
         if (canvas)
             canvas->flush();
-        std::vector<uint8_t> png = Quendril::encodePNG(reinterpret_cast<const uint8_t*>(pixels.data()), width,
-            height, Quendril::PixelOrderBGRA);
+        std::vector<uint8_t> png
+            = Quendril::encodePNG(reinterpret_cast<const uint8_t*>(pixels.data()), width, height,
+                Quendril::PixelOrderBGRA);
         RGBAImage image;
         decodePNG(png.data(), png.size(), image);
         return image;

@@ -123,7 +123,8 @@ TEST(CanvasTest, GlobalAlphaAndLayerOpacityAreClamped)
         test.canvas->setGlobalAlpha(c.given);
         EXPECT_EQ(test.canvas->globalAlpha(), c.stored) << c.given;
         test.canvas->beginLayer(FloatRect { 0, 0, 4, 4 }, c.given + 0.5f);
-        EXPECT_EQ(test.canvas->currentState().layerOpacity, std::isnan(c.given) ? 0 : std::min(1.0f, std::max(0.0f, c.given + 0.5f)));
+        EXPECT_EQ(test.canvas->currentState().layerOpacity,
+            std::isnan(c.given) ? 0 : std::min(1.0f, std::max(0.0f, c.given + 0.5f)));
         test.canvas->endLayer();
     }
     EXPECT_EQ(test.canvas->stateDepth(), 1u);
@@ -139,8 +140,8 @@ TEST(CanvasTest, InvalidPaintStylesAreIgnored)
     canvas.setStrokeStyle(new CanvasPaintStyle);
     EXPECT_EQ(canvas.fillStyle(), before);
     EXPECT_FALSE(canvas.paintDirty());
-    auto* gradient = CanvasPaintStyle::fromStyleValue(
-        CanvasPaintStyle::SubKindGradient, CanvasPaintSource::create(NativeGradient::createLinear(0, 0, 4, 0)));
+    auto* gradient = CanvasPaintStyle::fromStyleValue(CanvasPaintStyle::SubKindGradient,
+        CanvasPaintSource::create(NativeGradient::createLinear(0, 0, 4, 0)));
     EXPECT_TRUE(gradient->isValid());
     canvas.setFillStyle(gradient);
     EXPECT_EQ(canvas.fillStyle(), gradient);
@@ -189,22 +190,31 @@ TEST(CanvasTest, LayoutRectClipSnapsToBufferPixels)
         LayoutRect rect;
         LayoutRect used;
     } cases[] = {
-        { 1, { LayoutUnit::fromRaw(-64), LayoutUnit::fromRaw(-64), LayoutUnit::fromRaw(640), LayoutUnit::fromRaw(640) },
+        { 1,
+            { LayoutUnit::fromRaw(-64), LayoutUnit::fromRaw(-64), LayoutUnit::fromRaw(640),
+                LayoutUnit::fromRaw(640) },
             { LayoutUnit(), LayoutUnit(), LayoutUnit::fromInt(8), LayoutUnit::fromInt(8) } },
         // Fractions grow to whole pixels; the device scale applies.
-        { 2, { LayoutUnit::fromRaw(32), LayoutUnit::fromRaw(64), LayoutUnit::fromRaw(64), LayoutUnit::fromRaw(32) },
-            { LayoutUnit::fromInt(1), LayoutUnit::fromInt(2), LayoutUnit::fromInt(2), LayoutUnit::fromInt(1) } },
-        { 1, { LayoutUnit::fromInt(2), LayoutUnit::fromInt(2), LayoutUnit(), LayoutUnit::fromInt(3) }, LayoutRect() },
+        { 2,
+            { LayoutUnit::fromRaw(32), LayoutUnit::fromRaw(64), LayoutUnit::fromRaw(64),
+                LayoutUnit::fromRaw(32) },
+            { LayoutUnit::fromInt(1), LayoutUnit::fromInt(2), LayoutUnit::fromInt(2),
+                LayoutUnit::fromInt(1) } },
+        { 1,
+            { LayoutUnit::fromInt(2), LayoutUnit::fromInt(2), LayoutUnit(),
+                LayoutUnit::fromInt(3) },
+            LayoutRect() },
         // Saturated edges stay inside the buffer.
-        { 1, { LayoutUnit::fromRaw(LayoutUnit::kMax - 10), LayoutUnit(), LayoutUnit::fromRaw(LayoutUnit::kMax),
-                 LayoutUnit::fromInt(1) },
+        { 1,
+            { LayoutUnit::fromRaw(LayoutUnit::kMax - 10), LayoutUnit(),
+                LayoutUnit::fromRaw(LayoutUnit::kMax), LayoutUnit::fromInt(1) },
             { LayoutUnit::fromInt(8), LayoutUnit(), LayoutUnit(), LayoutUnit::fromInt(1) } },
     };
     for (const Case& c : cases) {
         TestCanvas test(8, 8, c.scale);
         LayoutRect used = test.canvas->clipRect(c.rect);
-        EXPECT_EQ(used, c.used) << used.x.raw() << " " << used.y.raw() << " " << used.width.raw() << " "
-                                << used.height.raw();
+        EXPECT_EQ(used, c.used) << used.x.raw() << " " << used.y.raw() << " " << used.width.raw()
+                                << " " << used.height.raw();
         test.canvas->clear(Color::rgba(0, 0, 255, 255));
         size_t inside = 0;
         for (uint32_t pixel : test.pixels)
@@ -367,7 +377,8 @@ TEST(CanvasTest, DrawingACanvasOntoItselfReadsACopy)
     EXPECT_FALSE(self->drawsItself());
     EXPECT_EQ(self->bufferSize(), 16u);
     // Each destination pixel reads the pixel to its left as it was before.
-    canvas.drawImagePiece(self, FloatRect { 0, 0, 3, 1 }, FloatRect { 1, 0, 3, 1 }, ImageDrawParams(), FilterNearest);
+    canvas.drawImagePiece(
+        self, FloatRect { 0, 0, 3, 1 }, FloatRect { 1, 0, 3, 1 }, ImageDrawParams(), FilterNearest);
     EXPECT_EQ(test.at(1, 0), kOpaqueRed);
     EXPECT_EQ(test.at(2, 0), 0u);
 }
@@ -377,7 +388,8 @@ TEST(CanvasTest, PatternOfACanvasIsASnapshot)
     TestCanvas source(2, 2);
     source.canvas->setFillColor(Color::rgba(255, 0, 0, 255));
     source.canvas->fillRect(FloatRect { 0, 0, 2, 2 });
-    auto pattern = NativePattern::create(CanvasAttachableNativeImageCairo::create(source.canvas), true, true);
+    auto pattern = NativePattern::create(
+        CanvasAttachableNativeImageCairo::create(source.canvas), true, true);
     source.canvas->clear(Color::rgba(0, 0, 255, 255));
 
     TestCanvas target(4, 4);
@@ -397,7 +409,8 @@ TEST(CanvasTest, GradientZeroSize)
     description->stops = { { Color::rgba(255, 0, 0, 255), 0 }, { Color::rgba(0, 0, 255, 255), 1 } };
     auto radial = NativeGradient::initialize(std::move(description));
     int stops = 0;
-    cairo_pattern_get_color_stop_count(static_cast<NativeGradientCairo*>(radial.get())->pattern(), &stops);
+    cairo_pattern_get_color_stop_count(
+        static_cast<NativeGradientCairo*>(radial.get())->pattern(), &stops);
     EXPECT_EQ(stops, 2);
     EXPECT_FALSE(radial->isZeroSize());
     EXPECT_TRUE(NativeGradient::createRadial(10, 10, 5, 10, 10, 5)->isZeroSize());

@@ -54,7 +54,8 @@ TEST(ImageEncoderTest, PNGHoldsStraightColour)
         ASSERT_TRUE(VexaTest::decodePNG(file.data(), file.size(), image));
         ASSERT_EQ(image.width, 1u);
         for (int channel = 0; channel < 4; ++channel)
-            EXPECT_EQ(image.pixels[channel], c.decoded[channel]) << int(c.pixel[0]) << " channel " << channel;
+            EXPECT_EQ(image.pixels[channel], c.decoded[channel])
+                << int(c.pixel[0]) << " channel " << channel;
         EXPECT_EQ(encodePNG(c.pixel, 1, 1, c.order), file);
     }
 }

@@ -102,7 +102,8 @@ TEST_F(PathCairoTest, ArcsOfMoreThanATurn)
         path->clear();
         path->arc(c.anticlockwise, 0, 0, 10, c.start, c.end);
         std::string segments = shape();
-        EXPECT_EQ(std::count(segments.begin(), segments.end(), 'M'), static_cast<long>(c.subpaths)) << segments;
+        EXPECT_EQ(std::count(segments.begin(), segments.end(), 'M'), static_cast<long>(c.subpaths))
+            << segments;
         // No line joins the circle to the end point.
         EXPECT_EQ(segments.find("CL"), std::string::npos) << segments;
         float x, y;

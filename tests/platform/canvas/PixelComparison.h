@@ -24,11 +24,10 @@ struct RGBAImage {
     std::vector<uint8_t> pixels;
 };
 
-inline bool decodePNG(const void* data, size_t size, RGBAImage& image)
+// Finishes a read begun from memory or a file as straight RGBA.
+inline bool finishPNGRead(png_image& reader, bool begun, RGBAImage& image)
 {
-    png_image reader {};
-    reader.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&reader, data, size))
+    if (!begun)
         return false;
     reader.format = PNG_FORMAT_RGBA;
     image.width = reader.width;
@@ -39,19 +38,18 @@ inline bool decodePNG(const void* data, size_t size, RGBAImage& image)
     return ok;
 }
 
+inline bool decodePNG(const void* data, size_t size, RGBAImage& image)
+{
+    png_image reader {};
+    reader.version = PNG_IMAGE_VERSION;
+    return finishPNGRead(reader, png_image_begin_read_from_memory(&reader, data, size), image);
+}
+
 inline bool readPNGFile(const std::string& path, RGBAImage& image)
 {
     png_image reader {};
     reader.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&reader, path.c_str()))
-        return false;
-    reader.format = PNG_FORMAT_RGBA;
-    image.width = reader.width;
-    image.height = reader.height;
-    image.pixels.assign(PNG_IMAGE_SIZE(reader), 0);
-    bool ok = png_image_finish_read(&reader, nullptr, image.pixels.data(), 0, nullptr);
-    png_image_free(&reader);
-    return ok;
+    return finishPNGRead(reader, png_image_begin_read_from_file(&reader, path.c_str()), image);
 }
 
 inline bool writePNGFile(const std::string& path, const RGBAImage& image)
@@ -64,7 +62,8 @@ inline bool writePNGFile(const std::string& path, const RGBAImage& image)
     return png_image_write_to_file(&writer, path.c_str(), 0, image.pixels.data(), 0, nullptr);
 }
 
-inline ::testing::AssertionResult matchesExpectedImage(const std::string& name, const RGBAImage& actual, int tolerance)
+inline ::testing::AssertionResult matchesExpectedImage(
+    const std::string& name, const RGBAImage& actual, int tolerance)
 {
     std::string expectedPath = std::string(VEXA_CANVAS_EXPECTED_DIR) + "/" + name + ".png";
     const char* update = getenv("VEXA_UPDATE_EXPECTED_IMAGES");
@@ -77,15 +76,17 @@ inline ::testing::AssertionResult matchesExpectedImage(const std::string& name, 
     if (!readPNGFile(expectedPath, expected))
         return ::testing::AssertionFailure() << "no expected image " << expectedPath;
     if (expected.width != actual.width || expected.height != actual.height) {
-        return ::testing::AssertionFailure() << name << ": size " << actual.width << "x" << actual.height
-                                             << ", expected " << expected.width << "x" << expected.height;
+        return ::testing::AssertionFailure()
+            << name << ": size " << actual.width << "x" << actual.height << ", expected "
+            << expected.width << "x" << expected.height;
     }
     RGBAImage difference = expected;
     size_t wrongPixels = 0;
     for (size_t i = 0; i < actual.pixels.size(); i += 4) {
         bool wrong = false;
         for (size_t channel = 0; channel < 4; ++channel)
-            wrong |= std::abs(int(actual.pixels[i + channel]) - int(expected.pixels[i + channel])) > tolerance;
+            wrong |= std::abs(int(actual.pixels[i + channel]) - int(expected.pixels[i + channel]))
+                > tolerance;
         if (wrong) {
             ++wrongPixels;
             difference.pixels[i] = 255;
@@ -102,9 +103,9 @@ inline ::testing::AssertionResult matchesExpectedImage(const std::string& name, 
     std::string base = std::string(VEXA_CANVAS_FAILURE_DIR) + "/" + name;
     writePNGFile(base + ".actual.png", actual);
     writePNGFile(base + ".difference.png", difference);
-    return ::testing::AssertionFailure() << name << ": " << wrongPixels << " pixels differ by more than "
-                                         << tolerance << "; see " << base << ".actual.png and " << base
-                                         << ".difference.png";
+    return ::testing::AssertionFailure()
+        << name << ": " << wrongPixels << " pixels differ by more than " << tolerance << "; see "
+        << base << ".actual.png and " << base << ".difference.png";
 }
 
 } // namespace VexaTest

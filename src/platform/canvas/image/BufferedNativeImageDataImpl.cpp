@@ -31,9 +31,11 @@ BufferedNativeImageDataImpl* BufferedNativeImageDataImpl::create(size_t width, s
 BufferedNativeImageDataImpl::BufferedNativeImageDataImpl(size_t width, size_t height)
 {
     nativeImageDataList().push_back(this);
-    GC_register_finalizer_no_order(this, &BufferedNativeImageDataImpl::finalize, nullptr, nullptr, nullptr);
+    GC_register_finalizer_no_order(
+        this, &BufferedNativeImageDataImpl::finalize, nullptr, nullptr, nullptr);
     size_t bytes = 0;
-    bool fits = !__builtin_mul_overflow(width, height, &bytes) && !__builtin_mul_overflow(bytes, 4, &bytes);
+    bool fits = !__builtin_mul_overflow(width, height, &bytes)
+        && !__builtin_mul_overflow(bytes, 4, &bytes);
     RELEASE_ASSERT(fits);
     m_pixels = static_cast<uint8_t*>(malloc(std::max<size_t>(bytes, 1)));
     RELEASE_ASSERT(m_pixels);
@@ -41,8 +43,8 @@ BufferedNativeImageDataImpl::BufferedNativeImageDataImpl(size_t width, size_t he
     m_stride = width * 4;
     m_height = height;
     if (width && height) {
-        m_surface = cairo_image_surface_create_for_data(m_pixels, CAIRO_FORMAT_ARGB32, static_cast<int>(width),
-            static_cast<int>(height), static_cast<int>(m_stride));
+        m_surface = cairo_image_surface_create_for_data(m_pixels, CAIRO_FORMAT_ARGB32,
+            static_cast<int>(width), static_cast<int>(height), static_cast<int>(m_stride));
         if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
             // Larger than cairo handles: the pixels stay usable without it.
             cairo_surface_destroy(m_surface);

@@ -12,91 +12,92 @@ namespace Quendril {
 
 namespace {
 
-// One row of premultiplied pixels in the given order as straight RGBA.
-void unpremultiplyRow(const uint8_t* source, uint8_t* destination, uint32_t width, int order)
-{
-    int redIndex = order == PixelOrderRGBA ? 0 : 2;
-    int blueIndex = 2 - redIndex;
-    for (uint32_t x = 0; x < width; ++x, source += 4, destination += 4) {
-        uint32_t alpha = source[3];
-        uint8_t red = source[redIndex];
-        uint8_t green = source[1];
-        uint8_t blue = source[blueIndex];
-        if (alpha != 255) {
-            auto straight = [alpha](uint8_t channel) -> uint8_t {
-                if (!alpha)
-                    return 0;
-                uint32_t value = (channel * 255u + alpha / 2) / alpha;
-                return value > 255 ? 255 : static_cast<uint8_t>(value);
-            };
-            red = straight(red);
-            green = straight(green);
-            blue = straight(blue);
-        }
-        destination[0] = red;
-        destination[1] = green;
-        destination[2] = blue;
-        destination[3] = static_cast<uint8_t>(alpha);
-    }
-}
-
-void appendPNGData(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* output = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    output->insert(output->end(), data, data + length);
-}
-
-struct JPEGErrorManager {
-    jpeg_error_mgr base;
-    jmp_buf jump;
-};
-
-// libjpeg's own error exit ends the process: leave the encoding instead.
-[[noreturn]] void leaveJPEGEncoding(j_common_ptr info)
-{
-    longjmp(reinterpret_cast<JPEGErrorManager*>(info->err)->jump, 1);
-}
-
-void silenceJPEGMessage(j_common_ptr) { }
-
-// Collects the compressed bytes in a vector, a block at a time.
-struct JPEGVectorDestination {
-    jpeg_destination_mgr base;
-    std::vector<uint8_t>* output;
-    JOCTET block[16384];
-
-    static JPEGVectorDestination* of(j_compress_ptr info)
+    // One row of premultiplied pixels in the given order as straight RGBA.
+    void unpremultiplyRow(const uint8_t* source, uint8_t* destination, uint32_t width, int order)
     {
-        return reinterpret_cast<JPEGVectorDestination*>(info->dest);
-    }
-    static void start(j_compress_ptr info)
-    {
-        JPEGVectorDestination* destination = of(info);
-        destination->base.next_output_byte = destination->block;
-        destination->base.free_in_buffer = sizeof(destination->block);
-    }
-    static void append(j_compress_ptr info, size_t length)
-    {
-        JPEGVectorDestination* destination = of(info);
-        try {
-            destination->output->insert(destination->output->end(), destination->block, destination->block + length);
-        } catch (...) {
-            // No exception may cross libjpeg: fail the encoding instead.
-            info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+        int redIndex = order == PixelOrderRGBA ? 0 : 2;
+        int blueIndex = 2 - redIndex;
+        for (uint32_t x = 0; x < width; ++x, source += 4, destination += 4) {
+            uint32_t alpha = source[3];
+            uint8_t red = source[redIndex];
+            uint8_t green = source[1];
+            uint8_t blue = source[blueIndex];
+            if (alpha != 255) {
+                auto straight = [alpha](uint8_t channel) -> uint8_t {
+                    if (!alpha)
+                        return 0;
+                    uint32_t value = (channel * 255u + alpha / 2) / alpha;
+                    return value > 255 ? 255 : static_cast<uint8_t>(value);
+                };
+                red = straight(red);
+                green = straight(green);
+                blue = straight(blue);
+            }
+            destination[0] = red;
+            destination[1] = green;
+            destination[2] = blue;
+            destination[3] = static_cast<uint8_t>(alpha);
         }
     }
-    static boolean drain(j_compress_ptr info)
+
+    void appendPNGData(png_structp png, png_bytep data, png_size_t length)
     {
-        append(info, sizeof(of(info)->block));
-        start(info);
-        return TRUE;
+        auto* output = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+        output->insert(output->end(), data, data + length);
     }
-    static void finish(j_compress_ptr info)
+
+    struct JPEGErrorManager {
+        jpeg_error_mgr base;
+        jmp_buf jump;
+    };
+
+    // libjpeg's own error exit ends the process: leave the encoding instead.
+    [[noreturn]] void leaveJPEGEncoding(j_common_ptr info)
     {
-        JPEGVectorDestination* destination = of(info);
-        append(info, sizeof(destination->block) - destination->base.free_in_buffer);
+        longjmp(reinterpret_cast<JPEGErrorManager*>(info->err)->jump, 1);
     }
-};
+
+    void silenceJPEGMessage(j_common_ptr) { }
+
+    // Collects the compressed bytes in a vector, a block at a time.
+    struct JPEGVectorDestination {
+        jpeg_destination_mgr base;
+        std::vector<uint8_t>* output;
+        JOCTET block[16384];
+
+        static JPEGVectorDestination* of(j_compress_ptr info)
+        {
+            return reinterpret_cast<JPEGVectorDestination*>(info->dest);
+        }
+        static void start(j_compress_ptr info)
+        {
+            JPEGVectorDestination* destination = of(info);
+            destination->base.next_output_byte = destination->block;
+            destination->base.free_in_buffer = sizeof(destination->block);
+        }
+        static void append(j_compress_ptr info, size_t length)
+        {
+            JPEGVectorDestination* destination = of(info);
+            try {
+                destination->output->insert(
+                    destination->output->end(), destination->block, destination->block + length);
+            } catch (...) {
+                // No exception may cross libjpeg: fail the encoding instead.
+                info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+            }
+        }
+        static boolean drain(j_compress_ptr info)
+        {
+            append(info, sizeof(of(info)->block));
+            start(info);
+            return TRUE;
+        }
+        static void finish(j_compress_ptr info)
+        {
+            JPEGVectorDestination* destination = of(info);
+            append(info, sizeof(destination->block) - destination->base.free_in_buffer);
+        }
+    };
 
 } // namespace
 
