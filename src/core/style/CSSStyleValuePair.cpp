@@ -203,9 +203,13 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
         return quoted("", pair, "");
     case kIdentifier:
     case kPlainString:
-    case kAttr:
     case kVariableReference:
         return payloadString(pair);
+    case kAttr: {
+        // The attribute name, written back as the function it was read from.
+        String* name = payloadString(pair);
+        return String::fromUTF8("attr(" + (name ? name->toUTF8String() : std::string()) + ")");
+    }
     case kUrl:
         return quoted("url(", pair, ")");
     case kPath:
@@ -305,9 +309,11 @@ bool CSSStyleValuePair::valueEquals(const CSSStyleValuePair& a, const CSSStyleVa
     case kVariableReference:
         return sameString(payloadString(a), payloadString(b));
     case kIdentifier:
-    case kCounter:
-        // Interned names and counter records: identity.
+        // Interned names: identity.
         return a.value == b.value;
+    case kCounter:
+        // Two records read from one text hold the same interned names.
+        return payloadObject<CSSCounterValue>(a)->equals(*payloadObject<CSSCounterValue>(b));
     case kFilterFunction:
         return payloadObject<CSSFilterFunctionValue>(a)->equals(*payloadObject<CSSFilterFunctionValue>(b));
     case kCalc:

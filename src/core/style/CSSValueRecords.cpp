@@ -26,6 +26,15 @@ CSSCounterValue* CSSCounterValue::create(String* name, String* separator, String
     return new (memory) CSSCounterValue { name, separator, static_cast<uint8_t>(style ? 1 : 0), style };
 }
 
+bool CSSCounterValue::equals(const CSSCounterValue& other) const
+{
+    if (name != other.name || hasStyle != other.hasStyle || (hasStyle && style != other.style))
+        return false;
+    if (!separator || !other.separator)
+        return separator == other.separator;
+    return separator->equals(other.separator);
+}
+
 String* CSSCounterValue::toString() const
 {
     std::string text = separator ? "counters(" : "counter(";

@@ -30,6 +30,8 @@ struct CSSCounterValue {
     static CSSCounterValue* create(String* name, String* separator, String* style);
     // counter(name[, style]) or counters(name, "separator"[, style]).
     String* toString() const;
+    // Same interned name and style, same separator text.
+    bool equals(const CSSCounterValue& other) const;
 };
 
 // text-overflow keeps a tagged word: 1 clip, 3 ellipsis, or (even) a string

@@ -41,23 +41,37 @@ String* GridTemplateAreas::toString() const
 {
     if (m_areas.empty())
         return String::emptyString;
+    // The covered cells in row and column order, from one pass over the
+    // rectangles (the names stay alive in the map); uncovered cells write
+    // nothing. Ragged rows make the bounding grid far larger than the cells,
+    // so only the cells are listed.
+    struct Cell {
+        uint64_t row;
+        uint64_t column;
+        const String* name;
+    };
+    std::vector<Cell> cells;
+    for (const auto& area : m_areas) {
+        for (const GridAreaRect& rect : area.second) {
+            for (uint64_t row = rect.rowStart; row < rect.rowEnd; ++row) {
+                for (uint64_t column = rect.colStart; column < rect.colEnd; ++column)
+                    cells.push_back({ row, column, area.first });
+            }
+        }
+    }
+    std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
     std::string text;
+    size_t next = 0;
     for (uint64_t row = 1; row < m_maxRowEnd; ++row) {
         if (row > 1)
             text += ' ';
         text += '"';
-        bool first = true;
-        for (uint64_t column = 1; column < m_maxColEnd; ++column) {
-            for (const auto& area : m_areas) {
-                bool covered = std::any_of(area.second.begin(), area.second.end(),
-                    [&](const GridAreaRect& rect) { return rect.covers(row, column); });
-                if (!covered)
-                    continue;
-                if (!first)
-                    text += ' ';
-                text += area.first->toUTF8String();
-                first = false;
-            }
+        for (bool first = true; next < cells.size() && cells[next].row == row; ++next, first = false) {
+            if (!first)
+                text += ' ';
+            text += cells[next].name->toUTF8String();
         }
         text += '"';
     }
@@ -116,6 +130,22 @@ String* GridTrackSize::toString() const
         return String::fromASCII("min-content");
     case MaxContent:
         return String::fromASCII("max-content");
+    case FixedRepeat:
+    case AutoRepeat: {
+        // repeat(count, tracks) or repeat(auto-fit | auto-fill, tracks).
+        auto* repeat = static_cast<const GridTrackSizeRepeat*>(this);
+        std::string text = "repeat(";
+        if (m_kind == FixedRepeat)
+            text += std::to_string(static_cast<const GridTrackSizeFixedRepeat*>(this)->count());
+        else
+            text += static_cast<const GridTrackSizeAutoRepeat*>(this)->fillMode() == GridTrackSizeAutoRepeat::AutoFit ? "auto-fit" : "auto-fill";
+        text += ',';
+        for (GridTrackSize* track : repeat->tracks()) {
+            text += ' ';
+            text += track->toString()->toUTF8String();
+        }
+        return String::fromUTF8(text + ")");
+    }
     default:
         return String::emptyString;
     }
@@ -133,7 +163,24 @@ bool GridTrackSize::equals(const GridTrackSize* other) const
         auto* b = static_cast<const GridTrackSizeMinMax*>(other);
         return a->min().equals(b->min()) && a->max().equals(b->max());
     }
-    return false;
+    if (m_kind == MinContent || m_kind == MaxContent)
+        return true;
+    // Repeats: the same count or fill mode and equal tracks.
+    auto* a = static_cast<const GridTrackSizeRepeat*>(this);
+    auto* b = static_cast<const GridTrackSizeRepeat*>(other);
+    if (m_kind == FixedRepeat
+        && static_cast<const GridTrackSizeFixedRepeat*>(a)->count() != static_cast<const GridTrackSizeFixedRepeat*>(b)->count())
+        return false;
+    if (m_kind == AutoRepeat
+        && static_cast<const GridTrackSizeAutoRepeat*>(a)->fillMode() != static_cast<const GridTrackSizeAutoRepeat*>(b)->fillMode())
+        return false;
+    if (a->tracks().size() != b->tracks().size())
+        return false;
+    for (size_t i = 0; i < a->tracks().size(); ++i) {
+        if (!a->tracks()[i]->equals(b->tracks()[i]))
+            return false;
+    }
+    return true;
 }
 
 GridTrackSizeRepeat::GridTrackSizeRepeat(int32_t kind, const GridTrackSizeVector& tracks)

@@ -113,10 +113,10 @@ public:
     int32_t kind() const { return m_kind; }
 
     virtual void convertFontRelativeToFixed(const FontRelativeConversion&) { }
-    // "100.0px", "minmax(100.0px, 1.0fr)", "min-content"; repeats give "".
+    // "100.0px", "minmax(100.0px, 1.0fr)", "min-content", "repeat(2, 1.0fr)".
     String* toString() const;
-    // Lengths and minmax by their breadths; every other kind is unequal, so
-    // a style holding one always counts as changed.
+    // Lengths and minmax by their breadths, min-content and max-content by
+    // kind, repeats by count or fill mode and their tracks.
     bool equals(const GridTrackSize* other) const;
 
 protected:

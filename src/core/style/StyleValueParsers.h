@@ -5,6 +5,7 @@
 
 #include "core/style/CSSStyleValuePair.h"
 #include "core/style/StyleLengthParsers.h"
+#include "core/style/StyleLonghandParsers.h"
 
 #include <string>
 

@@ -76,7 +76,9 @@ TEST_F(GridStyleDataTest, TrackTextsAndEquality)
             "minmax(100.0px, 1.0fr)" },
         { new GridTrackSizeMinContent(), "min-content" },
         { new GridTrackSizeMaxContent(), "max-content" },
-        { new GridTrackSizeFixedRepeat(GridTrackSizeVector(1, fixedTrack(1)), 3), "" },
+        { new GridTrackSizeFixedRepeat(GridTrackSizeVector(1, fixedTrack(1)), 3), "repeat(3, 1.0px)" },
+        { new GridTrackSizeAutoRepeat(GridTrackSizeVector(2, fixedTrack(1)), GridTrackSizeAutoRepeat::AutoFit),
+            "repeat(auto-fit, 1.0px 1.0px)" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.track->toString()->toUTF8String(), c.text) << c.text;
@@ -85,7 +87,12 @@ TEST_F(GridStyleDataTest, TrackTextsAndEquality)
     EXPECT_FALSE(fixedTrack(100)->equals(fixedTrack(101)));
     EXPECT_FALSE(fixedTrack(1)->equals(new GridTrackSizeLength(GridTrackBreadth::fromFlex(1))));
     GridTrackSizeMinContent minContent;
-    EXPECT_FALSE(minContent.equals(new GridTrackSizeMinContent()));
+    EXPECT_TRUE(minContent.equals(new GridTrackSizeMinContent()));
+    EXPECT_FALSE(minContent.equals(new GridTrackSizeMaxContent()));
+    GridTrackSizeFixedRepeat repeat(GridTrackSizeVector(1, fixedTrack(1)), 3);
+    EXPECT_TRUE(repeat.equals(new GridTrackSizeFixedRepeat(GridTrackSizeVector(1, fixedTrack(1)), 3)));
+    EXPECT_FALSE(repeat.equals(new GridTrackSizeFixedRepeat(GridTrackSizeVector(1, fixedTrack(1)), 4)));
+    EXPECT_FALSE(repeat.equals(new GridTrackSizeFixedRepeat(GridTrackSizeVector(1, fixedTrack(2)), 3)));
     EXPECT_FALSE(fixedTrack(1)->equals(nullptr));
 
     GridTrackList* list = new GridTrackList();

@@ -167,7 +167,7 @@ TEST_F(StyleValueTextTest, ValueTexts)
         { objectPair(Pair::kTimingFunction, knownTimingFunction(2)), "ease-in" },
         { objectPair(Pair::kTimingFunction, CubicBezierTimingFunction::create(0.1, 0.2, 0.3, 1.5)),
             "cubic-bezier(0.1, 0.2, 0.3, 1.5)" },
-        { stringPair(Pair::kAttr, "attr(title)"), "attr(title)" },
+        { stringPair(Pair::kAttr, "title"), "attr(title)" },
         { time, "2s" },
         { objectPair(Pair::kClipRect, clipRect(10, Length::Fixed)), "rect(10.0px, auto, 30.0px, 5.0px)" },
         { make(Pair::kColor, Color(255, 0, 0).toPayload()), "rgb(255, 0, 0)" },
@@ -531,7 +531,6 @@ TEST_F(StyleValueTextTest, LonghandDispatch)
         // Parsers that have not landed keep refusing.
         { K::BackgroundImage, { "none" }, -1, "" },
         { K::Transform, { "none" }, -1, "" },
-        { K::FontSize, { "12px" }, -1, "" },
     };
     for (const Case& c : cases) {
         CSSValueTokenList words;

@@ -1,0 +1,332 @@
+// Generated content (content with its strings, quotes, attr() and counter
+// functions), list-style-type/-position/-image, counter-reset and
+// counter-increment, and will-change.
+#include "core/style/StyleValueParsers.h"
+
+#include "core/style/CSSParser.h"
+#include "core/style/CSSStyleValueList.h"
+#include "core/style/CSSValueRecords.h"
+#include "core/style/CSSValueScanner.h"
+#include "core/style/CSSValueTokenizer.h"
+#include "core/style/CustomPropertyMap.h"
+#include "core/style/StyleTextHelpers.h"
+#include "core/util/AtomicString.h"
+#include "core/util/Logging.h"
+#include "core/util/String.h"
+
+#include <limits>
+
+namespace Quendril {
+
+String* internStyleName(Document*, const char* bytes, size_t length)
+{
+    // The engine instance of the running thread owns the table the
+    // document's names belong to.
+    return createAtomicStringFromUTF8(AtomicStringTable::current(), bytes, length);
+}
+
+namespace {
+
+CSSStyleValuePair objectPair(CSSStyleValuePair::ValueKind kind, const void* object)
+{
+    CSSStyleValuePair pair;
+    pair.valueKind = kind;
+    pair.value = reinterpret_cast<uintptr_t>(object);
+    return pair;
+}
+
+bool isQuotedWord(const std::string& word)
+{
+    return word.size() >= 2 && (word[0] == '"' || word[0] == '\'') && word.back() == word[0];
+}
+
+bool isIdentifierText(const std::string& text)
+{
+    return CSSParser::beginsWithIdentifier(String::fromUTF8(text));
+}
+
+// The leading run of a-z and 0-9 is name and a "(" follows; the cursor
+// stands after the "(".
+bool readFunctionName(CSSValueScanner& scanner, const char* name)
+{
+    if (!scanner.readIdentifier(0) || scanner.word != name || scanner.peek() != '(')
+        return false;
+    ++scanner.cursor;
+    return true;
+}
+
+// White space, an identifier interned as a counter or style name.
+bool readCounterName(Document* document, CSSValueScanner& scanner, String*& out)
+{
+    skipCSSWhiteSpace(scanner);
+    if (!scanner.readIdentifier(CSSValueScanner::kIdentifierDash | CSSValueScanner::kIdentifierUnderscore))
+        return false;
+    if (!isIdentifierText(scanner.word))
+        return false;
+    out = internStyleName(document, scanner.word.data(), scanner.word.size());
+    return true;
+}
+
+// A ")" that is the last byte of the text.
+bool atClosingParenthesis(const CSSValueScanner& scanner)
+{
+    return scanner.peek() == ')' && scanner.cursor + 1 == scanner.end;
+}
+
+bool readCounterTail(Document* document, CSSValueScanner& scanner, String*& style)
+{
+    skipCSSWhiteSpace(scanner);
+    if (atClosingParenthesis(scanner))
+        return true;
+    if (scanner.peek() != ',')
+        return false;
+    ++scanner.cursor;
+    if (!readCounterName(document, scanner, style))
+        return false;
+    skipCSSWhiteSpace(scanner);
+    return atClosingParenthesis(scanner);
+}
+
+bool readCounter(Document* document, const std::string& word, bool plural, CSSStyleValuePair& pair)
+{
+    std::string text = stripWhitespace(word);
+    CSSValueScanner scanner(text);
+    if (!readFunctionName(scanner, plural ? "counters" : "counter"))
+        return false;
+    String* name = nullptr;
+    if (!readCounterName(document, scanner, name))
+        return false;
+    String* separator = nullptr;
+    if (plural) {
+        skipCSSWhiteSpace(scanner);
+        if (scanner.peek() != ',')
+            return false;
+        ++scanner.cursor;
+        if (!scanner.readQuotedString())
+            return false;
+        separator = String::fromUTF8(scanner.word);
+    }
+    String* style = nullptr;
+    if (!readCounterTail(document, scanner, style))
+        return false;
+    CSSCounterValue* counter = CSSCounterValue::create(name, separator, style);
+    if (!style)
+        counter->style = String::emptyString;
+    pair = objectPair(CSSStyleValuePair::kCounter, counter);
+    return true;
+}
+
+bool readAttr(const std::string& word, CSSStyleValuePair& pair)
+{
+    CSSValueScanner scanner(word);
+    if (!readFunctionName(scanner, "attr"))
+        return false;
+    skipCSSWhiteSpace(scanner);
+    const char* start = scanner.cursor;
+    const char* close = start;
+    while (close < scanner.end && *close != ')')
+        ++close;
+    if (close + 1 != scanner.end)
+        return false;
+    const char* nameEnd = close;
+    while (nameEnd > start && isCSSValueWhiteSpace(static_cast<unsigned char>(nameEnd[-1])))
+        --nameEnd;
+    for (const char* p = start; p < nameEnd; ++p) {
+        if (isCSSValueWhiteSpace(static_cast<unsigned char>(*p)))
+            return false;
+    }
+    pair = objectPair(CSSStyleValuePair::kAttr, String::fromUTF8(start, static_cast<size_t>(nameEnd - start)));
+    return true;
+}
+
+// "none" and the image forms of a content item. Images are read by the
+// none/url image reader of the background parsers; until it is part of the
+// engine, only "none" is taken here and url() items are refused.
+bool readContentNoneOrImage(const std::string& word, CSSStyleValuePair& item)
+{
+    if (word == "none") {
+        item.valueKind = CSSStyleValuePair::kNone;
+        return true;
+    }
+    return false;
+}
+
+bool readContentItem(Document* document, const std::string& word, CSSStyleValuePair& item)
+{
+    if (readContentNoneOrImage(word, item))
+        return true;
+    if (word == "normal") {
+        item.valueKind = CSSStyleValuePair::kNormal;
+        return true;
+    }
+    if (updateValueKeyword(item, CSSStyleValuePair::kQuote, word))
+        return true;
+    if (isQuotedWord(word)) {
+        item = objectPair(CSSStyleValuePair::kQuotedString, String::fromUTF8(word.data() + 1, word.size() - 2));
+        return true;
+    }
+    if (readAttr(word, item))
+        return true;
+    return parseCounterFunction(document, word, item) || parseCountersFunction(document, word, item);
+}
+
+} // namespace
+
+bool parseCounterFunction(Document* document, const std::string& word, CSSStyleValuePair& pair)
+{
+    return readCounter(document, word, false, pair);
+}
+
+bool parseCountersFunction(Document* document, const std::string& word, CSSStyleValuePair& pair)
+{
+    return readCounter(document, word, true, pair);
+}
+
+bool updateValueContent(CSSStyleValuePair& pair, Document* document, const CSSValueTokenList& words)
+{
+    CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
+    for (size_t i = 0; i < words.size(); ++i) {
+        CSSStyleValuePair item;
+        if (!readContentItem(document, words[i], item)) {
+            logWithLocation(LogPriorityWarn, "Style", "updateValueContent", __LINE__, "UNIMPLEMENTED! ");
+            return false;
+        }
+        list->append(item);
+    }
+    pair = objectPair(CSSStyleValuePair::kValueList, list);
+    return true;
+}
+
+bool updateValueListStyleType(CSSStyleValuePair& pair, Document* document, const std::string& word)
+{
+    if (word == "none") {
+        pair.valueKind = CSSStyleValuePair::kNone;
+        return true;
+    }
+    if (isQuotedWord(word)) {
+        pair = objectPair(CSSStyleValuePair::kQuotedString, String::fromUTF8(word.data() + 1, word.size() - 2));
+        return true;
+    }
+    if (!isIdentifierText(word))
+        return false;
+    pair = objectPair(CSSStyleValuePair::kIdentifier, internStyleName(document, word.data(), word.size()));
+    return true;
+}
+
+bool updateValueListStylePosition(CSSStyleValuePair& pair, const std::string& word)
+{
+    return updateValueKeyword(pair, CSSStyleValuePair::kListStylePosition, word);
+}
+
+bool updateValueListStyleImage(CSSStyleValuePair& pair, const std::string& word)
+{
+    if (word == "none") {
+        pair.valueKind = CSSStyleValuePair::kNone;
+        return true;
+    }
+    return updateValueURL(word, pair);
+}
+
+namespace {
+
+// An optional sign and digits filling the word; a lone sign (or nothing)
+// is 0. Accumulated in 64 bits and saturated at the 32-bit limits.
+bool readCounterInteger(const std::string& word, int32_t& out)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '-' || word[i] == '+'))
+        negative = word[i++] == '-';
+    int64_t magnitude = 0;
+    for (; i < word.size(); ++i) {
+        char c = word[i];
+        if (c < '0' || c > '9')
+            return false;
+        if (magnitude <= (int64_t(1) << 32))
+            magnitude = magnitude * 10 + (c - '0');
+    }
+    int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max())
+        value = std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        value = std::numeric_limits<int32_t>::min();
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+void appendCounter(Document* document, CSSStyleValueList* list, const std::string& name, int32_t value)
+{
+    list->append(objectPair(CSSStyleValuePair::kIdentifier, internStyleName(document, name.data(), name.size())));
+    CSSStyleValuePair number;
+    number.valueKind = CSSStyleValuePair::kInteger;
+    number.setIntValue(value);
+    list->append(number);
+}
+
+} // namespace
+
+bool updateValueCounter(Document* document, const CSSValueTokenList& words, int32_t defaultValue, CSSStyleValuePair& pair)
+{
+    if (words.size() == 1 && words[0] == "none") {
+        pair.valueKind = CSSStyleValuePair::kNone;
+        return true;
+    }
+    CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
+    const std::string* name = nullptr;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        int32_t value;
+        if (name && readCounterInteger(word, value)) {
+            appendCounter(document, list, *name, value);
+            name = nullptr;
+            continue;
+        }
+        if (name)
+            appendCounter(document, list, *name, defaultValue);
+        if (word == "none" || !isIdentifierText(word))
+            return false;
+        name = &word;
+    }
+    if (name)
+        appendCounter(document, list, *name, defaultValue);
+    pair = objectPair(CSSStyleValuePair::kValueList, list);
+    return true;
+}
+
+bool updateValueCounterReset(CSSStyleValuePair& pair, Document* document, const CSSValueTokenList& words)
+{
+    return updateValueCounter(document, words, 0, pair);
+}
+
+bool updateValueCounterIncrement(CSSStyleValuePair& pair, Document* document, const CSSValueTokenList& words)
+{
+    return updateValueCounter(document, words, 1, pair);
+}
+
+bool updateValueWillChange(CSSStyleValuePair& pair, Document* document, const CSSValueTokenList& words)
+{
+    if (!(words.size() & 1))
+        return false;
+    if (words.size() == 1 && words[0] == "auto") {
+        pair.valueKind = CSSStyleValuePair::kAuto;
+        return true;
+    }
+    CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::CommaSpace);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (i & 1) {
+            if (word != ",")
+                return false;
+            continue;
+        }
+        if (word == "auto" || word == "initial" || word == "inherit" || word == "unset" || word == "will-change")
+            return false;
+        if (!isIdentifierText(word))
+            return false;
+        list->append(objectPair(CSSStyleValuePair::kIdentifier, internStyleName(document, word.data(), word.size())));
+    }
+    pair = objectPair(CSSStyleValuePair::kValueList, list);
+    return true;
+}
+
+} // namespace Quendril

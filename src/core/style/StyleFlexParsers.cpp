@@ -1,0 +1,106 @@
+// Flexible box keywords, flex-basis and the grow and shrink factors,
+// border-spacing, and the one-word entry points of the gap shorthand and of
+// the table element's border-collapse.
+#include "core/style/StyleValueParsers.h"
+
+#include "core/style/CSSLength.h"
+#include "core/style/CSSStyleValueList.h"
+#include "core/style/CSSValueScanner.h"
+#include "core/style/CSSValueTokenizer.h"
+
+namespace Quendril {
+
+bool updateValueFlexDirection(CSSStyleValuePair& pair, const std::string& word)
+{
+    return updateValueKeyword(pair, CSSStyleValuePair::kFlexDirection, word);
+}
+
+bool updateValueFlexWrap(CSSStyleValuePair& pair, const std::string& word)
+{
+    return updateValueKeyword(pair, CSSStyleValuePair::kFlexWrap, word);
+}
+
+bool updateValueAlignItems(CSSStyleValuePair& pair, const std::string& word)
+{
+    return updateValueKeyword(pair, CSSStyleValuePair::kAlignItems, word);
+}
+
+bool updateValueFlexBasis(CSSStyleValuePair& pair, const std::string& word)
+{
+    // auto is a flex-basis keyword here, not kAuto.
+    if (updateValueKeyword(pair, CSSStyleValuePair::kFlexBasis, word))
+        return true;
+    return updateValueLength(pair, word, kAllowPercentage | kAllowAuto);
+}
+
+bool updateValueFlexGrow(CSSStyleValuePair& pair, const std::string& text)
+{
+    pair.valueKind = CSSStyleValuePair::kNumber;
+    float number;
+    if (!parseWholeNumber(text.data(), text.size(), false, number))
+        return false;
+    pair.setFloatValue(number);
+    return true;
+}
+
+bool updateValueFlexShrink(CSSStyleValuePair& pair, const std::string& text)
+{
+    return updateValueFlexGrow(pair, text);
+}
+
+namespace {
+
+// A finite, non-negative number with a length unit, or 0 alone, filling
+// the word.
+bool parsePlainLength(const std::string& word, CSSStyleValuePair& pair)
+{
+    CSSValueScanner scanner(word);
+    if (!parseNumber(scanner) || !isFiniteCSSNumber(scanner.number) || scanner.number < 0)
+        return false;
+    float number = scanner.number;
+    CSSLength::Unit unit = CSSLength::Px;
+    if (scanner.readIdentifier(0)) {
+        if (!isLengthUnitName(scanner.word.data(), scanner.word.size()))
+            return false;
+        unit = CSSLength::unitFromText(scanner.word.data(), scanner.word.size());
+    } else if (number != 0) {
+        return false;
+    }
+    if (!scanner.atEnd())
+        return false;
+    pair.valueKind = CSSStyleValuePair::kLength;
+    pair.value = CSSLength(unit, number).toPayload();
+    return true;
+}
+
+} // namespace
+
+bool updateValueBorderSpacing(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    if (words.size() == 1)
+        return parsePlainLength(words[0], pair);
+    if (words.size() != 2)
+        return false;
+    CSSStyleValuePair horizontal;
+    CSSStyleValuePair vertical;
+    if (!parsePlainLength(words[0], horizontal) || !parsePlainLength(words[1], vertical))
+        return false;
+    CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
+    list->append(horizontal);
+    list->append(vertical);
+    pair.valueKind = CSSStyleValuePair::kValueList;
+    pair.value = reinterpret_cast<uintptr_t>(list);
+    return true;
+}
+
+bool updateValueGapFromTokens(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return words.size() == 1 && updateValueGap(pair, words[0]);
+}
+
+bool updateValueBorderCollapseFromTokens(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return words.size() == 1 && updateValueKeyword(pair, CSSStyleValuePair::kBorderCollapse, words[0]);
+}
+
+} // namespace Quendril
