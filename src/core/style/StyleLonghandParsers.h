@@ -23,6 +23,17 @@ struct CSSValueTokenList;
 String* internStyleName(Document*, const char* bytes, size_t length);
 
 // Sizes, positions and clip.
+enum class DocumentCompatibilityMode : uint8_t {
+    Quirks = 0,
+    LimitedQuirks = 1,
+    NoQuirks = 2,
+};
+// The mode of the owning document; documents do not record a mode yet, so
+// every document (and none) counts as no-quirks.
+DocumentCompatibilityMode compatibilityModeOf(Document*);
+// width and height in a document of the given mode (a bare number is px
+// only in quirks mode); presentational attributes call it directly.
+bool updateValueSizeFromTokens(CSSStyleValuePair&, DocumentCompatibilityMode, const CSSValueTokenList&);
 bool updateValueObjectPosition(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
 // One to four words: the horizontal and the vertical value (a position
 // keyword, a length or percentage, or an edge keyword with its offset).

@@ -15,6 +15,11 @@
 
 namespace Quendril {
 
+DocumentCompatibilityMode compatibilityModeOf(Document*)
+{
+    return DocumentCompatibilityMode::NoQuirks;
+}
+
 namespace {
 
 enum PositionKeyword : uint32_t {
@@ -228,8 +233,9 @@ bool updateValueObjectPosition(CSSStyleValuePair& pair, Document*, const CSSValu
 
 namespace {
 
-// The largest whole number of pixels a layout size holds.
-constexpr float kMaxLayoutPixels = 33554431.0f;
+// The largest whole number of pixels a layout size holds (33554431), as
+// the nearest float not above it.
+constexpr float kMaxLayoutPixels = 33554430.0f;
 
 bool readClipEdge(const std::string& part, Length& out)
 {

@@ -362,9 +362,15 @@ bool sizeWord(CSSStyleValuePair& pair, const CSSValueTokenList& words, uint32_t 
 
 } // namespace
 
-bool updateValueWidthHeight(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+bool updateValueWidthHeight(CSSStyleValuePair& pair, Document* document, const CSSValueTokenList& words)
 {
-    return sizeWord(pair, words, kAllowAuto);
+    return updateValueSizeFromTokens(pair, compatibilityModeOf(document), words);
+}
+
+bool updateValueSizeFromTokens(CSSStyleValuePair& pair, DocumentCompatibilityMode mode, const CSSValueTokenList& words)
+{
+    // Quirks-mode documents take a bare number as pixels.
+    return sizeWord(pair, words, kAllowAuto | (mode == DocumentCompatibilityMode::Quirks ? uint32_t(kAllowUnitless) : 0u));
 }
 
 bool updateValueMinWidth(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
