@@ -16,3 +16,9 @@ set_tests_properties(tools.css-tokens-sheet PROPERTIES
 add_test(NAME tools.css-tokens-selectors COMMAND css-tokens -q "#a .b p, li:nth-child(odd)::before")
 set_tests_properties(tools.css-tokens-selectors PROPERTIES
   PASS_REGULAR_EXPRESSION "#a \\.b p specificity=0x010101\nli:nth-child\\(2n\\+1\\)::before specificity=0x000102\n")
+# The longhand parsers through the tool: refused values leave nothing, the
+# accepted ones print their stored form.
+add_test(NAME tools.css-tokens-longhands
+  COMMAND css-tokens -d "font-size: 12; line-height: 1.5; font-weight: 750; object-position: center top 10px; clip: rect(1.7px, -3px, 0, 4em); grid-template-columns: repeat(2.9, 10px) 1fr); grid-area: 2; counter-reset: c 99999999999; box-shadow: 1px 1px red blue; will-change: transform opacity; fill: url(#g) red")
+set_tests_properties(tools.css-tokens-longhands PROPERTIES
+  PASS_REGULAR_EXPRESSION "^line-height: 1\\.5; object-position: center top 10px; clip: rect\\(1\\.0px, 0\\.0px, 0\\.0px, 4\\.0em\\); grid-template-columns: repeat\\(2, 10\\.0px\\) 1\\.0fr; grid-area: 2 / auto / auto / auto; counter-reset: c 2147483647; fill: url\\(\"#g\"\\);\n")
