@@ -14,7 +14,6 @@
 #include "core/util/Logging.h"
 #include "core/util/String.h"
 
-#include <limits>
 
 namespace Quendril {
 
@@ -229,29 +228,15 @@ bool updateValueListStyleImage(CSSStyleValuePair& pair, const std::string& word)
 
 namespace {
 
-// An optional sign and digits filling the word; a lone sign (or nothing)
-// is 0. Accumulated in 64 bits and saturated at the 32-bit limits.
+// An optional sign and digits filling the word (saturated at the 32-bit
+// limits); a lone sign, or nothing, is 0.
 bool readCounterInteger(const std::string& word, int32_t& out)
 {
-    size_t i = 0;
-    bool negative = false;
-    if (i < word.size() && (word[i] == '-' || word[i] == '+'))
-        negative = word[i++] == '-';
-    int64_t magnitude = 0;
-    for (; i < word.size(); ++i) {
-        char c = word[i];
-        if (c < '0' || c > '9')
-            return false;
-        if (magnitude <= (int64_t(1) << 32))
-            magnitude = magnitude * 10 + (c - '0');
+    if (word.empty() || word == "-" || word == "+") {
+        out = 0;
+        return true;
     }
-    int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max())
-        value = std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min())
-        value = std::numeric_limits<int32_t>::min();
-    out = static_cast<int32_t>(value);
-    return true;
+    return parseInteger(word, 1, out);
 }
 
 void appendCounter(Document* document, CSSStyleValueList* list, const std::string& name, int32_t value)

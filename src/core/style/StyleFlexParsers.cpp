@@ -36,11 +36,7 @@ bool updateValueFlexBasis(CSSStyleValuePair& pair, const std::string& word)
 bool updateValueFlexGrow(CSSStyleValuePair& pair, const std::string& text)
 {
     pair.valueKind = CSSStyleValuePair::kNumber;
-    float number;
-    if (!parseWholeNumber(text.data(), text.size(), false, number))
-        return false;
-    pair.setFloatValue(number);
-    return true;
+    return updateValueNumber(pair, text, 0);
 }
 
 bool updateValueFlexShrink(CSSStyleValuePair& pair, const std::string& text)
@@ -55,25 +51,31 @@ namespace {
 bool parsePlainLength(const std::string& word, CSSStyleValuePair& pair)
 {
     CSSValueScanner scanner(word);
-    if (!parseNumber(scanner) || !isFiniteCSSNumber(scanner.number) || scanner.number < 0)
+    bool hasUnit;
+    if (!readNumberAndLengthUnit(scanner, pair, hasUnit))
         return false;
-    float number = scanner.number;
-    CSSLength::Unit unit = CSSLength::Px;
-    if (scanner.readIdentifier(0)) {
-        if (!isLengthUnitName(scanner.word.data(), scanner.word.size()))
-            return false;
-        unit = CSSLength::unitFromText(scanner.word.data(), scanner.word.size());
-    } else if (number != 0) {
-        return false;
-    }
-    if (!scanner.atEnd())
-        return false;
-    pair.valueKind = CSSStyleValuePair::kLength;
-    pair.value = CSSLength(unit, number).toPayload();
-    return true;
+    float number = CSSLength::fromPayload(pair.value).number();
+    return number >= 0 && (hasUnit || number == 0) && scanner.atEnd();
 }
 
 } // namespace
+
+bool readNumberAndLengthUnit(CSSValueScanner& scanner, CSSStyleValuePair& length, bool& hasUnit)
+{
+    if (!parseNumber(scanner) || !isFiniteCSSNumber(scanner.number))
+        return false;
+    float number = scanner.number;
+    CSSLength::Unit unit = CSSLength::Px;
+    hasUnit = scanner.readIdentifier(0);
+    if (hasUnit) {
+        if (!isLengthUnitName(scanner.word.data(), scanner.word.size()))
+            return false;
+        unit = CSSLength::unitFromText(scanner.word.data(), scanner.word.size());
+    }
+    length.valueKind = CSSStyleValuePair::kLength;
+    length.value = CSSLength(unit, number).toPayload();
+    return true;
+}
 
 bool updateValueBorderSpacing(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
 {

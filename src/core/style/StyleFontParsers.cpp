@@ -34,12 +34,8 @@ bool updateValueLineHeight(CSSStyleValuePair& pair, const std::string& word)
         return true;
     }
     // A plain number is a multiplier of the font size, not a length.
-    float number;
-    if (parseWholeNumber(word.data(), word.size(), false, number)) {
-        pair.valueKind = CSSStyleValuePair::kNumber;
-        pair.setFloatValue(number);
+    if (updateValueNumber(pair, word, 0))
         return true;
-    }
     if (updateValueLength(pair, word, kAllowPercentage))
         return true;
     return updateValueCalc(pair, word, CalcParseCategory::LineHeight, kAllowPercentage | kAllowUnitless);

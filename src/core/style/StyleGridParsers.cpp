@@ -350,20 +350,12 @@ bool updateValueGridGap(CSSStyleValuePair& pair, Document*, const CSSValueTokenL
         return false;
     CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
     for (size_t i = 0; i < words.size(); ++i) {
-        CSSValueScanner scanner(words[i]);
-        if (!parseNumber(scanner) || !isFiniteCSSNumber(scanner.number))
-            return false;
-        float number = scanner.number;
-        CSSLength::Unit unit = CSSLength::Px;
-        if (scanner.readIdentifier(0)) {
-            if (!isLengthUnitName(scanner.word.data(), scanner.word.size()))
-                return false;
-            unit = CSSLength::unitFromText(scanner.word.data(), scanner.word.size());
-        }
         // Bytes after the unit ("%" included) are not examined.
+        CSSValueScanner scanner(words[i]);
         CSSStyleValuePair item;
-        item.valueKind = CSSStyleValuePair::kLength;
-        item.value = CSSLength(unit, number).toPayload();
+        bool hasUnit;
+        if (!readNumberAndLengthUnit(scanner, item, hasUnit))
+            return false;
         list->append(item);
     }
     pair.valueKind = CSSStyleValuePair::kValueList;

@@ -16,6 +16,7 @@ namespace Quendril {
 
 class Document;
 class String;
+struct CSSValueScanner;
 struct CSSValueTokenList;
 
 // Interns a name (counter, counter style, will-change, list style) in the
@@ -101,6 +102,10 @@ bool updateValueBoxShadow(CSSStyleValuePair&, const CSSValueTokenList&);
 // colour.
 bool updateValueFill(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
 bool updateValueStroke(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+
+// At the scanner: a finite number and an optional length unit (no unit:
+// px), as kLength; the bytes after the unit are left unread.
+bool readNumberAndLengthUnit(CSSValueScanner&, CSSStyleValuePair& length, bool& hasUnit);
 
 // Flexible boxes and table spacing.
 bool updateValueFlexDirection(CSSStyleValuePair&, const std::string& word);

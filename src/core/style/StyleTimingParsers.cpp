@@ -97,30 +97,6 @@ bool splitTopLevelArguments(const std::string& text, std::vector<std::string>& o
     return true;
 }
 
-// An optional sign and digits filling the text, accumulated in 64 bits and
-// saturated at the 32-bit limits.
-bool readStepCount(const std::string& text, int64_t& out)
-{
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    if (i == text.size())
-        return false;
-    int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        if (magnitude <= std::numeric_limits<int32_t>::max())
-            magnitude = magnitude * 10 + (c - '0');
-    }
-    if (magnitude > std::numeric_limits<int32_t>::max())
-        magnitude = std::numeric_limits<int32_t>::max();
-    out = negative ? -magnitude : magnitude;
-    return true;
-}
-
 } // namespace
 
 bool parseStepsFunction(const std::string& word, CSSStyleValuePair& pair)
@@ -131,8 +107,9 @@ bool parseStepsFunction(const std::string& word, CSSStyleValuePair& pair)
     std::vector<std::string> arguments;
     if (!splitTopLevelArguments(function.argument, arguments) || arguments.size() > 2)
         return false;
-    int64_t count;
-    if (!readStepCount(arguments[0], count) || count < 1)
+    // Counts beyond 32 bits saturate.
+    int32_t count;
+    if (!parseInteger(arguments[0], 1, count) || count < 1)
         return false;
     StepsTimingFunction::Position position = StepsTimingFunction::End;
     if (arguments.size() == 2) {
@@ -167,12 +144,7 @@ bool updateValueAnimationIterationCount(CSSStyleValuePair& pair, const std::stri
         pair.setFloatValue(std::numeric_limits<float>::infinity());
         return true;
     }
-    float number;
-    if (!parseWholeNumber(word.data(), word.size(), false, number))
-        return false;
-    pair.valueKind = CSSStyleValuePair::kNumber;
-    pair.setFloatValue(number);
-    return true;
+    return updateValueNumber(pair, word, 0);
 }
 
 bool updateValueAnimationDirection(CSSStyleValuePair& pair, const std::string& word)
