@@ -3,6 +3,8 @@
 // counter-increment, and will-change.
 #include "core/style/StyleValueParsers.h"
 
+#include "Quendril.h"
+#include "core/dom/Document.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSValueRecords.h"
@@ -17,11 +19,13 @@
 
 namespace Quendril {
 
-String* internStyleName(Document*, const char* bytes, size_t length)
+String* internStyleName(Document* document, const char* bytes, size_t length)
 {
-    // The engine instance of the running thread owns the table the
-    // document's names belong to.
-    return createAtomicStringFromUTF8(AtomicStringTable::current(), bytes, length);
+    // The document's engine instance; without one (a detached parse), the
+    // table of the running engine.
+    Quendril* engine = document ? document->quendril() : nullptr;
+    AtomicStringTable& table = engine ? engine->atomicStringTable() : AtomicStringTable::current();
+    return createAtomicStringFromUTF8(table, bytes, length);
 }
 
 namespace {
