@@ -1,5 +1,7 @@
 #include "core/style/StyleValueParsers.h"
 
+#include "core/dom/svg/SVGLength.h"
+
 #include "core/style/CSSColorParser.h"
 #include "core/style/CSSKeywords.h"
 #include "core/style/CSSStyleValueList.h"
@@ -322,7 +324,7 @@ bool updateValueBorderWidth(CSSStyleValuePair& pair, const std::string& word)
         pair.setKeywordValue(keyword->value);
         return true;
     }
-    return updateValueLengthOrKeyword(pair, word, 0);
+    return parseLengthValue(word.data(), word.size(), 0, pair);
 }
 
 bool updateValueBorderRadius(CSSStyleValuePair& pair, const CSSValueTokenList& words)

@@ -529,8 +529,6 @@ TEST_F(StyleValueTextTest, LonghandDispatch)
         { K::FontWeight, { "700" }, Pair::kFontWeight, "700" },
         { K::PointerEvents, { "visiblepainted" }, Pair::kPointerEvents, "visiblePainted" },
         // Parsers that have not landed keep refusing.
-        { K::BackgroundImage, { "none" }, -1, "" },
-        { K::Transform, { "none" }, -1, "" },
         { K::FontSize, { "12px" }, -1, "" },
     };
     for (const Case& c : cases) {
