@@ -115,12 +115,18 @@ bool parseArguments(int32_t type, const std::string& argument, CSSStyleValuePair
     case FilterDropShadow:
         return parseDropShadowArguments(text, pair);
     case FilterHueRotate:
-        if (text.empty()) {
+    {
+        // Empty, or a bare 0: an angle without unit, written back as 0.
+        float number = 0;
+        if (text.empty() || parseWholeNumber(text.data(), text.size(), true, number)) {
+            if (number != 0)
+                return false;
             pair.valueKind = CSSStyleValuePair::kAngle;
             pair.value = CSSAngle(CSSAngle::None, 0).toPayload();
             return true;
         }
         return parseAngle(text, kAllowNegative, pair);
+    }
     case FilterBrightness:
     case FilterContrast:
     case FilterGrayscale:

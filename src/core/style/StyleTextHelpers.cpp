@@ -78,8 +78,10 @@ bool positionValueToLength(const CSSStyleValuePair& pair, Length& out)
         if (offset.valueKind != CSSStyleValuePair::kLength && offset.valueKind != CSSStyleValuePair::kCalc)
             return false;
         std::string offsetText = CSSStyleValuePair::toString(offset)->toUTF8String();
+        if (!offsetText.compare(0, 5, "calc("))
+            offsetText.replace(0, 4, "");
         CSSStyleValuePair difference;
-        if (!updateValueCalc(difference, "calc(100% - (" + offsetText + "))", CalcParseCategory::Length,
+        if (!updateValueCalc(difference, "calc(100% - " + offsetText + ")", CalcParseCategory::Length,
                 kAllowNegative | kAllowPercentage)
             || difference.valueKind != CSSStyleValuePair::kCalc)
             return false;
