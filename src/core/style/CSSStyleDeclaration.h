@@ -21,6 +21,7 @@ namespace Quendril {
 
 class CustomPropertyMap;
 class Document;
+struct CSSValueTokenList;
 struct ShorthandRow;
 class Length;
 class Node;
@@ -124,6 +125,10 @@ private:
     void setBorder(const char* text, size_t length, bool important);
     void setTwoValueShorthand(const ShorthandRow&, KeyKind, const char* text, size_t length, bool important);
     void setBorderRadius(const char* text, size_t length, bool important);
+    // The first steps of every shorthand setter: an empty text removes the
+    // shorthand, a value holding var() is kept whole; false when that
+    // finished the call, else the words of the value.
+    bool startShorthandValue(KeyKind, const char* text, size_t length, bool important, CSSValueTokenList& words);
     // The whole text of a value holding var() under the shorthand itself.
     void storeShorthandVariablePair(KeyKind, const char* text, size_t length, bool important);
     // Stores the pairs of the row's longhands in storing order; the

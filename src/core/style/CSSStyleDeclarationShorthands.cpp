@@ -23,6 +23,17 @@ void wordsOf(CSSValueTokenList& words, const char* text, size_t length, const ch
     tokenizeCSSValue(words, text, length, separators, separators ? 1 : 0, false, false);
 }
 
+// Width, style and colour of a side value; a CSS-wide keyword serves as all
+// three.
+bool sideParts(const CSSValueTokenList& words, CSSStyleValuePair parts[3])
+{
+    if (parseGlobalKeyword(parts[0], words)) {
+        parts[1] = parts[2] = parts[0];
+        return true;
+    }
+    return parseBorderSideTokens(words, parts[0], parts[1], parts[2]);
+}
+
 KeyKind keyAt(const uint8_t* numbers, uint32_t index)
 {
     return static_cast<KeyKind>(numbers[index]);
@@ -48,10 +59,7 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
         setSideShorthand(*row, key, value, length, important);
         return true;
     case ShorthandRow::FourSide:
-        if (!length)
-            removeShorthand(key);
-        else
-            setFourSideShorthand(*row, key, value, length, important);
+        setFourSideShorthand(*row, key, value, length, important);
         return true;
     case ShorthandRow::TwoValue:
         setTwoValueShorthand(*row, key, value, length, important);
@@ -164,6 +172,22 @@ void CSSStyleDeclaration::removeShorthand(KeyKind key)
     removeValuePair(key);
 }
 
+bool CSSStyleDeclaration::startShorthandValue(KeyKind key, const char* text, size_t length, bool important,
+    CSSValueTokenList& words)
+{
+    if (!length) {
+        removeShorthand(key);
+        return false;
+    }
+    wordsOf(words, text, length);
+    CSSStyleValuePair probe;
+    if (tokensHaveVariableReference(probe, words)) {
+        storeShorthandVariablePair(key, text, length, important);
+        return false;
+    }
+    return true;
+}
+
 void CSSStyleDeclaration::storeShorthandVariablePair(KeyKind key, const char* text, size_t length, bool important)
 {
     CSSStyleValuePair pair;
@@ -197,12 +221,8 @@ void CSSStyleDeclaration::setFourSideShorthand(const ShorthandRow& row, KeyKind 
     bool important)
 {
     CSSValueTokenList words;
-    wordsOf(words, text, length);
-    CSSStyleValuePair probe;
-    if (tokensHaveVariableReference(probe, words)) {
-        storeShorthandVariablePair(key, text, length, important);
+    if (!startShorthandValue(key, text, length, important, words))
         return;
-    }
     CSSStyleValuePair sides[4];
     if (parseGlobalKeyword(sides[0], words)) {
         sides[1] = sides[2] = sides[3] = sides[0];
@@ -227,22 +247,10 @@ void CSSStyleDeclaration::setFourSideShorthand(const ShorthandRow& row, KeyKind 
 void CSSStyleDeclaration::setSideShorthand(const ShorthandRow& row, KeyKind key, const char* text, size_t length,
     bool important)
 {
-    if (!length) {
-        removeShorthand(key);
-        return;
-    }
     CSSValueTokenList words;
-    wordsOf(words, text, length);
     CSSStyleValuePair parts[3];
-    if (tokensHaveVariableReference(parts[0], words)) {
-        storeShorthandVariablePair(key, text, length, important);
-        return;
-    }
-    if (parseGlobalKeyword(parts[0], words))
-        parts[1] = parts[2] = parts[0];
-    else if (!parseBorderSideTokens(words, parts[0], parts[1], parts[2]))
-        return;
-    storeLonghands(row, key, parts, important);
+    if (startShorthandValue(key, text, length, important, words) && sideParts(words, parts))
+        storeLonghands(row, key, parts, important);
 }
 
 void CSSStyleDeclaration::setAllBorderSides(const CSSStyleValuePair& width, const CSSStyleValuePair& style,
@@ -259,20 +267,9 @@ void CSSStyleDeclaration::setAllBorderSides(const CSSStyleValuePair& width, cons
 
 void CSSStyleDeclaration::setBorder(const char* text, size_t length, bool important)
 {
-    if (!length) {
-        removeShorthand(KeyKind::Border);
-        return;
-    }
     CSSValueTokenList words;
-    wordsOf(words, text, length);
     CSSStyleValuePair parts[3];
-    if (tokensHaveVariableReference(parts[0], words)) {
-        storeShorthandVariablePair(KeyKind::Border, text, length, important);
-        return;
-    }
-    if (parseGlobalKeyword(parts[0], words))
-        parts[1] = parts[2] = parts[0];
-    else if (!parseBorderSideTokens(words, parts[0], parts[1], parts[2]))
+    if (!startShorthandValue(KeyKind::Border, text, length, important, words) || !sideParts(words, parts))
         return;
     for (CSSStyleValuePair& part : parts)
         part.important = important;
@@ -306,17 +303,10 @@ String* CSSStyleDeclaration::borderText()
 void CSSStyleDeclaration::setTwoValueShorthand(const ShorthandRow& row, KeyKind key, const char* text, size_t length,
     bool important)
 {
-    if (!length) {
-        removeShorthand(key);
-        return;
-    }
     CSSValueTokenList words;
-    wordsOf(words, text, length);
-    CSSStyleValuePair values[2];
-    if (tokensHaveVariableReference(values[0], words)) {
-        storeShorthandVariablePair(key, text, length, important);
+    if (!startShorthandValue(key, text, length, important, words))
         return;
-    }
+    CSSStyleValuePair values[2];
     if (parseGlobalKeyword(values[0], words)) {
         values[1] = values[0];
     } else if (words.size() == 1) {

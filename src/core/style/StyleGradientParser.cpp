@@ -31,25 +31,6 @@ CSSStyleValuePair positionKeyword(uint32_t value)
     return pair;
 }
 
-// The text from the cursor (just after a "(") to its matching ")", which
-// the cursor then passes; false when it is not closed.
-bool readParenthesized(CSSValueScanner& scanner, std::string& text)
-{
-    const char* start = scanner.cursor;
-    int depth = 1;
-    for (; scanner.cursor < scanner.end; ++scanner.cursor) {
-        if (*scanner.cursor == '(')
-            ++depth;
-        else if (*scanner.cursor == ')' && !--depth)
-            break;
-    }
-    if (depth)
-        return false;
-    text.assign(start, scanner.cursor);
-    ++scanner.cursor;
-    return true;
-}
-
 // The stops up to the closing ")": colour, optional position, and a ","
 // or the ")" after each.
 bool readStops(CSSValueScanner& scanner, CSSGradientValue& gradient)
@@ -86,7 +67,7 @@ bool readStops(CSSValueScanner& scanner, CSSGradientValue& gradient)
             if (word == "calc" && scanner.peek() == '(') {
                 ++scanner.cursor;
                 std::string inner;
-                if (!readParenthesized(scanner, inner)
+                if (!readToMatchingParenthesis(scanner, inner)
                     || !updateValueLength(stop.position, "calc(" + inner + ")", kAllowNegative | kAllowPercentage))
                     return false;
             } else if (!updateValueLengthOrKeyword(stop.position, word, kAllowNegative | kAllowPercentage)) {

@@ -170,18 +170,9 @@ bool updateValueTransform(CSSStyleValuePair& pair, const CSSValueTokenList& word
         std::string argument;
         if (scanner.peek() != '(')
             return false;
-        const char* start = ++scanner.cursor;
-        int depth = 1;
-        for (; scanner.cursor < scanner.end; ++scanner.cursor) {
-            if (*scanner.cursor == '(')
-                ++depth;
-            else if (*scanner.cursor == ')' && !--depth)
-                break;
-        }
-        if (depth)
-            return false;
-        argument.assign(start, scanner.cursor);
         ++scanner.cursor;
+        if (!readToMatchingParenthesis(scanner, argument))
+            return false;
         skipCSSWhiteSpace(scanner);
         if (!scanner.atEnd())
             return false;

@@ -203,18 +203,10 @@ FunctionArgument parseFunctionArgument(const std::string& text, const char* name
     skipCSSWhiteSpace(scanner);
     if (scanner.peek() != '(')
         return { false, std::string() };
-    const char* start = ++scanner.cursor;
-    int depth = 1;
-    for (; scanner.cursor < scanner.end; ++scanner.cursor) {
-        if (*scanner.cursor == '(')
-            ++depth;
-        else if (*scanner.cursor == ')' && !--depth)
-            break;
-    }
-    if (depth)
-        return { false, std::string() };
-    std::string argument(start, scanner.cursor);
     ++scanner.cursor;
+    std::string argument;
+    if (!readToMatchingParenthesis(scanner, argument))
+        return { false, std::string() };
     skipCSSWhiteSpace(scanner);
     if (!scanner.atEnd())
         return { false, std::string() };
