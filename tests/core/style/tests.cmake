@@ -16,3 +16,10 @@ set_tests_properties(tools.css-tokens-sheet PROPERTIES
 add_test(NAME tools.css-tokens-selectors COMMAND css-tokens -q "#a .b p, li:nth-child(odd)::before")
 set_tests_properties(tools.css-tokens-selectors PROPERTIES
   PASS_REGULAR_EXPRESSION "#a \\.b p specificity=0x010101\nli:nth-child\\(2n\\+1\\)::before specificity=0x000102\n")
+# The read-back mode: getPropertyValue of shorthands and longhands after a
+# style attribute.
+add_test(NAME tools.css-tokens-read-back
+  COMMAND css-tokens -p "border,border-top,margin,border-radius,outline,transform,filter"
+    "border: 1px solid red; border-top-width: 2px; margin: 1px 2px 1px 2px; border-radius: 10px 20px / 5px; outline: thin dotted; transform: translateX(5px) rotate(45deg); filter: blur()")
+set_tests_properties(tools.css-tokens-read-back PROPERTIES
+  PASS_REGULAR_EXPRESSION "border: solid red\nborder-top: 2px solid red\nmargin: 1px 2px\nborder-radius: 10px 20px / 5px\noutline: thin dotted\ntransform: translateX\\(5px\\) rotate\\(45deg\\)\nfilter: blur\\(0px\\)\n")
