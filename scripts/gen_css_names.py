@@ -8,7 +8,7 @@ and value-kind enumerations) and <output>/core/style/CSSNamesGenerated.cpp (the
 name lookups, the unit table, the named colours, the keyword tables of the
 value kinds with the texts stored keywords are written as, the media feature
 names, the pseudo-class names and the value-parser table of the plain
-longhands). The build runs this script; the generated files are never edited
+longhands and the table of the shorthands). The build runs this script; the generated files are never edited
 by hand.
 
 "keywordTexts" holds written forms that differ from (or are missing in) a
@@ -18,6 +18,14 @@ plain longhand, its token rule ("one" word, "one-context", a "list",
 property), its parser and, for the shared readers, the keyword kind, length
 options or number options; "landed": false marks a parser that is not part of
 the engine yet, whose property is refused.
+
+"shorthands" gives, for every shorthand, the family of its setter and
+getter ("later" for a setter that is not part of the engine yet, which is
+refused), its longhands in storing order, their removing order when it
+differs ("remove"), whether stored longhands with a physical or logical
+counterpart move to the end ("reinsert") and, for the two-value family, the
+length options of a one-word and of a two-word value and whether "normal"
+is taken ("oneWord", "twoWords", "normal").
 """
 
 import collections
@@ -186,6 +194,7 @@ def main():
     c.append('#include "core/style/CSSMediaFeatureNames.h"')
     c.append('#include "core/style/CSSPseudoNames.h"')
     c.append('#include "core/style/CSSStyleValuePair.h"')
+    c.append('#include "core/style/CSSShorthands.h"')
     c.append('#include "core/style/CSSUnits.h"')
     c.append('#include "core/style/StyleValueParsers.h"')
     c.append('#include "core/style/NamedColors.h"')
@@ -398,6 +407,54 @@ def main():
     c.append("{")
     c.append("    uint32_t number = static_cast<uint32_t>(key);")
     c.append("    return longhandParserRows[number <= %d ? number : 0];" % last)
+    c.append("}")
+    c.append("")
+
+    # The shorthands: how each is set, its longhands in storing order and in
+    # removing order.
+    first_short, last_short = data["propertyGroups"]["shorthands"]
+    families = {"later": "Later", "border": "Border", "side": "Side", "fourSide": "FourSide",
+                "twoValue": "TwoValue", "borderRadius": "BorderRadius", "mask": "Mask"}
+    short_rows = {}
+    for row in data["shorthands"]:
+        number = number_of.get(row["name"])
+        if number is None or not first_short <= number <= last_short:
+            fail("shorthands: %s is no shorthand" % row["name"])
+        if number in short_rows:
+            fail("shorthands: %s has two rows" % row["name"])
+        if row["family"] not in families:
+            fail("shorthands: unknown family %s" % row["family"])
+        for name in row["longhands"] + row.get("remove", []):
+            if name not in number_of or number_of[name] >= first_short:
+                fail("shorthands: %s of %s is no longhand" % (name, row["name"]))
+        if sorted(row.get("remove", row["longhands"])) != sorted(row["longhands"]):
+            fail("shorthands: the removing order of %s names other longhands" % row["name"])
+        if len(row["longhands"]) > 12:
+            fail("shorthands: %s has more than 12 longhands" % row["name"])
+        short_rows[number] = row
+    if sorted(short_rows) != list(range(first_short, last_short + 1)):
+        fail("shorthands must cover every shorthand")
+
+    def key_list(names):
+        values = [str(number_of[name]) for name in names] + ["0"] * (12 - len(names))
+        return "{ " + ", ".join(values) + " }"
+
+    c.append("static const ShorthandRow shorthandRows[%d] = {" % (last_short - first_short + 1))
+    for number in range(first_short, last_short + 1):
+        row = short_rows[number]
+        c.append("    { ShorthandRow::%s, %s, %d, %d, %s, %d, %s, %s, %s }, // %d %s" % (
+            families[row["family"]], "true" if row.get("reinsert") else "false", row.get("oneWord", 0),
+            row.get("twoWords", 0), "true" if row.get("normal") else "false", len(row["longhands"]),
+            key_list(row["longhands"]), key_list(row.get("remove", row["longhands"])),
+            c_string(row.get("setter", "")), number, row["name"]))
+    c.append("};")
+    c.append("")
+    c.append("const ShorthandRow* shorthandRow(CSSStyleValuePair::KeyKind key)")
+    c.append("{")
+    c.append("    uint32_t number = static_cast<uint32_t>(key);")
+    c.append("    if (number < %d || number > %d)" % (first_short, last_short))
+    c.append("        return nullptr;")
+    c.append("    return &shorthandRows[number - %d];" % first_short)
     c.append("}")
     c.append("")
 

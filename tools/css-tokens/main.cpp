@@ -6,6 +6,10 @@
 //   css-tokens -d TEXT     parses TEXT as a declaration list (a style
 //                          attribute) and prints it back as cssText
 //   css-tokens -D FILE     the same for the text of a file ("-": standard input)
+//   css-tokens -p NAMES TEXT
+//                          parses TEXT as a style attribute and prints
+//                          getPropertyValue of each property of NAMES
+//                          (separated by commas), one "name: value" a line
 //   css-tokens -s TEXT     parses TEXT as a style sheet and prints its rule
 //                          tree, one top-level rule's cssText per line
 //   css-tokens -S FILE     the same for the text of a file ("-": standard input)
@@ -99,6 +103,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: css-tokens [FILE | -] | css-tokens -e TEXT | css-tokens -d TEXT | css-tokens -D FILE\n"
+        "       css-tokens -p NAMES TEXT\n"
         "       css-tokens -s TEXT | css-tokens -S FILE | css-tokens -q TEXT\n");
     return 2;
 }
@@ -128,6 +133,28 @@ int printDeclarations(const std::string& text)
         parser.parseDeclarationList(String::fromUTF8(text.data(), text.size()), declaration);
     }
     std::printf("%s\n", declaration->cssText()->toUTF8String().c_str());
+    return 0;
+}
+
+int printPropertyValues(const std::string& names, const std::string& text)
+{
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+    CSSStyleDeclaration* declaration = InlineCSSStyleDeclaration::create(nullptr);
+    {
+        CSSParser parser(nullptr);
+        parser.parseDeclarationList(String::fromUTF8(text.data(), text.size()), declaration);
+    }
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t comma = names.find(',', start);
+        if (comma == std::string::npos)
+            comma = names.size();
+        std::string name = names.substr(start, comma - start);
+        String* value = declaration->getPropertyValue(String::fromUTF8(name.data(), name.size()));
+        std::printf("%s: %s\n", name.c_str(), value ? value->toUTF8String().c_str() : "");
+        start = comma + 1;
+    }
     return 0;
 }
 
@@ -171,6 +198,8 @@ int main(int argc, char** argv)
             return 1;
         return printDeclarations(text);
     }
+    if (argc == 4 && !std::strcmp(argv[1], "-p"))
+        return printPropertyValues(argv[2], argv[3]);
     if (argc == 3 && !std::strcmp(argv[1], "-s"))
         return printStyleSheet(argv[2]);
     if (argc == 3 && !std::strcmp(argv[1], "-S")) {

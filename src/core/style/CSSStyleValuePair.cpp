@@ -1,6 +1,7 @@
 #include "core/style/CSSStyleValuePair.h"
 
 #include "core/style/CSSAngle.h"
+#include "core/style/CSSGradientValue.h"
 #include "core/style/CSSHeapPointerList.h"
 #include "core/style/CSSKeywords.h"
 #include "core/style/CSSLength.h"
@@ -250,10 +251,7 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
     case kTextOverflow:
         return CSSTextOverflowValue::toString(pair.value);
     case kGradient:
-        // Gradient values write their own text; their classes arrive with
-        // the gradient parser.
-        QUENDRIL_LOG_WARN("UNIMPLEMENTED! gradient value text");
-        return String::emptyString;
+        return payloadObject<CSSGradientValue>(pair)->toString();
     default:
         break;
     }
@@ -355,8 +353,7 @@ bool CSSStyleValuePair::valueEquals(const CSSStyleValuePair& a, const CSSStyleVa
     case kTextOverflow:
         return CSSTextOverflowValue::equals(a.value, b.value);
     case kGradient:
-        // Until gradient values bring their own equality: identity.
-        return a.value == b.value;
+        return payloadObject<CSSGradientValue>(a)->equals(*payloadObject<CSSGradientValue>(b));
     default:
         // Integers, named colours, property names and every keyword kind
         // (font-kerning, box-orient, mask-type and the stroke keywords

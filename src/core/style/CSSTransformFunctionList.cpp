@@ -34,7 +34,7 @@ const char* CSSTransformFunctionList::functionName(uint32_t kind)
 {
     static const char* const names[functionKindCount] = { "", "matrix", "matrix3d", "translate", "translate3d",
         "translateX", "translateY", "translateZ", "scale", "scale3d", "scaleX", "scaleY", "scaleZ", "rotate",
-        "rotate3D", "skew", "skewX", "skewY", "perspective" };
+        "rotate3d", "skew", "skewX", "skewY", "perspective" };
     return kind < functionKindCount ? names[kind] : "";
 }
 
@@ -47,6 +47,9 @@ String* CSSTransformFunctionList::toString() const
             QUENDRIL_LOG_WARN("transform function kind %u has no name", entry.kind);
             continue;
         }
+        // One space between functions: the text reads back as the same list.
+        if (!text.empty())
+            text += ' ';
         text += functionName(entry.kind);
         text += '(';
         uint64_t count = entry.arguments ? entry.arguments->size() : 0;

@@ -50,8 +50,8 @@ public:
     // The name of a function kind ("" for 0 and for numbers outside the
     // table).
     static const char* functionName(uint32_t kind);
-    // Each function as name(arguments joined by ", "), with nothing between
-    // two functions: "translate(10px)rotate(45deg)".
+    // Each function as name(arguments joined by ", "), one space between
+    // two functions: "translate(10px) rotate(45deg)".
     String* toString() const;
     // Same functions with the same arguments (important bits included).
     bool equals(const CSSTransformFunctionList& other) const;

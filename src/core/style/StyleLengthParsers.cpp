@@ -1,5 +1,7 @@
 #include "core/style/StyleLengthParsers.h"
 
+#include "core/dom/svg/SVGLength.h"
+
 #include "core/style/CSSAngle.h"
 #include "core/style/CSSLength.h"
 #include "core/style/CSSTime.h"
@@ -42,27 +44,7 @@ bool updateValueLengthOrKeyword(CSSStyleValuePair& pair, const std::string& word
         pair.valueKind = CSSStyleValuePair::kNone;
         return true;
     }
-    CSSValueScanner scanner(word);
-    if (!parseNumber(scanner))
-        return false;
-    float number = scanner.number;
-    if ((number < 0 && !(flags & kAllowNegative)) || !isFiniteCSSNumber(number))
-        return false;
-    bool hasUnit = scanner.readIdentifier((flags & kAllowPercentage) ? uint32_t(CSSValueScanner::kIdentifierPercent) : 0u);
-    const std::string& unit = scanner.word;
-    if (!hasUnit && ((flags & kAllowUnitless) || number == 0)) {
-        pair.valueKind = CSSStyleValuePair::kLength;
-        pair.value = CSSLength(CSSLength::Px, number).toPayload();
-    } else if (hasUnit && isLengthUnitName(unit.data(), unit.size())) {
-        pair.valueKind = CSSStyleValuePair::kLength;
-        pair.value = CSSLength(CSSLength::unitFromText(unit.data(), unit.size()), number).toPayload();
-    } else if (hasUnit && (flags & kAllowPercentage) && unit == "%") {
-        pair.valueKind = CSSStyleValuePair::kPercentage;
-        pair.setFloatValue(number / 100);
-    } else {
-        return false;
-    }
-    return scanner.atEnd();
+    return parseLengthValue(word.data(), word.size(), flags & (kAllowNegative | kAllowPercentage | kAllowUnitless), pair);
 }
 
 bool updateValueLength(CSSStyleValuePair& pair, const std::string& word, uint32_t flags)

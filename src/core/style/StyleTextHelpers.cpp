@@ -3,7 +3,9 @@
 #include "core/style/CSSLength.h"
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSStyleValuePair.h"
+#include "core/style/CSSValueRecords.h"
 #include "core/style/CalcData.h"
+#include "core/style/StyleLengthParsers.h"
 #include "core/util/String.h"
 
 #include <cstring>
@@ -56,6 +58,36 @@ bool positionValueToLength(const CSSStyleValuePair& pair, Length& out)
     case CSSStyleValuePair::kCalc:
         out = lengthFromValuePair(pair);
         return true;
+    case CSSStyleValuePair::kValuePair: {
+        // (keyword, offset): an offset from the left or top edge, or from
+        // the right or bottom edge (100% less the offset).
+        auto* record = reinterpret_cast<const CSSValuePairRecord*>(static_cast<uintptr_t>(pair.value));
+        const CSSStyleValuePair& keyword = record->first;
+        const CSSStyleValuePair& offset = record->second;
+        if (keyword.valueKind != CSSStyleValuePair::kPositionKeyword)
+            return false;
+        uint32_t edge = keyword.keywordValue();
+        if (edge == 1 || edge == 4)
+            return positionValueToLength(offset, out);
+        if (edge != 2 && edge != 3)
+            return false;
+        if (offset.valueKind == CSSStyleValuePair::kPercentage) {
+            out = Length(1 - offset.floatValue(), Length::Percent);
+            return true;
+        }
+        if (offset.valueKind != CSSStyleValuePair::kLength && offset.valueKind != CSSStyleValuePair::kCalc)
+            return false;
+        std::string offsetText = CSSStyleValuePair::toString(offset)->toUTF8String();
+        if (!offsetText.compare(0, 5, "calc("))
+            offsetText.replace(0, 4, "");
+        CSSStyleValuePair difference;
+        if (!updateValueCalc(difference, "calc(100% - " + offsetText + ")", CalcParseCategory::Length,
+                kAllowNegative | kAllowPercentage)
+            || difference.valueKind != CSSStyleValuePair::kCalc)
+            return false;
+        out = lengthFromValuePair(difference);
+        return true;
+    }
     default:
         return false;
     }

@@ -29,7 +29,9 @@ struct ClipRectValue {
 Length lengthFromValuePair(const CSSStyleValuePair&);
 
 // Background and mask positions: the keywords top and left give 0%, right
-// and bottom 100%, center 50%; lengths, percentages and calc as themselves.
+// and bottom 100%, center 50%; lengths, percentages and calc as themselves;
+// a (keyword, offset) pair as the offset from that edge (right 10px: 100%
+// less 10px).
 bool positionValueToLength(const CSSStyleValuePair&, Length& out);
 // Background and mask sizes: a value list of a width and an optional height
 // (a missing or unusable item stays auto).

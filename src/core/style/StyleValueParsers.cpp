@@ -1,5 +1,7 @@
 #include "core/style/StyleValueParsers.h"
 
+#include "core/dom/svg/SVGLength.h"
+
 #include "core/style/CSSColorParser.h"
 #include "core/style/CSSKeywords.h"
 #include "core/style/CSSStyleValueList.h"
@@ -201,18 +203,10 @@ FunctionArgument parseFunctionArgument(const std::string& text, const char* name
     skipCSSWhiteSpace(scanner);
     if (scanner.peek() != '(')
         return { false, std::string() };
-    const char* start = ++scanner.cursor;
-    int depth = 1;
-    for (; scanner.cursor < scanner.end; ++scanner.cursor) {
-        if (*scanner.cursor == '(')
-            ++depth;
-        else if (*scanner.cursor == ')' && !--depth)
-            break;
-    }
-    if (depth)
-        return { false, std::string() };
-    std::string argument(start, scanner.cursor);
     ++scanner.cursor;
+    std::string argument;
+    if (!readToMatchingParenthesis(scanner, argument))
+        return { false, std::string() };
     skipCSSWhiteSpace(scanner);
     if (!scanner.atEnd())
         return { false, std::string() };
@@ -322,7 +316,7 @@ bool updateValueBorderWidth(CSSStyleValuePair& pair, const std::string& word)
         pair.setKeywordValue(keyword->value);
         return true;
     }
-    return updateValueLengthOrKeyword(pair, word, 0);
+    return parseLengthValue(word.data(), word.size(), 0, pair);
 }
 
 bool updateValueBorderRadius(CSSStyleValuePair& pair, const CSSValueTokenList& words)

@@ -11,6 +11,7 @@
 
 namespace Quendril {
 
+class CSSStyleValueList;
 class Document;
 struct CSSValueTokenList;
 
@@ -114,6 +115,61 @@ bool updateValueCaretColor(CSSStyleValuePair&, Document*, const CSSValueTokenLis
 bool updateValueBorderStyle(CSSStyleValuePair&, const std::string& word);
 bool updateValueBorderWidth(CSSStyleValuePair&, const std::string& word);
 bool updateValueBorderRadius(CSSStyleValuePair&, const CSSValueTokenList&);
+
+// Backgrounds, masks and border images. The list parsers take layers
+// separated by "," words when commasAllowed (the longhands; the background
+// shorthand reads one layer at a time without).
+bool updateValueBackgroundRepeat(CSSStyleValuePair&, const std::string& word);
+// left 4, right 2, center 5 (x); top 1, bottom 3, center 5 (y); else a
+// length or percentage, negative allowed.
+bool updateValuePositionX(CSSStyleValuePair&, const std::string& word);
+bool updateValuePositionY(CSSStyleValuePair&, const std::string& word);
+bool updateValueBackgroundAttachment(CSSStyleValuePair&, const CSSValueTokenList&, bool commasAllowed);
+bool updateValueBackgroundAttachment(CSSStyleValuePair&, const CSSValueTokenList&);
+bool updateValueBackgroundBox(CSSStyleValuePair&, const CSSValueTokenList&, bool commasAllowed);
+bool updateValueBackgroundBox(CSSStyleValuePair&, const CSSValueTokenList&);
+bool updateValueBackgroundSize(CSSStyleValuePair&, const CSSValueTokenList&, bool commasAllowed);
+bool updateValueBackgroundSize(CSSStyleValuePair&, const CSSValueTokenList&);
+bool updateValueBackgroundImage(CSSStyleValuePair&, const CSSValueTokenList&, bool commasAllowed);
+bool updateValueBackgroundImage(CSSStyleValuePair&, const CSSValueTokenList&);
+// "none", url() or a gradient.
+bool updateValueImage(CSSStyleValuePair&, const std::string& word);
+bool updateValueNoneOrURL(CSSStyleValuePair&, const std::string& word);
+bool updateValueBorderImageSource(CSSStyleValuePair&, const std::string& word);
+bool updateValueUnitBorderImageRepeat(CSSStyleValuePair&, const CSSValueTokenList&);
+// One to four numbers or percentages, then optionally "fill".
+bool updateValueBorderImageSlice(CSSStyleValuePair&, const CSSValueTokenList&);
+bool updateValueBorderImageWidth(CSSStyleValuePair&, const CSSValueTokenList&);
+bool updateValueBorderImageOutset(CSSStyleValuePair&, const CSSValueTokenList&);
+// A linear-gradient() or radial-gradient() word as kGradient.
+bool updateValueGradient(CSSStyleValuePair&, const std::string& word);
+// The words of a background-position (227) or mask-position (247) value:
+// per layer one word, two words (either order for two keywords) or
+// keyword, offset, keyword, offset; x and y become space-separated value
+// lists of one item per layer.
+bool parseBackgroundPosition(const CSSValueTokenList&, CSSStyleValuePair::KeyKind shorthand, CSSStyleValuePair& x,
+    CSSStyleValuePair& y, bool commasAllowed);
+
+// Transforms. A list of transform functions (or "none"); unitlessAllowed
+// takes bare numbers as px and degrees (SVG and DOM matrices); the argument
+// lists get the separator kind given.
+bool updateValueTransform(CSSStyleValuePair&, const CSSValueTokenList&, bool unitlessAllowed, uint32_t separator);
+bool updateValueTransform(CSSStyleValuePair&, const CSSValueTokenList&);
+// The kind of a lower-case function name; 0 for none.
+uint32_t transformFunctionKind(const std::string& name);
+bool parseTransformArguments(uint32_t kind, const std::string& text, bool unitlessAllowed, CSSStyleValueList*);
+// Horizontal, vertical and depth values (a keyword, length or percentage
+// each; the depth a length).
+bool updateValueTransformOrigin(CSSStyleValuePair&, const CSSValueTokenList&, bool unitlessAllowed, Document*);
+bool updateValueTransformOrigin(CSSStyleValuePair&, const CSSValueTokenList&);
+
+// filter: "none" or a list of filter functions.
+bool updateValueFilter(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+
+// Entry points of the SVG presentation attributes.
+bool updateValueTransformOriginFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueMaskImageFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
+bool updateValueMaskTypeFromTokens(CSSStyleValuePair&, Document*, const CSSValueTokenList&);
 
 // Entry points of presentational attributes: exactly one word, then the
 // named parser.

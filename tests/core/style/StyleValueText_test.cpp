@@ -153,7 +153,7 @@ TEST_F(StyleValueTextTest, ValueTexts)
         { make(Pair::kTextOverflow, CSSTextOverflowValue::clip), "clip" },
         { make(Pair::kTextOverflow, CSSTextOverflowValue::ellipsis), "ellipsis" },
         { make(Pair::kTextOverflow, CSSTextOverflowValue::fromString(String::fromASCII("..."))), "\"...\"" },
-        { objectPair(Pair::kTransformList, transforms), "translate(10px)rotate(45deg)" },
+        { objectPair(Pair::kTransformList, transforms), "translate(10px) rotate(45deg)" },
         { objectPair(Pair::kTransformList, matrix), "matrix(1, 0, 0, 1, 10, 20)" },
         { objectPair(Pair::kFontFaceSources, sources), "url(\"a.woff2\") format(\"woff2\"), local(\"Arial\")" },
         { objectPair(Pair::kValuePair,
@@ -528,9 +528,10 @@ TEST_F(StyleValueTextTest, LonghandDispatch)
         { K::FontStyle, { "italic" }, Pair::kFontStyle, "italic" },
         { K::FontWeight, { "700" }, Pair::kFontWeight, "700" },
         { K::PointerEvents, { "visiblepainted" }, Pair::kPointerEvents, "visiblePainted" },
-        // Parsers that have not landed keep refusing.
-        { K::BackgroundImage, { "none" }, -1, "" },
-        { K::Transform, { "none" }, -1, "" },
+        // Rows that were refused until their parsers landed now accept.
+        { K::BackgroundImage, { "none" }, Pair::kValueList, "none" },
+        { K::Transform, { "none" }, Pair::kNone, "none" },
+        { K::FontSize, { "12px" }, Pair::kLength, "12px" },
     };
     for (const Case& c : cases) {
         CSSValueTokenList words;

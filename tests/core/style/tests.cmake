@@ -22,3 +22,10 @@ add_test(NAME tools.css-tokens-longhands
   COMMAND css-tokens -d "font-size: 12; line-height: 1.5; font-weight: 750; object-position: center top 10px; clip: rect(1.7px, -3px, 0, 4em); grid-template-columns: repeat(2.9, 10px) 1fr); grid-area: 2; counter-reset: c 99999999999; box-shadow: 1px 1px red blue; will-change: transform opacity; fill: url(#g) red")
 set_tests_properties(tools.css-tokens-longhands PROPERTIES
   PASS_REGULAR_EXPRESSION "^line-height: 1\\.5; object-position: center top 10px; clip: rect\\(1\\.0px, 0\\.0px, 0\\.0px, 4\\.0em\\); grid-template-columns: repeat\\(2, 10\\.0px\\) 1\\.0fr; grid-area: 2 / auto / auto / auto; counter-reset: c 2147483647; fill: url\\(\"#g\"\\);\n")
+# The read-back mode: getPropertyValue of shorthands and longhands after a
+# style attribute.
+add_test(NAME tools.css-tokens-read-back
+  COMMAND css-tokens -p "border,border-top,margin,border-radius,outline,transform,filter"
+    "border: 1px solid red; border-top-width: 2px; margin: 1px 2px 1px 2px; border-radius: 10px 20px / 5px; outline: thin dotted; transform: translateX(5px) rotate(45deg); filter: blur()")
+set_tests_properties(tools.css-tokens-read-back PROPERTIES
+  PASS_REGULAR_EXPRESSION "border: solid red\nborder-top: 2px solid red\nmargin: 1px 2px\nborder-radius: 10px 20px / 5px\noutline: thin dotted\ntransform: translateX\\(5px\\) rotate\\(45deg\\)\nfilter: blur\\(0px\\)\n")
