@@ -142,16 +142,11 @@ bool readAttr(const std::string& word, CSSStyleValuePair& pair)
     return true;
 }
 
-// "none" and the image forms of a content item. Images are read by the
-// none/url image reader of the background parsers; until it is part of the
-// engine, only "none" is taken here and url() items are refused.
+// "none" and the image forms of a content item, read by the none/url image
+// reader of the background parsers.
 bool readContentNoneOrImage(const std::string& word, CSSStyleValuePair& item)
 {
-    if (word == "none") {
-        item.valueKind = CSSStyleValuePair::kNone;
-        return true;
-    }
-    return false;
+    return updateValueNoneOrURL(item, word);
 }
 
 bool readContentItem(Document* document, const std::string& word, CSSStyleValuePair& item)

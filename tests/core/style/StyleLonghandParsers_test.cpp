@@ -298,8 +298,7 @@ TEST_F(StyleLonghandParsersTest, GeneratedContent)
         { "content", "\"\"", "\"\"" },
         { "content", "none", "none" },
         { "content", "normal", "normal" },
-        // Images wait for the image reader of the background parsers.
-        { "content", "url(a.png)", nullptr },
+        { "content", "url(a.png)", "url(\"a.png\")" },
     });
 
     Pair pair;
