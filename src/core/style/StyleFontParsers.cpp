@@ -6,6 +6,7 @@
 #include "core/style/CSSValueScanner.h"
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/FontFaceSrcData.h"
+#include "core/style/StyleTextHelpers.h"
 #include "core/util/String.h"
 
 namespace Quendril {
@@ -114,11 +115,6 @@ int32_t formatFromHint(const std::string& word)
     return kUnknownFormatHint;
 }
 
-bool startsWith(const std::string& word, const char* prefix, size_t length)
-{
-    return word.size() >= length && !word.compare(0, length, prefix);
-}
-
 } // namespace
 
 bool updateValueFontFaceSrc(CSSStyleValuePair& pair, const CSSValueTokenList& words)
@@ -134,10 +130,10 @@ bool updateValueFontFaceSrc(CSSStyleValuePair& pair, const CSSValueTokenList& wo
         switch (state) {
         case kExpectSource: {
             size_t start;
-            if (startsWith(word, "url(", 4)) {
+            if (startsWithASCII(word, "url(")) {
                 type = FontFaceSrcData::URL;
                 start = 4;
-            } else if (startsWith(word, "local(", 6)) {
+            } else if (startsWithASCII(word, "local(")) {
                 type = FontFaceSrcData::Local;
                 start = 6;
             } else {
@@ -160,7 +156,7 @@ bool updateValueFontFaceSrc(CSSStyleValuePair& pair, const CSSValueTokenList& wo
             if (word == ",") {
                 sources->append(kNoFormatHint, type, text);
                 state = kExpectSource;
-            } else if (startsWith(word, "format(", 7)) {
+            } else if (startsWithASCII(word, "format(")) {
                 format = formatFromHint(word);
                 if (last)
                     sources->append(format, type, text);

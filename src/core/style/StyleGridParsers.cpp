@@ -17,15 +17,9 @@ namespace Quendril {
 
 namespace {
 
-bool startsWith(const std::string& word, const char* prefix)
-{
-    size_t length = std::char_traits<char>::length(prefix);
-    return word.size() >= length && !word.compare(0, length, prefix);
-}
-
 bool isFunctionWord(const std::string& word, const char* prefix)
 {
-    return startsWith(word, prefix) && word.back() == ')';
+    return startsWithASCII(word, prefix) && word.back() == ')';
 }
 
 bool parseGridTrackList(const CSSValueTokenList&, GridTrackSizeVector&, uint32_t flags, bool repeatsAllowed, bool flexAllowed);

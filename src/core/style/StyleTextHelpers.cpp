@@ -113,6 +113,12 @@ bool equalsASCII(const std::string& text, const char* nulTerminated)
     return text.size() == length && !std::memcmp(text.data(), nulTerminated, length);
 }
 
+bool startsWithASCII(const std::string& text, const char* nulTerminatedPrefix)
+{
+    size_t length = std::strlen(nulTerminatedPrefix);
+    return text.size() >= length && !std::memcmp(text.data(), nulTerminatedPrefix, length);
+}
+
 std::vector<std::string> splitString(const std::string& text, char separator)
 {
     std::vector<std::string> pieces;

@@ -39,6 +39,8 @@ bool sizeValueToLengthSize(const CSSStyleValuePair&, LengthSize& out);
 
 // Same length and the same bytes.
 bool equalsASCII(const std::string& text, const char* nulTerminated);
+// The text begins with the bytes of prefix.
+bool startsWithASCII(const std::string& text, const char* nulTerminatedPrefix);
 // The pieces between separators, empty ones included; a text without the
 // separator is one piece.
 std::vector<std::string> splitString(const std::string& text, char separator);

@@ -77,12 +77,6 @@ bool collectTransformArguments(const CSSValueTokenList& words, std::vector<const
     return true;
 }
 
-bool startsWith(const std::string& text, const char* prefix)
-{
-    size_t length = std::strlen(prefix);
-    return text.size() >= length && !text.compare(0, length, prefix);
-}
-
 } // namespace
 
 uint32_t transformFunctionKind(const std::string& name)
@@ -110,7 +104,7 @@ bool parseTransformArguments(uint32_t kind, const std::string& text, bool unitle
         CSSStyleValuePair value;
         if (hasVariableReference(word.data(), word.size())) {
             value.valueKind = CSSStyleValuePair::kVariableReference;
-            if (startsWith(word, "calc("))
+            if (startsWithASCII(word, "calc("))
                 value.secondaryValueKind = CSSStyleValuePair::kCalc;
             value.value = reinterpret_cast<uintptr_t>(String::fromUTF8(word));
             list->append(value);
