@@ -17,19 +17,16 @@ Node* Attr::cloneNodeShallow() const { return new Attr(document(), nullptr, m_na
 
 String* Attr::value() const
 {
-    if (m_owner) {
-        long index = m_owner->findAttributeNS(m_name.namespaceURI(), m_name.localName());
-        if (index >= 0)
-            return m_owner->attributeAt(static_cast<size_t>(index)).value;
-    }
-    return m_value;
+    return m_owner ? m_owner->getAttributeOrEmptyString(m_name) : m_value;
 }
 
 void Attr::setValue(String* value)
 {
-    m_value = value ? value : String::emptyString;
+    value = value ? value : String::emptyString;
     if (m_owner)
-        m_owner->setAttribute(m_name, m_value);
+        m_owner->setAttribute(m_name, value);
+    else
+        m_value = value;
 }
 
 } // namespace Quendril

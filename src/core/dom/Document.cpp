@@ -1,38 +1,113 @@
 #include "core/dom/Document.h"
 
+#include "core/dom/Attr.h"
+#include "core/dom/CollectionCore.h"
+#include "core/dom/Comment.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/DOMImplementation.h"
+#include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLCollection.h"
 #include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLElementFactory.h"
+#include "core/dom/Namespaces.h"
+#include "core/dom/ProcessingInstruction.h"
+#include "core/dom/Text.h"
+#include "core/dom/UserAgentStyleSheet.h"
+#include "core/dom/svg/SVGElement.h"
 #include "core/modules/profiling/CurrentTime.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 #include "core/util/AtomicString.h"
+#include "core/util/Logging.h"
 #include "core/util/String.h"
 #include "platform/loader/ResourceURL.h"
 
+#include <cstdio>
+
 namespace Quendril {
 
-// Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8.
-constexpr uint32_t initialDocumentFlags = (2u << 5) | (1u << Document::visibilityStateShift);
+namespace {
+
+// Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8 and bit
+// 13, which nothing reads.
+constexpr uint32_t initialDocumentFlags = 0x20C0;
+
+String* xmlNamespaceURI()
+{
+    return AtomicString::createAtomicString("http://www.w3.org/XML/1998/namespace");
+}
+
+[[noreturn]] void throwFrom(const Node* context, uint16_t code, const char* message = nullptr)
+{
+    throw new DOMException(context ? context->executionContext() : nullptr, code, message);
+}
+
+// The filter's two counters of a name.
+void filterSlots(String* name, size_t& first, size_t& second)
+{
+    uint32_t hash = static_cast<uint32_t>(name->hash());
+    first = hash & 0xfff;
+    second = (hash >> 16) & 0xfff;
+}
+
+void countIn(uint8_t& counter)
+{
+    if (counter != 255)
+        ++counter;
+}
+
+void countOut(uint8_t& counter)
+{
+    if (counter != 255)
+        --counter;
+}
+
+} // namespace
 
 Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* instance)
+    : Document(window, url, instance, String::fromASCII("UTF-8"), false)
+{
+    loadBuiltinPolyfill();
+}
+
+Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* instance,
+    String* characterSet, bool renderedInView)
     : Node(this)
-    , m_documentFlags(initialDocumentFlags)
+    , m_documentFlags(initialDocumentFlags | (renderedInView ? uint32_t(RenderedInView) : 0u))
     , m_executionContext(nullptr)
     , m_window(window)
     , m_url(url)
+    , m_contentType(String::fromASCII("application/xml"))
 {
-    m_executionContext
-        = new ExecutionContext(window, instance, url, String::fromASCII("UTF-8"), this, 1);
+    m_executionContext = new ExecutionContext(window, instance, url, characterSet, this, 1);
+    // The resource loader, fonts, style resolver with the user-agent sheet
+    // and the root frame join here as their parts of the engine arrive.
     setFlag(Connected);
+}
+
+void Document::loadBuiltinPolyfill()
+{
+    // Documents that scripts make share the window's global, which already
+    // has the polyfill: it runs once per window, for its page document.
+    if (!m_window || m_window->builtinPolyfillLoaded())
+        return;
+    m_window->setBuiltinPolyfillLoaded();
+    m_ranBuiltinPolyfill = true;
+    // Evaluating the view's polyfill file joins here with the loading
+    // lifecycle.
 }
 
 String* Document::nodeName() const { return AtomicString::createAtomicString("#document"); }
 
 Node* Document::cloneNodeShallow() const
 {
-    return new Document(m_window, m_url, m_executionContext->scriptBindingInstance());
+    return new Document(m_window, m_url, m_executionContext->scriptBindingInstance(),
+        characterSet(), false);
 }
+
+String* Document::userAgentStyleSheetText() { return String::fromASCII(userAgentStyleSheet); }
 
 BrowsingContext* Document::browsingContext() const
 {
@@ -52,22 +127,373 @@ void Document::setURL(ResourceURL* url)
 
 SecurityOrigin* Document::securityOrigin() const { return m_executionContext->securityOrigin(); }
 
-Element* Document::documentElement() const { return firstElementChild(); }
+void Document::setSecurityOrigin(SecurityOrigin* origin) { m_executionContext->setSecurityOrigin(origin); }
 
-Element* Document::body() const
+String* Document::characterSet() const { return m_executionContext->characterSet(); }
+
+// ---- Node factories ---------------------------------------------------------
+
+Element* Document::createElement(String* localName)
 {
-    Element* html = documentElement();
-    if (!html)
-        return nullptr;
-    for (Element* child = html->firstElementChild(); child; child = child->nextElementSibling()) {
-        if (child->isHTMLElement()
-            && (child->localName()->equals("body") || child->localName()->equals("frameset")))
-            return child;
+    if (!isValidXMLName(localName))
+        throwFrom(this, DOMException::InvalidCharacterError);
+    if (isHTMLDocument())
+        return createHTMLElement(this,
+            QualifiedName(nullptr, htmlNamespaceURI(),
+                AtomicString::createLowerCaseAtomicString(localName)));
+    String* namespaceURI
+        = m_contentType->equals("application/xhtml+xml") ? htmlNamespaceURI() : nullptr;
+    return new NamedElement(
+        this, QualifiedName(nullptr, namespaceURI, AtomicString::createAtomicString(localName)));
+}
+
+Element* Document::createElementNS(String* namespaceURI, String* qualifiedName)
+{
+    QualifiedName name = validateAndExtractQualifiedName(this, namespaceURI, qualifiedName);
+    if (name.namespaceURI() == htmlNamespaceURI())
+        return createHTMLElement(this, name);
+    if (name.namespaceURI() == svgNamespaceURI())
+        return new SVGElement(this, name.localName());
+    return new NamedElement(this, name);
+}
+
+DocumentFragment* Document::createDocumentFragment() { return new DocumentFragment(this); }
+
+Text* Document::createTextNode(String* data) { return new Text(this, data); }
+
+Comment* Document::createComment(String* data) { return new Comment(this, data); }
+
+CDATASection* Document::createCDATASection(String* data)
+{
+    if (isHTMLDocument())
+        throwFrom(this, DOMException::NotSupportedError,
+            "This operation is not supported for HTML documents.");
+    if (data->contains("]]>", 3))
+        throwFrom(this, DOMException::InvalidCharacterError,
+            "String cannot contain ']]>' since that is the end delimiter of a CData section.");
+    return new CDATASection(this, data);
+}
+
+ProcessingInstruction* Document::createProcessingInstruction(String* target, String* data)
+{
+    if (!isValidXMLName(target) || data->contains("?>", 2))
+        throwFrom(this, DOMException::InvalidCharacterError);
+    return new ProcessingInstruction(this, target, data);
+}
+
+Attr* Document::createAttribute(String* localName)
+{
+    String* name = isXMLDocument() ? AtomicString::createAtomicString(localName)
+                                   : AtomicString::createLowerCaseAtomicString(localName);
+    if (!isValidXMLName(name))
+        throwFrom(this, DOMException::InvalidCharacterError);
+    return new Attr(this, nullptr, QualifiedName(nullptr, nullptr, name), String::emptyString);
+}
+
+Attr* Document::createAttributeNS(String* namespaceURI, String* qualifiedName)
+{
+    return new Attr(this, nullptr, validateAndExtractQualifiedName(this, namespaceURI, qualifiedName),
+        String::emptyString);
+}
+
+QualifiedName Document::validateAndExtractQualifiedName(
+    const Node* context, String* namespaceURI, String* qualifiedName)
+{
+    if (namespaceURI && !namespaceURI->length())
+        namespaceURI = nullptr;
+    if (!isValidQualifiedXMLName(qualifiedName))
+        throwFrom(context, DOMException::InvalidCharacterError);
+    String* prefix = nullptr;
+    String* localName;
+    size_t colon = qualifiedName->find(':');
+    if (colon != String::notFound) {
+        prefix = AtomicString::createAtomicString(qualifiedName->substring(0, colon));
+        localName = AtomicString::createAtomicString(
+            qualifiedName->substring(colon + 1, qualifiedName->length() - colon - 1));
+        if (!prefix->length() || !localName->length() || localName->find(':') != String::notFound)
+            throwFrom(context, DOMException::InvalidCharacterError);
+    } else {
+        localName = AtomicString::createAtomicString(qualifiedName);
+    }
+    const char* wrongNamespace = "Provided namespace is wrong";
+    if (prefix && !namespaceURI)
+        throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+    if (namespaceURI)
+        namespaceURI = AtomicString::createAtomicString(namespaceURI);
+    bool isXMLNSNamespace = namespaceURI == xmlnsNamespaceURI();
+    if (prefix) {
+        if (prefix->equals("xml") && namespaceURI != xmlNamespaceURI())
+            throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+        if (prefix->equals("xmlns") != isXMLNSNamespace)
+            throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+    } else if (localName->equals("xmlns") != isXMLNSNamespace) {
+        throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+    }
+    return QualifiedName(prefix, namespaceURI, localName);
+}
+
+QualifiedName Document::makeQualifiedName(String* namespaceURI, String* localName)
+{
+    return QualifiedName(nullptr, namespaceURI ? AtomicString::createAtomicString(namespaceURI) : nullptr,
+        AtomicString::createAtomicString(localName));
+}
+
+namespace {
+
+// Gives a node and its descendants (and their attribute nodes) a new owner
+// document; id and name counts move with the elements.
+void moveToDocument(Node* root, Document* document)
+{
+    for (Node* node = root; node;) {
+        Document* old = node->document();
+        node->setDocument(document);
+        if (node->isElement()) {
+            auto* element = static_cast<Element*>(node);
+            element->moveNamedItemCounts(old);
+            for (size_t i = 0; i < element->attributeCount(); ++i)
+                element->attrNodeAt(i)->setDocument(document);
+        }
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node != root && !node->nextSibling())
+            node = node->parentNode();
+        node = node == root ? nullptr : node->nextSibling();
+    }
+}
+
+} // namespace
+
+Node* Document::importNode(Node* node, bool deep)
+{
+    if (node->isDocument())
+        throwFrom(this, DOMException::NotSupportedError);
+    Node* copy = node->cloneNodeShallow();
+    moveToDocument(copy, this);
+    if (deep) {
+        for (Node* child = node->firstChild(); child; child = child->nextSibling())
+            copy->appendChild(importNode(child, true));
+    }
+    return copy;
+}
+
+Node* Document::adoptNode(Node* node)
+{
+    if (node->isDocument())
+        throwFrom(this, DOMException::NotSupportedError);
+    if (Node* parent = node->parentNode())
+        parent->removeChild(node);
+    if (node->document() != this)
+        moveToDocument(node, this);
+    return node;
+}
+
+DOMImplementation* Document::implementation()
+{
+    if (!m_implementation)
+        m_implementation = new DOMImplementation(this);
+    return m_implementation;
+}
+
+// ---- Tree queries -------------------------------------------------------------
+
+Element* Document::htmlElement() const
+{
+    for (Node* child = firstChild(); child; child = child->nextSibling()) {
+        if (child->isHTMLHtmlElement())
+            return static_cast<Element*>(child);
     }
     return nullptr;
 }
 
+Element* Document::documentElement() const
+{
+    if (isXMLDocument()) {
+        if (Element* element = firstElementChild())
+            return element;
+    }
+    // A document without an html element (the DOM's own tests, documents
+    // still being built) answers its first element.
+    if (Element* html = htmlElement())
+        return html;
+    return firstElementChild();
+}
+
+Element* Document::firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const
+{
+    for (Node* node = firstChild(); node;) {
+        if ((node->*brand)())
+            return static_cast<Element*>(node);
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node && !node->nextSibling())
+            node = node->parentNode();
+        node = node ? node->nextSibling() : nullptr;
+    }
+    return nullptr;
+}
+
+Element* Document::head() const { return firstHTMLElementOf(&ScriptWrappable::isHTMLHeadElement); }
+
+Element* Document::body() const { return firstHTMLElementOf(&ScriptWrappable::isHTMLBodyElement); }
+
+Element* Document::titleElement() const
+{
+    return firstHTMLElementOf(&ScriptWrappable::isHTMLTitleElement);
+}
+
 Element* Document::activeElement() const { return m_focusedElement ? m_focusedElement : body(); }
+
+void Document::setBody(Element* element)
+{
+    if (!element || !element->isHTMLBodyElement())
+        throwFrom(this, DOMException::HierarchyRequestError,
+            "Failed to set the 'body' property on 'Document': parameter 1 ('body') must be either "
+            "a 'HTMLBodyElement' or 'HTMLFrameSetElement' element.");
+    Element* html = htmlElement();
+    // Without an html element there is nothing to hold the body.
+    if (!html)
+        throwFrom(this, DOMException::HierarchyRequestError);
+    if (Element* old = body())
+        old->parentNode()->removeChild(old);
+    html->appendChild(element);
+}
+
+String* Document::title() const
+{
+    Element* title = titleElement();
+    if (!title)
+        return String::emptyString;
+    String* text = title->textContent();
+    return text ? text->collapseWhiteSpace() : String::emptyString;
+}
+
+void Document::setTitle(String* text)
+{
+    if (!documentElement() || !isHTMLDocument())
+        return;
+    Element* headElement = head();
+    Element* title = titleElement();
+    if (title) {
+        // Without a head the title keeps its place and only its text changes.
+        if (headElement)
+            headElement->appendChild(title);
+        title->setTextContent(text);
+        return;
+    }
+    if (!headElement)
+        return;
+    title = createHTMLElement(this, "title");
+    headElement->appendChild(title);
+    title->setTextContent(text);
+}
+
+String* Document::dir() const
+{
+    Element* html = firstHTMLElementOf(&ScriptWrappable::isHTMLHtmlElement);
+    return html ? static_cast<HTMLElement*>(html)->dir() : String::emptyString;
+}
+
+void Document::setDir(String*)
+{
+    QUENDRIL_LOG_WARN("Unsupported Unsupported method %s",
+        "void Quendril::Document::setDir(Quendril::String*)");
+}
+
+Element* Document::getElementById(String* id) const
+{
+    if (!id || !id->length())
+        return nullptr;
+    String* atom = AtomicString::createAtomicString(id);
+    for (Node* node = firstChild(); node;) {
+        if (node->isElement() && static_cast<Element*>(node)->idAtom() == atom)
+            return static_cast<Element*>(node);
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node && !node->nextSibling())
+            node = node->parentNode();
+        node = node ? node->nextSibling() : nullptr;
+    }
+    return nullptr;
+}
+
+HTMLCollection* Document::collectionOfTag(const char* localName)
+{
+    return getElementsByTagName(AtomicString::createAtomicString(localName));
+}
+
+HTMLCollection* Document::images() { return collectionOfTag("img"); }
+HTMLCollection* Document::links() { return collectionOfTag("link"); }
+HTMLCollection* Document::forms() { return collectionOfTag("form"); }
+HTMLCollection* Document::scripts() { return collectionOfTag("script"); }
+HTMLCollection* Document::anchors() { return collectionOfTag("a"); }
+
+// ---- Named items ----------------------------------------------------------------
+
+void Document::updateNamedItemFilter(String* name, bool added, bool removed)
+{
+    size_t first, second;
+    filterSlots(name, first, second);
+    if (added) {
+        countIn(m_namedItemFilter[first]);
+        countIn(m_namedItemFilter[second]);
+    }
+    if (removed) {
+        countOut(m_namedItemFilter[first]);
+        countOut(m_namedItemFilter[second]);
+    }
+    for (const NamedItem& item : m_namedItems)
+        item.collection->invalidate();
+}
+
+bool Document::namedItemFilterMayContain(String* name) const
+{
+    size_t first, second;
+    filterSlots(name, first, second);
+    return m_namedItemFilter[first] && m_namedItemFilter[second];
+}
+
+HTMLCollection* Document::namedItemCollection(String* name)
+{
+    if (!namedItemFilterMayContain(name))
+        return nullptr;
+    for (const NamedItem& item : m_namedItems) {
+        if (item.name->equals(name))
+            return item.collection;
+    }
+    auto* key = new CollectionNameKey;
+    key->first = nullptr;
+    key->second = String::emptyString;
+    key->third = AtomicString::createAtomicString(name);
+    auto* collection = new HTMLCollection(this, CollectionKind::Name, key, true);
+    m_namedItems.append(NamedItem { key->third, collection });
+    return collection;
+}
+
+ScriptWrappable* Document::namedItem(String* name)
+{
+    HTMLCollection* collection = namedItemCollection(name);
+    if (!collection)
+        return nullptr;
+    unsigned length = collection->length();
+    if (length == 1)
+        return collection->item(0);
+    return length > 1 ? collection : nullptr;
+}
+
+void Document::endClick(Element* element)
+{
+    long index = m_clickInProgress.find(element);
+    if (index >= 0)
+        m_clickInProgress.removeAt(static_cast<size_t>(index));
+}
+
+// ---- Hooks ---------------------------------------------------------------------
 
 void Document::markRootFrameForLayout()
 {
@@ -81,16 +507,23 @@ void Document::markRootFrameForRepaint()
         context->markDirty(BrowsingContext::PaintingDirty);
 }
 
-void Document::childInserted(Node* parent, Node* child)
+void Document::childrenChanged()
 {
     ++m_domTreeVersion;
+    invalidateFocusOrder();
+    invalidateModalDialogs();
+}
+
+void Document::childInserted(Node* parent, Node* child)
+{
     Node::childInserted(parent, child);
+    childrenChanged();
 }
 
 void Document::childRemoved(Node* parent, Node* child)
 {
-    ++m_domTreeVersion;
     Node::childRemoved(parent, child);
+    childrenChanged();
 }
 
 void Document::startLoading(ResourceURL*) { m_loadStarted = currentTimeInMilliseconds(); }
@@ -98,11 +531,33 @@ void Document::startLoading(ResourceURL*) { m_loadStarted = currentTimeInMillise
 HTMLDocument::HTMLDocument(Window* window, ResourceURL* url, ScriptBindingInstance* instance)
     : Document(window, url, instance)
 {
+    setContentType(String::fromASCII("text/html"));
+}
+
+HTMLDocument::HTMLDocument(
+    Window* window, ResourceURL* url, ScriptBindingInstance* instance, String* characterSet)
+    : Document(window, url, instance, characterSet, false)
+{
+    setContentType(String::fromASCII("text/html"));
 }
 
 Node* HTMLDocument::cloneNodeShallow() const
 {
-    return new HTMLDocument(window(), url(), executionContext()->scriptBindingInstance());
+    return new HTMLDocument(window(), url(), executionContext()->scriptBindingInstance(), characterSet());
+}
+
+XMLDocument::XMLDocument(
+    Window* window, ResourceURL* url, ScriptBindingInstance* instance, String* characterSet)
+    : Document(window, url, instance, characterSet, false)
+{
+}
+
+Node* XMLDocument::cloneNodeShallow() const
+{
+    auto* copy
+        = new XMLDocument(window(), url(), executionContext()->scriptBindingInstance(), characterSet());
+    copy->setContentType(contentType());
+    return copy;
 }
 
 } // namespace Quendril

@@ -1,16 +1,28 @@
 // A document: the root of a node tree, with its flag word, its execution
-// context (made by the constructor) and its window. Loading, style and the
-// document services join it as the engine grows.
+// context (made by the constructor) and its window; the factory of every node
+// a script creates, with the document-level tree queries and the counting
+// filter of id and name values behind named-property access. Loading, style
+// and the remaining document services join it as the engine grows.
 #pragma once
 
+#include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
+#include "core/dom/QualifiedName.h"
 
 #include <cstdint>
 
 namespace Quendril {
 
+class Attr;
 class BrowsingContext;
+class CDATASection;
+class Comment;
+class DOMImplementation;
+class DocumentFragment;
 class ExecutionContext;
+class HTMLCollection;
+class ProcessingInstruction;
+class Text;
 class ResourceURL;
 class ScriptBindingInstance;
 class SecurityOrigin;
@@ -24,12 +36,27 @@ public:
         BrokenImageCached = 1u << 1,
         RenderedInView = 1u << 3,
         DesignMode = 1u << 4,
+        FocusOrderValid = 1u << 17,
+        ModalDialogsValid = 1u << 18,
     };
+    enum CompatibilityMode : uint32_t {
+        QuirksMode = 0,
+        LimitedQuirksMode = 1,
+        NoQuirksMode = 2,
+    };
+    static constexpr unsigned compatibilityModeShift = 5;
     static constexpr unsigned visibilityStateShift = 7;
+    static constexpr unsigned readyStateShift = 9;
+    static constexpr size_t namedItemFilterSize = 4096;
 
-    // instance: the window's binding instance (null until the bindings make
-    // one); the document is its own owner document and is connected.
+    // The window's page document. instance: the window's binding instance
+    // (null until the bindings make one); the document is its own owner
+    // document and is connected.
     Document(Window*, ResourceURL*, ScriptBindingInstance* = nullptr);
+    // A document that scripts or clones make: never the window's page
+    // document, so it does not run the window's built-in polyfill.
+    Document(Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet,
+        bool renderedInView);
 
     QUENDRIL_WRAPPER_OF(Document)
     NodeType nodeType() const override { return DocumentNode; }
@@ -45,6 +72,25 @@ public:
     void setURL(ResourceURL*);
 
     SecurityOrigin* securityOrigin() const;
+    void setSecurityOrigin(SecurityOrigin*);
+    String* characterSet() const;
+    // "application/xml" at construction, "text/html" for HTML documents.
+    String* contentType() const { return m_contentType; }
+    void setContentType(String* type) { m_contentType = type; }
+    CompatibilityMode compatibilityMode() const
+    {
+        return static_cast<CompatibilityMode>((m_documentFlags >> compatibilityModeShift) & 3);
+    }
+    void setCompatibilityMode(CompatibilityMode mode)
+    {
+        m_documentFlags = (m_documentFlags & ~(3u << compatibilityModeShift))
+            | (static_cast<uint32_t>(mode) << compatibilityModeShift);
+    }
+    // 0 loading, 1 interactive, 2 complete.
+    int readyState() const { return (m_documentFlags >> readyStateShift) & 3; }
+    // The user-agent style sheet's text (one line of rules), parsed for
+    // every document once style sheets are built.
+    static String* userAgentStyleSheetText();
 
     uint32_t documentFlags() const { return m_documentFlags; }
     bool isRenderedInView() const { return m_documentFlags & RenderedInView; }
@@ -54,8 +100,69 @@ public:
             = rendered ? (m_documentFlags | RenderedInView) : (m_documentFlags & ~RenderedInView);
     }
 
+    // ---- Node factories -------------------------------------------------------
+    Element* createElement(String* localName);
+    Element* createElementNS(String* namespaceURI, String* qualifiedName);
+    DocumentFragment* createDocumentFragment();
+    Text* createTextNode(String* data);
+    Comment* createComment(String* data);
+    CDATASection* createCDATASection(String* data);
+    ProcessingInstruction* createProcessingInstruction(String* target, String* data);
+    Attr* createAttribute(String* localName);
+    Attr* createAttributeNS(String* namespaceURI, String* qualifiedName);
+    Node* importNode(Node*, bool deep);
+    Node* adoptNode(Node*);
+    // Checks a namespace and qualified name pair, throwing
+    // InvalidCharacterError (5) or NamespaceError (14) for the node's
+    // execution context.
+    static QualifiedName validateAndExtractQualifiedName(
+        const Node* context, String* namespaceURI, String* qualifiedName);
+    static QualifiedName makeQualifiedName(String* namespaceURI, String* localName);
+    DOMImplementation* implementation();
+
+    // ---- Tree queries -----------------------------------------------------------
+    // The first child that is an html element.
+    Element* htmlElement() const;
+    // XML documents: the first element child; others: the html element.
     Element* documentElement() const;
+    // The first head, body or title element in tree order.
+    Element* head() const;
     Element* body() const;
+    Element* titleElement() const;
+    // HierarchyRequestError (3) unless element is a body element, and when
+    // there is no html element to hold it.
+    void setBody(Element*);
+    String* title() const;
+    void setTitle(String*);
+    String* dir() const;
+    void setDir(String*);
+    Element* getElementById(String* id) const;
+    HTMLCollection* images();
+    HTMLCollection* links();
+    HTMLCollection* forms();
+    HTMLCollection* scripts();
+    HTMLCollection* anchors();
+
+    // ---- Named items ---------------------------------------------------------------
+    // Counts a name in (added) or out (removed) of the filter, and makes
+    // every cached named-item collection recompute.
+    void updateNamedItemFilter(String* name, bool added, bool removed);
+    // False when no element can carry the name.
+    bool namedItemFilterMayContain(String* name) const;
+    // Elements named so (the document's named properties), or null when the
+    // filter rules the name out.
+    HTMLCollection* namedItemCollection(String* name);
+    // The one element of that name, the collection of several, or null.
+    ScriptWrappable* namedItem(String* name);
+
+    // ---- Focus order, modal dialogs and clicks ----------------------------------
+    void invalidateFocusOrder() { m_documentFlags &= ~FocusOrderValid; }
+    void invalidateModalDialogs() { m_documentFlags &= ~ModalDialogsValid; }
+    bool isClickInProgress(Element* element) const { return m_clickInProgress.find(element) >= 0; }
+    void beginClick(Element* element) { m_clickInProgress.append(element); }
+    void endClick(Element*);
+    // Whether this document ran the built-in polyfill of its window.
+    bool ranBuiltinPolyfill() const { return m_ranBuiltinPolyfill; }
     // The focused element, else the body.
     Element* activeElement() const;
     void setFocusedElement(Element* element) { m_focusedElement = element; }
@@ -67,6 +174,9 @@ public:
     uint64_t domTreeVersion() const { return m_domTreeVersion; }
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
+    // The tail of both child hooks: a new tree version, and the cached focus
+    // order and modal dialogs dropped.
+    void childrenChanged();
 
     // Starts loading the document (nothing to fetch for an empty document).
     void startLoading(ResourceURL* referrer);
@@ -83,20 +193,46 @@ public:
     void runUnload() { }
 
 private:
+    struct NamedItem {
+        String* name;
+        HTMLCollection* collection;
+    };
+
+    // The window's built-in polyfill, run once per window for its page
+    // document.
+    void loadBuiltinPolyfill();
+    HTMLCollection* collectionOfTag(const char* localName);
+    Element* firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const;
+
     uint32_t m_documentFlags;
     ExecutionContext* m_executionContext;
     Window* m_window;
     ResourceURL* m_url;
+    String* m_contentType;
     Element* m_focusedElement { nullptr };
     uint64_t m_domTreeVersion { 0 };
     uint64_t m_loadStarted { 0 };
+    DOMImplementation* m_implementation { nullptr };
+    CollectedArray<NamedItem> m_namedItems;
+    CollectedArray<Element*> m_clickInProgress;
+    bool m_ranBuiltinPolyfill { false };
+    uint8_t m_namedItemFilter[namedItemFilterSize] {};
 };
 
 class HTMLDocument final : public Document {
 public:
     HTMLDocument(Window*, ResourceURL*, ScriptBindingInstance* = nullptr);
+    HTMLDocument(Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet);
 
     QUENDRIL_WRAPPER_OF(HTMLDocument)
+    Node* cloneNodeShallow() const override;
+};
+
+class XMLDocument final : public Document {
+public:
+    XMLDocument(Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet);
+
+    QUENDRIL_WRAPPER_OF(XMLDocument)
     Node* cloneNodeShallow() const override;
 };
 

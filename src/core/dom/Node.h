@@ -90,7 +90,13 @@ public:
     virtual Node* cloneNodeShallow() const = 0;
     virtual NamedNodeMap* attributes() { return nullptr; }
     virtual void computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context);
-    virtual void childTextChanged() { }
+    // The data of a character-data node below changed (called on every
+    // ancestor).
+    virtual void childTextChanged(String* oldData, String* newData)
+    {
+        (void)oldData;
+        (void)newData;
+    }
     virtual void childInserted(Node* parent, Node* child);
     virtual void childRemoved(Node* parent, Node* child);
     virtual void didConnect() { clearFlag(CreatedByParser); }

@@ -28,12 +28,16 @@ public:
     void resize(int32_t width, int32_t height);
     int32_t innerWidth() const { return m_width; }
     int32_t innerHeight() const { return m_height; }
+    // Set once the window's page document has run the built-in polyfill.
+    bool builtinPolyfillLoaded() const { return m_builtinPolyfillLoaded; }
+    void setBuiltinPolyfillLoaded() { m_builtinPolyfillLoaded = true; }
 
 private:
     BrowsingContext* m_context;
     Document* m_document;
     int32_t m_width { 0 };
     int32_t m_height { 0 };
+    bool m_builtinPolyfillLoaded { false };
 };
 
 } // namespace Quendril

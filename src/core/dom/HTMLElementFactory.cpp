@@ -1,0 +1,65 @@
+#include "core/dom/HTMLElementFactory.h"
+
+#include "core/dom/HTMLElement.h"
+#include "core/dom/Namespaces.h"
+#include "core/util/AtomicString.h"
+#include "core/util/Logging.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace Quendril {
+
+namespace {
+
+using Constructor = HTMLElement* (*)(Document*, const QualifiedName&);
+
+// Built once from the table; the first entry of a name wins.
+const std::unordered_map<std::string_view, Constructor>& constructors()
+{
+    static const auto* map = [] {
+        auto* result = new std::unordered_map<std::string_view, Constructor>;
+        for (size_t i = 0; i < htmlElementFactoryTableSize; ++i)
+            result->emplace(htmlElementFactoryTable[i].localName, htmlElementFactoryTable[i].construct);
+        return result;
+    }();
+    return *map;
+}
+
+} // namespace
+
+HTMLElement* createHTMLElement(Document* document, const QualifiedName& name)
+{
+    StringBufferAccessData access = name.localName()->bufferAccessData();
+    if (access.charKind == CharKind8) {
+        auto found = constructors().find(
+            std::string_view(reinterpret_cast<const char*>(access.bytes()), access.length));
+        if (found != constructors().end())
+            return found->second(document, name);
+    }
+    // Custom element definitions join here with the registry.
+    QUENDRIL_LOG_INFO("HTMLDocument: invalid (or unsupported) element: %s",
+        name.localName()->toUTF8String().c_str());
+    return new HTMLUnknownElement(document, name);
+}
+
+HTMLElement* createHTMLElement(Document* document, const char* localName)
+{
+    return createHTMLElement(document,
+        QualifiedName(nullptr, htmlNamespaceURI(), AtomicString::createAtomicString(localName)));
+}
+
+bool isCaseSensitiveAttributeValue(const QualifiedName& name)
+{
+    static const char* const caseless[]
+        = { "charset", "color", "dir", "disabled", "face", "lang", "rel", "scope", "type" };
+    if (name.prefix() || name.namespaceURI())
+        return true;
+    for (const char* candidate : caseless) {
+        if (name.localName()->equals(candidate))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Quendril
