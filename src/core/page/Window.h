@@ -34,10 +34,11 @@ public:
 
 private:
     BrowsingContext* m_context;
+    // Before the document, which sets it while the window is being made.
+    bool m_builtinPolyfillLoaded { false };
     Document* m_document;
     int32_t m_width { 0 };
     int32_t m_height { 0 };
-    bool m_builtinPolyfillLoaded { false };
 };
 
 } // namespace Quendril

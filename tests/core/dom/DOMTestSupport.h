@@ -6,6 +6,7 @@
 
 #include "binding/ScriptBindingInstance.h"
 #include "binding/ScriptWrappable.h"
+#include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/HTMLElement.h"
@@ -115,6 +116,26 @@ public:
     unsigned wrappersMade { 0 };
     unsigned compilations { 0 };
 };
+
+// What a DOM operation threw: the legacy code and the message, or code -1
+// when nothing was thrown.
+struct Thrown {
+    int code;
+    std::string message;
+};
+
+template <typename Operation> Thrown thrownBy(Operation operation)
+{
+    try {
+        operation();
+    } catch (DOMException* exception) {
+        return { exception->code(),
+            exception->message() ? exception->message()->toUTF8String() : std::string() };
+    }
+    return { -1, std::string() };
+}
+
+inline std::string utf8(const String* string) { return string ? string->toUTF8String() : "(null)"; }
 
 // Objects the collector must see while a test runs (the fixture itself lives
 // in malloc'd memory).
