@@ -58,6 +58,22 @@ void countIn(uint8_t& counter)
         ++counter;
 }
 
+bool containsBaseElement(Node* root)
+{
+    for (Node* node = root; node;) {
+        if (node->isHTMLBaseElement())
+            return true;
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node != root && !node->nextSibling())
+            node = node->parentNode();
+        node = node == root ? nullptr : node->nextSibling();
+    }
+    return false;
+}
+
 void countOut(uint8_t& counter)
 {
     if (counter != 255)
@@ -82,6 +98,7 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     , m_contentType(String::fromASCII("application/xml"))
 {
     m_executionContext = new ExecutionContext(window, instance, url, characterSet, this, 1);
+    m_executionContext->setBaseURL(fallbackBaseURL());
     // The resource loader, fonts, style resolver with the user-agent sheet
     // and the root frame join here as their parts of the engine arrive.
     setFlag(Connected);
@@ -128,6 +145,57 @@ void Document::setURL(ResourceURL* url)
 SecurityOrigin* Document::securityOrigin() const { return m_executionContext->securityOrigin(); }
 
 void Document::setSecurityOrigin(SecurityOrigin* origin) { m_executionContext->setSecurityOrigin(origin); }
+
+ResourceURL* Document::fallbackBaseURL() const
+{
+    // A frame's about: document takes its parent's base URL once browsing
+    // contexts have parents.
+    return m_url ? m_url : ResourceURL::create(String::fromASCII("about:blank"));
+}
+
+void Document::applyBaseURL()
+{
+    ResourceURL* base = m_baseElementURL ? m_baseElementURL : fallbackBaseURL();
+    if (!base->isValid())
+        base = ResourceURL::create(String::fromASCII("about:blank"));
+    m_executionContext->setBaseURL(base);
+}
+
+void Document::updateBaseURL()
+{
+    String* href = nullptr;
+    for (Node* node = firstChild(); node && !href;) {
+        if (node->isHTMLBaseElement())
+            href = static_cast<Element*>(node)->getAttribute("href");
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node && !node->nextSibling())
+            node = node->parentNode();
+        node = node ? node->nextSibling() : nullptr;
+    }
+    ResourceURL* url = nullptr;
+    if (href) {
+        url = ResourceURL::create(ResourceURL::resolve(fallbackBaseURL()->urlString(), href));
+        // The content security policy's base-uri check joins here.
+        if (url->kind() == ResourceURL::Data) {
+            QUENDRIL_LOG_ERROR("'data:' URLs may not be used as base URLs for a document.");
+            url = nullptr;
+        }
+    }
+    if (!url) {
+        if (m_baseElementURL) {
+            m_baseElementURL = nullptr;
+            applyBaseURL();
+        }
+        return;
+    }
+    if (m_baseElementURL && m_baseElementURL->urlString()->equals(url->urlString()))
+        return;
+    m_baseElementURL = url;
+    applyBaseURL();
+}
 
 String* Document::characterSet() const { return m_executionContext->characterSet(); }
 
@@ -517,12 +585,18 @@ void Document::childrenChanged()
 void Document::childInserted(Node* parent, Node* child)
 {
     Node::childInserted(parent, child);
+    if (containsBaseElement(child))
+        updateBaseURL();
+    // Custom element upgrades of inserted unknown elements join here with
+    // the registry.
     childrenChanged();
 }
 
 void Document::childRemoved(Node* parent, Node* child)
 {
     Node::childRemoved(parent, child);
+    if (containsBaseElement(child))
+        updateBaseURL();
     childrenChanged();
 }
 

@@ -73,6 +73,15 @@ public:
 
     SecurityOrigin* securityOrigin() const;
     void setSecurityOrigin(SecurityOrigin*);
+    // The base URL without a base element: the document URL.
+    ResourceURL* fallbackBaseURL() const;
+    // The execution context's base URL from the base element's URL, else the
+    // fallback ("about:blank" when that is not valid).
+    void applyBaseURL();
+    // Takes the href of the first base element that has one (data: URLs are
+    // refused); run when base elements come and go.
+    void updateBaseURL();
+    ResourceURL* baseElementURL() const { return m_baseElementURL; }
     String* characterSet() const;
     // "application/xml" at construction, "text/html" for HTML documents.
     String* contentType() const { return m_contentType; }
@@ -208,6 +217,7 @@ private:
     ExecutionContext* m_executionContext;
     Window* m_window;
     ResourceURL* m_url;
+    ResourceURL* m_baseElementURL { nullptr };
     String* m_contentType;
     Element* m_focusedElement { nullptr };
     uint64_t m_domTreeVersion { 0 };

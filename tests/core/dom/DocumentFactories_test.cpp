@@ -278,3 +278,37 @@ TEST_F(DocumentFactoriesTest, UserAgentRulesAreOneLine)
 }
 
 } // namespace
+
+namespace {
+
+using namespace DOMTest;
+
+class DocumentBaseURLTest : public DOMFixture { };
+
+TEST_F(DocumentBaseURLTest, BaseElementsSetTheBaseURLWhileTheyAreInTheTree)
+{
+    Document* page = document();
+    Element* html = page->createElement(str("html"));
+    page->appendChild(html);
+    auto baseText = [&] { return utf8(page->executionContext()->baseURL()->urlString()); };
+    EXPECT_EQ(baseText(), "http://example.com/");
+
+    Element* head = page->createElement(str("head"));
+    Element* base = page->createElement(str("base"));
+    base->setAttribute(str("href"), str("sub/"));
+    head->appendChild(base);
+    html->appendChild(head);
+    EXPECT_EQ(baseText(), "http://example.com/sub/");
+
+    Element* dataBase = page->createElement(str("base"));
+    dataBase->setAttribute(str("href"), str("data:text/plain,x"));
+    head->insertBefore(dataBase, base);
+    EXPECT_EQ(baseText(), "http://example.com/");
+    head->removeChild(dataBase);
+    EXPECT_EQ(baseText(), "http://example.com/sub/");
+    html->removeChild(head);
+    EXPECT_EQ(baseText(), "http://example.com/");
+    EXPECT_EQ(page->baseElementURL(), nullptr);
+}
+
+} // namespace
