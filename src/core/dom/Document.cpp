@@ -60,16 +60,9 @@ void countIn(uint8_t& counter)
 
 bool containsBaseElement(Node* root)
 {
-    for (Node* node = root; node;) {
+    for (Node* node = root; node; node = node->traverseNext(root)) {
         if (node->isHTMLBaseElement())
             return true;
-        if (node->firstChild()) {
-            node = node->firstChild();
-            continue;
-        }
-        while (node != root && !node->nextSibling())
-            node = node->parentNode();
-        node = node == root ? nullptr : node->nextSibling();
     }
     return false;
 }
@@ -164,16 +157,9 @@ void Document::applyBaseURL()
 void Document::updateBaseURL()
 {
     String* href = nullptr;
-    for (Node* node = firstChild(); node && !href;) {
+    for (Node* node = firstChild(); node && !href; node = node->traverseNext(this)) {
         if (node->isHTMLBaseElement())
             href = static_cast<Element*>(node)->getAttribute("href");
-        if (node->firstChild()) {
-            node = node->firstChild();
-            continue;
-        }
-        while (node && !node->nextSibling())
-            node = node->parentNode();
-        node = node ? node->nextSibling() : nullptr;
     }
     ResourceURL* url = nullptr;
     if (href) {
@@ -312,22 +298,14 @@ namespace {
 // document; id and name counts move with the elements.
 void moveToDocument(Node* root, Document* document)
 {
-    for (Node* node = root; node;) {
+    for (Node* node = root; node; node = node->traverseNext(root)) {
         Document* old = node->document();
         node->setDocument(document);
         if (node->isElement()) {
             auto* element = static_cast<Element*>(node);
             element->moveNamedItemCounts(old);
-            for (size_t i = 0; i < element->attributeCount(); ++i)
-                element->attrNodeAt(i)->setDocument(document);
+            element->setAttrNodesDocument(document);
         }
-        if (node->firstChild()) {
-            node = node->firstChild();
-            continue;
-        }
-        while (node != root && !node->nextSibling())
-            node = node->parentNode();
-        node = node == root ? nullptr : node->nextSibling();
     }
 }
 
@@ -390,16 +368,9 @@ Element* Document::documentElement() const
 
 Element* Document::firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const
 {
-    for (Node* node = firstChild(); node;) {
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
         if ((node->*brand)())
             return static_cast<Element*>(node);
-        if (node->firstChild()) {
-            node = node->firstChild();
-            continue;
-        }
-        while (node && !node->nextSibling())
-            node = node->parentNode();
-        node = node ? node->nextSibling() : nullptr;
     }
     return nullptr;
 }
@@ -471,21 +442,31 @@ void Document::setDir(String*)
         "void Quendril::Document::setDir(Quendril::String*)");
 }
 
-Element* Document::getElementById(String* id) const
+Element* Document::getElementById(String* id) const { return findElementById(this, id); }
+
+Element* Document::scrollingElement() const
 {
-    if (!id || !id->length())
+    if (compatibilityMode() != QuirksMode)
+        return documentElement();
+    // The body qualifies only when it and its parent report an overflow
+    // other than visible, which the html element never does.
+    return nullptr;
+}
+
+Element* Document::mapElementForUseMap(String* useMap) const
+{
+    if (!useMap || !useMap->length())
         return nullptr;
-    String* atom = AtomicString::createAtomicString(id);
-    for (Node* node = firstChild(); node;) {
-        if (node->isElement() && static_cast<Element*>(node)->idAtom() == atom)
-            return static_cast<Element*>(node);
-        if (node->firstChild()) {
-            node = node->firstChild();
+    size_t hash = useMap->find('#');
+    if (hash == String::notFound)
+        return nullptr;
+    String* name = useMap->substring(hash + 1, useMap->length() - hash - 1);
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+        if (!node->isHTMLMapElement())
             continue;
-        }
-        while (node && !node->nextSibling())
-            node = node->parentNode();
-        node = node ? node->nextSibling() : nullptr;
+        String* mapName = static_cast<Element*>(node)->getAttribute("name");
+        if (mapName && mapName->length() && mapName->equals(name))
+            return static_cast<Element*>(node);
     }
     return nullptr;
 }

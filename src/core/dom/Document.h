@@ -146,6 +146,12 @@ public:
     String* dir() const;
     void setDir(String*);
     Element* getElementById(String* id) const;
+    // No quirks: the document element. Quirks: a body with a frame whose
+    // parent and itself both clip overflow (never, until frames carry
+    // computed overflow).
+    Element* scrollingElement() const;
+    // The first map element whose name is the text after '#' of useMap.
+    Element* mapElementForUseMap(String* useMap) const;
     HTMLCollection* images();
     HTMLCollection* links();
     HTMLCollection* forms();

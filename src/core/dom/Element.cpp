@@ -489,6 +489,26 @@ void Element::moveNamedItemCounts(Document* from)
     }
 }
 
+void Element::setAttrNodesDocument(Document* document)
+{
+    if (auto* rare = static_cast<RareElementMembers*>(rareMembers())) {
+        for (Attr* attr : rare->attrNodes)
+            attr->setDocument(document);
+    }
+}
+
+Element* findElementById(const Node* root, String* id)
+{
+    if (!id || !id->length())
+        return nullptr;
+    String* atom = AtomicString::createAtomicString(id);
+    for (Node* node = root->firstChild(); node; node = node->traverseNext(root)) {
+        if (node->isElement() && static_cast<Element*>(node)->idAtom() == atom)
+            return static_cast<Element*>(node);
+    }
+    return nullptr;
+}
+
 void Element::didMoveToNewDocument(Document* oldDocument) { moveNamedItemCounts(oldDocument); }
 
 String* Element::idAttribute() const { return getAttribute("id"); }

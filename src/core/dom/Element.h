@@ -145,6 +145,8 @@ public:
     // Takes the id and name counts of this element out of one document's
     // named-item filter and puts them into its current document's.
     void moveNamedItemCounts(Document* from);
+    // Gives the attached Attr nodes another owner document.
+    void setAttrNodesDocument(Document*);
 
 protected:
     Element(Document*, const QualifiedName&);
@@ -167,6 +169,10 @@ private:
     CollectedArray<ElementAttribute> m_attributes;
     ShadowRoot* m_shadowRoot { nullptr };
 };
+
+// The first element below root, in tree order, whose id is the id (an
+// empty id finds nothing).
+Element* findElementById(const Node* root, String* id);
 
 // The element of every name outside the HTML and SVG namespaces.
 class NamedElement final : public Element {

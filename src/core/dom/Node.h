@@ -174,6 +174,9 @@ public:
     String* lookupNamespaceURI(String* prefix) const;
     String* lookupPrefix(String* namespaceURI) const;
     bool isDefaultNamespace(String* namespaceURI) const;
+    // The node after this one in tree order (pre-order), staying inside
+    // stayWithin's subtree; null at its end.
+    Node* traverseNext(const Node* stayWithin) const;
     Element* firstElementChild() const;
     Element* lastElementChild() const;
     Element* nextElementSibling() const;

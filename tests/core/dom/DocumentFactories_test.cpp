@@ -4,6 +4,7 @@
 
 #include "core/dom/Attr.h"
 #include "core/dom/DOMImplementation.h"
+#include "core/dom/DocumentFragment.h"
 #include "core/dom/DocumentType.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLCollection.h"
@@ -216,6 +217,18 @@ TEST_F(DocumentFactoriesTest, IdsAndNamedItems)
     EXPECT_EQ(document()->namedItem(str("never")), nullptr);
     EXPECT_FALSE(document()->namedItemFilterMayContain(str("never")));
     EXPECT_EQ(document()->images()->length(), 1u);
+
+    DocumentFragment* fragment = document()->createDocumentFragment();
+    Element* inFragment = document()->createElement(str("map"));
+    inFragment->setAttribute(str("id"), str("m"));
+    inFragment->setAttribute(str("name"), str("m"));
+    fragment->appendChild(inFragment);
+    EXPECT_EQ(fragment->getElementById(str("m")), inFragment);
+    EXPECT_EQ(fragment->getElementById(str("")), nullptr);
+    EXPECT_EQ(document()->mapElementForUseMap(str("#m")), nullptr);
+    html->appendChild(fragment);
+    EXPECT_EQ(document()->mapElementForUseMap(str("#m")), inFragment);
+    EXPECT_EQ(document()->mapElementForUseMap(str("m")), nullptr);
 }
 
 // Named items follow an element into the document it moves to, whether it
