@@ -10,6 +10,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Text.h"
 #include "core/util/String.h"
 #include "platform/loader/ResourceURL.h"
@@ -160,10 +161,8 @@ public:
     FakeBindingInstance& instance() { return *roots->instance; }
     Document* document() { return roots->document; }
     static String* str(const char* text) { return String::fromUTF8(text); }
-    HTMLElement* element(const char* localName)
-    {
-        return new HTMLElement(document(), str(localName));
-    }
+    // An element of the class the factory gives the name.
+    HTMLElement* element(const char* localName) { return createHTMLElement(document(), localName); }
     Text* text(const char* data) { return new Text(document(), str(data)); }
 
     Roots* roots { nullptr };
