@@ -17,14 +17,19 @@ Node* Attr::cloneNodeShallow() const { return new Attr(document(), nullptr, m_na
 
 String* Attr::value() const
 {
-    return m_owner ? m_owner->getAttributeOrEmptyString(m_name) : m_value;
+    if (!m_owner)
+        return m_value;
+    // By the exact name: a text query would also find another attribute with
+    // the same local name.
+    String* value = m_owner->getAttribute(QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts));
+    return value ? value : String::emptyString;
 }
 
 void Attr::setValue(String* value)
 {
     value = value ? value : String::emptyString;
     if (m_owner)
-        m_owner->setAttribute(m_name, value);
+        m_owner->setAttribute(QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts), m_name, value);
     else
         m_value = value;
 }

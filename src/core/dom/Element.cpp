@@ -114,8 +114,14 @@ Node* Element::cloneNodeShallow() const
         copy = new SVGElement(document(), m_tagName.localName());
     else
         copy = new NamedElement(document(), m_tagName);
-    for (size_t i = 0; i < m_attributes.size(); ++i)
-        copy->setAttribute(m_attributes[i].name, m_attributes[i].currentValue());
+    // Each attribute is matched by its exact name: a text query for
+    // xlink:href would also find a plain href copied before it and overwrite
+    // its value.
+    for (size_t i = 0; i < m_attributes.size(); ++i) {
+        const QualifiedName& name = m_attributes[i].name;
+        copy->setAttribute(QualifiedNameQuery(name, QualifiedNameQuery::MatchAllParts), name,
+            m_attributes[i].currentValue());
+    }
     return copy;
 }
 
@@ -148,9 +154,20 @@ long Element::findAttributeIndex(const QualifiedNameQuery& query) const
     return -1;
 }
 
+// A text query for a name: a prefixed name is looked for by its whole text,
+// so that it never finds a plain attribute of the same local name.
+QualifiedNameQuery Element::queryForQualifiedName(const QualifiedName& name)
+{
+    if (!name.prefix())
+        return QualifiedNameQuery(name, QualifiedNameQuery::MatchQualifiedNameText);
+    return QualifiedNameQuery(
+        QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(name.toString())),
+        QualifiedNameQuery::MatchQualifiedNameText);
+}
+
 long Element::findAttributeIndex(const QualifiedName& name) const
 {
-    return findAttributeIndex(QualifiedNameQuery(name, QualifiedNameQuery::MatchQualifiedNameText));
+    return findAttributeIndex(queryForQualifiedName(name));
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -158,6 +175,12 @@ long Element::findAttributeIndex(const QualifiedName& name) const
 String* Element::getAttribute(const QualifiedName& name) const
 {
     long index = findAttributeIndex(name);
+    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+}
+
+String* Element::getAttribute(const QualifiedNameQuery& query) const
+{
+    long index = findAttributeIndex(query);
     return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
 }
 
@@ -218,7 +241,7 @@ void Element::setAttribute(const QualifiedNameQuery& query, const QualifiedName&
     String* oldValue = nullptr;
     bool added = index < 0;
     if (added) {
-        appendAttribute(query.name(), value);
+        appendAttribute(name, value);
     } else {
         ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
         oldValue = entry.currentValue();
@@ -229,8 +252,7 @@ void Element::setAttribute(const QualifiedNameQuery& query, const QualifiedName&
 
 void Element::setAttribute(const QualifiedName& name, String* value)
 {
-    QualifiedNameQuery query(name, QualifiedNameQuery::MatchQualifiedNameText);
-    setAttribute(query, name, value);
+    setAttribute(queryForQualifiedName(name), name, value);
 }
 
 void Element::setAttribute(String* name, String* value)

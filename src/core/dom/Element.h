@@ -79,6 +79,8 @@ public:
     QualifiedNameQuery queryForName(String* name) const;
     // A namespace (null or empty for none) and a local name (kind 1).
     static QualifiedNameQuery queryForNamespace(String* namespaceURI, String* localName);
+    // An internal lookup by name (kind 0; a prefixed name by its text).
+    static QualifiedNameQuery queryForQualifiedName(const QualifiedName&);
     long findAttributeIndex(const QualifiedNameQuery&) const;
     long findAttributeIndex(const QualifiedName&) const;
 
@@ -94,6 +96,10 @@ public:
     bool hasAttribute(String* name) const;
     bool hasAttributeNS(String* namespaceURI, String* localName) const;
     void setAttribute(const QualifiedName&, String* value);
+    // Sets the attribute the query finds (else appends one named so) and
+    // reports the change under the name given.
+    void setAttribute(const QualifiedNameQuery&, const QualifiedName&, String* value);
+    String* getAttribute(const QualifiedNameQuery&) const;
     // Throws InvalidCharacterError (5) for a name that is not an XML name.
     void setAttribute(String* name, String* value);
     // A name without prefix or namespace (internal callers: not validated).
@@ -154,7 +160,6 @@ protected:
 private:
     void notifyAttributeChanged(const QualifiedName&, String* oldValue, String* newValue,
         bool added, bool removed);
-    void setAttribute(const QualifiedNameQuery&, const QualifiedName&, String* value);
     void appendAttribute(const QualifiedName&, String* value);
     // The attached Attr node of exactly this name, its index in the list.
     long findAttrNode(const QualifiedName&) const;

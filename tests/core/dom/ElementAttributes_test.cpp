@@ -232,6 +232,21 @@ TEST_F(ElementAttributesTest, ShallowClonesGetTheirClassAndAttributesInOrder)
     EXPECT_EQ(utf8(copy->idAtom()), "c1");
     EXPECT_EQ(copy->classCount(), 2u);
 
+    // A prefixed attribute beside a plain one of the same local name: the
+    // copy and the Attr node keep them apart.
+    Element* link = createHTMLElement(document(), "a");
+    link->setAttribute(str("href"), str("plain"));
+    link->setAttribute(xlinkHref(), str("linked"));
+    auto* linkCopy = static_cast<Element*>(link->cloneNode(false));
+    ASSERT_EQ(linkCopy->attributeCount(), 2u);
+    EXPECT_EQ(utf8(linkCopy->getAttribute(str("href"))), "plain");
+    EXPECT_EQ(utf8(linkCopy->getAttribute(str("xlink:href"))), "linked");
+    Attr* linked = link->getAttributeNodeNS(str("http://www.w3.org/1999/xlink"), str("href"));
+    EXPECT_EQ(utf8(linked->value()), "linked");
+    linked->setValue(str("changed"));
+    EXPECT_EQ(utf8(link->getAttribute(str("href"))), "plain");
+    EXPECT_EQ(utf8(link->getAttribute(str("xlink:href"))), "changed");
+
     auto* named = document()->createElementNS(str("urn:x"), str("thing"));
     named->setAttribute(str("k"), str("v"));
     auto* namedCopy = static_cast<Element*>(named->cloneNode(false));
