@@ -218,6 +218,14 @@ TEST_F(DocumentFactoriesTest, IdsAndNamedItems)
     EXPECT_FALSE(document()->namedItemFilterMayContain(str("never")));
     EXPECT_EQ(document()->images()->length(), 1u);
 
+    HTMLCollection* children = html->children();
+    EXPECT_EQ(children->namedItem(str("pic")), second);
+    unnamed->setAttribute(str("name"), str(""));
+    EXPECT_EQ(children->namedItem(str("")), nullptr);
+    EXPECT_EQ(children->item(4294967295u), nullptr);
+    first->setAttribute(str("name"), str("pic"));
+    EXPECT_EQ(children->namedItem(str("pic")), first);
+
     DocumentFragment* fragment = document()->createDocumentFragment();
     Element* inFragment = document()->createElement(str("map"));
     inFragment->setAttribute(str("id"), str("m"));
