@@ -191,6 +191,37 @@ void HTMLElement::click()
     owner->endClick(this);
 }
 
+EventListener* HTMLElement::eventHandler(String* type) const
+{
+    return attributeEventListener(type);
+}
+
+void HTMLElement::setEventHandler(String* type, EventListener* listener)
+{
+    if (listener)
+        setAttributeEventListener(type, listener);
+    else
+        clearAttributeEventListener(type);
+}
+
+#define QUENDRIL_EVENT_HANDLER_PAIR(name)                                                   \
+    EventListener* HTMLElement::on##name() const                                                \
+    {                                                                                            \
+        return eventHandler(AtomicString::createAtomicString(#name));                            \
+    }                                                                                            \
+    void HTMLElement::setOn##name(EventListener* listener)                                       \
+    {                                                                                            \
+        setEventHandler(AtomicString::createAtomicString(#name), listener);                      \
+    }
+
+QUENDRIL_EVENT_HANDLER_PAIR(blur)
+QUENDRIL_EVENT_HANDLER_PAIR(error)
+QUENDRIL_EVENT_HANDLER_PAIR(focus)
+QUENDRIL_EVENT_HANDLER_PAIR(load)
+QUENDRIL_EVENT_HANDLER_PAIR(resize)
+
+#undef QUENDRIL_EVENT_HANDLER_PAIR
+
 HTMLDivElement::HTMLDivElement(Document* document)
     : HTMLElement(document, String::fromASCII("div"))
 {

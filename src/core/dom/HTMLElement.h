@@ -9,6 +9,8 @@
 
 namespace Quendril {
 
+class EventListener;
+
 class HTMLElement : public Element {
 public:
     // Set while a dir attribute is present (the hidden attribute uses the
@@ -50,6 +52,23 @@ public:
     void setInnerText(String*);
     // Dispatches a synthetic click unless disabled or already clicking.
     void click();
+
+    // The on* properties: the attribute listener of the event named by the
+    // property without "on"; setting null removes it.
+    EventListener* eventHandler(String* type) const;
+    void setEventHandler(String* type, EventListener*);
+    // The pairs an element class may redirect (the body element hands them
+    // to its window).
+    virtual EventListener* onblur() const;
+    virtual void setOnblur(EventListener*);
+    virtual EventListener* onerror() const;
+    virtual void setOnerror(EventListener*);
+    virtual EventListener* onfocus() const;
+    virtual void setOnfocus(EventListener*);
+    virtual EventListener* onload() const;
+    virtual void setOnload(EventListener*);
+    virtual EventListener* onresize() const;
+    virtual void setOnresize(EventListener*);
 
 private:
     bool isEditableInItself() const;

@@ -170,6 +170,14 @@ TEST_F(HTMLElementsTest, HandlerAttributesInstallTheirListeners)
     button->click();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(button->attributeEventListener(str("keyup")), nullptr);
+
+    EventListener* listener = EventListener::create(
+        instance().function([](const FakeCall&) { return Kestrone::Value(); }), true);
+    button->setOnload(listener);
+    EXPECT_EQ(button->onload(), listener);
+    EXPECT_EQ(button->eventHandler(str("load")), listener);
+    button->setOnload(nullptr);
+    EXPECT_EQ(button->onload(), nullptr);
 }
 
 TEST_F(HTMLElementsTest, ClickDoesNotReenter)
