@@ -114,4 +114,3 @@ void BM_HeapBytesPerTextNode(benchmark::State& state)
 BENCHMARK(BM_HeapBytesPerTextNode)->Iterations(4);
 
 } // namespace
-

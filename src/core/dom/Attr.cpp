@@ -21,7 +21,8 @@ String* Attr::value() const
         return m_value;
     // By the exact name: a text query would also find another attribute with
     // the same local name.
-    String* value = m_owner->getAttribute(QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts));
+    String* value
+        = m_owner->getAttribute(QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts));
     return value ? value : String::emptyString;
 }
 
@@ -29,7 +30,8 @@ void Attr::setValue(String* value)
 {
     value = value ? value : String::emptyString;
     if (m_owner)
-        m_owner->setAttribute(QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts), m_name, value);
+        m_owner->setAttribute(
+            QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts), m_name, value);
     else
         m_value = value;
 }

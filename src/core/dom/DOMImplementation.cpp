@@ -4,8 +4,8 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentType.h"
 #include "core/dom/ExecutionContext.h"
-#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
 #include "core/util/String.h"
@@ -16,7 +16,7 @@ namespace Quendril {
 
 namespace {
 
-ResourceURL* aboutBlank() { return ResourceURL::create(String::fromASCII("about:blank")); }
+    ResourceURL* aboutBlank() { return ResourceURL::create(String::fromASCII("about:blank")); }
 
 } // namespace
 
@@ -31,7 +31,8 @@ ScriptBindingInstance* DOMImplementation::scriptBindingInstance()
     return m_document->scriptBindingInstance();
 }
 
-DocumentType* DOMImplementation::createDocumentType(String* name, String* publicId, String* systemId)
+DocumentType* DOMImplementation::createDocumentType(
+    String* name, String* publicId, String* systemId)
 {
     if (!isValidQualifiedXMLName(name))
         throw new DOMException(m_document->executionContext(), DOMException::InvalidCharacterError);

@@ -30,48 +30,48 @@ namespace Quendril {
 
 namespace {
 
-// Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8 and bit
-// 13, which nothing reads.
-constexpr uint32_t initialDocumentFlags = 0x20C0;
+    // Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8 and bit
+    // 13, which nothing reads.
+    constexpr uint32_t initialDocumentFlags = 0x20C0;
 
-String* xmlNamespaceURI()
-{
-    return AtomicString::createAtomicString("http://www.w3.org/XML/1998/namespace");
-}
-
-[[noreturn]] void throwFrom(const Node* context, uint16_t code, const char* message = nullptr)
-{
-    throw new DOMException(context ? context->executionContext() : nullptr, code, message);
-}
-
-// The filter's two counters of a name.
-void filterSlots(String* name, size_t& first, size_t& second)
-{
-    uint32_t hash = static_cast<uint32_t>(name->hash());
-    first = hash & 0xfff;
-    second = (hash >> 16) & 0xfff;
-}
-
-void countIn(uint8_t& counter)
-{
-    if (counter != 255)
-        ++counter;
-}
-
-bool containsBaseElement(Node* root)
-{
-    for (Node* node = root; node; node = node->traverseNext(root)) {
-        if (node->isHTMLBaseElement())
-            return true;
+    String* xmlNamespaceURI()
+    {
+        return AtomicString::createAtomicString("http://www.w3.org/XML/1998/namespace");
     }
-    return false;
-}
 
-void countOut(uint8_t& counter)
-{
-    if (counter != 255)
-        --counter;
-}
+    [[noreturn]] void throwFrom(const Node* context, uint16_t code, const char* message = nullptr)
+    {
+        throw new DOMException(context ? context->executionContext() : nullptr, code, message);
+    }
+
+    // The filter's two counters of a name.
+    void filterSlots(String* name, size_t& first, size_t& second)
+    {
+        uint32_t hash = static_cast<uint32_t>(name->hash());
+        first = hash & 0xfff;
+        second = (hash >> 16) & 0xfff;
+    }
+
+    void countIn(uint8_t& counter)
+    {
+        if (counter != 255)
+            ++counter;
+    }
+
+    bool containsBaseElement(Node* root)
+    {
+        for (Node* node = root; node; node = node->traverseNext(root)) {
+            if (node->isHTMLBaseElement())
+                return true;
+        }
+        return false;
+    }
+
+    void countOut(uint8_t& counter)
+    {
+        if (counter != 255)
+            --counter;
+    }
 
 } // namespace
 
@@ -113,8 +113,8 @@ String* Document::nodeName() const { return AtomicString::createAtomicString("#d
 
 Node* Document::cloneNodeShallow() const
 {
-    return new Document(m_window, m_url, m_executionContext->scriptBindingInstance(),
-        characterSet(), false);
+    return new Document(
+        m_window, m_url, m_executionContext->scriptBindingInstance(), characterSet(), false);
 }
 
 String* Document::userAgentStyleSheetText() { return String::fromASCII(userAgentStyleSheet); }
@@ -137,7 +137,10 @@ void Document::setURL(ResourceURL* url)
 
 SecurityOrigin* Document::securityOrigin() const { return m_executionContext->securityOrigin(); }
 
-void Document::setSecurityOrigin(SecurityOrigin* origin) { m_executionContext->setSecurityOrigin(origin); }
+void Document::setSecurityOrigin(SecurityOrigin* origin)
+{
+    m_executionContext->setSecurityOrigin(origin);
+}
 
 ResourceURL* Document::fallbackBaseURL() const
 {
@@ -193,8 +196,8 @@ Element* Document::createElement(String* localName)
         throwFrom(this, DOMException::InvalidCharacterError);
     if (isHTMLDocument())
         return createHTMLElement(this,
-            QualifiedName(nullptr, htmlNamespaceURI(),
-                AtomicString::createLowerCaseAtomicString(localName)));
+            QualifiedName(
+                nullptr, htmlNamespaceURI(), AtomicString::createLowerCaseAtomicString(localName)));
     String* namespaceURI
         = m_contentType->equals("application/xhtml+xml") ? htmlNamespaceURI() : nullptr;
     return new NamedElement(
@@ -246,8 +249,8 @@ Attr* Document::createAttribute(String* localName)
 
 Attr* Document::createAttributeNS(String* namespaceURI, String* qualifiedName)
 {
-    return new Attr(this, nullptr, validateAndExtractQualifiedName(this, namespaceURI, qualifiedName),
-        String::emptyString);
+    return new Attr(this, nullptr,
+        validateAndExtractQualifiedName(this, namespaceURI, qualifiedName), String::emptyString);
 }
 
 QualifiedName Document::validateAndExtractQualifiedName(
@@ -288,26 +291,27 @@ QualifiedName Document::validateAndExtractQualifiedName(
 
 QualifiedName Document::makeQualifiedName(String* namespaceURI, String* localName)
 {
-    return QualifiedName(nullptr, namespaceURI ? AtomicString::createAtomicString(namespaceURI) : nullptr,
+    return QualifiedName(nullptr,
+        namespaceURI ? AtomicString::createAtomicString(namespaceURI) : nullptr,
         AtomicString::createAtomicString(localName));
 }
 
 namespace {
 
-// Gives a node and its descendants (and their attribute nodes) a new owner
-// document; id and name counts move with the elements.
-void moveToDocument(Node* root, Document* document)
-{
-    for (Node* node = root; node; node = node->traverseNext(root)) {
-        Document* old = node->document();
-        node->setDocument(document);
-        if (node->isElement()) {
-            auto* element = static_cast<Element*>(node);
-            element->moveNamedItemCounts(old);
-            element->setAttrNodesDocument(document);
+    // Gives a node and its descendants (and their attribute nodes) a new owner
+    // document; id and name counts move with the elements.
+    void moveToDocument(Node* root, Document* document)
+    {
+        for (Node* node = root; node; node = node->traverseNext(root)) {
+            Document* old = node->document();
+            node->setDocument(document);
+            if (node->isElement()) {
+                auto* element = static_cast<Element*>(node);
+                element->moveNamedItemCounts(old);
+                element->setAttrNodesDocument(document);
+            }
         }
     }
-}
 
 } // namespace
 
@@ -438,8 +442,8 @@ String* Document::dir() const
 
 void Document::setDir(String*)
 {
-    QUENDRIL_LOG_WARN("Unsupported Unsupported method %s",
-        "void Quendril::Document::setDir(Quendril::String*)");
+    QUENDRIL_LOG_WARN(
+        "Unsupported Unsupported method %s", "void Quendril::Document::setDir(Quendril::String*)");
 }
 
 Element* Document::getElementById(String* id) const { return findElementById(this, id); }
@@ -598,7 +602,8 @@ HTMLDocument::HTMLDocument(
 
 Node* HTMLDocument::cloneNodeShallow() const
 {
-    return new HTMLDocument(window(), url(), executionContext()->scriptBindingInstance(), characterSet());
+    return new HTMLDocument(
+        window(), url(), executionContext()->scriptBindingInstance(), characterSet());
 }
 
 XMLDocument::XMLDocument(
@@ -609,8 +614,8 @@ XMLDocument::XMLDocument(
 
 Node* XMLDocument::cloneNodeShallow() const
 {
-    auto* copy
-        = new XMLDocument(window(), url(), executionContext()->scriptBindingInstance(), characterSet());
+    auto* copy = new XMLDocument(
+        window(), url(), executionContext()->scriptBindingInstance(), characterSet());
     copy->setContentType(contentType());
     return copy;
 }

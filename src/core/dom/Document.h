@@ -55,8 +55,8 @@ public:
     Document(Window*, ResourceURL*, ScriptBindingInstance* = nullptr);
     // A document that scripts or clones make: never the window's page
     // document, so it does not run the window's built-in polyfill.
-    Document(Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet,
-        bool renderedInView);
+    Document(
+        Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet, bool renderedInView);
 
     QUENDRIL_WRAPPER_OF(Document)
     NodeType nodeType() const override { return DocumentNode; }

@@ -20,42 +20,42 @@ namespace Quendril {
 
 namespace {
 
-// A name without prefix or namespace whose local name is the text.
-bool isPlainName(const QualifiedName& name, const char* localName)
-{
-    return !name.prefix() && !name.namespaceURI() && name.localName()->equals(localName);
-}
-
-QualifiedName plainName(const char* localName)
-{
-    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
-}
-
-bool equalsIgnoringASCIICase(const String* a, const String* b)
-{
-    if (a->length() != b->length())
-        return false;
-    for (size_t i = 0; i < a->length(); ++i) {
-        char32_t x = a->charAt(i);
-        char32_t y = b->charAt(i);
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return false;
+    // A name without prefix or namespace whose local name is the text.
+    bool isPlainName(const QualifiedName& name, const char* localName)
+    {
+        return !name.prefix() && !name.namespaceURI() && name.localName()->equals(localName);
     }
-    return true;
-}
 
-bool isASCII(const String* string)
-{
-    for (size_t i = 0; i < string->length(); ++i) {
-        if (string->charAt(i) > 0x7f)
-            return false;
+    QualifiedName plainName(const char* localName)
+    {
+        return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
     }
-    return true;
-}
+
+    bool equalsIgnoringASCIICase(const String* a, const String* b)
+    {
+        if (a->length() != b->length())
+            return false;
+        for (size_t i = 0; i < a->length(); ++i) {
+            char32_t x = a->charAt(i);
+            char32_t y = b->charAt(i);
+            if (x >= 'A' && x <= 'Z')
+                x += 'a' - 'A';
+            if (y >= 'A' && y <= 'Z')
+                y += 'a' - 'A';
+            if (x != y)
+                return false;
+        }
+        return true;
+    }
+
+    bool isASCII(const String* string)
+    {
+        for (size_t i = 0; i < string->length(); ++i) {
+            if (string->charAt(i) > 0x7f)
+                return false;
+        }
+        return true;
+    }
 
 } // namespace
 
@@ -129,10 +129,11 @@ Node* Element::cloneNodeShallow() const
 
 QualifiedNameQuery Element::queryForName(String* name) const
 {
-    String* localName = isHTMLElementInHTMLDocument() ? AtomicString::createLowerCaseAtomicString(name)
-                                                      : AtomicString::createAtomicString(name);
-    return QualifiedNameQuery(QualifiedName(nullptr, nullptr, localName),
-        QualifiedNameQuery::MatchQualifiedNameText);
+    String* localName = isHTMLElementInHTMLDocument()
+        ? AtomicString::createLowerCaseAtomicString(name)
+        : AtomicString::createAtomicString(name);
+    return QualifiedNameQuery(
+        QualifiedName(nullptr, nullptr, localName), QualifiedNameQuery::MatchQualifiedNameText);
 }
 
 QualifiedNameQuery Element::queryForNamespace(String* namespaceURI, String* localName)
@@ -234,7 +235,8 @@ void Element::appendAttribute(const QualifiedName& name, String* value)
     m_attributes.append({ name, value, nullptr });
 }
 
-void Element::setAttribute(const QualifiedNameQuery& query, const QualifiedName& name, String* value)
+void Element::setAttribute(
+    const QualifiedNameQuery& query, const QualifiedName& name, String* value)
 {
     value = value ? value : String::emptyString;
     long index = findAttributeIndex(query);
@@ -263,12 +265,17 @@ void Element::setAttribute(String* name, String* value)
     setAttribute(query, query.name(), value);
 }
 
-void Element::setAttribute(const char* localName, String* value) { setAttribute(plainName(localName), value); }
+void Element::setAttribute(const char* localName, String* value)
+{
+    setAttribute(plainName(localName), value);
+}
 
 void Element::setAttributeNS(String* namespaceURI, String* qualifiedName, String* value)
 {
-    QualifiedName name = Document::validateAndExtractQualifiedName(this, namespaceURI, qualifiedName);
-    setAttribute(QualifiedNameQuery(name, QualifiedNameQuery::MatchNamespaceAndLocalName), name, value);
+    QualifiedName name
+        = Document::validateAndExtractQualifiedName(this, namespaceURI, qualifiedName);
+    setAttribute(
+        QualifiedNameQuery(name, QualifiedNameQuery::MatchNamespaceAndLocalName), name, value);
 }
 
 void Element::setAttributeValueProvider(size_t index, AttributeValueProvider* provider)

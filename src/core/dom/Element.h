@@ -39,7 +39,8 @@ struct ElementAttribute {
     // The provided value when there is a provider, else the stored one.
     String* currentValue() const
     {
-        return provider && provider->callback ? provider->callback(provider->userData, *this) : value;
+        return provider && provider->callback ? provider->callback(provider->userData, *this)
+                                              : value;
     }
 };
 
@@ -158,8 +159,8 @@ protected:
     Element(Document*, const QualifiedName&);
 
 private:
-    void notifyAttributeChanged(const QualifiedName&, String* oldValue, String* newValue,
-        bool added, bool removed);
+    void notifyAttributeChanged(
+        const QualifiedName&, String* oldValue, String* newValue, bool added, bool removed);
     void appendAttribute(const QualifiedName&, String* value);
     // The attached Attr node of exactly this name, its index in the list.
     long findAttrNode(const QualifiedName&) const;

@@ -14,17 +14,17 @@ namespace Quendril {
 
 namespace {
 
-// The content attributes that install an inline handler, and their events.
-const char* const inlineHandlerAttributes[] = { "onclick", "onchange", "onmouseout", "onmouseover",
-    "onmouseup", "onmousedown", "onmousemove", "onmouseenter", "onmouseleave", "oninvalid",
-    "ontouchstart", "ontouchend", "ontouchmove", "onpointerdown", "onpointerup", "onpointermove",
-    "onload", "onerror", "onsubmit", "onfocus", "onblur", "onfocusin", "onfocusout", "onscroll",
-    "onkeydown", "onkeypress", "onresize", "oninput" };
+    // The content attributes that install an inline handler, and their events.
+    const char* const inlineHandlerAttributes[] = { "onclick", "onchange", "onmouseout",
+        "onmouseover", "onmouseup", "onmousedown", "onmousemove", "onmouseenter", "onmouseleave",
+        "oninvalid", "ontouchstart", "ontouchend", "ontouchmove", "onpointerdown", "onpointerup",
+        "onpointermove", "onload", "onerror", "onsubmit", "onfocus", "onblur", "onfocusin",
+        "onfocusout", "onscroll", "onkeydown", "onkeypress", "onresize", "oninput" };
 
-QualifiedName plainName(const char* localName)
-{
-    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
-}
+    QualifiedName plainName(const char* localName)
+    {
+        return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
+    }
 
 } // namespace
 
@@ -204,14 +204,14 @@ void HTMLElement::setEventHandler(String* type, EventListener* listener)
         clearAttributeEventListener(type);
 }
 
-#define QUENDRIL_EVENT_HANDLER_PAIR(name)                                                   \
-    EventListener* HTMLElement::on##name() const                                                \
-    {                                                                                            \
-        return eventHandler(AtomicString::createAtomicString(#name));                            \
-    }                                                                                            \
-    void HTMLElement::setOn##name(EventListener* listener)                                       \
-    {                                                                                            \
-        setEventHandler(AtomicString::createAtomicString(#name), listener);                      \
+#define QUENDRIL_EVENT_HANDLER_PAIR(name)                                                          \
+    EventListener* HTMLElement::on##name() const                                                   \
+    {                                                                                              \
+        return eventHandler(AtomicString::createAtomicString(#name));                              \
+    }                                                                                              \
+    void HTMLElement::setOn##name(EventListener* listener)                                         \
+    {                                                                                              \
+        setEventHandler(AtomicString::createAtomicString(#name), listener);                        \
     }
 
 QUENDRIL_EVENT_HANDLER_PAIR(blur)

@@ -25,7 +25,9 @@ TEST_F(CharacterDataEditingTest, EditsCountUTF16Units)
         { "abc", Substring, 3, 5, "", "", -1 },
         { "abc", Substring, 4, 0, "", "abc", 1 },
         { "a\xF0\x9F\x98\x80", Substring, 1, 2, "", "\xF0\x9F\x98\x80", -1 },
-        { "a\xF0\x9F\x98\x80" "b", Substring, 3, 9, "", "b", -1 },
+        { "a\xF0\x9F\x98\x80"
+          "b",
+            Substring, 3, 9, "", "b", -1 },
         { "abcdef", Delete, 2, 100, "", "ab", -1 },
         { "abcdef", Replace, 1, 0, "XY", "aXYbcdef", -1 },
         { "abc", Insert, 3, 0, "d", "abcd", -1 },
@@ -57,7 +59,8 @@ TEST_F(CharacterDataEditingTest, EditsCountUTF16Units)
         if (thrown.code == 1) {
             EXPECT_EQ(thrown.message, "The index is not in the allowed range.");
         }
-        std::string result = entry.operation == Substring && entry.code < 0 ? substring : utf8(node->data());
+        std::string result
+            = entry.operation == Substring && entry.code < 0 ? substring : utf8(node->data());
         EXPECT_EQ(result, entry.result) << entry.data << " " << entry.offset;
     }
     EXPECT_EQ(text("a\xF0\x9F\x98\x80")->length(), 3u);

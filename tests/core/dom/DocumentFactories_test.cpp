@@ -58,26 +58,30 @@ TEST_F(DocumentFactoriesTest, FactoriesCheckNamesWithTheirMessages)
         { "createElementNS null a:b", [&] { document()->createElementNS(nullptr, str("a:b")); }, 14,
             wrongNamespace },
         { "createElementNS xmlns x",
-            [&] { document()->createElementNS(str("http://www.w3.org/2000/xmlns/"), str("x")); }, 14,
-            wrongNamespace },
+            [&] { document()->createElementNS(str("http://www.w3.org/2000/xmlns/"), str("x")); },
+            14, wrongNamespace },
         { "createElementNS xmlns xmlns",
-            [&] { document()->createElementNS(str("http://www.w3.org/2000/xmlns/"), str("xmlns")); },
+            [&] {
+                document()->createElementNS(str("http://www.w3.org/2000/xmlns/"), str("xmlns"));
+            },
             -1, nullptr },
-        { "createElementNS a::b", [&] { document()->createElementNS(str("urn:x"), str("a::b")); }, 5,
-            nullptr },
+        { "createElementNS a::b", [&] { document()->createElementNS(str("urn:x"), str("a::b")); },
+            5, nullptr },
         { "createElement 1a", [&] { document()->createElement(str("1a")); }, 5, nullptr },
         { "createElement empty in XML", [&] { xml->createElement(str("")); }, 5, nullptr },
         { "CDATA in HTML", [&] { document()->createCDATASection(str("]]>")); }, 9,
             "This operation is not supported for HTML documents." },
         { "CDATA end in XML", [&] { xml->createCDATASection(str("a]]>")); }, 5,
             "String cannot contain ']]>' since that is the end delimiter of a CData section." },
-        { "PI with ?>", [&] { xml->createProcessingInstruction(str("t"), str("?>")); }, 5, nullptr },
-        { "PI bad target", [&] { xml->createProcessingInstruction(str("1"), str("")); }, 5, nullptr },
+        { "PI with ?>", [&] { xml->createProcessingInstruction(str("t"), str("?>")); }, 5,
+            nullptr },
+        { "PI bad target", [&] { xml->createProcessingInstruction(str("1"), str("")); }, 5,
+            nullptr },
         { "importNode document", [&] { document()->importNode(xml, false); }, 9, nullptr },
         { "adoptNode document", [&] { document()->adoptNode(xml); }, 9, nullptr },
         { "doctype bad name",
-            [&] { document()->implementation()->createDocumentType(str("a b"), str(""), str("")); }, 5,
-            nullptr },
+            [&] { document()->implementation()->createDocumentType(str("a b"), str(""), str("")); },
+            5, nullptr },
     };
     for (const auto& entry : cases) {
         Thrown thrown = thrownBy(entry.operation);
@@ -104,7 +108,8 @@ TEST_F(DocumentFactoriesTest, ElementsGetTheirClassFromTheDocumentKind)
     EXPECT_EQ(utf8(xhtml->contentType()), "application/xhtml+xml");
     EXPECT_EQ(xhtml->createElement(str("p"))->namespaceURI(), htmlNamespaceURI());
 
-    Element* prefixed = document()->createElementNS(str("http://www.w3.org/1999/xhtml"), str("h:td"));
+    Element* prefixed
+        = document()->createElementNS(str("http://www.w3.org/1999/xhtml"), str("h:td"));
     EXPECT_TRUE(prefixed->isHTMLTableCellElement());
     EXPECT_EQ(utf8(prefixed->prefix()), "h");
     EXPECT_EQ(document()->createElementNS(str(""), str("n"))->namespaceURI(), nullptr);
@@ -143,7 +148,8 @@ TEST_F(DocumentFactoriesTest, ImplementationMakesDetachedDocuments)
 
     DocumentType* doctype
         = document()->implementation()->createDocumentType(str("x"), str("p"), str("s"));
-    XMLDocument* withDoctype = document()->implementation()->createDocument(str("urn:x"), str("r"), doctype);
+    XMLDocument* withDoctype
+        = document()->implementation()->createDocument(str("urn:x"), str("r"), doctype);
     EXPECT_EQ(outline(withDoctype), "x r");
     EXPECT_EQ(doctype->document(), withDoctype);
 
@@ -248,7 +254,8 @@ TEST_F(DocumentFactoriesTest, NameCountsMoveWithTheElement)
         const char* how;
         std::function<Element*(Element*)> move;
     } cases[] = {
-        { "import", [&](Element* e) { return static_cast<Element*>(document()->importNode(e, true)); } },
+        { "import",
+            [&](Element* e) { return static_cast<Element*>(document()->importNode(e, true)); } },
         { "adopt", [&](Element* e) { return static_cast<Element*>(document()->adoptNode(e)); } },
         { "insert", [&](Element* e) { return e; } },
     };
@@ -265,7 +272,8 @@ TEST_F(DocumentFactoriesTest, NameCountsMoveWithTheElement)
         Element* moved = entry.move(form);
         document()->documentElement()->appendChild(moved);
         EXPECT_EQ(document()->namedItem(str(name.c_str())), moved) << entry.how;
-        EXPECT_EQ(document()->namedItem(str((name + "-img").c_str())), moved->firstChild()) << entry.how;
+        EXPECT_EQ(document()->namedItem(str((name + "-img").c_str())), moved->firstChild())
+            << entry.how;
         EXPECT_EQ(moved->document(), document());
     }
     Element* withAttr = other->createElement(str("p"));
@@ -281,7 +289,8 @@ TEST_F(DocumentFactoriesTest, OnlyTheWindowsPageDocumentRunsThePolyfill)
     EXPECT_TRUE(window->document()->ranBuiltinPolyfill());
     HTMLDocument* made = window->document()->implementation()->createHTMLDocument(str("x"));
     EXPECT_FALSE(made->ranBuiltinPolyfill());
-    EXPECT_FALSE(static_cast<Document*>(window->document()->cloneNode(false))->ranBuiltinPolyfill());
+    EXPECT_FALSE(
+        static_cast<Document*>(window->document()->cloneNode(false))->ranBuiltinPolyfill());
     EXPECT_FALSE((new HTMLDocument(window, ResourceURL::create(str("http://example.com/"))))
                      ->ranBuiltinPolyfill());
 }

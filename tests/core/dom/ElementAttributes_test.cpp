@@ -22,8 +22,8 @@ public:
         : HTMLElement(document, String::fromASCII("span"))
     {
     }
-    void attributeChanged(const QualifiedName& name, String* oldValue, String* newValue,
-        bool added, bool removed) override
+    void attributeChanged(const QualifiedName& name, String* oldValue, String* newValue, bool added,
+        bool removed) override
     {
         HTMLElement::attributeChanged(name, oldValue, newValue, added, removed);
         std::ostringstream line;
@@ -66,13 +66,14 @@ TEST_F(ElementAttributesTest, PrefixedNamesMatchTheirTextAndReportTheNameAsWritt
     auto* element = new RecordingElement(document());
     element->setAttribute(xlinkHref(), str("#a"));
     EXPECT_EQ(utf8(element->getAttribute(str("xlink:href"))), "#a");
-    EXPECT_EQ(utf8(element->getAttributeNS(str("http://www.w3.org/1999/xlink"), str("href"))), "#a");
+    EXPECT_EQ(
+        utf8(element->getAttributeNS(str("http://www.w3.org/1999/xlink"), str("href"))), "#a");
     element->setAttribute(str("xlink:href"), str("#b"));
     ASSERT_EQ(element->attributeCount(), 1u);
     EXPECT_EQ(element->attributeAt(0).name, xlinkHref());
     element->removeAttribute(str("xlink:href"));
-    std::vector<std::string> expected = { "xlink:href (null)->#a added", "xlink:href #a->#b",
-        "xlink:href #b-> removed" };
+    std::vector<std::string> expected
+        = { "xlink:href (null)->#a added", "xlink:href #a->#b", "xlink:href #b-> removed" };
     EXPECT_EQ(*element->log, expected);
     // The second line came through a kind-0 string query: its name has no
     // prefix and the whole text as local name.
@@ -88,8 +89,8 @@ TEST_F(ElementAttributesTest, SetRemoveAndToggleNotifyInOrder)
     EXPECT_TRUE(element->toggleAttribute(str("title"), 2));
     EXPECT_FALSE(element->toggleAttribute(str("lang"), 1));
     element->removeAttribute(str("absent"));
-    std::vector<std::string> expected = { "title (null)->x added", "title x->x",
-        "hidden (null)-> added", "hidden -> removed" };
+    std::vector<std::string> expected
+        = { "title (null)->x added", "title x->x", "hidden (null)-> added", "hidden -> removed" };
     EXPECT_EQ(*element->log, expected);
     EXPECT_EQ(utf8(element->getAttribute(str("title"))), "x");
     EXPECT_FALSE(element->hasAttribute(str("hidden")));
@@ -181,7 +182,8 @@ TEST_F(ElementAttributesTest, ProvidersSupplyTheValueOnEveryRead)
     element->setAttribute(str("style"), str("stored"));
     auto* provider = new AttributeValueProvider;
     provider->userData = str("provided");
-    provider->callback = [](void* data, const ElementAttribute&) { return static_cast<String*>(data); };
+    provider->callback
+        = [](void* data, const ElementAttribute&) { return static_cast<String*>(data); };
     element->setAttributeValueProvider(0, provider);
     EXPECT_EQ(utf8(element->getAttribute(str("style"))), "provided");
     element->setAttribute(str("style"), str("again"));
@@ -205,7 +207,8 @@ TEST_F(ElementAttributesTest, IdClassAndTabIndexBookkeeping)
         const char* value;
         bool hasTabIndex;
         int32_t tabIndex;
-    } tabIndexes[] = { { "3", true, 3 }, { "-1", true, -1 }, { "abc", false, -1 }, { "", false, -1 } };
+    } tabIndexes[]
+        = { { "3", true, 3 }, { "-1", true, -1 }, { "abc", false, -1 }, { "", false, -1 } };
     for (const auto& entry : tabIndexes) {
         element->setAttribute(str("tabindex"), str(entry.value));
         EXPECT_EQ(element->hasTabIndex(), entry.hasTabIndex) << entry.value;

@@ -22,8 +22,9 @@ public:
         std::string out;
         for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
             out += out.empty() ? "" : " ";
-            out += child->isElement() ? utf8(child->localName())
-                                      : "\"" + utf8(static_cast<CharacterData*>(child)->data()) + "\"";
+            out += child->isElement()
+                ? utf8(child->localName())
+                : "\"" + utf8(static_cast<CharacterData*>(child)->data()) + "\"";
         }
         return out;
     }
@@ -139,7 +140,8 @@ TEST_F(HTMLElementsTest, DirAndHiddenAttributes)
         const char* value;
         const char* stored;
         const char* dir;
-    } cases[] = { { "RTL", "rtl", "rtl" }, { "ltr", "ltr", "ltr" }, { "auto", "", "" }, { "x", "", "" } };
+    } cases[]
+        = { { "RTL", "rtl", "rtl" }, { "ltr", "ltr", "ltr" }, { "auto", "", "" }, { "x", "", "" } };
     for (const auto& entry : cases) {
         HTMLElement* element = make("div");
         element->setDir(str(entry.value));

@@ -37,9 +37,16 @@ TEST_F(TokenListsTest, ParsingSplitsAtSeparatorsAndDropsRepeats)
         { "   ", "" },
         { "x \"y z\"", "x|\"y z\"" },
         { "a(b c)", "a(b c)" },
-        { "a\xE3\x80\x80" "b", "a|b" }, // U+3000 separates
-        { "a\xC2\xA0" "b", "a\xC2\xA0" "b" }, // U+00A0 does not
-        { "\ta\nb\rc\x0b" "d\x0c", "a|b|c|d" },
+        { "a\xE3\x80\x80"
+          "b",
+            "a|b" }, // U+3000 separates
+        { "a\xC2\xA0"
+          "b",
+            "a\xC2\xA0"
+            "b" }, // U+00A0 does not
+        { "\ta\nb\rc\x0b"
+          "d\x0c",
+            "a|b|c|d" },
     };
     for (const auto& entry : cases)
         EXPECT_EQ(tokens(listWith(entry.value)), entry.tokens) << entry.value;
