@@ -363,11 +363,7 @@ Element* Document::documentElement() const
         if (Element* element = firstElementChild())
             return element;
     }
-    // A document without an html element (the DOM's own tests, documents
-    // still being built) answers its first element.
-    if (Element* html = htmlElement())
-        return html;
-    return firstElementChild();
+    return htmlElement();
 }
 
 Element* Document::firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const

@@ -188,16 +188,24 @@ TEST_F(DocumentFactoriesTest, BodyAndTitleSetters)
     EXPECT_EQ(thrownBy([&] { bare->setBody(newBody); }).code, 3);
     EXPECT_EQ(newBody->parentNode(), nullptr);
 
-    // A title without a head changes its text in place.
-    Element* title = bare->createElement(str("title"));
-    root->appendChild(title);
+    // Without a document element titles are left alone.
+    Element* stray = bare->createElement(str("title"));
+    root->appendChild(stray);
     bare->setTitle(str("x"));
-    EXPECT_EQ(utf8(bare->title()), "x");
-    EXPECT_EQ(title->parentNode(), root);
+    EXPECT_EQ(utf8(bare->title()), "");
+
+    // A title without a head changes its text in place.
+    HTMLDocument* headless = document()->implementation()->createHTMLDocument(nullptr);
+    headless->htmlElement()->removeChild(headless->head());
+    Element* title = headless->createElement(str("title"));
+    headless->body()->appendChild(title);
+    headless->setTitle(str("x"));
+    EXPECT_EQ(utf8(headless->title()), "x");
+    EXPECT_EQ(title->parentNode(), headless->body());
     // Neither head nor title: nothing happens.
-    root->removeChild(title);
-    bare->setTitle(str("y"));
-    EXPECT_EQ(bare->titleElement(), nullptr);
+    headless->body()->removeChild(title);
+    headless->setTitle(str("y"));
+    EXPECT_EQ(headless->titleElement(), nullptr);
 }
 
 TEST_F(DocumentFactoriesTest, IdsAndNamedItems)
