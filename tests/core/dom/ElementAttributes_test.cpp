@@ -215,10 +215,22 @@ TEST_F(ElementAttributesTest, IdClassAndTabIndexBookkeeping)
         EXPECT_EQ(element->tabIndex(), entry.tabIndex) << entry.value;
     }
 
-    element->setAttribute(str("id"), str("x"));
-    EXPECT_EQ(element->idAtom(), AtomicString::createAtomicString("x"));
+    // The filter counts an id once however often it is set to its value.
+    String* id = str("only-here");
+    element->setAttribute(str("id"), id);
+    element->setAttribute(str("id"), id);
+    EXPECT_EQ(element->idAtom(), AtomicString::createAtomicString(id));
+    EXPECT_TRUE(document()->namedItemFilterMayContain(id));
     element->removeAttribute(str("id"));
     EXPECT_EQ(utf8(element->idAtom()), "");
+    EXPECT_FALSE(document()->namedItemFilterMayContain(id));
+
+    CollectedArray<String*> names;
+    element->setAttribute(QualifiedName(str("p"), str("urn:x"), str("q")), str("v"));
+    element->getAttributeNames(names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(utf8(names[0]), "tabindex");
+    EXPECT_EQ(utf8(names[1]), "p:q");
 }
 
 TEST_F(ElementAttributesTest, ShallowClonesGetTheirClassAndAttributesInOrder)
