@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into OUT/<target>/.
 
-URL, CSS and media-query seeds are the committed lists in fuzz/seeds (one seed a line).
+URL, CSS, style-sheet and media-query seeds are the committed lists in fuzz/seeds (one seed a line).
 HTML seeds are the inputs of the html5lib tokenizer and tree-construction
 tests, JavaScript seeds a bounded sample of test262's language tests, both
 read in place from the conformance suites beside the checkout when present.
@@ -79,6 +79,8 @@ def main():
         write(os.path.join(out, "fuzz_url"), line)
     for line in lines(os.path.join(seeds, "css.txt")):
         write(os.path.join(out, "fuzz_css"), line)
+    for line in lines(os.path.join(seeds, "css_sheet.txt")):
+        write(os.path.join(out, "fuzz_css_sheet"), line)
     for line in lines(os.path.join(seeds, "media_query.txt")):
         write(os.path.join(out, "fuzz_media_query"), line)
     html = os.path.join(conformance, "html5lib-tests")

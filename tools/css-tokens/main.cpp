@@ -6,6 +6,16 @@
 //   css-tokens -d TEXT     parses TEXT as a declaration list (a style
 //                          attribute) and prints it back as cssText
 //   css-tokens -D FILE     the same for the text of a file ("-": standard input)
+//   css-tokens -p NAMES TEXT
+//                          parses TEXT as a style attribute and prints
+//                          getPropertyValue of each property of NAMES
+//                          (separated by commas), one "name: value" a line
+//   css-tokens -s TEXT     parses TEXT as a style sheet and prints its rule
+//                          tree, one top-level rule's cssText per line
+//   css-tokens -S FILE     the same for the text of a file ("-": standard input)
+//   css-tokens -q TEXT     parses TEXT as a selector list and prints each
+//                          complex selector with its specificity (or
+//                          "invalid")
 //
 // Each line: the token type, then for tokens with text the text in double
 // quotes (escaping quotes, backslashes and control characters), then for
@@ -13,6 +23,7 @@
 // has a fraction.
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleDeclaration.h"
+#include "core/style/CSSStyleSheet.h"
 #include "core/style/CSSUnits.h"
 #include "core/util/String.h"
 
@@ -90,7 +101,10 @@ std::string quoted(const std::string& utf8)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: css-tokens [FILE | -] | css-tokens -e TEXT | css-tokens -d TEXT | css-tokens -D FILE\n");
+    std::fprintf(stderr,
+        "usage: css-tokens [FILE | -] | css-tokens -e TEXT | css-tokens -d TEXT | css-tokens -D FILE\n"
+        "       css-tokens -p NAMES TEXT\n"
+        "       css-tokens -s TEXT | css-tokens -S FILE | css-tokens -q TEXT\n");
     return 2;
 }
 
@@ -122,6 +136,56 @@ int printDeclarations(const std::string& text)
     return 0;
 }
 
+int printPropertyValues(const std::string& names, const std::string& text)
+{
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+    CSSStyleDeclaration* declaration = InlineCSSStyleDeclaration::create(nullptr);
+    {
+        CSSParser parser(nullptr);
+        parser.parseDeclarationList(String::fromUTF8(text.data(), text.size()), declaration);
+    }
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t comma = names.find(',', start);
+        if (comma == std::string::npos)
+            comma = names.size();
+        std::string name = names.substr(start, comma - start);
+        String* value = declaration->getPropertyValue(String::fromUTF8(name.data(), name.size()));
+        std::printf("%s: %s\n", name.c_str(), value ? value->toUTF8String().c_str() : "");
+        start = comma + 1;
+    }
+    return 0;
+}
+
+int printStyleSheet(const std::string& text)
+{
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+    CSSStyleSheet* sheet = new CSSStyleSheet(nullptr, String::fromUTF8(text.data(), text.size()));
+    sheet->parseIfNeeded();
+    std::printf("%s", sheet->rulesText()->toUTF8String().c_str());
+    return 0;
+}
+
+int printSelectors(const std::string& text)
+{
+    GC_set_all_interior_pointers(0);
+    GC_INIT();
+    CSSParser parser(nullptr);
+    CSSTokenRef first(parser.startTokenizer(String::fromUTF8(text.data(), text.size())));
+    CSSSelectorVector selectors;
+    bool ok;
+    parser.parseSelectorList(selectors, ok);
+    if (!ok || parser.currentToken()->type() != CSSToken::EndOfInputToken) {
+        std::printf("invalid\n");
+        return 0;
+    }
+    for (CSSSelectorList* selector : selectors)
+        std::printf("%s specificity=0x%06x\n", selector->selectorText()->toUTF8String().c_str(), selector->specificity());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,6 +198,17 @@ int main(int argc, char** argv)
             return 1;
         return printDeclarations(text);
     }
+    if (argc == 4 && !std::strcmp(argv[1], "-p"))
+        return printPropertyValues(argv[2], argv[3]);
+    if (argc == 3 && !std::strcmp(argv[1], "-s"))
+        return printStyleSheet(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "-S")) {
+        if (!readFile(argv[2], text))
+            return 1;
+        return printStyleSheet(text);
+    }
+    if (argc == 3 && !std::strcmp(argv[1], "-q"))
+        return printSelectors(argv[2]);
     if (argc == 3 && !std::strcmp(argv[1], "-e")) {
         text = argv[2];
     } else if (argc == 1 || (argc == 2 && !std::strcmp(argv[1], "-"))) {

@@ -7,8 +7,8 @@ namespace Quendril {
 
 namespace {
 
-    // 32-bit storage holds supplementary characters, which take two UTF-16 units.
-    bool isWide(const String* string) { return string->bufferAccessData().charKind == CharKind32; }
+// 32-bit storage holds supplementary characters, which take two UTF-16 units.
+bool isWide(const String* string) { return string->bufferAccessData().charKind == CharKind32; }
 
 } // namespace
 

@@ -16,7 +16,7 @@ namespace Quendril {
 
 namespace {
 
-    ResourceURL* aboutBlank() { return ResourceURL::create(String::fromASCII("about:blank")); }
+ResourceURL* aboutBlank() { return ResourceURL::create(String::fromASCII("about:blank")); }
 
 } // namespace
 

@@ -8,13 +8,13 @@ namespace Quendril {
 
 namespace {
 
-    bool isASCIILower(char32_t c) { return c >= 'a' && c <= 'z'; }
-    bool isASCIIUpper(char32_t c) { return c >= 'A' && c <= 'Z'; }
+bool isASCIILower(char32_t c) { return c >= 'a' && c <= 'z'; }
+bool isASCIIUpper(char32_t c) { return c >= 'A' && c <= 'Z'; }
 
-    bool startsWithData(const String* name)
-    {
-        return name->length() >= 5 && name->startsWith("data-", 5);
-    }
+bool startsWithData(const String* name)
+{
+    return name->length() >= 5 && name->startsWith("data-", 5);
+}
 
 } // namespace
 

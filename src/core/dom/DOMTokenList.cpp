@@ -9,55 +9,55 @@ namespace Quendril {
 
 namespace {
 
-    bool isASCIISeparator(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
+bool isASCIISeparator(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
 
-    bool tokenAt(const DOMTokenList::TokenVector& tokens, const String* token)
-    {
-        for (const DOMTokenList::Token& candidate : tokens) {
-            if (candidate.equals(token))
-                return true;
-        }
-        return false;
+bool tokenAt(const DOMTokenList::TokenVector& tokens, const String* token)
+{
+    for (const DOMTokenList::Token& candidate : tokens) {
+        if (candidate.equals(token))
+            return true;
     }
+    return false;
+}
 
-    bool containsToken(const DOMTokenList::TokenVector& tokens, const DOMTokenList::Token& token)
-    {
-        for (const DOMTokenList::Token& candidate : tokens) {
-            if (candidate.length() != token.length())
-                continue;
-            size_t i = 0;
-            while (i < token.length()
-                && candidate.source->charAt(candidate.start + i)
-                    == token.source->charAt(token.start + i))
-                ++i;
-            if (i == token.length())
-                return true;
-        }
-        return false;
+bool containsToken(const DOMTokenList::TokenVector& tokens, const DOMTokenList::Token& token)
+{
+    for (const DOMTokenList::Token& candidate : tokens) {
+        if (candidate.length() != token.length())
+            continue;
+        size_t i = 0;
+        while (i < token.length()
+            && candidate.source->charAt(candidate.start + i)
+                == token.source->charAt(token.start + i))
+            ++i;
+        if (i == token.length())
+            return true;
     }
+    return false;
+}
 
-    // The tokens left unmarked, joined by single spaces.
-    String* joinUnmarked(const DOMTokenList::TokenVector& tokens,
-        const CollectedArray<bool>& marked, String* replacement)
-    {
-        StringBuilder builder;
-        bool replaced = false;
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            String* piece = nullptr;
-            if (!marked[i])
-                piece = tokens[i].toString();
-            else if (replacement && !replaced) {
-                piece = replacement;
-                replaced = true;
-            }
-            if (!piece)
-                continue;
-            if (builder.length())
-                builder.appendChar(' ');
-            builder.appendString(piece);
+// The tokens left unmarked, joined by single spaces.
+String* joinUnmarked(const DOMTokenList::TokenVector& tokens,
+    const CollectedArray<bool>& marked, String* replacement)
+{
+    StringBuilder builder;
+    bool replaced = false;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        String* piece = nullptr;
+        if (!marked[i])
+            piece = tokens[i].toString();
+        else if (replacement && !replaced) {
+            piece = replacement;
+            replaced = true;
         }
-        return builder.finalize();
+        if (!piece)
+            continue;
+        if (builder.length())
+            builder.appendChar(' ');
+        builder.appendString(piece);
     }
+    return builder.finalize();
+}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "core/dom/DOMImplementation.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
+#include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/HTMLElement.h"
@@ -22,6 +23,7 @@
 #include "core/util/AtomicString.h"
 #include "core/util/Logging.h"
 #include "core/util/String.h"
+#include "platform/loader/ResourceLoader.h"
 #include "platform/loader/ResourceURL.h"
 
 #include <cstdio>
@@ -30,48 +32,48 @@ namespace Quendril {
 
 namespace {
 
-    // Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8 and bit
-    // 13, which nothing reads.
-    constexpr uint32_t initialDocumentFlags = 0x20C0;
+// Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8 and bit
+// 13, which nothing reads.
+constexpr uint32_t initialDocumentFlags = 0x20C0;
 
-    String* xmlNamespaceURI()
-    {
-        return AtomicString::createAtomicString("http://www.w3.org/XML/1998/namespace");
-    }
+String* xmlNamespaceURI()
+{
+    return AtomicString::createAtomicString("http://www.w3.org/XML/1998/namespace");
+}
 
-    [[noreturn]] void throwFrom(const Node* context, uint16_t code, const char* message = nullptr)
-    {
-        throw new DOMException(context ? context->executionContext() : nullptr, code, message);
-    }
+[[noreturn]] void throwFrom(const Node* context, uint16_t code, const char* message = nullptr)
+{
+    throw new DOMException(context ? context->executionContext() : nullptr, code, message);
+}
 
-    // The filter's two counters of a name.
-    void filterSlots(String* name, size_t& first, size_t& second)
-    {
-        uint32_t hash = static_cast<uint32_t>(name->hash());
-        first = hash & 0xfff;
-        second = (hash >> 16) & 0xfff;
-    }
+// The filter's two counters of a name.
+void filterSlots(String* name, size_t& first, size_t& second)
+{
+    uint32_t hash = static_cast<uint32_t>(name->hash());
+    first = hash & 0xfff;
+    second = (hash >> 16) & 0xfff;
+}
 
-    void countIn(uint8_t& counter)
-    {
-        if (counter != 255)
-            ++counter;
-    }
+void countIn(uint8_t& counter)
+{
+    if (counter != 255)
+        ++counter;
+}
 
-    bool containsBaseElement(Node* root)
-    {
-        for (Node* node = root; node; node = node->traverseNext(root)) {
-            if (node->isHTMLBaseElement())
-                return true;
-        }
-        return false;
+bool containsBaseElement(Node* root)
+{
+    for (Node* node = root; node; node = node->traverseNext(root)) {
+        if (node->isHTMLBaseElement())
+            return true;
     }
+    return false;
+}
 
-    void countOut(uint8_t& counter)
-    {
-        if (counter != 255)
-            --counter;
-    }
+void countOut(uint8_t& counter)
+{
+    if (counter != 255)
+        --counter;
+}
 
 } // namespace
 
@@ -86,14 +88,16 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     : Node(this)
     , m_documentFlags(initialDocumentFlags | (renderedInView ? uint32_t(RenderedInView) : 0u))
     , m_executionContext(nullptr)
+    , m_resourceLoader(nullptr)
     , m_window(window)
     , m_url(url)
     , m_contentType(String::fromASCII("application/xml"))
 {
     m_executionContext = new ExecutionContext(window, instance, url, characterSet, this, 1);
+    m_resourceLoader = new ResourceLoader(this);
     m_executionContext->setBaseURL(fallbackBaseURL());
-    // The resource loader, fonts, style resolver with the user-agent sheet
-    // and the root frame join here as their parts of the engine arrive.
+    // Fonts, the style resolver with the user-agent sheet and the root frame
+    // join here as their parts of the engine arrive.
     setFlag(Connected);
 }
 
@@ -298,20 +302,20 @@ QualifiedName Document::makeQualifiedName(String* namespaceURI, String* localNam
 
 namespace {
 
-    // Gives a node and its descendants (and their attribute nodes) a new owner
-    // document; id and name counts move with the elements.
-    void moveToDocument(Node* root, Document* document)
-    {
-        for (Node* node = root; node; node = node->traverseNext(root)) {
-            Document* old = node->document();
-            node->setDocument(document);
-            if (node->isElement()) {
-                auto* element = static_cast<Element*>(node);
-                element->moveNamedItemCounts(old);
-                element->setAttrNodesDocument(document);
-            }
+// Gives a node and its descendants (and their attribute nodes) a new owner
+// document; id and name counts move with the elements.
+void moveToDocument(Node* root, Document* document)
+{
+    for (Node* node = root; node; node = node->traverseNext(root)) {
+        Document* old = node->document();
+        node->setDocument(document);
+        if (node->isElement()) {
+            auto* element = static_cast<Element*>(node);
+            element->moveNamedItemCounts(old);
+            element->setAttrNodesDocument(document);
         }
     }
+}
 
 } // namespace
 
@@ -582,6 +586,14 @@ void Document::childRemoved(Node* parent, Node* child)
 }
 
 void Document::startLoading(ResourceURL*) { m_loadStarted = currentTimeInMilliseconds(); }
+
+void Document::setReadyState(ReadyState state)
+{
+    if (state == m_readyState)
+        return;
+    m_readyState = state;
+    dispatchEventByUA(new Event(m_executionContext, String::fromASCII("readystatechange")));
+}
 
 HTMLDocument::HTMLDocument(Window* window, ResourceURL* url, ScriptBindingInstance* instance)
     : Document(window, url, instance)

@@ -1,8 +1,9 @@
 // A document: the root of a node tree, with its flag word, its execution
-// context (made by the constructor) and its window; the factory of every node
-// a script creates, with the document-level tree queries and the counting
-// filter of id and name values behind named-property access. Loading, style
-// and the remaining document services join it as the engine grows.
+// context and resource loader (made by the constructor), its window and the
+// load bookkeeping the loader reads; the factory of every node a script
+// creates, with the document-level tree queries and the counting filter of
+// id and name values behind named-property access. Style and the remaining
+// document services join it as the engine grows.
 #pragma once
 
 #include "core/dom/CollectedArray.h"
@@ -22,6 +23,7 @@ class DocumentFragment;
 class ExecutionContext;
 class HTMLCollection;
 class ProcessingInstruction;
+class ResourceLoader;
 class Text;
 class ResourceURL;
 class ScriptBindingInstance;
@@ -36,8 +38,15 @@ public:
         BrokenImageCached = 1u << 1,
         RenderedInView = 1u << 3,
         DesignMode = 1u << 4,
+        // Set once, when the load event has been scheduled.
+        Loaded = 1u << 9,
         FocusOrderValid = 1u << 17,
         ModalDialogsValid = 1u << 18,
+    };
+    enum ReadyState : int32_t {
+        ReadyStateLoading = 0,
+        ReadyStateInteractive = 1,
+        ReadyStateComplete = 2,
     };
     enum CompatibilityMode : uint32_t {
         QuirksMode = 0,
@@ -46,7 +55,6 @@ public:
     };
     static constexpr unsigned compatibilityModeShift = 5;
     static constexpr unsigned visibilityStateShift = 7;
-    static constexpr unsigned readyStateShift = 9;
     static constexpr size_t namedItemFilterSize = 4096;
 
     // The window's page document. instance: the window's binding instance
@@ -95,8 +103,6 @@ public:
         m_documentFlags = (m_documentFlags & ~(3u << compatibilityModeShift))
             | (static_cast<uint32_t>(mode) << compatibilityModeShift);
     }
-    // 0 loading, 1 interactive, 2 complete.
-    int readyState() const { return (m_documentFlags >> readyStateShift) & 3; }
     // The user-agent style sheet's text (one line of rules), parsed for
     // every document once style sheets are built.
     static String* userAgentStyleSheetText();
@@ -193,6 +199,13 @@ public:
     // order and modal dialogs dropped.
     void childrenChanged();
 
+    ResourceLoader* resourceLoader() const { return m_resourceLoader; }
+    ReadyState readyState() const { return m_readyState; }
+    // Stores the state and dispatches "readystatechange" when it changes.
+    void setReadyState(ReadyState);
+    bool isLoaded() const { return m_documentFlags & Loaded; }
+    void markLoaded() { m_documentFlags |= Loaded; }
+
     // Starts loading the document (nothing to fetch for an empty document).
     void startLoading(ResourceURL* referrer);
     // When loading began, in milliseconds (0 before).
@@ -221,6 +234,7 @@ private:
 
     uint32_t m_documentFlags;
     ExecutionContext* m_executionContext;
+    ResourceLoader* m_resourceLoader;
     Window* m_window;
     ResourceURL* m_url;
     ResourceURL* m_baseElementURL { nullptr };
@@ -228,6 +242,7 @@ private:
     Element* m_focusedElement { nullptr };
     uint64_t m_domTreeVersion { 0 };
     uint64_t m_loadStarted { 0 };
+    ReadyState m_readyState { ReadyStateLoading };
     DOMImplementation* m_implementation { nullptr };
     CollectedArray<NamedItem> m_namedItems;
     CollectedArray<Element*> m_clickInProgress;

@@ -20,42 +20,42 @@ namespace Quendril {
 
 namespace {
 
-    // A name without prefix or namespace whose local name is the text.
-    bool isPlainName(const QualifiedName& name, const char* localName)
-    {
-        return !name.prefix() && !name.namespaceURI() && name.localName()->equals(localName);
-    }
+// A name without prefix or namespace whose local name is the text.
+bool isPlainName(const QualifiedName& name, const char* localName)
+{
+    return !name.prefix() && !name.namespaceURI() && name.localName()->equals(localName);
+}
 
-    QualifiedName plainName(const char* localName)
-    {
-        return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
-    }
+QualifiedName plainName(const char* localName)
+{
+    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
+}
 
-    bool equalsIgnoringASCIICase(const String* a, const String* b)
-    {
-        if (a->length() != b->length())
+bool equalsIgnoringASCIICase(const String* a, const String* b)
+{
+    if (a->length() != b->length())
+        return false;
+    for (size_t i = 0; i < a->length(); ++i) {
+        char32_t x = a->charAt(i);
+        char32_t y = b->charAt(i);
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
             return false;
-        for (size_t i = 0; i < a->length(); ++i) {
-            char32_t x = a->charAt(i);
-            char32_t y = b->charAt(i);
-            if (x >= 'A' && x <= 'Z')
-                x += 'a' - 'A';
-            if (y >= 'A' && y <= 'Z')
-                y += 'a' - 'A';
-            if (x != y)
-                return false;
-        }
-        return true;
     }
+    return true;
+}
 
-    bool isASCII(const String* string)
-    {
-        for (size_t i = 0; i < string->length(); ++i) {
-            if (string->charAt(i) > 0x7f)
-                return false;
-        }
-        return true;
+bool isASCII(const String* string)
+{
+    for (size_t i = 0; i < string->length(); ++i) {
+        if (string->charAt(i) > 0x7f)
+            return false;
     }
+    return true;
+}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/modules/profiling/CurrentTime.h"
+#include "core/modules/resource_request/ResourceRequest.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 #include "core/util/String.h"
@@ -106,6 +107,19 @@ void ExecutionContext::removeResourceRequest(ResourceRequest* request)
     long index = m_resourceRequests.find(request);
     if (index >= 0)
         m_resourceRequests.removeAt(static_cast<size_t>(index));
+}
+
+void ExecutionContext::abortAllResourceRequests()
+{
+    while (!m_resourceRequests.isEmpty()) {
+        size_t before = m_resourceRequests.size();
+        ResourceRequest* last = m_resourceRequests.last();
+        last->abort(true);
+        // An abort ends the request, which takes it off the list; one that
+        // stays is dropped so that the loop ends.
+        if (m_resourceRequests.size() == before && m_resourceRequests.last() == last)
+            m_resourceRequests.removeAt(before - 1);
+    }
 }
 
 long ExecutionContext::findActive(ResourceRequest* request) const

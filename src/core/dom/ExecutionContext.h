@@ -70,6 +70,8 @@ public:
     void addResourceRequest(ResourceRequest*);
     void removeResourceRequest(ResourceRequest*);
     const CollectedArray<ResourceRequest*>& resourceRequests() const { return m_resourceRequests; }
+    // Aborts the requests, last first, until none is left.
+    void abortAllResourceRequests();
     // Requests being sent, each with its number of active sends.
     void addActiveResourceRequest(ResourceRequest*);
     void removeActiveResourceRequest(ResourceRequest*);

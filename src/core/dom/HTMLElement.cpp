@@ -14,17 +14,17 @@ namespace Quendril {
 
 namespace {
 
-    // The content attributes that install an inline handler, and their events.
-    const char* const inlineHandlerAttributes[] = { "onclick", "onchange", "onmouseout",
-        "onmouseover", "onmouseup", "onmousedown", "onmousemove", "onmouseenter", "onmouseleave",
-        "oninvalid", "ontouchstart", "ontouchend", "ontouchmove", "onpointerdown", "onpointerup",
-        "onpointermove", "onload", "onerror", "onsubmit", "onfocus", "onblur", "onfocusin",
-        "onfocusout", "onscroll", "onkeydown", "onkeypress", "onresize", "oninput" };
+// The content attributes that install an inline handler, and their events.
+const char* const inlineHandlerAttributes[] = { "onclick", "onchange", "onmouseout",
+    "onmouseover", "onmouseup", "onmousedown", "onmousemove", "onmouseenter", "onmouseleave",
+    "oninvalid", "ontouchstart", "ontouchend", "ontouchmove", "onpointerdown", "onpointerup",
+    "onpointermove", "onload", "onerror", "onsubmit", "onfocus", "onblur", "onfocusin",
+    "onfocusout", "onscroll", "onkeydown", "onkeypress", "onresize", "oninput" };
 
-    QualifiedName plainName(const char* localName)
-    {
-        return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
-    }
+QualifiedName plainName(const char* localName)
+{
+    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
+}
 
 } // namespace
 

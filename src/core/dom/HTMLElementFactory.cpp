@@ -12,20 +12,20 @@ namespace Quendril {
 
 namespace {
 
-    using Constructor = HTMLElement* (*)(Document*, const QualifiedName&);
+using Constructor = HTMLElement* (*)(Document*, const QualifiedName&);
 
-    // Built once from the table; the first entry of a name wins.
-    const std::unordered_map<std::string_view, Constructor>& constructors()
-    {
-        static const auto* map = [] {
-            auto* result = new std::unordered_map<std::string_view, Constructor>;
-            for (size_t i = 0; i < htmlElementFactoryTableSize; ++i)
-                result->emplace(
-                    htmlElementFactoryTable[i].localName, htmlElementFactoryTable[i].construct);
-            return result;
-        }();
-        return *map;
-    }
+// Built once from the table; the first entry of a name wins.
+const std::unordered_map<std::string_view, Constructor>& constructors()
+{
+    static const auto* map = [] {
+        auto* result = new std::unordered_map<std::string_view, Constructor>;
+        for (size_t i = 0; i < htmlElementFactoryTableSize; ++i)
+            result->emplace(
+                htmlElementFactoryTable[i].localName, htmlElementFactoryTable[i].construct);
+        return result;
+    }();
+    return *map;
+}
 
 } // namespace
 

@@ -28,7 +28,7 @@ public:
     void setGuard(Guard guard) { m_guard = guard; }
 
     // A present name gets ", " and the new value appended.
-    void addHeader(const std::string& name, const std::string& value) { Quendril::addHeader(m_map, name, value); }
+    void addHeader(const std::string& name, const std::string& value) { ::Quendril::addHeader(m_map, name, value); }
     void set(const std::string& name, const std::string& value) { m_map[name] = value; }
     void erase(const std::string& name) { m_map.erase(name); }
     // The value stored under exactly that name, or null.

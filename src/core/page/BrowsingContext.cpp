@@ -1,6 +1,8 @@
 #include "core/page/BrowsingContext.h"
 
 #include "core/dom/Document.h"
+#include "core/modules/performance/Performance.h"
+#include "core/modules/profiling/CurrentTime.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "platform/canvas/Canvas.h"
@@ -9,6 +11,13 @@
 namespace Quendril {
 
 BrowsingContext* BrowsingContext::create(WebView* view) { return new BrowsingContext(view); }
+
+BrowsingContext* BrowsingContext::createChild(BrowsingContext* parent)
+{
+    auto* context = new BrowsingContext(parent->m_view);
+    context->m_parent = parent;
+    return context;
+}
 
 BrowsingContext::BrowsingContext(WebView* view)
     : m_view(view)
@@ -22,6 +31,7 @@ HistoryManager* BrowsingContext::sessionHistory() const { return m_view->session
 void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
 {
     m_window = new Window(this, url);
+    m_window->performance()->timing()->setNavigationStart(static_cast<double>(currentTimeInMilliseconds()));
     Document* document = m_window->document();
     // The window's document is the one shown in the view.
     document->setRenderedInView(true);

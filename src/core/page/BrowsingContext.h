@@ -24,6 +24,8 @@ class Window;
 class BrowsingContext : public Collected {
 public:
     static BrowsingContext* create(WebView*);
+    // The context of an inline frame inside parent.
+    static BrowsingContext* createChild(BrowsingContext* parent);
 
     WebView* webView() const { return m_view; }
     Window* window() const { return m_window; }
@@ -39,6 +41,8 @@ public:
     void pause();
     void resume();
 
+    // Resolves pending style work (which may start font and image loads).
+    void resolveStyleIfNeeded() { }
     // Runs the passes that are due; true when anything was laid out.
     bool layoutIfNeeded();
     void updateRepaintTracker() { }

@@ -5,6 +5,7 @@
 #include "core/util/RandomEngine.h"
 #include "core/util/String.h"
 #include "platform/message_loop/MessageLoop.h"
+#include "platform/network/curl/CurlMultiThread.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 #include "runtime_icu_binder/RuntimeICUBinder.h"
 
@@ -23,6 +24,20 @@ struct DeferredNotification {
 };
 
 constexpr unsigned kNetworkPoolThreadCount = 6;
+
+// Posts the network's restart requests to the view's loop as tasks.
+class MessageLoopNetworkTaskPoster final : public NetworkTaskPoster {
+public:
+    explicit MessageLoopNetworkTaskPoster(MessageLoop* loop)
+        : m_loop(loop)
+    {
+    }
+    ~MessageLoopNetworkTaskPoster() override { detachFromNetwork(); }
+    void postTask(std::function<void()> task) override { m_loop->postFunction(task); }
+
+private:
+    MessageLoop* m_loop;
+};
 
 // ICU's canonical form of the locale name, or ICU's default locale when ICU
 // rejects the name.
@@ -70,8 +85,17 @@ void WebBase::stopNetworkPool()
         m_networkPool->stop();
 }
 
+NetworkTaskPoster* WebBase::networkTaskPoster()
+{
+    if (!m_networkTaskPoster)
+        m_networkTaskPoster = new MessageLoopNetworkTaskPoster(m_messageLoop);
+    return m_networkTaskPoster;
+}
+
 void WebBase::releaseMembers()
 {
+    delete m_networkTaskPoster;
+    m_networkTaskPoster = nullptr;
     fileResolveHandler = nullptr;
     fileOpenHandler = nullptr;
     fileReadHandler = nullptr;

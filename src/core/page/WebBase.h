@@ -20,6 +20,7 @@
 namespace Quendril {
 
 class MessageLoop;
+class NetworkTaskPoster;
 class Quendril;
 class String;
 class ThreadPool;
@@ -85,6 +86,10 @@ public:
     Timer* timer() const { return m_timer; }
     ThreadPool* networkPool() const { return m_networkPool; }
 
+    // How the network's HTTP/2 host threads ask this view's engine thread
+    // to restart them; made on first use, detached when the view goes.
+    NetworkTaskPoster* networkTaskPoster();
+
     int webSecurityMode() const { return m_webSecurityMode; }
     void setWebSecurityMode(int mode) { m_webSecurityMode = mode; }
     bool useHttp2() const { return m_useHttp2; }
@@ -141,6 +146,7 @@ private:
     Timer* m_timer;
     ThreadPool* m_networkPool { nullptr };
     void* m_console { nullptr };
+    NetworkTaskPoster* m_networkTaskPoster { nullptr };
     int32_t m_webSecurityMode { 0 };
     bool m_useHttp2 { false };
 };

@@ -1,6 +1,7 @@
 #include "core/page/Window.h"
 
 #include "core/dom/Document.h"
+#include "core/modules/performance/Performance.h"
 
 namespace Quendril {
 
@@ -16,6 +17,13 @@ void Window::resize(int32_t width, int32_t height)
 {
     m_width = width;
     m_height = height;
+}
+
+Performance* Window::performance()
+{
+    if (!m_performance)
+        m_performance = new Performance(m_document->executionContext());
+    return m_performance;
 }
 
 } // namespace Quendril

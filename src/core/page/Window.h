@@ -1,6 +1,6 @@
 // The window of one document in a browsing context: an event target that
-// holds its document and its size in CSS pixels; the script-facing members
-// join it with the bindings.
+// holds its document, its size in CSS pixels and its performance record;
+// the script-facing members join it with the bindings.
 #pragma once
 
 #include "core/dom/EventTarget.h"
@@ -11,6 +11,7 @@ namespace Quendril {
 
 class BrowsingContext;
 class Document;
+class Performance;
 class ResourceURL;
 
 class Window : public EventTarget {
@@ -28,6 +29,8 @@ public:
     void resize(int32_t width, int32_t height);
     int32_t innerWidth() const { return m_width; }
     int32_t innerHeight() const { return m_height; }
+    // Made on first use and kept.
+    Performance* performance();
     // Set once the window's page document has run the built-in polyfill.
     bool builtinPolyfillLoaded() const { return m_builtinPolyfillLoaded; }
     void setBuiltinPolyfillLoaded() { m_builtinPolyfillLoaded = true; }
@@ -37,6 +40,7 @@ private:
     // Before the document, which sets it while the window is being made.
     bool m_builtinPolyfillLoaded { false };
     Document* m_document;
+    Performance* m_performance { nullptr };
     int32_t m_width { 0 };
     int32_t m_height { 0 };
 };

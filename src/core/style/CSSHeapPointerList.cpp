@@ -16,6 +16,21 @@ uint64_t cssGrowthCapacity(uint64_t count)
     return capacity;
 }
 
+void cssReserveOneMore(void*& items, uint64_t count, uint64_t& capacity, size_t elementSize, bool scanned)
+{
+    if (count < capacity)
+        return;
+    uint64_t newCapacity = cssGrowthCapacity(count + 1);
+    void* block = scanned ? GC_MALLOC(newCapacity * elementSize) : GC_MALLOC_ATOMIC(newCapacity * elementSize);
+    RELEASE_ASSERT(block);
+    if (items) {
+        std::memcpy(block, items, count * elementSize);
+        GC_FREE(items);
+    }
+    items = block;
+    capacity = newCapacity;
+}
+
 namespace {
 
 void** allocatePointers(uint64_t capacity)
@@ -42,24 +57,27 @@ void CSSHeapPointerList::append(void* object)
     data[count++] = object;
 }
 
-void CSSHeapPointerList::removeFirst(void* object)
+void CSSHeapPointerList::removeAll(void* object)
 {
+    uint64_t kept = 0;
     for (uint64_t i = 0; i < count; ++i) {
         if (data[i] != object)
-            continue;
-        std::memmove(data + i, data + i + 1, (count - i - 1) * sizeof(void*));
-        data[--count] = nullptr;
-        if (!count) {
-            clear();
-        } else if (count < capacity / 2) {
-            uint64_t newCapacity = cssGrowthCapacity(count);
-            void** block = allocatePointers(newCapacity);
-            std::memcpy(block, data, count * sizeof(void*));
-            GC_FREE(data);
-            data = block;
-            capacity = newCapacity;
-        }
+            data[kept++] = data[i];
+    }
+    if (kept == count)
         return;
+    for (uint64_t i = kept; i < count; ++i)
+        data[i] = nullptr;
+    count = kept;
+    if (!count) {
+        clear();
+    } else if (count < capacity / 2) {
+        uint64_t newCapacity = cssGrowthCapacity(count);
+        void** block = allocatePointers(newCapacity);
+        std::memcpy(block, data, count * sizeof(void*));
+        GC_FREE(data);
+        data = block;
+        capacity = newCapacity;
     }
 }
 

@@ -15,9 +15,9 @@ struct CSSHeapPointerList {
 
     // Grows to the smallest power of two strictly greater than the new count.
     void append(void* object);
-    // Removes the first occurrence, keeping the order of the rest; shrinks
+    // Removes every occurrence, keeping the order of the rest; shrinks
     // below half the capacity and frees the storage when empty.
-    void removeFirst(void* object);
+    void removeAll(void* object);
     void clear();
     // Replaces the contents with a copy of other's.
     void copyFrom(const CSSHeapPointerList& other);
@@ -26,5 +26,11 @@ struct CSSHeapPointerList {
 
 // The smallest power of two strictly greater than count.
 uint64_t cssGrowthCapacity(uint64_t count);
+
+// Makes room for one more element in a collected array of count elements:
+// when it is full, moves the elements to a new block of cssGrowthCapacity
+// (count + 1) elements (scanned or pointer-free), frees the old block and
+// updates items and capacity.
+void cssReserveOneMore(void*& items, uint64_t count, uint64_t& capacity, size_t elementSize, bool scanned);
 
 } // namespace Quendril

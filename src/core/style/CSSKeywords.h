@@ -29,5 +29,9 @@ CSSKeywordTable cssKeywordTable(CSSStyleValuePair::ValueKind kind);
 const CSSKeyword* findCSSKeyword(CSSStyleValuePair::ValueKind kind, const char* bytes, size_t length);
 // The first keyword of that kind with that number, or null.
 const char* cssKeywordName(CSSStyleValuePair::ValueKind kind, uint32_t value);
+// The text a stored keyword number of that kind is written as (generated
+// from the keyword tables and their written-form overrides); null for a
+// number outside the kind's list, "" for a number that writes nothing.
+const char* cssKeywordText(CSSStyleValuePair::ValueKind kind, uint32_t value);
 
 } // namespace Quendril

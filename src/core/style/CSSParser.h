@@ -10,8 +10,10 @@
 // collected memory of its own, never the parser.
 #pragma once
 
+#include "core/style/CSSSelector.h"
 #include "core/style/CSSToken.h"
 #include "core/style/CSSTokenizer.h"
+#include "core/style/StyleRule.h"
 
 #include <gc/gc_allocator.h>
 
@@ -20,7 +22,9 @@
 
 namespace Quendril {
 
+class CSSSelectorInternTable;
 class CSSStyleDeclaration;
+class CSSStyleSheet;
 class Document;
 class ParsedMediaQueryList;
 class String;
@@ -66,6 +70,13 @@ public:
     // The current token becomes the look-ahead (one token can wait).
     void putBackToken();
     CSSToken* currentToken() const { return m_current; }
+    // nextToken for callers that keep no reference: the token stays valid
+    // while it is the current token.
+    CSSToken* advance(bool skipWhitespace, bool skipComments = true)
+    {
+        CSSTokenRef token(nextToken(skipWhitespace, skipComments, false));
+        return m_current;
+    }
 
     // A mark keeps the current token, the put-back token and the reading
     // position; rewinding restores all three, so that a token put back
@@ -123,6 +134,72 @@ public:
     // that ends the list (the token after it is current).
     ParsedMediaQueryList* parseMediaQueryList();
 
+    // Deepest nesting of rule blocks, supports parentheses and selector
+    // arguments that the grammars read; deeper input is refused (skipped
+    // or failed) so that it cannot exhaust the stack.
+    static constexpr unsigned kMaxNestingDepth = 128;
+
+    // Selectors. A selector list from the current token; ok is false (and
+    // out emptied) when any selector is invalid. The current token ends on
+    // the first token after the list (normally "{").
+    void parseSelectorList(CSSSelectorVector& out, bool& ok);
+    // The shared record of a universal, type, id or class selector.
+    CSSSimpleSelector* internSimpleSelector(CSSSimpleSelector::Kind, String* name);
+
+    // Style sheets and rules. Rule-list contexts: 0 top level, 1 inside
+    // @media or @supports, 2 inside @keyframes.
+    enum RuleContext {
+        kTopLevelContext = 0,
+        kGroupContext = 1,
+        kKeyframesContext = 2,
+    };
+    // Parses text and appends each top-level rule to the sheet in order.
+    void parseStyleSheet(String* text, CSSStyleSheet*);
+    // A rule list from the current token, appending to rules. In contexts
+    // 1 and 2 the current token is the "{" of the block and the list ends
+    // on its "}". singleRule is the mode of the object model's insertRule.
+    void parseRule(StyleRuleVector& rules, int context, bool singleRule);
+    bool parseCharsetRule();
+    // Results of the rule readers: 0 rules made, 1 rules made and the whole
+    // parse stops, 2 nothing made.
+    enum RuleResult {
+        kRuleMade = 0,
+        kRuleMadeStopAll = 1,
+        kNoRule = 2,
+    };
+    // state is the rule-list state (4 inside @keyframes); selectorOnly is
+    // the selector query mode, which leaves the selectors in selectorOut.
+    int parseStyleRule(StyleRuleVector& rules, int state, CSSSelectorVector* selectorOut, bool selectorOnly);
+    StyleRuleImport* parseImportRule();
+    StyleRuleNamespace* parseNamespaceRule();
+    StyleRuleMedia* parseMediaRule(bool singleRule);
+    StyleRuleFontFace* parseFontFaceRule();
+    StyleRuleSupports* parseSupportsRule();
+    StyleRuleKeyframes* parseKeyframesRule();
+    // One keyframe rule ("from, 50% { ... }") from the current token.
+    int parseKeyframeRule(StyleRuleVector& rules);
+    // A key list from the current token: "from" 0, "to" 1, a percentage
+    // p as p / 100; ends at "{" or the end.
+    bool parseKeyframeKeys(KeyframeKeyVector& keys);
+    // The URL of @import and @namespace after the current token.
+    String* parseImportURL();
+
+    // Supports conditions. The whole-text form of CSS.supports(text).
+    bool evaluateSupportsCondition(String* text);
+    // A condition from the current token: whether it is well-formed, and
+    // its value.
+    bool parseSupportsCondition(bool& value);
+
+    // Nesting guard: false (and nothing entered) at the limit.
+    bool enterNesting()
+    {
+        if (m_nestingDepth >= kMaxNestingDepth)
+            return false;
+        ++m_nestingDepth;
+        return true;
+    }
+    void leaveNesting() { --m_nestingDepth; }
+
 private:
     // Skips a bad declaration starting at token.
     void skipBadDeclaration(CSSToken* token);
@@ -141,11 +218,17 @@ private:
     CSSToken* m_current { nullptr };
     String* m_lastError;
     bool m_selectorError { false };
+    unsigned m_nestingDepth { 0 };
+    CSSSelectorInternTable* m_simpleSelectors { nullptr };
     CSSTokenPool* m_pool;
     CSSToken m_inlineTokens[CSSTokenPool::inlineCount];
 };
 
 // The concatenated texts of the tokens that carry text.
 void cssTokensToText(CSSToken* const* tokens, size_t count, CSSTokenString& out);
+
+// The address of a url(...) text ("url(a.css)", "url( 'a.css' )"): the
+// body without quotes; null when the text is not one url() function.
+String* parseURLFunctionText(const char* utf8, size_t length);
 
 } // namespace Quendril

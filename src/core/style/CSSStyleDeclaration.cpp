@@ -259,35 +259,6 @@ void CSSStyleDeclaration::setProperty(String* name, String* value, String* prior
 }
 
 template<>
-bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kShorthand>(
-    KeyKind key, const char*, size_t, bool)
-{
-    if (!isShorthand(key)) {
-        logWithLocation(LogPriorityWarn, sourceBaseName(__FILE__),
-            "setPropertyInternalFor<Quendril::CSSStyleDeclaration::PropertyType::kShorthand>", __LINE__,
-            "Keykind is not shorthand.");
-        return false;
-    }
-    // Shorthand expansion is not part of the engine yet: refused.
-    return false;
-}
-
-template<>
-bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kSticky>(
-    KeyKind key, const char*, size_t, bool)
-{
-    if (!isSticky(key)) {
-        logWithLocation(LogPriorityWarn, sourceBaseName(__FILE__),
-            "setPropertyInternalFor<Quendril::CSSStyleDeclaration::PropertyType::kSticky>", __LINE__,
-            "Keykind is not shorthand.");
-        return false;
-    }
-    // The list setters of the sticky group are not part of the engine yet:
-    // refused.
-    return false;
-}
-
-template<>
 bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kAttributeBasic>(
     KeyKind key, const char* value, size_t length, bool important)
 {
@@ -309,7 +280,7 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
 
     bool reinsert = needsReinsertion(key);
     CSSStyleValuePair pair;
-    if (!parseCSSWideKeyword(pair, words) && !updateValueForAttributeBasic(pair, ownerDocument(), key, words)) {
+    if (!parseGlobalKeyword(pair, words) && !updateValueForAttributeBasic(pair, ownerDocument(), key, words)) {
         pair = CSSStyleValuePair();
         if (!tokensHaveVariableReference(pair, words))
             return false;
@@ -397,9 +368,9 @@ String* CSSStyleDeclaration::getPropertyValue(String* name)
 
 String* CSSStyleDeclaration::getPropertyValueInternal(KeyKind key)
 {
+    if (isShorthand(key))
+        return getShorthandValue(key);
     updateValue(key, nullptr);
-    // A shorthand reads as its own pair until shorthand serialisation joins
-    // the engine; every other key reads its pair.
     int64_t index = indexOf(key);
     if (index < 0)
         return String::emptyString;
@@ -430,7 +401,10 @@ String* CSSStyleDeclaration::removeProperty(String* name)
 String* CSSStyleDeclaration::removePropertyInternal(KeyKind key)
 {
     String* old = getPropertyValueInternal(key);
-    removeValuePair(key);
+    if (isShorthand(key))
+        removeShorthand(key);
+    else
+        removeValuePair(key);
     return old;
 }
 

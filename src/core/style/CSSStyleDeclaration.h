@@ -15,11 +15,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Quendril {
 
 class CustomPropertyMap;
 class Document;
+struct CSSValueTokenList;
+struct ShorthandRow;
 class Length;
 class Node;
 
@@ -83,7 +86,12 @@ public:
     bool setPropertyInternal(KeyKind, const char* value, size_t length, bool important);
     template<PropertyType> bool setPropertyInternalFor(KeyKind, const char* value, size_t length, bool important);
     String* getPropertyValueInternal(KeyKind);
+    // A shorthand's text, built from its longhands (or, on an inline
+    // declaration, the text of a var() value kept under the shorthand).
+    String* getShorthandValue(KeyKind);
     String* removePropertyInternal(KeyKind);
+    // Whether an inline declaration keeps a pair under the shorthand itself.
+    bool hasInlineShorthandPair(KeyKind) const;
 
     void setCustomProperty(AtomicString name, String* value);
     String* getCustomProperty(String* name);
@@ -111,6 +119,29 @@ protected:
     void releaseStorage();
 
 private:
+    // The shorthand members, by the families of the shorthand table.
+    void setFourSideShorthand(const ShorthandRow&, KeyKind, const char* text, size_t length, bool important);
+    void setSideShorthand(const ShorthandRow&, KeyKind, const char* text, size_t length, bool important);
+    void setBorder(const char* text, size_t length, bool important);
+    void setTwoValueShorthand(const ShorthandRow&, KeyKind, const char* text, size_t length, bool important);
+    void setBorderRadius(const char* text, size_t length, bool important);
+    // The first steps of every shorthand setter: an empty text removes the
+    // shorthand, a value holding var() is kept whole; false when that
+    // finished the call, else the words of the value.
+    bool startShorthandValue(KeyKind, const char* text, size_t length, bool important, CSSValueTokenList& words);
+    // The whole text of a value holding var() under the shorthand itself.
+    void storeShorthandVariablePair(KeyKind, const char* text, size_t length, bool important);
+    // Stores the pairs of the row's longhands in storing order; the
+    // shorthand's own var() pair is dropped.
+    void storeLonghands(const ShorthandRow&, KeyKind, const CSSStyleValuePair* pairs, bool important);
+    void setAllBorderSides(const CSSStyleValuePair& width, const CSSStyleValuePair& style,
+        const CSSStyleValuePair& color);
+    void removeShorthand(KeyKind);
+    String* borderText();
+    String* borderRadiusText();
+    // The text of a longhand, "" when absent.
+    std::string longhandText(KeyKind);
+
     int64_t indexOf(KeyKind) const;
     bool needsReinsertion(KeyKind) const;
     void appendPair(const CSSStyleValuePair&);
@@ -125,6 +156,13 @@ private:
     Node* m_owner;
     uint64_t m_ownerChangeCount { 0 };
 };
+
+template<>
+bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kShorthand>(
+    KeyKind, const char*, size_t, bool);
+template<>
+bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kSticky>(
+    KeyKind, const char*, size_t, bool);
 
 // element.style: the declaration of an element's style attribute. Its
 // changes replace stored important values (a rule's do not).

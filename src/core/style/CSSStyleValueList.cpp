@@ -21,17 +21,9 @@ CSSStyleValueList* CSSStyleValueList::create(Separator separator)
 
 void CSSStyleValueList::append(const CSSStyleValuePair& pair)
 {
-    if (m_count == m_capacity) {
-        uint64_t capacity = cssGrowthCapacity(m_count + 1);
-        auto* members = static_cast<CSSStyleValuePair*>(GC_MALLOC_ATOMIC(capacity * sizeof(CSSStyleValuePair)));
-        RELEASE_ASSERT(members);
-        if (m_members) {
-            std::memcpy(static_cast<void*>(members), m_members, m_count * sizeof(CSSStyleValuePair));
-            GC_FREE(m_members);
-        }
-        m_members = members;
-        m_capacity = capacity;
-    }
+    void* members = m_members;
+    cssReserveOneMore(members, m_count, m_capacity, sizeof(CSSStyleValuePair), false);
+    m_members = static_cast<CSSStyleValuePair*>(members);
     new (&m_members[m_count++]) CSSStyleValuePair(pair);
     CSSStyleValuePair::registerHeapPointers(pair, m_heapPointers);
 }

@@ -1,17 +1,25 @@
 #include "core/style/CSSStyleValuePair.h"
 
 #include "core/style/CSSAngle.h"
+#include "core/style/CSSGradientValue.h"
 #include "core/style/CSSHeapPointerList.h"
 #include "core/style/CSSKeywords.h"
 #include "core/style/CSSLength.h"
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSTime.h"
+#include "core/style/CSSTransformFunctionList.h"
+#include "core/style/CSSValueRecords.h"
 #include "core/style/CalcData.h"
 #include "core/style/Color.h"
 #include "core/style/FilterFunction.h"
+#include "core/style/FontFaceSrcData.h"
+#include "core/style/GridStyleData.h"
 #include "core/style/Length.h"
 #include "core/style/NamedColors.h"
+#include "core/style/StyleTextHelpers.h"
+#include "core/style/TimingFunction.h"
 #include "core/util/CLocale.h"
+#include "core/util/Logging.h"
 #include "core/util/String.h"
 
 #include <cstdio>
@@ -73,7 +81,12 @@ bool CSSStyleValuePair::valueKindHoldsObject(uint32_t valueKind)
 
 void* CSSStyleValuePair::heapObject() const
 {
-    return valueKindHoldsObject(valueKind) ? reinterpret_cast<void*>(static_cast<uintptr_t>(value)) : nullptr;
+    if (!valueKindHoldsObject(valueKind))
+        return nullptr;
+    // text-overflow keywords are odd tagged words, not pointers.
+    if (valueKind == kTextOverflow && CSSTextOverflowValue::isKeyword(value))
+        return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(value));
 }
 
 String* CSSStyleValuePair::keyName(const CSSStyleValuePair& pair)
@@ -83,9 +96,15 @@ String* CSSStyleValuePair::keyName(const CSSStyleValuePair& pair)
 
 namespace {
 
+template<typename T>
+T* payloadObject(const CSSStyleValuePair& pair)
+{
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(pair.value));
+}
+
 String* payloadString(const CSSStyleValuePair& pair)
 {
-    return reinterpret_cast<String*>(static_cast<uintptr_t>(pair.value));
+    return payloadObject<String>(pair);
 }
 
 std::string formatNumber(const char* format, double number)
@@ -96,10 +115,12 @@ std::string formatNumber(const char* format, double number)
     return std::string(buffer, static_cast<size_t>(length));
 }
 
-String* wrapped(const char* before, String* inner, const char* after)
+// before, the payload text in double quotes (escaped), after.
+String* quoted(const char* before, const CSSStyleValuePair& pair, const char* after)
 {
     std::string text = before;
-    text += inner->toUTF8String();
+    String* inner = payloadString(pair);
+    appendQuotedCSSString(text, inner ? inner->toUTF8String() : std::string());
     text += after;
     return String::fromUTF8(text);
 }
@@ -128,6 +149,26 @@ String* listToString(const CSSStyleValueList& list)
             text += member;
     }
     return String::fromUTF8(text);
+}
+
+float highHalfFloat(uint64_t word)
+{
+    uint32_t bits = static_cast<uint32_t>(word >> 32);
+    float number;
+    std::memcpy(&number, &bits, sizeof(number));
+    return number;
+}
+
+bool sameImportance(const CSSStyleValuePair& a, const CSSStyleValuePair& b)
+{
+    return a.important == b.important;
+}
+
+bool sameString(const String* a, const String* b)
+{
+    if (a == b)
+        return true;
+    return a && b && a->equals(b);
 }
 
 } // namespace
@@ -160,36 +201,66 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
     case kTime:
         return CSSTime::fromPayload(pair.value, pair.value2).toString();
     case kQuotedString:
-        return wrapped("\"", payloadString(pair), "\"");
+        return quoted("", pair, "");
     case kIdentifier:
     case kPlainString:
+    case kAttr:
     case kVariableReference:
         return payloadString(pair);
     case kUrl:
-        return wrapped("url(\"", payloadString(pair), "\")");
+        return quoted("url(", pair, ")");
     case kPath:
-        return wrapped("path(\"", payloadString(pair), "\")");
-    case kAttr:
-        return wrapped("attr(", payloadString(pair), ")");
+        return quoted("path(", pair, ")");
     case kColor:
         return Color::fromPayload(pair.value).toString();
     case kNamedColor:
         return namedColorToString(pair.keywordValue());
     case kPropertyKind:
-        return keyKindToString(static_cast<KeyKind>(pair.keywordValue()));
-    case kCalc:
-        return reinterpret_cast<CalcSum*>(static_cast<uintptr_t>(pair.value))->toString();
-    case kValueList:
-        return listToString(*reinterpret_cast<CSSStyleValueList*>(static_cast<uintptr_t>(pair.value)));
+        return keyKindToString(static_cast<KeyKind>(pair.keywordValue() <= lastShorthand ? pair.keywordValue() : 0));
     case kFilterFunction:
-        return reinterpret_cast<CSSFilterFunctionValue*>(static_cast<uintptr_t>(pair.value))->toString();
+        return payloadObject<CSSFilterFunctionValue>(pair)->toString();
+    case kCalc:
+        return payloadObject<CalcSum>(pair)->toString();
+    case kFontFaceSources:
+        return payloadObject<FontFaceSrcData>(pair)->toString();
+    case kValueList:
+        return listToString(*payloadObject<CSSStyleValueList>(pair));
+    case kValuePair: {
+        auto* record = payloadObject<CSSValuePairRecord>(pair);
+        std::string text = toString(record->first)->toUTF8String();
+        text += ' ';
+        text += toString(record->second)->toUTF8String();
+        return String::fromUTF8(text);
+    }
+    case kTransformList:
+        return payloadObject<CSSTransformFunctionList>(pair)->toString();
+    case kTimingFunction:
+        return payloadObject<TimingFunction>(pair)->toString();
+    case kCounter:
+        return payloadObject<CSSCounterValue>(pair)->toString();
+    case kClipRect:
+        return payloadObject<ClipRectValue>(pair)->toString();
+    case kGridTrackList:
+        return payloadObject<GridTrackList>(pair)->toString();
+    case kGridTemplateAreas:
+        return payloadObject<GridTemplateAreas>(pair)->toString();
+    case kTextOverflow:
+        return CSSTextOverflowValue::toString(pair.value);
+    case kGradient:
+        return payloadObject<CSSGradientValue>(pair)->toString();
     default:
         break;
     }
-    if (const char* keyword = cssKeywordName(static_cast<ValueKind>(pair.valueKind), pair.keywordValue()))
-        return String::fromASCII(keyword);
-    // Kinds whose objects write their own text arrive with the value parsers
-    // that build them; until then they read as empty.
+    if (pair.valueKind >= valueKindCount) {
+        QUENDRIL_LOG_WARN("value kind %u has no text", static_cast<unsigned>(pair.valueKind));
+        return String::emptyString;
+    }
+    if (const char* keyword = cssKeywordText(static_cast<ValueKind>(pair.valueKind), pair.keywordValue()))
+        return keyword[0] ? String::fromASCII(keyword) : String::emptyString;
+    // A stored keyword number outside its kind's list (vertical-align keeps
+    // keyword 8 beside lengths, for example): logged, written as nothing.
+    QUENDRIL_LOG_WARN("keyword %u is outside the list of value kind %u", pair.keywordValue(),
+        static_cast<unsigned>(pair.valueKind));
     return String::emptyString;
 }
 
@@ -205,62 +276,122 @@ bool CSSStyleValuePair::valueEquals(const CSSStyleValuePair& a, const CSSStyleVa
     case kNone:
     case kNormal:
         return true;
-    case kTime:
-        return a.value == b.value && a.value2 == b.value2;
+    case kLength:
+    case kAngle:
+        // The unit (low half), then the numbers as floats (high half; 0
+        // equals -0).
+        return static_cast<uint32_t>(a.value) == static_cast<uint32_t>(b.value)
+            && highHalfFloat(a.value) == highHalfFloat(b.value);
+    case kTime: {
+        double first;
+        double second;
+        std::memcpy(&first, &a.value2, sizeof(first));
+        std::memcpy(&second, &b.value2, sizeof(second));
+        return a.value == b.value && first == second;
+    }
     case kPercentage:
     case kNumber:
         return a.floatValue() == b.floatValue();
+    case kColor:
+        // The form byte (rgb or hsl text) is not part of the colour.
+        return static_cast<uint32_t>(a.value) == static_cast<uint32_t>(b.value);
     case kQuotedString:
     case kPlainString:
     case kUrl:
     case kPath:
     case kAttr:
     case kVariableReference:
-        return payloadString(a)->equals(payloadString(b));
+        return sameString(payloadString(a), payloadString(b));
+    case kIdentifier:
+    case kCounter:
+        // Interned names and counter records: identity.
+        return a.value == b.value;
+    case kFilterFunction:
+        return payloadObject<CSSFilterFunctionValue>(a)->equals(*payloadObject<CSSFilterFunctionValue>(b));
     case kCalc:
-        return reinterpret_cast<CalcSum*>(static_cast<uintptr_t>(a.value))
-            ->equals(*reinterpret_cast<CalcSum*>(static_cast<uintptr_t>(b.value)));
+        return payloadObject<CalcSum>(a)->equals(*payloadObject<CalcSum>(b));
+    case kFontFaceSources:
+        return payloadObject<FontFaceSrcData>(a)->equals(*payloadObject<FontFaceSrcData>(b));
     case kValueList: {
-        auto* first = reinterpret_cast<CSSStyleValueList*>(static_cast<uintptr_t>(a.value));
-        auto* second = reinterpret_cast<CSSStyleValueList*>(static_cast<uintptr_t>(b.value));
-        if (first->size() != second->size() || first->separator() != second->separator())
+        // Member by member; the separators are not compared.
+        auto* first = payloadObject<CSSStyleValueList>(a);
+        auto* second = payloadObject<CSSStyleValueList>(b);
+        if (first->size() != second->size())
             return false;
         for (uint64_t i = 0; i < first->size(); ++i) {
-            if (first->at(i).important != second->at(i).important || !valueEquals(first->at(i), second->at(i)))
+            if (!sameImportance(first->at(i), second->at(i)) || !valueEquals(first->at(i), second->at(i)))
                 return false;
         }
         return true;
     }
-    case kFilterFunction:
-        return reinterpret_cast<CSSFilterFunctionValue*>(static_cast<uintptr_t>(a.value))
-            ->equals(*reinterpret_cast<CSSFilterFunctionValue*>(static_cast<uintptr_t>(b.value)));
+    case kValuePair: {
+        auto* first = payloadObject<CSSValuePairRecord>(a);
+        auto* second = payloadObject<CSSValuePairRecord>(b);
+        return sameImportance(first->first, second->first) && valueEquals(first->first, second->first)
+            && sameImportance(first->second, second->second) && valueEquals(first->second, second->second);
+    }
+    case kTransformList:
+        return payloadObject<CSSTransformFunctionList>(a)->equals(*payloadObject<CSSTransformFunctionList>(b));
+    case kTimingFunction:
+        return TimingFunction::equals(payloadObject<TimingFunction>(a), payloadObject<TimingFunction>(b));
+    case kClipRect: {
+        auto* first = payloadObject<ClipRectValue>(a);
+        auto* second = payloadObject<ClipRectValue>(b);
+        return first->top.equals(second->top) && first->right.equals(second->right)
+            && first->bottom.equals(second->bottom) && first->left.equals(second->left);
+    }
+    case kGridTrackList:
+        return payloadObject<GridTrackList>(a)->equals(*payloadObject<GridTrackList>(b));
+    case kGridTemplateAreas:
+        return payloadObject<GridTemplateAreas>(a)->equals(payloadObject<GridTemplateAreas>(b));
+    case kTextOverflow:
+        return CSSTextOverflowValue::equals(a.value, b.value);
+    case kGradient:
+        return payloadObject<CSSGradientValue>(a)->equals(*payloadObject<CSSGradientValue>(b));
     default:
-        // Numbers, units and keywords by value; identifiers and the objects
-        // without an equality of their own by identity.
-        return a.value == b.value;
+        // Integers, named colours, property names and every keyword kind
+        // (font-kerning, box-orient, mask-type and the stroke keywords
+        // included): the 32-bit payloads.
+        return static_cast<uint32_t>(a.value) == static_cast<uint32_t>(b.value);
     }
 }
 
+bool CSSStyleValuePair::equals(const CSSStyleValuePair& a, const CSSStyleValuePair& b)
+{
+    return a.important == b.important && valueEquals(a, b);
+}
+
+namespace {
+
+// The pairs a ValueList or ValuePair payload holds, visited in order.
+template<typename Visit>
+void forEachMember(const CSSStyleValuePair& pair, Visit visit)
+{
+    if (pair.valueKind == CSSStyleValuePair::kValueList) {
+        auto* members = payloadObject<CSSStyleValueList>(pair);
+        for (uint64_t i = 0; i < members->size(); ++i)
+            visit(members->at(i));
+    } else if (pair.valueKind == CSSStyleValuePair::kValuePair) {
+        auto* record = payloadObject<CSSValuePairRecord>(pair);
+        visit(record->first);
+        visit(record->second);
+    }
+}
+
+} // namespace
+
 void CSSStyleValuePair::registerHeapPointers(const CSSStyleValuePair& pair, CSSHeapPointerList& list)
 {
-    if (pair.valueKind == kValueList) {
-        auto* members = reinterpret_cast<CSSStyleValueList*>(static_cast<uintptr_t>(pair.value));
-        for (uint64_t i = 0; i < members->size(); ++i)
-            registerHeapPointers(members->at(i), list);
-    }
+    forEachMember(pair, [&](const CSSStyleValuePair& member) { registerHeapPointers(member, list); });
     if (void* object = pair.heapObject())
         list.append(object);
 }
 
 void CSSStyleValuePair::unregisterHeapPointers(const CSSStyleValuePair& pair, CSSHeapPointerList& list)
 {
-    if (pair.valueKind == kValueList) {
-        auto* members = reinterpret_cast<CSSStyleValueList*>(static_cast<uintptr_t>(pair.value));
-        for (uint64_t i = 0; i < members->size(); ++i)
-            unregisterHeapPointers(members->at(i), list);
-    }
+    forEachMember(pair, [&](const CSSStyleValuePair& member) { unregisterHeapPointers(member, list); });
     if (void* object = pair.heapObject())
-        list.removeFirst(object);
+        list.removeAll(object);
 }
 
 bool CSSStyleValuePair::valueToLength(const CSSStyleValuePair& pair, Length& out)

@@ -83,14 +83,21 @@ struct CSSStyleValuePair {
     static String* keyName(const CSSStyleValuePair&);
     // The CSS text of the value, chosen by the value kind. The CSS-wide
     // keywords give the shared "initial", "inherit" and "unset" strings.
+    // Quoted texts (strings, url(), path(), the counters() separator) are
+    // escaped so that the text reads back as the same value. A keyword
+    // number outside its kind's list is logged and written as "".
     static String* toString(const CSSStyleValuePair&);
     // Same value kind and equal payloads (numbers and keywords by value,
-    // strings by content, identifiers by identity, lists member by member
-    // with their important bits, objects by their own equality). Keys and
-    // importance are not compared.
+    // colours without their rgb/hsl form, strings by content, interned
+    // identifiers and counters by identity, lists member by member with
+    // their important bits, objects by their own equality). Keys and the
+    // pairs' own importance are not compared.
     static bool valueEquals(const CSSStyleValuePair&, const CSSStyleValuePair&);
+    // Same importance and valueEquals.
+    static bool equals(const CSSStyleValuePair&, const CSSStyleValuePair&);
     // Appends the collected objects the pair points to (the members' first,
-    // for lists) to list; unregister removes one occurrence of each.
+    // for value lists and value pairs) to list; unregister removes every
+    // occurrence of each.
     static void registerHeapPointers(const CSSStyleValuePair&, CSSHeapPointerList&);
     static void unregisterHeapPointers(const CSSStyleValuePair&, CSSHeapPointerList&);
     // kLength, kPercentage, kAuto, kNumber and length-like kCalc as a Length.

@@ -153,4 +153,21 @@ bool parseWholeNumber(const char* bytes, size_t length, bool allowNegative, floa
     return true;
 }
 
+bool readToMatchingParenthesis(CSSValueScanner& scanner, std::string& text)
+{
+    const char* start = scanner.cursor;
+    int depth = 1;
+    for (; scanner.cursor < scanner.end; ++scanner.cursor) {
+        if (*scanner.cursor == '(')
+            ++depth;
+        else if (*scanner.cursor == ')' && !--depth)
+            break;
+    }
+    if (depth)
+        return false;
+    text.assign(start, scanner.cursor);
+    ++scanner.cursor;
+    return true;
+}
+
 } // namespace Quendril

@@ -56,6 +56,11 @@ struct CSSValueScanner {
 bool parseNumber(CSSValueScanner& scanner, bool& hasFraction);
 bool parseNumber(CSSValueScanner& scanner);
 
+// With the cursor just after a "(": the text up to its matching ")" (nested
+// parentheses counted) into text and the cursor past that ")". False when it
+// is not closed (the cursor is then at the end).
+bool readToMatchingParenthesis(CSSValueScanner&, std::string& text);
+
 // Advances cursor over value white space up to end.
 void skipCSSWhiteSpace(const char* end, const char*& cursor);
 inline void skipCSSWhiteSpace(CSSValueScanner& scanner) { skipCSSWhiteSpace(scanner.end, scanner.cursor); }

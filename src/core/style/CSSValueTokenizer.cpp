@@ -1,7 +1,5 @@
 #include "core/style/CSSValueTokenizer.h"
 
-#include "core/util/StringUnicodeHooks.h"
-
 #include <cstring>
 
 namespace Quendril {
@@ -33,11 +31,9 @@ void CSSValueTokenList::clear()
 
 bool isCSSValueWhiteSpace(unsigned char byte)
 {
-    if (byte == ' ' || (byte >= 0x09 && byte <= 0x0d))
-        return true;
-    if (byte < 0x80)
-        return false;
-    return stringUnicodeHooks().charDirection(byte) == bidiClassWhiteSpaceNeutral;
+    // No character from U+0080 to U+00FF is bidi class white-space neutral,
+    // so bytes from 0x80 are never white space and no Unicode data is asked.
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0d);
 }
 
 namespace {

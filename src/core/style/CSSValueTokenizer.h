@@ -46,8 +46,8 @@ private:
 void tokenizeCSSValue(CSSValueTokenList& out, const char* text, size_t length, const char* separators,
     size_t separatorCount, bool keepCase, bool rawWhiteSpace);
 
-// White space of the value scanners: space and U+0009 to U+000D, and bytes of
-// 0x80 or more whose code point is bidi class white-space neutral.
+// White space of the value scanners: space and U+0009 to U+000D. Bytes of
+// 0x80 or more never are (no code point up to U+00FF is bidi class WS).
 bool isCSSValueWhiteSpace(unsigned char byte);
 
 } // namespace Quendril

@@ -1,6 +1,7 @@
-// A declared colour: red, green, blue and alpha bytes in that memory order,
-// then a flag byte set when the colour was written as hsl()/hsla() and is to
-// be written back in that form.
+// A colour, as style declares it and as the canvas and compositors draw it:
+// red, green, blue and alpha bytes in that memory order, then a flag byte set
+// when the colour was written as hsl()/hsla() and is to be written back in
+// that form (never interpreted by the drawing code).
 #pragma once
 
 #include <cstdint>
@@ -17,14 +18,24 @@ struct Color {
     uint8_t alpha { 0 };
     uint8_t hslForm { 0 };
 
-    Color() = default;
-    Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255, uint8_t hsl = 0)
+    constexpr Color() = default;
+    constexpr Color(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255, uint8_t hsl = 0)
         : red(r)
         , green(g)
         , blue(b)
         , alpha(a)
         , hslForm(hsl)
     {
+    }
+
+    static constexpr Color rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return Color(r, g, b, a, 0); }
+    static constexpr Color transparent() { return Color(0, 0, 0, 0, 0); }
+
+    // The premultiplied 32-bit ARGB word the software surfaces store.
+    uint32_t premultipliedARGB() const
+    {
+        auto scale = [this](uint8_t channel) { return static_cast<uint32_t>((channel * alpha + 127) / 255); };
+        return (static_cast<uint32_t>(alpha) << 24) | (scale(red) << 16) | (scale(green) << 8) | scale(blue);
     }
 
     // The four channels as a little-endian word: red the low byte, alpha the top.

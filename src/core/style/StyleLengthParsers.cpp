@@ -1,5 +1,7 @@
 #include "core/style/StyleLengthParsers.h"
 
+#include "core/dom/svg/SVGLength.h"
+
 #include "core/style/CSSAngle.h"
 #include "core/style/CSSLength.h"
 #include "core/style/CSSTime.h"
@@ -42,27 +44,7 @@ bool updateValueLengthOrKeyword(CSSStyleValuePair& pair, const std::string& word
         pair.valueKind = CSSStyleValuePair::kNone;
         return true;
     }
-    CSSValueScanner scanner(word);
-    if (!parseNumber(scanner))
-        return false;
-    float number = scanner.number;
-    if ((number < 0 && !(flags & kAllowNegative)) || !isFiniteCSSNumber(number))
-        return false;
-    bool hasUnit = scanner.readIdentifier((flags & kAllowPercentage) ? uint32_t(CSSValueScanner::kIdentifierPercent) : 0u);
-    const std::string& unit = scanner.word;
-    if (!hasUnit && ((flags & kAllowUnitless) || number == 0)) {
-        pair.valueKind = CSSStyleValuePair::kLength;
-        pair.value = CSSLength(CSSLength::Px, number).toPayload();
-    } else if (hasUnit && isLengthUnitName(unit.data(), unit.size())) {
-        pair.valueKind = CSSStyleValuePair::kLength;
-        pair.value = CSSLength(CSSLength::unitFromText(unit.data(), unit.size()), number).toPayload();
-    } else if (hasUnit && (flags & kAllowPercentage) && unit == "%") {
-        pair.valueKind = CSSStyleValuePair::kPercentage;
-        pair.setFloatValue(number / 100);
-    } else {
-        return false;
-    }
-    return scanner.atEnd();
+    return parseLengthValue(word.data(), word.size(), flags & (kAllowNegative | kAllowPercentage | kAllowUnitless), pair);
 }
 
 bool updateValueLength(CSSStyleValuePair& pair, const std::string& word, uint32_t flags)
@@ -344,6 +326,75 @@ bool updateValueAngle(CSSStyleValuePair& pair, const std::string& word, uint32_t
     return parseAngle(word, flags, pair) || updateValueCalc(pair, word, CalcParseCategory::Angle, flags);
 }
 
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void appendUTF8(std::string& out, uint32_t codePoint)
+{
+    if (!codePoint || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        codePoint = 0xfffd;
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xc0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xe0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+}
+
+// A quoted address with CSS escapes (the form the value text writes): from
+// cursor (after the opening quote) up to the unescaped closing quote, which
+// the cursor ends on. False when no such quote comes before a ")" or the end.
+bool readEscapedQuotedAddress(const char*& cursor, const char* end, char quote, std::string& out)
+{
+    const char* p = cursor;
+    while (p < end && *p != quote && *p != ')') {
+        if (*p != '\\') {
+            out += *p++;
+            continue;
+        }
+        if (++p >= end)
+            return false;
+        if (*p == '\n' || *p == '\f') {
+            ++p;
+        } else if (*p == '\r') {
+            ++p;
+            if (p < end && *p == '\n')
+                ++p;
+        } else if (isHexDigit(*p)) {
+            uint32_t codePoint = 0;
+            for (int digits = 0; digits < 6 && p < end && isHexDigit(*p); ++digits, ++p)
+                codePoint = codePoint * 16 + static_cast<uint32_t>(*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
+            // One white-space byte (or CR LF) ends a hexadecimal escape.
+            if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n')
+                p += 2;
+            else if (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f'))
+                ++p;
+            appendUTF8(out, codePoint);
+        } else {
+            out += *p++;
+        }
+    }
+    if (p >= end || *p != quote)
+        return false;
+    cursor = p;
+    return true;
+}
+
+} // namespace
+
 bool updateValueURL(const std::string& word, CSSStyleValuePair& pair)
 {
     CSSValueScanner scanner(word);
@@ -358,11 +409,20 @@ bool updateValueURL(const std::string& word, CSSStyleValuePair& pair)
         quote = *scanner.cursor++;
     const char* start = scanner.cursor;
     const char* end = start;
+    std::string escaped;
+    bool useEscaped = false;
     if (!quote) {
         while (end < scanner.end && *end != ')')
             ++end;
         scanner.cursor = end;
+    } else if (readEscapedQuotedAddress(end, scanner.end, quote, escaped)) {
+        useEscaped = true;
+        scanner.cursor = end + 1;
+        skipCSSWhiteSpace(scanner);
     } else {
+        // No unescaped closing quote: the address runs to the first quote,
+        // and a backslash right before that quote is not part of it.
+        end = start;
         while (end < scanner.end && *end != quote && *end != ')')
             ++end;
         scanner.cursor = end;
@@ -370,15 +430,13 @@ bool updateValueURL(const std::string& word, CSSStyleValuePair& pair)
             ++scanner.cursor;
             skipCSSWhiteSpace(scanner);
         }
-        // A backslash right before the closing quote is not part of the
-        // address.
         if (end > start && end < scanner.end && *end == quote && end[-1] == '\\')
             --end;
     }
     if (scanner.peek() != ')' || scanner.cursor + 1 != scanner.end)
         return false;
     pair.valueKind = CSSStyleValuePair::kUrl;
-    setPayloadPointer(pair, String::fromUTF8(start, static_cast<size_t>(end - start)));
+    setPayloadPointer(pair, useEscaped ? String::fromUTF8(escaped) : String::fromUTF8(start, static_cast<size_t>(end - start)));
     return true;
 }
 

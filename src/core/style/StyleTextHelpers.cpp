@@ -3,9 +3,10 @@
 #include "core/style/CSSLength.h"
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSStyleValuePair.h"
+#include "core/style/CSSValueRecords.h"
 #include "core/style/CalcData.h"
+#include "core/style/StyleLengthParsers.h"
 #include "core/util/String.h"
-#include "runtime_icu_binder/ICUSignatures.h"
 
 #include <cstring>
 
@@ -57,6 +58,36 @@ bool positionValueToLength(const CSSStyleValuePair& pair, Length& out)
     case CSSStyleValuePair::kCalc:
         out = lengthFromValuePair(pair);
         return true;
+    case CSSStyleValuePair::kValuePair: {
+        // (keyword, offset): an offset from the left or top edge, or from
+        // the right or bottom edge (100% less the offset).
+        auto* record = reinterpret_cast<const CSSValuePairRecord*>(static_cast<uintptr_t>(pair.value));
+        const CSSStyleValuePair& keyword = record->first;
+        const CSSStyleValuePair& offset = record->second;
+        if (keyword.valueKind != CSSStyleValuePair::kPositionKeyword)
+            return false;
+        uint32_t edge = keyword.keywordValue();
+        if (edge == 1 || edge == 4)
+            return positionValueToLength(offset, out);
+        if (edge != 2 && edge != 3)
+            return false;
+        if (offset.valueKind == CSSStyleValuePair::kPercentage) {
+            out = Length(1 - offset.floatValue(), Length::Percent);
+            return true;
+        }
+        if (offset.valueKind != CSSStyleValuePair::kLength && offset.valueKind != CSSStyleValuePair::kCalc)
+            return false;
+        std::string offsetText = CSSStyleValuePair::toString(offset)->toUTF8String();
+        if (!offsetText.compare(0, 5, "calc("))
+            offsetText.replace(0, 4, "");
+        CSSStyleValuePair difference;
+        if (!updateValueCalc(difference, "calc(100% - " + offsetText + ")", CalcParseCategory::Length,
+                kAllowNegative | kAllowPercentage)
+            || difference.valueKind != CSSStyleValuePair::kCalc)
+            return false;
+        out = lengthFromValuePair(difference);
+        return true;
+    }
     default:
         return false;
     }
@@ -99,15 +130,11 @@ std::vector<std::string> splitString(const std::string& text, char separator)
 
 namespace {
 
+// No character from U+0080 to U+00FF is bidi class white-space neutral, so a
+// byte test needs no Unicode data.
 bool isStrippedSpace(unsigned char byte)
 {
-    if (byte == ' ' || (byte >= 0x09 && byte <= 0x0d))
-        return true;
-    if (byte < 0x80)
-        return false;
-    constexpr RuntimeICUBinder::UCharDirection kWhiteSpaceNeutral = 9;
-    return RuntimeICUBinder::call<RuntimeICUBinder::ICU::u_charDirection>(static_cast<RuntimeICUBinder::UChar32>(byte))
-        == kWhiteSpaceNeutral;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0d);
 }
 
 } // namespace
@@ -121,6 +148,34 @@ std::string stripWhitespace(const std::string& text)
     while (end > start && isStrippedSpace(static_cast<unsigned char>(text[end - 1])))
         --end;
     return text.substr(start, end - start);
+}
+
+void appendQuotedCSSString(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        // Line breaks as hexadecimal escapes; the space ends the escape.
+        case '\n':
+            out += "\\a ";
+            break;
+        case '\r':
+            out += "\\d ";
+            break;
+        case '\f':
+            out += "\\c ";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '"';
 }
 
 } // namespace Quendril

@@ -29,7 +29,9 @@ struct ClipRectValue {
 Length lengthFromValuePair(const CSSStyleValuePair&);
 
 // Background and mask positions: the keywords top and left give 0%, right
-// and bottom 100%, center 50%; lengths, percentages and calc as themselves.
+// and bottom 100%, center 50%; lengths, percentages and calc as themselves;
+// a (keyword, offset) pair as the offset from that edge (right 10px: 100%
+// less 10px).
 bool positionValueToLength(const CSSStyleValuePair&, Length& out);
 // Background and mask sizes: a value list of a width and an optional height
 // (a missing or unusable item stays auto).
@@ -40,8 +42,13 @@ bool equalsASCII(const std::string& text, const char* nulTerminated);
 // The pieces between separators, empty ones included; a text without the
 // separator is one piece.
 std::vector<std::string> splitString(const std::string& text, char separator);
-// A copy without leading and trailing white space: space, U+0009 to U+000D,
-// and bytes from 0x80 whose value is a white-space-neutral character.
+// A copy without leading and trailing white space: space and U+0009 to
+// U+000D (no byte from 0x80 is white space).
 std::string stripWhitespace(const std::string& text);
+
+// Appends text in double quotes, with '"' and '\\' escaped by a backslash and
+// line breaks (LF, CR, FF) as hexadecimal escapes, so that the CSS reader
+// gets the same text back.
+void appendQuotedCSSString(std::string& out, const std::string& text);
 
 } // namespace Quendril

@@ -1,5 +1,7 @@
 #include "core/style/StyleValueParsers.h"
 
+#include "core/dom/svg/SVGLength.h"
+
 #include "core/style/CSSColorParser.h"
 #include "core/style/CSSKeywords.h"
 #include "core/style/CSSStyleValueList.h"
@@ -17,7 +19,7 @@ namespace Quendril {
 using KeyKind = CSSStyleValuePair::KeyKind;
 using ValueKind = CSSStyleValuePair::ValueKind;
 
-bool parseCSSWideKeyword(CSSStyleValuePair& pair, const CSSValueTokenList& words)
+bool parseGlobalKeyword(CSSStyleValuePair& pair, const CSSValueTokenList& words)
 {
     if (words.size() != 1)
         return false;
@@ -53,35 +55,162 @@ bool updateValueNumber(CSSStyleValuePair& pair, const std::string& word, uint32_
     return true;
 }
 
+bool parseNumberValue(const char* bytes, size_t length, uint32_t options, float& out)
+{
+    return parseWholeNumber(bytes, length, options & 1, out);
+}
+
+bool parseInteger(const std::string& text, uint32_t options, int32_t& out)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    // A lone sign is no number.
+    if (i == text.size())
+        return false;
+    // Accumulated wide and saturated: a long digit run must not wrap.
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        if (magnitude <= int64_t(1) << 32)
+            magnitude = magnitude * 10 + (c - '0');
+    }
+    if (negative && magnitude && !(options & 1))
+        return false;
+    int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max())
+        value = std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        value = std::numeric_limits<int32_t>::min();
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
 bool updateValueZIndex(CSSStyleValuePair& pair, const std::string& word)
 {
     if (word == "auto") {
         pair.valueKind = CSSStyleValuePair::kAuto;
         return true;
     }
-    size_t i = 0;
-    bool negative = false;
-    if (i < word.size() && (word[i] == '+' || word[i] == '-'))
-        negative = word[i++] == '-';
-    if (i == word.size())
+    return updateValueOrder(pair, word);
+}
+
+bool updateValueOrder(CSSStyleValuePair& pair, const std::string& word)
+{
+    int32_t number;
+    if (!parseInteger(word, 1, number))
         return false;
-    // Accumulated wide and saturated: a long digit run must not overflow.
-    int64_t magnitude = 0;
-    for (; i < word.size(); ++i) {
-        char c = word[i];
-        if (c < '0' || c > '9')
-            return false;
-        if (magnitude <= int64_t(1) << 32)
-            magnitude = magnitude * 10 + (c - '0');
-    }
-    int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max())
-        value = std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min())
-        value = std::numeric_limits<int32_t>::min();
     pair.valueKind = CSSStyleValuePair::kInteger;
-    pair.setIntValue(static_cast<int32_t>(value));
+    pair.setIntValue(number);
     return true;
+}
+
+bool updateValueDirection(CSSStyleValuePair& pair, const std::string& word)
+{
+    pair.valueKind = CSSStyleValuePair::kDirection;
+    if (word == "ltr")
+        pair.setKeywordValue(0);
+    else if (word == "rtl")
+        pair.setKeywordValue(1);
+    else
+        return false;
+    return true;
+}
+
+bool updateValueAlignSelf(CSSStyleValuePair& pair, const std::string& word)
+{
+    if (word == "auto") {
+        pair.valueKind = CSSStyleValuePair::kAuto;
+        return true;
+    }
+    return updateValueKeyword(pair, CSSStyleValuePair::kAlignItems, word);
+}
+
+bool updateValueClipPath(CSSStyleValuePair& pair, const std::string& word)
+{
+    return updateValueURL(word, pair);
+}
+
+bool updateValueCursor(CSSStyleValuePair&, const CSSValueTokenList&)
+{
+    logWithLocation(LogPriorityWarn, "Style", "updateValueCursor", __LINE__, "Unsupported css property: cursor");
+    return true;
+}
+
+namespace {
+
+bool isIdentifierStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+// One CSS identifier token: an optional "-" (or "--"), a name-start byte
+// or an escape, then name bytes and escapes.
+bool isSingleIdentifier(const std::string& text)
+{
+    size_t i = 0;
+    size_t length = text.size();
+    auto escapeAt = [&](size_t at) { return at + 1 < length && text[at] == '\\' && text[at + 1] != '\n'; };
+    if (i < length && text[i] == '-') {
+        ++i;
+        if (i < length && text[i] == '-')
+            ++i;
+        else if (!(i < length && (isIdentifierStart(static_cast<unsigned char>(text[i])) || escapeAt(i))))
+            return false;
+    } else if (!(i < length && (isIdentifierStart(static_cast<unsigned char>(text[i])) || escapeAt(i)))) {
+        return false;
+    }
+    while (i < length) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (escapeAt(i)) {
+            i += 2;
+            continue;
+        }
+        if (!isIdentifierStart(c) && !(c >= '0' && c <= '9') && c != '-')
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+bool updateValueTransitionPropertyName(CSSStyleValuePair& pair, const std::string& word)
+{
+    KeyKind key = keyKindFromPropertyName(word.data(), static_cast<uint32_t>(word.size()));
+    uint32_t number = 0;
+    if (key != KeyKind::None && key != KeyKind::Custom) {
+        if (isAnimatableProperty(key))
+            number = static_cast<uint32_t>(key);
+    } else if (!isSingleIdentifier(word)) {
+        return false;
+    }
+    pair.valueKind = CSSStyleValuePair::kPropertyKind;
+    pair.setKeywordValue(number);
+    return true;
+}
+
+FunctionArgument parseFunctionArgument(const std::string& text, const char* name)
+{
+    CSSValueScanner scanner(text);
+    skipCSSWhiteSpace(scanner);
+    if (!scanner.readIdentifier(CSSValueScanner::kIdentifierDash | CSSValueScanner::kIdentifierUnderscore)
+        || scanner.word != name)
+        return { false, std::string() };
+    skipCSSWhiteSpace(scanner);
+    if (scanner.peek() != '(')
+        return { false, std::string() };
+    ++scanner.cursor;
+    std::string argument;
+    if (!readToMatchingParenthesis(scanner, argument))
+        return { false, std::string() };
+    skipCSSWhiteSpace(scanner);
+    if (!scanner.atEnd())
+        return { false, std::string() };
+    return { true, argument };
 }
 
 bool updateValueLetterSpacing(CSSStyleValuePair& pair, const std::string& word)
@@ -187,7 +316,7 @@ bool updateValueBorderWidth(CSSStyleValuePair& pair, const std::string& word)
         pair.setKeywordValue(keyword->value);
         return true;
     }
-    return updateValueLengthOrKeyword(pair, word, 0);
+    return parseLengthValue(word.data(), word.size(), 0, pair);
 }
 
 bool updateValueBorderRadius(CSSStyleValuePair& pair, const CSSValueTokenList& words)
@@ -210,15 +339,46 @@ bool updateValueBorderRadius(CSSStyleValuePair& pair, const CSSValueTokenList& w
     return true;
 }
 
-bool updateValueWidthHeight(CSSStyleValuePair& pair, KeyKind key, const std::string& word)
+namespace {
+
+bool sizeWord(CSSStyleValuePair& pair, const CSSValueTokenList& words, uint32_t keywordFlag)
 {
+    if (words.size() != 1)
+        return false;
+    const std::string& word = words[0];
     if (const CSSKeyword* keyword = findCSSKeyword(CSSStyleValuePair::kSizeKeyword, word.data(), word.size())) {
         pair.valueKind = CSSStyleValuePair::kSizeKeyword;
         pair.setKeywordValue(keyword->value);
         return true;
     }
-    bool isMaximum = key == KeyKind::MaxWidth || key == KeyKind::MaxHeight;
-    return updateValueLength(pair, word, kAllowPercentage | (isMaximum ? kAllowNone : kAllowAuto));
+    return updateValueLength(pair, word, kAllowPercentage | keywordFlag);
+}
+
+} // namespace
+
+bool updateValueWidthHeight(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return sizeWord(pair, words, kAllowAuto);
+}
+
+bool updateValueMinWidth(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return sizeWord(pair, words, kAllowAuto);
+}
+
+bool updateValueMinHeight(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return sizeWord(pair, words, kAllowAuto);
+}
+
+bool updateValueMaxWidth(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return sizeWord(pair, words, kAllowNone);
+}
+
+bool updateValueMaxHeight(CSSStyleValuePair& pair, Document*, const CSSValueTokenList& words)
+{
+    return sizeWord(pair, words, kAllowNone);
 }
 
 namespace {
@@ -232,11 +392,6 @@ bool oneWord(CSSStyleValuePair& pair, const CSSValueTokenList& words)
 bool lengthWord(CSSStyleValuePair& pair, const CSSValueTokenList& words, uint32_t flags)
 {
     return words.size() == 1 && updateValueLength(pair, words[0], flags);
-}
-
-bool colorWord(CSSStyleValuePair& pair, const CSSValueTokenList& words)
-{
-    return words.size() == 1 && updateValueColor(pair, words[0]);
 }
 
 bool keywordWord(CSSStyleValuePair& pair, ValueKind kind, const CSSValueTokenList& words)
@@ -333,173 +488,27 @@ bool updateValueForAttributeBasic(CSSStyleValuePair& pair, Document* document, K
         logWithLocation(LogPriorityWarn, "Style", "updateValueForAttributeBasic", __LINE__, "keykind is not attribute basic.");
         return false;
     }
-
-    // Properties that take one keyword of their value kind's table.
-    ValueKind keywordKind = CSSStyleValuePair::kNone;
-    switch (key) {
-    case KeyKind::WhiteSpace: keywordKind = CSSStyleValuePair::kWhiteSpace; break;
-    case KeyKind::ObjectFit: keywordKind = CSSStyleValuePair::kObjectFit; break;
-    case KeyKind::Display: keywordKind = CSSStyleValuePair::kDisplay; break;
-    case KeyKind::PointerEvents: keywordKind = CSSStyleValuePair::kPointerEvents; break;
-    case KeyKind::Float: keywordKind = CSSStyleValuePair::kFloat; break;
-    case KeyKind::Clear: keywordKind = CSSStyleValuePair::kClear; break;
-    case KeyKind::FontKerning: keywordKind = CSSStyleValuePair::kFontKerning; break;
-    case KeyKind::Position: keywordKind = CSSStyleValuePair::kPosition; break;
-    case KeyKind::TextDecorationStyle: keywordKind = CSSStyleValuePair::kTextDecorationStyle; break;
-    case KeyKind::TextUnderlinePosition: keywordKind = CSSStyleValuePair::kTextUnderlinePosition; break;
-    case KeyKind::Resize: keywordKind = CSSStyleValuePair::kResize; break;
-    case KeyKind::TextAlign: keywordKind = CSSStyleValuePair::kTextAlign; break;
-    case KeyKind::TextTransform: keywordKind = CSSStyleValuePair::kTextTransform; break;
-    case KeyKind::UnicodeBidi: keywordKind = CSSStyleValuePair::kUnicodeBidi; break;
-    case KeyKind::Visibility: keywordKind = CSSStyleValuePair::kVisibility; break;
-    case KeyKind::ImageRendering: keywordKind = CSSStyleValuePair::kImageRendering; break;
-    case KeyKind::BorderCollapse: keywordKind = CSSStyleValuePair::kBorderCollapse; break;
-    case KeyKind::CaptionSide: keywordKind = CSSStyleValuePair::kCaptionSide; break;
-    case KeyKind::EmptyCells: keywordKind = CSSStyleValuePair::kEmptyCells; break;
-    case KeyKind::TableLayout: keywordKind = CSSStyleValuePair::kTableLayout; break;
-    case KeyKind::BoxSizing: keywordKind = CSSStyleValuePair::kBoxSizing; break;
-    case KeyKind::BoxOrient: keywordKind = CSSStyleValuePair::kBoxOrient; break;
-    case KeyKind::JustifyContent: keywordKind = CSSStyleValuePair::kJustifyContent; break;
-    case KeyKind::AlignContent: keywordKind = CSSStyleValuePair::kAlignContent; break;
-    case KeyKind::FillRule: keywordKind = CSSStyleValuePair::kFillRule; break;
-    case KeyKind::StrokeLinecap: keywordKind = CSSStyleValuePair::kStrokeLineCap; break;
-    case KeyKind::StrokeLinejoin: keywordKind = CSSStyleValuePair::kStrokeLineJoin; break;
-    case KeyKind::MaskType: keywordKind = CSSStyleValuePair::kMaskType; break;
-    case KeyKind::WordBreak: keywordKind = CSSStyleValuePair::kWordBreak; break;
-    case KeyKind::Appearance: keywordKind = CSSStyleValuePair::kAppearance; break;
-    case KeyKind::BoxDecorationBreak: keywordKind = CSSStyleValuePair::kBoxDecorationBreak; break;
-    default: break;
-    }
-    if (keywordKind != CSSStyleValuePair::kNone)
-        return keywordWord(pair, keywordKind, words);
-
-    switch (key) {
-    case KeyKind::Opacity:
-    case KeyKind::StrokeOpacity:
-    case KeyKind::FillOpacity:
-        return words.size() == 1 && updateValueNumber(pair, words[0], 1);
-    case KeyKind::StopOpacity:
-    case KeyKind::StrokeMiterlimit:
-    case KeyKind::FlexGrow:
-    case KeyKind::FlexShrink:
-    case KeyKind::LineClamp:
-        return words.size() == 1 && updateValueNumber(pair, words[0], 0);
-    case KeyKind::ZIndex:
-        return oneWord<updateValueZIndex>(pair, words);
-    case KeyKind::Order:
-        if (words.size() != 1 || words[0] == "auto")
-            return false;
-        return updateValueZIndex(pair, words[0]);
-    case KeyKind::LetterSpacing:
-        return oneWord<updateValueLetterSpacing>(pair, words);
-    case KeyKind::PaddingTop:
-    case KeyKind::PaddingRight:
-    case KeyKind::PaddingBottom:
-    case KeyKind::PaddingLeft:
-    case KeyKind::PaddingBlockEnd:
-    case KeyKind::PaddingBlockStart:
-    case KeyKind::PaddingInlineEnd:
-    case KeyKind::PaddingInlineStart:
-    case KeyKind::X:
-    case KeyKind::Y:
-    case KeyKind::X1:
-    case KeyKind::Y1:
-    case KeyKind::X2:
-    case KeyKind::Y2:
-    case KeyKind::R:
-    case KeyKind::Rx:
-    case KeyKind::Ry:
-    case KeyKind::Cx:
-    case KeyKind::Cy:
-    case KeyKind::Fx:
-    case KeyKind::Fy:
-    case KeyKind::Fr:
-        return oneWord<updateValuePadding>(pair, words);
-    case KeyKind::MarginTop:
-    case KeyKind::MarginRight:
-    case KeyKind::MarginBottom:
-    case KeyKind::MarginLeft:
-    case KeyKind::MarginBlockStart:
-    case KeyKind::MarginBlockEnd:
-    case KeyKind::MarginInlineEnd:
-    case KeyKind::MarginInlineStart:
-    case KeyKind::Top:
-    case KeyKind::Bottom:
-    case KeyKind::Left:
-    case KeyKind::Right:
-        return oneWord<updateValueMargin>(pair, words);
-    case KeyKind::VerticalAlign:
-        return oneWord<updateValueVerticalAlign>(pair, words);
-    case KeyKind::ColumnGap:
-    case KeyKind::RowGap:
-        return oneWord<updateValueGap>(pair, words);
-    case KeyKind::UserSelect:
-        return oneWord<updateValueUserSelect>(pair, words);
-    case KeyKind::Hyphens:
-        return oneWord<updateValueHyphens>(pair, words);
-    case KeyKind::LineBreak:
-        return oneWord<updateValueLineBreak>(pair, words);
-    case KeyKind::CaretColor:
-        return updateValueCaretColor(pair, document, words);
-    case KeyKind::Color:
-    case KeyKind::BackgroundColor:
-    case KeyKind::BorderTopColor:
-    case KeyKind::BorderRightColor:
-    case KeyKind::BorderBottomColor:
-    case KeyKind::BorderLeftColor:
-    case KeyKind::BorderBlockStartColor:
-    case KeyKind::BorderBlockEndColor:
-    case KeyKind::BorderInlineStartColor:
-    case KeyKind::BorderInlineEndColor:
-    case KeyKind::StopColor:
-    case KeyKind::OutlineColor:
-        return colorWord(pair, words);
-    case KeyKind::BorderTopStyle:
-    case KeyKind::BorderRightStyle:
-    case KeyKind::BorderBottomStyle:
-    case KeyKind::BorderLeftStyle:
-    case KeyKind::BorderBlockStartStyle:
-    case KeyKind::BorderBlockEndStyle:
-    case KeyKind::BorderInlineStartStyle:
-    case KeyKind::BorderInlineEndStyle:
-    case KeyKind::OutlineStyle:
-        return oneWord<updateValueBorderStyle>(pair, words);
-    case KeyKind::BorderTopWidth:
-    case KeyKind::BorderRightWidth:
-    case KeyKind::BorderBottomWidth:
-    case KeyKind::BorderLeftWidth:
-    case KeyKind::BorderBlockStartWidth:
-    case KeyKind::BorderBlockEndWidth:
-    case KeyKind::BorderInlineStartWidth:
-    case KeyKind::BorderInlineEndWidth:
-    case KeyKind::OutlineWidth:
-        return oneWord<updateValueBorderWidth>(pair, words);
-    case KeyKind::BorderTopLeftRadius:
-    case KeyKind::BorderTopRightRadius:
-    case KeyKind::BorderBottomRightRadius:
-    case KeyKind::BorderBottomLeftRadius:
-        return updateValueBorderRadius(pair, words);
-    case KeyKind::TextIndent:
-        return lengthWord(pair, words, kAllowNegative | kAllowPercentage);
-    case KeyKind::OutlineOffset:
-        return lengthWord(pair, words, kAllowNegative);
-    case KeyKind::StrokeWidth:
-        return lengthWord(pair, words, kAllowPercentage | kAllowUnitless);
-    case KeyKind::Width:
-    case KeyKind::Height:
-    case KeyKind::MinWidth:
-    case KeyKind::MinHeight:
-    case KeyKind::MaxWidth:
-    case KeyKind::MaxHeight:
-        return words.size() == 1 && updateValueWidthHeight(pair, key, words[0]);
-    case KeyKind::All:
-        return false;
-    case KeyKind::Cursor:
-        logWithLocation(LogPriorityWarn, "Style", "updateValueCursor", __LINE__, "Unsupported css property: cursor");
-        return true;
+    const LonghandParserRow& row = longhandParserRow(key);
+    bool oneWord = words.size() == 1;
+    switch (row.rule) {
+    case LonghandParserRow::One:
+        return oneWord && row.word(pair, words[0]);
+    case LonghandParserRow::OneWithContext:
+        return oneWord && row.wordWithContext(pair, document, words[0]);
+    case LonghandParserRow::List:
+    case LonghandParserRow::Any:
+        return row.list(pair, words);
+    case LonghandParserRow::ListWithContext:
+        return row.listWithContext(pair, document, words);
+    case LonghandParserRow::Keyword:
+        return oneWord && updateValueKeyword(pair, static_cast<ValueKind>(row.valueKind), words[0]);
+    case LonghandParserRow::Length:
+        return oneWord && updateValueLength(pair, words[0], row.options);
+    case LonghandParserRow::Number:
+        return oneWord && updateValueNumber(pair, words[0], row.options);
     default:
-        // The value parsers of the remaining properties (backgrounds, fonts,
-        // transforms, grids, ...) are not part of the engine yet.
+        // The parsers of the remaining properties (backgrounds, fonts,
+        // transforms, grids, ...) arrive with their value kinds.
         return false;
     }
 }

@@ -31,4 +31,45 @@ std::string encodeBase64(const char* bytes, size_t length)
     return out;
 }
 
+std::string decodeBase64Prefix(const char* text, size_t length)
+{
+    auto value = [](unsigned char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(length / 4 * 3 + 2);
+    uint32_t group = 0;
+    int symbols = 0;
+    for (size_t i = 0; i < length; ++i) {
+        int v = value(static_cast<unsigned char>(text[i]));
+        if (v < 0)
+            break;
+        group = (group << 6) | static_cast<uint32_t>(v);
+        if (++symbols == 4) {
+            out += static_cast<char>(group >> 16);
+            out += static_cast<char>((group >> 8) & 0xFF);
+            out += static_cast<char>(group & 0xFF);
+            group = 0;
+            symbols = 0;
+        }
+    }
+    if (symbols == 2) {
+        out += static_cast<char>(group >> 4);
+    } else if (symbols == 3) {
+        out += static_cast<char>(group >> 10);
+        out += static_cast<char>((group >> 2) & 0xFF);
+    }
+    return out;
+}
+
 } // namespace Quendril

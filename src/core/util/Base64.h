@@ -12,4 +12,9 @@ inline std::string encodeBase64(const std::string& bytes)
     return encodeBase64(bytes.data(), bytes.size());
 }
 
+// Decodes up to the first byte that is "=" or outside the alphabet: every
+// four symbols give three bytes, a final two or three give one or two, a
+// final single symbol gives nothing.
+std::string decodeBase64Prefix(const char* text, size_t length);
+
 } // namespace Quendril

@@ -27,6 +27,19 @@ inline bool isASCIIAlpha(Unit c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The value of a hexadecimal digit (either case), or -1.
+template<typename Unit>
+inline int asciiHexValue(Unit c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
 template<typename Unit>
 inline Unit toASCIILower(Unit c)
 {

@@ -85,6 +85,45 @@ private:
     size_t m_targetCount { 1 };
 };
 
+// A software surface that owns a zeroed heap buffer sized from a logical
+// size times its scale and the view's device pixel ratio. Sizes are
+// computed in 64 bits; a buffer beyond the side or area limit, or one the
+// allocator refuses, leaves the surface without backing store: its mapping
+// answers no pixels and a canvas on it draws nothing.
+class CanvasSurfaceSimple final : public CanvasSurface {
+public:
+    // cairo's largest image side, and 2^28 pixels (1 GiB).
+    static constexpr uint64_t kMaxPixelSide = 32767;
+    static constexpr uint64_t kMaxPixelCount = uint64_t(1) << 28;
+
+    // SIZE_MAX for both sides gives a surface without a buffer yet.
+    static CanvasSurfaceSimple* create(Renderer*, size_t width, size_t height, float scale);
+    ~CanvasSurfaceSimple() override;
+
+    bool attachNativeBuffer(size_t width, size_t height, uint32_t flags) override;
+    void detachNativeBuffer() override;
+    MappedBuffer mapBuffer(size_t, size_t, size_t, size_t) override;
+    size_t width() const override { return m_width; }
+    size_t height() const override { return m_height; }
+    size_t pixelWidth() const override { return m_pixelWidth; }
+    size_t pixelHeight() const override { return m_pixelHeight; }
+    size_t stride() const override { return m_stride; }
+    bool hasBackingStore() const { return m_pixels; }
+
+private:
+    CanvasSurfaceSimple(Renderer*, float scale);
+    void allocate(size_t width, size_t height);
+    static void finalize(void* object, void*);
+
+    Renderer* m_renderer;
+    uint8_t* m_pixels { nullptr };
+    size_t m_width { SIZE_MAX };
+    size_t m_height { SIZE_MAX };
+    size_t m_pixelWidth { SIZE_MAX };
+    size_t m_pixelHeight { SIZE_MAX };
+    size_t m_stride { SIZE_MAX };
+};
+
 // A surface over a host-owned buffer of the given size and stride.
 CanvasSurface* createBufferCanvasSurface(void* pixels, size_t width, size_t height, size_t stride);
 

@@ -2,6 +2,7 @@
 
 #include "core/util/Assertions.h"
 #include "core/util/Logging.h"
+#include "core/util/StringUtilities.h"
 
 #include <gc/gc_typed.h>
 
@@ -131,17 +132,6 @@ bool isKeptInURLMode(char32_t c)
 bool isKeptInFormMode(char32_t c)
 {
     return isASCIIAlphanumeric(c) || c == '*' || c == '-' || c == '.' || c == '_';
-}
-
-int hexValue(char32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    return -1;
 }
 
 void appendPercentByte(Text& out, unsigned byte)
@@ -461,6 +451,11 @@ void ResourceURL::construct(String* url, String* base)
     }
 
     m_isValid = hierarchical && hasValidPort();
+    // A relative reference resolved against an http or https base that has
+    // no host ("https:/", "http://") names nothing: the resolution fails
+    // instead of giving a host-less URL that passes for a valid one.
+    if (!absolute && (m_kind == Http || m_kind == Https) && m_hostEnd == hostStart())
+        m_isValid = false;
 }
 
 void ResourceURL::splitComponents()
@@ -935,7 +930,15 @@ String* ReferrerURL::policyString() const
 
 String* ReferrerURL::computeReferrer(const ResourceURL* target) const
 {
+    // The whole URL as a referrer still leaves out the user name, the
+    // password and the fragment: they are the page's, not the server's.
     String* full = urlString();
+    Positions at = positions();
+    if (at.userinfoEnd != at.authorityStart || at.fragmentStart != at.end) {
+        Text text = unitsOf(full);
+        uint32_t hostBegin = at.userinfoEnd != at.authorityStart ? at.userinfoEnd + 1 : at.userinfoEnd;
+        full = makeString(text.substr(0, at.authorityStart) + text.substr(hostBegin, at.fragmentStart - hostBegin));
+    }
     String* ownOrigin = origin();
     bool sameOrigin = equalsIgnoringCase(unitsOf(ownOrigin), unitsOf(target->origin()));
     bool downgrade = kind() == Https && target->kind() == Http;
@@ -1023,8 +1026,8 @@ String* createPercentDecodingString(String* text, bool plusAsSpace)
             return -1;
         if (in[i] != '%')
             return -1;
-        int high = hexValue(in[i + 1]);
-        int low = hexValue(in[i + 2]);
+        int high = asciiHexValue(in[i + 1]);
+        int low = asciiHexValue(in[i + 2]);
         return (high < 0 || low < 0) ? -1 : high * 16 + low;
     };
     size_t i = 0;

@@ -322,11 +322,11 @@ TEST_F(CSSStyleDeclarationTest, StoragePointersFollowThePairs)
     EXPECT_EQ(declaration->heapPointers().data, nullptr);
 }
 
-TEST_F(CSSStyleDeclarationTest, ShorthandsAndStickyPropertiesAreRefusedForNow)
+TEST_F(CSSStyleDeclarationTest, ShorthandsAndStickyPropertiesWithoutSettersAreRefused)
 {
     VexaTest::LogCapture log;
     CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
-    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Margin, "1px", 3, false));
+    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Font, "1px serif", 9, false));
     EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::FontFamily, "serif", 5, false));
     EXPECT_TRUE(log.linesContaining("Keykind is not shorthand.").empty());
     EXPECT_FALSE(declaration->setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kShorthand>(KeyKind::Color, "red", 3, false));

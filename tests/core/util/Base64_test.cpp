@@ -21,4 +21,23 @@ TEST(Base64, PadsToFourCharactersWithTheStandardAlphabet)
     EXPECT_EQ(Quendril::encodeBase64(std::string(300, 'x')).find('\n'), std::string::npos);
 }
 
+TEST(Base64, DecodingStopsAtPaddingOrTheFirstForeignByte)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "SGVsbG8=", "Hello" },
+        { "SGVsbG8", "Hello" },
+        { "YWJj", "abc" },
+        { "YWI", "ab" },
+        { "YQ", "a" },
+        { "Y", "" },
+        { "YWJjZ", "abc" },
+        { "+/+/", std::string("\xfb\xff\xbf", 3) },
+        { "YW Jj", "a" },
+        { "YQ==YWJj", "a" },
+        { "", "" },
+    };
+    for (const auto& [text, bytes] : cases)
+        EXPECT_EQ(Quendril::decodeBase64Prefix(text.data(), text.size()), bytes) << text;
+}
+
 } // namespace

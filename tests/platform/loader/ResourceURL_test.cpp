@@ -171,6 +171,13 @@ TEST_F(ResourceURLTest, ValidityNeedsHierarchicalBaseAndSanePort)
         { "http://h:/", "", true },
         { "x", "http://h/", true },
         { "x", "", true },
+        // A base without a host cannot anchor a relative reference.
+        { "#f", "https:/", false },
+        { "#f", "https:", false },
+        { "#f", "http://", false },
+        { "?q", "http:///", false },
+        { "#f", "https://h", true },
+        { "#f", "file:///a", true },
     };
     for (const Case& c : cases)
         EXPECT_EQ(url(c.url, c.base)->isValid(), c.valid) << c.url << " against " << c.base;
@@ -359,7 +366,11 @@ TEST_F(ResourceURLTest, ReferrerPolicies)
         { "https://a/x", "http://b/", ReferrerPolicyEmpty, "" },
         { "https://a/x", "http://b/", ReferrerPolicyOrigin, "https://a" },
         { "https://a/x", "https://b/", ReferrerPolicyNoReferrerWhenDowngrade, "https://a/x" },
-        { "http://u:p@a/x#f", "http://b/", ReferrerPolicyUnsafeURL, "http://u:p@a/x#f" },
+        // User information and the fragment never leave with a referrer.
+        { "http://u:p@a/x#f", "http://b/", ReferrerPolicyUnsafeURL, "http://a/x" },
+        { "https://u:p@a/x?q#f", "https://a/y", ReferrerPolicyEmpty, "https://a/x?q" },
+        { "https://u@a:8443/x#f", "https://a:8443/", ReferrerPolicySameOrigin, "https://a:8443/x" },
+        { "https://u:p@a/x#f", "https://b/", ReferrerPolicyOriginWhenCrossOrigin, "https://a" },
         { "http://a/x", "http://b/", ReferrerPolicyNoReferrer, "" },
         { "http://a/x", "http://A/y", ReferrerPolicyOriginWhenCrossOrigin, "http://a/x" },
         { "http://a/x", "http://b/y", ReferrerPolicyOriginWhenCrossOrigin, "http://a" },

@@ -621,9 +621,12 @@ TEST(RunLoop, NestedRunNeedsOneQuitPerLevel)
     uv_loop_t* native = new uv_loop_t;
     ASSERT_EQ(uv_loop_init(native), 0);
     auto* runLoop = new RunLoopLibUV(native);
+    // Each step waits for the previous one to have happened, not for time
+    // to pass: on a busy machine several ticks may fall into one turn of
+    // the loop, and a tick that finds nothing to do is simply skipped.
     struct State {
         RunLoopLibUV* runLoop;
-        int tick;
+        int step;
         std::vector<std::string> events;
     } state { runLoop, 0, {} };
     uv_timer_t ticker;
@@ -633,16 +636,19 @@ TEST(RunLoop, NestedRunNeedsOneQuitPerLevel)
         &ticker,
         [](uv_timer_t* handle) {
             auto* s = static_cast<State*>(handle->data);
-            int tick = ++s->tick;
-            if (tick == 1) {
+            if (s->step == 0) {
+                s->step = 1;
                 s->events.push_back("nested run");
                 s->runLoop->run();
                 s->events.push_back(
                     "nested returned at depth " + std::to_string(s->runLoop->depth()));
-            } else if (tick == 2) {
+                s->step = 3;
+            } else if (s->step == 1) {
+                s->step = 2;
                 s->events.push_back("quit inner");
                 s->runLoop->quit();
-            } else if (tick == 3) {
+            } else if (s->step == 3) {
+                s->step = 4;
                 s->events.push_back("quit outer");
                 s->runLoop->quit();
             }

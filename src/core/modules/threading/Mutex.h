@@ -14,6 +14,8 @@ public:
 
     void lock() { pthread_mutex_lock(&m_mutex); }
     void unlock() { pthread_mutex_unlock(&m_mutex); }
+    // Takes the mutex when it is free; false when another holder has it.
+    bool tryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
 
 private:
     Mutex();

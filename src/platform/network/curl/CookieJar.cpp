@@ -295,8 +295,35 @@ bool pathMatches(const std::string& cookiePath, const std::string& urlPath)
     return true;
 }
 
+bool isLoopbackHost(const std::string& host)
+{
+    std::string lower = toASCIILower(host);
+    if (!lower.empty() && lower.back() == '.')
+        lower.pop_back();
+    if (lower == "localhost" || (lower.size() > 10 && lower.compare(lower.size() - 10, 10, ".localhost") == 0))
+        return true;
+    if (lower == "[::1]" || lower == "::1")
+        return true;
+    // 127.a.b.c, four decimal parts each below 256.
+    std::vector<std::string> parts = splitString(lower, '.');
+    if (parts.size() != 4 || parts[0] != "127")
+        return false;
+    for (const std::string& part : parts) {
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        if (std::atoi(part.c_str()) > 255)
+            return false;
+    }
+    return true;
+}
+
+bool isSecureCookieURL(bool https, const std::string& host)
+{
+    return https || isLoopbackHost(host);
+}
+
 std::string cookieHeaderValue(const std::vector<std::string>& list, const std::string& host,
-    const std::string& urlPath, int64_t nowSeconds)
+    const std::string& urlPath, int64_t nowSeconds, bool secureURL)
 {
     std::string path = urlPath.empty() ? std::string("/") : urlPath;
     std::string result;
@@ -309,6 +336,9 @@ std::string cookieHeaderValue(const std::vector<std::string>& list, const std::s
         if (!domainMatches(fields[0], host))
             continue;
         if (!pathMatches(fields[2], path))
+            continue;
+        // A Secure cookie never travels in the clear.
+        if (fields[3] == "TRUE" && !secureURL)
             continue;
         long long expiry = std::strtoll(fields[4].c_str(), nullptr, 10);
         if (expiry != 0 && expiry < nowSeconds)

@@ -57,9 +57,16 @@ bool pathMatches(const std::string& cookiePath, const std::string& urlPath);
 
 // "name=value; ..." of the listed cookies (curl's list form, one cookie-file
 // line each) that apply to host and path and have not expired. HttpOnly
-// cookies are never included.
+// cookies are never included, Secure ones only for a secure URL.
 std::string cookieHeaderValue(const std::vector<std::string>& list, const std::string& host,
-    const std::string& urlPath, int64_t nowSeconds);
+    const std::string& urlPath, int64_t nowSeconds, bool secureURL);
+
+// True for names that always mean this machine: "localhost" and names under
+// it, 127.0.0.0/8 written as a dotted quad, and "[::1]" (or "::1").
+bool isLoopbackHost(const std::string& host);
+// Whether Secure cookies may go to a URL of this scheme and host: https,
+// and plain http to a loopback host, whose traffic never leaves the machine.
+bool isSecureCookieURL(bool https, const std::string& host);
 
 // Writes the header and the lines to a temporary file beside path, flushes it
 // to disk and renames it over path. On failure the old file is untouched.

@@ -185,24 +185,28 @@ std::string canonicalHeaderName(const std::string& name)
     return name;
 }
 
+bool hasHeaderIgnoringCase(const CurlHeaderMap& map, const std::string& lowerName)
+{
+    for (const auto& entry : map) {
+        if (toLowerCaseStdString(entry.first) == lowerName)
+            return true;
+    }
+    return false;
+}
+
 void addEngineHeaders(CurlHeaderMap& map, const EngineHeaderValues& values)
 {
-    bool hasAcceptLanguage = false;
-    for (const auto& entry : map) {
-        if (toLowerCaseStdString(entry.first) == "accept-language") {
-            hasAcceptLanguage = true;
-            break;
-        }
-    }
-    if (!hasAcceptLanguage) {
+    if (!hasHeaderIgnoringCase(map, "accept-language")) {
         std::string language = values.locale;
         std::replace(language.begin(), language.end(), '_', '-');
         map.emplace("Accept-Language", language + " , en-US , en");
     }
     addHeader(map, "User-Agent", values.userAgent);
     addHeader(map, "Host", values.host);
-    if (values.sendOrigin)
-        addHeader(map, "Origin", values.origin);
+    // One Origin, whoever set it first: a second value would make the
+    // header "o, o", which no server accepts as an origin.
+    if (values.sendOrigin && !hasHeaderIgnoringCase(map, "origin"))
+        map.emplace("Origin", values.origin);
     if (map.find("Referer") == map.end() && !values.referrer.empty())
         addHeader(map, "Referer", values.referrer);
     addHeader(map, "Connection", "keep-alive");

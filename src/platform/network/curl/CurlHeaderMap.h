@@ -17,6 +17,8 @@ using CurlHeaderMap = std::unordered_map<std::string, std::string>;
 void addHeader(CurlHeaderMap& map, const std::string& name, const std::string& value);
 // The value split at every "," with each piece trimmed; empty when absent.
 std::vector<std::string> getHeaderValues(const CurlHeaderMap& map, const std::string& name);
+// True when an entry's name, lower-cased, equals lowerName.
+bool hasHeaderIgnoringCase(const CurlHeaderMap& map, const std::string& lowerName);
 // True for the headers the engine itself adds to every request.
 bool isEngineHeader(const std::string& name);
 // True when the name is an HTTP token and the value holds no CR, LF or NUL,
@@ -41,7 +43,8 @@ std::string canonicalHeaderName(const std::string& name);
 // What the engine adds to every HTTP request, in this order: Accept-Language
 // (unless the page set one in any letter case), User-Agent, Host, Origin
 // (cross-origin requests only), Referer (unless the page set "Referer") and
-// "Connection: keep-alive".
+// "Connection: keep-alive". An Origin already present (a form submission
+// sets one) is kept and not repeated.
 struct EngineHeaderValues {
     std::string locale; // e.g. "ko_KR"
     std::string userAgent;

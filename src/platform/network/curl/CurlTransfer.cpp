@@ -49,7 +49,14 @@ CurlTransfer::~CurlTransfer()
 {
     if (easyHandle)
         curl_easy_cleanup(easyHandle);
+    freeResolveList();
     delete response;
+}
+
+void CurlTransfer::freeResolveList()
+{
+    curl_slist_free_all(m_resolveList);
+    m_resolveList = nullptr;
 }
 
 void CurlTransfer::disableSSLVerifyIfAsked()
@@ -88,6 +95,13 @@ void CurlTransfer::prepare()
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     if (!proxyURL.empty())
         curl_easy_setopt(easy, CURLOPT_PROXY, proxyURL.c_str());
+    freeResolveList();
+    for (const std::string& entry : request->resolve) {
+        if (struct curl_slist* appended = curl_slist_append(m_resolveList, entry.c_str()))
+            m_resolveList = appended;
+    }
+    if (m_resolveList)
+        curl_easy_setopt(easy, CURLOPT_RESOLVE, m_resolveList);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     if (http2Wait)
         curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
@@ -208,8 +222,6 @@ int32_t CurlTransfer::perform()
     }
 
     result = runPerform();
-    if (ignoreSSLVerify && result == CURLE_RECV_ERROR)
-        result = CURLE_OK;
 
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -243,8 +255,6 @@ int32_t CurlTransfer::performPreflight()
 
     preflightInProgress = true;
     result = runPerform();
-    if (ignoreSSLVerify && result == CURLE_RECV_ERROR)
-        result = CURLE_OK;
     preflightInProgress = false;
     preflightDone = true;
 
@@ -310,8 +320,17 @@ CurlTransfer::HeaderLineResult CurlTransfer::handleHeaderLine(const char* data, 
     refreshStatus();
     int64_t status = response->status;
     std::string line(data, length);
+    bool endOfBlock = line == "\r\n" || line == "\n";
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        response->blockHeaders.clear();
+    } else if (!endOfBlock) {
+        std::string name;
+        std::string value;
+        if (splitHeaderLine(line, name, value))
+            addHeader(response->blockHeaders, canonicalHeaderName(name), value);
+    }
     if ((status >= 200 && status < 300) || status == 400) {
-        if (line == "\r\n" || line == "\n")
+        if (endOfBlock)
             return HeaderLineResult::EndOfHeaders;
         parseHeaderLine(line);
         return HeaderLineResult::Kept;
@@ -320,6 +339,8 @@ CurlTransfer::HeaderLineResult CurlTransfer::handleHeaderLine(const char* data, 
         parseRedirectHeaderLine(line);
         return HeaderLineResult::Redirect;
     }
+    if (endOfBlock && status >= 200)
+        return HeaderLineResult::EndOfUnkeptHeaders;
     return HeaderLineResult::Dropped;
 }
 

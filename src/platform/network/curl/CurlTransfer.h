@@ -26,6 +26,9 @@ struct CurlRequest {
     std::vector<std::string> unsafeHeaderNames;
     std::string body;
     bool includeCredentials = false;
+    // "name:port:address" entries that bypass name resolution (curl's
+    // resolve list), e.g. to reach a loopback server under another name.
+    std::vector<std::string> resolve;
 };
 
 struct CurlResponse {
@@ -34,6 +37,9 @@ struct CurlResponse {
     std::string lastLocation;
     // Under canonical names; repeated names joined with ", ".
     CurlHeaderMap headers;
+    // Every header of the latest block, whatever its status: the CORS
+    // check reads the final response's headers even when they are not kept.
+    CurlHeaderMap blockHeaders;
 };
 
 class CurlTransfer {
@@ -70,8 +76,10 @@ public:
     // What the header callback does with one raw header line, by the status
     // of the response it belongs to: lines of 2xx and 400 responses are kept
     // (the empty line ends a kept block), a 3xx response only records its
-    // Location, other responses keep nothing.
-    enum class HeaderLineResult { Kept, EndOfHeaders, Redirect, Dropped };
+    // Location, other responses keep nothing (the empty line that ends a
+    // final block of theirs is EndOfUnkeptHeaders; 1xx blocks are never
+    // final).
+    enum class HeaderLineResult { Kept, EndOfHeaders, Redirect, Dropped, EndOfUnkeptHeaders };
     HeaderLineResult handleHeaderLine(const char* data, size_t length);
 
     // The host error code of a failed transfer's curl result: 28 (timed out)
@@ -106,7 +114,9 @@ private:
     // Moves the read position of the request body (any origin, within the
     // body); curl rewinds to 0 before resending the body after a redirect.
     static int seekRequestBody(void* data, curl_off_t offset, int origin);
+    void freeResolveList();
     size_t m_uploadOffset = 0;
+    struct curl_slist* m_resolveList = nullptr;
 };
 
 } // namespace Quendril

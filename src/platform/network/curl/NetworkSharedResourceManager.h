@@ -85,7 +85,7 @@ public:
     using CookieDateParser = std::function<bool(const std::string& text, double& milliseconds)>;
     void setCookie(ResourceURL* url, String* cookieText, const CookieDateParser& parseDate = nullptr);
     // The byte-string forms under the operations above.
-    std::string cookiesForURL(const std::string& host, const std::string& path);
+    std::string cookiesForURL(const std::string& host, const std::string& path, bool secureURL);
     void setCookieFromText(const std::string& host, const std::string& path, const std::string& cookieText,
         const CookieDateParser& parseDate = nullptr);
     // The store as curl lists it (one Netscape line per cookie).

@@ -87,9 +87,9 @@ bool NetworkSharedResourceManager::hasCookies()
     return !cookieList().empty();
 }
 
-std::string NetworkSharedResourceManager::cookiesForURL(const std::string& host, const std::string& path)
+std::string NetworkSharedResourceManager::cookiesForURL(const std::string& host, const std::string& path, bool secureURL)
 {
-    return CookieJar::cookieHeaderValue(cookieList(), host, path, static_cast<int64_t>(std::time(nullptr)));
+    return CookieJar::cookieHeaderValue(cookieList(), host, path, static_cast<int64_t>(std::time(nullptr)), secureURL);
 }
 
 void NetworkSharedResourceManager::setCookieFromText(const std::string& host, const std::string& path,
@@ -114,7 +114,9 @@ String* NetworkSharedResourceManager::getCookies(ResourceURL* url)
     if (!url)
         return String::emptyString;
     std::string path = url->pathname()->toUTF8String();
-    std::string value = cookiesForURL(url->hostname()->toUTF8String(), path);
+    std::string host = url->hostname()->toUTF8String();
+    bool secure = CookieJar::isSecureCookieURL(url->kind() == ResourceURL::Https, host);
+    std::string value = cookiesForURL(host, path, secure);
     if (value.empty())
         return String::emptyString;
     return String::fromUTF8(value);

@@ -183,9 +183,36 @@ TEST(CookieMatching, HeaderValueSkipsHttpOnlyExpiredAndForeignCookies)
         "h\tFALSE\t/\tFALSE\t1800000000\tfuture\tyes",
         "other\tFALSE\t/\tFALSE\t0\tforeign\tno",
     };
-    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "h", "/x/z", kNow), "a=b; secure=yes; future=yes");
-    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "h", "", kNow), "secure=yes; future=yes");
-    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "nobody", "/", kNow), "");
+    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "h", "/x/z", kNow, true), "a=b; secure=yes; future=yes");
+    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "h", "", kNow, true), "secure=yes; future=yes");
+    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "nobody", "/", kNow, true), "");
+    // Secure cookies stay off URLs that would carry them in the clear.
+    EXPECT_EQ(CookieJar::cookieHeaderValue(list, "h", "/x/z", kNow, false), "a=b; future=yes");
+}
+
+TEST(CookieMatching, SecureCookiesGoToHttpsAndLoopbackOnly)
+{
+    struct Case {
+        bool https;
+        const char* host;
+        bool secure;
+    } cases[] = {
+        { true, "site.test", true },
+        { false, "site.test", false },
+        { false, "localhost", true },
+        { false, "app.localhost", true },
+        { false, "LOCALHOST.", true },
+        { false, "127.0.0.1", true },
+        { false, "127.1.2.3", true },
+        { false, "[::1]", true },
+        { false, "127.0.0.1.site.test", false },
+        { false, "localhost.site.test", false },
+        { false, "127.0.0.256", false },
+        { false, "128.0.0.1", false },
+        { false, "mylocalhost", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CookieJar::isSecureCookieURL(c.https, c.host), c.secure) << c.host;
 }
 
 TEST(CookieFile, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile)
@@ -237,30 +264,30 @@ TEST_F(CookieStoreTest, SetCookieStoresWholeValuesAndSavesTheJar)
     EXPECT_FALSE(manager->hasCookies());
     manager->setCookieFromText("h", "/x/y.html", "a=b=c");
     EXPECT_TRUE(manager->hasCookies());
-    EXPECT_EQ(manager->cookiesForURL("h", "/x/z"), "a=b=c");
-    EXPECT_EQ(manager->cookiesForURL("h", "/"), "");
-    EXPECT_EQ(manager->cookiesForURL("other", "/x/z"), "");
+    EXPECT_EQ(manager->cookiesForURL("h", "/x/z", true), "a=b=c");
+    EXPECT_EQ(manager->cookiesForURL("h", "/", true), "");
+    EXPECT_EQ(manager->cookiesForURL("other", "/x/z", true), "");
     EXPECT_TRUE(hasCookieLine(jar(), "a\tb=c"));
 }
 
 TEST_F(CookieStoreTest, DomainCookiesReachThePageAndItsSiblings)
 {
     manager->setCookieFromText("www.example.org", "/", "shared=1; domain=example.org");
-    EXPECT_EQ(manager->cookiesForURL("www.example.org", "/"), "shared=1");
-    EXPECT_EQ(manager->cookiesForURL("mail.example.org", "/"), "shared=1");
-    EXPECT_EQ(manager->cookiesForURL("example.org", "/"), "shared=1");
-    EXPECT_EQ(manager->cookiesForURL("example.com", "/"), "");
+    EXPECT_EQ(manager->cookiesForURL("www.example.org", "/", true), "shared=1");
+    EXPECT_EQ(manager->cookiesForURL("mail.example.org", "/", true), "shared=1");
+    EXPECT_EQ(manager->cookiesForURL("example.org", "/", true), "shared=1");
+    EXPECT_EQ(manager->cookiesForURL("example.com", "/", true), "");
     manager->setCookieFromText("www.example.org", "/", "foreign=1; domain=example.com");
-    EXPECT_EQ(manager->cookiesForURL("example.com", "/"), "");
+    EXPECT_EQ(manager->cookiesForURL("example.com", "/", true), "");
 }
 
 TEST_F(CookieStoreTest, MaxAgeZeroDeletesTheCookie)
 {
     manager->setCookieFromText("h", "/", "a=1; Max-Age=3600");
     manager->setCookieFromText("h", "/", "keep=1");
-    ASSERT_EQ(manager->cookiesForURL("h", "/"), "a=1; keep=1");
+    ASSERT_EQ(manager->cookiesForURL("h", "/", true), "a=1; keep=1");
     manager->setCookieFromText("h", "/", "a=gone; Max-Age=0");
-    EXPECT_EQ(manager->cookiesForURL("h", "/"), "keep=1");
+    EXPECT_EQ(manager->cookiesForURL("h", "/", true), "keep=1");
     EXPECT_FALSE(hasCookieLine(jar(), "a\t"));
     EXPECT_TRUE(hasCookieLine(jar(), "keep\t1"));
 }
@@ -285,7 +312,7 @@ TEST_F(CookieStoreTest, LoadSkipsSessionCookiesAndKeepsPersistentOnes)
         "h\tFALSE\t/\tFALSE\t"
             + future + "\tpersistent\t2\n");
     manager->loadCookies();
-    EXPECT_EQ(manager->cookiesForURL("h", "/"), "persistent=2");
+    EXPECT_EQ(manager->cookiesForURL("h", "/", true), "persistent=2");
     // The jar is written back from the store.
     EXPECT_FALSE(hasCookieLine(jar(), "session\t1"));
     EXPECT_TRUE(hasCookieLine(jar(), "persistent\t2"));
@@ -325,7 +352,7 @@ TEST(CookieRoundTrip, ServerCookiesComeBackAndSurviveARestart)
     EXPECT_EQ(anonymous.body.find("Cookie:"), std::string::npos);
 
     // Scripts never see HttpOnly cookies.
-    EXPECT_EQ(manager->cookiesForURL("127.0.0.1", "/"), "sid=abc==; keep=1");
+    EXPECT_EQ(manager->cookiesForURL("127.0.0.1", "/", true), "sid=abc==; keep=1");
 
     // The pool clean-up brings the jar file up to date.
     manager->clearEasyHandlePool();
@@ -362,7 +389,7 @@ TEST(CookieRoundTripFreshProcess, LoadsTheSavedJar)
     manager->setCookieFilePath(std::string(directory) + "/cookies.txt");
     manager->loadCookies();
     // The session cookie ended with the first process.
-    EXPECT_EQ(manager->cookiesForURL("127.0.0.1", "/"), "keep=1");
+    EXPECT_EQ(manager->cookiesForURL("127.0.0.1", "/", true), "keep=1");
 
     std::string host = std::string("127.0.0.1:") + port;
     RecordingTransfer echo("http://" + host + "/echo", host);
@@ -411,4 +438,45 @@ TEST_F(CookieStoreTest, DocumentCookieFormsTakeURLs)
     EXPECT_EQ(manager->getCookies(new ResourceURL(String::fromUTF8("http://h/")))->toUTF8String(), "");
     EXPECT_TRUE(hasCookieLine(jar(), "later\t1"));
     EXPECT_NE(jar().find("\t4102444800\tlater"), std::string::npos);
+}
+
+// A Secure cookie set over https reaches https requests and document.cookie
+// of https pages, never a plain http request or page of a host that is not
+// loopback. The servers are reached as "site.test" through curl's resolve
+// list.
+TEST(CookieRoundTrip, SecureCookiesStayOffPlainHttp)
+{
+    VexaTest::initializeCollectorForTests();
+    LoopbackServer secure(LoopbackServer::Mode::Https);
+    LoopbackServer plain(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(secure.isRunning());
+    ASSERT_TRUE(plain.isRunning());
+    NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
+    manager->clearCookies();
+    auto named = [](const LoopbackServer& server, const char* scheme, const std::string& path) {
+        std::string host = "site.test:" + std::to_string(server.port());
+        auto recording = std::make_unique<RecordingTransfer>(std::string(scheme) + "://" + host + path, host);
+        recording->request.resolve.push_back(host + ":127.0.0.1");
+        recording->request.includeCredentials = true;
+        recording->transfer.ignoreSSLVerify = true;
+        return recording;
+    };
+    auto set = named(secure, "https", "/set-cookie?c=token%3D1%3B%20Secure%3B%20Path%3D%2F&c=open%3D2%3B%20Path%3D%2F");
+    ASSERT_EQ(set->transfer.perform(), 0);
+
+    auto overHttps = named(secure, "https", "/echo");
+    ASSERT_EQ(overHttps->transfer.perform(), 0);
+    EXPECT_NE(overHttps->body.find("token=1"), std::string::npos) << overHttps->body;
+    auto overHttp = named(plain, "http", "/echo");
+    ASSERT_EQ(overHttp->transfer.perform(), 0);
+    EXPECT_NE(overHttp->body.find("open=2"), std::string::npos) << overHttp->body;
+    EXPECT_EQ(overHttp->body.find("token=1"), std::string::npos) << overHttp->body;
+
+    auto cookiesOf = [manager](const char* url) {
+        return manager->getCookies(new ResourceURL(String::fromUTF8(url)))->toUTF8String();
+    };
+    EXPECT_EQ(cookiesOf("https://site.test/"), "token=1; open=2");
+    EXPECT_EQ(cookiesOf("http://site.test/"), "open=2");
+    manager->clearCookies();
+    NetworkSharedResourceManager::destroy();
 }

@@ -88,4 +88,12 @@ TEST(CurlHeaderMap, EngineHeaders)
     CurlHeaderMap withReferrer;
     addEngineHeaders(withReferrer, values);
     EXPECT_EQ(withReferrer["Referer"], "http://r/");
+
+    // An Origin that is already there (a form submission's) is sent once.
+    for (const char* name : { "Origin", "origin" }) {
+        CurlHeaderMap submission = { { name, "http://o" } };
+        addEngineHeaders(submission, values);
+        EXPECT_EQ(submission[name], "http://o") << name;
+        EXPECT_EQ(submission.count(std::string(name) == "Origin" ? "origin" : "Origin"), 0u) << name;
+    }
 }

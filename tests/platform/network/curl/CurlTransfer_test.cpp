@@ -219,6 +219,8 @@ TEST_F(CurlTransferTest, KeepsHeadersOf400ButNotOf404)
     EXPECT_EQ(notFound.body, "status 404");
     EXPECT_FALSE(notFound.headersEnded);
     EXPECT_TRUE(notFound.transfer.response->headers.empty());
+    // The final block's headers stay readable for the CORS decision.
+    EXPECT_EQ(notFound.transfer.response->blockHeaders["X-Status-Test"], "yes");
 
     RecordingTransfer badRequest(server->url("/status/400"), server->host());
     EXPECT_EQ(badRequest.transfer.perform(), 0);
@@ -353,7 +355,7 @@ TEST_F(CurlTransferTest, AbortFlagStopsTransferMidBody)
     RecordingTransfer stream(server->url("/stream?chunks=200&ms=20"), server->host());
     // The engine thread's side: it sets the flag once data has arrived.
     std::thread engine([&stream] {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (stream.received.load() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stream.abort.store(true, std::memory_order_release);
@@ -392,6 +394,26 @@ TEST(CurlTransferTls, SelfSignedCertificateNeedsIgnoreSSLVerify)
         EXPECT_TRUE(contains(relaxed.body, "GET /echo HTTP/1.1"));
     }
     unsetenv("IGNORE_SSL_VERIFY");
+    NetworkSharedResourceManager::destroy();
+}
+
+// A connection reset in the middle of the body is a failure, also when
+// certificate checks are switched off.
+TEST(CurlTransferErrors, ResetConnectionFailsWhateverTheCertificateSetting)
+{
+    for (LoopbackServer::Mode mode : { LoopbackServer::Mode::Http, LoopbackServer::Mode::Https }) {
+        LoopbackServer server(mode);
+        ASSERT_TRUE(server.isRunning());
+        for (bool ignore : { false, true }) {
+            if (mode == LoopbackServer::Mode::Https && !ignore)
+                continue;
+            RecordingTransfer reset(server.url("/reset"), server.host());
+            reset.transfer.ignoreSSLVerify = ignore;
+            int32_t result = reset.transfer.perform();
+            EXPECT_NE(result, CURLE_OK) << static_cast<int>(mode) << " " << ignore;
+            EXPECT_LT(reset.body.size(), 4096u);
+        }
+    }
     NetworkSharedResourceManager::destroy();
 }
 

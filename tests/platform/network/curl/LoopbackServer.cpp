@@ -18,7 +18,11 @@ namespace VexaTest {
 
 namespace {
 
-constexpr int kStartTimeoutMilliseconds = 20000;
+// How long the server may take to report that it accepts connections. Only
+// a broken set-up waits this long: the wait ends as soon as the server is
+// ready, which on a busy machine (many tests starting servers and making
+// certificates at once) can take many seconds.
+constexpr int kStartTimeoutMilliseconds = 180000;
 
 std::string makeTemporaryDirectory()
 {

@@ -97,10 +97,21 @@ TEST_F(HandlePoolTest, PruningStartsAboveTwelveHandles)
 {
     NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
     // The first return prunes (the last prune is long ago), the next ones do
-    // not until the pool holds more than 12.
-    for (int i = 0; i < 13; ++i)
-        manager->returnEasyHandle("h", curl_easy_init());
-    EXPECT_EQ(manager->pooledHandleCount(), 13u);
+    // not until the pool holds more than 12. A round that a busy machine
+    // stretched past the prune interval proves nothing and is run again.
+    for (int round = 0; round < 20; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 13; ++i)
+            manager->returnEasyHandle("h", curl_easy_init());
+        size_t count = manager->pooledHandleCount();
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+            EXPECT_EQ(count, 13u);
+            return;
+        }
+        manager->clearEasyHandlePool();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    ADD_FAILURE() << "never 13 returns within 200 ms";
 }
 
 TEST(Http2Threads, TwoRequestsShareOneConnectionOnOneThread)
@@ -175,7 +186,14 @@ TEST(Http2Threads, DestroyWakesQueuedTransfersWithAnAbortedResult)
     slow.transfer.http2Wait = &wait;
     int32_t result = -1;
     std::thread transfer([&] { result = slow.transfer.perform(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Destroy once the server holds the request, however long the host
+    // thread took to send it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            RecordingTransfer log(server.url("/log"), server.host());
+            return log.transfer.perform() == 0 && log.body.find("GET /slow") != std::string::npos;
+        },
+        60));
     NetworkSharedResourceManager::destroy();
     transfer.join();
     EXPECT_EQ(result, CURLE_ABORTED_BY_CALLBACK);

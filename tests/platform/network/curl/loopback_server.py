@@ -14,13 +14,18 @@ Modes:
 
 Routes of the http and https modes:
   /echo                 the request line and headers, as received, as body
+  /allow                the same, with Access-Control-Allow-Origin naming the
+                        request's Origin ("*" without one)
   /redirect/N           302 to /redirect/N-1; /redirect/0 answers "done"
   /redirect-to?u=URL    302 to URL
-  /redirect-keep/N      N (307 or 308) to /echo: the method and body stay
+  /redirect-keep/N?to=P N (307 or 308) to P (default /echo): the method and
+                        body stay
   /status/N             status N with header X-Status-Test: yes, body "status N"
   /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
   /slow?ms=N            waits N ms before answering
   /stream?chunks=N&ms=M N chunks of 1 KiB, M ms apart
+  /reset                a quarter of the announced body, then a connection
+                        reset
   /log                  every request received so far (request line and
                         headers), blocks separated by an empty line
 Any OPTIONS request is answered 204 with permissive CORS headers, except
@@ -33,6 +38,7 @@ import os
 import shutil
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import threading
@@ -83,11 +89,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         path = url.path
-        if path == "/echo":
+        if path in ("/echo", "/allow"):
             text = self.requestline + "\r\n" + "".join(
                 "%s: %s\r\n" % (k, v) for k, v in self.headers.items())
-            self.reply(200, text.encode() + b"\r\n" + body,
-                       [("Content-Type", "text/plain")])
+            headers = [("Content-Type", "text/plain")]
+            if path == "/allow":
+                headers.append(("Access-Control-Allow-Origin", self.headers.get("Origin") or "*"))
+            self.reply(200, text.encode() + b"\r\n" + body, headers)
         elif path.startswith("/redirect/"):
             n = int(path[len("/redirect/"):])
             if n <= 0:
@@ -96,7 +104,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(302, b"", [("Location", "/redirect/%d" % (n - 1))])
         elif path.startswith("/redirect-keep/"):
             code = int(path[len("/redirect-keep/"):])
-            self.reply(code, b"", [("Location", "/echo")])
+            self.reply(code, b"", [("Location", query.get("to", ["/echo"])[0])])
         elif path == "/redirect-to":
             self.reply(302, b"", [("Location", query["u"][0])])
         elif path.startswith("/status/"):
@@ -121,6 +129,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(pause)
             except OSError:
                 pass
+        elif path == "/reset":
+            # Half a body, then a connection reset (RST) instead of the rest.
+            self.send_response(200)
+            self.send_header("Content-Length", "4096")
+            self.end_headers()
+            self.wfile.write(b"x" * 1024)
+            self.wfile.flush()
+            raw = self.connection
+            raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            raw.close()
+            self.close_connection = True
         elif path == "/log":
             with LOG_LOCK:
                 text = "\r\n".join(LOG)
@@ -157,11 +176,15 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_for_port(port, deadline):
+def wait_for_port(port, child, deadline):
+    """True once the child accepts connections on the port; False when it
+    exits first (the port was taken meanwhile) or the deadline passes."""
     while time.time() < deadline:
+        if child.poll() is not None:
+            return False
         try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                return True
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return child.poll() is None
         except OSError:
             time.sleep(0.05)
     return False
@@ -205,13 +228,22 @@ def main():
             f.write("first")
         with open(os.path.join(docroot, "b.txt"), "w") as f:
             f.write("second")
-        port = free_port()
-        log = open(os.path.join(args.dir, "nghttpd.log"), "w")
-        children.append(subprocess.Popen(
-            [nghttpd, "-v", "-d", docroot, "--address=127.0.0.1", str(port), key, cert],
-            stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
-        if not wait_for_port(port, time.time() + 10):
-            cleanup()
+        # nghttpd wants a port number: take a free one and start over with
+        # another when some other process bound it first.
+        started = False
+        deadline = time.time() + 120
+        while not started and time.time() < deadline:
+            port = free_port()
+            log = open(os.path.join(args.dir, "nghttpd.log"), "w")
+            child = subprocess.Popen(
+                [nghttpd, "-v", "-d", docroot, "--address=127.0.0.1", str(port), key, cert],
+                stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            children.append(child)
+            started = wait_for_port(port, child, deadline)
+            if not started:
+                cleanup()
+                children.remove(child)
+        if not started:
             print("FAILED", flush=True)
             return 1
     else:

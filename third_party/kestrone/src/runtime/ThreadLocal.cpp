@@ -6,6 +6,8 @@
 #include "runtime/KestroneAssert.h"
 #include "runtime/PlatformBridge.h"
 
+#include <bigfloat.h>
+#include <cstdlib>
 #include <ctime>
 #include <gc.h>
 #include <pthread.h>
@@ -20,6 +22,17 @@ CollectionEventListenerList** ThreadLocal::s_collectionEventListeners = nullptr;
 RegExpMemoryRegion* ThreadLocal::s_regExpMemoryRegion = nullptr;
 ASTAllocator* ThreadLocal::s_astAllocator = nullptr;
 void* ThreadLocal::s_customData = nullptr;
+bf_number_context* ThreadLocal::s_bigNumberContext = nullptr;
+
+// The big-number allocator: the process heap; size 0 frees.
+static void* bigNumberRealloc(void*, void* pointer, size_t size)
+{
+    if (!size) {
+        free(pointer);
+        return nullptr;
+    }
+    return realloc(pointer, size);
+}
 
 static void collectionEventHook(GC_EventType event)
 {
@@ -57,7 +70,8 @@ void initializeKestroneThread()
 
     ThreadLocal::s_randomEngine = new std::mt19937(static_cast<uint32_t>(time(nullptr)));
 
-    // The big-number context joins here once the big-number library exists.
+    ThreadLocal::s_bigNumberContext = new bf_number_context;
+    bf_context_setup(ThreadLocal::s_bigNumberContext, bigNumberRealloc, nullptr);
 
     ThreadLocal::s_collectionEventListeners = new CollectionEventListenerList*[ThreadLocal::collectionEventKindCount]();
     GC_set_on_collection_event(collectionEventHook);
@@ -80,6 +94,11 @@ void finalizeKestroneThread()
 
     delete ThreadLocal::s_randomEngine;
     ThreadLocal::s_randomEngine = nullptr;
+
+    // BigInt finalizers of the last collections have released their limbs.
+    bf_context_finish(ThreadLocal::s_bigNumberContext);
+    delete ThreadLocal::s_bigNumberContext;
+    ThreadLocal::s_bigNumberContext = nullptr;
 
     GC_set_on_collection_event(nullptr);
     for (unsigned i = 0; i < ThreadLocal::collectionEventKindCount; i++)

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+struct bf_number_context;
+
 namespace Kestrone {
 
 class ASTAllocator;
@@ -46,6 +48,8 @@ public:
     // The parser's syntax-tree arena.
     static ASTAllocator& astAllocator() { return *s_astAllocator; }
     static void* customData() { return s_customData; }
+    // The big-number context behind every BigInt of this thread.
+    static bf_number_context* bigNumberContext() { return s_bigNumberContext; }
 
     // True when the machine stack has grown below the limit.
     static bool isStackExhausted()
@@ -65,6 +69,7 @@ private:
     static RegExpMemoryRegion* s_regExpMemoryRegion;
     static ASTAllocator* s_astAllocator;
     static void* s_customData;
+    static bf_number_context* s_bigNumberContext;
 };
 
 void initializeKestroneThread();

@@ -13,6 +13,7 @@
 #include "runtime/ThreadLocal.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
+#include <bigfloat.h>
 #include <gc.h>
 #include <algorithm>
 #include <cctype>
@@ -436,7 +437,9 @@ SandBoxResult VMInstance::executePendingJob()
 
 void VMInstance::clearCaches()
 {
-    // The RegExp cache and the big-number cache join with their owners.
+    // The RegExp cache joins with its owner.
+    if (ThreadLocal::bigNumberContext())
+        bf_context_release_caches(ThreadLocal::bigNumberContext());
     if (m_globalSymbolRegistry.entries)
         GC_FREE(m_globalSymbolRegistry.entries);
     m_globalSymbolRegistry = GlobalSymbolRegistry();

@@ -1,5 +1,6 @@
 #include "runtime/Value.h"
 
+#include "runtime/BigInt.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -60,7 +61,9 @@ String* Value::toStringSlowCase(ExecutionState& state) const
         return static_cast<String*>(pointer);
     if (pointer->isSymbol())
         throwTypeError(state, "Cannot convert a Symbol value to a string");
-    // BigInt text and ToPrimitive of objects.
+    if (pointer->isBigInt())
+        return static_cast<BigInt*>(pointer)->toString(state, 10);
+    // ToPrimitive of objects.
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
@@ -114,7 +117,7 @@ bool Value::toBooleanSlowCase() const
     if (pointer->isString())
         return !static_cast<String*>(pointer)->isEmpty();
     if (pointer->isBigInt())
-        KESTRONE_NOT_YET_SUPPORTED();
+        return !static_cast<BigInt*>(pointer)->isZero();
     return true;
 }
 
@@ -342,7 +345,7 @@ bool Value::strictEqualsTo(ExecutionState&, const Value& other) const
     if (a->isString() && b->isString())
         return static_cast<String*>(a)->equals(static_cast<String*>(b));
     if (a->isBigInt() && b->isBigInt())
-        KESTRONE_NOT_YET_SUPPORTED();
+        return static_cast<BigInt*>(a)->equals(static_cast<BigInt*>(b));
     return false;
 }
 
@@ -399,6 +402,16 @@ bool Value::abstractEqualsTo(ExecutionState&, const Value& other) const
             y = Value(y.isTrue() ? 1 : 0);
             continue;
         }
+        if (x.isBigInt() && y.isBigInt())
+            return static_cast<BigInt*>(x.asPointerValue())->equals(static_cast<BigInt*>(y.asPointerValue()));
+        if (x.isBigInt() && (y.isNumber() || y.isString())) {
+            auto* bigint = static_cast<BigInt*>(x.asPointerValue());
+            return y.isNumber() ? bigint->equals(y.asNumber()) : bigint->equals(y.asString());
+        }
+        if (y.isBigInt() && (x.isNumber() || x.isString())) {
+            std::swap(x, y);
+            continue;
+        }
         if (x.isBigInt() || y.isBigInt() || x.isObject() || y.isObject()) {
             if (x.isObject() && y.isObject())
                 return false;
@@ -435,8 +448,12 @@ BigInt* Value::toBigInt(ExecutionState& state) const
         throwTypeError(state, "Cannot convert number to BigInt");
     if (primitive.isSymbol())
         throwTypeError(state, "Cannot convert Symbol to BigInt");
-    // Booleans and strings make new BigInt values.
-    KESTRONE_NOT_YET_SUPPORTED();
+    if (primitive.isBoolean())
+        return BigInt::create(int64_t(primitive.isTrue() ? 1 : 0));
+    BigInt* parsed = BigInt::parseString(primitive.asString()->trim(TrimMode::Both), 10);
+    if (!parsed)
+        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, "", false, "", "Cannot parse String as BigInt");
+    return parsed;
 }
 
 bool Value::instanceOf(ExecutionState& state, const Value& constructor) const

@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""Writes tests/kestrone/bigfloat/BigFloatTables.h: expected results of the
+big-number library's operations, computed with Python integers.
+
+Operands are described by (kind, limbs, seed, sign) and rebuilt by the test
+with the same splitmix64 generator; long results are checked through a
+fingerprint (sign, bit length, value mod 2^61-1, low 64 bits), short ones are
+written out in full. Run it again to reproduce the committed file exactly:
+
+    python3 scripts/gen_bigfloat_tables.py tests/kestrone/bigfloat/BigFloatTables.h
+"""
+import sys
+from decimal import Decimal, getcontext
+from fractions import Fraction
+
+MASK = (1 << 64) - 1
+P61 = (1 << 61) - 1
+
+
+def splitmix(state):
+    state = (state + 0x9E3779B97F4A7C15) & MASK
+    z = state
+    z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & MASK
+    z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & MASK
+    return state, z ^ (z >> 31)
+
+
+def operand(kind, n, seed, sign):
+    """kind 0 random limbs, 1 all ones, 2 top bit plus a low limb, 3 runs of 0/1 limbs"""
+    st = seed
+    limbs = []
+    for i in range(n):
+        st, x = splitmix(st)
+        if kind == 0:
+            v = x
+        elif kind == 1:
+            v = MASK
+        elif kind == 2:
+            v = (1 << 63) if i == n - 1 else (x if i == 0 else 0)
+        else:
+            c = x & 3
+            if c == 0:
+                v = 0
+            elif c == 1:
+                v = MASK
+            else:
+                st, v = splitmix(st)
+        limbs.append(v)
+    if limbs[-1] == 0:
+        limbs[-1] = 1
+    v = sum(l << (64 * i) for i, l in enumerate(limbs))
+    return -v if sign else v
+
+
+def fp(v):
+    """Fingerprint of an integer: {sign, bits, mod 2^61-1, low 64 bits}."""
+    s = 1 if v < 0 else 0
+    a = -v if v < 0 else v
+    return "{%d, %d, 0x%xull, 0x%xull}" % (s, a.bit_length(), a % P61, a & MASK)
+
+
+def op_c(o):
+    return "{%d, %d, 0x%xull, %d}" % o
+
+
+def val(o):
+    return operand(*o)
+
+
+def hexs(v):
+    return ("-" if v < 0 else "") + "%x" % abs(v)
+
+
+class Gen:
+    def __init__(self):
+        self.seed = 1
+
+    def op(self, n, kind=None, sign=None):
+        self.seed += 1
+        st, x = splitmix(self.seed * 7919)
+        if kind is None:
+            kind = [0, 0, 1, 2, 3][x % 5]
+        if sign is None:
+            sign = (x >> 8) & 1
+        return (kind, n, self.seed * 1000003, sign)
+
+
+def round_fraction(x, prec, mode):
+    """Rounds a non-zero Fraction to prec bits: (m, e, inexact) with value m*2^e."""
+    s = x < 0
+    X = -x if s else x
+    E = X.numerator.bit_length() - X.denominator.bit_length()
+    # 2^(E-1) <= X < 2^E
+    while Fraction(2) ** (E - 1) > X:
+        E -= 1
+    while Fraction(2) ** E <= X:
+        E += 1
+    scaled = X * Fraction(2) ** (prec - E)
+    q = scaled.numerator // scaled.denominator
+    rem = scaled - q
+    inexact = rem != 0
+    half = Fraction(1, 2)
+    if mode == 0:
+        up = rem > half or (rem == half and q & 1)
+    elif mode == 1:
+        up = False
+    elif mode == 2:
+        up = inexact and s
+    elif mode == 3:
+        up = inexact and not s
+    elif mode == 4:
+        up = rem >= half
+    elif mode == 5:
+        up = inexact
+    q += 1 if up else 0
+    e = E - prec
+    while q and q % 2 == 0:
+        q //= 2
+        e += 1
+    return (-q if s else q), e, inexact
+
+
+def isqrt(n):
+    if n == 0:
+        return 0
+    x = 1 << ((n.bit_length() + 1) // 2)
+    while True:
+        y = (x + n // x) // 2
+        if y >= x:
+            return x
+        x = y
+
+
+def sqrt_fraction_for_rounding(n, sh, prec):
+    """A Fraction with the same rounding as sqrt(n * 2^sh) at prec bits."""
+    t = max(0, prec + 4 - (n.bit_length() + sh) // 2)
+    if (sh + 2 * t) % 2:
+        t += 1
+    N = n << (sh + 2 * t) if sh + 2 * t >= 0 else None
+    if N is None:
+        t += (-(sh + 2 * t) + 1) // 2 + 1
+        if (sh + 2 * t) % 2:
+            t += 1
+        N = n << (sh + 2 * t)
+    q = isqrt(N)
+    if q * q == N:
+        return Fraction(q, 1) / Fraction(2) ** t
+    return Fraction(2 * q + 1, 2) / Fraction(2) ** t
+
+
+DIGITS = "0123456789abcdefghijklmnopqrstuvwxyz"
+
+
+def to_radix(v, radix):
+    if v == 0:
+        return "0"
+    s = v < 0
+    a = -v if s else v
+    out = []
+    # chunks of k digits
+    k = 1
+    while radix ** (k + 1) < (1 << 64):
+        k += 1
+    big = radix ** k
+    chunks = []
+    while a:
+        a, r = divmod(a, big)
+        chunks.append(r)
+    for i, c in enumerate(reversed(chunks)):
+        d = []
+        for _ in range(k):
+            c, r = divmod(c, radix)
+            d.append(DIGITS[r])
+        t = "".join(reversed(d))
+        if i == 0:
+            t = t.lstrip("0") or "0"
+        out.append(t)
+    return ("-" if s else "") + "".join(out)
+
+
+def fnv(s):
+    h = 0xCBF29CE484222325
+    for ch in s.encode():
+        h ^= ch
+        h = (h * 0x100000001B3) & MASK
+    return h
+
+
+def main(path):
+    g = Gen()
+    out = []
+    w = out.append
+    w("// Generated by scripts/gen_bigfloat_tables.py from Python integers; do not edit.")
+    w("#pragma once")
+    w('#include "BigFloatTestSupport.h"')
+    w("")
+
+    # Exact arithmetic across the transform (100 limbs) and division (50 limbs) thresholds.
+    sizes = [(1, 1), (2, 1), (3, 2), (5, 5), (49, 49), (50, 50), (99, 99), (99, 100), (100, 100),
+             (101, 99), (100, 3), (150, 120), (260, 200), (40, 260), (333, 101)]
+    w("static const ArithmeticCase kArithmeticCases[] = {")
+    for na, nb in sizes:
+        for _ in range(2):
+            a, b = g.op(na), g.op(nb)
+            A, B = val(a), val(b)
+            w("    {%s, %s, %s, %s, %s}," % (op_c(a), op_c(b), fp(A + B), fp(A - B), fp(A * B)))
+    w("};")
+    w("")
+
+    # Integer division with a remainder under every quotient rounding.
+    dsizes = [(1, 1), (2, 1), (3, 1), (5, 2), (10, 3), (20, 19), (99, 50), (101, 50), (120, 60),
+              (200, 60), (150, 149), (300, 100), (110, 55), (400, 180)]
+    w("static const DivremCase kDivremCases[] = {")
+    for na, nb in dsizes:
+        for rep in range(2):
+            a = g.op(na)
+            b = g.op(nb, kind=[0, 2][rep] if nb > 1 else 0)
+            A, B = val(a), val(b)
+            for mode in range(7):
+                q, r = divrem(A, B, mode)
+                w("    {%s, %s, %d, %s, %s}," % (op_c(a), op_c(b), mode, fp(q), fp(r)))
+    w("};")
+    w("")
+
+    # Rounded sum, difference, product, quotient and square root.
+    w("static const RoundedCase kRoundedCases[] = {")
+    precs = [1, 2, 53, 64, 65, 113, 300]
+    shapes = [(1, 1, 0), (2, 3, 5), (4, 1, 70), (3, 3, -1), (20, 6, 3), (60, 130, 200), (130, 60, -9000),
+              (1, 40, 64), (8, 8, 1)]
+    for i, (na, nb, shift) in enumerate(shapes):
+        a, b = g.op(na), g.op(nb)
+        A, B = Fraction(val(a)), Fraction(val(b)) * Fraction(2) ** shift
+        for opc in range(5):
+            prec = precs[(i + opc) % len(precs)]
+            for mode in range(6):
+                if opc == 0:
+                    x = A + B
+                elif opc == 1:
+                    x = A - B
+                elif opc == 2:
+                    x = A * B
+                elif opc == 3:
+                    x = A / B
+                else:
+                    n = abs(val(a))
+                    x = sqrt_fraction_for_rounding(n, 0, prec)
+                m, e, inexact = round_fraction(x, prec, mode)
+                w('    {%d, %s, %s, %d, %d, %d, "%s", %d, %d},' % (opc, op_c(a), op_c(b), shift, prec, mode,
+                                                                 hexs(m), e, 1 if inexact else 0))
+    w("};")
+    w("")
+
+    # Integer square roots with remainder.
+    w("static const SqrtCase kSqrtCases[] = {")
+    for n in [1, 2, 3, 4, 7, 8, 15, 16, 17, 33, 50, 99, 100, 101, 201, 300, 420]:
+        a = g.op(n, sign=0)
+        A = val(a)
+        s = isqrt(A)
+        w("    {%s, %s, %s}," % (op_c(a), fp(s), fp(A - s * s)))
+    w("};")
+    w("")
+
+    # Integer powers.
+    w("static const PowCase kPowCases[] = {")
+    for n, e in [(1, 0), (1, 1), (1, 2), (1, 63), (1, 64), (2, 17), (1, 1000), (3, 40), (5, 23), (1, 3001)]:
+        a = g.op(n)
+        w("    {%s, %d, %s}," % (op_c(a), e, fp(val(a) ** e)))
+    w("};")
+    w("")
+
+    # Bitwise logic with two's-complement semantics.
+    w("static const LogicCase kLogicCases[] = {")
+    for na, nb in [(1, 1), (1, 2), (2, 1), (3, 3), (5, 1), (1, 7), (40, 39), (100, 2)]:
+        for rep in range(3):
+            a, b = g.op(na), g.op(nb)
+            A, B = val(a), val(b)
+            w("    {%s, %s, %s, %s, %s}," % (op_c(a), op_c(b), fp(A & B), fp(A | B), fp(A ^ B)))
+    w("};")
+    w("")
+
+    # Text in every radix: the formatted text's hash and length.
+    w("static const TextCase kTextCases[] = {")
+    for radix in range(2, 37):
+        for n in [1, 2, 5, 60, 130] if radix in (2, 3, 8, 10, 16, 36) else [1, 3, 61]:
+            a = g.op(n)
+            t = to_radix(val(a), radix)
+            w("    {%d, %s, %d, 0x%xull}," % (radix, op_c(a), len(t), fnv(t)))
+    w("};")
+    w("")
+
+    # Decimal text and doubles: parsing rounds to the nearest double, and the
+    # fraction layout prints the exact binary value rounded half to even.
+    import random
+    import struct
+    rnd = random.Random(28)
+    w("static const DecimalTextCase kDecimalTextCases[] = {")
+    for i in range(40):
+        mant = rnd.getrandbits(rnd.choice([8, 30, 53, 70]))
+        exp10 = rnd.randint(-30, 30)
+        text = ("-" if i % 3 == 0 else "") + str(mant) + "e" + str(exp10)
+        d = float(text)
+        bits = struct.unpack("<Q", struct.pack("<d", d))[0]
+        prec = [0, 3, 17, 25][i % 4]
+        w('    {"%s", 0x%016xull, %d, "%s"},' % (text, bits, prec, "%.*f" % (prec, d)))
+    w("};")
+    w("")
+
+    # Transcendental functions, correctly rounded (checked with 400-digit decimals).
+    getcontext().prec = 400
+    w("static const TranscendentalCase kTranscendentalCases[] = {")
+    # fn 0 log x, 1 exp x, 2 x^(3/4), 3 x^(-5/2); x = mant x 2^shift
+    fcases = [(0, 3, 0), (0, 1, -1), (0, 12345, -3), (0, 7, 90), (1, 1, -1), (1, 5, 2), (1, -3, -1), (1, 11, -8),
+              (1, 201, -3), (2, 3, 0), (2, 7, -2), (3, 5, 0), (3, 1000001, -7)]
+    for fi, (fn, mant, shift) in enumerate(fcases):
+        x = Fraction(mant) * Fraction(2) ** shift
+        dx = Decimal(x.numerator) / Decimal(x.denominator)
+        if fn == 0:
+            v = dx.ln()
+        elif fn == 1:
+            v = dx.exp()
+        elif fn == 2:
+            v = dx ** Decimal("0.75")
+        else:
+            v = dx ** Decimal("-2.5")
+        exact = Fraction(v)
+        for prec in [24, 53, 113]:
+            for mode in range(6):
+                m, e, inexact = round_fraction(exact, prec, mode)
+                w('    {%d, %d, %d, %d, %d, "%s", %d},' % (fn, mant, shift, prec, mode, hexs(m), e))
+    w("};")
+    w("")
+    open(path, "w").write("\n".join(out) + "\n")
+
+
+def divrem(A, B, mode):
+    qa, ra = divmod(abs(A), abs(B))
+    sa, sb = A < 0, B < 0
+    q_sign = sa != sb
+    if ra == 0:
+        return (-qa if q_sign else qa), 0
+    if mode in (0, 4):
+        c = 2 * ra - abs(B)
+        adjust = c > 0 or (c == 0 and (mode == 4 or qa & 1))
+    else:
+        is_ceil = {1: False, 2: q_sign, 3: not q_sign, 5: True, 6: sa}[mode]
+        adjust = is_ceil
+    if adjust:
+        qa += 1
+        ra -= abs(B)
+    r = -ra if sa else ra
+    return (-qa if q_sign else qa), r
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "tests/kestrone/bigfloat/BigFloatTables.h")
