@@ -19,6 +19,7 @@
 #include "core/dom/svg/SVGElement.h"
 #include "core/modules/profiling/CurrentTime.h"
 #include "core/page/BrowsingContext.h"
+#include "core/style/CSSStyleSheet.h"
 #include "core/page/Window.h"
 #include "core/util/AtomicString.h"
 #include "core/util/Logging.h"
@@ -96,8 +97,12 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     m_executionContext = new ExecutionContext(window, instance, url, characterSet, this, 1);
     m_resourceLoader = new ResourceLoader(this);
     m_executionContext->setBaseURL(fallbackBaseURL());
-    // Fonts, the style resolver with the user-agent sheet and the root frame
-    // join here as their parts of the engine arrive.
+    // Every document parses the user-agent rules itself, before any author
+    // sheet. Fonts, the style resolver (which takes the sheet, its rules
+    // marked as of user-agent origin) and the root frame join here as their
+    // parts of the engine arrive.
+    m_userAgentStyleSheet = new CSSStyleSheet(this, userAgentStyleSheetText());
+    m_userAgentStyleSheet->parseIfNeeded();
     setFlag(Connected);
 }
 
@@ -121,7 +126,7 @@ Node* Document::cloneNodeShallow() const
         m_window, m_url, m_executionContext->scriptBindingInstance(), characterSet(), false);
 }
 
-String* Document::userAgentStyleSheetText() { return String::fromASCII(userAgentStyleSheet); }
+String* Document::userAgentStyleSheetText() { return String::fromASCII(::Quendril::userAgentStyleSheet); }
 
 BrowsingContext* Document::browsingContext() const
 {

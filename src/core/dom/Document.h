@@ -16,6 +16,7 @@ namespace Quendril {
 
 class Attr;
 class BrowsingContext;
+class CSSStyleSheet;
 class CDATASection;
 class Comment;
 class DOMImplementation;
@@ -106,6 +107,9 @@ public:
     // The user-agent style sheet's text (one line of rules), parsed for
     // every document once style sheets are built.
     static String* userAgentStyleSheetText();
+    // This document's parse of that text (rules the parser rejects are
+    // dropped); the style resolver takes it as its first sheet.
+    CSSStyleSheet* userAgentStyleSheet() const { return m_userAgentStyleSheet; }
 
     uint32_t documentFlags() const { return m_documentFlags; }
     bool isRenderedInView() const { return m_documentFlags & RenderedInView; }
@@ -243,6 +247,7 @@ private:
     uint64_t m_domTreeVersion { 0 };
     uint64_t m_loadStarted { 0 };
     ReadyState m_readyState { ReadyStateLoading };
+    CSSStyleSheet* m_userAgentStyleSheet { nullptr };
     DOMImplementation* m_implementation { nullptr };
     CollectedArray<NamedItem> m_namedItems;
     CollectedArray<Element*> m_clickInProgress;

@@ -31,10 +31,19 @@ const std::unordered_map<std::string_view, Constructor>& constructors()
 
 HTMLElement* createHTMLElement(Document* document, const QualifiedName& name)
 {
-    StringBufferAccessData access = name.localName()->bufferAccessData();
-    if (access.charKind == CharKind8) {
-        auto found = constructors().find(
-            std::string_view(reinterpret_cast<const char*>(access.bytes()), access.length));
+    // Atoms may keep ASCII text in wider storage (names interned from code
+    // points): the table is asked with the ASCII bytes whatever the width.
+    String* localName = name.localName();
+    char bytes[16];
+    size_t length = localName->length();
+    bool ascii = length <= sizeof(bytes);
+    for (size_t i = 0; ascii && i < length; ++i) {
+        char32_t c = localName->charAt(i);
+        ascii = c < 0x80;
+        bytes[i] = static_cast<char>(c);
+    }
+    if (ascii) {
+        auto found = constructors().find(std::string_view(bytes, length));
         if (found != constructors().end())
             return found->second(document, name);
     }

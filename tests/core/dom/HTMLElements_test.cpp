@@ -6,6 +6,7 @@
 #include "core/dom/EventListener.h"
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/HTMLElementFactory.h"
+#include "core/dom/Namespaces.h"
 #include "platform/stubs/plume_print.h"
 
 #include <functional>
@@ -65,6 +66,11 @@ TEST_F(HTMLElementsTest, TheFactoryPicksTheClassByLocalName)
     EXPECT_FALSE(make("span")->isTableSectionOrCell());
     EXPECT_FALSE(isCaseSensitiveAttributeValue(QualifiedName(nullptr, nullptr, str("type"))));
     EXPECT_TRUE(isCaseSensitiveAttributeValue(QualifiedName(nullptr, nullptr, str("href"))));
+
+    // A name held in 32-bit storage finds its class too.
+    Element* div = createHTMLElement(document(),
+        QualifiedName(nullptr, htmlNamespaceURI(), String::fromUTF32StdString(U"div")));
+    EXPECT_TRUE(div->isHTMLDivElement());
 }
 
 std::vector<std::string>* capturedLines;
