@@ -60,8 +60,11 @@ void BM_SetAttributeChurn(benchmark::State& state)
 }
 BENCHMARK(BM_SetAttributeChurn)->Arg(1)->Arg(10)->Arg(50);
 
-// Collected bytes per node, from the collector's allocation counter over a
-// batch of nodes.
+// Collected bytes allocated per node, from the collector's allocation
+// counter over a batch of nodes (live-heap figures after a collection are
+// not exact: the collector sweeps lazily). For a plain element or text node
+// this is the node's size; with attributes it also counts the attribute
+// blocks that each insertion replaced.
 template <typename Make> double bytesPerNode(Make make)
 {
     constexpr size_t batch = 4096;
@@ -70,7 +73,7 @@ template <typename Make> double bytesPerNode(Make make)
     for (size_t i = 0; i < batch; ++i)
         nodes[i] = make();
     size_t after = GC_get_total_bytes();
-    benchmark::DoNotOptimize(nodes);
+    benchmark::DoNotOptimize(nodes[batch - 1]);
     return static_cast<double>(after - before) / batch;
 }
 

@@ -333,7 +333,7 @@ bool Element::toggleAttribute(String* name, int force)
 }
 
 void Element::notifyAttributeChanged(
-    const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
+    QualifiedName name, String* oldValue, String* newValue, bool added, bool removed)
 {
     // Mutation records join here with the observers.
     attributeChanged(name, oldValue, newValue, added, removed);
@@ -494,7 +494,7 @@ void Element::updateClassNames(String* value)
     }
     if (same)
         return;
-    m_classNames.copyFrom(names);
+    m_classNames.assign(names.data(), names.size());
     for (Node* node = parentNode(); node; node = node->parentNode()) {
         if (RareNodeMembers* rare = node->rareMembers())
             rare->invalidateClassNameCollections();

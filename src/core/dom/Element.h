@@ -159,8 +159,10 @@ protected:
     Element(Document*, const QualifiedName&);
 
 private:
+    // The name is taken by value: it may live in the store that the change
+    // replaces.
     void notifyAttributeChanged(
-        const QualifiedName&, String* oldValue, String* newValue, bool added, bool removed);
+        QualifiedName, String* oldValue, String* newValue, bool added, bool removed);
     void appendAttribute(const QualifiedName&, String* value);
     // The attached Attr node of exactly this name, its index in the list.
     long findAttrNode(const QualifiedName&) const;
@@ -171,8 +173,8 @@ private:
     int32_t m_tabIndex { 0 };
     QualifiedName m_tagName;
     String* m_id;
-    CollectedArray<String*> m_classNames;
-    CollectedArray<ElementAttribute> m_attributes;
+    CollectedTightArray<String*> m_classNames;
+    CollectedTightArray<ElementAttribute> m_attributes;
     ShadowRoot* m_shadowRoot { nullptr };
 };
 
