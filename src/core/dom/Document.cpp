@@ -27,8 +27,6 @@
 #include "platform/loader/ResourceLoader.h"
 #include "platform/loader/ResourceURL.h"
 
-#include <cstdio>
-
 namespace Quendril {
 
 namespace {
