@@ -15,6 +15,15 @@
 
 namespace Quendril {
 
+// A scanned collected block for count items.
+template <typename T> T* allocateCollectedItems(size_t count)
+{
+    T* items = static_cast<T*>(GC_MALLOC(count * sizeof(T)));
+    if (!items)
+        throw std::bad_alloc();
+    return items;
+}
+
 template <typename T> class CollectedArray {
     static_assert(std::is_trivially_copyable<T>::value, "CollectedArray holds plain values");
 
@@ -94,9 +103,7 @@ public:
 private:
     void reallocate(size_t capacity)
     {
-        T* items = static_cast<T*>(GC_MALLOC(capacity * sizeof(T)));
-        if (!items)
-            throw std::bad_alloc();
+        T* items = allocateCollectedItems<T>(capacity);
         if (m_count)
             std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(T));
         if (m_items)
@@ -161,13 +168,7 @@ public:
     }
 
 private:
-    static T* allocate(size_t count)
-    {
-        T* items = static_cast<T*>(GC_MALLOC(count * sizeof(T)));
-        if (!items)
-            throw std::bad_alloc();
-        return items;
-    }
+    static T* allocate(size_t count) { return allocateCollectedItems<T>(count); }
     void replace(T* items, size_t count)
     {
         if (m_items)
