@@ -17,19 +17,23 @@ Node* Attr::cloneNodeShallow() const { return new Attr(document(), nullptr, m_na
 
 String* Attr::value() const
 {
-    if (m_owner) {
-        long index = m_owner->findAttributeNS(m_name.namespaceURI(), m_name.localName());
-        if (index >= 0)
-            return m_owner->attributeAt(static_cast<size_t>(index)).value;
-    }
-    return m_value;
+    if (!m_owner)
+        return m_value;
+    // By the exact name: a text query would also find another attribute with
+    // the same local name.
+    String* value
+        = m_owner->getAttribute(QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts));
+    return value ? value : String::emptyString;
 }
 
 void Attr::setValue(String* value)
 {
-    m_value = value ? value : String::emptyString;
+    value = value ? value : String::emptyString;
     if (m_owner)
-        m_owner->setAttribute(m_name, m_value);
+        m_owner->setAttribute(
+            QualifiedNameQuery(m_name, QualifiedNameQuery::MatchAllParts), m_name, value);
+    else
+        m_value = value;
 }
 
 } // namespace Quendril

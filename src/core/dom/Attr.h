@@ -4,6 +4,7 @@
 
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
+#include "core/util/String.h"
 
 namespace Quendril {
 
@@ -20,11 +21,20 @@ public:
     bool canHaveChildren() const override { return false; }
 
     Element* ownerElement() const { return m_owner; }
+    // Leaves the owner, keeping the value it had.
     void detach(String* lastValue)
     {
         m_value = lastValue;
         m_owner = nullptr;
     }
+    // Reads and writes go to the owner's attribute from now on.
+    void attach(Element* owner)
+    {
+        m_owner = owner;
+        m_value = String::emptyString;
+    }
+    // The value of a detached node (the empty string while attached).
+    String* ownValue() const { return m_value; }
     const QualifiedName& qualifiedName() const { return m_name; }
     String* namespaceURI() const { return m_name.namespaceURI(); }
     String* value() const;

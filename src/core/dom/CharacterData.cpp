@@ -1,8 +1,16 @@
 #include "core/dom/CharacterData.h"
 
-#include "core/util/String.h"
+#include "core/dom/DOMException.h"
+#include "core/util/StringBuilder.h"
 
 namespace Quendril {
+
+namespace {
+
+// 32-bit storage holds supplementary characters, which take two UTF-16 units.
+bool isWide(const String* string) { return string->bufferAccessData().charKind == CharKind32; }
+
+} // namespace
 
 CharacterData::CharacterData(Document* document, String* data)
     : Node(document)
@@ -12,17 +20,73 @@ CharacterData::CharacterData(Document* document, String* data)
 
 void CharacterData::setData(String* data)
 {
+    String* oldData = m_data;
     m_data = data ? data : String::emptyString;
-    if (Node* parent = parentNode())
-        parent->childTextChanged();
-    setNeedsStyleRecalc(0);
+    // Mutation records join here with the observers; a text frame with a
+    // text transform takes the new text directly once frames exist.
+    setNeedsFrameTreeRebuild();
+    for (Node* ancestor = parentNode(); ancestor; ancestor = ancestor->parentNode())
+        ancestor->childTextChanged(oldData, m_data);
+}
+
+unsigned CharacterData::length() const
+{
+    if (!isWide(m_data))
+        return static_cast<unsigned>(m_data->length());
+    size_t units = 0;
+    for (size_t i = 0; i < m_data->length(); ++i) {
+        char32_t c = m_data->charAt(i);
+        units += c > 0xffff && c <= 0x10ffff ? 2 : 1;
+    }
+    return static_cast<unsigned>(units);
+}
+
+void CharacterData::checkRange(uint64_t offset, uint64_t& count) const
+{
+    uint64_t length = this->length();
+    if (offset > length)
+        throw new DOMException(executionContext(), DOMException::IndexSizeError,
+            "The index is not in the allowed range.");
+    if (count > length - offset)
+        count = length - offset;
+}
+
+String* CharacterData::substringData(uint64_t offset, uint64_t count) const
+{
+    checkRange(offset, count);
+    if (!isWide(m_data))
+        return m_data->substring(offset, count);
+    std::u16string units = m_data->toUTF16NonGCString();
+    return String::fromUTF16(units.data() + offset, count);
 }
 
 void CharacterData::appendData(String* data)
 {
-    if (!data || !data->length())
+    setData(m_data->concat(data ? data : String::emptyString));
+}
+
+void CharacterData::insertData(uint64_t offset, String* data) { replaceData(offset, 0, data); }
+
+void CharacterData::deleteData(uint64_t offset, uint64_t count)
+{
+    replaceData(offset, count, String::emptyString);
+}
+
+void CharacterData::replaceData(uint64_t offset, uint64_t count, String* data)
+{
+    checkRange(offset, count);
+    data = data ? data : String::emptyString;
+    if (!isWide(m_data) && !isWide(data)) {
+        StringBuilder builder;
+        builder.appendSubString(m_data, 0, offset);
+        builder.appendString(data);
+        builder.appendSubString(m_data, offset + count, m_data->length());
+        setData(builder.finalize());
         return;
-    setData(m_data->concat(data));
+    }
+    std::u16string units = m_data->toUTF16NonGCString();
+    units.replace(offset, count, data->toUTF16NonGCString());
+    setData(String::fromUTF16(units));
 }
 
 } // namespace Quendril

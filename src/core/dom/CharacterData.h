@@ -1,5 +1,6 @@
 // Nodes that hold text: text, CDATA sections, comments and processing
-// instructions. Offsets into the data are UTF-16 code units.
+// instructions. Offsets and counts are UTF-16 code units whatever the
+// storage width of the data; every change goes through setData.
 #pragma once
 
 #include "core/dom/Node.h"
@@ -12,16 +13,28 @@ public:
     bool canHaveChildren() const override { return false; }
 
     String* data() const { return m_data; }
-    // Replaces the data and tells the parent (style and script elements
-    // react to their text changing).
+    // Replaces the data, marks the frames for rebuilding and tells every
+    // ancestor (style and script elements react to their text changing).
     void setData(String*);
-    // Appends to the data (merging adjacent text nodes).
+    // The parser's merge of adjacent text: stores without any notification.
+    void setDataWithoutNotification(String* data) { m_data = data; }
+    // The number of UTF-16 code units of the data.
+    unsigned length() const;
+    // The editing operations throw IndexSizeError (1) for an offset beyond
+    // the length; counts reaching past the end are clamped.
+    String* substringData(uint64_t offset, uint64_t count) const;
     void appendData(String*);
+    void insertData(uint64_t offset, String*);
+    void deleteData(uint64_t offset, uint64_t count);
+    void replaceData(uint64_t offset, uint64_t count, String*);
 
 protected:
     CharacterData(Document*, String* data);
 
 private:
+    // Checks the offset and clamps the count.
+    void checkRange(uint64_t offset, uint64_t& count) const;
+
     String* m_data;
 };
 

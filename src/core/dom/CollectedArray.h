@@ -1,4 +1,4 @@
-// The DOM's growable array: {items, count, capacity} in a collected block
+// The DOM's growable array (and below it the exactly sized one): {items, count, capacity} in a collected block
 // that the collector scans, so the items may be the only references to
 // collected objects. An append that needs n entries grows the capacity to the
 // next power of two above n; an erase that leaves fewer than half the
@@ -14,6 +14,15 @@
 #include <type_traits>
 
 namespace Quendril {
+
+// A scanned collected block for count items.
+template <typename T> T* allocateCollectedItems(size_t count)
+{
+    T* items = static_cast<T*>(GC_MALLOC(count * sizeof(T)));
+    if (!items)
+        throw std::bad_alloc();
+    return items;
+}
 
 template <typename T> class CollectedArray {
     static_assert(std::is_trivially_copyable<T>::value, "CollectedArray holds plain values");
@@ -94,9 +103,7 @@ public:
 private:
     void reallocate(size_t capacity)
     {
-        T* items = static_cast<T*>(GC_MALLOC(capacity * sizeof(T)));
-        if (!items)
-            throw std::bad_alloc();
+        T* items = allocateCollectedItems<T>(capacity);
         if (m_count)
             std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(T));
         if (m_items)
@@ -108,6 +115,70 @@ private:
     T* m_items = nullptr;
     size_t m_count = 0;
     size_t m_capacity = 0;
+};
+
+// An exactly sized array {items, count} in a scanned collected block: every
+// insertion allocates count + 1 entries and copies, every removal count - 1,
+// and an array that becomes empty frees its block. For small stores that
+// rarely change size (an element's attributes and class names).
+template <typename T> class CollectedTightArray {
+    static_assert(std::is_trivially_copyable<T>::value, "CollectedTightArray holds plain values");
+
+public:
+    CollectedTightArray() = default;
+    CollectedTightArray(const CollectedTightArray&) = delete;
+    CollectedTightArray& operator=(const CollectedTightArray&) = delete;
+
+    size_t size() const { return m_count; }
+    bool isEmpty() const { return !m_count; }
+    T& operator[](size_t index) const { return m_items[index]; }
+    T* begin() const { return m_items; }
+    T* end() const { return m_items + m_count; }
+
+    // By value: the argument may live in the block that is replaced.
+    void append(T item)
+    {
+        T* items = allocate(m_count + 1);
+        if (m_count)
+            std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(T));
+        items[m_count] = item;
+        replace(items, m_count + 1);
+    }
+
+    void removeAt(size_t index)
+    {
+        if (m_count == 1) {
+            replace(nullptr, 0);
+            return;
+        }
+        T* items = allocate(m_count - 1);
+        std::memcpy(static_cast<void*>(items), m_items, index * sizeof(T));
+        std::memcpy(static_cast<void*>(items + index), m_items + index + 1,
+            (m_count - index - 1) * sizeof(T));
+        replace(items, m_count - 1);
+    }
+
+    // Replaces the content with a copy of count items.
+    void assign(const T* source, size_t count)
+    {
+        T* items = count ? allocate(count) : nullptr;
+        if (count)
+            std::memcpy(static_cast<void*>(items), source, count * sizeof(T));
+        replace(items, count);
+    }
+
+private:
+    static T* allocate(size_t count) { return allocateCollectedItems<T>(count); }
+    void replace(T* items, size_t count)
+    {
+        if (m_items)
+            GC_FREE(m_items);
+        m_items = items;
+        m_count = count;
+    }
+
+    T* m_items = nullptr;
+    size_t m_count = 0;
 };
 
 } // namespace Quendril

@@ -1,42 +1,130 @@
 #include "core/dom/Document.h"
 
+#include "core/dom/Attr.h"
+#include "core/dom/CollectionCore.h"
+#include "core/dom/Comment.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/DOMImplementation.h"
+#include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLCollection.h"
 #include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLElementFactory.h"
+#include "core/dom/Namespaces.h"
+#include "core/dom/ProcessingInstruction.h"
+#include "core/dom/Text.h"
+#include "core/dom/UserAgentStyleSheet.h"
+#include "core/dom/svg/SVGElement.h"
 #include "core/modules/profiling/CurrentTime.h"
 #include "core/page/BrowsingContext.h"
+#include "core/style/CSSStyleSheet.h"
 #include "core/page/Window.h"
 #include "core/util/AtomicString.h"
+#include "core/util/Logging.h"
 #include "core/util/String.h"
 #include "platform/loader/ResourceLoader.h"
 #include "platform/loader/ResourceURL.h"
 
 namespace Quendril {
 
-// Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8.
-constexpr uint32_t initialDocumentFlags = (2u << 5) | (1u << Document::visibilityStateShift);
+namespace {
+
+// Compatibility mode 2 (no quirks) in bits 5-6, visible in bits 7-8 and bit
+// 13, which nothing reads.
+constexpr uint32_t initialDocumentFlags = 0x20C0;
+
+String* xmlNamespaceURI()
+{
+    return AtomicString::createAtomicString("http://www.w3.org/XML/1998/namespace");
+}
+
+[[noreturn]] void throwFrom(const Node* context, uint16_t code, const char* message = nullptr)
+{
+    throw new DOMException(context ? context->executionContext() : nullptr, code, message);
+}
+
+// The filter's two counters of a name.
+void filterSlots(String* name, size_t& first, size_t& second)
+{
+    uint32_t hash = static_cast<uint32_t>(name->hash());
+    first = hash & 0xfff;
+    second = (hash >> 16) & 0xfff;
+}
+
+void countIn(uint8_t& counter)
+{
+    if (counter != 255)
+        ++counter;
+}
+
+bool containsBaseElement(Node* root)
+{
+    for (Node* node = root; node; node = node->traverseNext(root)) {
+        if (node->isHTMLBaseElement())
+            return true;
+    }
+    return false;
+}
+
+void countOut(uint8_t& counter)
+{
+    if (counter != 255)
+        --counter;
+}
+
+} // namespace
 
 Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* instance)
+    : Document(window, url, instance, String::fromASCII("UTF-8"), false)
+{
+    loadBuiltinPolyfill();
+}
+
+Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* instance,
+    String* characterSet, bool renderedInView)
     : Node(this)
-    , m_documentFlags(initialDocumentFlags)
+    , m_documentFlags(initialDocumentFlags | (renderedInView ? uint32_t(RenderedInView) : 0u))
     , m_executionContext(nullptr)
     , m_resourceLoader(nullptr)
     , m_window(window)
     , m_url(url)
+    , m_contentType(String::fromASCII("application/xml"))
 {
-    m_executionContext
-        = new ExecutionContext(window, instance, url, String::fromASCII("UTF-8"), this, 1);
+    m_executionContext = new ExecutionContext(window, instance, url, characterSet, this, 1);
     m_resourceLoader = new ResourceLoader(this);
+    m_executionContext->setBaseURL(fallbackBaseURL());
+    // Every document parses the user-agent rules itself, before any author
+    // sheet. Fonts, the style resolver (which takes the sheet, its rules
+    // marked as of user-agent origin) and the root frame join here as their
+    // parts of the engine arrive.
+    m_userAgentStyleSheet = new CSSStyleSheet(this, userAgentStyleSheetText());
+    m_userAgentStyleSheet->parseIfNeeded();
     setFlag(Connected);
+}
+
+void Document::loadBuiltinPolyfill()
+{
+    // Documents that scripts make share the window's global, which already
+    // has the polyfill: it runs once per window, for its page document.
+    if (!m_window || m_window->builtinPolyfillLoaded())
+        return;
+    m_window->setBuiltinPolyfillLoaded();
+    m_ranBuiltinPolyfill = true;
+    // Evaluating the view's polyfill file joins here with the loading
+    // lifecycle.
 }
 
 String* Document::nodeName() const { return AtomicString::createAtomicString("#document"); }
 
 Node* Document::cloneNodeShallow() const
 {
-    return new Document(m_window, m_url, m_executionContext->scriptBindingInstance());
+    return new Document(
+        m_window, m_url, m_executionContext->scriptBindingInstance(), characterSet(), false);
 }
+
+String* Document::userAgentStyleSheetText() { return String::fromASCII(::Quendril::userAgentStyleSheet); }
 
 BrowsingContext* Document::browsingContext() const
 {
@@ -56,22 +144,412 @@ void Document::setURL(ResourceURL* url)
 
 SecurityOrigin* Document::securityOrigin() const { return m_executionContext->securityOrigin(); }
 
-Element* Document::documentElement() const { return firstElementChild(); }
-
-Element* Document::body() const
+void Document::setSecurityOrigin(SecurityOrigin* origin)
 {
-    Element* html = documentElement();
-    if (!html)
-        return nullptr;
-    for (Element* child = html->firstElementChild(); child; child = child->nextElementSibling()) {
-        if (child->isHTMLElement()
-            && (child->localName()->equals("body") || child->localName()->equals("frameset")))
-            return child;
+    m_executionContext->setSecurityOrigin(origin);
+}
+
+ResourceURL* Document::fallbackBaseURL() const
+{
+    // A frame's about: document takes its parent's base URL once browsing
+    // contexts have parents.
+    return m_url ? m_url : ResourceURL::create(String::fromASCII("about:blank"));
+}
+
+void Document::applyBaseURL()
+{
+    ResourceURL* base = m_baseElementURL ? m_baseElementURL : fallbackBaseURL();
+    if (!base->isValid())
+        base = ResourceURL::create(String::fromASCII("about:blank"));
+    m_executionContext->setBaseURL(base);
+}
+
+void Document::updateBaseURL()
+{
+    String* href = nullptr;
+    for (Node* node = firstChild(); node && !href; node = node->traverseNext(this)) {
+        if (node->isHTMLBaseElement())
+            href = static_cast<Element*>(node)->getAttribute("href");
+    }
+    ResourceURL* url = nullptr;
+    if (href) {
+        url = ResourceURL::create(ResourceURL::resolve(fallbackBaseURL()->urlString(), href));
+        // The content security policy's base-uri check joins here.
+        if (url->kind() == ResourceURL::Data) {
+            QUENDRIL_LOG_ERROR("'data:' URLs may not be used as base URLs for a document.");
+            url = nullptr;
+        }
+    }
+    if (!url) {
+        if (m_baseElementURL) {
+            m_baseElementURL = nullptr;
+            applyBaseURL();
+        }
+        return;
+    }
+    if (m_baseElementURL && m_baseElementURL->urlString()->equals(url->urlString()))
+        return;
+    m_baseElementURL = url;
+    applyBaseURL();
+}
+
+String* Document::characterSet() const { return m_executionContext->characterSet(); }
+
+// ---- Node factories ---------------------------------------------------------
+
+Element* Document::createElement(String* localName)
+{
+    if (!isValidXMLName(localName))
+        throwFrom(this, DOMException::InvalidCharacterError);
+    if (isHTMLDocument())
+        return createHTMLElement(this,
+            QualifiedName(
+                nullptr, htmlNamespaceURI(), AtomicString::createLowerCaseAtomicString(localName)));
+    String* namespaceURI
+        = m_contentType->equals("application/xhtml+xml") ? htmlNamespaceURI() : nullptr;
+    return new NamedElement(
+        this, QualifiedName(nullptr, namespaceURI, AtomicString::createAtomicString(localName)));
+}
+
+Element* Document::createElementNS(String* namespaceURI, String* qualifiedName)
+{
+    QualifiedName name = validateAndExtractQualifiedName(this, namespaceURI, qualifiedName);
+    if (name.namespaceURI() == htmlNamespaceURI())
+        return createHTMLElement(this, name);
+    if (name.namespaceURI() == svgNamespaceURI())
+        return new SVGElement(this, name.localName());
+    return new NamedElement(this, name);
+}
+
+DocumentFragment* Document::createDocumentFragment() { return new DocumentFragment(this); }
+
+Text* Document::createTextNode(String* data) { return new Text(this, data); }
+
+Comment* Document::createComment(String* data) { return new Comment(this, data); }
+
+CDATASection* Document::createCDATASection(String* data)
+{
+    if (isHTMLDocument())
+        throwFrom(this, DOMException::NotSupportedError,
+            "This operation is not supported for HTML documents.");
+    if (data->contains("]]>", 3))
+        throwFrom(this, DOMException::InvalidCharacterError,
+            "String cannot contain ']]>' since that is the end delimiter of a CData section.");
+    return new CDATASection(this, data);
+}
+
+ProcessingInstruction* Document::createProcessingInstruction(String* target, String* data)
+{
+    if (!isValidXMLName(target) || data->contains("?>", 2))
+        throwFrom(this, DOMException::InvalidCharacterError);
+    return new ProcessingInstruction(this, target, data);
+}
+
+Attr* Document::createAttribute(String* localName)
+{
+    String* name = isXMLDocument() ? AtomicString::createAtomicString(localName)
+                                   : AtomicString::createLowerCaseAtomicString(localName);
+    if (!isValidXMLName(name))
+        throwFrom(this, DOMException::InvalidCharacterError);
+    return new Attr(this, nullptr, QualifiedName(nullptr, nullptr, name), String::emptyString);
+}
+
+Attr* Document::createAttributeNS(String* namespaceURI, String* qualifiedName)
+{
+    return new Attr(this, nullptr,
+        validateAndExtractQualifiedName(this, namespaceURI, qualifiedName), String::emptyString);
+}
+
+QualifiedName Document::validateAndExtractQualifiedName(
+    const Node* context, String* namespaceURI, String* qualifiedName)
+{
+    if (namespaceURI && !namespaceURI->length())
+        namespaceURI = nullptr;
+    if (!isValidQualifiedXMLName(qualifiedName))
+        throwFrom(context, DOMException::InvalidCharacterError);
+    String* prefix = nullptr;
+    String* localName;
+    size_t colon = qualifiedName->find(':');
+    if (colon != String::notFound) {
+        prefix = AtomicString::createAtomicString(qualifiedName->substring(0, colon));
+        localName = AtomicString::createAtomicString(
+            qualifiedName->substring(colon + 1, qualifiedName->length() - colon - 1));
+        if (!prefix->length() || !localName->length() || localName->find(':') != String::notFound)
+            throwFrom(context, DOMException::InvalidCharacterError);
+    } else {
+        localName = AtomicString::createAtomicString(qualifiedName);
+    }
+    const char* wrongNamespace = "Provided namespace is wrong";
+    if (prefix && !namespaceURI)
+        throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+    if (namespaceURI)
+        namespaceURI = AtomicString::createAtomicString(namespaceURI);
+    bool isXMLNSNamespace = namespaceURI == xmlnsNamespaceURI();
+    if (prefix) {
+        if (prefix->equals("xml") && namespaceURI != xmlNamespaceURI())
+            throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+        if (prefix->equals("xmlns") != isXMLNSNamespace)
+            throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+    } else if (localName->equals("xmlns") != isXMLNSNamespace) {
+        throwFrom(context, DOMException::NamespaceError, wrongNamespace);
+    }
+    return QualifiedName(prefix, namespaceURI, localName);
+}
+
+QualifiedName Document::makeQualifiedName(String* namespaceURI, String* localName)
+{
+    return QualifiedName(nullptr,
+        namespaceURI ? AtomicString::createAtomicString(namespaceURI) : nullptr,
+        AtomicString::createAtomicString(localName));
+}
+
+namespace {
+
+// Gives a node and its descendants (and their attribute nodes) a new owner
+// document; id and name counts move with the elements.
+void moveToDocument(Node* root, Document* document)
+{
+    for (Node* node = root; node; node = node->traverseNext(root)) {
+        Document* old = node->document();
+        node->setDocument(document);
+        if (node->isElement()) {
+            auto* element = static_cast<Element*>(node);
+            element->moveNamedItemCounts(old);
+            element->setAttrNodesDocument(document);
+        }
+    }
+}
+
+} // namespace
+
+Node* Document::importNode(Node* node, bool deep)
+{
+    if (node->isDocument())
+        throwFrom(this, DOMException::NotSupportedError);
+    Node* copy = node->cloneNodeShallow();
+    moveToDocument(copy, this);
+    if (deep) {
+        for (Node* child = node->firstChild(); child; child = child->nextSibling())
+            copy->appendChild(importNode(child, true));
+    }
+    return copy;
+}
+
+Node* Document::adoptNode(Node* node)
+{
+    if (node->isDocument())
+        throwFrom(this, DOMException::NotSupportedError);
+    if (Node* parent = node->parentNode())
+        parent->removeChild(node);
+    if (node->document() != this)
+        moveToDocument(node, this);
+    return node;
+}
+
+DOMImplementation* Document::implementation()
+{
+    if (!m_implementation)
+        m_implementation = new DOMImplementation(this);
+    return m_implementation;
+}
+
+// ---- Tree queries -------------------------------------------------------------
+
+Element* Document::htmlElement() const
+{
+    for (Node* child = firstChild(); child; child = child->nextSibling()) {
+        if (child->isHTMLHtmlElement())
+            return static_cast<Element*>(child);
     }
     return nullptr;
 }
 
+Element* Document::documentElement() const
+{
+    if (isXMLDocument()) {
+        if (Element* element = firstElementChild())
+            return element;
+    }
+    return htmlElement();
+}
+
+Element* Document::firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const
+{
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+        if ((node->*brand)())
+            return static_cast<Element*>(node);
+    }
+    return nullptr;
+}
+
+Element* Document::head() const { return firstHTMLElementOf(&ScriptWrappable::isHTMLHeadElement); }
+
+Element* Document::body() const { return firstHTMLElementOf(&ScriptWrappable::isHTMLBodyElement); }
+
+Element* Document::titleElement() const
+{
+    return firstHTMLElementOf(&ScriptWrappable::isHTMLTitleElement);
+}
+
 Element* Document::activeElement() const { return m_focusedElement ? m_focusedElement : body(); }
+
+void Document::setBody(Element* element)
+{
+    if (!element || !element->isHTMLBodyElement())
+        throwFrom(this, DOMException::HierarchyRequestError,
+            "Failed to set the 'body' property on 'Document': parameter 1 ('body') must be either "
+            "a 'HTMLBodyElement' or 'HTMLFrameSetElement' element.");
+    Element* html = htmlElement();
+    // Without an html element there is nothing to hold the body.
+    if (!html)
+        throwFrom(this, DOMException::HierarchyRequestError);
+    if (Element* old = body())
+        old->parentNode()->removeChild(old);
+    html->appendChild(element);
+}
+
+String* Document::title() const
+{
+    Element* title = titleElement();
+    if (!title)
+        return String::emptyString;
+    String* text = title->textContent();
+    return text ? text->collapseWhiteSpace() : String::emptyString;
+}
+
+void Document::setTitle(String* text)
+{
+    if (!documentElement() || !isHTMLDocument())
+        return;
+    Element* headElement = head();
+    Element* title = titleElement();
+    if (title) {
+        // Without a head the title keeps its place and only its text changes.
+        if (headElement)
+            headElement->appendChild(title);
+        title->setTextContent(text);
+        return;
+    }
+    if (!headElement)
+        return;
+    title = createHTMLElement(this, "title");
+    headElement->appendChild(title);
+    title->setTextContent(text);
+}
+
+String* Document::dir() const
+{
+    Element* html = firstHTMLElementOf(&ScriptWrappable::isHTMLHtmlElement);
+    return html ? static_cast<HTMLElement*>(html)->dir() : String::emptyString;
+}
+
+void Document::setDir(String*)
+{
+    QUENDRIL_LOG_WARN(
+        "Unsupported Unsupported method %s", "void Quendril::Document::setDir(Quendril::String*)");
+}
+
+Element* Document::getElementById(String* id) const { return findElementById(this, id); }
+
+Element* Document::scrollingElement() const
+{
+    if (compatibilityMode() != QuirksMode)
+        return documentElement();
+    // The body qualifies only when it and its parent report an overflow
+    // other than visible, which the html element never does.
+    return nullptr;
+}
+
+Element* Document::mapElementForUseMap(String* useMap) const
+{
+    if (!useMap || !useMap->length())
+        return nullptr;
+    size_t hash = useMap->find('#');
+    if (hash == String::notFound)
+        return nullptr;
+    String* name = useMap->substring(hash + 1, useMap->length() - hash - 1);
+    for (Node* node = firstChild(); node; node = node->traverseNext(this)) {
+        if (!node->isHTMLMapElement())
+            continue;
+        String* mapName = static_cast<Element*>(node)->getAttribute("name");
+        if (mapName && mapName->length() && mapName->equals(name))
+            return static_cast<Element*>(node);
+    }
+    return nullptr;
+}
+
+HTMLCollection* Document::collectionOfTag(const char* localName)
+{
+    return getElementsByTagName(AtomicString::createAtomicString(localName));
+}
+
+HTMLCollection* Document::images() { return collectionOfTag("img"); }
+HTMLCollection* Document::links() { return collectionOfTag("link"); }
+HTMLCollection* Document::forms() { return collectionOfTag("form"); }
+HTMLCollection* Document::scripts() { return collectionOfTag("script"); }
+HTMLCollection* Document::anchors() { return collectionOfTag("a"); }
+
+// ---- Named items ----------------------------------------------------------------
+
+void Document::updateNamedItemFilter(String* name, bool added, bool removed)
+{
+    size_t first, second;
+    filterSlots(name, first, second);
+    if (added) {
+        countIn(m_namedItemFilter[first]);
+        countIn(m_namedItemFilter[second]);
+    }
+    if (removed) {
+        countOut(m_namedItemFilter[first]);
+        countOut(m_namedItemFilter[second]);
+    }
+    for (const NamedItem& item : m_namedItems)
+        item.collection->invalidate();
+}
+
+bool Document::namedItemFilterMayContain(String* name) const
+{
+    size_t first, second;
+    filterSlots(name, first, second);
+    return m_namedItemFilter[first] && m_namedItemFilter[second];
+}
+
+HTMLCollection* Document::namedItemCollection(String* name)
+{
+    if (!namedItemFilterMayContain(name))
+        return nullptr;
+    for (const NamedItem& item : m_namedItems) {
+        if (item.name->equals(name))
+            return item.collection;
+    }
+    auto* key = new CollectionNameKey;
+    key->first = nullptr;
+    key->second = String::emptyString;
+    key->third = AtomicString::createAtomicString(name);
+    auto* collection = new HTMLCollection(this, CollectionKind::Name, key, true);
+    m_namedItems.append(NamedItem { key->third, collection });
+    return collection;
+}
+
+ScriptWrappable* Document::namedItem(String* name)
+{
+    HTMLCollection* collection = namedItemCollection(name);
+    if (!collection)
+        return nullptr;
+    unsigned length = collection->length();
+    if (length == 1)
+        return collection->item(0);
+    return length > 1 ? collection : nullptr;
+}
+
+void Document::endClick(Element* element)
+{
+    long index = m_clickInProgress.find(element);
+    if (index >= 0)
+        m_clickInProgress.removeAt(static_cast<size_t>(index));
+}
+
+// ---- Hooks ---------------------------------------------------------------------
 
 void Document::markRootFrameForLayout()
 {
@@ -85,16 +563,29 @@ void Document::markRootFrameForRepaint()
         context->markDirty(BrowsingContext::PaintingDirty);
 }
 
-void Document::childInserted(Node* parent, Node* child)
+void Document::childrenChanged()
 {
     ++m_domTreeVersion;
+    invalidateFocusOrder();
+    invalidateModalDialogs();
+}
+
+void Document::childInserted(Node* parent, Node* child)
+{
     Node::childInserted(parent, child);
+    if (containsBaseElement(child))
+        updateBaseURL();
+    // Custom element upgrades of inserted unknown elements join here with
+    // the registry.
+    childrenChanged();
 }
 
 void Document::childRemoved(Node* parent, Node* child)
 {
-    ++m_domTreeVersion;
     Node::childRemoved(parent, child);
+    if (containsBaseElement(child))
+        updateBaseURL();
+    childrenChanged();
 }
 
 void Document::startLoading(ResourceURL*) { m_loadStarted = currentTimeInMilliseconds(); }
@@ -110,11 +601,34 @@ void Document::setReadyState(ReadyState state)
 HTMLDocument::HTMLDocument(Window* window, ResourceURL* url, ScriptBindingInstance* instance)
     : Document(window, url, instance)
 {
+    setContentType(String::fromASCII("text/html"));
+}
+
+HTMLDocument::HTMLDocument(
+    Window* window, ResourceURL* url, ScriptBindingInstance* instance, String* characterSet)
+    : Document(window, url, instance, characterSet, false)
+{
+    setContentType(String::fromASCII("text/html"));
 }
 
 Node* HTMLDocument::cloneNodeShallow() const
 {
-    return new HTMLDocument(window(), url(), executionContext()->scriptBindingInstance());
+    return new HTMLDocument(
+        window(), url(), executionContext()->scriptBindingInstance(), characterSet());
+}
+
+XMLDocument::XMLDocument(
+    Window* window, ResourceURL* url, ScriptBindingInstance* instance, String* characterSet)
+    : Document(window, url, instance, characterSet, false)
+{
+}
+
+Node* XMLDocument::cloneNodeShallow() const
+{
+    auto* copy = new XMLDocument(
+        window(), url(), executionContext()->scriptBindingInstance(), characterSet());
+    copy->setContentType(contentType());
+    return copy;
 }
 
 } // namespace Quendril

@@ -1,18 +1,31 @@
 // A document: the root of a node tree, with its flag word, its execution
 // context and resource loader (made by the constructor), its window and the
-// load bookkeeping the loader reads. Style and the document services join
-// it as the engine grows.
+// load bookkeeping the loader reads; the factory of every node a script
+// creates, with the document-level tree queries and the counting filter of
+// id and name values behind named-property access. Style and the remaining
+// document services join it as the engine grows.
 #pragma once
 
+#include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
+#include "core/dom/QualifiedName.h"
 
 #include <cstdint>
 
 namespace Quendril {
 
+class Attr;
 class BrowsingContext;
+class CSSStyleSheet;
+class CDATASection;
+class Comment;
+class DOMImplementation;
+class DocumentFragment;
 class ExecutionContext;
+class HTMLCollection;
+class ProcessingInstruction;
 class ResourceLoader;
+class Text;
 class ResourceURL;
 class ScriptBindingInstance;
 class SecurityOrigin;
@@ -28,17 +41,31 @@ public:
         DesignMode = 1u << 4,
         // Set once, when the load event has been scheduled.
         Loaded = 1u << 9,
+        FocusOrderValid = 1u << 17,
+        ModalDialogsValid = 1u << 18,
     };
     enum ReadyState : int32_t {
         ReadyStateLoading = 0,
         ReadyStateInteractive = 1,
         ReadyStateComplete = 2,
     };
+    enum CompatibilityMode : uint32_t {
+        QuirksMode = 0,
+        LimitedQuirksMode = 1,
+        NoQuirksMode = 2,
+    };
+    static constexpr unsigned compatibilityModeShift = 5;
     static constexpr unsigned visibilityStateShift = 7;
+    static constexpr size_t namedItemFilterSize = 4096;
 
-    // instance: the window's binding instance (null until the bindings make
-    // one); the document is its own owner document and is connected.
+    // The window's page document. instance: the window's binding instance
+    // (null until the bindings make one); the document is its own owner
+    // document and is connected.
     Document(Window*, ResourceURL*, ScriptBindingInstance* = nullptr);
+    // A document that scripts or clones make: never the window's page
+    // document, so it does not run the window's built-in polyfill.
+    Document(
+        Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet, bool renderedInView);
 
     QUENDRIL_WRAPPER_OF(Document)
     NodeType nodeType() const override { return DocumentNode; }
@@ -54,6 +81,35 @@ public:
     void setURL(ResourceURL*);
 
     SecurityOrigin* securityOrigin() const;
+    void setSecurityOrigin(SecurityOrigin*);
+    // The base URL without a base element: the document URL.
+    ResourceURL* fallbackBaseURL() const;
+    // The execution context's base URL from the base element's URL, else the
+    // fallback ("about:blank" when that is not valid).
+    void applyBaseURL();
+    // Takes the href of the first base element that has one (data: URLs are
+    // refused); run when base elements come and go.
+    void updateBaseURL();
+    ResourceURL* baseElementURL() const { return m_baseElementURL; }
+    String* characterSet() const;
+    // "application/xml" at construction, "text/html" for HTML documents.
+    String* contentType() const { return m_contentType; }
+    void setContentType(String* type) { m_contentType = type; }
+    CompatibilityMode compatibilityMode() const
+    {
+        return static_cast<CompatibilityMode>((m_documentFlags >> compatibilityModeShift) & 3);
+    }
+    void setCompatibilityMode(CompatibilityMode mode)
+    {
+        m_documentFlags = (m_documentFlags & ~(3u << compatibilityModeShift))
+            | (static_cast<uint32_t>(mode) << compatibilityModeShift);
+    }
+    // The user-agent style sheet's text (one line of rules), parsed for
+    // every document once style sheets are built.
+    static String* userAgentStyleSheetText();
+    // This document's parse of that text (rules the parser rejects are
+    // dropped); the style resolver takes it as its first sheet.
+    CSSStyleSheet* userAgentStyleSheet() const { return m_userAgentStyleSheet; }
 
     uint32_t documentFlags() const { return m_documentFlags; }
     bool isRenderedInView() const { return m_documentFlags & RenderedInView; }
@@ -63,8 +119,75 @@ public:
             = rendered ? (m_documentFlags | RenderedInView) : (m_documentFlags & ~RenderedInView);
     }
 
+    // ---- Node factories -------------------------------------------------------
+    Element* createElement(String* localName);
+    Element* createElementNS(String* namespaceURI, String* qualifiedName);
+    DocumentFragment* createDocumentFragment();
+    Text* createTextNode(String* data);
+    Comment* createComment(String* data);
+    CDATASection* createCDATASection(String* data);
+    ProcessingInstruction* createProcessingInstruction(String* target, String* data);
+    Attr* createAttribute(String* localName);
+    Attr* createAttributeNS(String* namespaceURI, String* qualifiedName);
+    Node* importNode(Node*, bool deep);
+    Node* adoptNode(Node*);
+    // Checks a namespace and qualified name pair, throwing
+    // InvalidCharacterError (5) or NamespaceError (14) for the node's
+    // execution context.
+    static QualifiedName validateAndExtractQualifiedName(
+        const Node* context, String* namespaceURI, String* qualifiedName);
+    static QualifiedName makeQualifiedName(String* namespaceURI, String* localName);
+    DOMImplementation* implementation();
+
+    // ---- Tree queries -----------------------------------------------------------
+    // The first child that is an html element.
+    Element* htmlElement() const;
+    // XML documents: the first element child; others: the html element.
     Element* documentElement() const;
+    // The first head, body or title element in tree order.
+    Element* head() const;
     Element* body() const;
+    Element* titleElement() const;
+    // HierarchyRequestError (3) unless element is a body element, and when
+    // there is no html element to hold it.
+    void setBody(Element*);
+    String* title() const;
+    void setTitle(String*);
+    String* dir() const;
+    void setDir(String*);
+    Element* getElementById(String* id) const;
+    // No quirks: the document element. Quirks: a body with a frame whose
+    // parent and itself both clip overflow (never, until frames carry
+    // computed overflow).
+    Element* scrollingElement() const;
+    // The first map element whose name is the text after '#' of useMap.
+    Element* mapElementForUseMap(String* useMap) const;
+    HTMLCollection* images();
+    HTMLCollection* links();
+    HTMLCollection* forms();
+    HTMLCollection* scripts();
+    HTMLCollection* anchors();
+
+    // ---- Named items ---------------------------------------------------------------
+    // Counts a name in (added) or out (removed) of the filter, and makes
+    // every cached named-item collection recompute.
+    void updateNamedItemFilter(String* name, bool added, bool removed);
+    // False when no element can carry the name.
+    bool namedItemFilterMayContain(String* name) const;
+    // Elements named so (the document's named properties), or null when the
+    // filter rules the name out.
+    HTMLCollection* namedItemCollection(String* name);
+    // The one element of that name, the collection of several, or null.
+    ScriptWrappable* namedItem(String* name);
+
+    // ---- Focus order, modal dialogs and clicks ----------------------------------
+    void invalidateFocusOrder() { m_documentFlags &= ~FocusOrderValid; }
+    void invalidateModalDialogs() { m_documentFlags &= ~ModalDialogsValid; }
+    bool isClickInProgress(Element* element) const { return m_clickInProgress.find(element) >= 0; }
+    void beginClick(Element* element) { m_clickInProgress.append(element); }
+    void endClick(Element*);
+    // Whether this document ran the built-in polyfill of its window.
+    bool ranBuiltinPolyfill() const { return m_ranBuiltinPolyfill; }
     // The focused element, else the body.
     Element* activeElement() const;
     void setFocusedElement(Element* element) { m_focusedElement = element; }
@@ -76,6 +199,9 @@ public:
     uint64_t domTreeVersion() const { return m_domTreeVersion; }
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;
+    // The tail of both child hooks: a new tree version, and the cached focus
+    // order and modal dialogs dropped.
+    void childrenChanged();
 
     ResourceLoader* resourceLoader() const { return m_resourceLoader; }
     ReadyState readyState() const { return m_readyState; }
@@ -99,22 +225,50 @@ public:
     void runUnload() { }
 
 private:
+    struct NamedItem {
+        String* name;
+        HTMLCollection* collection;
+    };
+
+    // The window's built-in polyfill, run once per window for its page
+    // document.
+    void loadBuiltinPolyfill();
+    HTMLCollection* collectionOfTag(const char* localName);
+    Element* firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const;
+
     uint32_t m_documentFlags;
     ExecutionContext* m_executionContext;
     ResourceLoader* m_resourceLoader;
     Window* m_window;
     ResourceURL* m_url;
+    ResourceURL* m_baseElementURL { nullptr };
+    String* m_contentType;
     Element* m_focusedElement { nullptr };
     uint64_t m_domTreeVersion { 0 };
     uint64_t m_loadStarted { 0 };
     ReadyState m_readyState { ReadyStateLoading };
+    CSSStyleSheet* m_userAgentStyleSheet { nullptr };
+    DOMImplementation* m_implementation { nullptr };
+    CollectedArray<NamedItem> m_namedItems;
+    CollectedArray<Element*> m_clickInProgress;
+    bool m_ranBuiltinPolyfill { false };
+    uint8_t m_namedItemFilter[namedItemFilterSize] {};
 };
 
 class HTMLDocument final : public Document {
 public:
     HTMLDocument(Window*, ResourceURL*, ScriptBindingInstance* = nullptr);
+    HTMLDocument(Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet);
 
     QUENDRIL_WRAPPER_OF(HTMLDocument)
+    Node* cloneNodeShallow() const override;
+};
+
+class XMLDocument final : public Document {
+public:
+    XMLDocument(Window*, ResourceURL*, ScriptBindingInstance*, String* characterSet);
+
+    QUENDRIL_WRAPPER_OF(XMLDocument)
     Node* cloneNodeShallow() const override;
 };
 

@@ -1,5 +1,6 @@
 #include "core/dom/DocumentFragment.h"
 
+#include "core/dom/Element.h"
 #include "core/util/AtomicString.h"
 
 namespace Quendril {
@@ -15,5 +16,7 @@ String* DocumentFragment::nodeName() const
 }
 
 Node* DocumentFragment::cloneNodeShallow() const { return new DocumentFragment(document()); }
+
+Element* DocumentFragment::getElementById(String* id) const { return findElementById(this, id); }
 
 } // namespace Quendril

@@ -14,6 +14,8 @@ public:
     NodeType nodeType() const override { return DocumentFragmentNode; }
     String* nodeName() const override;
     Node* cloneNodeShallow() const override;
+    // The first descendant element with the id; null for the empty id.
+    Element* getElementById(String* id) const;
 };
 
 } // namespace Quendril

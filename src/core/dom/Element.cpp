@@ -1,11 +1,18 @@
 #include "core/dom/Element.h"
 
 #include "core/dom/Attr.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/DOMStringMap.h"
+#include "core/dom/DOMTokenList.h"
 #include "core/dom/Document.h"
 #include "core/dom/EventListener.h"
+#include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/NamedNodeMap.h"
+#include "core/dom/Namespaces.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
 #include "core/util/String.h"
 
@@ -13,23 +20,41 @@ namespace Quendril {
 
 namespace {
 
-bool isHTMLSpace(char32_t c)
+// A name without prefix or namespace whose local name is the text.
+bool isPlainName(const QualifiedName& name, const char* localName)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    return !name.prefix() && !name.namespaceURI() && name.localName()->equals(localName);
 }
 
-bool nameMatches(const QualifiedName& name, String* qualifiedName)
+QualifiedName plainName(const char* localName)
 {
-    if (!name.prefix())
-        return name.localName()->equals(qualifiedName);
-    return name.toString()->equals(qualifiedName);
+    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
 }
 
-bool sameNamespace(String* a, String* b)
+bool equalsIgnoringASCIICase(const String* a, const String* b)
 {
-    if (!a || !b)
-        return a == b || (a ? a : b)->length() == 0;
-    return a == b || a->equals(b);
+    if (a->length() != b->length())
+        return false;
+    for (size_t i = 0; i < a->length(); ++i) {
+        char32_t x = a->charAt(i);
+        char32_t y = b->charAt(i);
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool isASCII(const String* string)
+{
+    for (size_t i = 0; i < string->length(); ++i) {
+        if (string->charAt(i) > 0x7f)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -37,10 +62,26 @@ bool sameNamespace(String* a, String* b)
 Element::Element(Document* document, const QualifiedName& name)
     : Node(document)
     , m_tagName(name)
+    , m_id(String::emptyString)
 {
 }
 
-String* Element::nodeName() const { return m_tagName.toString(); }
+NamedElement::NamedElement(Document* document, const QualifiedName& name)
+    : Element(document, name)
+{
+}
+
+bool Element::isHTMLElementInHTMLDocument() const
+{
+    return m_tagName.namespaceURI() == htmlNamespaceURI() && document()
+        && document()->isHTMLDocument();
+}
+
+String* Element::tagName() const
+{
+    String* name = m_tagName.toString();
+    return isHTMLElementInHTMLDocument() ? name->toUpperCaseASCII() : name;
+}
 
 Node* Element::firstChildForFrameTree() const
 {
@@ -64,142 +105,474 @@ NamedNodeMap* Element::attributes()
     return rare->attributeMap;
 }
 
-long Element::findAttribute(String* qualifiedName) const
+Node* Element::cloneNodeShallow() const
 {
-    for (size_t i = 0; i < m_attributes.size(); ++i) {
-        if (nameMatches(m_attributes[i].name, qualifiedName))
-            return static_cast<long>(i);
-    }
-    return -1;
-}
-
-long Element::findAttributeNS(String* namespaceURI, String* localName) const
-{
+    Element* copy;
+    if (isHTMLElement())
+        copy = createHTMLElement(document(), m_tagName);
+    else if (isSVGElement())
+        copy = new SVGElement(document(), m_tagName.localName());
+    else
+        copy = new NamedElement(document(), m_tagName);
+    // Each attribute is matched by its exact name: a text query for
+    // xlink:href would also find a plain href copied before it and overwrite
+    // its value.
     for (size_t i = 0; i < m_attributes.size(); ++i) {
         const QualifiedName& name = m_attributes[i].name;
-        if (sameNamespace(name.namespaceURI(), namespaceURI) && name.localName()->equals(localName))
+        copy->setAttribute(QualifiedNameQuery(name, QualifiedNameQuery::MatchAllParts), name,
+            m_attributes[i].currentValue());
+    }
+    return copy;
+}
+
+// ---- Queries ---------------------------------------------------------------
+
+QualifiedNameQuery Element::queryForName(String* name) const
+{
+    String* localName = isHTMLElementInHTMLDocument()
+        ? AtomicString::createLowerCaseAtomicString(name)
+        : AtomicString::createAtomicString(name);
+    return QualifiedNameQuery(
+        QualifiedName(nullptr, nullptr, localName), QualifiedNameQuery::MatchQualifiedNameText);
+}
+
+QualifiedNameQuery Element::queryForNamespace(String* namespaceURI, String* localName)
+{
+    String* namespaceAtom = namespaceURI && namespaceURI->length()
+        ? AtomicString::createAtomicString(namespaceURI)
+        : nullptr;
+    return QualifiedNameQuery(
+        QualifiedName(nullptr, namespaceAtom, AtomicString::createAtomicString(localName)),
+        QualifiedNameQuery::MatchNamespaceAndLocalName);
+}
+
+long Element::findAttributeIndex(const QualifiedNameQuery& query) const
+{
+    for (size_t i = 0; i < m_attributes.size(); ++i) {
+        if (query.matches(m_attributes[i].name))
             return static_cast<long>(i);
     }
     return -1;
 }
 
-String* Element::getAttribute(String* qualifiedName) const
+// A text query for a name: a prefixed name is looked for by its whole text,
+// so that it never finds a plain attribute of the same local name.
+QualifiedNameQuery Element::queryForQualifiedName(const QualifiedName& name)
 {
-    long index = findAttribute(qualifiedName);
-    return index >= 0 ? m_attributes[static_cast<size_t>(index)].value : nullptr;
+    if (!name.prefix())
+        return QualifiedNameQuery(name, QualifiedNameQuery::MatchQualifiedNameText);
+    return QualifiedNameQuery(
+        QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(name.toString())),
+        QualifiedNameQuery::MatchQualifiedNameText);
 }
 
-String* Element::getAttribute(const char* qualifiedName) const
+long Element::findAttributeIndex(const QualifiedName& name) const
 {
-    return getAttribute(String::fromASCII(qualifiedName));
+    return findAttributeIndex(queryForQualifiedName(name));
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+String* Element::getAttribute(const QualifiedName& name) const
+{
+    long index = findAttributeIndex(name);
+    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+}
+
+String* Element::getAttribute(const QualifiedNameQuery& query) const
+{
+    long index = findAttributeIndex(query);
+    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+}
+
+String* Element::getAttribute(String* name) const
+{
+    long index = findAttributeIndex(queryForName(name));
+    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+}
+
+String* Element::getAttribute(const char* localName) const
+{
+    for (const ElementAttribute& attribute : m_attributes) {
+        if (isPlainName(attribute.name, localName))
+            return attribute.currentValue();
+    }
+    return nullptr;
 }
 
 String* Element::getAttributeNS(String* namespaceURI, String* localName) const
 {
-    long index = findAttributeNS(namespaceURI, localName);
-    return index >= 0 ? m_attributes[static_cast<size_t>(index)].value : nullptr;
+    long index = findAttributeIndex(queryForNamespace(namespaceURI, localName));
+    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+}
+
+String* Element::getAttributeOrEmptyString(const QualifiedName& name) const
+{
+    String* value = getAttribute(name);
+    return value ? value : String::emptyString;
+}
+
+bool Element::hasAttribute(String* name) const
+{
+    return findAttributeIndex(queryForName(name)) >= 0;
+}
+
+bool Element::hasAttributeNS(String* namespaceURI, String* localName) const
+{
+    return findAttributeIndex(queryForNamespace(namespaceURI, localName)) >= 0;
+}
+
+void Element::getAttributeNames(CollectedArray<String*>& out) const
+{
+    for (const ElementAttribute& attribute : m_attributes)
+        out.append(attribute.name.toString());
+}
+
+// ---- Changing --------------------------------------------------------------
+
+void Element::appendAttribute(const QualifiedName& name, String* value)
+{
+    m_attributes.append({ name, value, nullptr });
+}
+
+void Element::setAttribute(
+    const QualifiedNameQuery& query, const QualifiedName& name, String* value)
+{
+    value = value ? value : String::emptyString;
+    long index = findAttributeIndex(query);
+    String* oldValue = nullptr;
+    bool added = index < 0;
+    if (added) {
+        appendAttribute(name, value);
+    } else {
+        ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
+        oldValue = entry.currentValue();
+        entry.value = value;
+    }
+    notifyAttributeChanged(name, oldValue, value, added, false);
 }
 
 void Element::setAttribute(const QualifiedName& name, String* value)
 {
-    value = value ? value : String::emptyString;
-    long index = findAttributeNS(name.namespaceURI(), name.localName());
-    if (index >= 0) {
-        m_attributes[static_cast<size_t>(index)].value = value;
-    } else {
-        m_attributes.append({ name, value });
-        m_attrNodes.append(nullptr);
-    }
-    if (name.localName()->equals("class")) {
-        for (Node* node = this; node; node = node->parentNode()) {
-            if (RareNodeMembers* rare = node->rareMembers())
-                rare->invalidateClassNameCollections();
-        }
-    }
-    setNeedsStyleRecalc(0);
+    setAttribute(queryForQualifiedName(name), name, value);
+}
+
+void Element::setAttribute(String* name, String* value)
+{
+    if (!isValidXMLName(name))
+        throw new DOMException(executionContext(), DOMException::InvalidCharacterError);
+    QualifiedNameQuery query = queryForName(name);
+    setAttribute(query, query.name(), value);
 }
 
 void Element::setAttribute(const char* localName, String* value)
 {
+    setAttribute(plainName(localName), value);
+}
+
+void Element::setAttributeNS(String* namespaceURI, String* qualifiedName, String* value)
+{
+    QualifiedName name
+        = Document::validateAndExtractQualifiedName(this, namespaceURI, qualifiedName);
     setAttribute(
-        QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName)), value);
+        QualifiedNameQuery(name, QualifiedNameQuery::MatchNamespaceAndLocalName), name, value);
+}
+
+void Element::setAttributeValueProvider(size_t index, AttributeValueProvider* provider)
+{
+    m_attributes[index].provider = provider;
 }
 
 void Element::removeAttributeAt(size_t index)
 {
-    if (Attr* node = m_attrNodes[index])
-        node->detach(m_attributes[index].value);
+    QualifiedName name = m_attributes[index].name;
+    String* oldValue = m_attributes[index].currentValue();
     m_attributes.removeAt(index);
-    m_attrNodes.removeAt(index);
-    setNeedsStyleRecalc(0);
+    detachAttrNode(name, oldValue);
+    notifyAttributeChanged(name, oldValue, String::emptyString, false, true);
+}
+
+void Element::removeAttribute(const QualifiedName& name)
+{
+    long index = findAttributeIndex(name);
+    if (index >= 0)
+        removeAttributeAt(static_cast<size_t>(index));
+}
+
+void Element::removeAttribute(String* name)
+{
+    long index = findAttributeIndex(queryForName(name));
+    if (index >= 0)
+        removeAttributeAt(static_cast<size_t>(index));
+}
+
+void Element::removeAttributeNS(String* namespaceURI, String* localName)
+{
+    long index = findAttributeIndex(queryForNamespace(namespaceURI, localName));
+    if (index >= 0)
+        removeAttributeAt(static_cast<size_t>(index));
+}
+
+bool Element::toggleAttribute(String* name, int force)
+{
+    if (!isValidXMLName(name))
+        throw new DOMException(executionContext(), DOMException::InvalidCharacterError);
+    QualifiedNameQuery query = queryForName(name);
+    long index = findAttributeIndex(query);
+    if (index < 0) {
+        if (force == 1)
+            return false;
+        appendAttribute(query.name(), String::emptyString);
+        notifyAttributeChanged(query.name(), nullptr, String::emptyString, true, false);
+        return true;
+    }
+    if (force == 2)
+        return true;
+    removeAttributeAt(static_cast<size_t>(index));
+    return false;
+}
+
+void Element::notifyAttributeChanged(
+    QualifiedName name, String* oldValue, String* newValue, bool added, bool removed)
+{
+    // Mutation records join here with the observers.
+    attributeChanged(name, oldValue, newValue, added, removed);
+}
+
+// ---- Attr nodes ------------------------------------------------------------
+
+long Element::findAttrNode(const QualifiedName& name) const
+{
+    auto* rare = static_cast<RareElementMembers*>(rareMembers());
+    if (!rare)
+        return -1;
+    for (size_t i = 0; i < rare->attrNodes.size(); ++i) {
+        if (rare->attrNodes[i]->qualifiedName() == name)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+void Element::detachAttrNode(const QualifiedName& name, String* lastValue)
+{
+    long index = findAttrNode(name);
+    if (index < 0)
+        return;
+    auto* rare = static_cast<RareElementMembers*>(rareMembers());
+    rare->attrNodes[static_cast<size_t>(index)]->detach(lastValue);
+    rare->attrNodes.removeAt(static_cast<size_t>(index));
 }
 
 Attr* Element::attrNodeAt(size_t index)
 {
-    if (!m_attrNodes[index])
-        m_attrNodes[index]
-            = new Attr(document(), this, m_attributes[index].name, m_attributes[index].value);
-    return m_attrNodes[index];
+    const QualifiedName& name = m_attributes[index].name;
+    auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
+    long existing = findAttrNode(name);
+    if (existing >= 0)
+        return rare->attrNodes[static_cast<size_t>(existing)];
+    Attr* attr = new Attr(document(), this, name, String::emptyString);
+    rare->attrNodes.append(attr);
+    return attr;
 }
 
-Attr* Element::getAttributeNode(String* qualifiedName)
+Attr* Element::getAttributeNode(String* name)
 {
-    long index = findAttribute(qualifiedName);
+    long index = findAttributeIndex(queryForName(name));
     return index >= 0 ? attrNodeAt(static_cast<size_t>(index)) : nullptr;
 }
 
 Attr* Element::getAttributeNodeNS(String* namespaceURI, String* localName)
 {
-    long index = findAttributeNS(namespaceURI, localName);
+    long index = findAttributeIndex(queryForNamespace(namespaceURI, localName));
     return index >= 0 ? attrNodeAt(static_cast<size_t>(index)) : nullptr;
 }
 
-void Element::removeAttributeNode(Attr* attr)
+Attr* Element::setAttributeNode(Attr* attr)
 {
-    long index = m_attrNodes.find(attr);
-    if (index >= 0)
-        removeAttributeAt(static_cast<size_t>(index));
+    auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
+    const QualifiedName name = attr->qualifiedName();
+    long attached = findAttrNode(name);
+    if (attached >= 0 && rare->attrNodes[static_cast<size_t>(attached)] == attr)
+        return attr;
+    if (attr->ownerElement())
+        throw new DOMException(executionContext(), DOMException::InUseAttributeError,
+            "The node provided is an attribute node that is already an attribute of another "
+            "Element; attribute nodes must be explicitly cloned.");
+    long index = findAttributeIndex(QualifiedNameQuery(name, QualifiedNameQuery::MatchAllParts));
+    String* newValue = attr->ownValue();
+    String* oldValue;
+    Attr* result = nullptr;
+    bool added = index < 0;
+    if (added) {
+        appendAttribute(name, newValue);
+        rare->attrNodes.append(attr);
+        oldValue = String::emptyString;
+    } else {
+        ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
+        oldValue = entry.currentValue();
+        if (attached >= 0) {
+            result = rare->attrNodes[static_cast<size_t>(attached)];
+            result->detach(oldValue);
+            rare->attrNodes[static_cast<size_t>(attached)] = attr;
+        } else {
+            result = new Attr(document(), nullptr, entry.name, oldValue);
+            rare->attrNodes.append(attr);
+        }
+        entry.value = newValue;
+    }
+    notifyAttributeChanged(name, oldValue, newValue, added, false);
+    attr->attach(this);
+    return result;
 }
 
-void Element::copyAttributesFrom(const Element& other)
+Attr* Element::removeAttributeNode(Attr* attr)
 {
-    for (const ElementAttribute& attribute : other.m_attributes) {
-        m_attributes.append(attribute);
-        m_attrNodes.append(nullptr);
+    if (!attr || attr->ownerElement() != this)
+        throw new DOMException(executionContext(), DOMException::NotFoundError,
+            "The node provided is owned by another element.");
+    long index = findAttributeIndex(
+        QualifiedNameQuery(attr->qualifiedName(), QualifiedNameQuery::MatchAllParts));
+    if (index >= 0)
+        removeAttributeAt(static_cast<size_t>(index));
+    return attr;
+}
+
+// ---- Bookkeeping -----------------------------------------------------------
+
+void Element::attributeChanged(
+    const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
+{
+    if (isPlainName(name, "id")) {
+        String* newId = removed ? String::emptyString : AtomicString::createAtomicString(newValue);
+        if (newId == m_id)
+            return;
+        m_id = newId;
+        updateNamedItem(oldValue, newValue, added, removed);
+        setNeedsStyleRecalc(1);
+    } else if (isPlainName(name, "class")) {
+        updateClassNames(removed ? String::emptyString : newValue);
+    } else if (isPlainName(name, "name")) {
+        updateNamedItem(oldValue, newValue, added, removed);
+    } else if (isPlainName(name, "tabindex")) {
+        int32_t value;
+        if (!removed && newValue->parseInteger(value)) {
+            m_tabIndex = value;
+            setFlag(HasTabIndex);
+        } else {
+            clearFlag(HasTabIndex);
+        }
+        if (Document* owner = document()) {
+            owner->invalidateFocusOrder();
+            owner->invalidateModalDialogs();
+        }
+    }
+    // Attribute selectors of the tree scope's style rules join here with the
+    // style resolver (a recalculation at level 4 for names they test).
+}
+
+void Element::updateNamedItem(String* oldValue, String* newValue, bool added, bool removed)
+{
+    Document* owner = document();
+    if (!owner)
+        return;
+    if (!added && oldValue && oldValue->length())
+        owner->updateNamedItemFilter(oldValue, false, true);
+    if (!removed && newValue && newValue->length())
+        owner->updateNamedItemFilter(newValue, true, false);
+}
+
+void Element::updateClassNames(String* value)
+{
+    DOMTokenList::TokenVector tokens;
+    DOMTokenList::parseOrderedSet(value, tokens);
+    bool same = tokens.size() == m_classNames.size();
+    CollectedArray<String*> names;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        String* atom = AtomicString::createAtomicString(tokens[i].toString());
+        names.append(atom);
+        same = same && m_classNames[i] == atom;
+    }
+    if (same)
+        return;
+    m_classNames.assign(names.data(), names.size());
+    for (Node* node = parentNode(); node; node = node->parentNode()) {
+        if (RareNodeMembers* rare = node->rareMembers())
+            rare->invalidateClassNameCollections();
+    }
+    setNeedsStyleRecalc(2);
+}
+
+void Element::moveNamedItemCounts(Document* from)
+{
+    Document* to = document();
+    if (!from || from == to)
+        return;
+    String* name = getAttribute("name");
+    if (m_id->length()) {
+        from->updateNamedItemFilter(m_id, false, true);
+        to->updateNamedItemFilter(m_id, true, false);
+    }
+    if (name && name->length()) {
+        from->updateNamedItemFilter(name, false, true);
+        to->updateNamedItemFilter(name, true, false);
     }
 }
 
+void Element::setAttrNodesDocument(Document* document)
+{
+    if (auto* rare = static_cast<RareElementMembers*>(rareMembers())) {
+        for (Attr* attr : rare->attrNodes)
+            attr->setDocument(document);
+    }
+}
+
+Element* findElementById(const Node* root, String* id)
+{
+    if (!id || !id->length())
+        return nullptr;
+    String* atom = AtomicString::createAtomicString(id);
+    for (Node* node = root->firstChild(); node; node = node->traverseNext(root)) {
+        if (node->isElement() && static_cast<Element*>(node)->idAtom() == atom)
+            return static_cast<Element*>(node);
+    }
+    return nullptr;
+}
+
+void Element::didMoveToNewDocument(Document* oldDocument) { moveNamedItemCounts(oldDocument); }
+
 String* Element::idAttribute() const { return getAttribute("id"); }
+
+String* Element::className() const { return getAttributeOrEmptyString(plainName("class")); }
+
+void Element::setClassName(String* value) { setAttribute(plainName("class"), value); }
 
 bool Element::hasClass(String* className) const
 {
-    String* classes = getAttribute("class");
-    if (!classes || !className || !className->length())
+    if (!className)
         return false;
-    size_t length = classes->length();
-    size_t wanted = className->length();
-    size_t i = 0;
-    while (i < length) {
-        while (i < length && isHTMLSpace(classes->charAt(i)))
-            ++i;
-        size_t start = i;
-        while (i < length && !isHTMLSpace(classes->charAt(i)))
-            ++i;
-        if (i - start != wanted)
-            continue;
-        size_t k = 0;
-        while (k < wanted && classes->charAt(start + k) == className->charAt(k))
-            ++k;
-        if (k == wanted)
+    bool ignoreCase = document() && document()->compatibilityMode() == Document::QuirksMode
+        && isASCII(className);
+    for (String* name : m_classNames) {
+        if (ignoreCase ? equalsIgnoringASCIICase(name, className) : name->equals(className))
             return true;
     }
     return false;
 }
 
-bool Element::hasAnyClass() const
+DOMTokenList* Element::classList()
 {
-    String* classes = getAttribute("class");
-    return classes && !classes->isAllSpaceOrNewline();
+    RareNodeMembers* rare = ensureRareMembers();
+    if (!rare->classList)
+        rare->classList = new DOMTokenList(this, plainName("class"));
+    return rare->classList;
+}
+
+DOMStringMap* Element::dataset()
+{
+    auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
+    if (!rare->dataset)
+        rare->dataset = new DOMStringMap(this);
+    return rare->dataset;
 }
 
 void Element::setInlineEventHandler(String* type, String* source)

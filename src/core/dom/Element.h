@@ -1,87 +1,193 @@
-// An element: a qualified name, its attributes and (optionally) a shadow
-// root. Only the tree-facing part lives here so far; attribute-change
-// processing, style and geometry join it with the element issue.
+// An element: a qualified name, its attribute store and the bookkeeping
+// that attribute changes drive (id, classes, name counts, tab index).
+//
+// Attributes keep insertion order; names given as one string are looked up
+// with a kind-0 query (lower-cased for HTML elements of HTML documents),
+// namespace and local name with a kind-1 query, Attr nodes with a kind-2
+// query (see QualifiedNameQuery). Every set, removal and toggle ends in the
+// virtual attributeChanged, whose base handles id, class, name and tabindex.
 #pragma once
 
 #include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
+#include "core/util/Collected.h"
+#include "core/util/XMLNames.h"
 
 namespace Quendril {
 
 class Attr;
+class DOMStringMap;
+class DOMTokenList;
 class ShadowRoot;
+struct ElementAttribute;
+
+// Supplies an attribute's current value on every read (the style attribute
+// mirrors its declaration block this way). The stored value is still written
+// by every set.
+struct AttributeValueProvider : public Collected {
+    using Callback = String* (*)(void* userData, const ElementAttribute&);
+    void* userData;
+    Callback callback;
+};
 
 struct ElementAttribute {
     QualifiedName name;
     String* value;
+    AttributeValueProvider* provider;
+
+    // The provided value when there is a provider, else the stored one.
+    String* currentValue() const
+    {
+        return provider && provider->callback ? provider->callback(provider->userData, *this)
+                                              : value;
+    }
 };
 
 class Element : public Node {
 public:
     bool isElement() const override { return true; }
     NodeType nodeType() const override { return ElementNode; }
-    // The qualified name (HTML elements of HTML documents upper-case it).
-    String* nodeName() const override;
+    // The tag name.
+    String* nodeName() const override { return tagName(); }
     String* prefix() const override { return m_tagName.prefix(); }
     String* localName() const override { return m_tagName.localName(); }
     Node* firstChildForFrameTree() const override;
+    // A copy with the same name (through the element factories) that gets
+    // this element's attributes one by one.
+    Node* cloneNodeShallow() const override;
     NamedNodeMap* attributes() override;
     RareNodeMembers* ensureRareMembers() override;
+    // Moves the id and name counts to the new document.
+    void didMoveToNewDocument(Document* oldDocument) override;
+
+    // The base bookkeeping of id, class, name and tabindex; subclasses call
+    // it first from their overrides.
+    virtual void attributeChanged(const QualifiedName&, String* oldValue, String* newValue,
+        bool attributeAdded, bool attributeRemoved);
+    virtual bool hasTabIndex() const { return hasFlag(HasTabIndex); }
+    virtual int32_t tabIndex() const { return m_tabIndex; }
 
     const QualifiedName& tagQName() const { return m_tagName; }
     String* namespaceURI() const { return m_tagName.namespaceURI(); }
-    String* tagName() const { return nodeName(); }
+    // The qualified name, upper-cased for HTML elements of HTML documents.
+    String* tagName() const;
+    // In the HTML namespace and owned by an HTML document.
+    bool isHTMLElementInHTMLDocument() const;
 
-    // ---- Attributes (no change processing yet) -----------------------------
+    // ---- Queries --------------------------------------------------------------
+    // A name given as one string (kind 0).
+    QualifiedNameQuery queryForName(String* name) const;
+    // A namespace (null or empty for none) and a local name (kind 1).
+    static QualifiedNameQuery queryForNamespace(String* namespaceURI, String* localName);
+    // An internal lookup by name (kind 0; a prefixed name by its text).
+    static QualifiedNameQuery queryForQualifiedName(const QualifiedName&);
+    long findAttributeIndex(const QualifiedNameQuery&) const;
+    long findAttributeIndex(const QualifiedName&) const;
+
+    // ---- Attributes -----------------------------------------------------------
     size_t attributeCount() const { return m_attributes.size(); }
     const ElementAttribute& attributeAt(size_t index) const { return m_attributes[index]; }
-    // By qualified name text (prefix:local) or local name without prefix.
-    String* getAttribute(String* qualifiedName) const;
-    String* getAttribute(const char* qualifiedName) const;
+    String* getAttribute(const QualifiedName&) const;
+    String* getAttribute(String* name) const;
+    // A name without prefix or namespace (internal callers).
+    String* getAttribute(const char* localName) const;
     String* getAttributeNS(String* namespaceURI, String* localName) const;
-    long findAttribute(String* qualifiedName) const;
-    long findAttributeNS(String* namespaceURI, String* localName) const;
+    String* getAttributeOrEmptyString(const QualifiedName&) const;
+    bool hasAttribute(String* name) const;
+    bool hasAttributeNS(String* namespaceURI, String* localName) const;
     void setAttribute(const QualifiedName&, String* value);
-    // An attribute without namespace or prefix.
+    // Sets the attribute the query finds (else appends one named so) and
+    // reports the change under the name given.
+    void setAttribute(const QualifiedNameQuery&, const QualifiedName&, String* value);
+    String* getAttribute(const QualifiedNameQuery&) const;
+    // Throws InvalidCharacterError (5) for a name that is not an XML name.
+    void setAttribute(String* name, String* value);
+    // A name without prefix or namespace (internal callers: not validated).
     void setAttribute(const char* localName, String* value);
+    void setAttributeNS(String* namespaceURI, String* qualifiedName, String* value);
+    void removeAttribute(const QualifiedName&);
+    void removeAttribute(String* name);
+    void removeAttributeNS(String* namespaceURI, String* localName);
     void removeAttributeAt(size_t index);
-    // The Attr node of an attribute, made once and kept.
-    Attr* attrNodeAt(size_t index);
-    Attr* getAttributeNode(String* qualifiedName);
-    Attr* getAttributeNodeNS(String* namespaceURI, String* localName);
-    // Detaches the Attr node from this element and removes its attribute.
-    void removeAttributeNode(Attr*);
+    // force: 0 absent, 1 false, 2 true. Returns whether the attribute is
+    // present afterwards.
+    bool toggleAttribute(String* name, int force = 0);
+    // The text of every name, in store order.
+    void getAttributeNames(CollectedArray<String*>& out) const;
+    // Installs a provider on an existing attribute (the style attribute).
+    void setAttributeValueProvider(size_t index, AttributeValueProvider*);
 
+    // ---- Attr nodes -----------------------------------------------------------
+    // The attached Attr of the entry, made on first use and kept.
+    Attr* attrNodeAt(size_t index);
+    Attr* getAttributeNode(String* name);
+    Attr* getAttributeNodeNS(String* namespaceURI, String* localName);
+    Attr* setAttributeNode(Attr*);
+    Attr* removeAttributeNode(Attr*);
+
+    // ---- Reflections and bookkeeping --------------------------------------------
+    // The id atom: the empty string when there is none.
+    String* idAtom() const { return m_id; }
+    // The id attribute's value, or null.
     String* idAttribute() const;
-    // Whether the class attribute lists the class.
+    String* className() const;
+    void setClassName(String*);
+    size_t classCount() const { return m_classNames.size(); }
+    String* classAt(size_t index) const { return m_classNames[index]; }
+    // Whether the element carries the class (ASCII case ignored in quirks
+    // documents for ASCII names).
     bool hasClass(String* className) const;
-    bool hasAnyClass() const;
+    bool hasAnyClass() const { return !m_classNames.isEmpty(); }
+    DOMTokenList* classList();
+    DOMStringMap* dataset();
 
     // An on* content attribute's handler: compiled from the text on first
-    // use, replacing the type's attribute handler. (The content security
-    // policy's inline-script check joins here with the policy.)
+    // use, replacing the type's attribute handler.
     void setInlineEventHandler(String* type, String* source);
 
     ShadowRoot* shadowRoot() const { return m_shadowRoot; }
     ShadowRoot* attachShadowRoot(bool closed);
 
+    // Takes the id and name counts of this element out of one document's
+    // named-item filter and puts them into its current document's.
+    void moveNamedItemCounts(Document* from);
+    // Gives the attached Attr nodes another owner document.
+    void setAttrNodesDocument(Document*);
+
 protected:
     Element(Document*, const QualifiedName&);
-    // Copies the attributes of another element (cloning).
-    void copyAttributesFrom(const Element&);
-    // A shallow clone's last step: the copy gets this element's attributes.
-    template <typename Copy> Copy* withAttributesOf(Copy* copy) const
-    {
-        copy->copyAttributesFrom(*this);
-        return copy;
-    }
 
 private:
+    // The name is taken by value: it may live in the store that the change
+    // replaces.
+    void notifyAttributeChanged(
+        QualifiedName, String* oldValue, String* newValue, bool added, bool removed);
+    void appendAttribute(const QualifiedName&, String* value);
+    // The attached Attr node of exactly this name, its index in the list.
+    long findAttrNode(const QualifiedName&) const;
+    void detachAttrNode(const QualifiedName&, String* lastValue);
+    void updateClassNames(String* value);
+    void updateNamedItem(String* oldValue, String* newValue, bool added, bool removed);
+
+    int32_t m_tabIndex { 0 };
     QualifiedName m_tagName;
-    CollectedArray<ElementAttribute> m_attributes;
-    CollectedArray<Attr*> m_attrNodes; // one slot per attribute, null until made
+    String* m_id;
+    CollectedTightArray<String*> m_classNames;
+    CollectedTightArray<ElementAttribute> m_attributes;
     ShadowRoot* m_shadowRoot { nullptr };
+};
+
+// The first element below root, in tree order, whose id is the id (an
+// empty id finds nothing).
+Element* findElementById(const Node* root, String* id);
+
+// The element of every name outside the HTML and SVG namespaces.
+class NamedElement final : public Element {
+public:
+    NamedElement(Document*, const QualifiedName&);
+
+    QUENDRIL_WRAPPER_OF(Element)
 };
 
 } // namespace Quendril

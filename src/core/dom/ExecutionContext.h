@@ -53,6 +53,7 @@ public:
     ResourceURL* baseURL() const;
     String* characterSet() const { return m_characterSet; }
     SecurityOrigin* securityOrigin() const { return m_securityOrigin; }
+    void setSecurityOrigin(SecurityOrigin* origin) { m_securityOrigin = origin; }
     ContentSecurityPolicy* contentSecurityPolicy() const { return m_contentSecurityPolicy; }
     uint64_t timeOrigin() const { return m_timeOrigin; }
 

@@ -1,6 +1,7 @@
 #include "core/dom/HTMLCollection.h"
 
 #include "core/dom/Element.h"
+#include "core/util/String.h"
 
 namespace Quendril {
 
@@ -19,6 +20,23 @@ Element* HTMLCollection::item(unsigned index)
 {
     Node* node = m_core.item(index);
     return node && node->isElement() ? static_cast<Element*>(node) : nullptr;
+}
+
+Element* HTMLCollection::namedItem(String* name)
+{
+    if (!name || !name->length())
+        return nullptr;
+    unsigned count = length();
+    for (unsigned i = 0; i < count; ++i) {
+        Element* element = item(i);
+        if (!element)
+            continue;
+        String* id = element->idAtom();
+        String* elementName = element->getAttribute("name");
+        if ((id->length() && id->equals(name)) || (elementName && elementName->equals(name)))
+            return element;
+    }
+    return nullptr;
 }
 
 } // namespace Quendril

@@ -16,6 +16,9 @@ public:
 
     unsigned length() { return m_core.length(); }
     Element* item(unsigned index);
+    // The first element whose non-empty id or whose name attribute equals
+    // the name; null for the empty name.
+    Element* namedItem(String* name);
     void invalidate() { m_core.invalidate(); }
     bool isValid() const { return m_core.isValid(); }
     CollectionCore& core() { return m_core; }

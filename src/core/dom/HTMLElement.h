@@ -1,33 +1,99 @@
-// An element in the HTML namespace. Specific element classes derive from it;
-// elements without a class of their own are plain HTMLElements until the
-// element factory arrives.
+// The base of every element in the HTML namespace: the inline event-handler
+// content attributes, the dir and hidden attributes, contentEditable,
+// innerText and click. Element classes come from the element factory
+// (HTMLElementFactory.h); classes without behaviour of their own are
+// generated into HTMLElementClasses.h.
 #pragma once
 
 #include "core/dom/Element.h"
 
 namespace Quendril {
 
+class EventListener;
+
 class HTMLElement : public Element {
 public:
+    // Set while a dir attribute is present (the hidden attribute uses the
+    // node's HiddenAttribute bit).
+    static constexpr uint32_t HasDirAttribute = 1u << 14;
+
     // A new element of the HTML namespace without prefix.
     HTMLElement(Document*, String* localName);
     HTMLElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLElement)
-    // Upper-cased in HTML documents.
-    String* nodeName() const override;
-    Node* cloneNodeShallow() const override;
+
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue,
+        bool attributeAdded, bool attributeRemoved) override;
+    // -1 without a tab index, else the stored one.
+    int32_t tabIndex() const override;
+    // Form controls answer their disabled state.
+    virtual bool disabled() const { return false; }
 
     // Whether this is an HTML element with the given local name.
     bool hasLocalName(const char* name) const;
+
+    String* title() const;
+    String* lang() const;
+    // "ltr", "rtl" or "auto" as stored (lower-cased), else the empty string.
+    String* dir() const;
+    void setDir(String*);
+    bool hidden() const;
+    void setHidden(bool);
+    // "true", "false" or "inherit".
+    String* contentEditable() const;
+    // SyntaxError (12) for anything but true, false or inherit.
+    void setContentEditable(String*);
+    bool isContentEditable() const;
+    // The text content (the rendering-aware form is not supported).
+    String* innerText() const;
+    // Replaces the children by text pieces with a br between each two (CR
+    // and LF each separate).
+    void setInnerText(String*);
+    // Dispatches a synthetic click unless disabled or already clicking.
+    void click();
+
+    // The on* properties: the attribute listener of the event named by the
+    // property without "on"; setting null removes it.
+    EventListener* eventHandler(String* type) const;
+    void setEventHandler(String* type, EventListener*);
+    // The pairs an element class may redirect (the body element hands them
+    // to its window).
+    virtual EventListener* onblur() const;
+    virtual void setOnblur(EventListener*);
+    virtual EventListener* onerror() const;
+    virtual void setOnerror(EventListener*);
+    virtual EventListener* onfocus() const;
+    virtual void setOnfocus(EventListener*);
+    virtual EventListener* onload() const;
+    virtual void setOnload(EventListener*);
+    virtual EventListener* onresize() const;
+    virtual void setOnresize(EventListener*);
+
+private:
+    bool isEditableInItself() const;
 };
 
+// div.
 class HTMLDivElement final : public HTMLElement {
 public:
     explicit HTMLDivElement(Document*);
+    HTMLDivElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLDivElement)
-    Node* cloneNodeShallow() const override;
+};
+
+// An HTML element whose name the factory does not know; the definition
+// slot is filled when a custom element definition upgrades it.
+class HTMLUnknownElement final : public HTMLElement {
+public:
+    HTMLUnknownElement(Document*, const QualifiedName&);
+
+    QUENDRIL_WRAPPER_OF(HTMLUnknownElement)
+    void* customElementDefinition() const { return m_definition; }
+
+private:
+    void* m_definition { nullptr };
 };
 
 } // namespace Quendril

@@ -10,9 +10,9 @@ HTMLTableElement::HTMLTableElement(Document* document)
 {
 }
 
-Node* HTMLTableElement::cloneNodeShallow() const
+HTMLTableElement::HTMLTableElement(Document* document, const QualifiedName& name)
+    : HTMLElement(document, name)
 {
-    return withAttributesOf(new HTMLTableElement(document()));
 }
 
 HTMLCollection* HTMLTableElement::rows()
@@ -42,9 +42,14 @@ HTMLTableSectionElement::HTMLTableSectionElement(Document* document, String* loc
 {
 }
 
-Node* HTMLTableSectionElement::cloneNodeShallow() const
+HTMLTableSectionElement::HTMLTableSectionElement(Document* document, const QualifiedName& name)
+    : HTMLElement(document, name)
 {
-    return withAttributesOf(new HTMLTableSectionElement(document(), localName()));
+}
+
+HTMLTableCellElement::HTMLTableCellElement(Document* document, const QualifiedName& name)
+    : HTMLElement(document, name)
+{
 }
 
 HTMLTableRowElement::HTMLTableRowElement(Document* document)
@@ -52,9 +57,9 @@ HTMLTableRowElement::HTMLTableRowElement(Document* document)
 {
 }
 
-Node* HTMLTableRowElement::cloneNodeShallow() const
+HTMLTableRowElement::HTMLTableRowElement(Document* document, const QualifiedName& name)
+    : HTMLElement(document, name)
 {
-    return withAttributesOf(new HTMLTableRowElement(document()));
 }
 
 } // namespace Quendril

@@ -11,9 +11,9 @@ class HTMLCollection;
 class HTMLTableElement final : public HTMLElement {
 public:
     explicit HTMLTableElement(Document*);
+    HTMLTableElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLTableElement)
-    Node* cloneNodeShallow() const override;
 
     HTMLCollection* rows();
     // Row changes anywhere below invalidate the rows collection.
@@ -24,23 +24,33 @@ private:
     HTMLCollection* m_rows { nullptr };
 };
 
-// thead, tbody and tfoot.
-class HTMLTableSectionElement final : public HTMLElement {
+// The base of thead, tbody and tfoot.
+class HTMLTableSectionElement : public HTMLElement {
 public:
     HTMLTableSectionElement(Document*, String* localName);
+    HTMLTableSectionElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLTableSectionElement)
-    Node* cloneNodeShallow() const override;
     bool isTableSectionOrCell() const override { return true; }
     bool isTableBody() const override { return hasLocalName("tbody"); }
+};
+
+// The base of td and th.
+class HTMLTableCellElement : public HTMLElement {
+public:
+    HTMLTableCellElement(Document*, const QualifiedName&);
+
+    QUENDRIL_WRAPPER_OF(HTMLTableCellElement)
+    bool isTableSectionOrCell() const override { return true; }
 };
 
 class HTMLTableRowElement final : public HTMLElement {
 public:
     explicit HTMLTableRowElement(Document*);
+    HTMLTableRowElement(Document*, const QualifiedName&);
 
     QUENDRIL_WRAPPER_OF(HTMLTableRowElement)
-    Node* cloneNodeShallow() const override;
+    bool isTableSectionOrCell() const override { return true; }
 };
 
 } // namespace Quendril

@@ -90,7 +90,13 @@ public:
     virtual Node* cloneNodeShallow() const = 0;
     virtual NamedNodeMap* attributes() { return nullptr; }
     virtual void computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context);
-    virtual void childTextChanged() { }
+    // The data of a character-data node below changed (called on every
+    // ancestor).
+    virtual void childTextChanged(String* oldData, String* newData)
+    {
+        (void)oldData;
+        (void)newData;
+    }
     virtual void childInserted(Node* parent, Node* child);
     virtual void childRemoved(Node* parent, Node* child);
     virtual void didConnect() { clearFlag(CreatedByParser); }
@@ -168,6 +174,9 @@ public:
     String* lookupNamespaceURI(String* prefix) const;
     String* lookupPrefix(String* namespaceURI) const;
     bool isDefaultNamespace(String* namespaceURI) const;
+    // The node after this one in tree order (pre-order), staying inside
+    // stayWithin's subtree; null at its end.
+    Node* traverseNext(const Node* stayWithin) const;
     Element* firstElementChild() const;
     Element* lastElementChild() const;
     Element* nextElementSibling() const;

@@ -109,9 +109,9 @@ String* locateNamespace(const Node* node, String* prefix)
         String* attributePrefix = attribute.name.prefix();
         if (prefix && attributePrefix && attributePrefix->equals("xmlns")
             && attribute.name.localName()->equals(prefix))
-            return attribute.value;
+            return attribute.currentValue();
         if (!prefix && !attributePrefix && attribute.name.localName()->equals("xmlns"))
-            return attribute.value;
+            return attribute.currentValue();
     }
     Element* parent = element->parentElement();
     return parent ? locateNamespace(parent, prefix) : nullptr;
@@ -124,7 +124,7 @@ String* locatePrefix(const Element* element, String* namespaceURI)
     for (size_t i = 0; i < element->attributeCount(); ++i) {
         const ElementAttribute& attribute = element->attributeAt(i);
         if (attribute.name.prefix() && attribute.name.prefix()->equals("xmlns")
-            && attribute.value->equals(namespaceURI))
+            && attribute.currentValue()->equals(namespaceURI))
             return attribute.name.localName();
     }
     Element* parent = element->parentElement();
@@ -229,7 +229,7 @@ bool Node::isEqualNode(const Node* other) const
             bool found = false;
             for (size_t k = 0; k < a->attributeCount() && !found; ++k) {
                 const ElementAttribute& mine = a->attributeAt(k);
-                found = mine.name == wanted.name && mine.value->equals(wanted.value);
+                found = mine.name == wanted.name && mine.currentValue()->equals(wanted.currentValue());
             }
             if (!found)
                 return false;
@@ -377,6 +377,17 @@ bool Node::isDefaultNamespace(String* namespaceURI) const
     if (!namespaceURI || !namespaceURI->length())
         return !found;
     return found && found->equals(namespaceURI);
+}
+
+Node* Node::traverseNext(const Node* stayWithin) const
+{
+    if (m_firstChild)
+        return m_firstChild;
+    for (const Node* node = this; node != stayWithin; node = node->m_parentNode) {
+        if (node->m_nextSibling)
+            return node->m_nextSibling;
+    }
+    return nullptr;
 }
 
 Element* Node::firstElementChild() const

@@ -8,6 +8,8 @@
 
 namespace Quendril {
 
+class Attr;
+class DOMStringMap;
 class DOMTokenList;
 class HTMLCollection;
 class NamedNodeMap;
@@ -54,6 +56,9 @@ public:
     bool isElementMembers() const override { return true; }
 
     NamedNodeMap* attributeMap { nullptr };
+    // The Attr nodes attached to the element.
+    CollectedArray<Attr*> attrNodes;
+    DOMStringMap* dataset { nullptr };
 };
 
 } // namespace Quendril

@@ -1,6 +1,8 @@
 #include "core/dom/Text.h"
 
+#include "core/dom/DOMException.h"
 #include "core/util/AtomicString.h"
+#include "core/util/StringBuilder.h"
 
 namespace Quendril {
 
@@ -12,6 +14,37 @@ Text::Text(Document* document, String* data)
 String* Text::nodeName() const { return AtomicString::createAtomicString("#text"); }
 
 Node* Text::cloneNodeShallow() const { return new Text(document(), data()); }
+
+Text* Text::splitText(uint64_t offset)
+{
+    unsigned length = this->length();
+    if (offset > length)
+        throw new DOMException(executionContext(), DOMException::IndexSizeError,
+            "The index is not in the allowed range.");
+    String* tail = substringData(offset, length - offset);
+    setData(substringData(0, offset));
+    auto* next = new Text(document(), tail);
+    if (Node* parent = parentNode()) {
+        if (Node* sibling = nextSibling())
+            parent->insertBefore(next, sibling);
+        else
+            parent->appendChild(next);
+    }
+    return next;
+}
+
+String* Text::wholeText() const
+{
+    Node* parent = parentNode();
+    if (!parent)
+        return data();
+    StringBuilder builder;
+    for (Node* node = parent->firstChild(); node; node = node->nextSibling()) {
+        if (node->nodeType() == TextNode)
+            builder.appendString(static_cast<CharacterData*>(node)->data());
+    }
+    return builder.finalize();
+}
 
 CDATASection::CDATASection(Document* document, String* data)
     : Text(document, data)

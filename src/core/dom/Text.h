@@ -14,6 +14,13 @@ public:
     NodeType nodeType() const override { return TextNode; }
     String* nodeName() const override;
     Node* cloneNodeShallow() const override;
+
+    // Keeps the units before offset and returns a new Text with the rest,
+    // inserted after this node when it has a parent. IndexSizeError (1) for
+    // an offset beyond the length.
+    Text* splitText(uint64_t offset);
+    // The data of every Text child of the parent, this node's in its place.
+    String* wholeText() const;
 };
 
 class CDATASection final : public Text {

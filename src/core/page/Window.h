@@ -31,9 +31,14 @@ public:
     int32_t innerHeight() const { return m_height; }
     // Made on first use and kept.
     Performance* performance();
+    // Set once the window's page document has run the built-in polyfill.
+    bool builtinPolyfillLoaded() const { return m_builtinPolyfillLoaded; }
+    void setBuiltinPolyfillLoaded() { m_builtinPolyfillLoaded = true; }
 
 private:
     BrowsingContext* m_context;
+    // Before the document, which sets it while the window is being made.
+    bool m_builtinPolyfillLoaded { false };
     Document* m_document;
     Performance* m_performance { nullptr };
     int32_t m_width { 0 };

@@ -42,6 +42,9 @@ public:
     // Any other kind matches nothing.
     bool matches(const QualifiedName& candidate) const;
 
+    int32_t kind() const { return m_kind; }
+    const QualifiedName& name() const { return m_name; }
+
 private:
     int32_t m_kind;
     QualifiedName m_name;

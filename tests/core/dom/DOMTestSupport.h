@@ -6,9 +6,11 @@
 
 #include "binding/ScriptBindingInstance.h"
 #include "binding/ScriptWrappable.h"
+#include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Text.h"
 #include "core/util/String.h"
 #include "platform/loader/ResourceURL.h"
@@ -116,6 +118,26 @@ public:
     unsigned compilations { 0 };
 };
 
+// What a DOM operation threw: the legacy code and the message, or code -1
+// when nothing was thrown.
+struct Thrown {
+    int code;
+    std::string message;
+};
+
+template <typename Operation> Thrown thrownBy(Operation operation)
+{
+    try {
+        operation();
+    } catch (DOMException* exception) {
+        return { exception->code(),
+            exception->message() ? exception->message()->toUTF8String() : std::string() };
+    }
+    return { -1, std::string() };
+}
+
+inline std::string utf8(const String* string) { return string ? string->toUTF8String() : "(null)"; }
+
 // Objects the collector must see while a test runs (the fixture itself lives
 // in malloc'd memory).
 struct Roots {
@@ -139,10 +161,8 @@ public:
     FakeBindingInstance& instance() { return *roots->instance; }
     Document* document() { return roots->document; }
     static String* str(const char* text) { return String::fromUTF8(text); }
-    HTMLElement* element(const char* localName)
-    {
-        return new HTMLElement(document(), str(localName));
-    }
+    // An element of the class the factory gives the name.
+    HTMLElement* element(const char* localName) { return createHTMLElement(document(), localName); }
     Text* text(const char* data) { return new Text(document(), str(data)); }
 
     Roots* roots { nullptr };

@@ -128,7 +128,7 @@ TEST_F(DirtyMarkingTest, EachMutationMarksTheTree)
             [](DirtyMarkingTest& t) {
                 static_cast<Text*>(t.div->appendChild(t.text("a")))->setData(t.str("b"));
             },
-            "C C C C", "style " },
+            "C C C C", "style layout painting " },
         { "attribute",
             [](DirtyMarkingTest& t) {
                 static_cast<Element*>(t.div)->setAttribute("id", t.str("x"));

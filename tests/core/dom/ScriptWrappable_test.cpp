@@ -72,7 +72,7 @@ TEST_F(ScriptWrappableTest, InterfaceTableKeepsTheBindingsNumbering)
 // never for an interface without instances or an unnamed number.
 TEST_F(ScriptWrappableTest, BrandChecksFollowTheInterfaceAncestry)
 {
-    auto* host = element("div");
+    auto* host = element("section");
     ExecutionContext* context = document()->executionContext();
     struct {
         ScriptWrappable* object;

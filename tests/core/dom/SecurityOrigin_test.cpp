@@ -104,11 +104,15 @@ TEST_F(ExecutionContextTest, AnswersForItsDocument)
     EXPECT_GT(context->timeOrigin(), 0u);
     EXPECT_EQ(context->webView(), nullptr);
 
+    // The document starts with its own URL as base URL.
+    EXPECT_EQ(context->baseURL()->urlString()->toUTF8String(), "http://example.com/");
     // No referrer reads as the empty string; no base URL as a new
     // about:blank URL on each call.
     EXPECT_EQ(context->referrer()->toUTF8String(), "");
-    ResourceURL* first = context->baseURL();
-    ResourceURL* second = context->baseURL();
+    auto* bare = new ExecutionContext(
+        nullptr, &instance(), context->url(), String::fromASCII("UTF-8"), document(), 1);
+    ResourceURL* first = bare->baseURL();
+    ResourceURL* second = bare->baseURL();
     EXPECT_EQ(first->urlString()->toUTF8String(), "about:blank");
     EXPECT_NE(first, second);
     ResourceURL* base = ResourceURL::create(str("http://example.com/base/"));

@@ -11,9 +11,4 @@ SVGElement::SVGElement(Document* document, String* localName)
 {
 }
 
-Node* SVGElement::cloneNodeShallow() const
-{
-    return withAttributesOf(new SVGElement(document(), localName()));
-}
-
 } // namespace Quendril

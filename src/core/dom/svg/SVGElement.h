@@ -10,7 +10,6 @@ public:
     SVGElement(Document*, String* localName);
 
     QUENDRIL_WRAPPER_OF(SVGElement)
-    Node* cloneNodeShallow() const override;
 };
 
 } // namespace Quendril

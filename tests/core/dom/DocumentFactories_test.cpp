@@ -1,0 +1,360 @@
+// The document as a node factory, DOMImplementation, the tree queries
+// (head, body, title, ids, named items) and the user-agent rules.
+#include "DOMTestSupport.h"
+
+#include "core/dom/Attr.h"
+#include "core/dom/DOMImplementation.h"
+#include "core/dom/DocumentFragment.h"
+#include "core/dom/DocumentType.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLCollection.h"
+#include "core/dom/HTMLElementFactory.h"
+#include "core/dom/Namespaces.h"
+#include "core/dom/ProcessingInstruction.h"
+#include "core/dom/UserAgentStyleSheet.h"
+#include "core/page/Window.h"
+#include "core/style/CSSStyleSheet.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace DOMTest;
+
+class DocumentFactoriesTest : public DOMFixture {
+public:
+    XMLDocument* xmlDocument(const char* namespaceURI = nullptr, const char* name = "")
+    {
+        return document()->implementation()->createDocument(
+            namespaceURI ? str(namespaceURI) : nullptr, str(name), nullptr);
+    }
+    // The children of a node as "name(children) name ...".
+    static std::string outline(Node* node)
+    {
+        std::string out;
+        for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+            if (!out.empty())
+                out += " ";
+            out += utf8(child->nodeName());
+            if (child->isCharacterData())
+                out += "\"" + utf8(static_cast<CharacterData*>(child)->data()) + "\"";
+            if (child->firstChild())
+                out += "(" + outline(child) + ")";
+        }
+        return out;
+    }
+};
+
+TEST_F(DocumentFactoriesTest, FactoriesCheckNamesWithTheirMessages)
+{
+    XMLDocument* xml = xmlDocument();
+    const char* wrongNamespace = "Provided namespace is wrong";
+    struct {
+        const char* what;
+        std::function<void()> operation;
+        int code;
+        const char* message; // null: the code's default
+    } cases[] = {
+        { "createElementNS null a:b", [&] { document()->createElementNS(nullptr, str("a:b")); }, 14,
+            wrongNamespace },
+        { "createElementNS xmlns x",
+            [&] { document()->createElementNS(str("http://www.w3.org/2000/xmlns/"), str("x")); },
+            14, wrongNamespace },
+        { "createElementNS xmlns xmlns",
+            [&] {
+                document()->createElementNS(str("http://www.w3.org/2000/xmlns/"), str("xmlns"));
+            },
+            -1, nullptr },
+        { "createElementNS a::b", [&] { document()->createElementNS(str("urn:x"), str("a::b")); },
+            5, nullptr },
+        { "createElement 1a", [&] { document()->createElement(str("1a")); }, 5, nullptr },
+        { "createElement empty in XML", [&] { xml->createElement(str("")); }, 5, nullptr },
+        { "CDATA in HTML", [&] { document()->createCDATASection(str("]]>")); }, 9,
+            "This operation is not supported for HTML documents." },
+        { "CDATA end in XML", [&] { xml->createCDATASection(str("a]]>")); }, 5,
+            "String cannot contain ']]>' since that is the end delimiter of a CData section." },
+        { "PI with ?>", [&] { xml->createProcessingInstruction(str("t"), str("?>")); }, 5,
+            nullptr },
+        { "PI bad target", [&] { xml->createProcessingInstruction(str("1"), str("")); }, 5,
+            nullptr },
+        { "importNode document", [&] { document()->importNode(xml, false); }, 9, nullptr },
+        { "adoptNode document", [&] { document()->adoptNode(xml); }, 9, nullptr },
+        { "doctype bad name",
+            [&] { document()->implementation()->createDocumentType(str("a b"), str(""), str("")); },
+            5, nullptr },
+    };
+    for (const auto& entry : cases) {
+        Thrown thrown = thrownBy(entry.operation);
+        EXPECT_EQ(thrown.code, entry.code) << entry.what;
+        if (entry.message) {
+            EXPECT_EQ(thrown.message, entry.message) << entry.what;
+        }
+    }
+}
+
+TEST_F(DocumentFactoriesTest, ElementsGetTheirClassFromTheDocumentKind)
+{
+    Element* div = document()->createElement(str("DIV"));
+    EXPECT_TRUE(div->isHTMLDivElement());
+    EXPECT_EQ(utf8(div->localName()), "div");
+
+    XMLDocument* xml = xmlDocument();
+    Element* named = xml->createElement(str("DIV"));
+    EXPECT_FALSE(named->isHTMLElement());
+    EXPECT_EQ(utf8(named->localName()), "DIV");
+    EXPECT_EQ(named->namespaceURI(), nullptr);
+
+    XMLDocument* xhtml = xmlDocument("http://www.w3.org/1999/xhtml", "html");
+    EXPECT_EQ(utf8(xhtml->contentType()), "application/xhtml+xml");
+    EXPECT_EQ(xhtml->createElement(str("p"))->namespaceURI(), htmlNamespaceURI());
+
+    Element* prefixed
+        = document()->createElementNS(str("http://www.w3.org/1999/xhtml"), str("h:td"));
+    EXPECT_TRUE(prefixed->isHTMLTableCellElement());
+    EXPECT_EQ(utf8(prefixed->prefix()), "h");
+    EXPECT_EQ(document()->createElementNS(str(""), str("n"))->namespaceURI(), nullptr);
+
+    EXPECT_EQ(utf8(document()->createAttribute(str("ID"))->nodeName()), "id");
+    EXPECT_EQ(utf8(xml->createAttribute(str("ID"))->nodeName()), "ID");
+    Attr* namespaced = document()->createAttributeNS(str("urn:x"), str("p:q"));
+    EXPECT_EQ(utf8(namespaced->nodeName()), "p:q");
+    ProcessingInstruction* instruction = xml->createProcessingInstruction(str("t"), str("d"));
+    EXPECT_EQ(utf8(instruction->nodeName()), "t");
+}
+
+TEST_F(DocumentFactoriesTest, ImplementationMakesDetachedDocuments)
+{
+    HTMLDocument* html = document()->implementation()->createHTMLDocument(str("t"));
+    EXPECT_EQ(outline(html), "html HTML(HEAD(TITLE(#text\"t\")) BODY)");
+    EXPECT_EQ(utf8(html->URL()), "about:blank");
+    EXPECT_EQ(utf8(html->contentType()), "text/html");
+    EXPECT_EQ(utf8(html->title()), "t");
+    EXPECT_FALSE(html->isRenderedInView());
+    EXPECT_EQ(html->compatibilityMode(), Document::NoQuirksMode);
+    EXPECT_EQ(html->readyState(), 0);
+    EXPECT_EQ(html->visibilityState(), 1);
+    EXPECT_EQ(html->securityOrigin(), document()->securityOrigin());
+    EXPECT_EQ(document()->implementation(), document()->implementation());
+
+    HTMLDocument* untitled = document()->implementation()->createHTMLDocument(nullptr);
+    EXPECT_EQ(outline(untitled), "html HTML(HEAD BODY)");
+
+    XMLDocument* svg = xmlDocument("http://www.w3.org/2000/svg", "svg");
+    EXPECT_EQ(utf8(svg->contentType()), "image/svg+xml");
+    EXPECT_TRUE(svg->documentElement()->isSVGElement());
+    XMLDocument* empty = xmlDocument();
+    EXPECT_EQ(utf8(empty->contentType()), "application/xml");
+    EXPECT_EQ(empty->firstChild(), nullptr);
+
+    DocumentType* doctype
+        = document()->implementation()->createDocumentType(str("x"), str("p"), str("s"));
+    XMLDocument* withDoctype
+        = document()->implementation()->createDocument(str("urn:x"), str("r"), doctype);
+    EXPECT_EQ(outline(withDoctype), "x r");
+    EXPECT_EQ(doctype->document(), withDoctype);
+
+    auto* clone = static_cast<Document*>(html->cloneNode(false));
+    EXPECT_TRUE(clone->isHTMLDocument());
+    EXPECT_EQ(clone->firstChild(), nullptr);
+    EXPECT_EQ(utf8(clone->URL()), "about:blank");
+    EXPECT_EQ(utf8(clone->contentType()), "text/html");
+}
+
+TEST_F(DocumentFactoriesTest, BodyAndTitleSetters)
+{
+    HTMLDocument* page = document()->implementation()->createHTMLDocument(nullptr);
+    Element* body = page->body();
+    Element* html = page->htmlElement();
+    html->appendChild(page->createElement(str("p")));
+    page->setBody(body);
+    EXPECT_EQ(html->lastChild(), body);
+
+    Thrown notBody = thrownBy([&] { page->setBody(page->createElement(str("div"))); });
+    EXPECT_EQ(notBody.code, 3);
+    EXPECT_EQ(notBody.message,
+        "Failed to set the 'body' property on 'Document': parameter 1 ('body') must be either a "
+        "'HTMLBodyElement' or 'HTMLFrameSetElement' element.");
+
+    page->setTitle(str("two  \n words"));
+    EXPECT_EQ(utf8(page->title()), "two words");
+    EXPECT_EQ(page->titleElement()->parentNode(), page->head());
+
+    // Without an html element there is nothing to hold a body.
+    HTMLDocument* bare = document()->implementation()->createHTMLDocument(nullptr);
+    bare->removeChild(bare->htmlElement());
+    Element* root = bare->createElement(str("div"));
+    bare->appendChild(root);
+    Element* newBody = bare->createElement(str("body"));
+    EXPECT_EQ(thrownBy([&] { bare->setBody(newBody); }).code, 3);
+    EXPECT_EQ(newBody->parentNode(), nullptr);
+
+    // Without a document element titles are left alone.
+    Element* stray = bare->createElement(str("title"));
+    root->appendChild(stray);
+    bare->setTitle(str("x"));
+    EXPECT_EQ(utf8(bare->title()), "");
+
+    // A title without a head changes its text in place.
+    HTMLDocument* headless = document()->implementation()->createHTMLDocument(nullptr);
+    headless->htmlElement()->removeChild(headless->head());
+    Element* title = headless->createElement(str("title"));
+    headless->body()->appendChild(title);
+    headless->setTitle(str("x"));
+    EXPECT_EQ(utf8(headless->title()), "x");
+    EXPECT_EQ(title->parentNode(), headless->body());
+    // Neither head nor title: nothing happens.
+    headless->body()->removeChild(title);
+    headless->setTitle(str("y"));
+    EXPECT_EQ(headless->titleElement(), nullptr);
+}
+
+TEST_F(DocumentFactoriesTest, IdsAndNamedItems)
+{
+    Element* html = document()->createElement(str("html"));
+    document()->appendChild(html);
+    Element* first = document()->createElement(str("img"));
+    first->setAttribute(str("name"), str("pic"));
+    Element* second = document()->createElement(str("div"));
+    second->setAttribute(str("id"), str("pic"));
+    Element* unnamed = document()->createElement(str("div"));
+    unnamed->setAttribute(str("id"), str(""));
+    html->appendChild(first);
+    html->appendChild(second);
+    html->appendChild(unnamed);
+
+    EXPECT_EQ(document()->getElementById(str("pic")), second);
+    EXPECT_EQ(document()->getElementById(str("")), nullptr);
+    EXPECT_EQ(document()->namedItem(str("pic")), document()->namedItemCollection(str("pic")));
+    EXPECT_EQ(document()->namedItemCollection(str("pic"))->length(), 2u);
+    first->removeAttribute(str("name"));
+    EXPECT_EQ(document()->namedItem(str("pic")), second);
+    EXPECT_EQ(document()->namedItem(str("never")), nullptr);
+    EXPECT_FALSE(document()->namedItemFilterMayContain(str("never")));
+    EXPECT_EQ(document()->images()->length(), 1u);
+
+    HTMLCollection* children = html->children();
+    EXPECT_EQ(children->namedItem(str("pic")), second);
+    unnamed->setAttribute(str("name"), str(""));
+    EXPECT_EQ(children->namedItem(str("")), nullptr);
+    EXPECT_EQ(children->item(4294967295u), nullptr);
+    first->setAttribute(str("name"), str("pic"));
+    EXPECT_EQ(children->namedItem(str("pic")), first);
+
+    DocumentFragment* fragment = document()->createDocumentFragment();
+    Element* inFragment = document()->createElement(str("map"));
+    inFragment->setAttribute(str("id"), str("m"));
+    inFragment->setAttribute(str("name"), str("m"));
+    fragment->appendChild(inFragment);
+    EXPECT_EQ(fragment->getElementById(str("m")), inFragment);
+    EXPECT_EQ(fragment->getElementById(str("")), nullptr);
+    EXPECT_EQ(document()->mapElementForUseMap(str("#m")), nullptr);
+    html->appendChild(fragment);
+    EXPECT_EQ(document()->mapElementForUseMap(str("#m")), inFragment);
+    EXPECT_EQ(document()->mapElementForUseMap(str("m")), nullptr);
+}
+
+// Named items follow an element into the document it moves to, whether it
+// is imported, adopted or inserted.
+TEST_F(DocumentFactoriesTest, NameCountsMoveWithTheElement)
+{
+    HTMLDocument* other = document()->implementation()->createHTMLDocument(nullptr);
+    struct {
+        const char* how;
+        std::function<Element*(Element*)> move;
+    } cases[] = {
+        { "import",
+            [&](Element* e) { return static_cast<Element*>(document()->importNode(e, true)); } },
+        { "adopt", [&](Element* e) { return static_cast<Element*>(document()->adoptNode(e)); } },
+        { "insert", [&](Element* e) { return e; } },
+    };
+    if (!document()->documentElement())
+        document()->appendChild(document()->createElement(str("html")));
+    for (const auto& entry : cases) {
+        Element* form = other->createElement(str("form"));
+        std::string name = std::string("f") + entry.how;
+        form->setAttribute(str("name"), str(name.c_str()));
+        Element* inner = other->createElement(str("img"));
+        inner->setAttribute(str("id"), str((name + "-img").c_str()));
+        form->appendChild(inner);
+        other->body()->appendChild(form);
+        Element* moved = entry.move(form);
+        document()->documentElement()->appendChild(moved);
+        EXPECT_EQ(document()->namedItem(str(name.c_str())), moved) << entry.how;
+        EXPECT_EQ(document()->namedItem(str((name + "-img").c_str())), moved->firstChild())
+            << entry.how;
+        EXPECT_EQ(moved->document(), document());
+    }
+    Element* withAttr = other->createElement(str("p"));
+    withAttr->setAttribute(str("title"), str("t"));
+    Attr* attr = withAttr->getAttributeNode(str("title"));
+    document()->adoptNode(withAttr);
+    EXPECT_EQ(attr->document(), document());
+}
+
+TEST_F(DocumentFactoriesTest, OnlyTheWindowsPageDocumentRunsThePolyfill)
+{
+    auto* window = new Window(nullptr, ResourceURL::create(str("http://example.com/")));
+    EXPECT_TRUE(window->document()->ranBuiltinPolyfill());
+    HTMLDocument* made = window->document()->implementation()->createHTMLDocument(str("x"));
+    EXPECT_FALSE(made->ranBuiltinPolyfill());
+    EXPECT_FALSE(
+        static_cast<Document*>(window->document()->cloneNode(false))->ranBuiltinPolyfill());
+    EXPECT_FALSE((new HTMLDocument(window, ResourceURL::create(str("http://example.com/"))))
+                     ->ranBuiltinPolyfill());
+}
+
+TEST_F(DocumentFactoriesTest, UserAgentRulesAreOneLine)
+{
+    std::string text = utf8(Document::userAgentStyleSheetText());
+    EXPECT_EQ(userAgentStyleSheetRuleCount, 90u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '}'), 90);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.rfind("html {    display: block;}", 0), 0u);
+    EXPECT_NE(text.find("hr {   display: block;"), std::string::npos);
+    std::string last = "svg:not(:root) {    overflow: hidden;}";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    // Each document parses them for itself; the parser keeps every one of
+    // the 138 selectors of the 90 rules' selector lists as a rule.
+    CSSStyleSheet* sheet = document()->userAgentStyleSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isParsed());
+    EXPECT_EQ(sheet->ruleCount(), 138u);
+    EXPECT_NE(document()->implementation()->createHTMLDocument(nullptr)->userAgentStyleSheet(), sheet);
+}
+
+} // namespace
+
+namespace {
+
+using namespace DOMTest;
+
+class DocumentBaseURLTest : public DOMFixture { };
+
+TEST_F(DocumentBaseURLTest, BaseElementsSetTheBaseURLWhileTheyAreInTheTree)
+{
+    Document* page = document();
+    Element* html = page->createElement(str("html"));
+    page->appendChild(html);
+    auto baseText = [&] { return utf8(page->executionContext()->baseURL()->urlString()); };
+    EXPECT_EQ(baseText(), "http://example.com/");
+
+    Element* head = page->createElement(str("head"));
+    Element* base = page->createElement(str("base"));
+    base->setAttribute(str("href"), str("sub/"));
+    head->appendChild(base);
+    html->appendChild(head);
+    EXPECT_EQ(baseText(), "http://example.com/sub/");
+
+    Element* dataBase = page->createElement(str("base"));
+    dataBase->setAttribute(str("href"), str("data:text/plain,x"));
+    head->insertBefore(dataBase, base);
+    EXPECT_EQ(baseText(), "http://example.com/");
+    head->removeChild(dataBase);
+    EXPECT_EQ(baseText(), "http://example.com/sub/");
+    html->removeChild(head);
+    EXPECT_EQ(baseText(), "http://example.com/");
+    EXPECT_EQ(page->baseElementURL(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// The attribute store: name queries, set, remove and toggle with their
+// change notifications, Attr nodes, the id/class/tabindex bookkeeping and
+// shallow clones.
+#include "DOMTestSupport.h"
+
+#include "core/dom/Attr.h"
+#include "core/dom/HTMLElementFactory.h"
+#include "core/dom/Namespaces.h"
+#include "core/dom/RareNodeMembers.h"
+#include "core/util/AtomicString.h"
+
+#include <sstream>
+
+namespace {
+
+using namespace DOMTest;
+
+// Records every attributeChanged call as one line.
+class RecordingElement final : public HTMLElement {
+public:
+    RecordingElement(Document* document)
+        : HTMLElement(document, String::fromASCII("span"))
+    {
+    }
+    void attributeChanged(const QualifiedName& name, String* oldValue, String* newValue, bool added,
+        bool removed) override
+    {
+        HTMLElement::attributeChanged(name, oldValue, newValue, added, removed);
+        std::ostringstream line;
+        line << utf8(name.toString()) << " " << utf8(oldValue) << "->" << utf8(newValue)
+             << (added ? " added" : "") << (removed ? " removed" : "");
+        log->push_back(line.str());
+    }
+    std::vector<std::string>* log { new std::vector<std::string> };
+};
+
+class ElementAttributesTest : public DOMFixture {
+public:
+    QualifiedName xlinkHref()
+    {
+        return QualifiedName(AtomicString::createAtomicString("xlink"),
+            AtomicString::createAtomicString("http://www.w3.org/1999/xlink"),
+            AtomicString::createAtomicString("href"));
+    }
+};
+
+TEST_F(ElementAttributesTest, NamesAreLowerCasedOnlyForHTMLElementsOfHTMLDocuments)
+{
+    Element* html = createHTMLElement(document(), "div");
+    html->setAttribute(str("ID"), str("a"));
+    EXPECT_EQ(utf8(html->getAttribute(str("id"))), "a");
+    EXPECT_EQ(utf8(html->idAtom()), "a");
+
+    auto* other = document()->createElementNS(str("urn:x"), str("x:thing"));
+    other->setAttribute(str("ID"), str("b"));
+    EXPECT_EQ(other->attributeCount(), 1u);
+    EXPECT_EQ(utf8(other->attributeAt(0).name.localName()), "ID");
+    EXPECT_EQ(other->getAttribute(str("id")), nullptr);
+    EXPECT_EQ(utf8(other->idAtom()), "");
+    EXPECT_EQ(utf8(other->tagName()), "x:thing");
+    EXPECT_EQ(utf8(html->tagName()), "DIV");
+}
+
+TEST_F(ElementAttributesTest, PrefixedNamesMatchTheirTextAndReportTheNameAsWritten)
+{
+    auto* element = new RecordingElement(document());
+    element->setAttribute(xlinkHref(), str("#a"));
+    EXPECT_EQ(utf8(element->getAttribute(str("xlink:href"))), "#a");
+    EXPECT_EQ(
+        utf8(element->getAttributeNS(str("http://www.w3.org/1999/xlink"), str("href"))), "#a");
+    element->setAttribute(str("xlink:href"), str("#b"));
+    ASSERT_EQ(element->attributeCount(), 1u);
+    EXPECT_EQ(element->attributeAt(0).name, xlinkHref());
+    element->removeAttribute(str("xlink:href"));
+    std::vector<std::string> expected
+        = { "xlink:href (null)->#a added", "xlink:href #a->#b", "xlink:href #b-> removed" };
+    EXPECT_EQ(*element->log, expected);
+    // The second line came through a kind-0 string query: its name has no
+    // prefix and the whole text as local name.
+}
+
+TEST_F(ElementAttributesTest, SetRemoveAndToggleNotifyInOrder)
+{
+    auto* element = new RecordingElement(document());
+    element->setAttribute(str("title"), str("x"));
+    element->setAttribute(str("title"), str("x"));
+    EXPECT_TRUE(element->toggleAttribute(str("hidden")));
+    EXPECT_FALSE(element->toggleAttribute(str("hidden")));
+    EXPECT_TRUE(element->toggleAttribute(str("title"), 2));
+    EXPECT_FALSE(element->toggleAttribute(str("lang"), 1));
+    element->removeAttribute(str("absent"));
+    std::vector<std::string> expected
+        = { "title (null)->x added", "title x->x", "hidden (null)-> added", "hidden -> removed" };
+    EXPECT_EQ(*element->log, expected);
+    EXPECT_EQ(utf8(element->getAttribute(str("title"))), "x");
+    EXPECT_FALSE(element->hasAttribute(str("hidden")));
+
+    for (const char* bad : { "", "1x", "a b" }) {
+        EXPECT_EQ(thrownBy([&] { element->setAttribute(str(bad), str("v")); }).code, 5) << bad;
+        EXPECT_EQ(thrownBy([&] { element->toggleAttribute(str(bad)); }).code, 5) << bad;
+    }
+    EXPECT_EQ(element->attributeCount(), 1u);
+}
+
+TEST_F(ElementAttributesTest, NamespacedSettersCheckTheirNames)
+{
+    Element* element = createHTMLElement(document(), "div");
+    struct {
+        const char* namespaceURI;
+        const char* name;
+        int code;
+    } cases[] = {
+        { nullptr, "a:b", 14 },
+        { "http://www.w3.org/2000/xmlns/", "x", 14 },
+        { "http://www.w3.org/2000/xmlns/", "xmlns", -1 },
+        { "urn:x", "xml:a", 14 },
+        { "urn:x", "p:q", -1 },
+        { "urn:x", "1p", 5 },
+        { "", "plain", -1 },
+    };
+    for (const auto& entry : cases) {
+        Thrown thrown = thrownBy([&] {
+            element->setAttributeNS(
+                entry.namespaceURI ? str(entry.namespaceURI) : nullptr, str(entry.name), str("v"));
+        });
+        EXPECT_EQ(thrown.code, entry.code) << entry.name;
+    }
+    EXPECT_EQ(utf8(element->getAttributeNS(str("urn:x"), str("q"))), "v");
+    EXPECT_EQ(utf8(element->getAttributeNS(nullptr, str("plain"))), "v");
+    EXPECT_EQ(utf8(element->getAttributeNS(str(""), str("plain"))), "v");
+    element->removeAttributeNS(str("urn:x"), str("q"));
+    EXPECT_FALSE(element->hasAttributeNS(str("urn:x"), str("q")));
+}
+
+TEST_F(ElementAttributesTest, AttrNodesFollowTheirAttribute)
+{
+    Element* element = createHTMLElement(document(), "div");
+    element->setAttribute(str("title"), str("one"));
+    Attr* node = element->getAttributeNode(str("title"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(element->getAttributeNode(str("title")), node);
+    node->setValue(str("two"));
+    EXPECT_EQ(utf8(element->getAttribute(str("title"))), "two");
+    element->removeAttribute(str("title"));
+    EXPECT_EQ(node->ownerElement(), nullptr);
+    EXPECT_EQ(utf8(node->value()), "two");
+
+    // A detached node of a new name: appended, no old node returned.
+    auto* added = new RecordingElement(document());
+    Attr* fresh = document()->createAttribute(str("lang"));
+    fresh->setValue(str("en"));
+    EXPECT_EQ(added->setAttributeNode(fresh), nullptr);
+    EXPECT_EQ(fresh->ownerElement(), added);
+    EXPECT_EQ(utf8(added->getAttribute(str("lang"))), "en");
+    EXPECT_EQ(added->setAttributeNode(fresh), fresh);
+    // A second node of an attached node's name replaces it.
+    Attr* second = document()->createAttribute(str("lang"));
+    second->setValue(str("fr"));
+    EXPECT_EQ(added->setAttributeNode(second), fresh);
+    EXPECT_EQ(fresh->ownerElement(), nullptr);
+    EXPECT_EQ(utf8(fresh->value()), "en");
+    EXPECT_EQ(utf8(second->value()), "fr");
+    std::vector<std::string> expected = { "lang ->en added", "lang en->fr" };
+    EXPECT_EQ(*added->log, expected);
+
+    Thrown inUse = thrownBy([&] { element->setAttributeNode(second); });
+    EXPECT_EQ(inUse.code, 10);
+    EXPECT_EQ(inUse.message,
+        "The node provided is an attribute node that is already an attribute of another Element; "
+        "attribute nodes must be explicitly cloned.");
+    Thrown notOwned = thrownBy([&] { element->removeAttributeNode(second); });
+    EXPECT_EQ(notOwned.code, 8);
+    EXPECT_EQ(notOwned.message, "The node provided is owned by another element.");
+    EXPECT_EQ(added->removeAttributeNode(second), second);
+    EXPECT_EQ(utf8(second->value()), "fr");
+    EXPECT_EQ(added->attributeCount(), 0u);
+}
+
+TEST_F(ElementAttributesTest, ProvidersSupplyTheValueOnEveryRead)
+{
+    Element* element = createHTMLElement(document(), "div");
+    element->setAttribute(str("style"), str("stored"));
+    auto* provider = new AttributeValueProvider;
+    provider->userData = str("provided");
+    provider->callback
+        = [](void* data, const ElementAttribute&) { return static_cast<String*>(data); };
+    element->setAttributeValueProvider(0, provider);
+    EXPECT_EQ(utf8(element->getAttribute(str("style"))), "provided");
+    element->setAttribute(str("style"), str("again"));
+    EXPECT_EQ(utf8(element->attributeAt(0).value), "again");
+    EXPECT_EQ(utf8(element->getAttribute(str("style"))), "provided");
+}
+
+TEST_F(ElementAttributesTest, IdClassAndTabIndexBookkeeping)
+{
+    Element* element = createHTMLElement(document(), "div");
+    element->setAttribute(str("class"), str("a  b a"));
+    ASSERT_EQ(element->classCount(), 2u);
+    EXPECT_TRUE(element->hasClass(str("b")));
+    EXPECT_FALSE(element->hasClass(str("B")));
+    document()->setCompatibilityMode(Document::QuirksMode);
+    EXPECT_TRUE(element->hasClass(str("B")));
+    element->removeAttribute(str("class"));
+    EXPECT_EQ(element->classCount(), 0u);
+
+    struct {
+        const char* value;
+        bool hasTabIndex;
+        int32_t tabIndex;
+    } tabIndexes[]
+        = { { "3", true, 3 }, { "-1", true, -1 }, { "abc", false, -1 }, { "", false, -1 } };
+    for (const auto& entry : tabIndexes) {
+        element->setAttribute(str("tabindex"), str(entry.value));
+        EXPECT_EQ(element->hasTabIndex(), entry.hasTabIndex) << entry.value;
+        EXPECT_EQ(element->tabIndex(), entry.tabIndex) << entry.value;
+    }
+
+    // The filter counts an id once however often it is set to its value.
+    String* id = str("only-here");
+    element->setAttribute(str("id"), id);
+    element->setAttribute(str("id"), id);
+    EXPECT_EQ(element->idAtom(), AtomicString::createAtomicString(id));
+    EXPECT_TRUE(document()->namedItemFilterMayContain(id));
+    element->removeAttribute(str("id"));
+    EXPECT_EQ(utf8(element->idAtom()), "");
+    EXPECT_FALSE(document()->namedItemFilterMayContain(id));
+
+    CollectedArray<String*> names;
+    element->setAttribute(QualifiedName(str("p"), str("urn:x"), str("q")), str("v"));
+    element->getAttributeNames(names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(utf8(names[0]), "tabindex");
+    EXPECT_EQ(utf8(names[1]), "p:q");
+}
+
+TEST_F(ElementAttributesTest, ShallowClonesGetTheirClassAndAttributesInOrder)
+{
+    Element* original = createHTMLElement(document(), "td");
+    original->setAttribute(str("b"), str("2"));
+    original->setAttribute(str("id"), str("c1"));
+    original->setAttribute(str("class"), str("x y"));
+    auto* copy = static_cast<Element*>(original->cloneNode(false));
+    EXPECT_TRUE(copy->isHTMLTableCellElement());
+    ASSERT_EQ(copy->attributeCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(copy->attributeAt(i).name, original->attributeAt(i).name);
+    EXPECT_EQ(utf8(copy->idAtom()), "c1");
+    EXPECT_EQ(copy->classCount(), 2u);
+
+    // A prefixed attribute beside a plain one of the same local name: the
+    // copy and the Attr node keep them apart.
+    Element* link = createHTMLElement(document(), "a");
+    link->setAttribute(str("href"), str("plain"));
+    link->setAttribute(xlinkHref(), str("linked"));
+    auto* linkCopy = static_cast<Element*>(link->cloneNode(false));
+    ASSERT_EQ(linkCopy->attributeCount(), 2u);
+    EXPECT_EQ(utf8(linkCopy->getAttribute(str("href"))), "plain");
+    EXPECT_EQ(utf8(linkCopy->getAttribute(str("xlink:href"))), "linked");
+    Attr* linked = link->getAttributeNodeNS(str("http://www.w3.org/1999/xlink"), str("href"));
+    EXPECT_EQ(utf8(linked->value()), "linked");
+    linked->setValue(str("changed"));
+    EXPECT_EQ(utf8(link->getAttribute(str("href"))), "plain");
+    EXPECT_EQ(utf8(link->getAttribute(str("xlink:href"))), "changed");
+
+    auto* named = document()->createElementNS(str("urn:x"), str("thing"));
+    named->setAttribute(str("k"), str("v"));
+    auto* namedCopy = static_cast<Element*>(named->cloneNode(false));
+    EXPECT_FALSE(namedCopy->isHTMLElement());
+    EXPECT_EQ(utf8(namedCopy->getAttribute(str("k"))), "v");
+}
+
+} // namespace
