@@ -18,8 +18,7 @@
 // mark it as a parse-phase negative test, or when it is refused and the
 // metadata does. Files are parsed as sloppy and as strict code, as test262 runs
 // them, unless their flags name one mode (onlyStrict, noStrict, raw, module).
-// Folders of functions, classes, generators, async code and modules are
-// skipped (those productions are parsed elsewhere). The expected-failures file
+// The expected-failures file
 // must list exactly the files that fail: a listed file that passes is reported
 // too, so that the list stays current. Every file is parsed with both builders,
 // and a file on which they disagree fails.
@@ -113,27 +112,6 @@ bool hasFlag(const std::string& meta, const char* flag)
 bool isModuleTest(const std::string& meta)
 {
     return hasFlag(meta, "module");
-}
-
-// Folders whose tests need the function, class, generator, async or module
-// productions.
-bool isSkippedFolder(const std::string& file)
-{
-    static const char* const words[] = { "function", "class", "generator", "async", "await", "module" };
-    size_t start = 0;
-    while (true) {
-        size_t slash = file.find('/', start);
-        if (slash == std::string::npos)
-            return false;
-        std::string folder = file.substr(start, slash - start);
-        if (folder != "arrow-function") {
-            for (const char* word : words) {
-                if (folder.find(word) != std::string::npos)
-                    return true;
-            }
-        }
-        start = slash + 1;
-    }
 }
 
 // Lexes `contents`; an error's message goes to `error`.
@@ -263,9 +241,6 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
     size_t failures = 0;
     size_t stale = 0;
     for (const std::string& file : files) {
-        size_t language = file.find("/test/language/");
-        if (isSkippedFolder(file.substr(language == std::string::npos ? 0 : language)))
-            continue;
         std::string contents;
         if (!readFile(file, contents)) {
             printf("FAIL %s: cannot read\n", file.c_str());

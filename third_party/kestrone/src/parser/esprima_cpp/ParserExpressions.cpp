@@ -377,6 +377,8 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
 
     // The arrow is a function of its own: labels, loops and catch clauses
     // of the enclosing code do not reach into it.
+    DeclaredNameCallback outerCallback = std::move(declaredNameCallback);
+    declaredNameCallback = nullptr;
     ParserContext* outerContext = parserContext;
     ParserContext arrowContext;
     arrowContext.strict = outerContext->strict;
@@ -465,6 +467,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     closeScope(previousScope);
     parserContext = outerContext;
     scanner.setParserContext(parserContext);
+    declaredNameCallback = std::move(outerCallback);
     clearTargetFlags(parserContext);
     return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), childIndex);
 }
@@ -595,6 +598,8 @@ NODE Parser::parseUnaryExpression(Builder& builder)
     if (isAwaitExpressionAhead()) {
         // `await await ...` descends without a cover-grammar step.
         checkStackLimit();
+        if (parserContext->inParameterParsing || currentScope->isClassFieldInitializer)
+            throwUnexpectedToken(lookahead);
         if (!parserContext->await)
             currentScope->isAsync = true;
         size_t start = lookahead.start;
@@ -1284,16 +1289,50 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
 {
     L::Token keyToken = lookahead;
     size_t start = sourceIndexOf(keyToken.start);
-    if (match(L::Multiply))
-        return parseMethodDefinition(builder);
-    if (keyToken.type == L::Identifier && !keyToken.hasFlag(L::HasAllocatedValue)
+    Marker methodStart { keyToken.start, keyToken.lineNumber, keyToken.lineStart };
+    // The function just closed takes the key's name (`{f() {}}`, `{f: function () {}}`).
+    auto nameMethod = [&](NODE key, bool isComputed) {
+        if (!isComputed && !isReparsing && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
+            lastClosedScope->functionName = Builder::nameOf(key);
+    };
+    bool isGenerator = false;
+    bool isAsync = false;
+    PropertyNode::Kind kind = PropertyNode::Init;
+    if (match(L::Multiply)) {
+        nextToken();
+        isGenerator = true;
+    } else if (keyToken.type == L::Identifier && !keyToken.hasFlag(L::HasAllocatedValue)
         && (keyToken.secondaryKeywordKind == L::GetKeyword || keyToken.secondaryKeywordKind == L::SetKeyword
             || keyToken.secondaryKeywordKind == L::AsyncKeyword)) {
-        L::Token next = peekToken();
+        bool onSameLine = false;
+        L::Token next = peekToken(&onSameLine);
         bool isPlainName = next.isPunctuator(L::Comma) || next.isPunctuator(L::Colon)
             || next.isPunctuator(L::LeftParenthesis) || next.isPunctuator(L::RightBrace) || next.isPunctuator(L::Assign);
-        if (!isPlainName)
-            return parseMethodDefinition(builder);
+        if (keyToken.secondaryKeywordKind == L::AsyncKeyword && !onSameLine)
+            isPlainName = true;
+        if (!isPlainName) {
+            nextToken();
+            if (keyToken.secondaryKeywordKind == L::AsyncKeyword) {
+                isAsync = true;
+                if (match(L::Multiply)) {
+                    nextToken();
+                    isGenerator = true;
+                }
+            } else {
+                kind = keyToken.secondaryKeywordKind == L::GetKeyword ? PropertyNode::Get : PropertyNode::Set;
+            }
+        }
+    }
+    if (isGenerator || isAsync || kind != PropertyNode::Init) {
+        bool isComputed = false;
+        NODE key = parseObjectPropertyKey(builder, isComputed);
+        MethodForm form = kind == PropertyNode::Get ? MethodForm::Getter
+            : kind == PropertyNode::Set            ? MethodForm::Setter
+                                                   : MethodForm::Method;
+        NODE value = parseMethodFunction(builder, methodStart, form, isAsync, isGenerator);
+        nameMethod(key, isComputed);
+        clearTargetFlags(parserContext);
+        return builder.template make<PropertyNode>(start, kind, isComputed ? PropertyNode::Computed : 0, key, value);
     }
 
     bool isComputed = false;
@@ -1312,10 +1351,17 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
             }
             isProtoSetter = isProtoName;
         }
+        NodeType valueType = Builder::typeOf(value);
+        if (valueType == NodeType::FunctionExpression || valueType == NodeType::ArrowFunctionExpression)
+            nameMethod(key, isComputed);
         return builder.template make<PropertyNode>(start, PropertyNode::Init, isComputed ? PropertyNode::Computed : 0, key, value);
     }
-    if (match(L::LeftParenthesis))
-        return parseMethodDefinition(builder);
+    if (match(L::LeftParenthesis)) {
+        NODE value = parseMethodFunction(builder, methodStart, MethodForm::Method, false, false);
+        nameMethod(key, isComputed);
+        clearTargetFlags(parserContext);
+        return builder.template make<PropertyNode>(start, PropertyNode::Init, isComputed ? PropertyNode::Computed : 0, key, value);
+    }
 
     // Shorthand: the key is also a reference to the variable of that name.
     bool isReference = keyToken.type == L::Identifier
@@ -1377,6 +1423,7 @@ NODE Parser::parseObjectPropertyKey(Builder& builder, bool& isComputed)
     template Builder::ASTNode Parser::parseAssignmentExpression<Builder>(Builder&, bool); \
     template Builder::ASTNode Parser::parseLeftHandSideExpressionAllowCall<Builder>(Builder&); \
     template Builder::ASTNode Parser::parseIdentifierName<Builder>(Builder&); \
+    template Builder::ASTNode Parser::parsePrivateName<Builder>(Builder&); \
     template Builder::ASTNode Parser::parseObjectPropertyKey<Builder>(Builder&, bool&); \
     template Builder::ASTNode Parser::createIdentifierNode<Builder>(Builder&, const L::Token&);
 

@@ -45,6 +45,8 @@ NODE Parser::parseProgram(Builder& builder)
         Builder::appendStatement(body, parseStatementListItem(builder));
     scope->isStrict = parserContext->strict;
     scope->endIndex = baseOffset + scanner.length();
+    if (isModule && !isReparsing)
+        checkExportedBindings();
     closeBlock(topBlock);
     if constexpr (Builder::buildsNodes)
         return builder.template make<ProgramNode>(baseOffset, body, scope);
@@ -1102,7 +1104,8 @@ NODE Parser::parseBindingElement(Builder& builder, L::KeywordKind kind, bool isE
 }
 
 template<typename Builder>
-void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes)
+void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
+    bool allowTrailingComma)
 {
     expect(L::LeftParenthesis);
     bool previousInParameters = parserContext->inParameterParsing;
@@ -1125,8 +1128,11 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
                                                       : ParameterShape::Pattern);
         if (shapes.size() > 65535)
             throwError(messages::tooManyParameters);
-        if (!match(L::RightParenthesis))
+        if (!match(L::RightParenthesis)) {
             expect(L::Comma);
+            if (!allowTrailingComma && match(L::RightParenthesis))
+                throwUnexpectedToken(lookahead);
+        }
     }
     expect(L::RightParenthesis);
     parserContext->inParameterParsing = previousInParameters;
@@ -1138,7 +1144,7 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
     template Builder::ASTNode Parser::parseStatement<Builder>(Builder&, bool, bool); \
     template Builder::ASTNode Parser::parseVariableIdentifier<Builder>(Builder&, L::KeywordKind, bool); \
     template Builder::ASTNode Parser::parseBindingTarget<Builder>(Builder&, L::KeywordKind, bool, ParameterOptions*); \
-    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, std::vector<ParameterShape>&); \
+    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, std::vector<ParameterShape>&, bool); \
     template void Parser::parseFunctionSourceElements<Builder>(Builder&);
 
 KESTRONE_INSTANTIATE_STATEMENTS(NodeGenerator)

@@ -69,6 +69,7 @@ ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
     , allowSuperProperty(false)
     , allowArguments(false)
     , needsRareData(false)
+    , isClassFieldInitializer(false)
     , functionKind(FunctionKind::None)
     , functionName(functionName)
 {

@@ -63,6 +63,9 @@ struct LexicalBlockRecord {
     // Names that an explicit var of the same name may not cross on its way
     // up to the function's scope.
     GCVector<AtomicString> namesVarMayNotCross;
+    // Plain function declarations of the block in sloppy code, which may
+    // declare one name again.
+    GCVector<AtomicString> plainFunctionNames;
 };
 
 struct DeclaredName {
@@ -138,6 +141,7 @@ public:
     bool allowSuperProperty : 1;
     bool allowArguments : 1;
     bool needsRareData : 1;
+    bool isClassFieldInitializer : 1;
     FunctionKind functionKind;
 
     uint16_t functionLength = 0;
