@@ -336,6 +336,7 @@ NODE Parser::parseYieldExpression(Builder& builder)
         }
         parserContext->allowYield = previousAllowYield;
     }
+    clearTargetFlags(parserContext);
     return builder.template make<YieldExpressionNode>(sourceIndexOf(start), argument, delegate);
 }
 
@@ -389,8 +390,10 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     arrowContext.inWith = outerContext->inWith;
     arrowContext.inFunctionBody = true;
     arrowContext.inArrowFunction = true;
-    arrowContext.await = isAsync;
-    arrowContext.allowYield = false;
+    // While the parameters are read again, the enclosing function's yield
+    // and await stay keywords, and their expressions are refused.
+    arrowContext.await = isAsync || outerContext->await;
+    arrowContext.allowYield = outerContext->allowYield;
     parserContext = &arrowContext;
     scanner.setParserContext(parserContext);
 
@@ -437,6 +440,8 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     recordParameters(shapes.data(), shapes.size(), options, true);
     nextToken();
     parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
+    parserContext->await = isAsync;
+    parserContext->allowYield = false;
 
     // The body is only checked now; its tree comes from a later parse of
     // the arrow's own text.

@@ -111,7 +111,7 @@ static void readFunctionName(Parser& parser, FunctionHead& head, bool asExpressi
 // Function declarations and expressions --------------------------------------------------
 
 template<typename Builder>
-NODE Parser::parseFunctionDeclaration(Builder& builder, bool isExportDefault)
+NODE Parser::parseFunctionDeclaration(Builder& builder, bool isExportDefault, bool inSingleStatement)
 {
     FunctionHead head;
     head.start = markerOf(lookahead);
@@ -125,6 +125,8 @@ NODE Parser::parseFunctionDeclaration(Builder& builder, bool isExportDefault)
         nextToken();
         head.isGenerator = true;
     }
+    if (inSingleStatement && (head.isGenerator || head.isAsync))
+        throwError("Async or generator function can only be declared at the top level or inside a block");
     if (isExportDefault && match(L::LeftParenthesis)) {
         head.name = context->staticStrings().stringDefault;
     } else {
@@ -731,7 +733,7 @@ size_t Parser::parseClassInitializer(const Marker& start, AtomicString, bool isS
 }
 
 #define KESTRONE_INSTANTIATE_FUNCTIONS(Builder) \
-    template Builder::ASTNode Parser::parseFunctionDeclaration<Builder>(Builder&, bool); \
+    template Builder::ASTNode Parser::parseFunctionDeclaration<Builder>(Builder&, bool, bool); \
     template Builder::ASTNode Parser::parseFunctionExpression<Builder>(Builder&); \
     template Builder::ASTNode Parser::parseMethodFunction<Builder>(Builder&, const Marker&, MethodForm, bool, bool, bool); \
     template Builder::ASTNode Parser::parseClassDeclaration<Builder>(Builder&, bool); \

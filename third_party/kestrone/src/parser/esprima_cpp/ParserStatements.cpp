@@ -218,7 +218,7 @@ NODE Parser::parseStatement(Builder& builder, bool allowFunctionDeclaration, boo
         case L::FunctionKeyword:
             if (!allowFunctionDeclaration)
                 throwUnexpectedToken(lookahead);
-            return parseFunctionDeclaration(builder);
+            return parseFunctionDeclaration(builder, false, singleStatementContext);
         case L::YieldKeyword:
             // yield: is a label where yield is an identifier; both builders
             // take this row.
@@ -278,7 +278,7 @@ NODE Parser::parseIfClause(Builder& builder)
     // if (a) function f() {}: the declaration gets a block of its own.
     BlockSave save;
     uint16_t blockIndex = openBlock(save);
-    NODE declaration = parseFunctionDeclaration(builder);
+    NODE declaration = parseFunctionDeclaration(builder, false, true);
     closeBlock(save);
     typename Builder::ASTStatementList body = builder.statementList();
     Builder::appendStatement(body, declaration);

@@ -288,7 +288,8 @@ public:
     // Function, class and module productions.
     // `isExportDefault`: the name may be left out (it is then "default").
     template<typename Builder>
-    typename Builder::ASTNode parseFunctionDeclaration(Builder& builder, bool isExportDefault = false);
+    typename Builder::ASTNode parseFunctionDeclaration(Builder& builder, bool isExportDefault = false,
+        bool inSingleStatement = false);
     template<typename Builder> typename Builder::ASTNode parseFunctionExpression(Builder& builder);
     // The value of a method, accessor or class constructor; the look-ahead is `(`.
     template<typename Builder>
