@@ -56,6 +56,9 @@ struct LexicalBlockRecord {
     uint16_t blockIndex;
     uint16_t parentBlockIndex;
     GCVector<LexicallyDeclaredName> lexicallyDeclaredNames;
+    // Past a few dozen declarations a set answers redeclaration checks, so
+    // that a block of tens of thousands of declarations stays linear.
+    UsedNameSet* declaredNameSet = nullptr;
     GCVector<AtomicString> usedNames;
     // Past a few names, a set answers whether a name is there already (a
     // block may reference thousands of names, each many times).
