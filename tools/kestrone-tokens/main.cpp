@@ -23,6 +23,7 @@
 // too, so that the list stays current. Every file is parsed with both builders,
 // and a file on which they disagree fails.
 #include "api/KestronePublic.h"
+#include "parser/CodeBlockTree.h"
 #include "KestroneMinimalPlatform.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/ParseDump.h"
@@ -296,6 +297,29 @@ int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files,
     return status;
 }
 
+// Every function's code block with where its names live.
+int dumpCodeBlocks(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)
+{
+    int status = 0;
+    for (const std::string& file : files) {
+        std::string contents;
+        if (!readFile(file, contents)) {
+            fprintf(stderr, "%s: cannot read\n", file.c_str());
+            status = 1;
+            continue;
+        }
+        Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
+        Kestrone::CodeBlockParseResult result = Kestrone::parseScriptCodeBlocks(&context, source, isModule);
+        if (result.codeBlock) {
+            printf("%s", Kestrone::dumpCodeBlockTree(result.codeBlock).c_str());
+        } else {
+            printf("error: %s\n", result.errorMessage->toUTF8StdString().c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
 int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)
 {
     int status = 0;
@@ -328,6 +352,7 @@ int main(int argc, char** argv)
     bool checkMode = false;
     bool checkParseMode = false;
     bool treeMode = false;
+    bool codeBlockMode = false;
     bool syntaxOnly = false;
     bool isModule = false;
     std::string expectedFailures;
@@ -341,6 +366,8 @@ int main(int argc, char** argv)
             checkParseMode = true;
         else if (!strcmp(argv[i], "--tree"))
             treeMode = true;
+        else if (!strcmp(argv[i], "--code-blocks"))
+            codeBlockMode = true;
         else if (!strcmp(argv[i], "--syntax-only"))
             syntaxOnly = true;
         else if (!strcmp(argv[i], "--module"))
@@ -352,6 +379,7 @@ int main(int argc, char** argv)
         fprintf(stderr,
             "usage: kestrone-tokens [--module] FILE...\n"
             "       kestrone-tokens --tree [--syntax-only] [--module] FILE...\n"
+            "       kestrone-tokens --code-blocks [--module] FILE...\n"
             "       kestrone-tokens --check [--expected-failures FILE] PATH...\n"
             "       kestrone-tokens --check-parse [--expected-failures FILE] PATH...\n");
         return 2;
@@ -367,6 +395,8 @@ int main(int argc, char** argv)
             status = check(context, paths, readExpectedFailures(expectedFailures));
         else if (treeMode)
             status = dumpTrees(context, paths, isModule, syntaxOnly);
+        else if (codeBlockMode)
+            status = dumpCodeBlocks(context, paths, isModule);
         else
             status = dump(context, paths, isModule);
     }

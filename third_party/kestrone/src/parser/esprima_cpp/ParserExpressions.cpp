@@ -13,6 +13,8 @@
 #include "runtime/StringKinds.h"
 #include "runtime/StringView.h"
 
+#include <algorithm>
+
 namespace Kestrone {
 namespace esprima {
 
@@ -347,8 +349,37 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     clearTargetFlags(parserContext);
     // `({a = 1}) => a`: the initializer belongs to a parameter now.
     parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
-    if (isReparsing)
-        throwError(messages::unsupported, String::fromASCII("Re-parsed arrow functions", 25));
+    size_t headStartIndex = baseOffset + headStart.index;
+    if (isReparsing) {
+        // The head was read as an expression; the arrow is the first child
+        // that starts at or after it.
+        size_t index = std::lower_bound(reparseChildren.begin(), reparseChildren.end(), headStartIndex,
+                           [](const FunctionRange& range, size_t start) { return range.startIndex < start; })
+            - reparseChildren.begin();
+        childFunctionCount = index;
+        skipFunction();
+        clearTargetFlags(parserContext);
+        return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), index);
+    }
+    // Functions met while the head was read as an expression are read again
+    // as parts of the parameters: they are children of the arrow, not of the
+    // enclosing function.
+    if (currentScope->lastChild && currentScope->lastChild->startIndex >= headStartIndex) {
+        ScopeRecord* kept = nullptr;
+        size_t removed = 0;
+        for (ScopeRecord* child = currentScope->firstChild; child; child = child->nextSibling) {
+            if (child->startIndex >= headStartIndex)
+                removed++;
+            else
+                kept = child;
+        }
+        if (kept)
+            kept->nextSibling = nullptr;
+        else
+            currentScope->firstChild = nullptr;
+        currentScope->lastChild = kept;
+        childFunctionCount -= removed;
+    }
 
     size_t childIndex = childFunctionCount;
     size_t parentChildCount = childFunctionCount;
@@ -410,6 +441,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
             nextToken();
             nextToken(&parameterToken);
         }
+        markParametersStart(parameterToken);
         AtomicString name = Builder::nameOf(head);
         if ((isAsync || parserContext->await) && name == context->staticStrings().await)
             throwUnexpectedToken(parameterToken);
@@ -426,6 +458,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
         scope->hasParenthesizedParameters = true;
         if (!match(L::LeftParenthesis))
             throwUnexpectedToken(lookahead);
+        markParametersStart(lookahead);
         parseFormalParameters(builder, options, shapes);
     }
     if (!match(L::Arrow) || hasLineTerminator)

@@ -194,7 +194,17 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
 {
     size_t childIndex = childFunctionCount;
     if (isReparsing) {
-        skipFunction();
+        if (childIndex < reparseChildren.size() && reparseChildren[childIndex].startIndex == baseOffset + head.start.index) {
+            skipFunction();
+            return childIndex;
+        }
+        // A function inside the head of an arrow, read before the arrow is
+        // known: it belongs to the arrow, which is jumped over as a whole
+        // later. It is scanned as the first time, into records left unused.
+        isReparsing = false;
+        parseFunctionRest(head);
+        isReparsing = true;
+        childFunctionCount = childIndex;
         return childIndex;
     }
 
@@ -256,6 +266,7 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
     SyntaxOnlyBuilder scan(allocator);
     ParameterOptions options;
     std::vector<ParameterShape> shapes;
+    markParametersStart(lookahead);
     if (head.form == MethodForm::Getter) {
         expect(L::LeftParenthesis);
         expect(L::RightParenthesis);
@@ -298,6 +309,78 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
     scanner.setParserContext(parserContext);
     declaredNameCallback = std::move(outerCallback);
     return childIndex;
+}
+
+void Parser::markParametersStart(const L::Token& token)
+{
+    currentScope->parametersStartIndex = baseOffset + token.start;
+    currentScope->parametersStartLine = token.lineNumber;
+    currentScope->parametersStartColumn = token.start - token.lineStart;
+}
+
+FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function)
+{
+    isReparsing = true;
+    reparseChildren = function.children;
+    ParserContext* context = parserContext;
+    context->strict = function.isStrict;
+    context->allowYield = function.isGenerator;
+    context->await = function.isAsync;
+    context->inFunctionBody = !function.isClassFieldInitializer;
+    context->allowNewTarget = true;
+    context->allowSuperCall = function.allowSuperCall;
+    context->allowSuperProperty = function.allowSuperProperty;
+    context->allowArguments = function.allowArguments;
+    context->inArrowFunction = function.isArrow;
+    openScope(function.name);
+    ScopeRecord* scope = currentScope;
+    scope->functionKind = function.isArrow ? FunctionKind::ArrowFunction : FunctionKind::FunctionExpression;
+    scope->isArrowFunctionExpression = function.isArrow;
+    scope->isGenerator = function.isGenerator;
+    scope->isAsync = function.isAsync;
+    scope->isClassStaticBlock = function.isClassStaticBlock;
+    scope->isClassFieldInitializer = function.isClassFieldInitializer;
+    scope->isClassConstructor = function.isClassConstructor;
+    childFunctionCount = 0;
+    readFirstToken();
+    BlockSave topBlock;
+    openBlock(topBlock);
+
+    NodeGenerator builder(allocator);
+    StatementList* parameterBindings = builder.statementList();
+    Node* body = nullptr;
+    if (function.isClassFieldInitializer) {
+        body = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+    } else if (function.isClassStaticBlock) {
+        StatementList* statements = parseFunctionSourceElements(builder);
+        body = builder.make<BlockStatementNode>(function.startIndex, statements, static_cast<uint16_t>(0));
+    } else {
+        NodeList parameters;
+        ParameterOptions options;
+        std::vector<ParameterShape> shapes;
+        if (function.isArrow && !match(L::LeftParenthesis)) {
+            L::Token token;
+            nextToken(&token);
+            builder.append(parameters, builder.identifier(sourceIndexOf(token.start), nameOf(token)));
+        } else {
+            parseFormalParameters(builder, options, shapes, true, &parameters);
+        }
+        size_t argumentIndex = 0;
+        for (NodeListEntry* entry = parameters.begin(); entry; entry = entry->next, argumentIndex++) {
+            Node* binding = builder.make<ParameterBindingNode>(entry->node->sourceIndex, entry->node, argumentIndex);
+            parameterBindings->append(builder.make<ExpressionStatementNode>(entry->node->sourceIndex, binding));
+        }
+        if (function.isArrow)
+            expect(L::Arrow);
+        if (function.isArrow && !match(L::LeftBrace)) {
+            body = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+        } else {
+            StatementList* statements = parseFunctionSourceElements(builder);
+            body = builder.make<BlockStatementNode>(function.startIndex, statements, static_cast<uint16_t>(0));
+        }
+    }
+    closeBlock(topBlock);
+    return builder.make<FunctionBodyNode>(function.startIndex, parameterBindings, body, scope);
 }
 
 void Parser::skipFunction()
@@ -656,11 +739,18 @@ NODE Parser::parseClassElement(Builder& builder, NODE& constructor, bool hasHeri
     return builder.template make<ClassElementNode>(sourceIndexOf(start.index), key, value, static_cast<uint8_t>(flags | kind));
 }
 
-size_t Parser::parseClassInitializer(const Marker& start, AtomicString, bool isStaticBlock)
+size_t Parser::parseClassInitializer(const Marker& start, AtomicString className, bool isStaticBlock)
 {
     size_t childIndex = childFunctionCount;
     if (isReparsing) {
-        skipFunction();
+        if (childIndex < reparseChildren.size() && reparseChildren[childIndex].startIndex == baseOffset + start.index) {
+            skipFunction();
+            return childIndex;
+        }
+        isReparsing = false;
+        parseClassInitializer(start, className, isStaticBlock);
+        isReparsing = true;
+        childFunctionCount = childIndex;
         return childIndex;
     }
     ScopeRecord* previousScope = openScope(AtomicString());
@@ -710,6 +800,7 @@ size_t Parser::parseClassInitializer(const Marker& start, AtomicString, bool isS
     parserContext = &initializerContext;
     scanner.setParserContext(parserContext);
 
+    markParametersStart(lookahead);
     SyntaxOnlyBuilder scan(allocator);
     if (isStaticBlock) {
         parseFunctionSourceElements(scan);

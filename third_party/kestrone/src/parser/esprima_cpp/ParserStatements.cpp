@@ -100,7 +100,7 @@ NODE Parser::parseDirective(Builder& builder, bool& isUseStrict)
 }
 
 template<typename Builder>
-void Parser::parseFunctionSourceElements(Builder& builder)
+typename Builder::ASTStatementList Parser::parseFunctionSourceElements(Builder& builder)
 {
     expect(L::LeftBrace);
     bool previousAllowLexical = parserContext->allowLexicalDeclaration;
@@ -115,6 +115,7 @@ void Parser::parseFunctionSourceElements(Builder& builder)
     currentScope->endIndex = baseOffset + lookahead.end;
     nextToken();
     parserContext->allowLexicalDeclaration = previousAllowLexical;
+    return body;
 }
 
 // Statement-list items and the statement dispatcher --------------------------------------------
@@ -1105,7 +1106,7 @@ NODE Parser::parseBindingElement(Builder& builder, L::KeywordKind kind, bool isE
 
 template<typename Builder>
 void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
-    bool allowTrailingComma)
+    bool allowTrailingComma, typename Builder::ASTNodeList* parameters)
 {
     expect(L::LeftParenthesis);
     bool previousInParameters = parserContext->inParameterParsing;
@@ -1113,7 +1114,10 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
     while (!match(L::RightParenthesis)) {
         if (match(L::Ellipsis)) {
             nextToken();
-            parseBindingTarget(builder, L::NotKeyword, false, &options);
+            size_t restStart = sourceIndexOf(lastMarker.index);
+            NODE target = parseBindingTarget(builder, L::NotKeyword, false, &options);
+            if (parameters)
+                builder.append(*parameters, builder.template make<RestElementNode>(restStart, target));
             if (match(L::Assign))
                 throwUnexpectedToken(lookahead);
             if (!match(L::RightParenthesis))
@@ -1122,6 +1126,8 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
             break;
         }
         NODE parameter = parseBindingElement(builder, L::NotKeyword, false, &options);
+        if (parameters)
+            builder.append(*parameters, parameter);
         NodeType type = Builder::typeOf(parameter);
         shapes.push_back(type == NodeType::Identifier ? ParameterShape::Identifier
                 : type == NodeType::AssignmentPattern ? ParameterShape::DefaultValue
@@ -1144,8 +1150,8 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
     template Builder::ASTNode Parser::parseStatement<Builder>(Builder&, bool, bool); \
     template Builder::ASTNode Parser::parseVariableIdentifier<Builder>(Builder&, L::KeywordKind, bool); \
     template Builder::ASTNode Parser::parseBindingTarget<Builder>(Builder&, L::KeywordKind, bool, ParameterOptions*); \
-    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, std::vector<ParameterShape>&, bool); \
-    template void Parser::parseFunctionSourceElements<Builder>(Builder&);
+    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, std::vector<ParameterShape>&, bool, Builder::ASTNodeList*); \
+    template Builder::ASTStatementList Parser::parseFunctionSourceElements<Builder>(Builder&);
 
 KESTRONE_INSTANTIATE_STATEMENTS(NodeGenerator)
 KESTRONE_INSTANTIATE_STATEMENTS(SyntaxOnlyBuilder)

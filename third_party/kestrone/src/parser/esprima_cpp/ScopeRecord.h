@@ -174,6 +174,11 @@ public:
     size_t startColumn = 1;
     size_t startIndex = 0;
     size_t endIndex = SIZE_MAX;
+    // Where the parameters (or a class initializer's text) begin: a later
+    // parse of the function alone starts there.
+    size_t parametersStartIndex = 0;
+    size_t parametersStartLine = 1;
+    size_t parametersStartColumn = 0;
 };
 
 struct UsedPrivateName {

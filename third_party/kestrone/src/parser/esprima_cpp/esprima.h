@@ -114,6 +114,23 @@ struct FunctionRange {
     size_t startColumn;
 };
 
+// What a later parse of one function needs to know of it.
+struct SingleFunction {
+    AtomicString name;
+    bool isStrict;
+    bool isArrow;
+    bool isGenerator;
+    bool isAsync;
+    bool isClassFieldInitializer;
+    bool isClassStaticBlock;
+    bool isClassConstructor;
+    bool allowSuperCall;
+    bool allowSuperProperty;
+    bool allowArguments;
+    size_t startIndex;
+    std::vector<FunctionRange> children;
+};
+
 // The private names one class body declares, with what declared them.
 struct ClassElementName {
     AtomicString name;
@@ -229,7 +246,7 @@ public:
     typename Builder::ASTNode parseLexicalBinding(Builder& builder, KestroneLexer::KeywordKind kind, bool inFor,
         bool& hasInitializer, NodeType& targetType);
     // The statements of a braced function body, `{` included, with its prologue.
-    template<typename Builder> void parseFunctionSourceElements(Builder& builder);
+    template<typename Builder> typename Builder::ASTStatementList parseFunctionSourceElements(Builder& builder);
 
     // Expressions.
     template<typename Builder> typename Builder::ASTNode parseExpression(Builder& builder);
@@ -283,7 +300,7 @@ public:
         ParameterOptions* parameters);
     template<typename Builder>
     void parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
-        bool allowTrailingComma = true);
+        bool allowTrailingComma = true, typename Builder::ASTNodeList* parameters = nullptr);
 
     // Function, class and module productions.
     // `isExportDefault`: the name may be left out (it is then "default").
@@ -316,6 +333,10 @@ public:
     // Parsing one function again: jumps over the nested function with the
     // current child index and counts it.
     void skipFunction();
+    // Records that the current function's parameters begin at `token`.
+    void markParametersStart(const KestroneLexer::Token& token);
+    // Parsing one function again from where its parameters begin: its tree.
+    FunctionBodyNode* parseSingleFunctionBody(const SingleFunction& function);
     // Declares the name of a function declaration in the current block.
     void declareFunctionName(AtomicString name, bool isAsyncOrGenerator);
 

@@ -1,0 +1,561 @@
+#include "parser/CodeBlockTree.h"
+
+#include "parser/ASTAllocator.h"
+#include "parser/ASTBuilder.h"
+#include "parser/ast/Node.h"
+#include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/esprima_cpp/esprima.h"
+#include "runtime/Context.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/StringView.h"
+#include "runtime/ThreadLocal.h"
+
+#include <gc.h>
+#include <new>
+
+namespace Kestrone {
+
+namespace {
+
+CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t declaredFlags)
+{
+    CodeBlockIdentifier identifier;
+    identifier.name = name;
+    identifier.needToAllocateOnStack = onStack;
+    identifier.isMutable = true;
+    identifier.isParameter = declaredFlags & DeclaredName::IsParameter;
+    identifier.isExplicitVar = declaredFlags & DeclaredName::IsExplicitVar;
+    identifier.isVarDeclaration = declaredFlags & DeclaredName::IsVarDeclaration;
+    return identifier;
+}
+
+[[noreturn]] void throwLimitError(const CodeBlockInfo* codeBlock)
+{
+    const char text[] = "variable limit exceeded";
+    throw esprima::Error::create(String::fromASCII(text, sizeof(text) - 1), static_cast<int64_t>(codeBlock->startIndex),
+        static_cast<int64_t>(codeBlock->startLine), static_cast<int64_t>(codeBlock->startColumn + 1),
+        String::emptyString(), ErrorCode::SyntaxError);
+}
+
+} // namespace
+
+void* CodeBlockInfo::operator new(size_t size)
+{
+    void* memory = GC_MALLOC(size);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isEvalCode, bool isModule)
+    : context(nullptr)
+    , parent(parent)
+    , functionName(scope->functionName)
+    , startIndex(scope->startIndex)
+    , endIndex(scope->endIndex)
+    , startLine(scope->startLine)
+    , startColumn(scope->startColumn)
+    , parametersStartIndex(scope->parametersStartIndex)
+    , parametersStartLine(scope->parametersStartLine)
+    , parametersStartColumn(scope->parametersStartColumn)
+    , functionLength(scope->functionLength)
+    , parameterCount(scope->parameterCount)
+    , functionBodyBlockIndex(scope->parameterBlockIndex)
+    , parentBlockIndex(scope->parentBlockIndex)
+    , canUseIndexedVariableStorage(false)
+    , canAllocateVariablesOnStack(false)
+    , canAllocateEnvironmentOnStack(false)
+    , hasDescendantWithNonIndexedStorage(false)
+    , isFunctionNameSaveOnHeap(false)
+    , isFunctionNameExplicitlyDeclared(false)
+    , isFunctionNameUsedBySelf(false)
+    , usesArgumentsObject(false)
+    , isStrict(scope->isStrict)
+    , hasEval(scope->hasEval)
+    , hasWith(scope->hasWith)
+    , inWith(scope->inWith)
+    , hasNonSimpleParameterList(scope->hasNonSimpleParameterList)
+    , isArrowFunctionExpression(scope->isArrowFunctionExpression)
+    , isGenerator(scope->isGenerator)
+    , isAsync(scope->isAsync)
+    , isFunctionExpression(scope->functionKind == FunctionKind::ArrowFunction
+          || scope->functionKind == FunctionKind::FunctionExpression)
+    , isFunctionDeclaration(scope->functionKind == FunctionKind::FunctionDeclaration)
+    , isClassConstructor(scope->isClassConstructor)
+    , isDerivedClassConstructor(scope->isDerivedClassConstructor)
+    , isClassMethod(scope->isClassMethod)
+    , isClassStaticMethod(scope->isClassStaticMethod)
+    , isClassStaticBlock(scope->isClassStaticBlock)
+    , isClassFieldInitializer(scope->isClassFieldInitializer)
+    , isExpressionBodyOnly(scope->isExpressionBodyOnly)
+    , isMethod(scope->allowSuperProperty && !scope->isArrowFunctionExpression)
+    , allowSuperCall(scope->allowSuperCall)
+    , allowSuperProperty(scope->allowSuperProperty)
+    , allowArguments(scope->allowArguments)
+    , isEvalCode(isEvalCode)
+    , isModule(isModule)
+{
+    if (!parent) {
+        startIndex = 0;
+        startLine = 1;
+        startColumn = 1;
+        functionBodyBlockIndex = 0;
+    }
+    bool dynamicNames = hasEval || hasWith || isEvalCode;
+    if (!parent) {
+        canUseIndexedVariableStorage = canAllocateVariablesOnStack = canAllocateEnvironmentOnStack = !dynamicNames;
+    } else if (dynamicNames) {
+        canAllocateVariablesOnStack = true;
+    } else {
+        canUseIndexedVariableStorage = canAllocateVariablesOnStack = true;
+        // A suspended generator or async function outlives the call's frame.
+        canAllocateEnvironmentOnStack = !isGenerator && !isAsync;
+    }
+
+    for (AtomicString name : scope->parameterNames)
+        parameterNames.append(name);
+    bool namesOnStack = parent && canUseIndexedVariableStorage;
+    for (size_t i = 0; i < scope->declaredNameCount(); i++) {
+        const DeclaredName& declared = scope->declaredName(i);
+        identifiers.append(makeIdentifier(declared.name, namesOnStack, declared.flags));
+    }
+    for (size_t i = 0; i < scope->blockCount(); i++) {
+        LexicalBlockRecord* record = scope->blockAt(i);
+        CodeBlockBlock* block = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
+        block->blockIndex = record->blockIndex;
+        block->parentBlockIndex = record->parentBlockIndex;
+        block->isCatchBlock = record->kind == LexicalBlockKind::CatchClause;
+        block->isSwitchBlock = record->kind == LexicalBlockKind::SwitchStatement;
+        block->canAllocateEnvironmentOnStack = canAllocateEnvironmentOnStack && !block->isSwitchBlock;
+        for (const LexicallyDeclaredName& declared : record->lexicallyDeclaredNames) {
+            CodeBlockIdentifier identifier = makeIdentifier(declared.name,
+                canUseIndexedVariableStorage && !block->isSwitchBlock, 0);
+            identifier.isMutable = !declared.isConst;
+            block->identifiers.append(identifier);
+        }
+        blocks.append(block);
+    }
+}
+
+CodeBlockBlock* CodeBlockInfo::findBlock(uint16_t blockIndex) const
+{
+    for (CodeBlockBlock* block : blocks) {
+        if (block->blockIndex == blockIndex)
+            return block;
+    }
+    return nullptr;
+}
+
+int64_t CodeBlockInfo::findVarName(AtomicString name) const
+{
+    for (size_t i = 0; i < identifiers.size(); i++) {
+        if (identifiers[i].name == name)
+            return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+void CodeBlockInfo::captureArguments(bool bySelf)
+{
+    AtomicString arguments = context->staticStrings().arguments;
+    int64_t index = findVarName(arguments);
+    if (usesArgumentsObject) {
+        if (!bySelf && index >= 0)
+            identifiers[index].needToAllocateOnStack = false;
+        return;
+    }
+    usesArgumentsObject = true;
+    if (index < 0)
+        identifiers.append(makeIdentifier(arguments, bySelf && canUseIndexedVariableStorage, 0));
+    else if (!bySelf)
+        identifiers[index].needToAllocateOnStack = false;
+    // A sloppy function with simple parameters maps its arguments object
+    // onto the parameters: they must live where the object can reach them.
+    if (functionLength && !isStrict && !hasNonSimpleParameterList) {
+        canAllocateEnvironmentOnStack = false;
+        for (CodeBlockIdentifier& identifier : identifiers) {
+            if (identifier.isParameter)
+                identifier.needToAllocateOnStack = false;
+        }
+    }
+}
+
+bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString name, int32_t& declaringBlock)
+{
+    for (CodeBlockBlock* block = findBlock(blockIndex); block;
+         block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : findBlock(block->parentBlockIndex)) {
+        for (CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == name) {
+                identifier.needToAllocateOnStack = false;
+                declaringBlock = block->blockIndex;
+                return true;
+            }
+        }
+    }
+    int64_t index = findVarName(name);
+    if (index < 0)
+        return false;
+    // From the parameters only parameters (and arguments) are visible.
+    if (blockIndex < functionBodyBlockIndex && !identifiers[index].isParameter && name != context->staticStrings().arguments)
+        return false;
+    identifiers[index].needToAllocateOnStack = false;
+    declaringBlock = -1;
+    return true;
+}
+
+void CodeBlockInfo::markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop)
+{
+    CodeBlockInfo* codeBlock = this;
+    while (codeBlock) {
+        for (CodeBlockBlock* block = codeBlock->findBlock(blockIndex); block && block->canAllocateEnvironmentOnStack;
+             block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : codeBlock->findBlock(block->parentBlockIndex))
+            block->canAllocateEnvironmentOnStack = false;
+        codeBlock->canAllocateEnvironmentOnStack = false;
+        if (codeBlock == stop)
+            break;
+        blockIndex = codeBlock->parentBlockIndex;
+        codeBlock = codeBlock->parent;
+    }
+}
+
+void CodeBlockInfo::computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum)
+{
+    CodeBlockBlock* block = findBlock(blockIndex);
+    int64_t next = firstRegister;
+    if (block) {
+        int64_t heapSlot = 0;
+        for (CodeBlockIdentifier& identifier : block->identifiers) {
+            if (canAllocateVariablesOnStack && identifier.needToAllocateOnStack) {
+                identifier.index = next++;
+                if (next > maximum)
+                    maximum = next;
+            } else {
+                identifier.needToAllocateOnStack = false;
+                identifier.index = heapSlot++;
+                block->canAllocateEnvironmentOnStack = false;
+            }
+        }
+        block->shouldAllocateEnvironment = heapSlot > 0;
+    }
+    // Sibling blocks reuse the registers after their parent's.
+    for (CodeBlockBlock* child : blocks) {
+        if (child->parentBlockIndex == blockIndex && child->blockIndex != blockIndex)
+            computeBlockVariables(child->blockIndex, next, maximum);
+    }
+}
+
+void CodeBlockInfo::computeVariables()
+{
+    if (isEvalCode || hasDescendantWithNonIndexedStorage || !canUseIndexedVariableStorage || inWith) {
+        canAllocateVariablesOnStack = false;
+        canAllocateEnvironmentOnStack = false;
+    } else {
+        canAllocateVariablesOnStack = true;
+    }
+    // A named function expression cannot assign its own name.
+    if (isFunctionExpression && !functionName.string()->isEmpty()) {
+        int64_t index = findVarName(functionName);
+        if (index >= 0 && !identifiers[index].isExplicitVar)
+            identifiers[index].isMutable = false;
+    }
+
+    if (parent && canUseIndexedVariableStorage) {
+        int64_t nextRegister = 2;
+        int64_t heapSlot = 0;
+        for (CodeBlockIdentifier& identifier : identifiers) {
+            bool isOwnName = identifier.name == functionName && !functionName.string()->isEmpty();
+            if (!canAllocateVariablesOnStack)
+                identifier.needToAllocateOnStack = false;
+            if (isOwnName) {
+                isFunctionNameExplicitlyDeclared = identifier.isExplicitVar;
+                if (identifier.needToAllocateOnStack) {
+                    identifier.index = 1;
+                } else {
+                    identifier.index = heapSlot++;
+                    isFunctionNameSaveOnHeap = true;
+                }
+            } else if (identifier.needToAllocateOnStack) {
+                identifier.index = nextRegister++;
+            } else {
+                identifier.index = heapSlot++;
+            }
+        }
+        identifierOnStackCount = nextRegister;
+        identifierOnHeapCount = heapSlot;
+        int64_t maximum = 0;
+        computeBlockVariables(0, 0, maximum);
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = maximum;
+        return;
+    }
+
+    // Names found by name at run time, or in the program's global scope.
+    for (size_t i = 0; i < identifiers.size(); i++) {
+        identifiers[i].needToAllocateOnStack = false;
+        identifiers[i].index = static_cast<int64_t>(i);
+        if (identifiers[i].name == functionName && parent) {
+            isFunctionNameSaveOnHeap = true;
+            isFunctionNameExplicitlyDeclared = identifiers[i].isExplicitVar;
+        }
+    }
+    identifierOnStackCount = parent ? 2 : 1;
+    identifierOnHeapCount = static_cast<int64_t>(identifiers.size());
+    if (canUseIndexedVariableStorage) {
+        int64_t maximum = 0;
+        computeBlockVariables(0, 0, maximum);
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = maximum;
+    } else {
+        for (CodeBlockBlock* block : blocks) {
+            block->canAllocateEnvironmentOnStack = false;
+            block->shouldAllocateEnvironment = !block->identifiers.empty();
+            for (CodeBlockIdentifier& identifier : block->identifiers) {
+                identifier.needToAllocateOnStack = false;
+                identifier.index = -1;
+            }
+        }
+    }
+    if (!parent) {
+        if (CodeBlockBlock* top = findBlock(0)) {
+            int64_t slot = identifierOnHeapCount;
+            for (CodeBlockIdentifier& identifier : top->identifiers) {
+                identifier.needToAllocateOnStack = false;
+                // The module environment holds its lexical names too; a
+                // script's are global and found by name.
+                identifier.index = isModule ? slot++ : -1;
+            }
+            top->shouldAllocateEnvironment = false;
+        }
+    }
+}
+
+// The tree ----------------------------------------------------------------------------------
+
+namespace {
+
+bool isArgumentsOwner(const CodeBlockInfo* codeBlock)
+{
+    return codeBlock->parent && !codeBlock->isArrowFunctionExpression;
+}
+
+bool hasParameterNamed(const CodeBlockInfo* codeBlock, AtomicString name)
+{
+    for (AtomicString parameter : codeBlock->parameterNames) {
+        if (parameter == name)
+            return true;
+    }
+    return false;
+}
+
+void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, AtomicString name)
+{
+    AtomicString arguments = codeBlock->context->staticStrings().arguments;
+    if (name == codeBlock->functionName && codeBlock->parent)
+        codeBlock->isFunctionNameUsedBySelf = true;
+    if (name == arguments) {
+        CodeBlockInfo* owner = codeBlock;
+        bool isPlainName = false;
+        while (owner && !isArgumentsOwner(owner)) {
+            if (hasParameterNamed(owner, name))
+                isPlainName = true;
+            owner = owner->parent;
+        }
+        if (owner && hasParameterNamed(owner, name))
+            isPlainName = true;
+        if (owner && !isPlainName) {
+            owner->captureArguments(owner == codeBlock);
+            if (owner != codeBlock) {
+                for (CodeBlockInfo* between = codeBlock; between != owner; between = between->parent)
+                    between->usesArgumentsObject = true;
+                codeBlock->markHeapAllocatedBlocks(record->blockIndex, owner);
+            }
+            return;
+        }
+    }
+    if (!codeBlock->canUseIndexedVariableStorage)
+        return;
+    // Declared in this code: the using block or a block around it, or the function itself.
+    for (CodeBlockBlock* block = codeBlock->findBlock(record->blockIndex); block;
+         block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : codeBlock->findBlock(block->parentBlockIndex)) {
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == name)
+                return;
+        }
+    }
+    int64_t index = codeBlock->findVarName(name);
+    if (index >= 0 && (record->blockIndex >= codeBlock->functionBodyBlockIndex || codeBlock->identifiers[index].isParameter))
+        return;
+    // Declared around it: the declaring code keeps that name off the stack.
+    uint16_t blockIndex = codeBlock->parentBlockIndex;
+    bool allIndexed = true;
+    for (CodeBlockInfo* outer = codeBlock->parent; outer; blockIndex = outer->parentBlockIndex, outer = outer->parent) {
+        int32_t declaringBlock = -1;
+        if (outer->markIdentifierCaptured(blockIndex, name, declaringBlock)) {
+            if (outer->parent && allIndexed) {
+                if (declaringBlock >= 0)
+                    outer->markHeapAllocatedBlocks(static_cast<uint16_t>(declaringBlock), outer);
+                else
+                    outer->canAllocateEnvironmentOnStack = false;
+            }
+            return;
+        }
+        allIndexed = allIndexed && outer->canUseIndexedVariableStorage;
+    }
+}
+
+// Arrows read `this`, `super` and `new.target` of the function around them,
+// whose environment must then outlive its frame.
+void markEnclosingBindingsUsed(CodeBlockInfo* codeBlock, ScopeRecord* scope)
+{
+    if (scope->isArrowFunctionExpression && scope->usesThis) {
+        for (CodeBlockInfo* outer = codeBlock->parent; outer; outer = outer->parent) {
+            if (outer->isArrowFunctionExpression)
+                continue;
+            if (outer->isDerivedClassConstructor)
+                outer->canAllocateEnvironmentOnStack = false;
+            break;
+        }
+    }
+    if (scope->usesSuperOrNewTarget) {
+        for (CodeBlockInfo* outer = codeBlock; outer; outer = outer->parent) {
+            if (outer->isArrowFunctionExpression)
+                continue;
+            outer->canAllocateEnvironmentOnStack = false;
+            break;
+        }
+    }
+}
+
+CodeBlockInfo* buildTree(Context* context, ScopeRecord* scope, CodeBlockInfo* parent, bool isEvalCode, bool isModule)
+{
+    CodeBlockInfo* codeBlock = new CodeBlockInfo(scope, parent, isEvalCode, isModule);
+    codeBlock->context = context;
+    if (!codeBlock->canUseIndexedVariableStorage) {
+        for (CodeBlockInfo* block = codeBlock; block; block = block->parent)
+            block->hasDescendantWithNonIndexedStorage = true;
+    }
+    markEnclosingBindingsUsed(codeBlock, scope);
+    for (size_t i = 0; i < scope->blockCount(); i++) {
+        LexicalBlockRecord* record = scope->blockAt(i);
+        for (AtomicString name : record->usedNames)
+            resolveUsedName(codeBlock, record, name);
+    }
+    for (ScopeRecord* child = scope->firstChild; child; child = child->nextSibling)
+        codeBlock->children.append(buildTree(context, child, codeBlock, false, false));
+    return codeBlock;
+}
+
+void computeRecursively(CodeBlockInfo* codeBlock)
+{
+    for (CodeBlockInfo* child : codeBlock->children)
+        computeRecursively(child);
+    codeBlock->computeVariables();
+    if (codeBlock->identifierOnStackCount > CodeBlockInfo::registerLimit
+        || codeBlock->identifierOnHeapCount > CodeBlockInfo::registerLimit
+        || codeBlock->lexicalBlockStackAllocatedIdentifierMaximumDepth > CodeBlockInfo::registerLimit)
+        throwLimitError(codeBlock);
+}
+
+void dumpInto(std::string& text, const CodeBlockInfo* codeBlock, int depth)
+{
+    text += std::string(depth * 2, ' ');
+    text += codeBlock->parent ? "function" : "program";
+    if (!codeBlock->functionName.string()->isEmpty())
+        text += ' ' + codeBlock->functionName.string()->toUTF8StdString();
+    if (codeBlock->isArrowFunctionExpression)
+        text += " arrow";
+    if (codeBlock->isGenerator)
+        text += " generator";
+    if (codeBlock->isAsync)
+        text += " async";
+    if (codeBlock->isStrict)
+        text += " strict";
+    if (codeBlock->usesArgumentsObject)
+        text += " arguments";
+    text += codeBlock->canAllocateEnvironmentOnStack ? " stack-env" : " heap-env";
+    text += " registers=" + std::to_string(codeBlock->identifierOnStackCount);
+    text += " heap=" + std::to_string(codeBlock->identifierOnHeapCount);
+    text += " [" + std::to_string(codeBlock->startIndex) + "," + std::to_string(codeBlock->endIndex) + ")";
+    auto name = [&](const CodeBlockIdentifier& identifier) {
+        text += ' ' + identifier.name.string()->toUTF8StdString() + ':';
+        text += identifier.index < 0 ? std::string("byname")
+                                     : (identifier.needToAllocateOnStack ? "r" : "h") + std::to_string(identifier.index);
+    };
+    for (const CodeBlockIdentifier& identifier : codeBlock->identifiers)
+        name(identifier);
+    text += '\n';
+    for (const CodeBlockBlock* block : codeBlock->blocks) {
+        if (block->identifiers.empty() && !block->isCatchBlock)
+            continue;
+        text += std::string(depth * 2 + 2, ' ') + "block " + std::to_string(block->blockIndex);
+        text += block->canAllocateEnvironmentOnStack ? " stack-env" : " heap-env";
+        for (const CodeBlockIdentifier& identifier : block->identifiers)
+            name(identifier);
+        text += '\n';
+    }
+    for (const CodeBlockInfo* child : codeBlock->children)
+        dumpInto(text, child, depth + 1);
+}
+
+} // namespace
+
+CodeBlockInfo* buildCodeBlockTree(Context* context, ScopeRecord* scope, bool isEvalCode, bool isModule)
+{
+    CodeBlockInfo* top = buildTree(context, scope, nullptr, isEvalCode, isModule);
+    computeRecursively(top);
+    return top;
+}
+
+std::string dumpCodeBlockTree(const CodeBlockInfo* codeBlock)
+{
+    std::string text;
+    dumpInto(text, codeBlock, 0);
+    return text;
+}
+
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict)
+{
+    CodeBlockParseResult result;
+    GC_disable();
+    try {
+        esprima::Parser parser(context, source, isModule, strict);
+        NodeGenerator builder(parser.allocator);
+        Node* program = parser.parseProgram(builder);
+        result.codeBlock = buildCodeBlockTree(context, static_cast<ProgramNode*>(program)->scope, false, isModule);
+    } catch (esprima::Error* error) {
+        result.errorCode = error->errorCode;
+        result.errorMessage = error->message;
+        esprima::Error::release(error);
+    }
+    ThreadLocal::astAllocator().reset();
+    GC_enable();
+    return result;
+}
+
+FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock)
+{
+    KESTRONE_RELEASE_ASSERT(codeBlock->parent && codeBlock->endIndex <= source->length());
+    size_t start = codeBlock->parametersStartIndex;
+    String* text = StringView::create(source, start, codeBlock->endIndex);
+    size_t lineStart = start - codeBlock->parametersStartColumn;
+    esprima::Parser parser(context, text, false, codeBlock->isStrict, codeBlock->parametersStartLine, lineStart - start, start);
+    esprima::SingleFunction function;
+    function.name = codeBlock->functionName;
+    function.isStrict = codeBlock->isStrict;
+    function.isArrow = codeBlock->isArrowFunctionExpression && !codeBlock->isClassFieldInitializer && !codeBlock->isClassStaticBlock;
+    function.isGenerator = codeBlock->isGenerator;
+    function.isAsync = codeBlock->isAsync;
+    function.isClassFieldInitializer = codeBlock->isClassFieldInitializer;
+    function.isClassStaticBlock = codeBlock->isClassStaticBlock;
+    function.isClassConstructor = codeBlock->isClassConstructor;
+    function.allowSuperCall = codeBlock->allowSuperCall;
+    function.allowSuperProperty = codeBlock->allowSuperProperty;
+    function.allowArguments = codeBlock->allowArguments;
+    function.startIndex = codeBlock->startIndex;
+    for (const CodeBlockInfo* child : codeBlock->children)
+        function.children.push_back(esprima::FunctionRange { child->startIndex, child->endIndex, child->startLine, child->startColumn });
+    return parser.parseSingleFunctionBody(function);
+}
+
+} // namespace Kestrone

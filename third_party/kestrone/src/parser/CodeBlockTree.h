@@ -1,0 +1,161 @@
+// The lasting description of every function of a script, made from the scope
+// records of one parse: where its text lies, what kind of function it is, its
+// child functions in source order, and for every name and every block where
+// it lives: in a register of the interpreter frame or in a heap environment.
+// The records are collected objects that outlive the syntax tree; a function
+// whose body was only scanned is compiled later from its record
+// (parseSingleFunction).
+#pragma once
+
+#include "runtime/AtomicString.h"
+#include "runtime/ErrorCode.h"
+#include "runtime/GCVector.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Kestrone {
+
+class Context;
+class FunctionBodyNode;
+class ScopeRecord;
+class String;
+
+struct CodeBlockIdentifier {
+    AtomicString name;
+    bool needToAllocateOnStack;
+    bool isMutable;
+    bool isParameter;
+    bool isExplicitVar;
+    bool isVarDeclaration;
+    // A register when on the stack, a slot of the environment otherwise; -1
+    // when the name is found by name at run time.
+    int64_t index = -1;
+};
+
+struct CodeBlockBlock {
+    uint16_t blockIndex;
+    uint16_t parentBlockIndex;
+    bool isCatchBlock;
+    bool isSwitchBlock;
+    bool canAllocateEnvironmentOnStack;
+    bool shouldAllocateEnvironment = false;
+    GCVector<CodeBlockIdentifier, true> identifiers;
+};
+
+class CodeBlockInfo {
+public:
+    static constexpr int64_t registerLimit = 16383;
+
+    // Collected memory: the tree is reached from the script that owns it.
+    static void* operator new(size_t size);
+    static void operator delete(void*) { }
+
+    CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isEvalCode, bool isModule);
+
+    bool isProgram() const { return !parent; }
+    bool isFunction() const { return parent; }
+    CodeBlockBlock* findBlock(uint16_t blockIndex) const;
+    // Index among the function-level identifiers, or -1.
+    int64_t findVarName(AtomicString name) const;
+
+    // The function owns an arguments object; `bySelf`: the function itself uses it.
+    void captureArguments(bool bySelf);
+    // Marks the name, looked up from `blockIndex`, as used by a nested
+    // function: it leaves the registers. Returns whether this code declares
+    // it; `declaringBlock` is its block, or -1 for a function-level name.
+    bool markIdentifierCaptured(uint16_t blockIndex, AtomicString name, int32_t& declaringBlock);
+    // The blocks from `blockIndex` outwards, and the code blocks up to
+    // `stop`, keep their environments on the heap.
+    void markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop);
+    // Decides registers and heap slots.
+    void computeVariables();
+
+    Context* context;
+    CodeBlockInfo* parent;
+    GCVector<CodeBlockInfo*, true> children;
+    AtomicString functionName;
+    GCVector<AtomicString, true> parameterNames;
+    GCVector<CodeBlockIdentifier, true> identifiers;
+    GCVector<CodeBlockBlock*, true> blocks;
+
+    size_t startIndex;
+    size_t endIndex;
+    size_t startLine;
+    size_t startColumn;
+    // Where the parameters (or a class initializer's text) begin.
+    size_t parametersStartIndex;
+    size_t parametersStartLine;
+    size_t parametersStartColumn;
+    uint16_t functionLength;
+    uint16_t parameterCount;
+    uint16_t functionBodyBlockIndex;
+    uint16_t parentBlockIndex;
+    int64_t identifierOnStackCount = 0;
+    int64_t identifierOnHeapCount = 0;
+    int64_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
+
+    bool canUseIndexedVariableStorage : 1;
+    bool canAllocateVariablesOnStack : 1;
+    bool canAllocateEnvironmentOnStack : 1;
+    bool hasDescendantWithNonIndexedStorage : 1;
+    bool isFunctionNameSaveOnHeap : 1;
+    bool isFunctionNameExplicitlyDeclared : 1;
+    bool isFunctionNameUsedBySelf : 1;
+    bool usesArgumentsObject : 1;
+    bool isStrict : 1;
+    bool hasEval : 1;
+    bool hasWith : 1;
+    bool inWith : 1;
+    bool hasNonSimpleParameterList : 1;
+    bool isArrowFunctionExpression : 1;
+    bool isGenerator : 1;
+    bool isAsync : 1;
+    bool isFunctionExpression : 1;
+    bool isFunctionDeclaration : 1;
+    bool isClassConstructor : 1;
+    bool isDerivedClassConstructor : 1;
+    bool isClassMethod : 1;
+    bool isClassStaticMethod : 1;
+    bool isClassStaticBlock : 1;
+    bool isClassFieldInitializer : 1;
+    bool isExpressionBodyOnly : 1;
+    bool isMethod : 1;
+    bool allowSuperCall : 1;
+    bool allowSuperProperty : 1;
+    bool allowArguments : 1;
+    bool isEvalCode : 1;
+    bool isModule : 1;
+
+private:
+    void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
+};
+
+// Builds the code block of `scope` and of every function inside it, and
+// decides where every variable lives. An exceeded register limit throws the
+// parser's error ("variable limit exceeded").
+CodeBlockInfo* buildCodeBlockTree(Context* context, ScopeRecord* scope, bool isEvalCode, bool isModule);
+
+// One line per code block (children indented), then its names and blocks:
+// "r2" a register, "h0" a heap slot, "stack-env"/"heap-env" where the
+// environment lives.
+std::string dumpCodeBlockTree(const CodeBlockInfo* codeBlock);
+
+// What parsing a script's code blocks gives: the tree, or the error. The
+// collector runs again and the syntax-tree arena is empty either way.
+struct CodeBlockParseResult {
+    CodeBlockInfo* codeBlock = nullptr;
+    ErrorCode errorCode = ErrorCode::None;
+    String* errorMessage = nullptr;
+};
+
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict = false);
+
+// Parses one function again from its record, building its syntax tree; the
+// nested functions are jumped over by their recorded ranges and stay stubs.
+// The tree lives in the arena until the caller resets it; errors are thrown
+// as esprima::Error.
+FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock);
+
+} // namespace Kestrone
