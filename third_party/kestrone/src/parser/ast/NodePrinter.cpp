@@ -269,6 +269,8 @@ private:
             break;
         case NodeType::Property: {
             PropertyNode* property = static_cast<PropertyNode*>(node);
+            flag(property->kind == PropertyNode::Get, "get");
+            flag(property->kind == PropertyNode::Set, "set");
             flag(property->flags & PropertyNode::Computed, "computed");
             flag(property->flags & PropertyNode::Shorthand, "shorthand");
             this->node(property->key);
