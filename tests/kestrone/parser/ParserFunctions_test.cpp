@@ -306,15 +306,19 @@ TEST_F(ParserFunctionsTest, FailingParsesLeaveTheHeapFlat)
             ASSERT_EQ(result.codeBlock, nullptr);
         }
     };
+    // What stays in use after a full collection: the heap itself may grow
+    // while the collector is paused during a parse, and keeps its free space.
+    auto liveBytes = [] {
+        GC_gcollect();
+        return GC_get_heap_size() - GC_get_free_bytes();
+    };
     parseMany(1000);
-    GC_gcollect();
-    size_t heapSize = GC_get_heap_size();
+    size_t live = liveBytes();
     size_t chunks = arena.retiredChunkCount();
     parseMany(10000);
-    GC_gcollect();
     EXPECT_EQ(arena.retiredChunkCount(), chunks);
     EXPECT_EQ(arena.retiredChunkCount(), 0u);
-    EXPECT_LE(GC_get_heap_size(), heapSize + 1024 * 1024);
+    EXPECT_LE(liveBytes(), live + 256 * 1024);
     EXPECT_EQ(esprima::Error::unreleasedCount(), 0u);
 }
 
