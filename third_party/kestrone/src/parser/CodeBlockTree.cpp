@@ -7,12 +7,14 @@
 #include "parser/esprima_cpp/ScopeRecord.h"
 #include "parser/esprima_cpp/esprima.h"
 #include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringView.h"
 #include "runtime/ThreadLocal.h"
 
+#include <cstring>
 #include <gc.h>
 #include <new>
 
@@ -556,6 +558,31 @@ FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBloc
     for (const CodeBlockInfo* child : codeBlock->children)
         function.children.push_back(esprima::FunctionRange { child->startIndex, child->endIndex, child->startLine, child->startColumn });
     return parser.parseSingleFunctionBody(function);
+}
+
+void compileFunction(ExecutionState& state, Context* context, String* source, CodeBlockInfo* codeBlock,
+    const std::function<void(FunctionBodyNode*)>& generate)
+{
+    String* failure = nullptr;
+    GC_disable();
+    try {
+        generate(parseSingleFunction(context, source, codeBlock));
+    } catch (esprima::Error* error) {
+        failure = error->message;
+        esprima::Error::release(error);
+    } catch (const char* message) {
+        failure = String::fromUTF8(message, strlen(message));
+    } catch (...) {
+        ThreadLocal::astAllocator().reset();
+        GC_enable();
+        throw;
+    }
+    ThreadLocal::astAllocator().reset();
+    GC_enable();
+    // The message may quote source text: it is the error's text as it is,
+    // never a format template.
+    if (failure)
+        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, failure);
 }
 
 } // namespace Kestrone

@@ -13,11 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Kestrone {
 
 class Context;
+class ExecutionState;
 class FunctionBodyNode;
 class ScopeRecord;
 class String;
@@ -157,5 +159,13 @@ CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, boo
 // The tree lives in the arena until the caller resets it; errors are thrown
 // as esprima::Error.
 FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock);
+
+// The first call of a function whose body was only scanned: parses it again
+// with the collector paused and hands its tree to `generate` (byte-code
+// generation). A parse error, or a message thrown by `generate` as a C
+// string, is thrown into `state` as a SyntaxError with that text. The arena
+// is reset and the collector runs again on every way out.
+void compileFunction(ExecutionState& state, Context* context, String* source, CodeBlockInfo* codeBlock,
+    const std::function<void(FunctionBodyNode*)>& generate);
 
 } // namespace Kestrone
