@@ -21,16 +21,20 @@
 // The expected-failures file
 // must list exactly the files that fail: a listed file that passes is reported
 // too, so that the list stays current. Every file is parsed with both builders,
-// and a file on which they disagree fails.
-#include "api/KestronePublic.h"
-#include "parser/CodeBlockTree.h"
+// and a file on which they disagree fails; of an accepted file the code blocks
+// are built and every function is parsed again on its own, as its first call
+// would.
 #include "KestroneMinimalPlatform.h"
+#include "api/KestronePublic.h"
+#include "parser/ASTAllocator.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/ParseDump.h"
 #include "parser/esprima_cpp/TokenDump.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
 #include "runtime/StringConversions.h"
+#include "runtime/ThreadLocal.h"
 #include "runtime/VMInstance.h"
 
 #include <algorithm>
@@ -208,6 +212,38 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
     return allErrorsReleased() && !failures ? 0 : 1;
 }
 
+void parseFunctionsAgain(Kestrone::Context& context, Kestrone::String* source, Kestrone::CodeBlockInfo* codeBlock,
+    std::string& error)
+{
+    for (Kestrone::CodeBlockInfo* child : codeBlock->children) {
+        if (!error.empty())
+            return;
+        GC_disable();
+        try {
+            Kestrone::parseSingleFunction(&context, source, child);
+        } catch (Kestrone::esprima::Error* thrown) {
+            error = "the function at " + std::to_string(child->startIndex)
+                + " fails to parse again: " + thrown->message->toUTF8StdString();
+            Kestrone::esprima::Error::release(thrown);
+        }
+        Kestrone::ThreadLocal::astAllocator().reset();
+        GC_enable();
+        parseFunctionsAgain(context, source, child, error);
+    }
+}
+
+// Builds the script's code blocks and parses each function again; the first
+// error, or the empty string.
+std::string parseFunctionsAgain(Kestrone::Context& context, Kestrone::String* source, bool isModule)
+{
+    Kestrone::CodeBlockParseResult result = Kestrone::parseScriptCodeBlocks(&context, source, isModule);
+    if (!result.codeBlock)
+        return "its code blocks fail: " + result.errorMessage->toUTF8StdString();
+    std::string error;
+    parseFunctionsAgain(context, source, result.codeBlock, error);
+    return error;
+}
+
 // Parses one test262 file in one mode with both builders; on failure says why.
 bool parsesAsExpected(Kestrone::Context& context, const std::string& contents, const std::string& meta, bool strict,
     std::string& failure)
@@ -225,6 +261,15 @@ bool parsesAsExpected(Kestrone::Context& context, const std::string& contents, c
             + (outcome.succeeded ? "parsed" : Kestrone::formatParseError(outcome)) + " / "
             + (syntaxOnly.succeeded ? "parsed" : Kestrone::formatParseError(syntaxOnly));
         return false;
+    }
+    if (outcome.succeeded && !isParseNegative(meta)) {
+        // Lazy compilation: every function of the script parses again on
+        // its own, its nested functions jumped over.
+        std::string error = parseFunctionsAgain(context, source, isModule);
+        if (!error.empty()) {
+            failure = std::string(mode) + ": " + error;
+            return false;
+        }
     }
     if (outcome.succeeded != isParseNegative(meta))
         return true;

@@ -444,7 +444,7 @@ CodeBlockInfo* buildTree(Context* context, ScopeRecord* scope, CodeBlockInfo* pa
             resolveUsedName(codeBlock, record, name);
     }
     for (ScopeRecord* child = scope->firstChild; child; child = child->nextSibling)
-        codeBlock->children.append(buildTree(context, child, codeBlock, false, false));
+        codeBlock->children.append(buildTree(context, child, codeBlock, false, isModule));
     return codeBlock;
 }
 
@@ -541,7 +541,7 @@ FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBloc
     size_t start = codeBlock->parametersStartIndex;
     String* text = StringView::create(source, start, codeBlock->endIndex);
     size_t lineStart = start - codeBlock->parametersStartColumn;
-    esprima::Parser parser(context, text, false, codeBlock->isStrict, codeBlock->parametersStartLine, lineStart - start, start);
+    esprima::Parser parser(context, text, codeBlock->isModule, codeBlock->isStrict, codeBlock->parametersStartLine, lineStart - start, start);
     esprima::SingleFunction function;
     function.name = codeBlock->functionName;
     function.isStrict = codeBlock->isStrict;

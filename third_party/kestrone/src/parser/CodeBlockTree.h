@@ -128,6 +128,7 @@ public:
     bool allowSuperProperty : 1;
     bool allowArguments : 1;
     bool isEvalCode : 1;
+    // Code of a module source (the program and every function in it).
     bool isModule : 1;
 
 private:
