@@ -3,38 +3,21 @@
 // the parser; a syntax error is an ordinary outcome. Two invariants abort
 // the run: the tree-building and the syntax-only builders decide alike, and
 // a function of an accepted script parses again without error.
-#include "KestroneMinimalPlatform.h"
-#include "api/KestronePublic.h"
+#include "KestroneFuzzSupport.h"
 #include "parser/ASTAllocator.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/ParseDump.h"
-#include "runtime/Context.h"
 #include "runtime/String.h"
 #include "runtime/ThreadLocal.h"
-#include "runtime/VMInstance.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <gc.h>
-#include <new>
 
 namespace {
-
-Kestrone::Context* context()
-{
-    static Kestrone::Context* shared = nullptr;
-    if (!shared) {
-        Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
-        // The context holds the collected VM: it lives in an uncollectable
-        // block so that the collector sees that pointer.
-        void* memory = GC_MALLOC_UNCOLLECTABLE(sizeof(Kestrone::Context));
-        shared = new (memory) Kestrone::Context(Kestrone::VMInstance::create());
-    }
-    return shared;
-}
 
 // Parses every function below `codeBlock` again, at most `budget` of them.
 void parseFunctionsAgain(Kestrone::Context* shared, Kestrone::String* source, Kestrone::CodeBlockInfo* codeBlock,
@@ -62,7 +45,7 @@ void parseFunctionsAgain(Kestrone::Context* shared, Kestrone::String* source, Ke
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Kestrone::Context* shared = context();
+    Kestrone::Context* shared = VexaFuzz::kestroneContext();
     Kestrone::String* source = Kestrone::String::fromUTF8(reinterpret_cast<const char*>(data), size);
     for (bool isModule : { false, true }) {
         Kestrone::ParseOutcome tree = Kestrone::parseForDump(shared, source, isModule, Kestrone::ParseBuilder::Tree);

@@ -319,7 +319,10 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
     return allErrorsReleased() && !failures && !stale ? 0 : 1;
 }
 
-int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule, bool syntaxOnly)
+// Runs `print` on the source of every readable file; 1 when a file cannot be
+// read or `print` reports a failure.
+template<typename Print>
+int eachSource(const std::vector<std::string>& files, Print print)
 {
     int status = 0;
     for (const std::string& file : files) {
@@ -329,40 +332,38 @@ int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files,
             status = 1;
             continue;
         }
-        Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
-        Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModule,
-            syntaxOnly ? Kestrone::ParseBuilder::SyntaxOnly : Kestrone::ParseBuilder::Tree);
-        if (outcome.succeeded) {
-            printf("%s\n", syntaxOnly ? "ok" : outcome.tree.c_str());
-        } else {
-            printf("error: %s\n", Kestrone::formatParseError(outcome).c_str());
+        if (!print(Kestrone::String::fromUTF8(contents.data(), contents.size())))
             status = 1;
-        }
     }
     return status;
+}
+
+int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule, bool syntaxOnly)
+{
+    return eachSource(files, [&](Kestrone::String* source) {
+        Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModule,
+            syntaxOnly ? Kestrone::ParseBuilder::SyntaxOnly : Kestrone::ParseBuilder::Tree);
+        if (!outcome.succeeded) {
+            printf("error: %s\n", Kestrone::formatParseError(outcome).c_str());
+            return false;
+        }
+        printf("%s\n", syntaxOnly ? "ok" : outcome.tree.c_str());
+        return true;
+    });
 }
 
 // Every function's code block with where its names live.
 int dumpCodeBlocks(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)
 {
-    int status = 0;
-    for (const std::string& file : files) {
-        std::string contents;
-        if (!readFile(file, contents)) {
-            fprintf(stderr, "%s: cannot read\n", file.c_str());
-            status = 1;
-            continue;
-        }
-        Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
+    return eachSource(files, [&](Kestrone::String* source) {
         Kestrone::CodeBlockParseResult result = Kestrone::parseScriptCodeBlocks(&context, source, isModule);
-        if (result.codeBlock) {
-            printf("%s", Kestrone::dumpCodeBlockTree(result.codeBlock).c_str());
-        } else {
+        if (!result.codeBlock) {
             printf("error: %s\n", result.errorMessage->toUTF8StdString().c_str());
-            status = 1;
+            return false;
         }
-    }
-    return status;
+        printf("%s", Kestrone::dumpCodeBlockTree(result.codeBlock).c_str());
+        return true;
+    });
 }
 
 int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)

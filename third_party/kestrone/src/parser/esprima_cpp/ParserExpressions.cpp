@@ -381,36 +381,14 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
         childFunctionCount -= removed;
     }
 
-    size_t childIndex = childFunctionCount;
-    size_t parentChildCount = childFunctionCount;
-    ScopeRecord* previousScope = openScope(AtomicString());
-    ScopeRecord* scope = currentScope;
+    FunctionScopeSave functionSave;
+    ScopeRecord* scope = enterFunctionScope(functionSave, AtomicString(), headStart);
     scope->functionKind = FunctionKind::ArrowFunction;
     scope->isArrowFunctionExpression = true;
     scope->isAsync = isAsync;
-    scope->parentBlockIndex = currentBlockIndex;
-    if (currentPrivateNameContext) {
-        if (!currentPrivateNameContext->firstScope)
-            currentPrivateNameContext->firstScope = scope;
-        currentPrivateNameContext->lastScope = scope;
-    }
-    childFunctionCount = 0;
-    uint16_t previousBlockIndex = currentBlockIndex;
-    LexicalBlockRecord* previousBlock = currentBlock;
-    uint16_t previousBlockCount = lexicalBlockCount;
-    AtomicString previousLastUsedName = lastUsedName;
-    currentBlockIndex = noLexicalBlockIndex;
-    currentBlock = nullptr;
-    lexicalBlockCount = noLexicalBlockIndex;
-    BlockSave parameterBlock;
-    openBlock(parameterBlock);
-    scope->parameterBlockIndex = currentBlockIndex;
-    lastUsedName = AtomicString();
 
     // The arrow is a function of its own: labels, loops and catch clauses
     // of the enclosing code do not reach into it.
-    DeclaredNameCallback outerCallback = std::move(declaredNameCallback);
-    declaredNameCallback = nullptr;
     ParserContext* outerContext = parserContext;
     ParserContext arrowContext;
     arrowContext.strict = outerContext->strict;
@@ -467,9 +445,6 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     scope->allowSuperCall = parserContext->allowSuperCall;
     scope->allowSuperProperty = parserContext->allowSuperProperty;
     scope->allowArguments = parserContext->allowArguments;
-    scope->startLine = headStart.lineNumber;
-    scope->startColumn = headStart.index - headStart.lineStart;
-    scope->startIndex = baseOffset + headStart.index;
     recordParameters(shapes.data(), shapes.size(), options, true);
     nextToken();
     parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
@@ -495,19 +470,11 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     }
     scope->isStrict = parserContext->strict;
 
-    closeBlock(parameterBlock);
-    currentBlockIndex = previousBlockIndex;
-    currentBlock = previousBlock;
-    lexicalBlockCount = previousBlockCount;
-    lastUsedName = previousLastUsedName;
-    childFunctionCount = parentChildCount + 1;
-    lastClosedScope = scope;
-    closeScope(previousScope);
+    leaveFunctionScope(functionSave);
     parserContext = outerContext;
     scanner.setParserContext(parserContext);
-    declaredNameCallback = std::move(outerCallback);
     clearTargetFlags(parserContext);
-    return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), childIndex);
+    return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), functionSave.childIndex);
 }
 
 // Conditional and binary operators ---------------------------------------------------------

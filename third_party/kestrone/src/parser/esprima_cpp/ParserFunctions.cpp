@@ -208,44 +208,20 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
         return childIndex;
     }
 
-    ScopeRecord* previousScope = openScope(head.name);
-    ScopeRecord* scope = currentScope;
+    FunctionScopeSave functionSave;
+    ScopeRecord* scope = enterFunctionScope(functionSave, head.name, head.start);
     bool isMethod = head.form != MethodForm::Function;
     scope->functionKind = head.kind;
     scope->isGenerator = head.isGenerator;
     scope->isAsync = head.isAsync;
     scope->isClassConstructor = head.form == MethodForm::ClassConstructor;
     scope->isDerivedClassConstructor = head.isDerivedConstructor;
-    scope->parentBlockIndex = currentBlockIndex;
-    scope->startLine = head.start.lineNumber;
-    scope->startColumn = head.start.index - head.start.lineStart;
-    scope->startIndex = baseOffset + head.start.index;
-    if (currentPrivateNameContext) {
-        if (!currentPrivateNameContext->firstScope)
-            currentPrivateNameContext->firstScope = scope;
-        currentPrivateNameContext->lastScope = scope;
-    }
-    childFunctionCount = 0;
-    uint16_t previousBlockIndex = currentBlockIndex;
-    LexicalBlockRecord* previousBlock = currentBlock;
-    uint16_t previousBlockCount = lexicalBlockCount;
-    AtomicString previousLastUsedName = lastUsedName;
-    currentBlockIndex = noLexicalBlockIndex;
-    currentBlock = nullptr;
-    lexicalBlockCount = noLexicalBlockIndex;
-    BlockSave topBlock;
-    openBlock(topBlock);
-    scope->parameterBlockIndex = currentBlockIndex;
-    lastUsedName = AtomicString();
     if (head.declaresOwnName)
         scope->addDeclaredName(head.name, DeclaredName::IsVarDeclaration, currentBlockIndex);
 
     // A function starts outside every label, loop, switch and catch clause of
     // the enclosing code; only methods may reach `super`, and only derived
     // class constructors may call it.
-    // Names declared inside a function are never exported.
-    DeclaredNameCallback outerCallback = std::move(declaredNameCallback);
-    declaredNameCallback = nullptr;
     ParserContext* outerContext = parserContext;
     ParserContext functionContext;
     functionContext.strict = outerContext->strict;
@@ -297,18 +273,55 @@ size_t Parser::parseFunctionRest(const FunctionHead& head)
     }
     scope->isStrict = parserContext->strict;
 
-    closeBlock(topBlock);
-    currentBlockIndex = previousBlockIndex;
-    currentBlock = previousBlock;
-    lexicalBlockCount = previousBlockCount;
-    lastUsedName = previousLastUsedName;
-    childFunctionCount = childIndex + 1;
-    lastClosedScope = scope;
-    closeScope(previousScope);
+    leaveFunctionScope(functionSave);
     parserContext = outerContext;
     scanner.setParserContext(parserContext);
-    declaredNameCallback = std::move(outerCallback);
     return childIndex;
+}
+
+ScopeRecord* Parser::enterFunctionScope(FunctionScopeSave& save, AtomicString name, const Marker& start)
+{
+    save.childIndex = childFunctionCount;
+    save.previousScope = openScope(name);
+    ScopeRecord* scope = currentScope;
+    scope->parentBlockIndex = currentBlockIndex;
+    scope->startLine = start.lineNumber;
+    scope->startColumn = start.index - start.lineStart;
+    scope->startIndex = baseOffset + start.index;
+    // Functions inside a class body get the class's private names.
+    if (currentPrivateNameContext) {
+        if (!currentPrivateNameContext->firstScope)
+            currentPrivateNameContext->firstScope = scope;
+        currentPrivateNameContext->lastScope = scope;
+    }
+    childFunctionCount = 0;
+    save.previousBlockIndex = currentBlockIndex;
+    save.previousBlock = currentBlock;
+    save.previousBlockCount = lexicalBlockCount;
+    save.previousLastUsedName = lastUsedName;
+    currentBlockIndex = noLexicalBlockIndex;
+    currentBlock = nullptr;
+    lexicalBlockCount = noLexicalBlockIndex;
+    openBlock(save.topBlock);
+    scope->parameterBlockIndex = currentBlockIndex;
+    lastUsedName = AtomicString();
+    // Names declared inside a function are never exported.
+    save.previousCallback = std::move(declaredNameCallback);
+    declaredNameCallback = nullptr;
+    return scope;
+}
+
+void Parser::leaveFunctionScope(FunctionScopeSave& save)
+{
+    closeBlock(save.topBlock);
+    currentBlockIndex = save.previousBlockIndex;
+    currentBlock = save.previousBlock;
+    lexicalBlockCount = save.previousBlockCount;
+    lastUsedName = save.previousLastUsedName;
+    childFunctionCount = save.childIndex + 1;
+    lastClosedScope = currentScope;
+    closeScope(save.previousScope);
+    declaredNameCallback = std::move(save.previousCallback);
 }
 
 void Parser::markParametersStart(const L::Token& token)
@@ -753,8 +766,8 @@ size_t Parser::parseClassInitializer(const Marker& start, AtomicString className
         childFunctionCount = childIndex;
         return childIndex;
     }
-    ScopeRecord* previousScope = openScope(AtomicString());
-    ScopeRecord* scope = currentScope;
+    FunctionScopeSave functionSave;
+    ScopeRecord* scope = enterFunctionScope(functionSave, AtomicString(), start);
     scope->functionKind = FunctionKind::ArrowFunction;
     scope->isArrowFunctionExpression = true;
     scope->isClassStaticBlock = isStaticBlock;
@@ -762,31 +775,8 @@ size_t Parser::parseClassInitializer(const Marker& start, AtomicString className
     scope->isExpressionBodyOnly = !isStaticBlock;
     scope->isBlockBodyOnly = isStaticBlock;
     scope->isStrict = true;
-    scope->parentBlockIndex = currentBlockIndex;
-    scope->startLine = start.lineNumber;
-    scope->startColumn = start.index - start.lineStart;
-    scope->startIndex = baseOffset + start.index;
     scope->allowSuperProperty = true;
-    if (currentPrivateNameContext) {
-        if (!currentPrivateNameContext->firstScope)
-            currentPrivateNameContext->firstScope = scope;
-        currentPrivateNameContext->lastScope = scope;
-    }
-    childFunctionCount = 0;
-    uint16_t previousBlockIndex = currentBlockIndex;
-    LexicalBlockRecord* previousBlock = currentBlock;
-    uint16_t previousBlockCount = lexicalBlockCount;
-    AtomicString previousLastUsedName = lastUsedName;
-    currentBlockIndex = noLexicalBlockIndex;
-    currentBlock = nullptr;
-    lexicalBlockCount = noLexicalBlockIndex;
-    BlockSave topBlock;
-    openBlock(topBlock);
-    scope->parameterBlockIndex = currentBlockIndex;
-    lastUsedName = AtomicString();
 
-    DeclaredNameCallback outerCallback = std::move(declaredNameCallback);
-    declaredNameCallback = nullptr;
     ParserContext* outerContext = parserContext;
     ParserContext initializerContext;
     initializerContext.strict = true;
@@ -809,17 +799,9 @@ size_t Parser::parseClassInitializer(const Marker& start, AtomicString className
         scope->endIndex = baseOffset + lastMarker.index;
     }
 
-    closeBlock(topBlock);
-    currentBlockIndex = previousBlockIndex;
-    currentBlock = previousBlock;
-    lexicalBlockCount = previousBlockCount;
-    lastUsedName = previousLastUsedName;
-    childFunctionCount = childIndex + 1;
-    lastClosedScope = scope;
-    closeScope(previousScope);
+    leaveFunctionScope(functionSave);
     parserContext = outerContext;
     scanner.setParserContext(parserContext);
-    declaredNameCallback = std::move(outerCallback);
     return childIndex;
 }
 

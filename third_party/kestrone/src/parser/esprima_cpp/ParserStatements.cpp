@@ -12,8 +12,6 @@ namespace esprima {
 
 namespace {
 
-const char* const recursionLimitMessage = "too many recursion in script";
-
 bool isUseStrictToken(KestroneLexer& scanner, const L::Token& token)
 {
     // The ten characters between the quotes, written without any escape.

@@ -143,6 +143,18 @@ struct ClassElementName {
 typedef std::function<void(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind, bool isExplicitVar)>
     DeclaredNameCallback;
 
+// What a function routine puts back once the function is read.
+struct FunctionScopeSave {
+    size_t childIndex;
+    ScopeRecord* previousScope;
+    uint16_t previousBlockIndex;
+    LexicalBlockRecord* previousBlock;
+    uint16_t previousBlockCount;
+    AtomicString previousLastUsedName;
+    BlockSave topBlock;
+    DeclaredNameCallback previousCallback;
+};
+
 class Parser {
 public:
     static constexpr size_t stackHeadroom = 131072;
@@ -324,6 +336,12 @@ public:
     template<typename Builder> typename Builder::ASTNode parseImportDeclaration(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseExportDeclaration(Builder& builder);
 
+    // Opens the scope record and top block of a nested function starting at
+    // `start`, which becomes the current scope with its own child count;
+    // names it declares reach no export list.
+    ScopeRecord* enterFunctionScope(FunctionScopeSave& save, AtomicString name, const Marker& start);
+    // Closes them and counts the function as a child of the enclosing one.
+    void leaveFunctionScope(FunctionScopeSave& save);
     // Reads a function's parameters and scans its body (or, parsing one
     // function again, jumps over it); returns the function's child index.
     size_t parseFunctionRest(const FunctionHead& head);
