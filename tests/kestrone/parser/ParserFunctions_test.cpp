@@ -127,6 +127,10 @@ TEST_F(ParserFunctionsTest, TreesKeepNestedFunctionsAsStubs)
             "(ClassDeclaration (Identifier C) null (ClassBody null (ClassElement field (Identifier async) (ArrowFunctionExpression 0)))) "
             "(ClassDeclaration (Identifier D) null (ClassBody null (ClassElement field (Identifier get) (Literal undefined)) "
             "(ClassElement field (Identifier set) (ArrowFunctionExpression 1)) (ClassElement field (Identifier static) (Literal undefined)))))" },
+        // An anonymous class takes the name it is bound to.
+        { "var K = class {}, L = class M {}",
+            "(Program (VariableDeclaration var (VariableDeclarator (Identifier K) (ClassExpression K null null (ClassBody null))) "
+            "(VariableDeclarator (Identifier L) (ClassExpression (Identifier M) null (ClassBody null)))))" },
         { "({async}); ({async = 1} = o)",
             "(Program (ExpressionStatement (ObjectExpression (Property shorthand (Identifier async) (Identifier async)))) "
             "(ExpressionStatement (AssignmentExpressionPlain (ObjectPattern (Property shorthand (Identifier async) "
@@ -283,6 +287,17 @@ TEST_F(ParserFunctionsTest, CodeBlockStorage)
         "    block 0 heap-env a:h0\n"
         "    block 1 stack-env b:r0\n"
         "    function arrow stack-env registers=2 heap=0 [46,53)\n");
+    // A function declared in a block of sloppy code is also a var of its
+    // function, unless a let of the name stands in between.
+    EXPECT_EQ(codeBlocksOf("function g() { { function f() {} } return f } function h() { let f; { function f() {} } }"),
+        "program stack-env registers=1 heap=2 [0,89) g:h0 h:h1\n"
+        "  function g stack-env registers=3 heap=0 [0,45) f:r2\n"
+        "    block 1 stack-env f:r0\n"
+        "    function f stack-env registers=2 heap=0 [17,32)\n"
+        "  function h stack-env registers=2 heap=0 [46,89)\n"
+        "    block 0 stack-env f:r0\n"
+        "    block 1 stack-env f:r1\n"
+        "    function f stack-env registers=2 heap=0 [70,85)\n");
     // eval keeps every name of its function (and the enclosing code's) off the stack.
     EXPECT_EQ(codeBlocksOf("function f(a) { eval(''); }"),
         "program heap-env registers=1 heap=1 [0,27) f:h0\n"

@@ -357,6 +357,8 @@ private:
         case NodeType::ClassExpression: {
             const ClassParts& parts = type == NodeType::ClassDeclaration ? static_cast<ClassDeclarationNode*>(node)->parts
                                                                          : static_cast<ClassExpressionNode*>(node)->parts;
+            if (type == NodeType::ClassExpression && !static_cast<ClassExpressionNode*>(node)->inferredName.string()->isEmpty())
+                name(static_cast<ClassExpressionNode*>(node)->inferredName);
             this->node(parts.id);
             this->node(parts.superClass);
             this->node(parts.body);

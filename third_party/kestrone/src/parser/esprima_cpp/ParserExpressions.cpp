@@ -262,14 +262,9 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
         || operatorKind == L::NullishCoalescingAssign;
     if (isLogical && !wasAssignmentTarget)
         throwError(messages::invalidLeftHandSide);
-    if (operatorKind == L::Assign && expressionType == NodeType::Identifier && startToken.type == L::Identifier
-        && !isReparsing) {
-        // The function or arrow just closed takes the name it is assigned to.
-        NodeType rightType = Builder::typeOf(right);
-        if ((rightType == NodeType::ArrowFunctionExpression || rightType == NodeType::FunctionExpression)
-            && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
-            lastClosedScope->functionName = Builder::nameOf(expression);
-    }
+    // The function, arrow or class just read takes the name it is assigned to.
+    if (operatorKind == L::Assign && expressionType == NodeType::Identifier && startToken.type == L::Identifier)
+        nameAnonymousValue<Builder>(*this, right, Builder::nameOf(expression));
     expression = builder.operatorNode(assignmentNodeType(operatorKind), sourceIndexOf(startToken.start), expression, right);
     parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
     return expression;

@@ -438,8 +438,21 @@ void Parser::declareFunctionName(AtomicString name, bool isAsyncOrGenerator)
         }
     }
     addDeclaredNameIntoContext(name, currentBlockIndex, L::LetKeyword);
-    if (!parserContext->strict && !isAsyncOrGenerator)
-        block->plainFunctionNames.append(name);
+    if (parserContext->strict || isAsyncOrGenerator)
+        return;
+    block->plainFunctionNames.append(name);
+    // Sloppy code also sees the function from the whole enclosing function,
+    // as a var, unless a let, const or class of the name stands in between
+    // or a parameter has it.
+    for (LexicalBlockRecord* outer = scope->findBlock(block->parentBlockIndex); outer;
+         outer = outer->blockIndex == scope->parameterBlockIndex || outer->parentBlockIndex == noLexicalBlockIndex
+             ? nullptr
+             : scope->findBlock(outer->parentBlockIndex)) {
+        if (outer->hasLexicallyDeclaredName(name))
+            return;
+    }
+    if (scope->findDeclaredName(name) == SIZE_MAX)
+        scope->addDeclaredName(name, DeclaredName::IsVarDeclaration, scope->parameterBlockIndex);
 }
 
 // Classes ------------------------------------------------------------------------------------

@@ -250,10 +250,7 @@ NODE Parser::parseExportDeclaration(Builder& builder)
             if (isUnescapedIdentifier(lookahead, L::FromKeyword) && peekToken().type == L::StringLiteral)
                 throwUnexpectedToken(lookahead);
             declaration = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
-            NodeType type = Builder::typeOf(declaration);
-            if ((type == NodeType::FunctionExpression || type == NodeType::ArrowFunctionExpression) && lastClosedScope
-                && lastClosedScope->functionName.string()->isEmpty())
-                lastClosedScope->functionName = strings.stringDefault;
+            nameAnonymousValue<Builder>(*this, declaration, strings.stringDefault);
             addDeclaredNameIntoContext(localName, currentBlockIndex, L::LetKeyword);
             consumeSemicolon();
         }

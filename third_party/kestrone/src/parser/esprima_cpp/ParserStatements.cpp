@@ -904,12 +904,8 @@ NODE Parser::parseVariableDeclaration(Builder& builder, L::KeywordKind kind, boo
     } else if (targetType == NodeType::Identifier && kind == L::ConstKeyword && !inFor) {
         throwError("Missing initializer in const identifier '%s' declaration", Builder::nameOf(id).string());
     }
-    if (hasInitializer && targetType == NodeType::Identifier && !isReparsing) {
-        NodeType initType = Builder::typeOf(init);
-        if ((initType == NodeType::ArrowFunctionExpression || initType == NodeType::FunctionExpression)
-            && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
-            lastClosedScope->functionName = Builder::nameOf(id);
-    }
+    if (hasInitializer && targetType == NodeType::Identifier)
+        nameAnonymousValue<Builder>(*this, init, Builder::nameOf(id));
     return builder.template make<VariableDeclaratorNode>(start, static_cast<uint8_t>(kind), id, init);
 }
 
@@ -956,12 +952,8 @@ NODE Parser::parseLexicalBinding(Builder& builder, L::KeywordKind kind, bool inF
         checkStackLimit();
         init = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
         hasInitializer = true;
-        if (isIdentifier && !isReparsing) {
-            NodeType initType = Builder::typeOf(init);
-            if ((initType == NodeType::ArrowFunctionExpression || initType == NodeType::FunctionExpression)
-                && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
-                lastClosedScope->functionName = Builder::nameOf(id);
-        }
+        if (isIdentifier)
+            nameAnonymousValue<Builder>(*this, init, Builder::nameOf(id));
     }
     return builder.template make<VariableDeclaratorNode>(start, static_cast<uint8_t>(kind), id, init);
 }
