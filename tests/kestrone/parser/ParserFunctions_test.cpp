@@ -315,6 +315,11 @@ TEST_F(ParserFunctionsTest, VariableLimit)
     };
     EXPECT_EQ(codeBlocksOf(function(16381)).substr(0, 7), "program");
     EXPECT_EQ(codeBlocksOf(function(16382)), "error: variable limit exceeded");
+    // A classic script's top-level names are global properties: no limit.
+    std::string names = "var g0";
+    for (size_t i = 1; i < 20000; i++)
+        names += ", g" + std::to_string(i);
+    EXPECT_EQ(codeBlocksOf(names).substr(0, 40), "program stack-env registers=1 heap=20000");
 }
 
 TEST_F(ParserFunctionsTest, FailingParsesLeaveTheHeapFlat)

@@ -14,6 +14,7 @@
 #include "runtime/StringView.h"
 #include "runtime/ThreadLocal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gc.h>
 #include <new>
@@ -122,7 +123,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     bool namesOnStack = parent && canUseIndexedVariableStorage;
     for (size_t i = 0; i < scope->declaredNameCount(); i++) {
         const DeclaredName& declared = scope->declaredName(i);
-        identifiers.append(makeIdentifier(declared.name, namesOnStack, declared.flags));
+        appendIdentifier(makeIdentifier(declared.name, namesOnStack, declared.flags));
     }
     for (size_t i = 0; i < scope->blockCount(); i++) {
         LexicalBlockRecord* record = scope->blockAt(i);
@@ -144,20 +145,39 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
 
 CodeBlockBlock* CodeBlockInfo::findBlock(uint16_t blockIndex) const
 {
-    for (CodeBlockBlock* block : blocks) {
-        if (block->blockIndex == blockIndex)
-            return block;
-    }
-    return nullptr;
+    // The scope record lists its blocks in index order.
+    CodeBlockBlock** found = std::lower_bound(blocks.begin(), blocks.end(), blockIndex,
+        [](const CodeBlockBlock* block, uint16_t index) { return block->blockIndex < index; });
+    return found != blocks.end() && (*found)->blockIndex == blockIndex ? *found : nullptr;
 }
 
 int64_t CodeBlockInfo::findVarName(AtomicString name) const
 {
+    if (m_identifierIndex) {
+        auto found = m_identifierIndex->find(name.string());
+        return found == m_identifierIndex->end() ? -1 : static_cast<int64_t>(found->second);
+    }
     for (size_t i = 0; i < identifiers.size(); i++) {
         if (identifiers[i].name == name)
             return static_cast<int64_t>(i);
     }
     return -1;
+}
+
+void CodeBlockInfo::appendIdentifier(const CodeBlockIdentifier& identifier)
+{
+    identifiers.append(identifier);
+    if (m_identifierIndex) {
+        m_identifierIndex->insert({ identifier.name.string(), identifiers.size() - 1 });
+    } else if (identifiers.size() > ScopeRecord::declaredNameArrayLimit) {
+        void* memory = GC_MALLOC(sizeof(DeclaredNameIndexMap));
+        if (!memory)
+            throw std::bad_alloc();
+        m_identifierIndex = new (memory) DeclaredNameIndexMap();
+        m_identifierIndex->max_load_factor(0.5f);
+        for (size_t i = 0; i < identifiers.size(); i++)
+            m_identifierIndex->insert({ identifiers[i].name.string(), i });
+    }
 }
 
 void CodeBlockInfo::captureArguments(bool bySelf)
@@ -171,7 +191,7 @@ void CodeBlockInfo::captureArguments(bool bySelf)
     }
     usesArgumentsObject = true;
     if (index < 0)
-        identifiers.append(makeIdentifier(arguments, bySelf && canUseIndexedVariableStorage, 0));
+        appendIdentifier(makeIdentifier(arguments, bySelf && canUseIndexedVariableStorage, 0));
     else if (!bySelf)
         identifiers[index].needToAllocateOnStack = false;
     // A sloppy function with simple parameters maps its arguments object
@@ -453,8 +473,11 @@ void computeRecursively(CodeBlockInfo* codeBlock)
     for (CodeBlockInfo* child : codeBlock->children)
         computeRecursively(child);
     codeBlock->computeVariables();
+    // The top-level names of a classic script are properties of the global
+    // object, not slots: they have no limit.
+    bool namesAreGlobal = codeBlock->isProgram() && !codeBlock->isModule && !codeBlock->isEvalCode;
     if (codeBlock->identifierOnStackCount > CodeBlockInfo::registerLimit
-        || codeBlock->identifierOnHeapCount > CodeBlockInfo::registerLimit
+        || (codeBlock->identifierOnHeapCount > CodeBlockInfo::registerLimit && !namesAreGlobal)
         || codeBlock->lexicalBlockStackAllocatedIdentifierMaximumDepth > CodeBlockInfo::registerLimit)
         throwLimitError(codeBlock);
 }

@@ -7,6 +7,7 @@
 // (parseSingleFunction).
 #pragma once
 
+#include "parser/esprima_cpp/ScopeRecord.h"
 #include "runtime/AtomicString.h"
 #include "runtime/ErrorCode.h"
 #include "runtime/GCVector.h"
@@ -21,7 +22,6 @@ namespace Kestrone {
 class Context;
 class ExecutionState;
 class FunctionBodyNode;
-class ScopeRecord;
 class String;
 
 struct CodeBlockIdentifier {
@@ -61,6 +61,7 @@ public:
     CodeBlockBlock* findBlock(uint16_t blockIndex) const;
     // Index among the function-level identifiers, or -1.
     int64_t findVarName(AtomicString name) const;
+    void appendIdentifier(const CodeBlockIdentifier& identifier);
 
     // The function owns an arguments object; `bySelf`: the function itself uses it.
     void captureArguments(bool bySelf);
@@ -133,6 +134,9 @@ public:
 
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
+
+    // Past a few dozen identifiers a map finds them by name.
+    DeclaredNameIndexMap* m_identifierIndex = nullptr;
 };
 
 // Builds the code block of `scope` and of every function inside it, and
