@@ -304,6 +304,35 @@ TEST_F(ParserFunctionsTest, CodeBlockStorage)
         "  function f heap-env registers=2 heap=1 [0,27) a:h0\n");
 }
 
+TEST_F(ParserFunctionsTest, DirectEvalInheritsItsCaller)
+{
+    // The method's code block stands for the caller of a direct eval.
+    CodeBlockParseResult script = parseScriptCodeBlocks(&context,
+        source("({ m(a) { eval('') } }); with (o) { (function f() { eval('') }) }"), false);
+    ASSERT_NE(script.codeBlock, nullptr);
+    CodeBlockInfo* method = script.codeBlock->children[0];
+    CodeBlockInfo* inWith = script.codeBlock->children[1];
+    auto evaluate = [&](const char* text, CodeBlockInfo* caller) {
+        ScriptParseOptions options;
+        options.isEvalMode = true;
+        options.isEvalCodeInFunction = true;
+        options.parent = caller;
+        CodeBlockParseResult result = parseScriptCodeBlocks(&context, source(text), options);
+        return result.codeBlock ? dumpCodeBlockTree(result.codeBlock) : "error: " + result.errorMessage->toUTF8StdString();
+    };
+    // super.x is allowed because the calling method allows it; the eval's
+    // names and `arguments` are found by name, the caller is left as it was.
+    EXPECT_EQ(evaluate("var v = super.x + arguments.length; let w;", method),
+        "function heap-env registers=2 heap=1 [0,42) v:h0\n"
+        "  block 0 heap-env w:byname\n");
+    EXPECT_EQ(evaluate("super.x", inWith), "error: Unexpected token .");
+    // Code inside a with statement keeps every name off the stack, functions included.
+    EXPECT_EQ(evaluate("(function g(b) { return b })", inWith),
+        "function heap-env registers=2 heap=0 [0,28)\n"
+        "  function g heap-env registers=2 heap=2 [1,27) g:h0 b:h1\n");
+    EXPECT_FALSE(method->usesArgumentsObject);
+}
+
 TEST_F(ParserFunctionsTest, VariableLimit)
 {
     // Registers 0 and 1 are reserved: 16382 variables fill the 16384 registers.

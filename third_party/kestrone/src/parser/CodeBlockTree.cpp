@@ -99,6 +99,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , allowSuperProperty(scope->allowSuperProperty)
     , allowArguments(scope->allowArguments)
     , isEvalCode(isEvalCode)
+    , isEvalCodeInFunction(false)
     , isModule(isModule)
 {
     if (!parent) {
@@ -313,6 +314,18 @@ void CodeBlockInfo::computeVariables()
         return;
     }
 
+    // Eval code inside a function means that function's arguments object.
+    if (isEvalCodeInFunction) {
+        int64_t index = findVarName(context->staticStrings().arguments);
+        if (index >= 0) {
+            identifiers.removeAt(static_cast<size_t>(index));
+            if (m_identifierIndex) {
+                m_identifierIndex->clear();
+                for (size_t i = 0; i < identifiers.size(); i++)
+                    m_identifierIndex->insert({ identifiers[i].name.string(), i });
+            }
+        }
+    }
     // Names found by name at run time, or in the program's global scope.
     for (size_t i = 0; i < identifiers.size(); i++) {
         identifiers[i].needToAllocateOnStack = false;
@@ -358,7 +371,7 @@ namespace {
 
 bool isArgumentsOwner(const CodeBlockInfo* codeBlock)
 {
-    return codeBlock->parent && !codeBlock->isArrowFunctionExpression;
+    return codeBlock->parent && !codeBlock->isArrowFunctionExpression && !codeBlock->isEvalCode;
 }
 
 bool hasParameterNamed(const CodeBlockInfo* codeBlock, AtomicString name)
@@ -381,7 +394,9 @@ void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, Atomi
         while (owner && !isArgumentsOwner(owner)) {
             if (hasParameterNamed(owner, name))
                 isPlainName = true;
-            owner = owner->parent;
+            // Eval code finds the caller's arguments by name; the caller's
+            // records are not changed.
+            owner = owner->isEvalCode ? nullptr : owner->parent;
         }
         if (owner && hasParameterNamed(owner, name))
             isPlainName = true;
@@ -411,7 +426,8 @@ void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, Atomi
     // Declared around it: the declaring code keeps that name off the stack.
     uint16_t blockIndex = codeBlock->parentBlockIndex;
     bool allIndexed = true;
-    for (CodeBlockInfo* outer = codeBlock->parent; outer; blockIndex = outer->parentBlockIndex, outer = outer->parent) {
+    for (CodeBlockInfo* outer = codeBlock->parent; outer && !codeBlock->isEvalCode;
+         blockIndex = outer->parentBlockIndex, outer = outer->isEvalCode ? nullptr : outer->parent) {
         int32_t declaringBlock = -1;
         if (outer->markIdentifierCaptured(blockIndex, name, declaringBlock)) {
             if (outer->parent && allIndexed) {
@@ -454,7 +470,8 @@ CodeBlockInfo* buildTree(Context* context, ScopeRecord* scope, CodeBlockInfo* pa
     CodeBlockInfo* codeBlock = new CodeBlockInfo(scope, parent, isEvalCode, isModule);
     codeBlock->context = context;
     if (!codeBlock->canUseIndexedVariableStorage) {
-        for (CodeBlockInfo* block = codeBlock; block; block = block->parent)
+        // Up to the top of the new tree (an eval's caller keeps its records).
+        for (CodeBlockInfo* block = codeBlock; block; block = block->isEvalCode ? nullptr : block->parent)
             block->hasDescendantWithNonIndexedStorage = true;
     }
     markEnclosingBindingsUsed(codeBlock, scope);
@@ -541,13 +558,48 @@ std::string dumpCodeBlockTree(const CodeBlockInfo* codeBlock)
 
 CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict)
 {
+    ScriptParseOptions options;
+    options.isModule = isModule;
+    options.strict = strict;
+    return parseScriptCodeBlocks(context, source, options);
+}
+
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options)
+{
     CodeBlockParseResult result;
+    CodeBlockInfo* parent = options.parent;
     GC_disable();
     try {
-        esprima::Parser parser(context, source, isModule, strict);
+        esprima::Parser parser(context, source, options.isModule, options.strict);
+        // Direct eval code may do what its caller may do.
+        esprima::ParserContext* top = parser.parserContext;
+        top->allowSuperCall = options.allowSuperCall || (parent && parent->allowSuperCall);
+        top->allowSuperProperty = options.allowSuperProperty || (parent && parent->allowSuperProperty);
+        top->allowNewTarget = options.allowNewTarget;
+        top->inWith = options.inWithStatement || (parent && parent->inWith);
+        parser.allowArgumentsAtTop = !parent || parent->allowArguments;
         NodeGenerator builder(parser.allocator);
         Node* program = parser.parseProgram(builder);
-        result.codeBlock = buildCodeBlockTree(context, static_cast<ProgramNode*>(program)->scope, false, isModule);
+        ScopeRecord* scope = static_cast<ProgramNode*>(program)->scope;
+        if (parent) {
+            scope->hasEval |= parent->hasEval;
+            scope->hasWith |= parent->hasWith;
+            scope->isClassConstructor = parent->isClassConstructor;
+            scope->isDerivedClassConstructor = parent->isDerivedClassConstructor;
+            scope->isClassMethod = parent->isClassMethod;
+            scope->isClassStaticMethod = parent->isClassStaticMethod;
+            scope->isClassFieldInitializer = parent->isClassFieldInitializer;
+            scope->allowSuperCall = top->allowSuperCall;
+            scope->allowSuperProperty = top->allowSuperProperty;
+            scope->allowArguments = parser.allowArgumentsAtTop;
+            scope->inWith = top->inWith;
+            CodeBlockInfo* codeBlock = buildTree(context, scope, parent, options.isEvalMode, false);
+            codeBlock->isEvalCodeInFunction = options.isEvalCodeInFunction;
+            computeRecursively(codeBlock);
+            result.codeBlock = codeBlock;
+        } else {
+            result.codeBlock = buildCodeBlockTree(context, scope, options.isEvalMode, options.isModule);
+        }
     } catch (esprima::Error* error) {
         result.errorCode = error->errorCode;
         result.errorMessage = error->message;

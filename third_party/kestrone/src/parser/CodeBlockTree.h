@@ -129,6 +129,7 @@ public:
     bool allowSuperProperty : 1;
     bool allowArguments : 1;
     bool isEvalCode : 1;
+    bool isEvalCodeInFunction : 1;
     // Code of a module source (the program and every function in it).
     bool isModule : 1;
 
@@ -157,6 +158,23 @@ struct CodeBlockParseResult {
     String* errorMessage = nullptr;
 };
 
+// How a source is parsed, as its caller says.
+struct ScriptParseOptions {
+    bool isModule = false;
+    bool isEvalMode = false;
+    // Direct eval called from inside a function.
+    bool isEvalCodeInFunction = false;
+    bool inWithStatement = false;
+    bool strict = false;
+    bool allowSuperCall = false;
+    bool allowSuperProperty = false;
+    bool allowNewTarget = false;
+    // Direct eval: the calling code's block, whose permissions the eval code
+    // inherits; its variables are not changed.
+    CodeBlockInfo* parent = nullptr;
+};
+
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options);
 CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict = false);
 
 // Parses one function again from its record, building its syntax tree; the

@@ -26,7 +26,7 @@ bool isUseStrictToken(KestroneLexer& scanner, const L::Token& token)
 template<typename Builder>
 NODE Parser::parseProgram(Builder& builder)
 {
-    parserContext->allowArguments = true;
+    parserContext->allowArguments = allowArgumentsAtTop;
     parserContext->allowLexicalDeclaration = true;
     ScopeRecord* scope = currentScope;
     if (!scope) {

@@ -419,6 +419,9 @@ public:
 
     // Whether identifier references are recorded as used names.
     bool trackUsedNames = true;
+    // Whether the top-level code may name `arguments` (not eval code of a
+    // class field initializer).
+    bool allowArgumentsAtTop = true;
     AtomicString lastUsedName;
     // The function scope closed last, to which name inference applies.
     ScopeRecord* lastClosedScope = nullptr;
