@@ -331,6 +331,14 @@ TEST_F(ParserFunctionsTest, DirectEvalInheritsItsCaller)
         "function heap-env registers=2 heap=0 [0,28)\n"
         "  function g heap-env registers=2 heap=2 [1,27) g:h0 b:h1\n");
     EXPECT_FALSE(method->usesArgumentsObject);
+
+    // Private names of the classes around the caller.
+    CodeBlockParseResult classes = parseScriptCodeBlocks(&context,
+        source("class A { #x; m() { class B { #y; n() { eval('') } } } }"), false);
+    ASSERT_NE(classes.codeBlock, nullptr);
+    CodeBlockInfo* n = classes.codeBlock->children[0]->children[0];
+    EXPECT_EQ(evaluate("this.#x + this.#y; (class { #z; k() { return this.#x } })", n).substr(0, 8), "function");
+    EXPECT_EQ(evaluate("this.#z", n), "error: Private field '#z' must be declared in an enclosing class");
 }
 
 TEST_F(ParserFunctionsTest, VariableLimit)

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <gc.h>
 #include <new>
+#include <vector>
 
 namespace Kestrone {
 
@@ -121,6 +122,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
 
     for (AtomicString name : scope->parameterNames)
         parameterNames.append(name);
+    classPrivateNames = scope->classPrivateNames;
     bool namesOnStack = parent && canUseIndexedVariableStorage;
     for (size_t i = 0; i < scope->declaredNameCount(); i++) {
         const DeclaredName& declared = scope->declaredName(i);
@@ -578,8 +580,27 @@ CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, con
         top->allowNewTarget = options.allowNewTarget;
         top->inWith = options.inWithStatement || (parent && parent->inWith);
         parser.allowArgumentsAtTop = !parent || parent->allowArguments;
+        // The private names of the classes around the caller, innermost last.
+        std::vector<GCVector<AtomicString>*> classNames;
+        for (CodeBlockInfo* block = parent; block; block = block->parent) {
+            if (block->classPrivateNames && (classNames.empty() || classNames.back() != block->classPrivateNames))
+                classNames.push_back(block->classPrivateNames);
+        }
+        PrivateNameContext* privateNames = nullptr;
+        for (auto names = classNames.rbegin(); names != classNames.rend(); ++names) {
+            auto* inner = new (parser.allocator.allocate(sizeof(PrivateNameContext))) PrivateNameContext();
+            for (AtomicString name : **names)
+                inner->declaredNames.append(name);
+            if (privateNames)
+                privateNames->appendChild(inner);
+            privateNames = inner;
+        }
+        parser.currentPrivateNameContext = privateNames;
         NodeGenerator builder(parser.allocator);
         Node* program = parser.parseProgram(builder);
+        // Uses in the eval code are checked against the enclosing classes.
+        if (privateNames)
+            parser.validatePrivateNames(privateNames);
         ScopeRecord* scope = static_cast<ProgramNode*>(program)->scope;
         if (parent) {
             scope->hasEval |= parent->hasEval;

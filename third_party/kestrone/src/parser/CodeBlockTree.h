@@ -82,6 +82,8 @@ public:
     GCVector<AtomicString, true> parameterNames;
     GCVector<CodeBlockIdentifier, true> identifiers;
     GCVector<CodeBlockBlock*, true> blocks;
+    // The private names of the innermost class whose body holds this code.
+    GCVector<AtomicString>* classPrivateNames = nullptr;
 
     size_t startIndex;
     size_t endIndex;
