@@ -287,6 +287,25 @@ TEST_F(ParserFunctionsTest, CodeBlockStorage)
         "    block 0 heap-env a:h0\n"
         "    block 1 stack-env b:r0\n"
         "    function arrow stack-env registers=2 heap=0 [46,53)\n");
+    // An arrow reading `this` in a derived constructor, or `new.target`,
+    // keeps the function's environment on the heap; class field
+    // initializers have their own `this` and `super`.
+    EXPECT_EQ(codeBlocksOf("class A extends B { constructor() { super(); var f = () => this } }\n"
+                           "function g() { class C { x = () => this; y = super.z } }\n"
+                           "function h() { return () => new.target }"),
+        "program stack-env registers=1 heap=2 [0,165) g:h0 h:h1\n"
+        "  block 0 stack-env A:byname\n"
+        "  block 1 stack-env A:r1\n"
+        "  function constructor strict heap-env registers=3 heap=0 [20,65) f:r2\n"
+        "    function f arrow strict stack-env registers=2 heap=0 [53,63)\n"
+        "  function g stack-env registers=2 heap=0 [68,124)\n"
+        "    block 0 stack-env C:r0\n"
+        "    block 1 stack-env C:r1\n"
+        "    function x arrow strict stack-env registers=2 heap=0 [93,107)\n"
+        "      function arrow strict stack-env registers=2 heap=0 [97,107)\n"
+        "    function y arrow strict heap-env registers=2 heap=0 [109,120)\n"
+        "  function h heap-env registers=2 heap=0 [125,165)\n"
+        "    function arrow stack-env registers=2 heap=0 [147,163)\n");
     // A function declared in a block of sloppy code is also a var of its
     // function, unless a let of the name stands in between.
     EXPECT_EQ(codeBlocksOf("function g() { { function f() {} } return f } function h() { let f; { function f() {} } }"),

@@ -446,11 +446,17 @@ void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, Atomi
 
 // Arrows read `this`, `super` and `new.target` of the function around them,
 // whose environment must then outlive its frame.
+// Arrows pass them on; class field initializers and static blocks have their own.
+bool passesBindingsOn(const CodeBlockInfo* codeBlock)
+{
+    return codeBlock->isArrowFunctionExpression && !codeBlock->isClassFieldInitializer && !codeBlock->isClassStaticBlock;
+}
+
 void markEnclosingBindingsUsed(CodeBlockInfo* codeBlock, ScopeRecord* scope)
 {
-    if (scope->isArrowFunctionExpression && scope->usesThis) {
+    if (passesBindingsOn(codeBlock) && scope->usesThis) {
         for (CodeBlockInfo* outer = codeBlock->parent; outer; outer = outer->parent) {
-            if (outer->isArrowFunctionExpression)
+            if (passesBindingsOn(outer))
                 continue;
             if (outer->isDerivedClassConstructor)
                 outer->canAllocateEnvironmentOnStack = false;
@@ -459,7 +465,7 @@ void markEnclosingBindingsUsed(CodeBlockInfo* codeBlock, ScopeRecord* scope)
     }
     if (scope->usesSuperOrNewTarget) {
         for (CodeBlockInfo* outer = codeBlock; outer; outer = outer->parent) {
-            if (outer->isArrowFunctionExpression)
+            if (passesBindingsOn(outer))
                 continue;
             outer->canAllocateEnvironmentOnStack = false;
             break;
