@@ -351,6 +351,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
         size_t index = std::lower_bound(reparseChildren.begin(), reparseChildren.end(), headStartIndex,
                            [](const FunctionRange& range, size_t start) { return range.startIndex < start; })
             - reparseChildren.begin();
+        KESTRONE_RELEASE_ASSERT(index < reparseChildren.size() && reparseChildren[index].startIndex == headStartIndex);
         childFunctionCount = index;
         skipFunction();
         clearTargetFlags(parserContext);

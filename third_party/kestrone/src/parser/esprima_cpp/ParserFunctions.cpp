@@ -393,6 +393,8 @@ FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function
         }
     }
     closeBlock(topBlock);
+    // Every child the first scan recorded was met again, in order.
+    KESTRONE_RELEASE_ASSERT(childFunctionCount == reparseChildren.size());
     return builder.make<FunctionBodyNode>(function.startIndex, parameterBindings, body, scope);
 }
 
