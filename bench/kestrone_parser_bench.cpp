@@ -19,6 +19,15 @@ namespace {
 
 using namespace Kestrone;
 
+// The chunk repeated to about 1 MB.
+std::string megabyteOf(const char* chunk)
+{
+    std::string text;
+    while (text.size() < 1000000)
+        text += chunk;
+    return text;
+}
+
 std::string script()
 {
     static const char chunk[] = "var total = seed | 0, index = 0x10, table = [1, 2, 3], entry = { name: 'e', value: 4 };\n"
@@ -29,10 +38,7 @@ std::string script()
                                 "var pick = (a, {b = 2} = {}) => a ?? b, [first, ...others] = table;\n"
                                 "switch (total) { case 1: total = `n${total}`; break; default: total = (-total) ** 2 }\n"
                                 "try { check(total, ...others) } catch (error) { throw new Error(error.message) }\n";
-    std::string text;
-    while (text.size() < 1000000)
-        text += chunk;
-    return text;
+    return megabyteOf(chunk);
 }
 
 template<typename Builder>
@@ -92,9 +98,7 @@ void BM_ScanFunctions(benchmark::State& state)
                                 "var K = class extends Base { #p = 1; static s = 2; constructor() { super(); this.q = [] }\n"
                                 "    get p() { return this.#p } set p(v) { this.#p = v } async *items() { yield* this.q } }\n"
                                 "var o = { m() { return 1 }, get g() { return 2 }, async n(x) { await x }, [k]: (u) => u };\n";
-    std::string text;
-    while (text.size() < 1000000)
-        text += chunk;
+    std::string text = megabyteOf(chunk);
     Context context(VexaBench::kestroneEngine().vm);
     String* source = String::fromASCII(text.data(), text.size());
     for (auto _ : state)
