@@ -194,7 +194,9 @@ TEST_F(ParserFunctionsTest, FunctionAndClassErrors)
     for (const Case& test : cases)
         EXPECT_EQ(errorOf(test.source), test.message) << test.source;
 
-    const char* accepted[] = { "async function await() {}", "function await() {}", "function yield() {}",
+    EXPECT_EQ(errorOf("async function await() {}", true), "Unexpected token await");
+    const char* accepted[] = { "async function await() {}", "function g() { async function await() {} }",
+        "({ m() { async function await() {} } })", "function await() {}", "function yield() {}",
         "function f(a, a) {}", "{ function f() {} function f() {} }", "function f() {} function f() {} var f;",
         "(function f() { let f; })", "({ m() { super.x; () => super.y } })", "class A extends B { constructor() { super() } }",
         "class A { get #x() {} set #x(v) {} static m() {} 'constructor'() {} ['constructor']() {} }",
