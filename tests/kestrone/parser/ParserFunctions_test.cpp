@@ -362,6 +362,39 @@ TEST_F(ParserFunctionsTest, DirectEvalInheritsItsCaller)
     EXPECT_EQ(evaluate("this.#z", n), "error: Private field '#z' must be declared in an enclosing class");
 }
 
+TEST_F(ParserFunctionsTest, NamesAreFoundThroughTheEnclosingCode)
+{
+    CodeBlockParseResult result = parseScriptCodeBlocks(&context,
+        source("let t; function f(a) { let b = 1; { let c = 2, d = 3; d; return () => a + b + c } }"
+               "class A extends B { constructor() { super(); () => () => this } }"),
+        false);
+    ASSERT_NE(result.codeBlock, nullptr);
+    CodeBlockInfo* f = result.codeBlock->children[0];
+    CodeBlockInfo* arrow = f->children[0];
+    auto lookup = [&](CodeBlockInfo* codeBlock, const char* name, uint16_t blockIndex) {
+        CodeBlockNameLookup found = codeBlock->lookupName(AtomicString(&context, source(name)), blockIndex);
+        if (!found.found)
+            return std::string("by name");
+        return std::string(found.isStack ? "r" : "h") + std::to_string(found.index) + " up "
+            + std::to_string(found.upperEnvironmentCount) + (found.isMutable ? "" : " const")
+            + (found.isGlobalLexical ? " global" : "");
+    };
+    // Captured names live in environments: c in f's inner block, b in its
+    // top block, a among f's own; every environment passed counts.
+    EXPECT_EQ(lookup(arrow, "c", 0), "h0 up 1");
+    EXPECT_EQ(lookup(arrow, "b", 0), "h0 up 2");
+    EXPECT_EQ(lookup(arrow, "a", 0), "h0 up 3");
+    // A top-level let of a script is global, found by name.
+    EXPECT_EQ(lookup(arrow, "t", 0), "h-1 up 4 global");
+    EXPECT_EQ(lookup(arrow, "u", 0), "by name");
+    // d is not captured: block register 0, past f's two reserved registers.
+    EXPECT_EQ(lookup(f, "d", 1), "r2 up 0");
+    // An arrow inside an arrow inside a derived constructor runs in that constructor.
+    CodeBlockInfo* constructor = result.codeBlock->children[1];
+    EXPECT_EQ(constructor->children[0]->children[0]->derivedClassConstructor(), constructor);
+    EXPECT_EQ(f->derivedClassConstructor(), nullptr);
+}
+
 TEST_F(ParserFunctionsTest, VariableLimit)
 {
     // Registers 0 and 1 are reserved: 16382 variables fill the 16384 registers.

@@ -367,6 +367,73 @@ void CodeBlockInfo::computeVariables()
     }
 }
 
+CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockIndex) const
+{
+    CodeBlockNameLookup result;
+    AtomicString arguments = context->staticStrings().arguments;
+    size_t count = 0;
+    for (const CodeBlockInfo* codeBlock = this; codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage)
+            return CodeBlockNameLookup();
+        bool isClassicProgram = !codeBlock->parent && !codeBlock->isModule;
+        for (const CodeBlockBlock* block = codeBlock->findBlock(blockIndex); block;
+             block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : codeBlock->findBlock(block->parentBlockIndex)) {
+            for (const CodeBlockIdentifier& identifier : block->identifiers) {
+                if (identifier.name != name)
+                    continue;
+                result.found = true;
+                result.isStack = identifier.needToAllocateOnStack;
+                result.isMutable = identifier.isMutable;
+                result.blockIndex = block->blockIndex;
+                result.upperEnvironmentCount = count;
+                result.index = identifier.needToAllocateOnStack ? identifier.index + identifierOnStackCount : identifier.index;
+                result.isGlobalLexical = isClassicProgram && block->parentBlockIndex == noLexicalBlockIndex;
+                return result;
+            }
+            if (block->shouldAllocateEnvironment)
+                count++;
+        }
+        if (!isClassicProgram) {
+            int64_t index = codeBlock->findVarName(name);
+            if (index >= 0) {
+                const CodeBlockIdentifier& identifier = codeBlock->identifiers[index];
+                // From the parameters only parameters, the function's own
+                // name and `arguments` are visible.
+                bool isVisible = blockIndex >= codeBlock->functionBodyBlockIndex || identifier.isParameter
+                    || name == codeBlock->functionName || name == arguments;
+                if (isVisible) {
+                    result.found = true;
+                    result.isStack = identifier.needToAllocateOnStack;
+                    result.isMutable = identifier.isMutable;
+                    result.upperEnvironmentCount = count;
+                    result.index = identifier.index;
+                    return result;
+                }
+            }
+        }
+        if (codeBlock == this || !codeBlock->canAllocateEnvironmentOnStack)
+            count++;
+        blockIndex = codeBlock->parentBlockIndex;
+    }
+    return result;
+}
+
+const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const
+{
+    if (isDerivedClassConstructor)
+        return this;
+    if (!isArrowFunctionExpression || isClassFieldInitializer || isClassStaticBlock)
+        return nullptr;
+    // An arrow runs in the constructor around it: past arrows and eval code.
+    for (const CodeBlockInfo* codeBlock = parent; codeBlock; codeBlock = codeBlock->parent) {
+        bool passes = codeBlock->isEvalCode
+            || (codeBlock->isArrowFunctionExpression && !codeBlock->isClassFieldInitializer && !codeBlock->isClassStaticBlock);
+        if (!passes)
+            return codeBlock->isDerivedClassConstructor ? codeBlock : nullptr;
+    }
+    return nullptr;
+}
+
 // The tree ----------------------------------------------------------------------------------
 
 namespace {

@@ -36,6 +36,21 @@ struct CodeBlockIdentifier {
     int64_t index = -1;
 };
 
+// Where a name used in a code block lives, as code generation addresses it.
+struct CodeBlockNameLookup {
+    bool found = false;
+    bool isStack = false;
+    bool isMutable = true;
+    // A lexical name of a classic script's top level: global, found by name.
+    bool isGlobalLexical = false;
+    uint16_t blockIndex = 0;
+    // How many environments lie between the use and the name's.
+    size_t upperEnvironmentCount = 0;
+    // A register (already past the code block's own identifier registers)
+    // or a slot of the environment.
+    int64_t index = -1;
+};
+
 struct CodeBlockBlock {
     uint16_t blockIndex;
     uint16_t parentBlockIndex;
@@ -74,6 +89,13 @@ public:
     void markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop);
     // Decides registers and heap slots.
     void computeVariables();
+    // Finds a name used from `blockIndex` of this code block, through the
+    // enclosing code blocks that address their names by index; not found
+    // means the name is resolved by name at run time.
+    CodeBlockNameLookup lookupName(AtomicString name, uint16_t blockIndex) const;
+    // Whether this code runs in a derived class constructor (an arrow in one
+    // counts), and which code block that is.
+    const CodeBlockInfo* derivedClassConstructor() const;
 
     Context* context;
     CodeBlockInfo* parent;
