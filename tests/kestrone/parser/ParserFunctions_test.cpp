@@ -202,7 +202,7 @@ TEST_F(ParserFunctionsTest, FunctionAndClassErrors)
         "class A { get #x() {} set #x(v) {} static m() {} 'constructor'() {} ['constructor']() {} }",
         "class A { m() { return this.#x } #x = 1 }", "class A { m() { class B { n() { return this.#y } } } #y }",
         "class A { static async *m() {} static() {} get() {} }", "class A { async\n x() {} }",
-        "function f(a, b,) {}", "class A extends (B, C) {}" };
+        "function f(a, b,) {}", "class A extends (B, C) {}", "class A {}\nstatic = 1", "class A {} let\nx" };
     for (const char* source : accepted)
         EXPECT_EQ(errorOf(source), "parsed") << source;
 }
