@@ -319,6 +319,16 @@ TEST_F(ParserFunctionsTest, CodeBlockStorage)
         "    block 0 stack-env f:r0\n"
         "    block 1 stack-env f:r1\n"
         "    function f stack-env registers=2 heap=0 [70,85)\n");
+    // A catch clause's simple parameter does not stop it; a pattern does.
+    EXPECT_EQ(codeBlocksOf("function g() { try {} catch (f) { { function f() {} } } try {} catch ([h]) { { function h() {} } } }"),
+        "program stack-env registers=1 heap=1 [0,100) g:h0\n"
+        "  function g stack-env registers=3 heap=0 [0,100) f:r2\n"
+        "    block 2 stack-env f:r0\n"
+        "    block 4 stack-env f:r1\n"
+        "    block 6 stack-env h:r0\n"
+        "    block 8 stack-env h:r1\n"
+        "    function f stack-env registers=2 heap=0 [36,51)\n"
+        "    function h stack-env registers=2 heap=0 [79,94)\n");
     // eval keeps every name of its function (and the enclosing code's) off the stack.
     EXPECT_EQ(codeBlocksOf("function f(a) { eval(''); }"),
         "program heap-env registers=1 heap=1 [0,27) f:h0\n"

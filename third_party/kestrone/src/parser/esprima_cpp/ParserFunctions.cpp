@@ -450,7 +450,12 @@ void Parser::declareFunctionName(AtomicString name, bool isAsyncOrGenerator)
          outer = outer->blockIndex == scope->parameterBlockIndex || outer->parentBlockIndex == noLexicalBlockIndex
              ? nullptr
              : scope->findBlock(outer->parentBlockIndex)) {
-        if (outer->hasLexicallyDeclaredName(name))
+        // A var may repeat a catch clause's simple parameter, so that one does not stop it.
+        bool isCatchParameter = outer->kind == LexicalBlockKind::CatchClause
+            && std::find(parserContext->catchClauseSimplyDeclaredVariableNames.begin(),
+                   parserContext->catchClauseSimplyDeclaredVariableNames.end(), name)
+                != parserContext->catchClauseSimplyDeclaredVariableNames.end();
+        if (outer->hasLexicallyDeclaredName(name) && !isCatchParameter)
             return;
     }
     if (scope->findDeclaredName(name) == SIZE_MAX)
