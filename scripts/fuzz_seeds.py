@@ -89,8 +89,10 @@ def main():
         # The first byte picks the initial state and the piece size.
         write(os.path.join(out, "fuzz_html_tokenizer"), bytes([index % 256]) + text)
     write(os.path.join(out, "fuzz_js_lexer"), b"var a = 1 + /re/g.exec(`t${x}`);")
+    write(os.path.join(out, "fuzz_js_parser"), b"class A extends B { #x = 1; static { } m(a = () => this.#x) { return super.m() } }")
     for text in js_inputs(os.path.join(conformance, "test262"), 2000):
         write(os.path.join(out, "fuzz_js_lexer"), text)
+        write(os.path.join(out, "fuzz_js_parser"), text)
 
 
 if __name__ == "__main__":

@@ -18,19 +18,23 @@
 // mark it as a parse-phase negative test, or when it is refused and the
 // metadata does. Files are parsed as sloppy and as strict code, as test262 runs
 // them, unless their flags name one mode (onlyStrict, noStrict, raw, module).
-// Folders of functions, classes, generators, async code and modules are
-// skipped (those productions are parsed elsewhere). The expected-failures file
+// The expected-failures file
 // must list exactly the files that fail: a listed file that passes is reported
 // too, so that the list stays current. Every file is parsed with both builders,
-// and a file on which they disagree fails.
-#include "api/KestronePublic.h"
+// and a file on which they disagree fails; of an accepted file the code blocks
+// are built and every function is parsed again on its own, as its first call
+// would.
 #include "KestroneMinimalPlatform.h"
+#include "api/KestronePublic.h"
+#include "parser/ASTAllocator.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/ParseDump.h"
 #include "parser/esprima_cpp/TokenDump.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
 #include "runtime/StringConversions.h"
+#include "runtime/ThreadLocal.h"
 #include "runtime/VMInstance.h"
 
 #include <algorithm>
@@ -113,27 +117,6 @@ bool hasFlag(const std::string& meta, const char* flag)
 bool isModuleTest(const std::string& meta)
 {
     return hasFlag(meta, "module");
-}
-
-// Folders whose tests need the function, class, generator, async or module
-// productions.
-bool isSkippedFolder(const std::string& file)
-{
-    static const char* const words[] = { "function", "class", "generator", "async", "await", "module" };
-    size_t start = 0;
-    while (true) {
-        size_t slash = file.find('/', start);
-        if (slash == std::string::npos)
-            return false;
-        std::string folder = file.substr(start, slash - start);
-        if (folder != "arrow-function") {
-            for (const char* word : words) {
-                if (folder.find(word) != std::string::npos)
-                    return true;
-            }
-        }
-        start = slash + 1;
-    }
 }
 
 // Lexes `contents`; an error's message goes to `error`.
@@ -229,6 +212,38 @@ int check(Kestrone::Context& context, const std::vector<std::string>& paths, con
     return allErrorsReleased() && !failures ? 0 : 1;
 }
 
+void parseFunctionsAgain(Kestrone::Context& context, Kestrone::String* source, Kestrone::CodeBlockInfo* codeBlock,
+    std::string& error)
+{
+    for (Kestrone::CodeBlockInfo* child : codeBlock->children) {
+        if (!error.empty())
+            return;
+        GC_disable();
+        try {
+            Kestrone::parseSingleFunction(&context, source, child);
+        } catch (Kestrone::esprima::Error* thrown) {
+            error = "the function at " + std::to_string(child->startIndex)
+                + " fails to parse again: " + thrown->message->toUTF8StdString();
+            Kestrone::esprima::Error::release(thrown);
+        }
+        Kestrone::ThreadLocal::astAllocator().reset();
+        GC_enable();
+        parseFunctionsAgain(context, source, child, error);
+    }
+}
+
+// Builds the script's code blocks and parses each function again; the first
+// error, or the empty string.
+std::string parseFunctionsAgain(Kestrone::Context& context, Kestrone::String* source, bool isModule)
+{
+    Kestrone::CodeBlockParseResult result = Kestrone::parseScriptCodeBlocks(&context, source, isModule);
+    if (!result.codeBlock)
+        return "its code blocks fail: " + result.errorMessage->toUTF8StdString();
+    std::string error;
+    parseFunctionsAgain(context, source, result.codeBlock, error);
+    return error;
+}
+
 // Parses one test262 file in one mode with both builders; on failure says why.
 bool parsesAsExpected(Kestrone::Context& context, const std::string& contents, const std::string& meta, bool strict,
     std::string& failure)
@@ -247,6 +262,15 @@ bool parsesAsExpected(Kestrone::Context& context, const std::string& contents, c
             + (syntaxOnly.succeeded ? "parsed" : Kestrone::formatParseError(syntaxOnly));
         return false;
     }
+    if (outcome.succeeded && !isParseNegative(meta)) {
+        // Lazy compilation: every function of the script parses again on
+        // its own, its nested functions jumped over.
+        std::string error = parseFunctionsAgain(context, source, isModule);
+        if (!error.empty()) {
+            failure = std::string(mode) + ": " + error;
+            return false;
+        }
+    }
     if (outcome.succeeded != isParseNegative(meta))
         return true;
     failure = std::string(mode) + ": "
@@ -263,9 +287,6 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
     size_t failures = 0;
     size_t stale = 0;
     for (const std::string& file : files) {
-        size_t language = file.find("/test/language/");
-        if (isSkippedFolder(file.substr(language == std::string::npos ? 0 : language)))
-            continue;
         std::string contents;
         if (!readFile(file, contents)) {
             printf("FAIL %s: cannot read\n", file.c_str());
@@ -298,7 +319,10 @@ int checkParse(Kestrone::Context& context, const std::vector<std::string>& paths
     return allErrorsReleased() && !failures && !stale ? 0 : 1;
 }
 
-int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule, bool syntaxOnly)
+// Runs `print` on the source of every readable file; 1 when a file cannot be
+// read or `print` reports a failure.
+template<typename Print>
+int eachSource(const std::vector<std::string>& files, Print print)
 {
     int status = 0;
     for (const std::string& file : files) {
@@ -308,17 +332,38 @@ int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files,
             status = 1;
             continue;
         }
-        Kestrone::String* source = Kestrone::String::fromUTF8(contents.data(), contents.size());
-        Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModule,
-            syntaxOnly ? Kestrone::ParseBuilder::SyntaxOnly : Kestrone::ParseBuilder::Tree);
-        if (outcome.succeeded) {
-            printf("%s\n", syntaxOnly ? "ok" : outcome.tree.c_str());
-        } else {
-            printf("error: %s\n", Kestrone::formatParseError(outcome).c_str());
+        if (!print(Kestrone::String::fromUTF8(contents.data(), contents.size())))
             status = 1;
-        }
     }
     return status;
+}
+
+int dumpTrees(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule, bool syntaxOnly)
+{
+    return eachSource(files, [&](Kestrone::String* source) {
+        Kestrone::ParseOutcome outcome = Kestrone::parseForDump(&context, source, isModule,
+            syntaxOnly ? Kestrone::ParseBuilder::SyntaxOnly : Kestrone::ParseBuilder::Tree);
+        if (!outcome.succeeded) {
+            printf("error: %s\n", Kestrone::formatParseError(outcome).c_str());
+            return false;
+        }
+        printf("%s\n", syntaxOnly ? "ok" : outcome.tree.c_str());
+        return true;
+    });
+}
+
+// Every function's code block with where its names live.
+int dumpCodeBlocks(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)
+{
+    return eachSource(files, [&](Kestrone::String* source) {
+        Kestrone::CodeBlockParseResult result = Kestrone::parseScriptCodeBlocks(&context, source, isModule);
+        if (!result.codeBlock) {
+            printf("error: %s\n", result.errorMessage->toUTF8StdString().c_str());
+            return false;
+        }
+        printf("%s", Kestrone::dumpCodeBlockTree(result.codeBlock).c_str());
+        return true;
+    });
 }
 
 int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool isModule)
@@ -353,6 +398,7 @@ int main(int argc, char** argv)
     bool checkMode = false;
     bool checkParseMode = false;
     bool treeMode = false;
+    bool codeBlockMode = false;
     bool syntaxOnly = false;
     bool isModule = false;
     std::string expectedFailures;
@@ -366,6 +412,8 @@ int main(int argc, char** argv)
             checkParseMode = true;
         else if (!strcmp(argv[i], "--tree"))
             treeMode = true;
+        else if (!strcmp(argv[i], "--code-blocks"))
+            codeBlockMode = true;
         else if (!strcmp(argv[i], "--syntax-only"))
             syntaxOnly = true;
         else if (!strcmp(argv[i], "--module"))
@@ -377,6 +425,7 @@ int main(int argc, char** argv)
         fprintf(stderr,
             "usage: kestrone-tokens [--module] FILE...\n"
             "       kestrone-tokens --tree [--syntax-only] [--module] FILE...\n"
+            "       kestrone-tokens --code-blocks [--module] FILE...\n"
             "       kestrone-tokens --check [--expected-failures FILE] PATH...\n"
             "       kestrone-tokens --check-parse [--expected-failures FILE] PATH...\n");
         return 2;
@@ -392,6 +441,8 @@ int main(int argc, char** argv)
             status = check(context, paths, readExpectedFailures(expectedFailures));
         else if (treeMode)
             status = dumpTrees(context, paths, isModule, syntaxOnly);
+        else if (codeBlockMode)
+            status = dumpCodeBlocks(context, paths, isModule);
         else
             status = dump(context, paths, isModule);
     }

@@ -18,7 +18,7 @@ add_test(NAME kestrone_parser.token-dump
     -P ${CMAKE_CURRENT_LIST_DIR}/compare_token_dump.cmake)
 set_tests_properties(kestrone_parser.token-dump PROPERTIES LABELS unit)
 
-# The parse-only run over test262's expressions and statements.
+# The parse-only run over test262's language and annexB language folders.
 add_test(NAME conformance.kestrone-parser-test262
   COMMAND ${CMAKE_COMMAND}
     -DRUNNER=$<TARGET_FILE:kestrone-tokens>

@@ -42,17 +42,26 @@ TEST_F(RuntimeTest, EagerNamesAreInternedOverConstantText)
     EXPECT_EQ(strings().starDefault.string()->toUTF8StdString(), "*default*");
     EXPECT_EQ(strings().dollarUnderscore.string()->toUTF8StdString(), "$_");
 
-    // Every eager atom is its own atom and distinct from the others.
-    size_t distinct = 0;
-#define KESTRONE_CHECK_ATOM(identifier, text)                                            \
-    distinct++;                                                                          \
-    EXPECT_EQ(strings().identifier.string()->tag(),                                      \
-        reinterpret_cast<uintptr_t>(strings().identifier.string()) | 1) << text;         \
-    EXPECT_TRUE(strings().identifier.string()->equalsASCII(text, sizeof(text) - 1)) << text;
-    KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_CHECK_ATOM)
-    KESTRONE_FOR_EACH_STATIC_NAME_STRING(KESTRONE_CHECK_ATOM)
-#undef KESTRONE_CHECK_ATOM
-    EXPECT_EQ(distinct, 569u);
+    // Every eager atom is its own atom and distinct from the others. One
+    // table and one loop: expanding the checks per atom makes a function so
+    // large that a sanitizer build takes many minutes to compile it.
+    struct Atom {
+        AtomicString StaticStrings::*member;
+        const char* text;
+        size_t length;
+    };
+    static const Atom atoms[] = {
+#define KESTRONE_ATOM_ENTRY(identifier, text) { &StaticStrings::identifier, text, sizeof(text) - 1 },
+        KESTRONE_FOR_EACH_STATIC_SPECIAL_STRING(KESTRONE_ATOM_ENTRY)
+        KESTRONE_FOR_EACH_STATIC_NAME_STRING(KESTRONE_ATOM_ENTRY)
+#undef KESTRONE_ATOM_ENTRY
+    };
+    for (const Atom& atom : atoms) {
+        String* string = (strings().*atom.member).string();
+        EXPECT_EQ(string->tag(), reinterpret_cast<uintptr_t>(string) | 1) << atom.text;
+        EXPECT_TRUE(string->equalsASCII(atom.text, atom.length)) << atom.text;
+    }
+    EXPECT_EQ(sizeof(atoms) / sizeof(atoms[0]), 569u);
 }
 
 TEST_F(RuntimeTest, CharacterAndNumeralTables)

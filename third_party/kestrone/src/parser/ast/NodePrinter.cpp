@@ -269,6 +269,8 @@ private:
             break;
         case NodeType::Property: {
             PropertyNode* property = static_cast<PropertyNode*>(node);
+            flag(property->kind == PropertyNode::Get, "get");
+            flag(property->kind == PropertyNode::Set, "set");
             flag(property->flags & PropertyNode::Computed, "computed");
             flag(property->flags & PropertyNode::Shorthand, "shorthand");
             this->node(property->key);
@@ -330,6 +332,90 @@ private:
             break;
         case NodeType::RestElement:
             this->node(static_cast<RestElementNode*>(node)->argument);
+            break;
+        case NodeType::FunctionExpression: {
+            FunctionExpressionNode* function = static_cast<FunctionExpressionNode*>(node);
+            text += ' ' + std::to_string(function->childIndex);
+            if (!function->name.string()->isEmpty())
+                name(function->name);
+            break;
+        }
+        case NodeType::FunctionDeclaration:
+            name(static_cast<FunctionDeclarationNode*>(node)->name);
+            break;
+        case NodeType::FunctionBody: {
+            FunctionBodyNode* body = static_cast<FunctionBodyNode*>(node);
+            statements(body->parameterInitialization);
+            this->node(body->body);
+            break;
+        }
+        case NodeType::ParameterBinding:
+            text += ' ' + std::to_string(static_cast<ParameterBindingNode*>(node)->argumentIndex);
+            this->node(static_cast<ParameterBindingNode*>(node)->target);
+            break;
+        case NodeType::ClassDeclaration:
+        case NodeType::ClassExpression: {
+            const ClassParts& parts = type == NodeType::ClassDeclaration ? static_cast<ClassDeclarationNode*>(node)->parts
+                                                                         : static_cast<ClassExpressionNode*>(node)->parts;
+            if (type == NodeType::ClassExpression && !static_cast<ClassExpressionNode*>(node)->inferredName.string()->isEmpty())
+                name(static_cast<ClassExpressionNode*>(node)->inferredName);
+            this->node(parts.id);
+            this->node(parts.superClass);
+            this->node(parts.body);
+            break;
+        }
+        case NodeType::ClassBody:
+            this->node(static_cast<ClassBodyNode*>(node)->constructor);
+            list(static_cast<ClassBodyNode*>(node)->elements);
+            break;
+        case NodeType::ClassElement: {
+            ClassElementNode* element = static_cast<ClassElementNode*>(node);
+            static const char* const kinds[] = { "?", "get", "set", "method", "field", "static-block", "?", "?" };
+            word(kinds[element->flags & 7]);
+            flag(element->flags & 8, "computed");
+            flag(element->flags & 16, "static");
+            flag(element->flags & 32, "private");
+            this->node(element->key);
+            this->node(element->value);
+            break;
+        }
+        case NodeType::ImportDeclaration:
+            list(static_cast<ImportDeclarationNode*>(node)->specifiers);
+            this->node(static_cast<ImportDeclarationNode*>(node)->source);
+            break;
+        case NodeType::ImportDefaultSpecifier:
+            this->node(static_cast<ImportDefaultSpecifierNode*>(node)->local);
+            break;
+        case NodeType::ImportNamespaceSpecifier:
+            this->node(static_cast<ImportNamespaceSpecifierNode*>(node)->local);
+            break;
+        case NodeType::ImportSpecifier:
+            this->node(static_cast<ImportSpecifierNode*>(node)->imported);
+            this->node(static_cast<ImportSpecifierNode*>(node)->local);
+            break;
+        case NodeType::ExportAllDeclaration:
+            this->node(static_cast<ExportAllDeclarationNode*>(node)->source);
+            break;
+        case NodeType::ExportNamespaceDeclaration:
+            this->node(static_cast<ExportNamespaceDeclarationNode*>(node)->exported);
+            this->node(static_cast<ExportNamespaceDeclarationNode*>(node)->source);
+            break;
+        case NodeType::ExportNamedDeclaration: {
+            ExportNamedDeclarationNode* declaration = static_cast<ExportNamedDeclarationNode*>(node);
+            this->node(declaration->declaration);
+            list(declaration->specifiers);
+            this->node(declaration->source);
+            break;
+        }
+        case NodeType::ExportDefaultDeclaration: {
+            ExportDefaultDeclarationNode* declaration = static_cast<ExportDefaultDeclarationNode*>(node);
+            name(declaration->localName);
+            this->node(declaration->declaration);
+            break;
+        }
+        case NodeType::ExportSpecifier:
+            this->node(static_cast<ExportSpecifierNode*>(node)->local);
+            this->node(static_cast<ExportSpecifierNode*>(node)->exported);
             break;
         default:
             break;

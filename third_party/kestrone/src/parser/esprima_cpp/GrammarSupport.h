@@ -58,6 +58,23 @@ inline bool isUnescapedIdentifier(const L::Token& token, L::KeywordKind kind)
     return token.type == L::Identifier && token.secondaryKeywordKind == kind && !token.hasFlag(L::HasAllocatedValue);
 }
 
+// An anonymous function, arrow or class bound to a name takes that name.
+template<typename Builder>
+void nameAnonymousValue(Parser& parser, const typename Builder::ASTNode& value, AtomicString name)
+{
+    NodeType type = Builder::typeOf(value);
+    if ((type == NodeType::ArrowFunctionExpression || type == NodeType::FunctionExpression) && !parser.isReparsing
+        && parser.lastClosedScope && parser.lastClosedScope->functionName.string()->isEmpty())
+        parser.lastClosedScope->functionName = name;
+    if constexpr (Builder::buildsNodes) {
+        if (type == NodeType::ClassExpression) {
+            ClassExpressionNode* node = static_cast<ClassExpressionNode*>(value);
+            if (!node->parts.id && node->inferredName.string()->isEmpty())
+                node->inferredName = name;
+        }
+    }
+}
+
 inline bool isIdentifierNameToken(const L::Token& token)
 {
     return token.type == L::Identifier || token.type == L::Keyword || token.type == L::BooleanLiteral

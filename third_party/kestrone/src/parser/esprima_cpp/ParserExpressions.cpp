@@ -13,6 +13,8 @@
 #include "runtime/StringKinds.h"
 #include "runtime/StringView.h"
 
+#include <algorithm>
+
 namespace Kestrone {
 namespace esprima {
 
@@ -260,14 +262,9 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
         || operatorKind == L::NullishCoalescingAssign;
     if (isLogical && !wasAssignmentTarget)
         throwError(messages::invalidLeftHandSide);
-    if (operatorKind == L::Assign && expressionType == NodeType::Identifier && startToken.type == L::Identifier
-        && !isReparsing) {
-        // The function or arrow just closed takes the name it is assigned to.
-        NodeType rightType = Builder::typeOf(right);
-        if ((rightType == NodeType::ArrowFunctionExpression || rightType == NodeType::FunctionExpression)
-            && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
-            lastClosedScope->functionName = Builder::nameOf(expression);
-    }
+    // The function, arrow or class just read takes the name it is assigned to.
+    if (operatorKind == L::Assign && expressionType == NodeType::Identifier && startToken.type == L::Identifier)
+        nameAnonymousValue<Builder>(*this, right, Builder::nameOf(expression));
     expression = builder.operatorNode(assignmentNodeType(operatorKind), sourceIndexOf(startToken.start), expression, right);
     parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
     return expression;
@@ -336,6 +333,7 @@ NODE Parser::parseYieldExpression(Builder& builder)
         }
         parserContext->allowYield = previousAllowYield;
     }
+    clearTargetFlags(parserContext);
     return builder.template make<YieldExpressionNode>(sourceIndexOf(start), argument, delegate);
 }
 
@@ -346,34 +344,44 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     clearTargetFlags(parserContext);
     // `({a = 1}) => a`: the initializer belongs to a parameter now.
     parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
-    if (isReparsing)
-        throwError(messages::unsupported, String::fromASCII("Re-parsed arrow functions", 25));
+    size_t headStartIndex = baseOffset + headStart.index;
+    if (isReparsing) {
+        // The head was read as an expression; the arrow is the first child
+        // that starts at or after it.
+        size_t index = std::lower_bound(reparseChildren.begin(), reparseChildren.end(), headStartIndex,
+                           [](const FunctionRange& range, size_t start) { return range.startIndex < start; })
+            - reparseChildren.begin();
+        KESTRONE_RELEASE_ASSERT(index < reparseChildren.size() && reparseChildren[index].startIndex == headStartIndex);
+        childFunctionCount = index;
+        skipFunction();
+        clearTargetFlags(parserContext);
+        return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), index);
+    }
+    // Functions met while the head was read as an expression are read again
+    // as parts of the parameters: they are children of the arrow, not of the
+    // enclosing function.
+    if (currentScope->lastChild && currentScope->lastChild->startIndex >= headStartIndex) {
+        ScopeRecord* kept = nullptr;
+        size_t removed = 0;
+        for (ScopeRecord* child = currentScope->firstChild; child; child = child->nextSibling) {
+            if (child->startIndex >= headStartIndex)
+                removed++;
+            else
+                kept = child;
+        }
+        if (kept)
+            kept->nextSibling = nullptr;
+        else
+            currentScope->firstChild = nullptr;
+        currentScope->lastChild = kept;
+        childFunctionCount -= removed;
+    }
 
-    size_t childIndex = childFunctionCount;
-    size_t parentChildCount = childFunctionCount;
-    ScopeRecord* previousScope = openScope(AtomicString());
-    ScopeRecord* scope = currentScope;
+    FunctionScopeSave functionSave;
+    ScopeRecord* scope = enterFunctionScope(functionSave, AtomicString(), headStart);
     scope->functionKind = FunctionKind::ArrowFunction;
     scope->isArrowFunctionExpression = true;
     scope->isAsync = isAsync;
-    scope->parentBlockIndex = currentBlockIndex;
-    if (currentPrivateNameContext) {
-        if (!currentPrivateNameContext->firstScope)
-            currentPrivateNameContext->firstScope = scope;
-        currentPrivateNameContext->lastScope = scope;
-    }
-    childFunctionCount = 0;
-    uint16_t previousBlockIndex = currentBlockIndex;
-    LexicalBlockRecord* previousBlock = currentBlock;
-    uint16_t previousBlockCount = lexicalBlockCount;
-    AtomicString previousLastUsedName = lastUsedName;
-    currentBlockIndex = noLexicalBlockIndex;
-    currentBlock = nullptr;
-    lexicalBlockCount = noLexicalBlockIndex;
-    BlockSave parameterBlock;
-    openBlock(parameterBlock);
-    scope->parameterBlockIndex = currentBlockIndex;
-    lastUsedName = AtomicString();
 
     // The arrow is a function of its own: labels, loops and catch clauses
     // of the enclosing code do not reach into it.
@@ -387,8 +395,10 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     arrowContext.inWith = outerContext->inWith;
     arrowContext.inFunctionBody = true;
     arrowContext.inArrowFunction = true;
-    arrowContext.await = isAsync;
-    arrowContext.allowYield = false;
+    // While the parameters are read again, the enclosing function's yield
+    // and await stay keywords, and their expressions are refused.
+    arrowContext.await = isAsync || outerContext->await;
+    arrowContext.allowYield = outerContext->allowYield;
     parserContext = &arrowContext;
     scanner.setParserContext(parserContext);
 
@@ -405,6 +415,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
             nextToken();
             nextToken(&parameterToken);
         }
+        markParametersStart(parameterToken);
         AtomicString name = Builder::nameOf(head);
         if ((isAsync || parserContext->await) && name == context->staticStrings().await)
             throwUnexpectedToken(parameterToken);
@@ -421,6 +432,7 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
         scope->hasParenthesizedParameters = true;
         if (!match(L::LeftParenthesis))
             throwUnexpectedToken(lookahead);
+        markParametersStart(lookahead);
         parseFormalParameters(builder, options, shapes);
     }
     if (!match(L::Arrow) || hasLineTerminator)
@@ -429,12 +441,11 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     scope->allowSuperCall = parserContext->allowSuperCall;
     scope->allowSuperProperty = parserContext->allowSuperProperty;
     scope->allowArguments = parserContext->allowArguments;
-    scope->startLine = headStart.lineNumber;
-    scope->startColumn = headStart.index - headStart.lineStart;
-    scope->startIndex = baseOffset + headStart.index;
     recordParameters(shapes.data(), shapes.size(), options, true);
     nextToken();
     parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
+    parserContext->await = isAsync;
+    parserContext->allowYield = false;
 
     // The body is only checked now; its tree comes from a later parse of
     // the arrow's own text.
@@ -455,18 +466,11 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     }
     scope->isStrict = parserContext->strict;
 
-    closeBlock(parameterBlock);
-    currentBlockIndex = previousBlockIndex;
-    currentBlock = previousBlock;
-    lexicalBlockCount = previousBlockCount;
-    lastUsedName = previousLastUsedName;
-    childFunctionCount = parentChildCount + 1;
-    lastClosedScope = scope;
-    closeScope(previousScope);
+    leaveFunctionScope(functionSave);
     parserContext = outerContext;
     scanner.setParserContext(parserContext);
     clearTargetFlags(parserContext);
-    return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), childIndex);
+    return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), functionSave.childIndex);
 }
 
 // Conditional and binary operators ---------------------------------------------------------
@@ -595,6 +599,8 @@ NODE Parser::parseUnaryExpression(Builder& builder)
     if (isAwaitExpressionAhead()) {
         // `await await ...` descends without a cover-grammar step.
         checkStackLimit();
+        if (parserContext->inParameterParsing || currentScope->isClassFieldInitializer)
+            throwUnexpectedToken(lookahead);
         if (!parserContext->await)
             currentScope->isAsync = true;
         size_t start = lookahead.start;
@@ -1284,16 +1290,50 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
 {
     L::Token keyToken = lookahead;
     size_t start = sourceIndexOf(keyToken.start);
-    if (match(L::Multiply))
-        return parseMethodDefinition(builder);
-    if (keyToken.type == L::Identifier && !keyToken.hasFlag(L::HasAllocatedValue)
+    Marker methodStart { keyToken.start, keyToken.lineNumber, keyToken.lineStart };
+    // The function just closed takes the key's name (`{f() {}}`, `{f: function () {}}`).
+    auto nameMethod = [&](NODE key, bool isComputed) {
+        if (!isComputed && !isReparsing && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
+            lastClosedScope->functionName = Builder::nameOf(key);
+    };
+    bool isGenerator = false;
+    bool isAsync = false;
+    PropertyNode::Kind kind = PropertyNode::Init;
+    if (match(L::Multiply)) {
+        nextToken();
+        isGenerator = true;
+    } else if (keyToken.type == L::Identifier && !keyToken.hasFlag(L::HasAllocatedValue)
         && (keyToken.secondaryKeywordKind == L::GetKeyword || keyToken.secondaryKeywordKind == L::SetKeyword
             || keyToken.secondaryKeywordKind == L::AsyncKeyword)) {
-        L::Token next = peekToken();
+        bool onSameLine = false;
+        L::Token next = peekToken(&onSameLine);
         bool isPlainName = next.isPunctuator(L::Comma) || next.isPunctuator(L::Colon)
             || next.isPunctuator(L::LeftParenthesis) || next.isPunctuator(L::RightBrace) || next.isPunctuator(L::Assign);
-        if (!isPlainName)
-            return parseMethodDefinition(builder);
+        if (keyToken.secondaryKeywordKind == L::AsyncKeyword && !onSameLine)
+            isPlainName = true;
+        if (!isPlainName) {
+            nextToken();
+            if (keyToken.secondaryKeywordKind == L::AsyncKeyword) {
+                isAsync = true;
+                if (match(L::Multiply)) {
+                    nextToken();
+                    isGenerator = true;
+                }
+            } else {
+                kind = keyToken.secondaryKeywordKind == L::GetKeyword ? PropertyNode::Get : PropertyNode::Set;
+            }
+        }
+    }
+    if (isGenerator || isAsync || kind != PropertyNode::Init) {
+        bool isComputed = false;
+        NODE key = parseObjectPropertyKey(builder, isComputed);
+        MethodForm form = kind == PropertyNode::Get ? MethodForm::Getter
+            : kind == PropertyNode::Set            ? MethodForm::Setter
+                                                   : MethodForm::Method;
+        NODE value = parseMethodFunction(builder, methodStart, form, isAsync, isGenerator);
+        nameMethod(key, isComputed);
+        clearTargetFlags(parserContext);
+        return builder.template make<PropertyNode>(start, kind, isComputed ? PropertyNode::Computed : 0, key, value);
     }
 
     bool isComputed = false;
@@ -1312,10 +1352,17 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
             }
             isProtoSetter = isProtoName;
         }
+        NodeType valueType = Builder::typeOf(value);
+        if (valueType == NodeType::FunctionExpression || valueType == NodeType::ArrowFunctionExpression)
+            nameMethod(key, isComputed);
         return builder.template make<PropertyNode>(start, PropertyNode::Init, isComputed ? PropertyNode::Computed : 0, key, value);
     }
-    if (match(L::LeftParenthesis))
-        return parseMethodDefinition(builder);
+    if (match(L::LeftParenthesis)) {
+        NODE value = parseMethodFunction(builder, methodStart, MethodForm::Method, false, false);
+        nameMethod(key, isComputed);
+        clearTargetFlags(parserContext);
+        return builder.template make<PropertyNode>(start, PropertyNode::Init, isComputed ? PropertyNode::Computed : 0, key, value);
+    }
 
     // Shorthand: the key is also a reference to the variable of that name.
     bool isReference = keyToken.type == L::Identifier
@@ -1377,6 +1424,7 @@ NODE Parser::parseObjectPropertyKey(Builder& builder, bool& isComputed)
     template Builder::ASTNode Parser::parseAssignmentExpression<Builder>(Builder&, bool); \
     template Builder::ASTNode Parser::parseLeftHandSideExpressionAllowCall<Builder>(Builder&); \
     template Builder::ASTNode Parser::parseIdentifierName<Builder>(Builder&); \
+    template Builder::ASTNode Parser::parsePrivateName<Builder>(Builder&); \
     template Builder::ASTNode Parser::parseObjectPropertyKey<Builder>(Builder&, bool&); \
     template Builder::ASTNode Parser::createIdentifierNode<Builder>(Builder&, const L::Token&);
 

@@ -12,8 +12,6 @@ namespace esprima {
 
 namespace {
 
-const char* const recursionLimitMessage = "too many recursion in script";
-
 bool isUseStrictToken(KestroneLexer& scanner, const L::Token& token)
 {
     // The ten characters between the quotes, written without any escape.
@@ -28,7 +26,7 @@ bool isUseStrictToken(KestroneLexer& scanner, const L::Token& token)
 template<typename Builder>
 NODE Parser::parseProgram(Builder& builder)
 {
-    parserContext->allowArguments = true;
+    parserContext->allowArguments = allowArgumentsAtTop;
     parserContext->allowLexicalDeclaration = true;
     ScopeRecord* scope = currentScope;
     if (!scope) {
@@ -45,6 +43,8 @@ NODE Parser::parseProgram(Builder& builder)
         Builder::appendStatement(body, parseStatementListItem(builder));
     scope->isStrict = parserContext->strict;
     scope->endIndex = baseOffset + scanner.length();
+    if (isModule && !isReparsing)
+        checkExportedBindings();
     closeBlock(topBlock);
     if constexpr (Builder::buildsNodes)
         return builder.template make<ProgramNode>(baseOffset, body, scope);
@@ -98,7 +98,7 @@ NODE Parser::parseDirective(Builder& builder, bool& isUseStrict)
 }
 
 template<typename Builder>
-void Parser::parseFunctionSourceElements(Builder& builder)
+typename Builder::ASTStatementList Parser::parseFunctionSourceElements(Builder& builder)
 {
     expect(L::LeftBrace);
     bool previousAllowLexical = parserContext->allowLexicalDeclaration;
@@ -113,6 +113,7 @@ void Parser::parseFunctionSourceElements(Builder& builder)
     currentScope->endIndex = baseOffset + lookahead.end;
     nextToken();
     parserContext->allowLexicalDeclaration = previousAllowLexical;
+    return body;
 }
 
 // Statement-list items and the statement dispatcher --------------------------------------------
@@ -216,7 +217,7 @@ NODE Parser::parseStatement(Builder& builder, bool allowFunctionDeclaration, boo
         case L::FunctionKeyword:
             if (!allowFunctionDeclaration)
                 throwUnexpectedToken(lookahead);
-            return parseFunctionDeclaration(builder);
+            return parseFunctionDeclaration(builder, false, singleStatementContext);
         case L::YieldKeyword:
             // yield: is a label where yield is an identifier; both builders
             // take this row.
@@ -276,7 +277,7 @@ NODE Parser::parseIfClause(Builder& builder)
     // if (a) function f() {}: the declaration gets a block of its own.
     BlockSave save;
     uint16_t blockIndex = openBlock(save);
-    NODE declaration = parseFunctionDeclaration(builder);
+    NODE declaration = parseFunctionDeclaration(builder, false, true);
     closeBlock(save);
     typename Builder::ASTStatementList body = builder.statementList();
     Builder::appendStatement(body, declaration);
@@ -903,12 +904,8 @@ NODE Parser::parseVariableDeclaration(Builder& builder, L::KeywordKind kind, boo
     } else if (targetType == NodeType::Identifier && kind == L::ConstKeyword && !inFor) {
         throwError("Missing initializer in const identifier '%s' declaration", Builder::nameOf(id).string());
     }
-    if (hasInitializer && targetType == NodeType::Identifier && !isReparsing) {
-        NodeType initType = Builder::typeOf(init);
-        if ((initType == NodeType::ArrowFunctionExpression || initType == NodeType::FunctionExpression)
-            && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
-            lastClosedScope->functionName = Builder::nameOf(id);
-    }
+    if (hasInitializer && targetType == NodeType::Identifier)
+        nameAnonymousValue<Builder>(*this, init, Builder::nameOf(id));
     return builder.template make<VariableDeclaratorNode>(start, static_cast<uint8_t>(kind), id, init);
 }
 
@@ -955,12 +952,8 @@ NODE Parser::parseLexicalBinding(Builder& builder, L::KeywordKind kind, bool inF
         checkStackLimit();
         init = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
         hasInitializer = true;
-        if (isIdentifier && !isReparsing) {
-            NodeType initType = Builder::typeOf(init);
-            if ((initType == NodeType::ArrowFunctionExpression || initType == NodeType::FunctionExpression)
-                && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
-                lastClosedScope->functionName = Builder::nameOf(id);
-        }
+        if (isIdentifier)
+            nameAnonymousValue<Builder>(*this, init, Builder::nameOf(id));
     }
     return builder.template make<VariableDeclaratorNode>(start, static_cast<uint8_t>(kind), id, init);
 }
@@ -1102,7 +1095,8 @@ NODE Parser::parseBindingElement(Builder& builder, L::KeywordKind kind, bool isE
 }
 
 template<typename Builder>
-void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes)
+void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
+    bool allowTrailingComma, typename Builder::ASTNodeList* parameters)
 {
     expect(L::LeftParenthesis);
     bool previousInParameters = parserContext->inParameterParsing;
@@ -1110,7 +1104,10 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
     while (!match(L::RightParenthesis)) {
         if (match(L::Ellipsis)) {
             nextToken();
-            parseBindingTarget(builder, L::NotKeyword, false, &options);
+            size_t restStart = sourceIndexOf(lastMarker.index);
+            NODE target = parseBindingTarget(builder, L::NotKeyword, false, &options);
+            if (parameters)
+                builder.append(*parameters, builder.template make<RestElementNode>(restStart, target));
             if (match(L::Assign))
                 throwUnexpectedToken(lookahead);
             if (!match(L::RightParenthesis))
@@ -1119,14 +1116,19 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
             break;
         }
         NODE parameter = parseBindingElement(builder, L::NotKeyword, false, &options);
+        if (parameters)
+            builder.append(*parameters, parameter);
         NodeType type = Builder::typeOf(parameter);
         shapes.push_back(type == NodeType::Identifier ? ParameterShape::Identifier
                 : type == NodeType::AssignmentPattern ? ParameterShape::DefaultValue
                                                       : ParameterShape::Pattern);
         if (shapes.size() > 65535)
             throwError(messages::tooManyParameters);
-        if (!match(L::RightParenthesis))
+        if (!match(L::RightParenthesis)) {
             expect(L::Comma);
+            if (!allowTrailingComma && match(L::RightParenthesis))
+                throwUnexpectedToken(lookahead);
+        }
     }
     expect(L::RightParenthesis);
     parserContext->inParameterParsing = previousInParameters;
@@ -1138,8 +1140,8 @@ void Parser::parseFormalParameters(Builder& builder, ParameterOptions& options, 
     template Builder::ASTNode Parser::parseStatement<Builder>(Builder&, bool, bool); \
     template Builder::ASTNode Parser::parseVariableIdentifier<Builder>(Builder&, L::KeywordKind, bool); \
     template Builder::ASTNode Parser::parseBindingTarget<Builder>(Builder&, L::KeywordKind, bool, ParameterOptions*); \
-    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, std::vector<ParameterShape>&); \
-    template void Parser::parseFunctionSourceElements<Builder>(Builder&);
+    template void Parser::parseFormalParameters<Builder>(Builder&, ParameterOptions&, std::vector<ParameterShape>&, bool, Builder::ASTNodeList*); \
+    template Builder::ASTStatementList Parser::parseFunctionSourceElements<Builder>(Builder&);
 
 KESTRONE_INSTANTIATE_STATEMENTS(NodeGenerator)
 KESTRONE_INSTANTIATE_STATEMENTS(SyntaxOnlyBuilder)

@@ -7,8 +7,26 @@
 
 namespace Kestrone {
 
+namespace {
+
+constexpr size_t declaredNameSearchLimit = 32;
+
+UsedNameSet* createNameSet()
+{
+    void* memory = GC_MALLOC(sizeof(UsedNameSet));
+    if (!memory)
+        throw std::bad_alloc();
+    UsedNameSet* set = new (memory) UsedNameSet();
+    set->max_load_factor(0.5f);
+    return set;
+}
+
+} // namespace
+
 bool LexicalBlockRecord::hasLexicallyDeclaredName(AtomicString name) const
 {
+    if (declaredNameSet)
+        return declaredNameSet->count(name.string());
     for (const LexicallyDeclaredName& declared : lexicallyDeclaredNames) {
         if (declared.name == name)
             return true;
@@ -19,6 +37,13 @@ bool LexicalBlockRecord::hasLexicallyDeclaredName(AtomicString name) const
 void LexicalBlockRecord::addLexicallyDeclaredName(AtomicString name, bool isConst)
 {
     lexicallyDeclaredNames.append(LexicallyDeclaredName { name, isConst });
+    if (declaredNameSet) {
+        declaredNameSet->insert(name.string());
+    } else if (lexicallyDeclaredNames.size() > declaredNameSearchLimit) {
+        declaredNameSet = createNameSet();
+        for (const LexicallyDeclaredName& declared : lexicallyDeclaredNames)
+            declaredNameSet->insert(declared.name.string());
+    }
 }
 
 void LexicalBlockRecord::addUsedName(AtomicString name)
@@ -35,11 +60,7 @@ void LexicalBlockRecord::addUsedName(AtomicString name)
     }
     usedNames.append(name);
     if (usedNames.size() > linearSearchLimit) {
-        void* memory = GC_MALLOC(sizeof(UsedNameSet));
-        if (!memory)
-            throw std::bad_alloc();
-        usedNameSet = new (memory) UsedNameSet();
-        usedNameSet->max_load_factor(0.5f);
+        usedNameSet = createNameSet();
         for (AtomicString used : usedNames)
             usedNameSet->insert(used.string());
     }
@@ -69,6 +90,7 @@ ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
     , allowSuperProperty(false)
     , allowArguments(false)
     , needsRareData(false)
+    , isClassFieldInitializer(false)
     , functionKind(FunctionKind::None)
     , functionName(functionName)
 {

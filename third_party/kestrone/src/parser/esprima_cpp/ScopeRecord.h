@@ -56,6 +56,9 @@ struct LexicalBlockRecord {
     uint16_t blockIndex;
     uint16_t parentBlockIndex;
     GCVector<LexicallyDeclaredName> lexicallyDeclaredNames;
+    // Past a few dozen declarations a set answers redeclaration checks, so
+    // that a block of tens of thousands of declarations stays linear.
+    UsedNameSet* declaredNameSet = nullptr;
     GCVector<AtomicString> usedNames;
     // Past a few names, a set answers whether a name is there already (a
     // block may reference thousands of names, each many times).
@@ -63,6 +66,9 @@ struct LexicalBlockRecord {
     // Names that an explicit var of the same name may not cross on its way
     // up to the function's scope.
     GCVector<AtomicString> namesVarMayNotCross;
+    // Plain function declarations of the block in sloppy code, which may
+    // declare one name again.
+    GCVector<AtomicString> plainFunctionNames;
 };
 
 struct DeclaredName {
@@ -138,6 +144,7 @@ public:
     bool allowSuperProperty : 1;
     bool allowArguments : 1;
     bool needsRareData : 1;
+    bool isClassFieldInitializer : 1;
     FunctionKind functionKind;
 
     uint16_t functionLength = 0;
@@ -167,6 +174,11 @@ public:
     size_t startColumn = 1;
     size_t startIndex = 0;
     size_t endIndex = SIZE_MAX;
+    // Where the parameters (or a class initializer's text) begin: a later
+    // parse of the function alone starts there.
+    size_t parametersStartIndex = 0;
+    size_t parametersStartLine = 1;
+    size_t parametersStartColumn = 0;
 };
 
 struct UsedPrivateName {

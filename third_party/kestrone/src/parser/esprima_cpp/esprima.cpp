@@ -388,7 +388,12 @@ void Parser::checkNotEscapedReservedWord(const KestroneLexer::Token& token)
         && token.hasFlag(KestroneLexer::HasAllocatedValue)
         && token.secondaryKeywordKind > KestroneLexer::StrictModeReservedWordsStart
         && token.secondaryKeywordKind < KestroneLexer::StrictModeReservedWordsEnd;
-    if (token.isEscapedReservedWord() || isEscapedStrictWord)
+    // yield and await written with escapes are no names where they are keywords.
+    bool isEscapedContextualKeyword = token.type == KestroneLexer::Identifier
+        && token.hasFlag(KestroneLexer::HasAllocatedValue)
+        && ((token.secondaryKeywordKind == KestroneLexer::YieldKeyword && parserContext->allowYield)
+            || (token.secondaryKeywordKind == KestroneLexer::AwaitKeyword && (parserContext->await || isModule)));
+    if (token.isEscapedReservedWord() || isEscapedStrictWord || isEscapedContextualKeyword)
         throwUnexpectedToken(token, "Keyword must not contain escaped characters");
 }
 

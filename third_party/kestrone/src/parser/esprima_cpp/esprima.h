@@ -79,8 +79,81 @@ struct BlockSave {
     ScopeRecord* lastChildBeforeBlock;
 };
 
+// The kinds of function a method or function routine reads.
+enum class MethodForm : uint8_t {
+    Function,
+    Method,
+    Getter,
+    Setter,
+    ClassConstructor,
+};
+
+// What a function's head told before its parameters: the routine that reads
+// the parameters and scans the body records all of it in the new scope.
+struct FunctionHead {
+    Marker start;
+    AtomicString name;
+    FunctionKind kind = FunctionKind::FunctionExpression;
+    MethodForm form = MethodForm::Function;
+    bool isAsync = false;
+    bool isGenerator = false;
+    bool isDerivedConstructor = false;
+    // A named function expression binds its own name inside itself.
+    bool declaresOwnName = false;
+    // A name that is refused once the function turns out strict.
+    KestroneLexer::Token restrictedName;
+    const char* restrictedNameMessage = nullptr;
+};
+
+// Where a nested function lies in the source, as the first scan recorded it:
+// what a later parse of its enclosing function needs to jump over it.
+struct FunctionRange {
+    size_t startIndex;
+    size_t endIndex;
+    size_t startLine;
+    size_t startColumn;
+};
+
+// What a later parse of one function needs to know of it.
+struct SingleFunction {
+    AtomicString name;
+    bool isStrict;
+    bool isArrow;
+    bool isGenerator;
+    bool isAsync;
+    bool isClassFieldInitializer;
+    bool isClassStaticBlock;
+    bool isClassConstructor;
+    bool allowSuperCall;
+    bool allowSuperProperty;
+    bool allowArguments;
+    size_t startIndex;
+    std::vector<FunctionRange> children;
+};
+
+// The private names one class body declares, with what declared them.
+struct ClassElementName {
+    AtomicString name;
+    bool isField;
+    bool isStatic;
+    bool isGetter;
+    bool isSetter;
+};
+
 typedef std::function<void(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind, bool isExplicitVar)>
     DeclaredNameCallback;
+
+// What a function routine puts back once the function is read.
+struct FunctionScopeSave {
+    size_t childIndex;
+    ScopeRecord* previousScope;
+    uint16_t previousBlockIndex;
+    LexicalBlockRecord* previousBlock;
+    uint16_t previousBlockCount;
+    AtomicString previousLastUsedName;
+    BlockSave topBlock;
+    DeclaredNameCallback previousCallback;
+};
 
 class Parser {
 public:
@@ -185,7 +258,7 @@ public:
     typename Builder::ASTNode parseLexicalBinding(Builder& builder, KestroneLexer::KeywordKind kind, bool inFor,
         bool& hasInitializer, NodeType& targetType);
     // The statements of a braced function body, `{` included, with its prologue.
-    template<typename Builder> void parseFunctionSourceElements(Builder& builder);
+    template<typename Builder> typename Builder::ASTStatementList parseFunctionSourceElements(Builder& builder);
 
     // Expressions.
     template<typename Builder> typename Builder::ASTNode parseExpression(Builder& builder);
@@ -238,16 +311,52 @@ public:
     typename Builder::ASTNode parseBindingElement(Builder& builder, KestroneLexer::KeywordKind kind, bool isExplicitVar,
         ParameterOptions* parameters);
     template<typename Builder>
-    void parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes);
+    void parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
+        bool allowTrailingComma = true, typename Builder::ASTNodeList* parameters = nullptr);
 
     // Function, class and module productions.
-    template<typename Builder> typename Builder::ASTNode parseFunctionDeclaration(Builder& builder);
+    // `isExportDefault`: the name may be left out (it is then "default").
+    template<typename Builder>
+    typename Builder::ASTNode parseFunctionDeclaration(Builder& builder, bool isExportDefault = false,
+        bool inSingleStatement = false);
     template<typename Builder> typename Builder::ASTNode parseFunctionExpression(Builder& builder);
-    template<typename Builder> typename Builder::ASTNode parseClassDeclaration(Builder& builder);
+    // The value of a method, accessor or class constructor; the look-ahead is `(`.
+    template<typename Builder>
+    typename Builder::ASTNode parseMethodFunction(Builder& builder, const Marker& start, MethodForm form, bool isAsync,
+        bool isGenerator, bool isDerivedConstructor = false);
+    template<typename Builder> typename Builder::ASTNode parseClassDeclaration(Builder& builder, bool nameIsOptional = false);
     template<typename Builder> typename Builder::ASTNode parseClassExpression(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode parseClass(Builder& builder, bool isDeclaration, bool nameIsOptional);
+    template<typename Builder>
+    typename Builder::ASTNode parseClassBody(Builder& builder, bool hasHeritage, AtomicString className, size_t& end);
+    template<typename Builder>
+    typename Builder::ASTNode parseClassElement(Builder& builder, typename Builder::ASTNode& constructor,
+        bool hasHeritage, AtomicString className, size_t& fieldCount, std::vector<ClassElementName>& privateNames);
     template<typename Builder> typename Builder::ASTNode parseImportDeclaration(Builder& builder);
     template<typename Builder> typename Builder::ASTNode parseExportDeclaration(Builder& builder);
-    template<typename Builder> typename Builder::ASTNode parseMethodDefinition(Builder& builder);
+
+    // Opens the scope record and top block of a nested function starting at
+    // `start`, which becomes the current scope with its own child count;
+    // names it declares reach no export list.
+    ScopeRecord* enterFunctionScope(FunctionScopeSave& save, AtomicString name, const Marker& start);
+    // Closes them and counts the function as a child of the enclosing one.
+    void leaveFunctionScope(FunctionScopeSave& save);
+    // Reads a function's parameters and scans its body (or, parsing one
+    // function again, jumps over it); returns the function's child index.
+    size_t parseFunctionRest(const FunctionHead& head);
+    // A class field initializer or static block: a function of its own whose
+    // text is scanned; returns its child index.
+    size_t parseClassInitializer(const Marker& start, AtomicString className, bool isStaticBlock);
+    // Parsing one function again: jumps over the nested function with the
+    // current child index and counts it.
+    void skipFunction();
+    // Records that the current function's parameters begin at `token`.
+    void markParametersStart(const KestroneLexer::Token& token);
+    // Parsing one function again from where its parameters begin: its tree.
+    FunctionBodyNode* parseSingleFunctionBody(const SingleFunction& function);
+    // Declares the name of a function declaration in the current block.
+    void declareFunctionName(AtomicString name, bool isAsyncOrGenerator);
 
     // In strict code, a word reserved there (static, let, yield...) read as an
     // identifier becomes a keyword token.
@@ -260,6 +369,21 @@ public:
     void addExportEntry(const ExportEntry& entry);
     // Adds `name` to `exportedNames`; a name already there is an error.
     void checkDuplicateExportName(GCVector<AtomicString>& exportedNames, AtomicString name);
+    // Every name the module exports so far, local or not.
+    GCVector<AtomicString> exportedNames;
+    // The local bindings `export { ... }` names, which the module must declare.
+    struct ExportedBinding {
+        AtomicString name;
+        size_t index;
+        size_t lineNumber;
+        size_t lineStart;
+    };
+    std::vector<ExportedBinding> exportedBindings;
+    void checkExportedBindings();
+    template<typename Builder> typename Builder::ASTNode parseModuleSpecifier(Builder& builder, String*& specifier);
+    ImportAssertionType parseImportAssertion();
+    // An import or export name: an identifier name or a string.
+    template<typename Builder> typename Builder::ASTNode parseModuleExportName(Builder& builder, AtomicString& name);
 
     // The distinct boolean, null and numeric literal values of the function
     // being parsed, at most literalValueLimit.
@@ -295,6 +419,9 @@ public:
 
     // Whether identifier references are recorded as used names.
     bool trackUsedNames = true;
+    // Whether the top-level code may name `arguments` (not eval code of a
+    // class field initializer).
+    bool allowArgumentsAtTop = true;
     AtomicString lastUsedName;
     // The function scope closed last, to which name inference applies.
     ScopeRecord* lastClosedScope = nullptr;
@@ -313,6 +440,12 @@ private:
 
     ParserContext m_rootContext;
     ScopeRecord* m_reparseScope = nullptr;
+
+public:
+    // Parsing one function again: the ranges of its direct child functions.
+    std::vector<FunctionRange> reparseChildren;
+
+private:
     std::vector<uint64_t> m_literalValues;
 };
 
