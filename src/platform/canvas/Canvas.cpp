@@ -107,16 +107,19 @@ std::vector<double> Canvas::lineDash() const
 bool Canvas::wantsShadow() const
 {
     const CanvasState& current = state();
+    if (!current.shadowColor.alpha)
+        return false;
     return current.shadowOffsetX != 0 || current.shadowOffsetY != 0 || current.shadowBlur != 0;
 }
 
-// The shadowed forms draw the shape itself through the operation without
-// shadow; the shadow pass (blurred copy under the shape) joins here when
-// canvas shadows are drawn.
+// The shadowed forms draw the shadow, then the shape itself through the
+// operation without shadow.
 void Canvas::fillRect(const FloatRect& rect)
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawRectShadow(true, rect);
     fillRectWithoutShadow(rect);
 }
 
@@ -132,6 +135,8 @@ void Canvas::strokeRect(const FloatRect& rect)
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawRectShadow(false, rect);
     strokeRectWithoutShadow(rect);
 }
 
@@ -157,6 +162,8 @@ void Canvas::drawImage(
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawImageShadow(image, destination, quality);
     drawImageWithoutShadow(image, destination, quality);
 }
 
@@ -165,6 +172,8 @@ void Canvas::drawImagePiece(NativeImageData* image, const FloatRect& source,
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawImageShadow(image, destination, quality, &source);
     drawImagePieceWithoutShadow(image, source, destination, params, quality);
 }
 

@@ -232,8 +232,19 @@ protected:
     Canvas() = default;
     CanvasState& state() { return *m_states.back(); }
     const CanvasState& state() const { return *m_states.back(); }
-    // A shadow is wanted when an offset or the blur is non-zero.
+    // A shadow is wanted when its colour is not transparent and an offset or
+    // the blur is non-zero.
     bool wantsShadow() const;
+    // The clip's bounds in user space; false when the canvas cannot tell
+    // (shadows are then as large as their shape).
+    virtual bool clipBounds(FloatRect&) const { return false; }
+    // The shadow of a shape, drawn before the shape (CanvasShadow.cpp).
+    void drawRectShadow(bool fill, const FloatRect&);
+    void drawPathShadow(Path*, bool fill);
+    // The shadow of the image drawn into the destination; a source
+    // rectangle narrows it to a piece of the image.
+    void drawImageShadow(NativeImageData*, const FloatRect& destination, ImageFilterQuality,
+        const FloatRect* source = nullptr);
     // Pops the current state into the spare pool, even the first one.
     void popState();
 

@@ -97,6 +97,7 @@ public:
     void markDirtyRect(const FloatRect&) override;
     void maskNativeImage(NativeImageData*, const FloatRect& rect, bool releaseAtRestore) override;
 
+    bool clipBounds(FloatRect&) const override;
     void fillRectWithoutShadow(const FloatRect&) override;
     void strokeRectWithoutShadow(const FloatRect&) override;
     void fillPathWithoutShadow(Path*) override;

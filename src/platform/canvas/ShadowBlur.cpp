@@ -16,18 +16,24 @@ void blurLine(const uint8_t* src, size_t srcStep, uint8_t* dst, size_t dstStep, 
     int32_t left, int32_t right)
 {
     uint32_t divisor = static_cast<uint32_t>(left + right + 1);
-    auto at = [&](int32_t index, int channel) {
+    auto sample = [&](int32_t index) {
         index = std::min(std::max(index, 0), count - 1);
-        return static_cast<uint32_t>(src[static_cast<size_t>(index) * srcStep + channel]);
+        return src + static_cast<size_t>(index) * srcStep;
     };
-    for (int channel = 0; channel < 4; ++channel) {
-        uint32_t sum = 0;
-        for (int32_t i = -left; i <= right; ++i)
-            sum += at(i, channel);
-        for (int32_t x = 0; x < count; ++x) {
-            dst[static_cast<size_t>(x) * dstStep + channel] = static_cast<uint8_t>(sum / divisor);
-            sum -= at(x - left, channel);
-            sum += at(x + right + 1, channel);
+    uint32_t sums[4] = { 0, 0, 0, 0 };
+    for (int32_t i = -left; i <= right; ++i) {
+        const uint8_t* pixel = sample(i);
+        for (int channel = 0; channel < 4; ++channel)
+            sums[channel] += pixel[channel];
+    }
+    for (int32_t x = 0; x < count; ++x) {
+        uint8_t* out = dst + static_cast<size_t>(x) * dstStep;
+        const uint8_t* leaving = sample(x - left);
+        const uint8_t* entering = sample(x + right + 1);
+        for (int channel = 0; channel < 4; ++channel) {
+            out[channel] = static_cast<uint8_t>(sums[channel] / divisor);
+            sums[channel] += entering[channel];
+            sums[channel] -= leaving[channel];
         }
     }
 }
