@@ -1,5 +1,8 @@
 #include "platform/canvas/Canvas.h"
 
+#include "core/util/String.h"
+#include "platform/canvas/font/Font.h"
+
 #include "core/util/Logging.h"
 #include "platform/canvas/CanvasSurface.h"
 
@@ -175,6 +178,36 @@ void Canvas::drawImagePiece(NativeImageData* image, const FloatRect& source,
     if (wantsShadow())
         drawImageShadow(image, destination, quality, &source);
     drawImagePieceWithoutShadow(image, source, destination, params, quality);
+}
+
+static bool drawsText(const Canvas& canvas, String* text)
+{
+    Font* font = canvas.font();
+    return canvas.isVisible() && text && text->length() && font && font->size >= 1;
+}
+
+void Canvas::fillText(String* text, float x, float y, float width, bool limitToListedFaces)
+{
+    if (!drawsText(*this, text))
+        return;
+    if (wantsShadow())
+        drawTextShadow(text, true, x, y, width);
+    fillTextWithoutShadow(text, x, y, width, limitToListedFaces);
+}
+
+void Canvas::strokeText(String* text, float x, float y, float width, bool limitToListedFaces)
+{
+    if (!drawsText(*this, text))
+        return;
+    if (wantsShadow())
+        drawTextShadow(text, false, x, y, width);
+    strokeTextWithoutShadow(text, x, y, width, limitToListedFaces);
+}
+
+void Canvas::fillTextWithoutShadow(String*, float, float, float, bool) { unsupported("fillTextWithoutShadow"); }
+void Canvas::strokeTextWithoutShadow(String*, float, float, float, bool)
+{
+    unsupported("strokeTextWithoutShadow");
 }
 
 void Canvas::unsupported(const char* name) const

@@ -205,6 +205,14 @@ public:
         const FloatRect& destination, const ImageDrawParams&, ImageFilterQuality)
         = 0;
     void drawImage(NativeImageData*, const FloatRect& destination, ImageFilterQuality);
+    // Text in the current font, its line's top at y, with the shadow and
+    // the decorations (width long). Nothing is drawn for an empty text, no
+    // font, or a font size below 1. With limitToListedFaces, glyphs of the
+    // faces from the font's first pending web font on are left out.
+    void fillText(String* text, float x, float y, float width, bool limitToListedFaces = false);
+    void strokeText(String* text, float x, float y, float width, bool limitToListedFaces = false);
+    virtual void fillTextWithoutShadow(String*, float x, float y, float width, bool limitToListedFaces);
+    virtual void strokeTextWithoutShadow(String*, float x, float y, float width, bool limitToListedFaces);
     void drawImagePiece(NativeImageData*, const FloatRect& source, const FloatRect& destination,
         const ImageDrawParams&, ImageFilterQuality);
     // Fills the area with copies of the image scaled to the tile size,
@@ -241,6 +249,7 @@ protected:
     // The shadow of a shape, drawn before the shape (CanvasShadow.cpp).
     void drawRectShadow(bool fill, const FloatRect&);
     void drawPathShadow(Path*, bool fill);
+    void drawTextShadow(String* text, bool fill, float x, float y, float width);
     // The shadow of the image drawn into the destination; a source
     // rectangle narrows it to a piece of the image.
     void drawImageShadow(NativeImageData*, const FloatRect& destination, ImageFilterQuality,

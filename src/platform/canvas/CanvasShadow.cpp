@@ -9,6 +9,7 @@
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/Path.h"
 #include "platform/canvas/ShadowBlur.h"
+#include "platform/canvas/font/Font.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "platform/canvas/image/ImageDecoder.h"
 
@@ -308,6 +309,52 @@ void Canvas::drawPathShadow(Path* path, bool fill)
             target.setLineJoin(join);
             target.setMiterLimit(miter);
             target.strokePathWithoutShadow(path);
+        },
+        clipOrNull(clip));
+}
+
+void Canvas::drawTextShadow(String* text, bool fill, float x, float y, float width)
+{
+    const CanvasState& current = state();
+    Font* textFont = current.font;
+    if (!textFont || !textFont->faces || textFont->faces->items.empty())
+        return;
+    float blur = current.shadowBlur;
+    Color color = current.shadowColor;
+    TextDecoration decoration = current.textDecoration;
+    decoration.underlineColor = color;
+    decoration.lineThroughColor = color;
+    if (!(blur > 0)) {
+        save();
+        setTextDecoration(decoration);
+        if (fill) {
+            setFillColor(color);
+            fillTextWithoutShadow(text, x + current.shadowOffsetX, y + current.shadowOffsetY, width, true);
+        } else {
+            setStrokeColor(color);
+            strokeTextWithoutShadow(text, x + current.shadowOffsetX, y + current.shadowOffsetY, width, true);
+        }
+        restore();
+        return;
+    }
+    FontMetrics metrics = textFont->faces->items[0]->metrics(textFont->size);
+    float textHeight = static_cast<float>(metrics.height.ceil());
+    float lineWidth = fill ? 1 : this->lineWidth();
+    FloatRect clip;
+    auto clipOrNull = [this](FloatRect& bounds) { return clipBounds(bounds) ? &bounds : nullptr; };
+    drawShadowThroughImage(
+        *this, FloatRect { x, y, std::ceil(width), textHeight }, blur, current.shadowOffsetX, current.shadowOffsetY,
+        [&](Canvas& target) {
+            target.setFont(textFont);
+            target.setTextDecoration(decoration);
+            if (fill) {
+                target.setFillColor(color);
+                target.fillTextWithoutShadow(text, x, y, width, true);
+            } else {
+                target.setStrokeColor(color);
+                target.setLineWidth(lineWidth);
+                target.strokeTextWithoutShadow(text, x, y, width, true);
+            }
         },
         clipOrNull(clip));
 }
