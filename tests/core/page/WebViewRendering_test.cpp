@@ -1,3 +1,6 @@
+#include "platform/canvas/font/FontFaceImplCairo.h"
+#include "platform/canvas/font/FontImplCairo.h"
+#include "platform/canvas/font/FontSelector.h"
 #include "WebViewTestSupport.h"
 
 #include "core/page/BrowsingContext.h"
@@ -229,6 +232,24 @@ TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
         EXPECT_FALSE(view->isIdle());
     });
     ASSERT_TRUE(waitUntil([&] { return idleCalls.load() == 2; }));
+}
+
+TEST_F(WebViewRenderingTest, IdleModeFontJobClosesTheViewsFaces)
+{
+    onEngineThread([&] {
+        auto* selector = new FontSelector(view->platformFontSelector(), view->platformFontCache());
+        String* family = String::fromUTF8("sans-serif");
+        FontImplCairo* font = selector->loadFont(&family, 1, 0, 4, 0, 16, 0);
+        ASSERT_FALSE(font->faces->items.empty());
+        auto* face = static_cast<FontFaceImplCairo*>(font->faces->items[0]);
+        EXPECT_NE(font->findGlyph('a').glyphIndex, 0u);
+        EXPECT_TRUE(face->isOpen());
+        view->setIdleModeJob(8);
+        view->enterIdleMode();
+        EXPECT_FALSE(face->isOpen());
+        EXPECT_NE(font->findGlyph('a').glyphIndex, 0u);
+        EXPECT_TRUE(face->isOpen());
+    });
 }
 
 TEST_F(WebViewRenderingTest, IdleCheckIntervalKeepsOneTimer)
