@@ -1,10 +1,10 @@
-#include "platform/canvas/font/FontFaceImplCairo.h"
-#include "platform/canvas/font/FontImplCairo.h"
-#include "platform/canvas/font/FontSelector.h"
 #include "WebViewTestSupport.h"
 
 #include "core/page/BrowsingContext.h"
 #include "platform/canvas/Color.h"
+#include "platform/canvas/font/FontFaceImplCairo.h"
+#include "platform/canvas/font/FontImplCairo.h"
+#include "platform/canvas/font/FontSelector.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
