@@ -10,6 +10,8 @@
 
 namespace Quendril {
 
+class FontSelector;
+
 class BrowsingContext;
 class ExecutionContext;
 class ResourceLoader;
@@ -97,6 +99,9 @@ public:
     }
     void onIdle() { }
     void runUnload() { }
+    // The document's font selector over its view's system fonts, made on
+    // first use; null for a document without a view.
+    FontSelector* fontSelector();
 
 private:
     uint32_t m_documentFlags;
@@ -108,6 +113,7 @@ private:
     uint64_t m_domTreeVersion { 0 };
     uint64_t m_loadStarted { 0 };
     ReadyState m_readyState { ReadyStateLoading };
+    FontSelector* m_fontSelector { nullptr };
 };
 
 class HTMLDocument final : public Document {

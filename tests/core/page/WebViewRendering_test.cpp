@@ -1,5 +1,6 @@
 #include "WebViewTestSupport.h"
 
+#include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
 #include "platform/canvas/Color.h"
 #include "platform/canvas/font/FontFaceImplCairo.h"
@@ -234,10 +235,14 @@ TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
     ASSERT_TRUE(waitUntil([&] { return idleCalls.load() == 2; }));
 }
 
-TEST_F(WebViewRenderingTest, IdleModeFontJobClosesTheViewsFaces)
+TEST_F(WebViewRenderingTest, DocumentFontsUseTheViewsFacesWhichIdleModeCloses)
 {
     onEngineThread([&] {
-        auto* selector = new FontSelector(view->platformFontSelector(), view->platformFontCache());
+        view->loadURL(String::fromUTF8("about:blank"));
+        FontSelector* selector = view->mainContext()->document()->fontSelector();
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(view->mainContext()->document()->fontSelector(), selector);
+        EXPECT_EQ(selector->platformFontCache(), view->platformFontCache());
         String* family = String::fromUTF8("sans-serif");
         FontImplCairo* font = selector->loadFont(&family, 1, 0, 4, 0, 16, 0);
         ASSERT_FALSE(font->faces->items.empty());
