@@ -110,6 +110,16 @@ Color colorOfPixel(const uint8_t* pixel)
     return Color(straight(pixel[2]), straight(pixel[1]), straight(pixel[0]), static_cast<uint8_t>(alpha));
 }
 
+// An unblurred shadow is as translucent as the colour it shadows.
+Color unblurredShadowColor(Color color, const CanvasPaintStyle* paint)
+{
+    if (paint && paint->kind == CanvasPaintStyle::KindColor && paint->color.alpha < 255) {
+        color.alpha = static_cast<uint8_t>((color.alpha * paint->color.alpha + 127) / 255);
+        color.hslForm = 0;
+    }
+    return color;
+}
+
 } // namespace
 
 // The shadow of a shape whose bounds (user space) are given, drawn through
@@ -157,11 +167,7 @@ void Canvas::drawRectShadow(bool fill, const FloatRect& rect)
     Color color = current.shadowColor;
     FloatRect shape { wholeNumber(rect.x), wholeNumber(rect.y), wholeNumber(rect.width), wholeNumber(rect.height) };
     if (!(blur > 0)) {
-        const CanvasPaintStyle* paint = fill ? current.fillStyle : current.strokeStyle;
-        if (paint && paint->kind == CanvasPaintStyle::KindColor && paint->color.alpha < 255) {
-            color.alpha = static_cast<uint8_t>((color.alpha * paint->color.alpha + 127) / 255);
-            color.hslForm = 0;
-        }
+        color = unblurredShadowColor(color, fill ? current.fillStyle : current.strokeStyle);
         save();
         FloatRect moved { shape.x + offsetX, shape.y + offsetY, shape.width, shape.height };
         if (fill) {
@@ -265,11 +271,7 @@ void Canvas::drawPathShadow(Path* path, bool fill)
     float blur = current.shadowBlur;
     Color color = current.shadowColor;
     if (!(blur > 0)) {
-        const CanvasPaintStyle* paint = fill ? current.fillStyle : current.strokeStyle;
-        if (paint && paint->kind == CanvasPaintStyle::KindColor && paint->color.alpha < 255) {
-            color.alpha = static_cast<uint8_t>((color.alpha * paint->color.alpha + 127) / 255);
-            color.hslForm = 0;
-        }
+        color = unblurredShadowColor(color, fill ? current.fillStyle : current.strokeStyle);
         save();
         translate(current.shadowOffsetX, current.shadowOffsetY);
         if (fill) {

@@ -78,16 +78,25 @@ void FontFaceImplCairo::computeMetrics()
     m_hasKerning = FT_HAS_KERNING(face);
 }
 
-FontFaceImplCairo* FontFaceImplCairo::createFromFile(const std::string& path)
+// Opens a face whose source is set; null (and its resources released) when
+// FreeType refuses it.
+FontFaceImplCairo* FontFaceImplCairo::opened(FontFaceImplCairo* face)
 {
-    auto* face = new FontFaceImplCairo;
-    face->m_path = path;
     if (!face->open()) {
         face->~FontFaceImplCairo();
         return nullptr;
     }
     face->computeMetrics();
     GC_register_finalizer_no_order(face, &FontFaceImplCairo::finalize, nullptr, nullptr, nullptr);
+    return face;
+}
+
+FontFaceImplCairo* FontFaceImplCairo::createFromFile(const std::string& path)
+{
+    auto* face = new FontFaceImplCairo;
+    face->m_path = path;
+    if (!opened(face))
+        return nullptr;
     QUENDRIL_LOG_INFO("load system font %s %p %p", path.c_str(), static_cast<void*>(face->m_ftFace),
         static_cast<void*>(face->m_hbFont));
     return face;
@@ -104,13 +113,7 @@ FontFaceImplCairo* FontFaceImplCairo::createFromData(const uint8_t* bytes, size_
     auto* face = new FontFaceImplCairo;
     face->m_fontData = copy;
     face->m_fontDataSize = length;
-    if (!face->open()) {
-        face->~FontFaceImplCairo();
-        return nullptr;
-    }
-    face->computeMetrics();
-    GC_register_finalizer_no_order(face, &FontFaceImplCairo::finalize, nullptr, nullptr, nullptr);
-    return face;
+    return opened(face);
 }
 
 FontFaceImplCairo::~FontFaceImplCairo()

@@ -53,6 +53,7 @@ public:
 
 private:
     FontFaceImplCairo() = default;
+    static FontFaceImplCairo* opened(FontFaceImplCairo*);
     bool open();
     void close();
     void computeMetrics();
