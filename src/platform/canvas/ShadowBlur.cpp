@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace Quendril {
 
 namespace {
+
+// Truncating division by the window size as a multiplication: exact for
+// the sums of at most 501 bytes.
+struct Divider {
+    explicit Divider(uint32_t divisor)
+        : multiplier((uint64_t(1) << 32) / divisor + 1)
+    {
+    }
+    uint8_t operator()(uint32_t sum) const { return static_cast<uint8_t>((uint64_t(sum) * multiplier) >> 32); }
+    uint64_t multiplier;
+};
 
 // One box pass over count pixels read srcStep bytes apart and written
 // dstStep bytes apart: each byte becomes the truncated mean of the window
@@ -15,7 +27,7 @@ namespace {
 void blurLine(const uint8_t* src, size_t srcStep, uint8_t* dst, size_t dstStep, int32_t count,
     int32_t left, int32_t right)
 {
-    uint32_t divisor = static_cast<uint32_t>(left + right + 1);
+    Divider divide(static_cast<uint32_t>(left + right + 1));
     auto sample = [&](int32_t index) {
         index = std::min(std::max(index, 0), count - 1);
         return src + static_cast<size_t>(index) * srcStep;
@@ -31,9 +43,35 @@ void blurLine(const uint8_t* src, size_t srcStep, uint8_t* dst, size_t dstStep, 
         const uint8_t* leaving = sample(x - left);
         const uint8_t* entering = sample(x + right + 1);
         for (int channel = 0; channel < 4; ++channel) {
-            out[channel] = static_cast<uint8_t>(sums[channel] / divisor);
+            out[channel] = divide(sums[channel]);
             sums[channel] += entering[channel];
             sums[channel] -= leaving[channel];
+        }
+    }
+}
+
+// The same pass down every column at once: one running sum per column and
+// channel slides down the rows, so memory is read row after row.
+void blurColumns(const uint8_t* src, uint8_t* dst, size_t stride, int32_t width, int32_t height, int32_t top,
+    int32_t bottom, std::vector<uint32_t>& sums)
+{
+    size_t count = static_cast<size_t>(width) * 4;
+    Divider divide(static_cast<uint32_t>(top + bottom + 1));
+    auto row = [&](int32_t y) { return src + static_cast<size_t>(std::min(std::max(y, 0), height - 1)) * stride; };
+    sums.assign(count, 0);
+    for (int32_t i = -top; i <= bottom; ++i) {
+        const uint8_t* line = row(i);
+        for (size_t k = 0; k < count; ++k)
+            sums[k] += line[k];
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* out = dst + static_cast<size_t>(y) * stride;
+        const uint8_t* leaving = row(y - top);
+        const uint8_t* entering = row(y + bottom + 1);
+        for (size_t k = 0; k < count; ++k) {
+            out[k] = divide(sums[k]);
+            sums[k] += entering[k];
+            sums[k] -= leaving[k];
         }
     }
 }
@@ -90,10 +128,7 @@ void ShadowBlur::process(float radius)
             size_t row = static_cast<size_t>(y) * m_stride;
             blurLine(m_pixels + row, 4, scratch + row, 4, m_width, span[0], span[1]);
         }
-        for (int32_t x = 0; x < m_width; ++x) {
-            size_t column = static_cast<size_t>(x) * 4;
-            blurLine(scratch + column, m_stride, m_pixels + column, m_stride, m_height, span[0], span[1]);
-        }
+        blurColumns(scratch, m_pixels, m_stride, m_width, m_height, span[0], span[1], m_columnSums);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Quendril {
 
@@ -31,6 +32,7 @@ private:
     int32_t m_width;
     int32_t m_height;
     std::unique_ptr<uint8_t[]> m_scratch;
+    std::vector<uint32_t> m_columnSums;
 };
 
 } // namespace Quendril
