@@ -5,6 +5,7 @@
 
 #include "core/util/Logging.h"
 #include "platform/canvas/CanvasSurface.h"
+#include "platform/canvas/Path.h"
 
 namespace Quendril {
 
@@ -149,6 +150,15 @@ void Canvas::fillQuad(LayoutPoint p1, LayoutPoint p2, LayoutPoint p3, LayoutPoin
 {
     if (!isVisible())
         return;
+    if (wantsShadow()) {
+        Path* quad = Path::create();
+        quad->moveTo(p1.x.toFloat(), p1.y.toFloat());
+        quad->lineTo(p2.x.toFloat(), p2.y.toFloat());
+        quad->lineTo(p3.x.toFloat(), p3.y.toFloat());
+        quad->lineTo(p4.x.toFloat(), p4.y.toFloat());
+        quad->closePath();
+        drawPathShadow(quad, true);
+    }
     save();
     moveTo(p1.x.toFloat(), p1.y.toFloat());
     lineTo(p2.x.toFloat(), p2.y.toFloat());

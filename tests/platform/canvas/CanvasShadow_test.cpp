@@ -134,6 +134,17 @@ TEST(CanvasShadowTest, PathAndImageShadowsFollowTheirShape)
     EXPECT_EQ(target.at(33, 3) & 0xFF, alphaOf(target.at(33, 3))) << "blue";
     EXPECT_EQ(alphaOf(target.at(48, 18)), 0u);
 
+    // Quads (box painting) cast the same shadow as paths.
+    TestCanvas quad(40, 20);
+    setShadow(*quad.canvas, 0, 20, 0);
+    quad.canvas->setFillColor(Color(255, 0, 0, 255));
+    quad.canvas->fillQuad(LayoutPoint { LayoutUnit::fromInt(0), LayoutUnit::fromInt(0) },
+        LayoutPoint { LayoutUnit::fromInt(10), LayoutUnit::fromInt(0) },
+        LayoutPoint { LayoutUnit::fromInt(10), LayoutUnit::fromInt(10) },
+        LayoutPoint { LayoutUnit::fromInt(0), LayoutUnit::fromInt(10) });
+    EXPECT_EQ(quad.at(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(quad.at(25, 5), 0xFF000000u);
+
     // An image shadow without blur is the image's alpha in the shadow colour.
     BufferedNativeImageDataImpl* image = BufferedNativeImageDataImpl::create(2, 1);
     auto* pixels = reinterpret_cast<uint32_t*>(image->data());
