@@ -18,7 +18,8 @@ FontImplCairo* benchFont()
 {
     VexaBench::startCollector();
     static FontImplCairo* font = [] {
-        auto* selector = new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
+        auto* selector = new FontSelector(
+            new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
         GC_add_roots(&selector, &selector + 1);
         String* family = String::fromUTF8("dejavu sans");
         return selector->loadFont(&family, 1, 0, 4, 0, 16, 0);
@@ -43,7 +44,9 @@ BENCHMARK(BM_TextWidthLatin);
 
 void BM_TextWidthArabic(benchmark::State& state)
 {
-    measure(state, U"\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0648\u0631\u062D\u0645\u0629 \u0627\u0644\u0644\u0647");
+    measure(state,
+        U"\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 "
+        U"\u0648\u0631\u062D\u0645\u0629 \u0627\u0644\u0644\u0647");
 }
 BENCHMARK(BM_TextWidthArabic);
 

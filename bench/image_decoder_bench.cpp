@@ -49,7 +49,8 @@ std::vector<uint8_t> encodeGIF(const std::vector<uint8_t>& pixels)
     GifFileType* gif = EGifOpen(&out, gifWrite, &error);
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = { static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i), static_cast<GifByteType>(i / 2) };
+        colours[i] = { static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
+            static_cast<GifByteType>(i / 2) };
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifPutScreenDesc(gif, kSide, kSide, 8, 0, map);
     EGifPutImageDesc(gif, 0, 0, kSide, kSide, false, nullptr);
@@ -100,7 +101,10 @@ void BM_Decode(benchmark::State& state)
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
-BENCHMARK(BM_Decode)->ArgName("png0_jpeg1_gif2_webp3")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)
+    ->ArgName("png0_jpeg1_gif2_webp3")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BlurMegapixel(benchmark::State& state)
 {
@@ -111,7 +115,8 @@ void BM_BlurMegapixel(benchmark::State& state)
         blur.process(static_cast<float>(state.range(0)));
         blur.release();
     }
-    state.counters["megapixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["megapixels/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BlurMegapixel)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond);
 

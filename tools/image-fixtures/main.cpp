@@ -35,10 +35,22 @@ void save(const char* name, const Bytes& bytes)
 // The 4 x 4 straight RGBA picture of the PNG and WebP files: a translucent
 // orange first pixel, opaque primaries, a transparent pixel and greys.
 const uint8_t kPicture[16][4] = {
-    { 255, 128, 0, 128 }, { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 },
-    { 0, 0, 0, 0 }, { 10, 20, 30, 255 }, { 200, 200, 200, 64 }, { 255, 255, 255, 255 },
-    { 90, 90, 90, 255 }, { 255, 128, 0, 128 }, { 0, 0, 255, 255 }, { 0, 255, 0, 255 },
-    { 255, 0, 0, 255 }, { 10, 20, 30, 255 }, { 0, 0, 0, 0 }, { 1, 2, 3, 200 },
+    { 255, 128, 0, 128 },
+    { 255, 0, 0, 255 },
+    { 0, 255, 0, 255 },
+    { 0, 0, 255, 255 },
+    { 0, 0, 0, 0 },
+    { 10, 20, 30, 255 },
+    { 200, 200, 200, 64 },
+    { 255, 255, 255, 255 },
+    { 90, 90, 90, 255 },
+    { 255, 128, 0, 128 },
+    { 0, 0, 255, 255 },
+    { 0, 255, 0, 255 },
+    { 255, 0, 0, 255 },
+    { 10, 20, 30, 255 },
+    { 0, 0, 0, 0 },
+    { 1, 2, 3, 200 },
 };
 
 void pngWrite(png_structp png, png_bytep data, png_size_t length)
@@ -177,7 +189,8 @@ struct GIFFrame {
 
 // A 4-colour (black, red, green, blue) GIF of the given screen and frames;
 // loopCount below 0 writes no NETSCAPE2.0 extension.
-Bytes writeGIF(int width, int height, int loopCount, const std::vector<GIFFrame>& frames, bool controls)
+Bytes writeGIF(
+    int width, int height, int loopCount, const std::vector<GIFFrame>& frames, bool controls)
 {
     Bytes out;
     int error = 0;
@@ -189,15 +202,17 @@ Bytes writeGIF(int width, int height, int loopCount, const std::vector<GIFFrame>
     if (loopCount >= 0) {
         EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
-        uint8_t loop[] = { 1, static_cast<uint8_t>(loopCount), static_cast<uint8_t>(loopCount >> 8) };
+        uint8_t loop[]
+            = { 1, static_cast<uint8_t>(loopCount), static_cast<uint8_t>(loopCount >> 8) };
         EGifPutExtensionBlock(gif, 3, loop);
         EGifPutExtensionTrailer(gif);
     }
     for (const GIFFrame& frame : frames) {
         if (controls) {
-            uint8_t control[] = { static_cast<uint8_t>(frame.disposal << 2 | (frame.transparent >= 0 ? 1 : 0)),
-                static_cast<uint8_t>(frame.delay), static_cast<uint8_t>(frame.delay >> 8),
-                static_cast<uint8_t>(frame.transparent >= 0 ? frame.transparent : 0) };
+            uint8_t control[]
+                = { static_cast<uint8_t>(frame.disposal << 2 | (frame.transparent >= 0 ? 1 : 0)),
+                      static_cast<uint8_t>(frame.delay), static_cast<uint8_t>(frame.delay >> 8),
+                      static_cast<uint8_t>(frame.transparent >= 0 ? frame.transparent : 0) };
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
         }
         EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr);
@@ -246,7 +261,8 @@ int main(int argc, char** argv)
 
     // One red 4 x 4 image moved to (2, 2) of a 4 x 4 screen: half of it lies
     // off the screen. The descriptor's position is patched in afterwards.
-    Bytes offScreen = writeGIF(4, 4, -1, { { 0, 0, 4, 4, 0, 0, -1, std::vector<uint8_t>(16, 1) } }, false);
+    Bytes offScreen
+        = writeGIF(4, 4, -1, { { 0, 0, 4, 4, 0, 0, -1, std::vector<uint8_t>(16, 1) } }, false);
     offScreen[26] = 2;
     offScreen[28] = 2;
     save("off-screen.gif", offScreen);

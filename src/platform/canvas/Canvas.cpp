@@ -214,7 +214,10 @@ void Canvas::strokeText(String* text, float x, float y, float width, bool limitT
     strokeTextWithoutShadow(text, x, y, width, limitToListedFaces);
 }
 
-void Canvas::fillTextWithoutShadow(String*, float, float, float, bool) { unsupported("fillTextWithoutShadow"); }
+void Canvas::fillTextWithoutShadow(String*, float, float, float, bool)
+{
+    unsupported("fillTextWithoutShadow");
+}
 void Canvas::strokeTextWithoutShadow(String*, float, float, float, bool)
 {
     unsupported("strokeTextWithoutShadow");

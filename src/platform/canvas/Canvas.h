@@ -211,8 +211,10 @@ public:
     // faces from the font's first pending web font on are left out.
     void fillText(String* text, float x, float y, float width, bool limitToListedFaces = false);
     void strokeText(String* text, float x, float y, float width, bool limitToListedFaces = false);
-    virtual void fillTextWithoutShadow(String*, float x, float y, float width, bool limitToListedFaces);
-    virtual void strokeTextWithoutShadow(String*, float x, float y, float width, bool limitToListedFaces);
+    virtual void fillTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces);
+    virtual void strokeTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces);
     void drawImagePiece(NativeImageData*, const FloatRect& source, const FloatRect& destination,
         const ImageDrawParams&, ImageFilterQuality);
     // Fills the area with copies of the image scaled to the tile size,

@@ -110,8 +110,10 @@ public:
         const FloatRect& destination, const ImageDrawParams&, ImageFilterQuality) override;
     void drawImageTiled(NativeImageData*, const FloatRect& area, bool repeatX, bool repeatY,
         ImageFilterQuality, float tileWidth, float tileHeight) override;
-    void fillTextWithoutShadow(String*, float x, float y, float width, bool limitToListedFaces) override;
-    void strokeTextWithoutShadow(String*, float x, float y, float width, bool limitToListedFaces) override;
+    void fillTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces) override;
+    void strokeTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces) override;
 
     cairo_t* context() const { return m_context; }
     cairo_surface_t* cairoSurface() const { return m_cairoSurface; }
@@ -127,8 +129,10 @@ private:
     void popStateAndGraphicsState();
     // Text drawing (CanvasCairoText.cpp).
     void drawText(String*, float x, float y, float width, bool stroke, bool limitToListedFaces);
-    void drawTextRun(LayoutUnit x, LayoutUnit y, String* text, bool stroke, bool limitToListedFaces);
-    void drawGlyphs(FontFaceImplCairo*, const cairo_glyph_t*, size_t count, bool stroke, bool allowOutlines);
+    void drawTextRun(
+        LayoutUnit x, LayoutUnit y, String* text, bool stroke, bool limitToListedFaces);
+    void drawGlyphs(
+        FontFaceImplCairo*, const cairo_glyph_t*, size_t count, bool stroke, bool allowOutlines);
     void drawMissingGlyphBox(double x, double top, double width, double height);
     void drawTextDecorations(LayoutUnit width, LayoutUnit x, LayoutUnit y);
     void finishMask();

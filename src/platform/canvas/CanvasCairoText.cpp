@@ -45,17 +45,20 @@ struct PendingGlyphs {
 
 } // namespace
 
-void CanvasCairo::fillTextWithoutShadow(String* text, float x, float y, float width, bool limitToListedFaces)
+void CanvasCairo::fillTextWithoutShadow(
+    String* text, float x, float y, float width, bool limitToListedFaces)
 {
     drawText(text, x, y, width, false, limitToListedFaces);
 }
 
-void CanvasCairo::strokeTextWithoutShadow(String* text, float x, float y, float width, bool limitToListedFaces)
+void CanvasCairo::strokeTextWithoutShadow(
+    String* text, float x, float y, float width, bool limitToListedFaces)
 {
     drawText(text, x, y, width, true, limitToListedFaces);
 }
 
-void CanvasCairo::drawText(String* text, float x, float y, float width, bool stroke, bool limitToListedFaces)
+void CanvasCairo::drawText(
+    String* text, float x, float y, float width, bool stroke, bool limitToListedFaces)
 {
     if (!text || !text->length() || !font() || !(font()->size >= 1) || !isVisible())
         return;
@@ -77,8 +80,8 @@ void CanvasCairo::drawMissingGlyphBox(double x, double top, double width, double
     cairo_restore(m_context);
 }
 
-void CanvasCairo::drawGlyphs(
-    FontFaceImplCairo* face, const cairo_glyph_t* glyphs, size_t count, bool stroke, bool allowOutlines)
+void CanvasCairo::drawGlyphs(FontFaceImplCairo* face, const cairo_glyph_t* glyphs, size_t count,
+    bool stroke, bool allowOutlines)
 {
     if (!count || !face->ensureFonts())
         return;
@@ -88,7 +91,8 @@ void CanvasCairo::drawGlyphs(
     // face stays alive until cairo lets it go.
     FT_Reference_Face(ftFace);
     cairo_font_face_t* fontFace = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
-    if (cairo_font_face_set_user_data(fontFace, &ftFaceKey, ftFace, releaseFTFace) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_font_face_set_user_data(fontFace, &ftFaceKey, ftFace, releaseFTFace)
+        != CAIRO_STATUS_SUCCESS) {
         QUENDRIL_LOG_ERROR("Failed to add FontFaceHolder to cairo_font_face");
         FT_Done_Face(ftFace);
         cairo_font_face_destroy(fontFace);
@@ -100,7 +104,8 @@ void CanvasCairo::drawGlyphs(
     cairo_matrix_init_scale(&fontMatrix, pixels, pixels);
     cairo_matrix_init_identity(&identity);
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_scaled_font_t* scaledFont = cairo_scaled_font_create(fontFace, &fontMatrix, &identity, options);
+    cairo_scaled_font_t* scaledFont
+        = cairo_scaled_font_create(fontFace, &fontMatrix, &identity, options);
     cairo_scaled_font_t* previous = cairo_scaled_font_reference(cairo_get_scaled_font(m_context));
     cairo_set_scaled_font(m_context, scaledFont);
 
@@ -147,7 +152,8 @@ void CanvasCairo::drawGlyphs(
     cairo_font_face_destroy(fontFace);
 }
 
-void CanvasCairo::drawTextRun(LayoutUnit x, LayoutUnit y, String* text, bool stroke, bool limitToListedFaces)
+void CanvasCairo::drawTextRun(
+    LayoutUnit x, LayoutUnit y, String* text, bool stroke, bool limitToListedFaces)
 {
     auto* font = static_cast<FontImplCairo*>(this->font());
     if (!font->faces || font->faces->items.empty())
@@ -166,8 +172,10 @@ void CanvasCairo::drawTextRun(LayoutUnit x, LayoutUnit y, String* text, bool str
     pending.glyphs.reserve(std::min<size_t>(text->length(), 128));
     auto flush = [&]() {
         if (!pending.glyphs.empty() && pending.face) {
-            bool allowOutlines = !pending.shaped || !isEmojiBlock(static_cast<int32_t>(pending.script));
-            drawGlyphs(pending.face, pending.glyphs.data(), pending.glyphs.size(), stroke, allowOutlines);
+            bool allowOutlines
+                = !pending.shaped || !isEmojiBlock(static_cast<int32_t>(pending.script));
+            drawGlyphs(
+                pending.face, pending.glyphs.data(), pending.glyphs.size(), stroke, allowOutlines);
         }
         pending.glyphs.clear();
     };
@@ -177,7 +185,8 @@ void CanvasCairo::drawTextRun(LayoutUnit x, LayoutUnit y, String* text, bool str
         for (size_t i = 0; i < text->length(); ++i) {
             FontGlyph glyph = font->findGlyph(text->charAt(i));
             if (glyph.glyphIndex) {
-                if (limited && glyph.faceIndex >= 0 && static_cast<size_t>(glyph.faceIndex) >= pendingIndex) {
+                if (limited && glyph.faceIndex >= 0
+                    && static_cast<size_t>(glyph.faceIndex) >= pendingIndex) {
                     pen += glyph.advance;
                     continue;
                 }
@@ -201,11 +210,13 @@ void CanvasCairo::drawTextRun(LayoutUnit x, LayoutUnit y, String* text, bool str
         double pen = 0;
         for (const ShapedRun& run : runs) {
             LayoutUnit advance = run.width;
-            bool skipped = limited && run.faceIndex >= 0 && static_cast<size_t>(run.faceIndex) >= pendingIndex;
+            bool skipped = limited && run.faceIndex >= 0
+                && static_cast<size_t>(run.faceIndex) >= pendingIndex;
             if (!run.face) {
                 if (!limited) {
                     for (size_t j = 0; j < run.end - run.start; ++j)
-                        drawMissingGlyphBox(pen + font->spaceWidth * j, -ascent, font->spaceWidth, height);
+                        drawMissingGlyphBox(
+                            pen + font->spaceWidth * j, -ascent, font->spaceWidth, height);
                 }
             } else if (!skipped) {
                 auto* face = static_cast<FontFaceImplCairo*>(run.face);
@@ -217,7 +228,8 @@ void CanvasCairo::drawTextRun(LayoutUnit x, LayoutUnit y, String* text, bool str
                 LayoutUnit spacing;
                 for (size_t g = 0; g < run.glyphs.size(); ++g) {
                     pending.glyphs.push_back(cairo_glyph_t { run.glyphs[g],
-                        pen + run.positions[g].x / 64.0 + spacing.toFloat(), -run.positions[g].y / 64.0 });
+                        pen + run.positions[g].x / 64.0 + spacing.toFloat(),
+                        -run.positions[g].y / 64.0 });
                     spacing += letterSpacing;
                 }
                 advance = run.width + spacing;
@@ -258,10 +270,12 @@ void CanvasCairo::drawTextDecorations(LayoutUnit width, LayoutUnit x, LayoutUnit
         cairo_stroke(m_context);
     };
     if (decoration.underline)
-        line(decoration.underlineColor, (ftFace->underline_position / unitsPerEm * size) / 72 + size + thickness * 0.5);
+        line(decoration.underlineColor,
+            (ftFace->underline_position / unitsPerEm * size) / 72 + size + thickness * 0.5);
     if (decoration.lineThrough) {
         FontMetrics metrics = face->metrics(font->size);
-        line(decoration.lineThroughColor, metrics.ascent.toFloat() - size * metrics.xHeightRatio * 0.5);
+        line(decoration.lineThroughColor,
+            metrics.ascent.toFloat() - size * metrics.xHeightRatio * 0.5);
     }
     cairo_restore(m_context);
 }

@@ -107,7 +107,8 @@ Color colorOfPixel(const uint8_t* pixel)
             return static_cast<uint8_t>(channel);
         return static_cast<uint8_t>(std::min(255u, (channel * 255 + alpha / 2) / alpha));
     };
-    return Color(straight(pixel[2]), straight(pixel[1]), straight(pixel[0]), static_cast<uint8_t>(alpha));
+    return Color(
+        straight(pixel[2]), straight(pixel[1]), straight(pixel[0]), static_cast<uint8_t>(alpha));
 }
 
 // An unblurred shadow is as translucent as the colour it shadows.
@@ -125,8 +126,9 @@ Color unblurredShadowColor(Color color, const CanvasPaintStyle* paint)
 // The shadow of a shape whose bounds (user space) are given, drawn through
 // one temporary image: the shape at the shadow offset plus the margins,
 // narrowed to what can reach the clip.
-static void drawShadowThroughImage(Canvas& canvas, const FloatRect& bounds, float blur, float offsetX,
-    float offsetY, const std::function<void(Canvas&)>& drawShape, const FloatRect* clip)
+static void drawShadowThroughImage(Canvas& canvas, const FloatRect& bounds, float blur,
+    float offsetX, float offsetY, const std::function<void(Canvas&)>& drawShape,
+    const FloatRect* clip)
 {
     ShadowMargins margins = marginsFor(blur);
     float left = bounds.x + offsetX - margins.inset;
@@ -154,7 +156,8 @@ static void drawShadowThroughImage(Canvas& canvas, const FloatRect& bounds, floa
     image.endDrawing();
     image.blur(blur * 0.5f);
     canvas.save();
-    canvas.drawImageWithoutShadow(image.image(), FloatRect { left, top, width, height }, FilterDefault);
+    canvas.drawImageWithoutShadow(
+        image.image(), FloatRect { left, top, width, height }, FilterDefault);
     canvas.restore();
 }
 
@@ -165,7 +168,8 @@ void Canvas::drawRectShadow(bool fill, const FloatRect& rect)
     float offsetX = current.shadowOffsetX;
     float offsetY = current.shadowOffsetY;
     Color color = current.shadowColor;
-    FloatRect shape { wholeNumber(rect.x), wholeNumber(rect.y), wholeNumber(rect.width), wholeNumber(rect.height) };
+    FloatRect shape { wholeNumber(rect.x), wholeNumber(rect.y), wholeNumber(rect.width),
+        wholeNumber(rect.height) };
     if (!(blur > 0)) {
         color = unblurredShadowColor(color, fill ? current.fillStyle : current.strokeStyle);
         save();
@@ -221,7 +225,8 @@ void Canvas::drawRectShadow(bool fill, const FloatRect& rect)
     float x1 = x0 + w - size;
     float y1 = y0 + h - size;
     BufferedNativeImageDataImpl* image = tile.image();
-    const uint8_t* last = image->data() + (image->height() - 1) * image->stride() + (image->width() - 1) * 4;
+    const uint8_t* last
+        = image->data() + (image->height() - 1) * image->stride() + (image->width() - 1) * 4;
     setFillColor(colorOfPixel(last));
     fillRectWithoutShadow(FloatRect { x0 + size, y0 + size, w - 2 * size, h - 2 * size });
 
@@ -245,7 +250,8 @@ void Canvas::drawRectShadow(bool fill, const FloatRect& rect)
         if (!(piece.destination.width > 0 && piece.destination.height > 0))
             continue;
         if (!piece.degrees) {
-            drawImagePieceWithoutShadow(image, piece.source, piece.destination, params, FilterDefault);
+            drawImagePieceWithoutShadow(
+                image, piece.source, piece.destination, params, FilterDefault);
             continue;
         }
         float halfWidth = piece.destination.width / 2;
@@ -331,10 +337,12 @@ void Canvas::drawTextShadow(String* text, bool fill, float x, float y, float wid
         setTextDecoration(decoration);
         if (fill) {
             setFillColor(color);
-            fillTextWithoutShadow(text, x + current.shadowOffsetX, y + current.shadowOffsetY, width, true);
+            fillTextWithoutShadow(
+                text, x + current.shadowOffsetX, y + current.shadowOffsetY, width, true);
         } else {
             setStrokeColor(color);
-            strokeTextWithoutShadow(text, x + current.shadowOffsetX, y + current.shadowOffsetY, width, true);
+            strokeTextWithoutShadow(
+                text, x + current.shadowOffsetX, y + current.shadowOffsetY, width, true);
         }
         restore();
         return;
@@ -345,7 +353,8 @@ void Canvas::drawTextShadow(String* text, bool fill, float x, float y, float wid
     FloatRect clip;
     auto clipOrNull = [this](FloatRect& bounds) { return clipBounds(bounds) ? &bounds : nullptr; };
     drawShadowThroughImage(
-        *this, FloatRect { x, y, std::ceil(width), textHeight }, blur, current.shadowOffsetX, current.shadowOffsetY,
+        *this, FloatRect { x, y, std::ceil(width), textHeight }, blur, current.shadowOffsetX,
+        current.shadowOffsetY,
         [&](Canvas& target) {
             target.setFont(textFont);
             target.setTextDecoration(decoration);
@@ -361,16 +370,16 @@ void Canvas::drawTextShadow(String* text, bool fill, float x, float y, float wid
         clipOrNull(clip));
 }
 
-void Canvas::drawImageShadow(
-    NativeImageData* image, const FloatRect& destination, ImageFilterQuality quality, const FloatRect* source)
+void Canvas::drawImageShadow(NativeImageData* image, const FloatRect& destination,
+    ImageFilterQuality quality, const FloatRect* source)
 {
     if (!image)
         return;
     const CanvasState& current = state();
     float blur = std::max(current.shadowBlur, 0.0f);
     Color color = current.shadowColor;
-    FloatRect shape { wholeNumber(destination.x), wholeNumber(destination.y), wholeNumber(destination.width),
-        wholeNumber(destination.height) };
+    FloatRect shape { wholeNumber(destination.x), wholeNumber(destination.y),
+        wholeNumber(destination.width), wholeNumber(destination.height) };
     FloatRect clip;
     auto clipOrNull = [this](FloatRect& bounds) { return clipBounds(bounds) ? &bounds : nullptr; };
     // The image's alpha in the shadow colour: the image is drawn, then every
@@ -379,7 +388,8 @@ void Canvas::drawImageShadow(
         *this, shape, blur, current.shadowOffsetX, current.shadowOffsetY,
         [&](Canvas& target) {
             if (source)
-                target.drawImagePieceWithoutShadow(image, *source, shape, ImageDrawParams(), quality);
+                target.drawImagePieceWithoutShadow(
+                    image, *source, shape, ImageDrawParams(), quality);
             else
                 target.drawImageWithoutShadow(image, shape, quality);
             target.flush();
@@ -394,8 +404,8 @@ void Canvas::drawImageShadow(
                     pixel[3] = static_cast<uint8_t>(alpha);
                 }
             }
-            target.markDirtyRect(FloatRect { 0, 0, static_cast<float>(target.width()),
-                static_cast<float>(target.height()) });
+            target.markDirtyRect(FloatRect {
+                0, 0, static_cast<float>(target.width()), static_cast<float>(target.height()) });
         },
         clipOrNull(clip));
 }

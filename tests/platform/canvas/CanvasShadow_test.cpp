@@ -16,7 +16,8 @@ namespace {
 
 uint32_t alphaOf(uint32_t pixel) { return pixel >> 24; }
 
-void setShadow(Canvas& canvas, float blur, float offsetX, float offsetY, Color color = Color(0, 0, 0, 255))
+void setShadow(
+    Canvas& canvas, float blur, float offsetX, float offsetY, Color color = Color(0, 0, 0, 255))
 {
     canvas.setShadowBlur(blur);
     canvas.setShadowOffsetX(offsetX);

@@ -18,13 +18,25 @@ std::vector<uint8_t> fixture(const std::string& name)
 {
     std::ifstream file(std::string(VEXA_CANVAS_IMAGES_DIR) + "/" + name, std::ios::binary);
     EXPECT_TRUE(file.good()) << name;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(
+        std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 const char* const kFixtures[] = {
-    "rgba.png", "rgba-interlaced.png", "rgba-palette.png", "huge-header.png", "rgb.jpg", "grey.jpg",
-    "cmyk.jpg", "animated-forever.gif", "animated-twice.gif", "animated-once.gif", "off-screen.gif",
-    "palette-overrun.gif", "lossless.webp", "lossy.webp",
+    "rgba.png",
+    "rgba-interlaced.png",
+    "rgba-palette.png",
+    "huge-header.png",
+    "rgb.jpg",
+    "grey.jpg",
+    "cmyk.jpg",
+    "animated-forever.gif",
+    "animated-twice.gif",
+    "animated-once.gif",
+    "off-screen.gif",
+    "palette-overrun.gif",
+    "lossless.webp",
+    "lossy.webp",
 };
 
 // A decoded image that frees its pixels.
@@ -51,7 +63,8 @@ struct Decoded {
     DecodedImage image;
 };
 
-Decoded decode(const std::vector<uint8_t>& data, bool pixels = true, uint32_t threshold = 0, float scale = 1)
+Decoded decode(
+    const std::vector<uint8_t>& data, bool pixels = true, uint32_t threshold = 0, float scale = 1)
 {
     return Decoded(decodeImage(data, pixels, threshold, scale));
 }
@@ -72,10 +85,17 @@ TEST(ImageDecoderTest, EveryFormatGivesItsSizeAndPixels)
         bool multiFrame;
     };
     const Case cases[] = {
-        { "rgba.png", 4, 4, false }, { "rgba-interlaced.png", 4, 4, false }, { "rgba-palette.png", 4, 4, false },
-        { "rgb.jpg", 16, 16, false }, { "grey.jpg", 8, 8, false }, { "cmyk.jpg", 8, 8, false },
-        { "animated-forever.gif", 4, 4, true }, { "off-screen.gif", 4, 4, false },
-        { "palette-overrun.gif", 2, 2, false }, { "lossless.webp", 4, 4, false }, { "lossy.webp", 16, 16, false },
+        { "rgba.png", 4, 4, false },
+        { "rgba-interlaced.png", 4, 4, false },
+        { "rgba-palette.png", 4, 4, false },
+        { "rgb.jpg", 16, 16, false },
+        { "grey.jpg", 8, 8, false },
+        { "cmyk.jpg", 8, 8, false },
+        { "animated-forever.gif", 4, 4, true },
+        { "off-screen.gif", 4, 4, false },
+        { "palette-overrun.gif", 2, 2, false },
+        { "lossless.webp", 4, 4, false },
+        { "lossy.webp", 16, 16, false },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> data = fixture(c.name);
@@ -111,7 +131,8 @@ TEST(ImageDecoderTest, PixelsArePremultipliedInNativeOrder)
     Decoded webp = decode(fixture("lossless.webp"));
     ASSERT_TRUE(webp.image.ok);
     for (size_t i = 0; i < 16; ++i)
-        expectNear(webp.pixel(i % 4, i / 4), png.pixel(i % 4, i / 4), 1, "webp pixel " + std::to_string(i));
+        expectNear(webp.pixel(i % 4, i / 4), png.pixel(i % 4, i / 4), 1,
+            "webp pixel " + std::to_string(i));
 
     struct Case {
         const char* name;
@@ -127,7 +148,8 @@ TEST(ImageDecoderTest, PixelsArePremultipliedInNativeOrder)
     for (const Case& c : solid) {
         Decoded image = decode(fixture(c.name));
         ASSERT_TRUE(image.image.ok) << c.name;
-        expectNear(image.pixel(image.image.width - 1, image.image.height - 1), c.pixel, c.tolerance, c.name);
+        expectNear(image.pixel(image.image.width - 1, image.image.height - 1), c.pixel, c.tolerance,
+            c.name);
     }
 }
 
@@ -145,7 +167,8 @@ TEST(ImageDecoderTest, GIFPixelsOutsideThePaletteOrScreenAreTransparent)
     ASSERT_TRUE(offScreen.image.ok);
     for (size_t y = 0; y < 4; ++y) {
         for (size_t x = 0; x < 4; ++x) {
-            std::vector<int> expected = x >= 2 && y >= 2 ? std::vector<int> { 0, 0, 255, 255 } : std::vector<int>(4, 0);
+            std::vector<int> expected
+                = x >= 2 && y >= 2 ? std::vector<int> { 0, 0, 255, 255 } : std::vector<int>(4, 0);
             EXPECT_EQ(offScreen.pixel(x, y), expected) << x << "," << y;
         }
     }
@@ -182,7 +205,10 @@ std::vector<std::string> play(AnimatedGIFState& state, int calls)
 TEST(ImageDecoderTest, AnimatedGIFFramesAndLoops)
 {
     const std::vector<std::string> firstPlay = {
-        "rrrrrrrrrrrrrrrr/10", "rrrrrgrrrrbrrrrr/20", "...............g/0", "end",
+        "rrrrrrrrrrrrrrrr/10",
+        "rrrrrgrrrrbrrrrr/20",
+        "...............g/0",
+        "end",
     };
     struct Case {
         const char* name;
@@ -190,7 +216,8 @@ TEST(ImageDecoderTest, AnimatedGIFFramesAndLoops)
     };
     // Count 0 loops endlessly (plays 0 here); count 2 plays twice; no
     // extension plays once.
-    const Case cases[] = { { "animated-forever.gif", 0 }, { "animated-twice.gif", 2 }, { "animated-once.gif", 1 } };
+    const Case cases[] = { { "animated-forever.gif", 0 }, { "animated-twice.gif", 2 },
+        { "animated-once.gif", 1 } };
     for (const Case& c : cases) {
         std::vector<uint8_t> data = fixture(c.name);
         AnimatedGIFState state;
@@ -202,7 +229,8 @@ TEST(ImageDecoderTest, AnimatedGIFFramesAndLoops)
                 std::string expected = finished ? "over" : firstPlay[i];
                 if (c.plays && pass == c.plays - 1 && i == 3)
                     expected = "over";
-                EXPECT_EQ(shown[pass * 4 + i], expected) << c.name << " pass " << pass << " call " << i;
+                EXPECT_EQ(shown[pass * 4 + i], expected)
+                    << c.name << " pass " << pass << " call " << i;
             }
         }
         EXPECT_EQ(prepareAnimatedGIF(state), !c.plays);
@@ -222,8 +250,10 @@ TEST(ImageDecoderTest, LargeImagesAreReduced)
     ASSERT_TRUE(reduced.image.ok);
     EXPECT_EQ(reduced.image.width, 1000u);
     EXPECT_EQ(reduced.image.height, 750u);
-    EXPECT_EQ(capture.linesContaining("Try to downscale large size image(width: 4000, height: 3000, scale_num: 1, "
-                                      "scale_denom: 4)")
+    EXPECT_EQ(capture
+                  .linesContaining(
+                      "Try to downscale large size image(width: 4000, height: 3000, scale_num: 1, "
+                      "scale_denom: 4)")
                   .size(),
         1u);
     EXPECT_TRUE(capture.linesContaining("Downscale image(").empty());
@@ -268,8 +298,14 @@ TEST(ImageDecoderTest, LargeImagesAreReduced)
 TEST(ImageDecoderTest, UnknownAndShortDataFail)
 {
     const std::vector<std::vector<uint8_t>> inputs = {
-        {}, { 0xff, 0xd8, 0xff }, { 'G', 'I', 'F', '8' }, { 'G', 'I', 'F' }, { 'G', 'X', 'F', '8', '9', 'a' },
-        { 'R', 'I', 'F', 'F', 0, 0, 0, 0 }, { 0x89, 'P', 'N', 'G', 0 }, { 'B', 'M', 0, 0, 0, 0 },
+        {},
+        { 0xff, 0xd8, 0xff },
+        { 'G', 'I', 'F', '8' },
+        { 'G', 'I', 'F' },
+        { 'G', 'X', 'F', '8', '9', 'a' },
+        { 'R', 'I', 'F', 'F', 0, 0, 0, 0 },
+        { 0x89, 'P', 'N', 'G', 0 },
+        { 'B', 'M', 0, 0, 0, 0 },
     };
     for (const auto& input : inputs) {
         for (bool pixels : { false, true }) {

@@ -17,8 +17,15 @@ TEST(ShadowBlurTest, KernelSizeIsClampedAsAFloat)
         int32_t size;
     };
     const Case cases[] = {
-        { 0.5f, 2 }, { 1, 2 }, { 2, 4 }, { 10, 19 }, { 300, 500 }, { 1e30f, 500 },
-        { std::numeric_limits<float>::infinity(), 500 }, { -1, 2 }, { -1e30f, 2 },
+        { 0.5f, 2 },
+        { 1, 2 },
+        { 2, 4 },
+        { 10, 19 },
+        { 300, 500 },
+        { 1e30f, 500 },
+        { std::numeric_limits<float>::infinity(), 500 },
+        { -1, 2 },
+        { -1e30f, 2 },
         { std::numeric_limits<float>::quiet_NaN(), 2 },
     };
     for (const Case& c : cases) {
@@ -27,7 +34,8 @@ TEST(ShadowBlurTest, KernelSizeIsClampedAsAFloat)
     }
 }
 
-std::vector<uint8_t> blurred(std::vector<uint8_t> pixels, int32_t width, int32_t height, float radius)
+std::vector<uint8_t> blurred(
+    std::vector<uint8_t> pixels, int32_t width, int32_t height, float radius)
 {
     ShadowBlur blur(pixels.data(), static_cast<size_t>(width) * 4, width, height);
     blur.process(radius);

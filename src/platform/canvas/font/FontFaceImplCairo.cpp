@@ -179,8 +179,10 @@ FontOverflow FontFaceImplCairo::overflowMetrics(float size)
     int64_t scale = roundedFontSize(size);
     FT_Face face = m_ftFace;
     FontOverflow overflow;
-    overflow.below = overflowPixels((int64_t(face->descender) - face->bbox.yMin) * scale / m_unitsPerEm);
-    overflow.above = overflowPixels((int64_t(face->bbox.yMax) - face->ascender) * scale / m_unitsPerEm);
+    overflow.below
+        = overflowPixels((int64_t(face->descender) - face->bbox.yMin) * scale / m_unitsPerEm);
+    overflow.above
+        = overflowPixels((int64_t(face->bbox.yMax) - face->ascender) * scale / m_unitsPerEm);
     return overflow;
 }
 

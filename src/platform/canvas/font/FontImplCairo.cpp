@@ -13,8 +13,8 @@
 
 namespace Quendril {
 
-using RuntimeICUBinder::ICU;
 using RuntimeICUBinder::call;
+using RuntimeICUBinder::ICU;
 using RuntimeICUBinder::UChar;
 using RuntimeICUBinder::UChar32;
 using RuntimeICUBinder::UErrorCode;
@@ -177,13 +177,15 @@ static String* composeHangul(String* text)
         return text;
     std::u16string units = text->toUTF16NonGCString();
     status = RuntimeICUBinder::U_ZERO_ERROR;
-    int32_t needed = call<ICU::unorm2_normalize>(nfc, units.data(), static_cast<int32_t>(units.size()), nullptr, 0, &status);
+    int32_t needed = call<ICU::unorm2_normalize>(
+        nfc, units.data(), static_cast<int32_t>(units.size()), nullptr, 0, &status);
     const UErrorCode bufferOverflow = 15;
     if (RuntimeICUBinder::U_FAILURE(status) && status != bufferOverflow)
         return text;
     std::u16string normalized(static_cast<size_t>(std::max(needed, 0)), u'\0');
     status = RuntimeICUBinder::U_ZERO_ERROR;
-    call<ICU::unorm2_normalize>(nfc, units.data(), static_cast<int32_t>(units.size()), &normalized[0], needed, &status);
+    call<ICU::unorm2_normalize>(
+        nfc, units.data(), static_cast<int32_t>(units.size()), &normalized[0], needed, &status);
     if (RuntimeICUBinder::U_FAILURE(status))
         return text;
     return String::fromUTF16(normalized);
@@ -224,7 +226,8 @@ std::vector<ShapedRun> FontImplCairo::shapeText(String* text, String** shapedTex
                 continue;
             }
             if (glyph.face != run.face || block != run.block || script != runScript
-                || !(runScript == inherited || call<ICU::uscript_hasScript>(static_cast<UChar32>(c), runScript)))
+                || !(runScript == inherited
+                    || call<ICU::uscript_hasScript>(static_cast<UChar32>(c), runScript)))
                 break;
             end = p + 1;
         }
@@ -279,14 +282,18 @@ std::vector<ShapedRun> FontImplCairo::shapeText(String* text, String** shapedTex
             float yOffset = positions[i].y_offset / 64.0f * rounded / pixelsPerEm;
             if (kern && i > 0 && size >= 48) {
                 FT_Vector kerning { 0, 0 };
-                if (!FT_Get_Kerning(ftFace, run.glyphs.back(), glyph, FT_KERNING_UNSCALED, &kerning))
+                if (!FT_Get_Kerning(
+                        ftFace, run.glyphs.back(), glyph, FT_KERNING_UNSCALED, &kerning))
                     pen += static_cast<float>(scaledFixed(kerning.x, rounded, unitsPerEm)) / 64;
             }
             run.glyphs.push_back(glyph);
-            run.positions.push_back(GlyphPosition { saturatedRaw((static_cast<double>(pen) + xOffset) * 64),
-                saturatedRaw(static_cast<double>(yOffset) * 64) });
+            run.positions.push_back(
+                GlyphPosition { saturatedRaw((static_cast<double>(pen) + xOffset) * 64),
+                    saturatedRaw(static_cast<double>(yOffset) * 64) });
             if (!FT_Load_Glyph(ftFace, glyph, FT_LOAD_NO_SCALE))
-                pen += static_cast<float>(scaledFixed(ftFace->glyph->metrics.horiAdvance, rounded, unitsPerEm)) / 64;
+                pen += static_cast<float>(
+                           scaledFixed(ftFace->glyph->metrics.horiAdvance, rounded, unitsPerEm))
+                    / 64;
         }
         run.width = LayoutUnit::fromRaw(saturatedRaw(static_cast<double>(pen) * 64));
     }
@@ -306,13 +313,15 @@ LayoutUnit FontImplCairo::textWidth(const String& text)
             if (glyph.glyphIndex)
                 sum += glyph.advance;
             else
-                sum = LayoutUnit::fromRaw(saturatedRaw((static_cast<double>(sum.toFloat()) + spaceWidth) * 64));
+                sum = LayoutUnit::fromRaw(
+                    saturatedRaw((static_cast<double>(sum.toFloat()) + spaceWidth) * 64));
         }
     } else {
         for (const ShapedRun& run : shapeText(const_cast<String*>(&text)))
             sum += run.width;
     }
-    double total = static_cast<double>(sum.toFloat()) + static_cast<double>(letterSpacing) * static_cast<double>(length);
+    double total = static_cast<double>(sum.toFloat())
+        + static_cast<double>(letterSpacing) * static_cast<double>(length);
     return LayoutUnit::fromRaw(saturatedRaw(total * 64));
 }
 

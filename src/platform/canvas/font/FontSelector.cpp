@@ -47,12 +47,13 @@ std::string FontSelector::foldFamily(String* family)
     return name;
 }
 
-std::string FontSelector::fontKey(
-    const std::string& families, float size, float letterSpacing, uint8_t style, uint8_t weight, int kind)
+std::string FontSelector::fontKey(const std::string& families, float size, float letterSpacing,
+    uint8_t style, uint8_t weight, int kind)
 {
     std::ostringstream key;
-    key << families << "@s:" << size << "@ls:" << letterSpacing << "@s:" << static_cast<char>('a' + style)
-        << "@w:" << static_cast<char>('a' + weight) << "@k:" << static_cast<char>('a' + kind);
+    key << families << "@s:" << size << "@ls:" << letterSpacing
+        << "@s:" << static_cast<char>('a' + style) << "@w:" << static_cast<char>('a' + weight)
+        << "@k:" << static_cast<char>('a' + kind);
     return key.str();
 }
 
@@ -61,7 +62,8 @@ std::string FontSelector::faceListKey(const std::string& families, uint8_t style
     return familyKey(families, style, weight);
 }
 
-FontFace* FontSelector::faceForFamily(const std::string& family, bool isGeneric, uint8_t style, uint8_t weight)
+FontFace* FontSelector::faceForFamily(
+    const std::string& family, bool isGeneric, uint8_t style, uint8_t weight)
 {
     if (m_platformFontCache->familiesWithoutFont.count(family))
         return nullptr;
@@ -84,7 +86,8 @@ FontFace* FontSelector::defaultFace(uint8_t style, uint8_t weight)
         return found->second;
     FontFace* face = nullptr;
     for (const std::string& family : { name, std::string("sans-serif") }) {
-        std::string path = m_platformFontSelector->findFontFile(family, isGenericFamily(family), style, weight);
+        std::string path
+            = m_platformFontSelector->findFontFile(family, isGenericFamily(family), style, weight);
         face = path.empty() ? nullptr : m_platformFontSelector->loadFontFace(path);
         if (face)
             break;
@@ -95,8 +98,8 @@ FontFace* FontSelector::defaultFace(uint8_t style, uint8_t weight)
     return face;
 }
 
-FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uint8_t style, uint8_t weight,
-    int kind, float size, float letterSpacing)
+FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uint8_t style,
+    uint8_t weight, int kind, float size, float letterSpacing)
 {
     std::vector<std::string> names;
     std::string folded;

@@ -6,8 +6,8 @@
 
 namespace Quendril {
 
-using RuntimeICUBinder::ICU;
 using RuntimeICUBinder::call;
+using RuntimeICUBinder::ICU;
 using RuntimeICUBinder::UChar;
 using RuntimeICUBinder::UChar32;
 using RuntimeICUBinder::UErrorCode;
@@ -26,7 +26,8 @@ int majorVersion = -1;
 
 hb_unicode_combining_class_t combiningClass(hb_unicode_funcs_t*, hb_codepoint_t c, void*)
 {
-    return static_cast<hb_unicode_combining_class_t>(call<ICU::u_getCombiningClass>(static_cast<UChar32>(c)) & 0xff);
+    return static_cast<hb_unicode_combining_class_t>(
+        call<ICU::u_getCombiningClass>(static_cast<UChar32>(c)) & 0xff);
 }
 
 hb_unicode_general_category_t generalCategory(hb_unicode_funcs_t*, hb_codepoint_t c, void*)
@@ -65,7 +66,8 @@ hb_unicode_general_category_t generalCategory(hb_unicode_funcs_t*, hb_codepoint_
         HB_UNICODE_GENERAL_CATEGORY_FINAL_PUNCTUATION,
     };
     int32_t category = call<ICU::u_getIntPropertyValue>(static_cast<UChar32>(c), kGeneralCategory);
-    if (category < 0 || category >= static_cast<int32_t>(sizeof(categories) / sizeof(categories[0])))
+    if (category < 0
+        || category >= static_cast<int32_t>(sizeof(categories) / sizeof(categories[0])))
         return HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED;
     return categories[category];
 }
@@ -98,19 +100,21 @@ int codePoints(const UChar* units, int32_t length, hb_codepoint_t out[2])
     return count;
 }
 
-hb_bool_t compose(hb_unicode_funcs_t*, hb_codepoint_t a, hb_codepoint_t b, hb_codepoint_t* ab, void* normalizer)
+hb_bool_t compose(
+    hb_unicode_funcs_t*, hb_codepoint_t a, hb_codepoint_t b, hb_codepoint_t* ab, void* normalizer)
 {
     if (!normalizer)
         return false;
-    UChar32 composed = call<ICU::unorm2_composePair>(
-        static_cast<const UNormalizer2*>(normalizer), static_cast<UChar32>(a), static_cast<UChar32>(b));
+    UChar32 composed = call<ICU::unorm2_composePair>(static_cast<const UNormalizer2*>(normalizer),
+        static_cast<UChar32>(a), static_cast<UChar32>(b));
     if (composed < 0)
         return false;
     *ab = static_cast<hb_codepoint_t>(composed);
     return true;
 }
 
-hb_bool_t decompose(hb_unicode_funcs_t*, hb_codepoint_t ab, hb_codepoint_t* a, hb_codepoint_t* b, void* normalizer)
+hb_bool_t decompose(
+    hb_unicode_funcs_t*, hb_codepoint_t ab, hb_codepoint_t* a, hb_codepoint_t* b, void* normalizer)
 {
     if (!normalizer)
         return false;
@@ -177,7 +181,10 @@ hb_unicode_funcs_t* icuUnicodeFuncs()
     return funcs;
 }
 
-int32_t unicodeBlock(char32_t c) { return call<ICU::u_getIntPropertyValue>(static_cast<UChar32>(c), kBlock); }
+int32_t unicodeBlock(char32_t c)
+{
+    return call<ICU::u_getIntPropertyValue>(static_cast<UChar32>(c), kBlock);
+}
 
 int32_t unicodeBidiClass(char32_t c)
 {

@@ -22,7 +22,8 @@ class PlatformFontSelector : public Collected {
 public:
     virtual ~PlatformFontSelector() = default;
     // The file of the family's best match, or "" when there is none.
-    virtual std::string findFontFile(const std::string&, bool /*isGeneric*/, uint8_t /*style*/, uint8_t /*weight*/)
+    virtual std::string findFontFile(
+        const std::string&, bool /*isGeneric*/, uint8_t /*style*/, uint8_t /*weight*/)
     {
         return std::string();
     }
@@ -30,7 +31,10 @@ public:
     virtual FontFace* loadFontFace(const std::string&) { return nullptr; }
     // The file of a font that has the character, near the style and weight,
     // or "" (the per-character fallback).
-    virtual std::string findFallbackFontFile(char32_t, uint8_t /*style*/, uint8_t /*weight*/) { return std::string(); }
+    virtual std::string findFallbackFontFile(char32_t, uint8_t /*style*/, uint8_t /*weight*/)
+    {
+        return std::string();
+    }
     // Closes every face (idle handling); they reopen on their next use.
     virtual void clearCache() { }
     // The view's default font family, which ends every font's face list.
@@ -44,9 +48,9 @@ struct FallbackFaceEntry {
     int32_t block;
 };
 
-template<typename Value>
-using GCStringMap = tsl::robin_map<std::string, Value, std::hash<std::string>, std::equal_to<std::string>,
-    GCAllocator<std::pair<std::string, Value>>>;
+template <typename Value>
+using GCStringMap = tsl::robin_map<std::string, Value, std::hash<std::string>,
+    std::equal_to<std::string>, GCAllocator<std::pair<std::string, Value>>>;
 
 class PlatformFontCache : public Collected {
 public:

@@ -56,7 +56,8 @@ PlatformFontSelectorImplCairo::PlatformFontSelectorImplCairo(const std::string& 
 {
     m_faceByPath.max_load_factor(0.5f);
     FontFaceImplCairo::library();
-    GC_register_finalizer_no_order(this, &PlatformFontSelectorImplCairo::finalize, nullptr, nullptr, nullptr);
+    GC_register_finalizer_no_order(
+        this, &PlatformFontSelectorImplCairo::finalize, nullptr, nullptr, nullptr);
 }
 
 void PlatformFontSelectorImplCairo::finalize(void* object, void*)
@@ -119,7 +120,8 @@ FontFace* PlatformFontSelectorImplCairo::loadFontFace(const std::string& path)
     return face;
 }
 
-std::string PlatformFontSelectorImplCairo::findFallbackFontFile(char32_t c, uint8_t style, uint8_t weight)
+std::string PlatformFontSelectorImplCairo::findFallbackFontFile(
+    char32_t c, uint8_t style, uint8_t weight)
 {
     ++fallbackQueries;
     FcPattern* pattern = FcPatternCreate();
@@ -136,7 +138,8 @@ std::string PlatformFontSelectorImplCairo::findFallbackFontFile(char32_t c, uint
         FcPatternAddCharSet(pattern, FC_CHARSET, characters);
         FcCharSetDestroy(characters);
     }
-    if (!FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(m_defaultFamily.c_str()))) {
+    if (!FcPatternAddString(
+            pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(m_defaultFamily.c_str()))) {
         FcPatternDestroy(pattern);
         return std::string();
     }

@@ -14,7 +14,8 @@ public:
     explicit PlatformFontSelectorImplCairo(const std::string& defaultFamily);
     ~PlatformFontSelectorImplCairo() override = default;
 
-    std::string findFontFile(const std::string& family, bool isGeneric, uint8_t style, uint8_t weight) override;
+    std::string findFontFile(
+        const std::string& family, bool isGeneric, uint8_t style, uint8_t weight) override;
     FontFace* loadFontFace(const std::string& path) override;
     std::string findFallbackFontFile(char32_t, uint8_t style, uint8_t weight) override;
     void clearCache() override;

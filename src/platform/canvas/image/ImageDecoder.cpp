@@ -65,17 +65,14 @@ void pngRead(png_structp png, png_bytep out, png_size_t length)
         png_error(png, "read past the end of the data");
 }
 
-[[noreturn]] void pngError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
+[[noreturn]] void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void pngWarning(png_structp, png_const_charp) { }
 
 // Everything that changes after setjmp lives in the caller's records, so
 // it is still right after a longjmp.
-bool runPNGDecoding(png_structp png, png_infop info, PNGDecoding& decoding, DecodedImage& image,
-    bool decodePixels)
+bool runPNGDecoding(
+    png_structp png, png_infop info, PNGDecoding& decoding, DecodedImage& image, bool decodePixels)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -221,8 +218,8 @@ struct JPEGRequest {
 };
 
 // Everything that changes after setjmp lives in the caller's records.
-bool runJPEGDecoding(jpeg_decompress_struct& info, JPEGErrorManager& errors, const JPEGRequest& request,
-    DecodedImage& image, uint8_t*& row)
+bool runJPEGDecoding(jpeg_decompress_struct& info, JPEGErrorManager& errors,
+    const JPEGRequest& request, DecodedImage& image, uint8_t*& row)
 {
     if (setjmp(errors.jump))
         return false;
@@ -237,20 +234,26 @@ bool runJPEGDecoding(jpeg_decompress_struct& info, JPEGErrorManager& errors, con
     info.mem->max_memory_to_use = 100 << 20;
     size_t pixelCount = size_t(info.image_width) * info.image_height;
     if (threshold && pixelCount >= threshold) {
-        unsigned denominator = pixelCount > 33177600 ? 8 : pixelCount > 8294400 ? 4 : pixelCount > 2073600 ? 2 : 0;
+        unsigned denominator = pixelCount > 33177600 ? 8
+            : pixelCount > 8294400                   ? 4
+            : pixelCount > 2073600                   ? 2
+                                                     : 0;
         if (denominator) {
             info.scale_num = 1;
             info.scale_denom = denominator;
             info.dct_method = JDCT_IFAST;
             info.do_fancy_upsampling = FALSE;
             info.two_pass_quantize = FALSE;
-            QUENDRIL_LOG_INFO("Try to downscale large size image(width: %u, height: %u, scale_num: %u, scale_denom: %u)",
+            QUENDRIL_LOG_INFO("Try to downscale large size image(width: %u, height: %u, scale_num: "
+                              "%u, scale_denom: %u)",
                 info.image_width, info.image_height, 1u, denominator);
         }
     }
     // CMYK and YCCK files are converted to RGB here; libjpeg gives the inks.
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    info.out_color_space = cmyk                  ? JCS_CMYK
+        : info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
+                                                 : JCS_RGB;
     jpeg_calc_output_dimensions(&info);
     if (!acceptableSize(info.output_width, info.output_height))
         return false;
@@ -309,7 +312,8 @@ int gifRead(GifFileType* gif, GifByteType* out, int length)
 {
     if (length <= 0)
         return 0;
-    return static_cast<int>(static_cast<ByteReader*>(gif->UserData)->read(out, static_cast<size_t>(length)));
+    return static_cast<int>(
+        static_cast<ByteReader*>(gif->UserData)->read(out, static_cast<size_t>(length)));
 }
 
 void closeGIF(GifFileType* gif)
@@ -324,8 +328,8 @@ const int kNoTransparentIndex = -1;
 // writes each through the map into the screen-sized target; the part of the
 // image outside the screen is dropped. Indexes past the map and the
 // transparent index leave the target's pixel alone.
-bool drawGIFImage(GifFileType* gif, uint8_t* line, uint8_t* target, size_t screenWidth, size_t screenHeight,
-    const ColorMapObject* map, int transparent)
+bool drawGIFImage(GifFileType* gif, uint8_t* line, uint8_t* target, size_t screenWidth,
+    size_t screenHeight, const ColorMapObject* map, int transparent)
 {
     const GifImageDesc& desc = gif->Image;
     if (desc.Width <= 0 || desc.Height <= 0)
@@ -436,7 +440,8 @@ DecodedImage decodeWebP(const uint8_t* data, size_t size, bool decodePixels)
 {
     DecodedImage image;
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK)
+    if (!WebPInitDecoderConfig(&config)
+        || WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK)
         return image;
     image.width = size_t(std::max(config.input.width, 0));
     image.height = size_t(std::max(config.input.height, 0));
@@ -476,7 +481,8 @@ bool isJPEGData(const uint8_t* data, size_t size)
     return size > 10 && !memcmp(data + 6, "Exif", 4);
 }
 
-DecodedImage scaleDownIfNeeds(DecodedImage image, bool decodePixels, uint32_t threshold, float scale)
+DecodedImage scaleDownIfNeeds(
+    DecodedImage image, bool decodePixels, uint32_t threshold, float scale)
 {
     size_t pixelCount = image.width * image.height;
     double factor;
@@ -504,18 +510,21 @@ DecodedImage scaleDownIfNeeds(DecodedImage image, bool decodePixels, uint32_t th
             return image;
         CanvasCairo::scaleImageBuffer(image.pixels, static_cast<int32_t>(image.width),
             static_cast<int32_t>(image.height), static_cast<int32_t>(image.stride), pixels,
-            static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<int32_t>(width * 4));
+            static_cast<int32_t>(width), static_cast<int32_t>(height),
+            static_cast<int32_t>(width * 4));
         free(image.pixels);
         image.pixels = pixels;
     }
-    QUENDRIL_LOG_INFO("Downscale image(%zu,%zu -> %zu,%zu)", image.width, image.height, width, height);
+    QUENDRIL_LOG_INFO(
+        "Downscale image(%zu,%zu -> %zu,%zu)", image.width, image.height, width, height);
     image.width = width;
     image.height = height;
     image.stride = width * 4;
     return image;
 }
 
-DecodedImage decodeImage(const std::vector<uint8_t>& bytes, bool decodePixels, uint32_t threshold, float scale)
+DecodedImage decodeImage(
+    const std::vector<uint8_t>& bytes, bool decodePixels, uint32_t threshold, float scale)
 {
     const uint8_t* data = bytes.data();
     size_t size = bytes.size();
@@ -586,7 +595,8 @@ bool openAnimatedGIF(AnimatedGIFState& state)
     state.gif = state.source ? DGifOpen(&state, animatedGIFRead, &error) : nullptr;
     if (!state.gif)
         return false;
-    if (!acceptableSize(size_t(std::max(state.gif->SWidth, 0)), size_t(std::max(state.gif->SHeight, 0)))) {
+    if (!acceptableSize(
+            size_t(std::max(state.gif->SWidth, 0)), size_t(std::max(state.gif->SHeight, 0)))) {
         closeGIF(state.gif);
         state.gif = nullptr;
         return false;
@@ -690,7 +700,8 @@ DecodedImage nextFrameOfAnimatedGIF(AnimatedGIFState& state, uint8_t* target)
         if (restoreBackground) {
             int background = gif->SBackGroundColor;
             const ColorMapObject* screenMap = gif->SColorMap;
-            bool clear = background == transparent || !screenMap || background >= screenMap->ColorCount;
+            bool clear
+                = background == transparent || !screenMap || background >= screenMap->ColorCount;
             for (size_t i = 0; i < frame.width * frame.height; ++i) {
                 uint8_t* pixel = target + i * 4;
                 if (clear) {
@@ -720,7 +731,8 @@ void closeAnimatedGIFDecoder(AnimatedGIFState& state)
     state.line = nullptr;
 }
 
-BufferedNativeImageDataImpl* createScaledBufferedNativeImageData(size_t width, size_t height, float scale)
+BufferedNativeImageDataImpl* createScaledBufferedNativeImageData(
+    size_t width, size_t height, float scale)
 {
     return BufferedNativeImageDataImpl::create(static_cast<size_t>(std::ceil(width * scale)),
         static_cast<size_t>(std::ceil(height * scale)));

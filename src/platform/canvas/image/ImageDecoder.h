@@ -47,8 +47,8 @@ struct DecodeRequest {
     float scale { 1 };
 };
 
-DecodedImage decodeImage(const std::vector<uint8_t>& data, bool decodePixels,
-    uint32_t downscaleThreshold, float scale);
+DecodedImage decodeImage(
+    const std::vector<uint8_t>& data, bool decodePixels, uint32_t downscaleThreshold, float scale);
 DecodedImage decodeImageSize(const DecodeRequest&);
 DecodedImage decodeImagePixels(const DecodeRequest&);
 
@@ -61,7 +61,8 @@ bool isAnimatedGIF(const std::vector<uint8_t>& data);
 // 1/8 by its pixel count) or, without one, by a scale below 1 for images
 // wider and higher than 128. Frees the old pixels when it made new ones; a
 // refused allocation keeps the image as it was.
-DecodedImage scaleDownIfNeeds(DecodedImage, bool decodePixels, uint32_t downscaleThreshold, float scale);
+DecodedImage scaleDownIfNeeds(
+    DecodedImage, bool decodePixels, uint32_t downscaleThreshold, float scale);
 
 // The playing state of an animated GIF, owned by its image data.
 struct AnimatedGIFState {
@@ -87,6 +88,7 @@ DecodedImage nextFrameOfAnimatedGIF(AnimatedGIFState&, uint8_t* target);
 void closeAnimatedGIFDecoder(AnimatedGIFState&);
 
 // A buffered image of ceil(width x scale) by ceil(height x scale) pixels.
-BufferedNativeImageDataImpl* createScaledBufferedNativeImageData(size_t width, size_t height, float scale);
+BufferedNativeImageDataImpl* createScaledBufferedNativeImageData(
+    size_t width, size_t height, float scale);
 
 } // namespace Quendril

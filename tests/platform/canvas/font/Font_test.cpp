@@ -30,14 +30,18 @@ protected:
         cache = new PlatformFontCache;
         selector = new FontSelector(platform, cache);
     }
-    FontImplCairo* font(std::vector<const char*> families, float size, uint8_t weight = 4, float spacing = 0)
+    FontImplCairo* font(
+        std::vector<const char*> families, float size, uint8_t weight = 4, float spacing = 0)
     {
         std::vector<String*> names;
         for (const char* family : families)
             names.push_back(String::fromUTF8(family));
         return selector->loadFont(names.data(), names.size(), 0, weight, 0, size, spacing);
     }
-    static String* text(const std::u32string& characters) { return String::fromUTF32Units(characters); }
+    static String* text(const std::u32string& characters)
+    {
+        return String::fromUTF32Units(characters);
+    }
 
     PlatformFontSelectorImplCairo* platform { nullptr };
     PlatformFontCache* cache { nullptr };
@@ -48,10 +52,12 @@ std::string fileName(const std::string& path) { return path.substr(path.rfind('/
 
 TEST_F(FontTest, KeysAndTheFontCache)
 {
-    EXPECT_EQ(FontSelector::fontKey("arialsans-serif", 16, 0, 0, 4, 0), "arialsans-serif@s:16@ls:0@s:a@w:e@k:a");
+    EXPECT_EQ(FontSelector::fontKey("arialsans-serif", 16, 0, 0, 4, 0),
+        "arialsans-serif@s:16@ls:0@s:a@w:e@k:a");
     EXPECT_EQ(FontSelector::faceListKey("arialsans-serif", 0, 4), "arialsans-serif@s:a@w:e");
     // Fractional sizes have keys of their own.
-    EXPECT_NE(FontSelector::fontKey("a", 14.6f, 0, 0, 4, 0), FontSelector::fontKey("a", 15.4f, 0, 0, 4, 0));
+    EXPECT_NE(FontSelector::fontKey("a", 14.6f, 0, 0, 4, 0),
+        FontSelector::fontKey("a", 15.4f, 0, 0, 4, 0));
     EXPECT_EQ(FontSelector::fontKey("a", 16, 1.5f, 1, 7, 0), "a@s:16@ls:1.5@s:b@w:h@k:a");
 
     FontImplCairo* first = font({ "Arial", "sans-serif" }, 16);
@@ -102,8 +108,10 @@ TEST_F(FontTest, FamilyMatching)
         uint8_t weight;
         int fontconfig;
     };
-    for (Weight w : { Weight { 0, 100 }, Weight { 1, 0 }, Weight { 4, 80 }, Weight { 9, 215 }, Weight { 10, 100 } })
-        EXPECT_EQ(PlatformFontSelectorImplCairo::fontconfigWeight(w.weight), w.fontconfig) << int(w.weight);
+    for (Weight w : { Weight { 0, 100 }, Weight { 1, 0 }, Weight { 4, 80 }, Weight { 9, 215 },
+             Weight { 10, 100 } })
+        EXPECT_EQ(PlatformFontSelectorImplCairo::fontconfigWeight(w.weight), w.fontconfig)
+            << int(w.weight);
     EXPECT_EQ(PlatformFontSelectorImplCairo::fontconfigSlant(1), 100);
     EXPECT_EQ(PlatformFontSelectorImplCairo::fontconfigSlant(2), 110);
     EXPECT_EQ(PlatformFontSelectorImplCairo::fontconfigSlant(3), 0);
@@ -144,11 +152,17 @@ TEST_F(FontTest, ScaledAdvances)
         int32_t raw;
     };
     const Case cases[] = {
-        { 1000, 16, 8 * 64 }, { 1000, 48, 1500 }, { 1000, 47.4f, 23 * 64 }, { 1000, 47.5f, 1500 },
-        { 0, 16, 0 }, { 2048, 1e30f, 10000 * 64 }, { 100000, 1e30f, 1048575 },
+        { 1000, 16, 8 * 64 },
+        { 1000, 48, 1500 },
+        { 1000, 47.4f, 23 * 64 },
+        { 1000, 47.5f, 1500 },
+        { 0, 16, 0 },
+        { 2048, 1e30f, 10000 * 64 },
+        { 100000, 1e30f, 1048575 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FontImplCairo::scaledAdvance(c.advance, roundedFontSize(c.size), 2048).raw(), c.raw)
+        EXPECT_EQ(
+            FontImplCairo::scaledAdvance(c.advance, roundedFontSize(c.size), 2048).raw(), c.raw)
             << c.advance << " at " << c.size;
 }
 
@@ -192,12 +206,21 @@ TEST_F(FontTest, SimpleText)
         bool simple;
     };
     const Case cases[] = {
-        { U"\u00E9", true }, { U"\U0001F600", false }, { U"abc", true }, { U"ab\u0301", false },
-        { U"\u0600abc", false }, { U"abc\u0600", true }, { U"a\u05D0", false }, { U"\u1100\u1161", false },
-        { U"a\u200Db", false }, { U"a\u2600", false }, { U"a\u2700", true },
+        { U"\u00E9", true },
+        { U"\U0001F600", false },
+        { U"abc", true },
+        { U"ab\u0301", false },
+        { U"\u0600abc", false },
+        { U"abc\u0600", true },
+        { U"a\u05D0", false },
+        { U"\u1100\u1161", false },
+        { U"a\u200Db", false },
+        { U"a\u2600", false },
+        { U"a\u2700", true },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(regular->isSimpleText(*text(c.text)), c.simple) << c.text.size() << " " << uint32_t(c.text[0]);
+        EXPECT_EQ(regular->isSimpleText(*text(c.text)), c.simple)
+            << c.text.size() << " " << uint32_t(c.text[0]);
     // Weight 7: bold faces keep text simple, a regular face does not.
     EXPECT_TRUE(font({ "dejavu sans" }, 16, 7)->isSimpleText(*text(U"ab")));
     EXPECT_FALSE(font({ "dejavu math tex gyre" }, 16, 7)->isSimpleText(*text(U"ab")));
@@ -236,7 +259,8 @@ TEST_F(FontTest, ShapingAndTextWidth)
     EXPECT_EQ(composed->length(), 1u);
     ASSERT_EQ(syllable.size(), 1u);
     EXPECT_EQ(syllable[0].end - syllable[0].start, 1u);
-    EXPECT_EQ(spaced->textWidth(*text(U"\u1100\u1161")).raw() - sans->textWidth(*text(U"\u1100\u1161")).raw(),
+    EXPECT_EQ(spaced->textWidth(*text(U"\u1100\u1161")).raw()
+            - sans->textWidth(*text(U"\u1100\u1161")).raw(),
         4 * 64);
 
     // Simple text rounds each advance up below 48; shaping keeps 1/64 px.
@@ -267,7 +291,8 @@ TEST_F(FontTest, HarfBuzzUnicodeFunctionsOverICU)
     EXPECT_FALSE(hb_unicode_decompose(funcs, 0x41, &a, &b));
     EXPECT_EQ(hb_unicode_script(funcs, 0x41), HB_SCRIPT_LATIN);
     EXPECT_EQ(hb_unicode_script(funcs, 0x110000), HB_SCRIPT_UNKNOWN);
-    EXPECT_EQ(hb_unicode_general_category(funcs, 0x20), HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR);
+    EXPECT_EQ(
+        hb_unicode_general_category(funcs, 0x20), HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR);
     EXPECT_EQ(hb_unicode_general_category(funcs, 0x378), HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED);
     EXPECT_EQ(hb_unicode_combining_class(funcs, 0x301), HB_UNICODE_COMBINING_CLASS_ABOVE);
     EXPECT_EQ(hb_unicode_mirroring(funcs, '('), static_cast<hb_codepoint_t>(')'));

@@ -23,14 +23,18 @@ protected:
     }
     void SetUp() override
     {
-        selector = new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
+        selector = new FontSelector(
+            new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
     }
     FontImplCairo* font(const char* family, float size, uint8_t weight = 4, float spacing = 0)
     {
         String* name = String::fromUTF8(family);
         return selector->loadFont(&name, 1, 0, weight, 0, size, spacing);
     }
-    static String* text(const std::u32string& characters) { return String::fromUTF32Units(characters); }
+    static String* text(const std::u32string& characters)
+    {
+        return String::fromUTF32Units(characters);
+    }
 
     FontSelector* selector { nullptr };
 };
@@ -72,7 +76,8 @@ void drawScene(Canvas& canvas, FontImplCairo* sans, FontImplCairo* bold)
 TEST_F(TextDrawingTest, DecoratedTextMatchesReviewedImages)
 {
     for (float scale : { 1.0f, 2.0f }) {
-        TestCanvas target(static_cast<int32_t>(120 * scale), static_cast<int32_t>(48 * scale), scale);
+        TestCanvas target(
+            static_cast<int32_t>(120 * scale), static_cast<int32_t>(48 * scale), scale);
         drawScene(*target.canvas, font("dejavu sans", 16), font("dejavu serif", 20, 7));
         target.finish();
         std::string name = scale == 1 ? "text-decorations" : "text-decorations-scale-2";
