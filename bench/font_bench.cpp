@@ -14,16 +14,18 @@ using namespace Quendril;
 
 namespace {
 
+// The font lives for the whole program; its pointer is a registered root.
 FontImplCairo* benchFont()
 {
+    static FontImplCairo* font = nullptr;
+    if (font)
+        return font;
     VexaBench::startCollector();
-    static FontImplCairo* font = [] {
-        auto* selector = new FontSelector(
-            new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
-        GC_add_roots(&selector, &selector + 1);
-        String* family = String::fromUTF8("dejavu sans");
-        return selector->loadFont(&family, 1, 0, 4, 0, 16, 0);
-    }();
+    GC_add_roots(&font, &font + 1);
+    auto* selector = new FontSelector(
+        new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
+    String* family = String::fromUTF8("dejavu sans");
+    font = selector->loadFont(&family, 1, 0, 4, 0, 16, 0);
     return font;
 }
 

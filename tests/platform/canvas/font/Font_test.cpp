@@ -26,10 +26,13 @@ protected:
     }
     void SetUp() override
     {
+        // The fixture lives in malloc'd memory: its pointers are roots.
+        GC_add_roots(&platform, &selector + 1);
         platform = new PlatformFontSelectorImplCairo("DejaVu Sans Mono");
         cache = new PlatformFontCache;
         selector = new FontSelector(platform, cache);
     }
+    void TearDown() override { GC_remove_roots(&platform, &selector + 1); }
     FontImplCairo* font(
         std::vector<const char*> families, float size, uint8_t weight = 4, float spacing = 0)
     {
@@ -61,6 +64,8 @@ TEST_F(FontTest, KeysAndTheFontCache)
     EXPECT_EQ(FontSelector::fontKey("a", 16, 1.5f, 1, 7, 0), "a@s:16@ls:1.5@s:b@w:h@k:a");
 
     FontImplCairo* first = font({ "Arial", "sans-serif" }, 16);
+    // The caches keep what they hold through a collection.
+    GC_gcollect();
     EXPECT_EQ(font({ "Arial", "sans-serif" }, 16), first);
     FontImplCairo* other = font({ "Arial", "sans-serif" }, 15.4f);
     EXPECT_NE(other, first);
@@ -190,6 +195,9 @@ TEST_F(FontTest, GlyphLookupAndFallback)
     }
     EXPECT_EQ(PlatformFontSelectorImplCairo::fallbackQueryCount() - queries, 1u);
     EXPECT_EQ(cache->fallbackFaces.size(), 1u);
+    GC_gcollect();
+    EXPECT_NE(mono->findGlyph(U'\u2D33').glyphIndex, 0u);
+    EXPECT_EQ(PlatformFontSelectorImplCairo::fallbackQueryCount() - queries, 1u);
 
     // A character no font has costs one query, then none.
     queries = PlatformFontSelectorImplCairo::fallbackQueryCount();

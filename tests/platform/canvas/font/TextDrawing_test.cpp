@@ -23,9 +23,12 @@ protected:
     }
     void SetUp() override
     {
+        // The fixture lives in malloc'd memory: its pointer is a root.
+        GC_add_roots(&selector, &selector + 1);
         selector = new FontSelector(
             new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
     }
+    void TearDown() override { GC_remove_roots(&selector, &selector + 1); }
     FontImplCairo* font(const char* family, float size, uint8_t weight = 4, float spacing = 0)
     {
         String* name = String::fromUTF8(family);
