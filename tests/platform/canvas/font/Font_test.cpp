@@ -10,6 +10,8 @@
 #include <hb.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace Quendril;
 
@@ -82,6 +84,11 @@ TEST_F(FontTest, KeysAndTheFontCache)
     EXPECT_EQ(font({}, 16)->faces->items.size(), 1u);
     // Sizes are clamped.
     EXPECT_EQ(font({}, 1e30f)->size, kMaxFontSize);
+    // Purging a family drops the fonts and lists whose keys hold it.
+    FontImplCairo* plain = font({ "serif" }, 16);
+    selector->purgeFamily("arial");
+    EXPECT_NE(font({ "Arial", "sans-serif" }, 16), first);
+    EXPECT_EQ(font({ "serif" }, 16), plain);
 }
 
 TEST_F(FontTest, FamilyMatching)
@@ -142,6 +149,20 @@ TEST_F(FontTest, FacesOpenOnceCloseAndReopen)
     face->clearCache();
     EXPECT_NE(face->lookUp('a').index, 0u);
     EXPECT_TRUE(face->isOpen());
+
+    // A face over font bytes (a downloaded font) measures like the file's.
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    FontFaceImplCairo* fromData = FontFaceImplCairo::createFromData(bytes.data(), bytes.size());
+    ASSERT_NE(fromData, nullptr);
+    EXPECT_EQ(fromData->dataSize(), bytes.size());
+    EXPECT_EQ(face->dataSize(), 0u);
+    EXPECT_EQ(fromData->lookUp('a').index, face->lookUp('a').index);
+    EXPECT_EQ(fromData->metrics(16).height.raw(), metrics.height.raw());
+    FontOverflow overflow = fromData->overflowMetrics(16);
+    EXPECT_GE(overflow.above.raw(), 0);
+    EXPECT_GE(overflow.below.raw(), 0);
 
     // What FreeType cannot open gives no face; nothing stops.
     const uint8_t notAFont[] = "not a font";
