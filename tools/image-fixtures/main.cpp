@@ -185,6 +185,7 @@ struct GIFFrame {
     int left, top, width, height;
     int delay, disposal, transparent;
     std::vector<uint8_t> indexes;
+    bool interlaced = false;
 };
 
 // A 4-colour (black, red, green, blue) GIF of the given screen and frames;
@@ -215,10 +216,19 @@ Bytes writeGIF(
                       static_cast<uint8_t>(frame.transparent >= 0 ? frame.transparent : 0) };
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
         }
-        EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr);
+        EGifPutImageDesc(
+            gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
         std::vector<uint8_t> indexes = frame.indexes;
-        for (int y = 0; y < frame.height; ++y)
-            EGifPutLine(gif, &indexes[y * frame.width], frame.width);
+        // Interlaced lines go in four passes: rows 0, 8, ...; 4, 12, ...;
+        // 2, 6, ...; 1, 3, ...
+        const int starts[] = { 0, 4, 2, 1 };
+        const int steps[] = { 8, 8, 4, 2 };
+        for (int pass = 0; pass < (frame.interlaced ? 4 : 1); ++pass) {
+            int start = frame.interlaced ? starts[pass] : 0;
+            int step = frame.interlaced ? steps[pass] : 1;
+            for (int y = start; y < frame.height; y += step)
+                EGifPutLine(gif, &indexes[y * frame.width], frame.width);
+        }
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -258,6 +268,15 @@ int main(int argc, char** argv)
     save("animated-forever.gif", writeGIF(4, 4, 0, frames, true));
     save("animated-twice.gif", writeGIF(4, 4, 2, frames, true));
     save("animated-once.gif", writeGIF(4, 4, -1, frames, true));
+
+    // Nine rows of stripes, plain and interlaced.
+    std::vector<uint8_t> stripes;
+    for (int y = 0; y < 9; ++y)
+        stripes.insert(stripes.end(), 3, static_cast<uint8_t>(y % 4));
+    GIFFrame striped { 0, 0, 3, 9, 0, 0, -1, stripes };
+    save("stripes.gif", writeGIF(3, 9, -1, { striped }, false));
+    striped.interlaced = true;
+    save("stripes-interlaced.gif", writeGIF(3, 9, -1, { striped }, false));
 
     // One red 4 x 4 image moved to (2, 2) of a 4 x 4 screen: half of it lies
     // off the screen. The descriptor's position is patched in afterwards.

@@ -173,6 +173,15 @@ TEST(ImageDecoderTest, GIFPixelsOutsideThePaletteOrScreenAreTransparent)
         }
     }
 
+    // Interlaced lines land on their rows.
+    Decoded stripes = decode(fixture("stripes.gif"));
+    Decoded interlaced = decode(fixture("stripes-interlaced.gif"));
+    ASSERT_TRUE(stripes.image.ok);
+    ASSERT_TRUE(interlaced.image.ok);
+    EXPECT_EQ(interlaced.bytes(), stripes.bytes());
+    EXPECT_EQ(stripes.pixel(1, 5), (std::vector<int> { 0, 0, 255, 255 }));
+    EXPECT_EQ(stripes.pixel(1, 6), (std::vector<int> { 0, 255, 0, 255 }));
+
     // A still decoding shows the first image only.
     Decoded animated = decode(fixture("animated-once.gif"));
     ASSERT_TRUE(animated.image.ok);
