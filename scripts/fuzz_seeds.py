@@ -2,6 +2,7 @@
 """Writes the seed corpora of the fuzz targets into OUT/<target>/.
 
 URL, CSS, style-sheet and media-query seeds are the committed lists in fuzz/seeds (one seed a line).
+Image seeds are the decoder tests' encoded images (tests/platform/canvas/images).
 HTML seeds are the inputs of the html5lib tokenizer and tree-construction
 tests, JavaScript seeds a bounded sample of test262's language tests, both
 read in place from the conformance suites beside the checkout when present.
@@ -83,6 +84,10 @@ def main():
         write(os.path.join(out, "fuzz_css_sheet"), line)
     for line in lines(os.path.join(seeds, "media_query.txt")):
         write(os.path.join(out, "fuzz_media_query"), line)
+    images = os.path.join(checkout, "tests", "platform", "canvas", "images")
+    for name in sorted(os.listdir(images)):
+        with open(os.path.join(images, name), "rb") as f:
+            write(os.path.join(out, "fuzz_image_decoder"), f.read())
     html = os.path.join(conformance, "html5lib-tests")
     write(os.path.join(out, "fuzz_html_tokenizer"), b"\0<!DOCTYPE html><p class=a>x</p>")
     for index, text in enumerate(html_inputs(html)):

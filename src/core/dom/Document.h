@@ -15,6 +15,7 @@
 namespace Quendril {
 
 class Attr;
+class FontSelector;
 class BrowsingContext;
 class CSSStyleSheet;
 class CDATASection;
@@ -223,6 +224,9 @@ public:
     }
     void onIdle() { }
     void runUnload() { }
+    // The document's font selector over its view's system fonts, made on
+    // first use; null for a document without a view.
+    FontSelector* fontSelector();
 
 private:
     struct NamedItem {
@@ -253,6 +257,7 @@ private:
     CollectedArray<Element*> m_clickInProgress;
     bool m_ranBuiltinPolyfill { false };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
+    FontSelector* m_fontSelector { nullptr };
 };
 
 class HTMLDocument final : public Document {

@@ -1,5 +1,7 @@
 #include "core/page/WebView.h"
 
+#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
+
 #include "Quendril.h"
 #include "binding/VMInstanceHolder.h"
 #include "core/modules/renderer/Renderer.h"
@@ -54,6 +56,9 @@ WebView::WebView(Quendril* engine, MessageLoop* loop, Timer* timer, const char* 
     m_sessionHistory = HistoryManager::createForView(this);
     resetRenderingState();
     m_defaultFontFamily = defaultFontFamily;
+    m_platformFontSelector = new PlatformFontSelectorImplCairo(
+        defaultFontFamily ? defaultFontFamily->toUTF8String() : std::string("sans-serif"));
+    m_platformFontCache = new PlatformFontCache;
     m_userData[kUserDataSelfKey] = this;
     if (const char* scale = getenv("VEXA_GL_COMPOSITOR_SCALE"))
         m_compositorScale = static_cast<float>(strtod(scale, nullptr));

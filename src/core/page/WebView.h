@@ -44,6 +44,9 @@ struct DamageRect {
 };
 using DamageMap = std::unordered_map<uintptr_t, DamageRect>;
 
+class PlatformFontCache;
+class PlatformFontSelector;
+
 class WebView final : public WebBase {
 public:
     static constexpr const char* kUserDataSelfKey = "__internalWebContainerImplementLayerVariable";
@@ -71,6 +74,9 @@ public:
     Renderer* renderer() const { return m_renderer; }
     BrowsingContext* mainContext() const { return m_mainContext; }
     HistoryManager* sessionHistory() const { return m_sessionHistory; }
+    // System fonts of the view, shared by its documents' font selectors.
+    PlatformFontSelector* platformFontSelector() const { return m_platformFontSelector; }
+    PlatformFontCache* platformFontCache() const { return m_platformFontCache; }
     VMInstanceHolder* vmHolder() const { return m_vmHolder; }
 
     // Lifecycle.
@@ -198,6 +204,8 @@ private:
     std::unordered_set<std::string> m_paintedImageURLs;
     Mutex* m_paintedImageMutex { nullptr };
     String* m_defaultFontFamily { nullptr };
+    PlatformFontSelector* m_platformFontSelector { nullptr };
+    PlatformFontCache* m_platformFontCache { nullptr };
     int32_t m_defaultFontSize;
     ScreenInfo m_screenInfo;
     String* m_polyfillPath;

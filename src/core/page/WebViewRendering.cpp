@@ -2,6 +2,8 @@
 // damage, and idle mode.
 #include "core/page/WebView.h"
 
+#include "platform/canvas/font/PlatformFontSelector.h"
+
 #include "Quendril.h"
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
@@ -271,8 +273,12 @@ void WebView::enterIdleMode()
         clearDrawnBuffers();
     if (m_idleModeJob & 8) {
         LongTaskFinder scope(kProfilingThresholdInMilliseconds, "clear font cache");
-        // The view's fonts, font selector and document font tables join
-        // here with the font subsystem.
+        // Every face the view opened closes; each reopens on its next use.
+        for (auto& entry : m_platformFontCache->faceByKey) {
+            if (entry.second)
+                entry.second->clearCache();
+        }
+        m_platformFontSelector->clearCache();
     }
     if (m_idleModeJob & 2) {
         LongTaskFinder scope(kProfilingThresholdInMilliseconds, "force gc when entering idle mode");

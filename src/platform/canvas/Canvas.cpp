@@ -1,7 +1,11 @@
 #include "platform/canvas/Canvas.h"
 
+#include "core/util/String.h"
+#include "platform/canvas/font/Font.h"
+
 #include "core/util/Logging.h"
 #include "platform/canvas/CanvasSurface.h"
+#include "platform/canvas/Path.h"
 
 namespace Quendril {
 
@@ -107,16 +111,19 @@ std::vector<double> Canvas::lineDash() const
 bool Canvas::wantsShadow() const
 {
     const CanvasState& current = state();
+    if (!current.shadowColor.alpha)
+        return false;
     return current.shadowOffsetX != 0 || current.shadowOffsetY != 0 || current.shadowBlur != 0;
 }
 
-// The shadowed forms draw the shape itself through the operation without
-// shadow; the shadow pass (blurred copy under the shape) joins here when
-// canvas shadows are drawn.
+// The shadowed forms draw the shadow, then the shape itself through the
+// operation without shadow.
 void Canvas::fillRect(const FloatRect& rect)
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawRectShadow(true, rect);
     fillRectWithoutShadow(rect);
 }
 
@@ -132,6 +139,8 @@ void Canvas::strokeRect(const FloatRect& rect)
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawRectShadow(false, rect);
     strokeRectWithoutShadow(rect);
 }
 
@@ -141,6 +150,15 @@ void Canvas::fillQuad(LayoutPoint p1, LayoutPoint p2, LayoutPoint p3, LayoutPoin
 {
     if (!isVisible())
         return;
+    if (wantsShadow()) {
+        Path* quad = Path::create();
+        quad->moveTo(p1.x.toFloat(), p1.y.toFloat());
+        quad->lineTo(p2.x.toFloat(), p2.y.toFloat());
+        quad->lineTo(p3.x.toFloat(), p3.y.toFloat());
+        quad->lineTo(p4.x.toFloat(), p4.y.toFloat());
+        quad->closePath();
+        drawPathShadow(quad, true);
+    }
     save();
     moveTo(p1.x.toFloat(), p1.y.toFloat());
     lineTo(p2.x.toFloat(), p2.y.toFloat());
@@ -157,6 +175,8 @@ void Canvas::drawImage(
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawImageShadow(image, destination, quality);
     drawImageWithoutShadow(image, destination, quality);
 }
 
@@ -165,7 +185,42 @@ void Canvas::drawImagePiece(NativeImageData* image, const FloatRect& source,
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawImageShadow(image, destination, quality, &source);
     drawImagePieceWithoutShadow(image, source, destination, params, quality);
+}
+
+static bool drawsText(const Canvas& canvas, String* text)
+{
+    Font* font = canvas.font();
+    return canvas.isVisible() && text && text->length() && font && font->size >= 1;
+}
+
+void Canvas::fillText(String* text, float x, float y, float width, bool limitToListedFaces)
+{
+    if (!drawsText(*this, text))
+        return;
+    if (wantsShadow())
+        drawTextShadow(text, true, x, y, width);
+    fillTextWithoutShadow(text, x, y, width, limitToListedFaces);
+}
+
+void Canvas::strokeText(String* text, float x, float y, float width, bool limitToListedFaces)
+{
+    if (!drawsText(*this, text))
+        return;
+    if (wantsShadow())
+        drawTextShadow(text, false, x, y, width);
+    strokeTextWithoutShadow(text, x, y, width, limitToListedFaces);
+}
+
+void Canvas::fillTextWithoutShadow(String*, float, float, float, bool)
+{
+    unsupported("fillTextWithoutShadow");
+}
+void Canvas::strokeTextWithoutShadow(String*, float, float, float, bool)
+{
+    unsupported("strokeTextWithoutShadow");
 }
 
 void Canvas::unsupported(const char* name) const

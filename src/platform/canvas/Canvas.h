@@ -205,6 +205,16 @@ public:
         const FloatRect& destination, const ImageDrawParams&, ImageFilterQuality)
         = 0;
     void drawImage(NativeImageData*, const FloatRect& destination, ImageFilterQuality);
+    // Text in the current font, its line's top at y, with the shadow and
+    // the decorations (width long). Nothing is drawn for an empty text, no
+    // font, or a font size below 1. With limitToListedFaces, glyphs of the
+    // faces from the font's first pending web font on are left out.
+    void fillText(String* text, float x, float y, float width, bool limitToListedFaces = false);
+    void strokeText(String* text, float x, float y, float width, bool limitToListedFaces = false);
+    virtual void fillTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces);
+    virtual void strokeTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces);
     void drawImagePiece(NativeImageData*, const FloatRect& source, const FloatRect& destination,
         const ImageDrawParams&, ImageFilterQuality);
     // Fills the area with copies of the image scaled to the tile size,
@@ -232,8 +242,20 @@ protected:
     Canvas() = default;
     CanvasState& state() { return *m_states.back(); }
     const CanvasState& state() const { return *m_states.back(); }
-    // A shadow is wanted when an offset or the blur is non-zero.
+    // A shadow is wanted when its colour is not transparent and an offset or
+    // the blur is non-zero.
     bool wantsShadow() const;
+    // The clip's bounds in user space; false when the canvas cannot tell
+    // (shadows are then as large as their shape).
+    virtual bool clipBounds(FloatRect&) const { return false; }
+    // The shadow of a shape, drawn before the shape (CanvasShadow.cpp).
+    void drawRectShadow(bool fill, const FloatRect&);
+    void drawPathShadow(Path*, bool fill);
+    void drawTextShadow(String* text, bool fill, float x, float y, float width);
+    // The shadow of the image drawn into the destination; a source
+    // rectangle narrows it to a piece of the image.
+    void drawImageShadow(NativeImageData*, const FloatRect& destination, ImageFilterQuality,
+        const FloatRect* source = nullptr);
     // Pops the current state into the spare pool, even the first one.
     void popState();
 

@@ -593,6 +593,15 @@ void CanvasCairo::mapPoint(LayoutPoint& point) const
     point = LayoutPoint { saturatedLayoutUnit(x), saturatedLayoutUnit(y) };
 }
 
+bool CanvasCairo::clipBounds(FloatRect& bounds) const
+{
+    double x1, y1, x2, y2;
+    cairo_clip_extents(m_context, &x1, &y1, &x2, &y2);
+    bounds = FloatRect { static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1),
+        static_cast<float>(y2 - y1) };
+    return true;
+}
+
 bool CanvasCairo::canRejectPainting(const LayoutRect& rect)
 {
     double x1, y1, x2, y2;
@@ -672,6 +681,8 @@ void CanvasCairo::strokePath(Path* path)
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawPathShadow(path, false);
     strokePathWithoutShadow(path);
 }
 
@@ -688,6 +699,8 @@ void CanvasCairo::fillPath(Path* path)
 {
     if (!isVisible())
         return;
+    if (wantsShadow())
+        drawPathShadow(path, true);
     fillPathWithoutShadow(path);
 }
 

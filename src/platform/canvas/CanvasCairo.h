@@ -11,6 +11,8 @@
 
 namespace Quendril {
 
+class FontFaceImplCairo;
+
 class WebView;
 
 class CanvasCairo final : public Canvas {
@@ -97,6 +99,7 @@ public:
     void markDirtyRect(const FloatRect&) override;
     void maskNativeImage(NativeImageData*, const FloatRect& rect, bool releaseAtRestore) override;
 
+    bool clipBounds(FloatRect&) const override;
     void fillRectWithoutShadow(const FloatRect&) override;
     void strokeRectWithoutShadow(const FloatRect&) override;
     void fillPathWithoutShadow(Path*) override;
@@ -107,6 +110,10 @@ public:
         const FloatRect& destination, const ImageDrawParams&, ImageFilterQuality) override;
     void drawImageTiled(NativeImageData*, const FloatRect& area, bool repeatX, bool repeatY,
         ImageFilterQuality, float tileWidth, float tileHeight) override;
+    void fillTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces) override;
+    void strokeTextWithoutShadow(
+        String*, float x, float y, float width, bool limitToListedFaces) override;
 
     cairo_t* context() const { return m_context; }
     cairo_surface_t* cairoSurface() const { return m_cairoSurface; }
@@ -120,6 +127,14 @@ private:
     // Finishes a pending mask of the current state, pops it and the cairo
     // state.
     void popStateAndGraphicsState();
+    // Text drawing (CanvasCairoText.cpp).
+    void drawText(String*, float x, float y, float width, bool stroke, bool limitToListedFaces);
+    void drawTextRun(
+        LayoutUnit x, LayoutUnit y, String* text, bool stroke, bool limitToListedFaces);
+    void drawGlyphs(
+        FontFaceImplCairo*, const cairo_glyph_t*, size_t count, bool stroke, bool allowOutlines);
+    void drawMissingGlyphBox(double x, double top, double width, double height);
+    void drawTextDecorations(LayoutUnit width, LayoutUnit x, LayoutUnit y);
     void finishMask();
     // Sets the cairo source from the fill or stroke paint.
     void applyPaintStyle(bool forStroke);

@@ -1,7 +1,11 @@
 #include "WebViewTestSupport.h"
 
+#include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
 #include "platform/canvas/Color.h"
+#include "platform/canvas/font/FontFaceImplCairo.h"
+#include "platform/canvas/font/FontImplCairo.h"
+#include "platform/canvas/font/FontSelector.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
@@ -229,6 +233,28 @@ TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
         EXPECT_FALSE(view->isIdle());
     });
     ASSERT_TRUE(waitUntil([&] { return idleCalls.load() == 2; }));
+}
+
+TEST_F(WebViewRenderingTest, DocumentFontsUseTheViewsFacesWhichIdleModeCloses)
+{
+    onEngineThread([&] {
+        view->loadURL(String::fromUTF8("about:blank"));
+        FontSelector* selector = view->mainContext()->document()->fontSelector();
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(view->mainContext()->document()->fontSelector(), selector);
+        EXPECT_EQ(selector->platformFontCache(), view->platformFontCache());
+        String* family = String::fromUTF8("sans-serif");
+        FontImplCairo* font = selector->loadFont(&family, 1, 0, 4, 0, 16, 0);
+        ASSERT_FALSE(font->faces->items.empty());
+        auto* face = static_cast<FontFaceImplCairo*>(font->faces->items[0]);
+        EXPECT_NE(font->findGlyph('a').glyphIndex, 0u);
+        EXPECT_TRUE(face->isOpen());
+        view->setIdleModeJob(8);
+        view->enterIdleMode();
+        EXPECT_FALSE(face->isOpen());
+        EXPECT_NE(font->findGlyph('a').glyphIndex, 0u);
+        EXPECT_TRUE(face->isOpen());
+    });
 }
 
 TEST_F(WebViewRenderingTest, IdleCheckIntervalKeepsOneTimer)

@@ -25,10 +25,19 @@ void* BufferedNativeImageDataImpl::operator new(size_t size)
 
 BufferedNativeImageDataImpl* BufferedNativeImageDataImpl::create(size_t width, size_t height)
 {
-    return new BufferedNativeImageDataImpl(width, height);
+    return new BufferedNativeImageDataImpl(width, height, false);
 }
 
-BufferedNativeImageDataImpl::BufferedNativeImageDataImpl(size_t width, size_t height)
+BufferedNativeImageDataImpl* BufferedNativeImageDataImpl::tryCreate(size_t width, size_t height)
+{
+    auto* image = new BufferedNativeImageDataImpl(width, height, true);
+    if (image->m_pixels)
+        return image;
+    image->releaseResources();
+    return nullptr;
+}
+
+BufferedNativeImageDataImpl::BufferedNativeImageDataImpl(size_t width, size_t height, bool mayFail)
 {
     nativeImageDataList().push_back(this);
     GC_register_finalizer_no_order(
@@ -36,8 +45,12 @@ BufferedNativeImageDataImpl::BufferedNativeImageDataImpl(size_t width, size_t he
     size_t bytes = 0;
     bool fits = !__builtin_mul_overflow(width, height, &bytes)
         && !__builtin_mul_overflow(bytes, 4, &bytes);
+    if (!fits && mayFail)
+        return;
     RELEASE_ASSERT(fits);
     m_pixels = static_cast<uint8_t*>(malloc(std::max<size_t>(bytes, 1)));
+    if (!m_pixels && mayFail)
+        return;
     RELEASE_ASSERT(m_pixels);
     m_width = width;
     m_stride = width * 4;

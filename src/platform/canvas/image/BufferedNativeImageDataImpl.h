@@ -19,6 +19,8 @@ class BufferedNativeImageDataImpl final : public NativeImageData {
 public:
     // Fatal when the buffer cannot be allocated.
     static BufferedNativeImageDataImpl* create(size_t width, size_t height);
+    // Null instead when the buffer cannot be allocated.
+    static BufferedNativeImageDataImpl* tryCreate(size_t width, size_t height);
     static void* operator new(size_t);
     ~BufferedNativeImageDataImpl() override;
 
@@ -34,7 +36,7 @@ public:
     void releaseResources();
 
 private:
-    BufferedNativeImageDataImpl(size_t width, size_t height);
+    BufferedNativeImageDataImpl(size_t width, size_t height, bool mayFail);
     static void finalize(void* object, void*);
 
     uint8_t* m_pixels { nullptr };

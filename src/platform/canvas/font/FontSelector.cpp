@@ -1,0 +1,166 @@
+#include "platform/canvas/font/FontSelector.h"
+
+#include "core/util/Logging.h"
+#include "core/util/String.h"
+#include "platform/canvas/font/FontImplCairo.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace Quendril {
+
+namespace {
+
+std::string familyKey(const std::string& name, uint8_t style, uint8_t weight)
+{
+    std::string key = name;
+    key += "@s:";
+    key += static_cast<char>('a' + style);
+    key += "@w:";
+    key += static_cast<char>('a' + weight);
+    return key;
+}
+
+} // namespace
+
+FontSelector::FontSelector(PlatformFontSelector* platformSelector, PlatformFontCache* platformCache)
+    : m_platformFontSelector(platformSelector)
+    , m_platformFontCache(platformCache)
+{
+    m_faceListCache.max_load_factor(0.5f);
+    m_fontCache.max_load_factor(0.5f);
+    GC_register_finalizer_no_order(this, &FontSelector::finalize, nullptr, nullptr, nullptr);
+}
+
+void FontSelector::finalize(void* object, void*)
+{
+    static_cast<FontSelector*>(object)->~FontSelector();
+}
+
+std::string FontSelector::foldFamily(String* family)
+{
+    std::string name = family ? family->toUTF8String() : std::string();
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+std::string FontSelector::fontKey(const std::string& families, float size, float letterSpacing,
+    uint8_t style, uint8_t weight, int kind)
+{
+    std::ostringstream key;
+    key << families << "@s:" << size << "@ls:" << letterSpacing
+        << "@s:" << static_cast<char>('a' + style) << "@w:" << static_cast<char>('a' + weight)
+        << "@k:" << static_cast<char>('a' + kind);
+    return key.str();
+}
+
+std::string FontSelector::faceListKey(const std::string& families, uint8_t style, uint8_t weight)
+{
+    return familyKey(families, style, weight);
+}
+
+FontFace* FontSelector::faceForFamily(
+    const std::string& family, bool isGeneric, uint8_t style, uint8_t weight)
+{
+    if (m_platformFontCache->familiesWithoutFont.count(family))
+        return nullptr;
+    std::string path = m_platformFontSelector->findFontFile(family, isGeneric, style, weight);
+    if (path.empty()) {
+        m_platformFontCache->familiesWithoutFont.insert(family);
+        return nullptr;
+    }
+    return m_platformFontSelector->loadFontFace(path);
+}
+
+// The default family's face. Without one (a broken installation), any
+// sans-serif face stands in; without that, the font has no default face.
+FontFace* FontSelector::defaultFace(uint8_t style, uint8_t weight)
+{
+    const std::string& name = m_platformFontSelector->defaultFamily();
+    std::string key = familyKey(name, style, weight);
+    auto found = m_platformFontCache->faceByKey.find(key);
+    if (found != m_platformFontCache->faceByKey.end() && found->second)
+        return found->second;
+    FontFace* face = nullptr;
+    for (const std::string& family : { name, std::string("sans-serif") }) {
+        std::string path
+            = m_platformFontSelector->findFontFile(family, isGenericFamily(family), style, weight);
+        face = path.empty() ? nullptr : m_platformFontSelector->loadFontFace(path);
+        if (face)
+            break;
+        QUENDRIL_LOG_ERROR("no face for the default font family %s", family.c_str());
+    }
+    if (face)
+        m_platformFontCache->faceByKey[key] = face;
+    return face;
+}
+
+FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uint8_t style,
+    uint8_t weight, int kind, float size, float letterSpacing)
+{
+    std::vector<std::string> names;
+    std::string folded;
+    for (size_t i = 0; i < count; ++i) {
+        names.push_back(foldFamily(families[i]));
+        folded += names.back();
+    }
+    std::string key = fontKey(folded, size, letterSpacing, style, weight, kind);
+    auto cached = m_fontCache.find(key);
+    if (cached != m_fontCache.end())
+        return cached->second;
+
+    auto* font = new FontImplCairo(this);
+    font->style = style;
+    font->weight = weight;
+    font->size = size == size ? std::min(size, kMaxFontSize) : 0;
+    font->letterSpacing = letterSpacing;
+    std::string listKey = faceListKey(folded, style, weight);
+    auto list = m_faceListCache.find(listKey);
+    if (list != m_faceListCache.end()) {
+        font->faces = list->second;
+        font->spaceWidth = static_cast<float>(font->textWidth(*String::fromASCII(" ")).raw()) / 64;
+        return font;
+    }
+
+    auto* faces = new FontFaceList;
+    font->faces = faces;
+    for (const std::string& name : names) {
+        std::string faceKey = familyKey(name, style, weight);
+        auto recorded = m_platformFontCache->faceByKey.find(faceKey);
+        FontFace* face = nullptr;
+        if (recorded != m_platformFontCache->faceByKey.end()) {
+            face = recorded->second;
+        } else {
+            face = faceForFamily(name, isGenericFamily(name), style, weight);
+            m_platformFontCache->faceByKey[faceKey] = face;
+        }
+        // Web fonts (@font-face) join here once documents have them.
+        if (face)
+            faces->items.push_back(face);
+    }
+    if (FontFace* face = defaultFace(style, weight))
+        faces->items.push_back(face);
+    m_faceListCache[listKey] = faces;
+    font->spaceWidth = static_cast<float>(font->textWidth(*String::fromASCII(" ")).raw()) / 64;
+    m_fontCache[key] = font;
+    return font;
+}
+
+void FontSelector::purgeFamily(const std::string& family)
+{
+    auto purge = [&family](auto& map) {
+        for (auto entry = map.begin(); entry != map.end();) {
+            if (entry->first.find(family) != std::string::npos)
+                entry = map.erase(entry);
+            else
+                ++entry;
+        }
+    };
+    purge(m_faceListCache);
+    purge(m_fontCache);
+}
+
+} // namespace Quendril

@@ -1,0 +1,379 @@
+#include "platform/canvas/image/ImageDecoder.h"
+
+#include "platform/canvas/image/ImageEncoder.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace Quendril;
+
+namespace {
+
+std::vector<uint8_t> fixture(const std::string& name)
+{
+    std::ifstream file(std::string(VEXA_CANVAS_IMAGES_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file.good()) << name;
+    return std::vector<uint8_t>(
+        std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const char* const kFixtures[] = {
+    "rgba.png",
+    "rgba-interlaced.png",
+    "rgba-palette.png",
+    "huge-header.png",
+    "rgb.jpg",
+    "grey.jpg",
+    "cmyk.jpg",
+    "animated-forever.gif",
+    "animated-twice.gif",
+    "animated-once.gif",
+    "off-screen.gif",
+    "palette-overrun.gif",
+    "lossless.webp",
+    "lossy.webp",
+};
+
+// A decoded image that frees its pixels.
+struct Decoded {
+    explicit Decoded(DecodedImage image)
+        : image(image)
+    {
+    }
+    ~Decoded() { free(image.pixels); }
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+
+    // Blue, green, red, alpha of pixel (x, y).
+    std::vector<int> pixel(size_t x, size_t y) const
+    {
+        const uint8_t* p = image.pixels + y * image.stride + x * 4;
+        return { p[0], p[1], p[2], p[3] };
+    }
+    std::vector<uint8_t> bytes() const
+    {
+        return std::vector<uint8_t>(image.pixels, image.pixels + image.height * image.stride);
+    }
+
+    DecodedImage image;
+};
+
+Decoded decode(
+    const std::vector<uint8_t>& data, bool pixels = true, uint32_t threshold = 0, float scale = 1)
+{
+    return Decoded(decodeImage(data, pixels, threshold, scale));
+}
+
+void expectNear(const std::vector<int>& actual, const std::vector<int>& expected, int tolerance,
+    const std::string& what)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " byte " << i;
+}
+
+TEST(ImageDecoderTest, EveryFormatGivesItsSizeAndPixels)
+{
+    struct Case {
+        const char* name;
+        size_t width, height;
+        bool multiFrame;
+    };
+    const Case cases[] = {
+        { "rgba.png", 4, 4, false },
+        { "rgba-interlaced.png", 4, 4, false },
+        { "rgba-palette.png", 4, 4, false },
+        { "rgb.jpg", 16, 16, false },
+        { "grey.jpg", 8, 8, false },
+        { "cmyk.jpg", 8, 8, false },
+        { "animated-forever.gif", 4, 4, true },
+        { "off-screen.gif", 4, 4, false },
+        { "palette-overrun.gif", 2, 2, false },
+        { "lossless.webp", 4, 4, false },
+        { "lossy.webp", 16, 16, false },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data = fixture(c.name);
+        Decoded size = decode(data, false);
+        EXPECT_TRUE(size.image.ok) << c.name;
+        EXPECT_EQ(size.image.pixels, nullptr) << c.name;
+        EXPECT_EQ(size.image.width, c.width) << c.name;
+        EXPECT_EQ(size.image.height, c.height) << c.name;
+        Decoded full = decode(data);
+        ASSERT_TRUE(full.image.ok) << c.name;
+        ASSERT_NE(full.image.pixels, nullptr) << c.name;
+        EXPECT_EQ(full.image.width, c.width) << c.name;
+        EXPECT_EQ(full.image.height, c.height) << c.name;
+        EXPECT_EQ(full.image.stride, c.width * 4) << c.name;
+        EXPECT_EQ(full.image.multiFrame, c.multiFrame) << c.name;
+        EXPECT_EQ(isAnimatedGIF(data), c.multiFrame) << c.name;
+    }
+}
+
+TEST(ImageDecoderTest, PixelsArePremultipliedInNativeOrder)
+{
+    Decoded png = decode(fixture("rgba.png"));
+    ASSERT_TRUE(png.image.ok);
+    EXPECT_EQ(png.pixel(0, 0), (std::vector<int> { 0, 64, 128, 128 }));
+    EXPECT_EQ(png.pixel(1, 0), (std::vector<int> { 0, 0, 255, 255 }));
+    EXPECT_EQ(png.pixel(0, 1), (std::vector<int> { 0, 0, 0, 0 }));
+    for (const char* twin : { "rgba-interlaced.png", "rgba-palette.png" }) {
+        Decoded other = decode(fixture(twin));
+        ASSERT_TRUE(other.image.ok) << twin;
+        EXPECT_EQ(other.bytes(), png.bytes()) << twin;
+    }
+    // WebP comes premultiplied from the library; its rounding may differ by one.
+    Decoded webp = decode(fixture("lossless.webp"));
+    ASSERT_TRUE(webp.image.ok);
+    for (size_t i = 0; i < 16; ++i)
+        expectNear(webp.pixel(i % 4, i / 4), png.pixel(i % 4, i / 4), 1,
+            "webp pixel " + std::to_string(i));
+
+    struct Case {
+        const char* name;
+        std::vector<int> pixel;
+        int tolerance;
+    };
+    const Case solid[] = {
+        { "rgb.jpg", { 50, 100, 200, 255 }, 3 },
+        { "grey.jpg", { 120, 120, 120, 255 }, 2 },
+        { "cmyk.jpg", { 0, 0, 255, 255 }, 3 },
+        { "lossy.webp", { 50, 100, 200, 255 }, 6 },
+    };
+    for (const Case& c : solid) {
+        Decoded image = decode(fixture(c.name));
+        ASSERT_TRUE(image.image.ok) << c.name;
+        expectNear(image.pixel(image.image.width - 1, image.image.height - 1), c.pixel, c.tolerance,
+            c.name);
+    }
+}
+
+TEST(ImageDecoderTest, GIFPixelsOutsideThePaletteOrScreenAreTransparent)
+{
+    Decoded overrun = decode(fixture("palette-overrun.gif"));
+    ASSERT_TRUE(overrun.image.ok);
+    EXPECT_EQ(overrun.pixel(0, 0), (std::vector<int> { 0, 0, 0, 255 }));
+    EXPECT_EQ(overrun.pixel(1, 0), (std::vector<int> { 0, 0, 255, 255 }));
+    EXPECT_EQ(overrun.pixel(0, 1), (std::vector<int> { 0, 0, 0, 0 }));
+    EXPECT_EQ(overrun.pixel(1, 1), (std::vector<int> { 0, 0, 0, 0 }));
+
+    // The image at (2, 2) is clipped to the screen; the rest stays clear.
+    Decoded offScreen = decode(fixture("off-screen.gif"));
+    ASSERT_TRUE(offScreen.image.ok);
+    for (size_t y = 0; y < 4; ++y) {
+        for (size_t x = 0; x < 4; ++x) {
+            std::vector<int> expected
+                = x >= 2 && y >= 2 ? std::vector<int> { 0, 0, 255, 255 } : std::vector<int>(4, 0);
+            EXPECT_EQ(offScreen.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+
+    // Interlaced lines land on their rows.
+    Decoded stripes = decode(fixture("stripes.gif"));
+    Decoded interlaced = decode(fixture("stripes-interlaced.gif"));
+    ASSERT_TRUE(stripes.image.ok);
+    ASSERT_TRUE(interlaced.image.ok);
+    EXPECT_EQ(interlaced.bytes(), stripes.bytes());
+    EXPECT_EQ(stripes.pixel(1, 5), (std::vector<int> { 0, 0, 255, 255 }));
+    EXPECT_EQ(stripes.pixel(1, 6), (std::vector<int> { 0, 255, 0, 255 }));
+
+    // A still decoding shows the first image only.
+    Decoded animated = decode(fixture("animated-once.gif"));
+    ASSERT_TRUE(animated.image.ok);
+    EXPECT_EQ(animated.pixel(1, 1), (std::vector<int> { 0, 0, 255, 255 }));
+}
+
+// Plays an animated GIF frame by frame and writes each frame as a string
+// of one letter a pixel (r, g, b, k for black, . for clear), with its delay.
+std::vector<std::string> play(AnimatedGIFState& state, int calls)
+{
+    std::vector<uint8_t> target(4 * 4 * 4, 0);
+    std::vector<std::string> shown;
+    for (int i = 0; i < calls; ++i) {
+        DecodedImage frame = nextFrameOfAnimatedGIF(state, target.data());
+        if (!frame.ok) {
+            shown.push_back(state.loopsLeft ? "end" : "over");
+            continue;
+        }
+        EXPECT_EQ(frame.pixels, target.data());
+        std::string text;
+        for (size_t p = 0; p < 16; ++p) {
+            const uint8_t* pixel = &target[p * 4];
+            text += !pixel[3] ? '.' : pixel[2] ? 'r' : pixel[1] ? 'g' : pixel[0] ? 'b' : 'k';
+        }
+        shown.push_back(text + "/" + std::to_string(frame.frameDelay));
+    }
+    return shown;
+}
+
+TEST(ImageDecoderTest, AnimatedGIFFramesAndLoops)
+{
+    const std::vector<std::string> firstPlay = {
+        "rrrrrrrrrrrrrrrr/10",
+        "rrrrrgrrrrbrrrrr/20",
+        "...............g/0",
+        "end",
+    };
+    struct Case {
+        const char* name;
+        int plays;
+    };
+    // Count 0 loops endlessly (plays 0 here); count 2 plays twice; no
+    // extension plays once.
+    const Case cases[] = { { "animated-forever.gif", 0 }, { "animated-twice.gif", 2 },
+        { "animated-once.gif", 1 } };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data = fixture(c.name);
+        AnimatedGIFState state;
+        state.source = &data;
+        std::vector<std::string> shown = play(state, 4 * 5);
+        for (int pass = 0; pass < 5; ++pass) {
+            for (size_t i = 0; i < 4; ++i) {
+                bool finished = c.plays && pass >= c.plays;
+                std::string expected = finished ? "over" : firstPlay[i];
+                if (c.plays && pass == c.plays - 1 && i == 3)
+                    expected = "over";
+                EXPECT_EQ(shown[pass * 4 + i], expected)
+                    << c.name << " pass " << pass << " call " << i;
+            }
+        }
+        EXPECT_EQ(prepareAnimatedGIF(state), !c.plays);
+        closeAnimatedGIFDecoder(state);
+        EXPECT_EQ(state.gif, nullptr);
+    }
+}
+
+TEST(ImageDecoderTest, LargeImagesAreReduced)
+{
+    // A 4000 x 3000 JPEG from threshold 1 is decoded at a quarter.
+    std::vector<uint8_t> black(4000u * 3000u * 4u, 0);
+    std::vector<uint8_t> jpeg = encodeJPEG(black.data(), 4000, 3000, PixelOrderBGRA);
+    std::vector<uint8_t>().swap(black);
+    VexaTest::LogCapture capture;
+    Decoded reduced = decode(jpeg, true, 1);
+    ASSERT_TRUE(reduced.image.ok);
+    EXPECT_EQ(reduced.image.width, 1000u);
+    EXPECT_EQ(reduced.image.height, 750u);
+    EXPECT_EQ(capture
+                  .linesContaining(
+                      "Try to downscale large size image(width: 4000, height: 3000, scale_num: 1, "
+                      "scale_denom: 4)")
+                  .size(),
+        1u);
+    EXPECT_TRUE(capture.linesContaining("Downscale image(").empty());
+
+    struct Case {
+        size_t width, height;
+        uint32_t threshold;
+        float scale;
+        size_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        { 2000, 2000, 1, 1, 1000, 1000 },
+        { 1000, 750, 1, 1, 1000, 750 },
+        { 8000, 8000, 1, 1, 1000, 1000 },
+        { 4000, 3000, 1, 1, 1000, 750 },
+        { 300, 200, 0, 0.5f, 150, 100 },
+        { 100, 300, 0, 0.5f, 100, 300 },
+        { 300, 200, 0, 1, 300, 200 },
+        { 2000, 2000, 5000000, 1, 2000, 2000 },
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        image.ok = true;
+        image.width = c.width;
+        image.height = c.height;
+        image.stride = c.width * 4;
+        DecodedImage scaled = scaleDownIfNeeds(image, false, c.threshold, c.scale);
+        EXPECT_EQ(scaled.width, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(scaled.height, c.expectedHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(scaled.stride, c.expectedWidth * 4);
+    }
+
+    // Pixels are scaled too: a 300 x 200 opaque PNG at scale 0.5.
+    std::vector<uint8_t> white(300u * 200u * 4u, 255);
+    Decoded half = decode(encodePNG(white.data(), 300, 200, PixelOrderBGRA), true, 0, 0.5f);
+    ASSERT_TRUE(half.image.ok);
+    EXPECT_EQ(half.image.width, 150u);
+    EXPECT_EQ(half.image.height, 100u);
+    EXPECT_EQ(half.pixel(75, 50), (std::vector<int> { 255, 255, 255, 255 }));
+}
+
+TEST(ImageDecoderTest, UnknownAndShortDataFail)
+{
+    const std::vector<std::vector<uint8_t>> inputs = {
+        {},
+        { 0xff, 0xd8, 0xff },
+        { 'G', 'I', 'F', '8' },
+        { 'G', 'I', 'F' },
+        { 'G', 'X', 'F', '8', '9', 'a' },
+        { 'R', 'I', 'F', 'F', 0, 0, 0, 0 },
+        { 0x89, 'P', 'N', 'G', 0 },
+        { 'B', 'M', 0, 0, 0, 0 },
+    };
+    for (const auto& input : inputs) {
+        for (bool pixels : { false, true }) {
+            Decoded image = decode(input, pixels);
+            EXPECT_FALSE(image.image.ok) << input.size();
+            EXPECT_EQ(image.image.pixels, nullptr);
+        }
+    }
+}
+
+// Every outcome of broken data is a failure or an image within the limits.
+void expectSoundOutcome(const std::vector<uint8_t>& data, const std::string& what)
+{
+    for (bool pixels : { false, true }) {
+        Decoded image = decode(data, pixels);
+        if (!image.image.ok) {
+            EXPECT_EQ(image.image.pixels, nullptr) << what;
+            continue;
+        }
+        EXPECT_LE(image.image.width, kMaxImageSide) << what;
+        EXPECT_LE(image.image.height, kMaxImageSide) << what;
+        EXPECT_LE(image.image.width * image.image.height, kMaxImagePixels) << what;
+        EXPECT_EQ(image.image.pixels != nullptr, pixels) << what;
+    }
+    if (data.size() >= 3 && data[0] == 'G') {
+        AnimatedGIFState state;
+        state.source = &data;
+        std::vector<uint8_t> target(kMaxImagePixels / 1024 * 4, 0);
+        Decoded size = decode(data, false);
+        if (size.image.ok && size.image.width * size.image.height * 4 <= target.size()) {
+            for (int i = 0; i < 8; ++i)
+                nextFrameOfAnimatedGIF(state, target.data());
+        }
+        closeAnimatedGIFDecoder(state);
+    }
+}
+
+TEST(ImageDecoderTest, MalformedDataFailsOrDecodesWithinTheLimits)
+{
+    VexaTest::LogCapture quiet;
+    for (const char* name : kFixtures) {
+        std::vector<uint8_t> data = fixture(name);
+        for (size_t length = 0; length < data.size(); ++length)
+            expectSoundOutcome(std::vector<uint8_t>(data.begin(), data.begin() + length),
+                std::string(name) + " cut at " + std::to_string(length));
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::vector<uint8_t> flipped = data;
+            flipped[i] ^= 0xa5;
+            expectSoundOutcome(flipped, std::string(name) + " flipped at " + std::to_string(i));
+        }
+    }
+    // Headers past the limits fail before anything is allocated.
+    for (bool pixels : { false, true })
+        EXPECT_FALSE(decode(fixture("huge-header.png"), pixels).image.ok);
+    std::vector<uint8_t> wideGIF = fixture("off-screen.gif");
+    wideGIF[6] = wideGIF[7] = 0xff;
+    wideGIF[8] = 0x00;
+    wideGIF[9] = 0x10;
+    EXPECT_FALSE(decode(wideGIF, false).image.ok);
+}
+
+} // namespace
