@@ -13,7 +13,6 @@
 #include "core/util/Logging.h"
 #include "core/util/String.h"
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -54,14 +53,6 @@ CSSStyleValueList* asList(const CSSStyleValuePair& pair)
                                                            : nullptr;
 }
 
-// The text of one list member; an infinite iteration count is written as
-// the keyword that sets it.
-std::string memberText(const CSSStyleValuePair& pair)
-{
-    if (pair.valueKind == CSSStyleValuePair::kNumber && std::isinf(pair.floatValue()))
-        return "infinite";
-    return CSSStyleValuePair::toString(pair)->toUTF8String();
-}
 
 CSSValueTokenList& append(CSSValueTokenList& list, const std::string& word)
 {
@@ -466,7 +457,7 @@ String* CSSStyleDeclaration::listShorthandText(const ShorthandRow& row, uint32_t
             if (group >= sizes[i])
                 out += "initial";
             else
-                out += memberText(list ? list->at(group) : pairs[i]);
+                out += CSSStyleValuePair::toString(list ? list->at(group) : pairs[i])->toUTF8String();
         }
     }
     return String::fromUTF8(out);

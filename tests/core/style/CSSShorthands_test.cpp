@@ -239,15 +239,16 @@ TEST_F(CSSShorthandsTest, VariableValuesAreKeptWhole)
     EXPECT_EQ(declaration->length(), 0u);
 }
 
-TEST_F(CSSShorthandsTest, DispatchOfShorthandsWithoutSetters)
+TEST_F(CSSShorthandsTest, ShorthandsWithoutGetters)
 {
     VexaTest::LogCapture log;
     CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
-    // Their setters come later: refused, and read as "".
-    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Background, "red", 3, false));
-    EXPECT_EQ(get(declaration, "background"), "");
+    // border-image has a setter but no getter: read as "".
+    EXPECT_TRUE(declaration->setPropertyInternal(KeyKind::BorderImage, "url(a.png) 10", 13, false));
+    EXPECT_EQ(declaration->length(), 5u);
     EXPECT_EQ(get(declaration, "border-image"), "");
-    EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 2u);
+    EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 1u);
+    declaration->removeProperty(str("border-image"));
     // mask is not supported: accepted, nothing stored, read as "".
     EXPECT_TRUE(declaration->setPropertyInternal(KeyKind::Mask, "none", 4, false));
     EXPECT_EQ(declaration->length(), 0u);
