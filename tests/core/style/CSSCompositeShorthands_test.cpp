@@ -1,5 +1,7 @@
 #include "core/dom/DOMTestSupport.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/style/BackgroundLayerList.h"
+#include "core/style/GradientData.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSShorthandParsers.h"
 #include "core/style/CSSStyleDeclaration.h"
@@ -333,6 +335,40 @@ TEST_F(CSSCompositeShorthandsTest, StyleTextAndTimingOperations)
     EXPECT_NE(a, b);
     EXPECT_EQ(utf8(a->toString()), utf8(b->toString()));
     EXPECT_EQ(a->evaluate(0.5), createCubicBezier(1)->evaluate(0.5));
+}
+
+// An image layer converts its size and positions; a gradient converts only
+// its own lengths, the layer's positions stay as they are.
+TEST_F(CSSCompositeShorthandsTest, LayerRelativeLengths)
+{
+    FontRelativeConversion conversion;
+    conversion.fontSize = Length(10, Length::Fixed);
+    Length em(2, Length::Em);
+    Length fixed(20, Length::Fixed);
+    LengthSize size { em, em };
+
+    BackgroundLayer image;
+    image.image = StyleImageValue::createURL(str("a.png"));
+    image.size = &size;
+    image.positionX = image.positionY = em;
+    image.resolveRelativeLengths(conversion);
+    EXPECT_EQ(image.positionX, fixed);
+    EXPECT_EQ(image.positionY, fixed);
+    EXPECT_EQ(size.width, fixed);
+
+    auto* radial = new RadialGradientData();
+    radial->centreX = em;
+    BackgroundLayer gradient;
+    gradient.image = StyleImageValue::createGradient(radial);
+    gradient.positionX = em;
+    gradient.resolveRelativeLengths(conversion);
+    EXPECT_EQ(radial->centreX, fixed);
+    EXPECT_EQ(gradient.positionX, em);
+
+    BackgroundLayer none;
+    none.positionX = em;
+    none.resolveRelativeLengths(conversion);
+    EXPECT_EQ(none.positionX, em);
 }
 
 class StyleTreeWalkTest : public DOMTest::DOMFixture { };
