@@ -32,15 +32,6 @@ const Shorthand kShorthands[] = {
     { KeyKind::Transition, "opacity 1s ease-in, transform 2s 0.5s cubic-bezier(0.1, 0.2, 0.3, 0.4)" },
 };
 
-void setCounters(benchmark::State& state, size_t bytesBefore)
-{
-    double declarations = static_cast<double>(kDeclarations);
-    state.counters["timePerDeclaration"] = benchmark::Counter(declarations,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["gcBytesPerDeclaration"] = static_cast<double>(GC_get_total_bytes() - bytesBefore)
-        / (declarations * static_cast<double>(state.iterations()));
-}
-
 void BM_SetShorthand(benchmark::State& state)
 {
     VexaBench::startCollector();
@@ -54,7 +45,7 @@ void BM_SetShorthand(benchmark::State& state)
             benchmark::DoNotOptimize(declaration->setPropertyInternal(shorthand.key, shorthand.value, length, i & 1));
         }
     }
-    setCounters(state, before);
+    VexaBench::setDeclarationCounters(state, kDeclarations, before);
 }
 BENCHMARK(BM_SetShorthand)->ArgName("background_font_transition")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -69,7 +60,7 @@ void BM_ReadBackShorthand(benchmark::State& state)
         for (size_t i = 0; i < kDeclarations; ++i)
             benchmark::DoNotOptimize(declaration->getPropertyValueInternal(shorthand.key));
     }
-    setCounters(state, before);
+    VexaBench::setDeclarationCounters(state, kDeclarations, before);
 }
 BENCHMARK(BM_ReadBackShorthand)
     ->ArgName("background_font_transition")

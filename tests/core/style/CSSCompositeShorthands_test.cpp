@@ -1,3 +1,4 @@
+#include "DeclarationTestSupport.h"
 #include "core/dom/DOMTestSupport.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/style/BackgroundLayerList.h"
@@ -19,6 +20,10 @@
 #include <vector>
 
 using namespace Quendril;
+using DeclarationTest::get;
+using DeclarationTest::pairs;
+using DeclarationTest::str;
+using DeclarationTest::utf8;
 
 namespace {
 
@@ -29,40 +34,10 @@ protected:
     void SetUp() override { VexaTest::initializeCollectorForTests(); }
 };
 
-String* str(const std::string& text)
-{
-    return String::fromUTF8(text);
-}
-
-std::string utf8(String* string)
-{
-    return string ? string->toUTF8String() : std::string("<null>");
-}
-
-std::string get(CSSStyleDeclaration* declaration, const std::string& name)
-{
-    return utf8(declaration->getPropertyValue(str(name)));
-}
-
+// The composite values are set on a style attribute unless a test says.
 CSSStyleDeclaration* parsed(const std::string& text, bool isInline = true)
 {
-    CSSStyleDeclaration* declaration = isInline ? InlineCSSStyleDeclaration::create(nullptr)
-                                                : CSSStyleDeclaration::create(nullptr);
-    CSSParser parser(nullptr);
-    parser.parseDeclarationList(str(text), declaration);
-    return declaration;
-}
-
-// "name: text" of every stored pair, in order.
-std::string pairs(CSSStyleDeclaration* declaration)
-{
-    std::string out;
-    for (uint32_t i = 0; i < declaration->length(); ++i) {
-        const CSSStyleValuePair& pair = declaration->pairAt(i);
-        out += (i ? "; " : "") + utf8(CSSStyleValuePair::keyName(pair)) + ": "
-            + utf8(CSSStyleValuePair::toString(pair));
-    }
-    return out;
+    return DeclarationTest::parsed(text, isInline);
 }
 
 } // namespace

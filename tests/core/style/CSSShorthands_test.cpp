@@ -1,3 +1,4 @@
+#include "DeclarationTestSupport.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSShorthands.h"
 #include "core/style/CSSStyleDeclaration.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace Quendril;
+using namespace DeclarationTest;
 
 namespace {
 
@@ -22,42 +24,6 @@ class CSSShorthandsTest : public ::testing::Test {
 protected:
     void SetUp() override { VexaTest::initializeCollectorForTests(); }
 };
-
-String* str(const std::string& text)
-{
-    return String::fromUTF8(text);
-}
-
-std::string utf8(String* string)
-{
-    return string ? string->toUTF8String() : std::string("<null>");
-}
-
-std::string get(CSSStyleDeclaration* declaration, const char* name)
-{
-    return utf8(declaration->getPropertyValue(str(name)));
-}
-
-// "name: text" of every stored pair, in order.
-std::string pairs(CSSStyleDeclaration* declaration)
-{
-    std::string out;
-    for (uint32_t i = 0; i < declaration->length(); ++i) {
-        const CSSStyleValuePair& pair = declaration->pairAt(i);
-        out += (i ? "; " : "") + utf8(CSSStyleValuePair::keyName(pair)) + ": "
-            + utf8(CSSStyleValuePair::toString(pair));
-    }
-    return out;
-}
-
-CSSStyleDeclaration* parsed(const std::string& text, bool isInline = false)
-{
-    CSSStyleDeclaration* declaration = isInline ? InlineCSSStyleDeclaration::create(nullptr)
-                                                : CSSStyleDeclaration::create(nullptr);
-    CSSParser parser(nullptr);
-    parser.parseDeclarationList(str(text), declaration);
-    return declaration;
-}
 
 } // namespace
 
