@@ -43,16 +43,6 @@ const Declaration kMixed[] = {
 };
 constexpr size_t kMixedCount = sizeof(kMixed) / sizeof(kMixed[0]);
 
-void setCounters(benchmark::State& state, size_t bytesBefore)
-{
-    double declarations = static_cast<double>(kDeclarations);
-    // Shown as a time per declaration.
-    state.counters["timePerDeclaration"] = benchmark::Counter(declarations,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["gcBytesPerDeclaration"] = static_cast<double>(GC_get_total_bytes() - bytesBefore)
-        / (declarations * static_cast<double>(state.iterations()));
-}
-
 void BM_SetMixedDeclarations(benchmark::State& state)
 {
     VexaBench::startCollector();
@@ -69,7 +59,7 @@ void BM_SetMixedDeclarations(benchmark::State& state)
                 declaration->setPropertyInternal(d.key, d.value, lengths[i % kMixedCount], (i / kMixedCount) & 1));
         }
     }
-    setCounters(state, before);
+    VexaBench::setDeclarationCounters(state, kDeclarations, before);
 }
 BENCHMARK(BM_SetMixedDeclarations)->Unit(benchmark::kMillisecond);
 
@@ -84,7 +74,7 @@ void BM_ReadBackMixedDeclarations(benchmark::State& state)
         for (size_t i = 0; i < kDeclarations; ++i)
             benchmark::DoNotOptimize(declaration->getPropertyValueInternal(kMixed[i % kMixedCount].key));
     }
-    setCounters(state, before);
+    VexaBench::setDeclarationCounters(state, kDeclarations, before);
 }
 BENCHMARK(BM_ReadBackMixedDeclarations)->Unit(benchmark::kMillisecond);
 

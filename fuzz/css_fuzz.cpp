@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CSSParser parser(nullptr);
         parser.parseDeclarationList(text, declaration);
     }
+    // Every shorthand reads its text back from the longhands just set.
+    for (uint32_t key = CSSStyleValuePair::firstShorthand; key <= CSSStyleValuePair::lastShorthand; ++key)
+        declaration->getPropertyValueInternal(static_cast<CSSStyleValuePair::KeyKind>(key));
     String* cssText = declaration->cssText();
     CSSStyleDeclaration* again = CSSStyleDeclaration::create(nullptr);
     {

@@ -36,7 +36,12 @@ for target in $TARGETS; do
   corpus="$FUZZ_DIR/corpus/$target"
   mkdir -p "$corpus"
   echo "fuzz: $target for ${SECONDS_PER_TARGET}s from $(ls "$corpus" | wc -l) seeds"
-  if ! "$FUZZ_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=20 -rss_limit_mb=4096 \
+  # A target may have a dictionary of words in fuzz/dict/<target>.dict.
+  dict=()
+  if [ -f "fuzz/dict/$target.dict" ]; then
+    dict=(-dict="fuzz/dict/$target.dict")
+  fi
+  if ! "$FUZZ_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout=20 -rss_limit_mb=4096 \
       -max_len=65536 -seed=1 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/findings/$target-" \
       "$corpus" > "$FUZZ_DIR/$target.log" 2>&1; then
     echo "fuzz: $target FAILED"

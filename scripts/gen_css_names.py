@@ -20,8 +20,8 @@ options or number options; "landed": false marks a parser that is not part of
 the engine yet, whose property is refused.
 
 "shorthands" gives, for every shorthand, the family of its setter and
-getter ("later" for a setter that is not part of the engine yet, which is
-refused), its longhands in storing order, their removing order when it
+getter ("composite" for the shorthands with a setter of their own), its
+longhands in storing order, their removing order when it
 differs ("remove"), whether stored longhands with a physical or logical
 counterpart move to the end ("reinsert") and, for the two-value family, the
 length options of a one-word and of a two-word value and whether "normal"
@@ -413,7 +413,7 @@ def main():
     # The shorthands: how each is set, its longhands in storing order and in
     # removing order.
     first_short, last_short = data["propertyGroups"]["shorthands"]
-    families = {"later": "Later", "border": "Border", "side": "Side", "fourSide": "FourSide",
+    families = {"composite": "Composite", "border": "Border", "side": "Side", "fourSide": "FourSide",
                 "twoValue": "TwoValue", "borderRadius": "BorderRadius", "mask": "Mask"}
     short_rows = {}
     for row in data["shorthands"]:
@@ -442,11 +442,10 @@ def main():
     c.append("static const ShorthandRow shorthandRows[%d] = {" % (last_short - first_short + 1))
     for number in range(first_short, last_short + 1):
         row = short_rows[number]
-        c.append("    { ShorthandRow::%s, %s, %d, %d, %s, %d, %s, %s, %s }, // %d %s" % (
+        c.append("    { ShorthandRow::%s, %s, %d, %d, %s, %d, %s, %s }, // %d %s" % (
             families[row["family"]], "true" if row.get("reinsert") else "false", row.get("oneWord", 0),
             row.get("twoWords", 0), "true" if row.get("normal") else "false", len(row["longhands"]),
-            key_list(row["longhands"]), key_list(row.get("remove", row["longhands"])),
-            c_string(row.get("setter", "")), number, row["name"]))
+            key_list(row["longhands"]), key_list(row.get("remove", row["longhands"])), number, row["name"]))
     c.append("};")
     c.append("")
     c.append("const ShorthandRow* shorthandRow(CSSStyleValuePair::KeyKind key)")

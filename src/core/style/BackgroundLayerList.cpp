@@ -7,6 +7,22 @@
 
 namespace Quendril {
 
+void BackgroundLayer::resolveRelativeLengths(const FontRelativeConversion& conversion)
+{
+    if (!image)
+        return;
+    if (image->kind() == StyleImageValue::Gradient) {
+        image->gradient()->convertFontRelativeToFixed(conversion);
+        return;
+    }
+    if (image->kind() != StyleImageValue::Url)
+        return;
+    if (sizeIsLengths && size)
+        size->convertFontRelativeToFixed(conversion);
+    positionX.convertFontRelativeToFixed(conversion);
+    positionY.convertFontRelativeToFixed(conversion);
+}
+
 StyleImageValue* StyleImageValue::createURL(String* url)
 {
     StyleImageValue* value = new StyleImageValue();

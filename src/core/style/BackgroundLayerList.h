@@ -57,6 +57,11 @@ struct BackgroundLayer {
     int32_t sizeKeyword { 0 };
     Length positionX;
     Length positionY;
+
+    // Font- and viewport-relative lengths as fixed pixels: an image's size
+    // and positions; a gradient converts its own lengths and leaves the
+    // layer's positions. A layer without image is left as it is.
+    void resolveRelativeLengths(const FontRelativeConversion&);
 };
 
 class BackgroundLayerList : public Collected {

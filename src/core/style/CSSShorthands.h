@@ -12,8 +12,9 @@ namespace Quendril {
 
 struct ShorthandRow {
     enum Family : uint8_t {
-        // Its setter is not part of the engine yet: refused.
-        Later,
+        // A setter, getter and remover of its own (background, font,
+        // transition, ...).
+        Composite,
         // border: width, style and colour on all four sides.
         Border,
         // One to three words of width, style and colour (the border sides,
@@ -40,8 +41,6 @@ struct ShorthandRow {
     // KeyKind numbers; the rest of each array is 0.
     uint8_t longhands[12];
     uint8_t removeOrder[12];
-    // The setter a Later row waits for.
-    const char* laterSetter;
 
     CSSStyleValuePair::KeyKind longhand(uint32_t index) const
     {

@@ -128,7 +128,37 @@ private:
     // The first steps of every shorthand setter: an empty text removes the
     // shorthand, a value holding var() is kept whole; false when that
     // finished the call, else the words of the value.
-    bool startShorthandValue(KeyKind, const char* text, size_t length, bool important, CSSValueTokenList& words);
+    bool startShorthandValue(KeyKind, const char* text, size_t length, bool important, CSSValueTokenList& words,
+        const char* separators = nullptr);
+    // The standard steps of the composite setters: those of
+    // startShorthandValue, then nothing for a value without words and a
+    // CSS-wide keyword stored under every longhand; false when that
+    // finished the call.
+    bool startCompositeValue(const ShorthandRow&, KeyKind, const char* text, size_t length, bool important,
+        CSSValueTokenList& words, const char* separators = nullptr);
+    void setCompositeShorthand(const ShorthandRow&, KeyKind, const char* text, size_t length, bool important);
+    String* compositeShorthandText(const ShorthandRow&, KeyKind);
+    void setBackground(const ShorthandRow&, const char* text, size_t length, bool important);
+    String* backgroundText();
+    // The only entry of a one-entry list, else the pair itself.
+    static CSSStyleValuePair firstEntry(const CSSStyleValuePair&);
+    // background-position and mask-position, background-repeat and
+    // mask-repeat: one item per layer.
+    std::string positionPairText(KeyKind);
+    std::string repeatPairText(KeyKind);
+    // Areas, rows and columns of a grid-template value.
+    bool parseGridTemplate(const CSSValueTokenList&, CSSStyleValuePair parts[3]);
+    void setTextDecorationWords(const CSSValueTokenList&, bool important);
+    // transition and animation: one group per comma-separated item.
+    void setListShorthand(const ShorthandRow&, KeyKind, const char* text, size_t length, bool important);
+    // The first count longhands of the row, one group per list member.
+    String* listShorthandText(const ShorthandRow&, uint32_t count);
+    String* fontText();
+    String* listStyleText();
+    // The sticky group: d, and the comma-separated lists of the transition
+    // and animation longhands.
+    void setD(const char* text, size_t length, bool important);
+    void setListLonghand(KeyKind, const char* text, size_t length, bool important);
     // The whole text of a value holding var() under the shorthand itself.
     void storeShorthandVariablePair(KeyKind, const char* text, size_t length, bool important);
     // Stores the pairs of the row's longhands in storing order; the

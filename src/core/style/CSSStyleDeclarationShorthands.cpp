@@ -10,6 +10,8 @@
 #include "core/util/Logging.h"
 #include "core/util/String.h"
 
+#include <cstring>
+
 namespace Quendril {
 
 using KeyKind = CSSStyleValuePair::KeyKind;
@@ -20,7 +22,7 @@ constexpr const char* kShorthandFunction = "setPropertyInternalFor<Quendril::CSS
 
 void wordsOf(CSSValueTokenList& words, const char* text, size_t length, const char* separators = nullptr)
 {
-    tokenizeCSSValue(words, text, length, separators, separators ? 1 : 0, false, false);
+    tokenizeCSSValue(words, text, length, separators, separators ? std::strlen(separators) : 0, false, false);
 }
 
 // Width, style and colour of a side value; a CSS-wide keyword serves as all
@@ -71,26 +73,9 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
         // Not supported: nothing is stored or removed.
         return true;
     default:
-        // The setters of the remaining shorthands (background, font,
-        // transition, ...) are not part of the engine yet: refused.
-        return false;
+        setCompositeShorthand(*row, key, value, length, important);
+        return true;
     }
-}
-
-template<>
-bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kSticky>(
-    KeyKind key, const char*, size_t, bool)
-{
-    uint32_t number = static_cast<uint32_t>(key);
-    if (number < CSSStyleValuePair::firstSticky || number > CSSStyleValuePair::lastSticky) {
-        logWithLocation(LogPriorityWarn, sourceBaseName(__FILE__),
-            "setPropertyInternalFor<Quendril::CSSStyleDeclaration::PropertyType::kSticky>", __LINE__,
-            "Keykind is not shorthand.");
-        return false;
-    }
-    // The list setters of the sticky group are not part of the engine yet:
-    // refused.
-    return false;
 }
 
 bool CSSStyleDeclaration::hasInlineShorthandPair(KeyKind key) const
@@ -148,8 +133,7 @@ String* CSSStyleDeclaration::getShorthandValue(KeyKind key)
         logWithLocation(LogPriorityWarn, sourceBaseName(__FILE__), "Mask", __LINE__, "Unsupported css property: mask");
         return String::emptyString;
     default:
-        logWithLocation(LogPriorityWarn, sourceBaseName(__FILE__), row->laterSetter, __LINE__, "UNIMPLEMENTED! ");
-        return String::emptyString;
+        return compositeShorthandText(*row, key);
     }
     return String::fromUTF8(text);
 }
@@ -173,13 +157,13 @@ void CSSStyleDeclaration::removeShorthand(KeyKind key)
 }
 
 bool CSSStyleDeclaration::startShorthandValue(KeyKind key, const char* text, size_t length, bool important,
-    CSSValueTokenList& words)
+    CSSValueTokenList& words, const char* separators)
 {
     if (!length) {
         removeShorthand(key);
         return false;
     }
-    wordsOf(words, text, length);
+    wordsOf(words, text, length, separators);
     CSSStyleValuePair probe;
     if (tokensHaveVariableReference(probe, words)) {
         storeShorthandVariablePair(key, text, length, important);

@@ -47,6 +47,15 @@ void CSSStyleValueList::appendNumber(float number)
     append(pair);
 }
 
+void CSSStyleValueList::appendValue(CSSStyleValuePair::ValueKind kind, uint64_t value, uint64_t value2)
+{
+    CSSStyleValuePair pair;
+    pair.valueKind = kind;
+    pair.value = value;
+    pair.value2 = value2;
+    append(pair);
+}
+
 String* CSSStyleValueList::toString() const
 {
     CSSStyleValuePair pair;

@@ -33,6 +33,8 @@ public:
     // second) and a number (kNumber); neither points to a heap object.
     void appendTime(const CSSTime&);
     void appendNumber(float);
+    // A member of that value kind and payload, without property.
+    void appendValue(CSSStyleValuePair::ValueKind, uint64_t value, uint64_t value2);
 
     // The members' texts joined by the separator; with CommaSpaceQuoted a
     // member holding white space is written in double quotes.

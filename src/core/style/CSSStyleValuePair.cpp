@@ -23,6 +23,7 @@
 #include "core/util/String.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -193,6 +194,10 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
     case kNormal:
         return String::fromASCII("normal");
     case kNumber:
+        // Only an infinite iteration count stores infinity: written as the
+        // keyword that sets it, so that the text reads back.
+        if (std::isinf(pair.floatValue()))
+            return String::fromASCII("infinite");
         return String::fromFloat(pair.floatValue());
     case kInteger:
         return String::fromInt(pair.intValue());

@@ -293,8 +293,11 @@ bool parseBackgroundPosition(const CSSValueTokenList& words, KeyKind shorthand, 
     CSSStyleValuePair& y, bool commasAllowed)
 {
     (void)shorthand; // background-position and mask-position read alike.
-    CSSStyleValueList* xs = newList(x, CSSStyleValueList::Space);
-    CSSStyleValueList* ys = newList(y, CSSStyleValueList::Space);
+    // Layers are written back with commas between them, so that the text
+    // of a list of positions reads back as the same layers.
+    CSSStyleValueList::Separator separator = commasAllowed ? CSSStyleValueList::CommaSpace : CSSStyleValueList::Space;
+    CSSStyleValueList* xs = newList(x, separator);
+    CSSStyleValueList* ys = newList(y, separator);
     std::vector<Layer> layers;
     if (words.empty() || !cutLayers(words, commasAllowed, layers))
         return false;

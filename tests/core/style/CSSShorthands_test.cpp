@@ -1,3 +1,4 @@
+#include "DeclarationTestSupport.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSShorthands.h"
 #include "core/style/CSSStyleDeclaration.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace Quendril;
+using namespace DeclarationTest;
 
 namespace {
 
@@ -22,42 +24,6 @@ class CSSShorthandsTest : public ::testing::Test {
 protected:
     void SetUp() override { VexaTest::initializeCollectorForTests(); }
 };
-
-String* str(const std::string& text)
-{
-    return String::fromUTF8(text);
-}
-
-std::string utf8(String* string)
-{
-    return string ? string->toUTF8String() : std::string("<null>");
-}
-
-std::string get(CSSStyleDeclaration* declaration, const char* name)
-{
-    return utf8(declaration->getPropertyValue(str(name)));
-}
-
-// "name: text" of every stored pair, in order.
-std::string pairs(CSSStyleDeclaration* declaration)
-{
-    std::string out;
-    for (uint32_t i = 0; i < declaration->length(); ++i) {
-        const CSSStyleValuePair& pair = declaration->pairAt(i);
-        out += (i ? "; " : "") + utf8(CSSStyleValuePair::keyName(pair)) + ": "
-            + utf8(CSSStyleValuePair::toString(pair));
-    }
-    return out;
-}
-
-CSSStyleDeclaration* parsed(const std::string& text, bool isInline = false)
-{
-    CSSStyleDeclaration* declaration = isInline ? InlineCSSStyleDeclaration::create(nullptr)
-                                                : CSSStyleDeclaration::create(nullptr);
-    CSSParser parser(nullptr);
-    parser.parseDeclarationList(str(text), declaration);
-    return declaration;
-}
 
 } // namespace
 
@@ -239,15 +205,16 @@ TEST_F(CSSShorthandsTest, VariableValuesAreKeptWhole)
     EXPECT_EQ(declaration->length(), 0u);
 }
 
-TEST_F(CSSShorthandsTest, DispatchOfShorthandsWithoutSetters)
+TEST_F(CSSShorthandsTest, ShorthandsWithoutGetters)
 {
     VexaTest::LogCapture log;
     CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
-    // Their setters come later: refused, and read as "".
-    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Background, "red", 3, false));
-    EXPECT_EQ(get(declaration, "background"), "");
+    // border-image has a setter but no getter: read as "".
+    EXPECT_TRUE(declaration->setPropertyInternal(KeyKind::BorderImage, "url(a.png) 10", 13, false));
+    EXPECT_EQ(declaration->length(), 5u);
     EXPECT_EQ(get(declaration, "border-image"), "");
-    EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 2u);
+    EXPECT_EQ(log.linesContaining("UNIMPLEMENTED! ").size(), 1u);
+    declaration->removeProperty(str("border-image"));
     // mask is not supported: accepted, nothing stored, read as "".
     EXPECT_TRUE(declaration->setPropertyInternal(KeyKind::Mask, "none", 4, false));
     EXPECT_EQ(declaration->length(), 0u);

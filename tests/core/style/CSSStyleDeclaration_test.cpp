@@ -322,15 +322,16 @@ TEST_F(CSSStyleDeclarationTest, StoragePointersFollowThePairs)
     EXPECT_EQ(declaration->heapPointers().data, nullptr);
 }
 
-TEST_F(CSSStyleDeclarationTest, ShorthandsAndStickyPropertiesWithoutSettersAreRefused)
+TEST_F(CSSStyleDeclarationTest, ShorthandAndStickyDispatchRefuseOtherKeys)
 {
     VexaTest::LogCapture log;
     CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
-    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::Font, "1px serif", 9, false));
-    EXPECT_FALSE(declaration->setPropertyInternal(KeyKind::FontFamily, "serif", 5, false));
+    EXPECT_TRUE(declaration->setPropertyInternal(KeyKind::Font, "1px serif", 9, false));
+    EXPECT_TRUE(declaration->setPropertyInternal(KeyKind::FontFamily, "serif", 5, false));
     EXPECT_TRUE(log.linesContaining("Keykind is not shorthand.").empty());
     EXPECT_FALSE(declaration->setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kShorthand>(KeyKind::Color, "red", 3, false));
-    EXPECT_EQ(log.linesContaining("Keykind is not shorthand.").size(), 1u);
+    EXPECT_FALSE(declaration->setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kSticky>(KeyKind::Color, "red", 3, false));
+    EXPECT_EQ(log.linesContaining("Keykind is not shorthand.").size(), 2u);
 }
 
 TEST_F(CSSStyleDeclarationTest, LengthsBecomePairs)

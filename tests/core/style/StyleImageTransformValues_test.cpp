@@ -352,7 +352,7 @@ TEST_F(StyleImageTransformValuesTest, BackgroundPositions)
         { { "right", "10px", "right", "20px" }, false, nullptr, nullptr },
         { { "center", "10px", "top", "20px" }, false, nullptr, nullptr },
         { { "left", "top", "10px" }, false, nullptr, nullptr },
-        { { "left", ",", "top" }, true, "left center", "center top" },
+        { { "left", ",", "top" }, true, "left, center", "center, top" },
         { { "left", ",", "top" }, false, nullptr, nullptr },
         { { "left", "," }, true, nullptr, nullptr },
     };

@@ -29,3 +29,12 @@ add_test(NAME tools.css-tokens-read-back
     "border: 1px solid red; border-top-width: 2px; margin: 1px 2px 1px 2px; border-radius: 10px 20px / 5px; outline: thin dotted; transform: translateX(5px) rotate(45deg); filter: blur()")
 set_tests_properties(tools.css-tokens-read-back PROPERTIES
   PASS_REGULAR_EXPRESSION "border: solid red\nborder-top: 2px solid red\nmargin: 1px 2px\nborder-radius: 10px 20px / 5px\noutline: thin dotted\ntransform: translateX\\(5px\\) rotate\\(45deg\\)\nfilter: blur\\(0px\\)\n")
+# The composite shorthands read back through the tool: lossy on purpose
+# where the getters are (font without its family, overflow auto for unequal
+# axes, animation without fill-mode); background layers keep their commas
+# inside gradients, and a position repeating its axis is refused.
+add_test(NAME tools.css-tokens-composite-shorthands
+  COMMAND css-tokens -p "flex,flex-flow,font,font-family,list-style,overflow,text-decoration,grid-template,transition,animation,background,background-position"
+    "flex: 2; flex-flow: wrap row; font: italic bold 12px/1.5 Arial; list-style: inside square; overflow-x: hidden; overflow-y: scroll; text-decoration: underline red; grid-template: \"a b\" 10px \"c d\" / 1fr 1fr; transition-property: opacity, color; transition-duration: 1s; animation: spin 2s; background: url(a.png) no-repeat, linear-gradient(red, blue) 10px 20px / 50% auto red; background-position: right 10px right 20px")
+set_tests_properties(tools.css-tokens-composite-shorthands PROPERTIES
+  PASS_REGULAR_EXPRESSION "^flex: 2 1 0%\nflex-flow: initial wrap\nfont: italic bold 12px/1\\.5\nfont-family: Arial\nlist-style: inside square\noverflow: auto\ntext-decoration: underline red\ngrid-template: 10\\.0px auto / 1\\.0fr 1\\.0fr / \"a b\" \"c d\"\ntransition: opacity 1s initial initial, color initial initial initial\nanimation: \"spin\" 2s initial initial initial initial initial\nbackground: url\\(\"a\\.png\"\\) no-repeat, linear-gradient\\(red, blue\\) 10px 20px  / 50% auto red\nbackground-position: initial, 10px 20px\n")
