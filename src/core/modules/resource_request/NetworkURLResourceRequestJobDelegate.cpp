@@ -218,8 +218,10 @@ void NetworkWork::deliverData(MessageLoopTask*, void* data)
         request->response()->body.insert(request->response()->body.end(), work->buffer.begin(), work->buffer.end());
         work->buffer.clear();
     }
+    uint64_t opened = request->openCount();
     request->changeReadyState(ResourceRequest::Loading, true);
-    request->changeProgressState(ResourceRequest::Progress, true);
+    if (opened == request->openCount())
+        request->changeProgressState(ResourceRequest::Progress, true);
     MutexLocker locker(request->mutex());
     if (request->m_currentWork == work && request->m_stopRequest != ResourceRequest::NoStop) {
         work->securityStop = request->m_stopRequest == ResourceRequest::SecurityStop;
@@ -417,11 +419,14 @@ void NetworkWork::responseHandler(NetworkWork* work)
             request->didFailLoading(ResourceRequest::Error, CurlTransfer::errorCodeForResult(result));
         }
     } else {
+        uint64_t opened = request->openCount();
         if (hasData) {
             request->changeReadyState(ResourceRequest::Loading, true);
-            request->changeProgressState(ResourceRequest::Progress, true);
+            if (opened == request->openCount())
+                request->changeProgressState(ResourceRequest::Progress, true);
         }
-        request->didFinishLoading();
+        if (opened == request->openCount())
+            request->didFinishLoading();
     }
     NetworkWork::destroy(work);
 }

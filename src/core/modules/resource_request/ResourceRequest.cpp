@@ -64,6 +64,7 @@ void ResourceRequest::open(RequestData* requestData, HeaderTable* requestHeaders
     // running can no longer reach the new response.
     if (m_progressState > None)
         abort(true);
+    ++m_openCount;
     m_requestData = requestData;
     m_requestHeaders = requestHeaders ? requestHeaders : HeaderTable::create();
     m_preflightRequestData = new RequestData();
@@ -91,9 +92,16 @@ void ResourceRequest::abort(bool flag)
     cancelPendingTasks();
     m_errorCode = ResourceErrorUnknown;
     bool wasLoadEnd = m_progressState == LoadEnd;
+    uint64_t opened = m_openCount;
     changeProgressState(Abort, (m_readyState == Opened && m_sendFlag) ? false : flag);
+    if (opened != m_openCount)
+        return;
     changeReadyState(Done, (flag && wasLoadEnd) ? false : m_sendFlag);
+    if (opened != m_openCount)
+        return;
     changeProgressState(LoadEnd, true);
+    if (opened != m_openCount)
+        return;
     changeReadyState(Unsent, false);
 }
 
@@ -234,9 +242,18 @@ void ResourceRequest::removeActiveRequestIdler(MessageLoopTask*, void* data)
 
 void ResourceRequest::didFinishLoading()
 {
+    // A client that opens the request again while it hears a step ends
+    // this load's reporting: the rest would land on the new load.
+    uint64_t opened = m_openCount;
     changeProgressState(Progress, true);
+    if (opened != m_openCount)
+        return;
     changeReadyState(Done, true);
+    if (opened != m_openCount)
+        return;
     changeProgressState(Load, true);
+    if (opened != m_openCount)
+        return;
     changeProgressState(LoadEnd, true);
 }
 
@@ -250,9 +267,16 @@ void ResourceRequest::didFail() { failWith(Error); }
 
 void ResourceRequest::failWith(ProgressState kind)
 {
+    uint64_t opened = m_openCount;
     changeReadyState(Done, true);
+    if (opened != m_openCount)
+        return;
     changeProgressState(Progress, true);
+    if (opened != m_openCount)
+        return;
     changeProgressState(kind, true);
+    if (opened != m_openCount)
+        return;
     changeProgressState(LoadEnd, true);
 }
 

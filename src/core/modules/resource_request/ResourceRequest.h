@@ -126,6 +126,9 @@ public:
     uint32_t timeoutMilliseconds() const { return m_timeoutMilliseconds; }
     void setTimeoutMilliseconds(uint32_t milliseconds) { m_timeoutMilliseconds = milliseconds; }
     int32_t stopRequest() const { return m_stopRequest; }
+    // Counts the calls of open: a step reported to clients may open the
+    // request again, and the load that was being reported then stops.
+    uint64_t openCount() const { return m_openCount; }
     // Clients ask a running transfer to stop; it stops at the next delivery.
     void setStopRequest(int32_t stop) { m_stopRequest = stop; }
     bool base64Body() const { return m_base64Body; }
@@ -191,6 +194,7 @@ private:
     uint64_t m_loaded { 0 };
     uint64_t m_total { 0 };
     int32_t m_stopRequest { NoStop };
+    uint64_t m_openCount { 0 };
     uint32_t m_errorCode { 0 };
     GCVector<ResourceRequestClient*> m_clients;
 };

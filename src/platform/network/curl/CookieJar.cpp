@@ -295,6 +295,23 @@ bool pathMatches(const std::string& cookiePath, const std::string& urlPath)
     return true;
 }
 
+bool hasHttpOnlyCookie(const std::vector<std::string>& list, const CookieLine& line)
+{
+    static const std::string prefix = "#HttpOnly_";
+    std::string domain = toASCIILower(line.domain);
+    std::string path = toASCIILower(line.path);
+    std::string name = toASCIILower(line.name);
+    for (const std::string& entry : list) {
+        if (entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::vector<std::string> fields = splitString(entry.substr(prefix.size()), '\t');
+        if (fields.size() >= 7 && toASCIILower(fields[0]) == domain && toASCIILower(fields[2]) == path
+            && toASCIILower(fields[5]) == name)
+            return true;
+    }
+    return false;
+}
+
 bool isLoopbackHost(const std::string& host)
 {
     std::string lower = toASCIILower(host);

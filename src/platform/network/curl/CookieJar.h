@@ -61,6 +61,11 @@ bool pathMatches(const std::string& cookiePath, const std::string& urlPath);
 std::string cookieHeaderValue(const std::vector<std::string>& list, const std::string& host,
     const std::string& urlPath, int64_t nowSeconds, bool secureURL);
 
+// Whether the listed cookies (curl's list form) hold an HttpOnly cookie that
+// the line would replace: the same name, domain (a leading "." included)
+// and path, in any letter case, as curl matches them.
+bool hasHttpOnlyCookie(const std::vector<std::string>& list, const CookieLine& line);
+
 // True for names that always mean this machine: "localhost" and names under
 // it, 127.0.0.0/8 written as a dotted quad, and "[::1]" (or "::1").
 bool isLoopbackHost(const std::string& host);

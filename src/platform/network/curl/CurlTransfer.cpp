@@ -336,6 +336,13 @@ CurlTransfer::HeaderLineResult CurlTransfer::handleHeaderLine(const char* data, 
         return HeaderLineResult::Kept;
     }
     if (status >= 300 && status < 400) {
+        // Without a Location curl follows nothing: this block is the final
+        // response, whose body the caller receives.
+        if (endOfBlock) {
+            auto location = response->blockHeaders.find("Location");
+            if (location == response->blockHeaders.end() || location->second.empty())
+                return HeaderLineResult::EndOfUnkeptHeaders;
+        }
         parseRedirectHeaderLine(line);
         return HeaderLineResult::Redirect;
     }

@@ -77,8 +77,8 @@ public:
     // of the response it belongs to: lines of 2xx and 400 responses are kept
     // (the empty line ends a kept block), a 3xx response only records its
     // Location, other responses keep nothing (the empty line that ends a
-    // final block of theirs is EndOfUnkeptHeaders; 1xx blocks are never
-    // final).
+    // final block of theirs, or of a 3xx without Location, is
+    // EndOfUnkeptHeaders; 1xx blocks are never final).
     enum class HeaderLineResult { Kept, EndOfHeaders, Redirect, Dropped, EndOfUnkeptHeaders };
     HeaderLineResult handleHeaderLine(const char* data, size_t length);
 

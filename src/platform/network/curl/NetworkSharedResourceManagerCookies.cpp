@@ -98,6 +98,11 @@ void NetworkSharedResourceManager::setCookieFromText(const std::string& host, co
     CookieJar::CookieLine line;
     if (!CookieJar::buildCookieLine(host, path, cookieText, static_cast<int64_t>(std::time(nullptr)), parseDate, line))
         return;
+    // An HttpOnly cookie belongs to the server: a script may neither
+    // replace it nor delete it by setting one of the same name, domain and
+    // path.
+    if (CookieJar::hasHttpOnlyCookie(cookieList(), line))
+        return;
     CURL* handle = createCookieHandle();
     if (!handle)
         return;

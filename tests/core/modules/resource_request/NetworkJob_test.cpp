@@ -125,6 +125,10 @@ TEST_F(NetworkJobTest, CorsDecidesOnTheFinalResponse)
         // A cross-origin error page without permission is refused like any
         // other response.
         { crossOrigin("/status/404"), DestinationEmpty, RequestCredentialsSameOrigin, ResourceErrorUnknown, 0 },
+        // So is a redirect status that is not followed (no Location): it is
+        // the final response and its body would reach the page.
+        { crossOrigin("/status/300"), DestinationEmpty, RequestCredentialsSameOrigin, ResourceErrorUnknown, 0 },
+        { crossOrigin("/status/302"), DestinationEmpty, RequestCredentialsSameOrigin, ResourceErrorUnknown, 0 },
         { crossOrigin("/allow"), DestinationEmpty, RequestCredentialsSameOrigin, 0, 200 },
         // Credentials need Access-Control-Allow-Credentials as well.
         { crossOrigin("/allow"), DestinationEmpty, RequestCredentialsInclude, ResourceErrorUnknown, 0 },

@@ -163,6 +163,36 @@ TEST_F(ResourceRequestTest, AbortAfterDoneAndReopening)
     EXPECT_TRUE(hostErrors.empty());
 }
 
+// A client that opens and sends the request again while it hears a step of
+// the end (the usual reuse of one request object) starts a new load: the
+// old load's remaining steps are not reported on the new one.
+TEST_F(ResourceRequestTest, ReopeningWhileTheEndIsReportedStartsAFreshLoad)
+{
+    for (const char* step : { "Progress", "Done", "Load" }) {
+        Journal journal;
+        size_t reopenedAt = 0;
+        journal.onEvent = [&](ResourceRequest* request, const std::string& name) {
+            if (name != step || reopenedAt)
+                return;
+            reopenedAt = journal.events.size();
+            auto* data = new RequestData();
+            data->url = new ResourceURL(String::fromUTF8("data:,second"));
+            request->open(data, HeaderTable::create());
+            request->send(String::emptyString, true);
+            journal.ended = false;
+        };
+        load("data:,first", journal);
+        ASSERT_NE(reopenedAt, 0u) << step;
+        Events afterReopen(journal.events.begin() + static_cast<std::ptrdiff_t>(reopenedAt), journal.events.end());
+        auto opened = std::find(afterReopen.begin(), afterReopen.end(), "Opened");
+        ASSERT_NE(opened, afterReopen.end()) << step;
+        EXPECT_EQ(Events(opened, afterReopen.end()),
+            (Events { "Opened", "LoadStart", "HeadersReceived", "Loading", "Progress", "Done", "Load", "LoadEnd" }))
+            << step;
+        EXPECT_EQ(journal.body, "second") << step;
+    }
+}
+
 TEST_F(ResourceRequestTest, ActiveCountFollowsSendsAndSettles)
 {
     Journal journal;

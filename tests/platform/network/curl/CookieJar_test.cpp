@@ -318,6 +318,27 @@ TEST_F(CookieStoreTest, LoadSkipsSessionCookiesAndKeepsPersistentOnes)
     EXPECT_TRUE(hasCookieLine(jar(), "persistent\t2"));
 }
 
+TEST_F(CookieStoreTest, ScriptCannotReplaceOrDeleteAnHttpOnlyCookie)
+{
+    std::string future = std::to_string(static_cast<long long>(std::time(nullptr)) + 3600);
+    VexaTest::writeWholeFile(directory.file("cookies.txt"),
+        "# Netscape HTTP Cookie File\n"
+        "#HttpOnly_h\tFALSE\t/\tFALSE\t"
+            + future + "\tsid\tsecret\n");
+    manager->loadCookies();
+    for (const char* text : { "sid=forged", "sid=forged; Max-Age=3600", "sid=; Max-Age=0" }) {
+        manager->setCookieFromText("h", "/", text);
+        EXPECT_TRUE(hasCookieLine(jar(), "sid\tsecret")) << text;
+        EXPECT_FALSE(hasCookieLine(jar(), "sid\tforged")) << text;
+    }
+    // Other names, and the same name on another path, are still set.
+    manager->setCookieFromText("h", "/", "other=1");
+    manager->setCookieFromText("h", "/x/y.html", "sid=2");
+    std::string sent = manager->cookiesForURL("h", "/x/z", true);
+    EXPECT_NE(sent.find("sid=2"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("other=1"), std::string::npos) << sent;
+}
+
 // Cookies a server sets travel back on the next request with credentials,
 // reach cookies.txt and are loaded by a fresh process. The fresh process is
 // this test program again, run with the test below selected.
