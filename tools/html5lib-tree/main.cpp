@@ -28,6 +28,7 @@
 #include <gc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
@@ -149,18 +150,46 @@ std::map<std::string, std::string> readExpectations(const std::string& path)
     return expectations;
 }
 
-// The reason a failing case is expected to fail, from what it exercises.
+// A first reason for a failing case, from what it exercises (written by
+// --write-expectations; the file is then read over by hand).
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+bool hasWindowsReference(const std::string& data)
+{
+    for (size_t at = data.find("&#"); at != std::string::npos; at = data.find("&#", at + 2)) {
+        size_t i = at + 2;
+        bool hex = i < data.size() && (data[i] == 'x' || data[i] == 'X');
+        long value = std::strtol(data.c_str() + i + hex, nullptr, hex ? 16 : 10);
+        if (value >= 0x80 && value <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
 std::string reasonFor(const TreeCase& test)
 {
-    if (test.scriptOff)
-        return "scripting is always on: noscript is raw text";
     const std::string& d = test.data;
     const std::string& f = test.fragmentContext;
-    if (d.find("<svg") != std::string::npos || d.find("<math") != std::string::npos || f.rfind("svg", 0) == 0
-        || f.rfind("math", 0) == 0 || d.find("<SVG") != std::string::npos || d.find("<MATH") != std::string::npos)
-        return "foreign content: no integration points, element names and most attribute names keep their lower case";
-    if (d.find("<noscript") != std::string::npos)
+    if (test.scriptOff)
+        return "scripting is always on: noscript is raw text";
+    if (hasWindowsReference(d))
+        return "numeric references 0x80-0x9F decode to their own code points (tokenizer)";
+    if (contains(d, "<![CDATA["))
+        return "a CDATA section ends only where exactly two ] precede > (tokenizer)";
+    if (contains(d, "<svg") || contains(d, "<math") || f.rfind("svg", 0) == 0 || f.rfind("math", 0) == 0)
+        return "foreign content: no integration points, no element name case fix-ups, only seven SVG and the xlink attribute names adjusted";
+    if (contains(d, "noscript"))
         return "noscript is always raw text";
+    if (contains(d, "<select") || f == "select")
+        return "in select only option, optgroup, select, input, keygen, textarea, script and template start tags count";
+    if (contains(d, "<ruby"))
+        return "rb and rtc are ordinary elements: only rp and rt look for a ruby";
+    if (contains(d, "<search"))
+        return "search is an ordinary element, not a block that closes a p";
+    if (contains(d, "<command"))
+        return "command is a void element of the head rules";
+    if (contains(d, "<template") && contains(d, "<frame"))
+        return "template opens in frameset mode and frame inside a template switches it to frameset mode";
     return "";
 }
 

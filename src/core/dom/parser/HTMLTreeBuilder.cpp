@@ -214,12 +214,6 @@ HTMLTreeBuilder::HTMLTreeBuilder(DocumentFragment* fragment, Element* context, H
         default:
             break;
         }
-        if (m_tokenizer->state != HTMLTokenizer::DataState) {
-            m_tokenizer->appropriateEndTagName().clear();
-            String* name = m_contextItem->localName;
-            for (size_t i = 0; i < name->length(); ++i)
-                m_tokenizer->appropriateEndTagName().append(name->charAt(i));
-        }
     }
 }
 
@@ -1545,9 +1539,10 @@ void HTMLTreeBuilder::processStartTagInTable(HTMLTreeToken& token)
     default:
         break;
     }
+    bool wasFostering = m_fosterParenting;
     m_fosterParenting = true;
     processStartTagInBody(token);
-    m_fosterParenting = false;
+    m_fosterParenting = wasFostering;
 }
 
 void HTMLTreeBuilder::processStartTagInSelect(HTMLTreeToken& token)
@@ -1900,9 +1895,10 @@ void HTMLTreeBuilder::processEndTagInTable(HTMLTreeToken& token)
         processTemplateEndTag();
         return;
     default:
+        bool wasFostering = m_fosterParenting;
         m_fosterParenting = true;
         processEndTagInBody(token);
-        m_fosterParenting = false;
+        m_fosterParenting = wasFostering;
         return;
     }
 }
@@ -2178,17 +2174,19 @@ void HTMLTreeBuilder::processCharactersInTable(HTMLTreeToken& token)
         m_pendingTableCharacters += token.characters;
         return;
     }
+    bool wasFostering = m_fosterParenting;
     m_fosterParenting = true;
     processCharactersInBody(token.characters);
-    m_fosterParenting = false;
+    m_fosterParenting = wasFostering;
 }
 
 void HTMLTreeBuilder::flushPendingTableCharacters()
 {
     if (!allWhitespace(m_pendingTableCharacters)) {
+        bool wasFostering = m_fosterParenting;
         m_fosterParenting = true;
         processCharactersInBody(m_pendingTableCharacters);
-        m_fosterParenting = false;
+        m_fosterParenting = wasFostering;
     } else {
         insertText(m_pendingTableCharacters);
     }
