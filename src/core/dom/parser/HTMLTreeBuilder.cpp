@@ -688,7 +688,6 @@ void HTMLTreeBuilder::mergeAttributes(Element* element, HTMLTreeToken& token)
 
 void HTMLTreeBuilder::adjustAttributes(HTMLTreeToken& token, bool svg)
 {
-    static String* xlinkNamespace = nullptr;
     for (auto& attribute : token.attributes) {
         String* name = attribute.name.localName();
         if (svg) {
@@ -702,7 +701,6 @@ void HTMLTreeBuilder::adjustAttributes(HTMLTreeToken& token, bool svg)
         if (name->length() > 6 && startsWithIgnoringASCIICase(name, "xlink:")) {
             for (const char* local : xlinkAttributeNames) {
                 if (name->length() == 6 + std::strlen(local) && startsWithIgnoringASCIICase(name->substring(6, name->length() - 6), local)) {
-                    (void)xlinkNamespace;
                     attribute.name = QualifiedName(AtomicString::createAtomicString("xlink"),
                         AtomicString::createAtomicString("http://www.w3.org/1999/xlink"),
                         AtomicString::createAtomicString(local));
