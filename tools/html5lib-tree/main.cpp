@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "ConformanceRunner.h"
+
 using namespace Quendril;
 
 std::string dumpTreeOf(const Node* node);
@@ -136,20 +138,6 @@ std::string runCase(const TreeCase& test)
     return dumpTreeOf(fragment);
 }
 
-std::map<std::string, std::string> readExpectations(const std::string& path)
-{
-    std::map<std::string, std::string> expectations;
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t tab = line.find('\t');
-        expectations[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
-    }
-    return expectations;
-}
-
 // A first reason for a failing case, from what it exercises (written by
 // --write-expectations; the file is then read over by hand).
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
@@ -199,25 +187,12 @@ std::string dumpTreeOf(const Node* node) { return VexaTool::dumpTree(node); }
 
 int main(int argc, char** argv)
 {
-    std::string suite;
-    std::string expectationsPath;
-    bool verbose = false;
-    bool writeExpectations = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--expectations" && i + 1 < argc)
-            expectationsPath = argv[++i];
-        else if (argument == "--verbose")
-            verbose = true;
-        else if (argument == "--write-expectations")
-            writeExpectations = true;
-        else
-            suite = argument;
-    }
-    if (suite.empty()) {
-        fprintf(stderr, "usage: %s <html5lib-tests/tree-construction folder> [--expectations FILE] [--verbose] [--write-expectations]\n", argv[0]);
+    VexaTool::RunnerOptions options;
+    if (!VexaTool::parseRunnerOptions(argc, argv, "html5lib-tests/tree-construction", options))
         return 2;
-    }
+    const std::string& suite = options.suite;
+    bool verbose = options.verbose;
+    bool writeExpectations = options.writeExpectations;
     Kestrone::Heap::initialize();
 
     std::vector<std::string> files;
@@ -234,9 +209,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "no .dat files in %s\n", suite.c_str());
         return 2;
     }
-    std::map<std::string, std::string> expectations;
-    if (!expectationsPath.empty())
-        expectations = readExpectations(expectationsPath);
+    std::map<std::string, std::string> expectations = VexaTool::readExpectations(options.expectationsPath);
 
     size_t total = 0, passed = 0, expectedFailures = 0, unexpectedFailures = 0, unexpectedPasses = 0;
     for (const std::string& fileName : files) {

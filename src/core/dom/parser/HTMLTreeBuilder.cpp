@@ -891,6 +891,7 @@ bool HTMLTreeBuilder::processTemplateEndTag()
 
 void HTMLTreeBuilder::processStartTag(HTMLTreeToken& token)
 {
+    uint32_t categories = htmlTreeTagCategories[static_cast<int>(token.tag)];
     switch (m_mode) {
     case Initial:
         setQuirksMode(Document::QuirksMode);
@@ -1030,28 +1031,18 @@ void HTMLTreeBuilder::processStartTag(HTMLTreeToken& token)
         processStartTag(token);
         return;
     case InCaption:
-        switch (token.tag) {
-        case T::Caption:
-        case T::Col:
-        case T::Colgroup:
-        case T::Tbody:
-        case T::Td:
-        case T::Tfoot:
-        case T::Th:
-        case T::Thead:
-        case T::Tr:
-            if (!inScope(T::Caption, TableScope))
-                return;
-            generateImpliedEndTags();
-            popUntilPopped(T::Caption);
-            clearFormattingToLastMarker();
-            m_mode = InTable;
-            processStartTag(token);
-            return;
-        default:
+        if (!(categories & TagCategoryTablepart)) {
             processStartTagInBody(token);
             return;
         }
+        if (!inScope(T::Caption, TableScope))
+            return;
+        generateImpliedEndTags();
+        popUntilPopped(T::Caption);
+        clearFormattingToLastMarker();
+        m_mode = InTable;
+        processStartTag(token);
+        return;
     case InColumnGroup:
         switch (token.tag) {
         case T::Html:
@@ -1130,25 +1121,15 @@ void HTMLTreeBuilder::processStartTag(HTMLTreeToken& token)
             return;
         }
     case InCell:
-        switch (token.tag) {
-        case T::Caption:
-        case T::Col:
-        case T::Colgroup:
-        case T::Tbody:
-        case T::Td:
-        case T::Tfoot:
-        case T::Th:
-        case T::Thead:
-        case T::Tr:
-            if (!inScope(T::Td, TableScope) && !inScope(T::Th, TableScope))
-                return;
-            closeCell();
-            processStartTag(token);
-            return;
-        default:
+        if (!(categories & TagCategoryTablepart)) {
             processStartTagInBody(token);
             return;
         }
+        if (!inScope(T::Td, TableScope) && !inScope(T::Th, TableScope))
+            return;
+        closeCell();
+        processStartTag(token);
+        return;
     case InSelect:
         processStartTagInSelect(token);
         return;
@@ -1440,21 +1421,14 @@ void HTMLTreeBuilder::processStartTagInBody(HTMLTreeToken& token)
         adjustAttributes(token, true);
         insertElement(token, m_svgNamespace, !token.selfClosing);
         return;
-    case T::Caption:
-    case T::Col:
-    case T::Colgroup:
     case T::Frame:
     case T::Head:
-    case T::Tbody:
-    case T::Td:
-    case T::Tfoot:
-    case T::Th:
-    case T::Thead:
-    case T::Tr:
         return;
     default:
         break;
     }
+    if (categories & TagCategoryTablepart)
+        return;
     if (categories & TagCategoryBlock) {
         closePElement();
         insertHTMLElement(token);
