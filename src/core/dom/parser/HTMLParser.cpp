@@ -12,6 +12,7 @@
 #include "core/util/SegmentedTextInput.h"
 #include "core/util/String.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Quendril {
@@ -25,6 +26,9 @@ String* endOfFileMark()
 
 String* internedName(const TokenCharacterBuffer& buffer)
 {
+    // Names that fit the inline part are interned straight from it.
+    if (buffer.length() <= TokenCharacterBuffer::inlineCapacity)
+        return AtomicString::createLowerCaseAtomicString(buffer.inlineData(), buffer.length());
     return AtomicString::createLowerCaseAtomicString(buffer.toString());
 }
 
@@ -34,11 +38,14 @@ void convertToken(HTMLToken& token, HTMLTreeToken& out)
 {
     out.type = static_cast<HTMLTreeToken::Type>(token.type);
     switch (token.type) {
-    case HTMLToken::Character:
-        out.characters.clear();
-        for (size_t i = 0; i < token.data.length(); ++i)
+    case HTMLToken::Character: {
+        size_t length = token.data.length();
+        size_t inlineLength = std::min(length, TokenCharacterBuffer::inlineCapacity);
+        out.characters.assign(token.data.inlineData(), inlineLength);
+        for (size_t i = inlineLength; i < length; ++i)
             out.characters.push_back(token.data.at(i));
         break;
+    }
     case HTMLToken::Comment:
         out.data = token.data.toString();
         break;
@@ -81,8 +88,9 @@ void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
     input.append(endOfFileMark());
     input.close();
     HTMLToken token;
+    HTMLTreeToken treeToken;
     while (tokenizer.nextToken(input, token)) {
-        HTMLTreeToken treeToken;
+        treeToken.reset();
         convertToken(token, treeToken);
         token.clear();
         bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;

@@ -127,6 +127,37 @@ uint32_t compatibilityModeForDoctype(String* name, String* publicId, String* sys
 
 } // namespace
 
+namespace {
+
+constexpr size_t tagSlotCount = 512;
+
+uint32_t hashTagName(const char* name, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return hash;
+}
+
+// An open-addressed table from name hashes to tags (plain data, made once).
+const uint8_t* tagSlots()
+{
+    static const auto* slots = [] {
+        auto* table = new uint8_t[tagSlotCount]();
+        for (uint32_t tag = 1; tag <= htmlTreeTagCount; ++tag) {
+            const char* name = htmlTreeTagNames[tag];
+            size_t slot = hashTagName(name, std::strlen(name)) % tagSlotCount;
+            while (table[slot])
+                slot = (slot + 1) % tagSlotCount;
+            table[slot] = static_cast<uint8_t>(tag);
+        }
+        return table;
+    }();
+    return slots;
+}
+
+} // namespace
+
 HTMLTreeTag HTMLTreeBuilder::tagFor(String* name)
 {
     size_t length = name->length();
@@ -140,16 +171,10 @@ HTMLTreeTag HTMLTreeBuilder::tagFor(String* name)
         buffer[i] = static_cast<char>(c);
     }
     buffer[length] = 0;
-    size_t low = 1, high = htmlTreeTagCount + 1;
-    while (low < high) {
-        size_t middle = (low + high) / 2;
-        int order = std::strcmp(buffer, htmlTreeTagNames[middle]);
-        if (!order)
-            return static_cast<T>(middle);
-        if (order < 0)
-            high = middle;
-        else
-            low = middle + 1;
+    const uint8_t* slots = tagSlots();
+    for (size_t slot = hashTagName(buffer, length) % tagSlotCount; slots[slot]; slot = (slot + 1) % tagSlotCount) {
+        if (!std::strcmp(buffer, htmlTreeTagNames[slots[slot]]))
+            return static_cast<T>(slots[slot]);
     }
     return T::Other;
 }
@@ -510,15 +535,15 @@ Element* HTMLTreeBuilder::createElement(
     return element;
 }
 
-HTMLParserItem* HTMLTreeBuilder::makeItem(
-    Element* element, String* localName, String* namespaceURI, const HTMLTreeAttribute* attributes, size_t count)
+HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, String* namespaceURI,
+    const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
 {
     auto* item = new HTMLParserItem;
     item->node = element;
     item->localName = localName;
     item->namespaceURI = namespaceURI;
     item->isHTML = namespaceURI == m_htmlNamespace;
-    item->tag = item->isHTML ? tagFor(localName) : T::Other;
+    item->tag = !item->isHTML ? T::Other : tag != T::Other ? tag : tagFor(localName);
     if (count) {
         item->attributes = allocateCollectedItems<HTMLTreeAttribute>(count);
         for (size_t i = 0; i < count; ++i)
@@ -531,7 +556,7 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(
 HTMLParserItem* HTMLTreeBuilder::recreateFromItem(HTMLParserItem* old)
 {
     Element* element = createElement(old->localName, old->namespaceURI, old->attributes, old->attributeCount);
-    return makeItem(element, old->localName, old->namespaceURI, old->attributes, old->attributeCount);
+    return makeItem(element, old->localName, old->namespaceURI, old->attributes, old->attributeCount, old->tag);
 }
 
 HTMLParserItem* HTMLTreeBuilder::insertElement(HTMLTreeToken& token, String* namespaceURI, bool pushIt)
@@ -539,7 +564,8 @@ HTMLParserItem* HTMLTreeBuilder::insertElement(HTMLTreeToken& token, String* nam
     if (!namespaceURI)
         namespaceURI = m_htmlNamespace;
     Element* element = createElement(token.name, namespaceURI, token.attributes.data(), token.attributes.size());
-    HTMLParserItem* item = makeItem(element, token.name, namespaceURI, token.attributes.data(), token.attributes.size());
+    HTMLParserItem* item
+        = makeItem(element, token.name, namespaceURI, token.attributes.data(), token.attributes.size(), token.tag);
     insertAt(appropriatePlace(), element);
     if (pushIt) {
         element->beginParsingChildren();
@@ -565,6 +591,9 @@ HTMLTreeBuilder::Place HTMLTreeBuilder::appropriatePlace(HTMLParserItem* target)
         target = current();
     if (!target)
         return { m_attachmentRoot, nullptr };
+    // The item whose element receives the node, when the node is appended
+    // to an open element (a template sends it on to its content).
+    HTMLParserItem* parentItem = target;
     Place place { target->node, nullptr };
     if (m_fosterParenting && target->inCategory(TagCategoryFoster)) {
         long lastTemplate = -1, lastTable = -1;
@@ -575,22 +604,23 @@ HTMLTreeBuilder::Place HTMLTreeBuilder::appropriatePlace(HTMLParserItem* target)
                 lastTable = static_cast<long>(i);
         }
         if (lastTemplate >= 0 && (lastTable < 0 || lastTemplate > lastTable)) {
-            place = { m_stack[static_cast<size_t>(lastTemplate)]->node, nullptr };
+            parentItem = m_stack[static_cast<size_t>(lastTemplate)];
         } else if (lastTable < 0) {
-            place = { m_stack[0]->node, nullptr };
+            parentItem = m_stack[0];
         } else {
             Node* table = m_stack[static_cast<size_t>(lastTable)]->node;
-            if (table->parentNode())
+            if (table->parentNode()) {
+                parentItem = nullptr;
                 place = { table->parentNode(), table };
-            else
-                place = { m_stack[static_cast<size_t>(lastTable - 1)]->node, nullptr };
+            } else {
+                parentItem = m_stack[static_cast<size_t>(lastTable - 1)];
+            }
         }
+        if (parentItem)
+            place = { parentItem->node, nullptr };
     }
-    if (place.parent->isElement()) {
-        auto* element = static_cast<Element*>(place.parent);
-        if (element->namespaceURI() == m_htmlNamespace && tagFor(element->localName()) == T::Template)
-            place.parent = static_cast<HTMLTemplateElement*>(element)->content();
-    }
+    if (parentItem && parentItem->is(T::Template))
+        place.parent = static_cast<HTMLTemplateElement*>(place.parent)->content();
     return place;
 }
 

@@ -42,6 +42,19 @@ struct HTMLTreeToken {
     DOCTYPETokenData* doctype { nullptr };
     bool selfClosing { false };
     CollectedArray<HTMLTreeAttribute> attributes;
+
+    // Back to an empty token, keeping the character buffer's storage.
+    void reset()
+    {
+        type = None;
+        name = nullptr;
+        tag = HTMLTreeTag::Other;
+        data = nullptr;
+        characters.clear();
+        doctype = nullptr;
+        selfClosing = false;
+        attributes.clear();
+    }
 };
 
 // An open element with the name, namespace and attributes of the token that
@@ -175,7 +188,8 @@ private:
 
     // Node creation and placement.
     Element* createElement(String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
-    HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
+    HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count,
+        HTMLTreeTag = HTMLTreeTag::Other);
     HTMLParserItem* insertElement(HTMLTreeToken&, String* namespaceURI = nullptr, bool pushIt = true);
     HTMLParserItem* insertHTMLElement(HTMLTreeToken& token) { return insertElement(token); }
     void insertVoid(HTMLTreeToken& token) { insertElement(token, nullptr, false); }
