@@ -28,7 +28,8 @@ const std::string& generatedPage()
     static std::string page;
     if (!page.empty())
         return page;
-    page = "<!DOCTYPE html><html><head><title>Bench</title><style>p { color: red }</style></head><body>";
+    page = "<!DOCTYPE html><html><head><title>Bench</title><style>p { color: red "
+           "}</style></head><body>";
     for (int i = 0; page.size() < 5 * 1024 * 1024; ++i) {
         std::string n = std::to_string(i);
         page += "<div class=\"article\" id=\"a" + n + "\"><h2>Heading " + n + "</h2>";

@@ -23,9 +23,9 @@ using namespace Quendril;
 
 namespace {
 
-const char* const contexts[] = { nullptr, "div", "td", "tr", "tbody", "table", "caption", "colgroup", "select",
-    "template", "title", "textarea", "script", "style", "plaintext", "noscript", "iframe", "xmp", "html", "head",
-    "body", "frameset", "p", "ul", "svg", "math" };
+const char* const contexts[] = { nullptr, "div", "td", "tr", "tbody", "table", "caption",
+    "colgroup", "select", "template", "title", "textarea", "script", "style", "plaintext",
+    "noscript", "iframe", "xmp", "html", "head", "body", "frameset", "p", "ul", "svg", "math" };
 
 Element* makeContext(Document* document, const char* name)
 {
@@ -33,7 +33,8 @@ Element* makeContext(Document* document, const char* name)
         return new SVGElement(document, String::fromASCII("svg"));
     if (!std::strcmp(name, "math"))
         return new NamedElement(document,
-            QualifiedName(nullptr, AtomicString::createAtomicString("http://www.w3.org/1998/Math/MathML"),
+            QualifiedName(nullptr,
+                AtomicString::createAtomicString("http://www.w3.org/1998/Math/MathML"),
                 AtomicString::createAtomicString("math")));
     return createHTMLElement(document, name);
 }
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Kestrone::Heap::initialize();
     const char* context = contexts[data[0] % (sizeof(contexts) / sizeof(contexts[0]))];
     String* markup = String::fromUTF8(reinterpret_cast<const char*>(data + 1), size - 1);
-    Document* document = new HTMLDocument(nullptr, ResourceURL::create(String::fromASCII("about:blank")));
+    Document* document
+        = new HTMLDocument(nullptr, ResourceURL::create(String::fromASCII("about:blank")));
     Node* root;
     if (!context) {
         parseHTMLDocument(document, markup);

@@ -32,8 +32,9 @@ inline bool parseRunnerOptions(int argc, char** argv, const char* suiteName, Run
             options.suite = argument;
     }
     if (options.suite.empty()) {
-        fprintf(stderr, "usage: %s <%s folder> [--expectations FILE] [--verbose] [--write-expectations]\n", argv[0],
-            suiteName);
+        fprintf(stderr,
+            "usage: %s <%s folder> [--expectations FILE] [--verbose] [--write-expectations]\n",
+            argv[0], suiteName);
         return false;
     }
     return true;

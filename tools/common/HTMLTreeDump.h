@@ -60,19 +60,23 @@ inline std::string dumpTree(const Quendril::Node* root)
         switch (node->nodeType()) {
         case Node::ElementNode: {
             auto* element = static_cast<const Element*>(node);
-            dumpTreeLine(out, depth, "<" + treeDumpPrefix(element->namespaceURI()) + element->localName()->toUTF8String() + ">");
+            dumpTreeLine(out, depth,
+                "<" + treeDumpPrefix(element->namespaceURI()) + element->localName()->toUTF8String()
+                    + ">");
             std::vector<std::string> attributes;
             for (size_t i = 0; i < element->attributeCount(); ++i) {
                 const ElementAttribute& attribute = element->attributeAt(i);
-                attributes.push_back(treeDumpPrefix(attribute.name.namespaceURI()) + attribute.name.localName()->toUTF8String()
-                    + "=\"" + attribute.currentValue()->toUTF8String() + "\"");
+                attributes.push_back(treeDumpPrefix(attribute.name.namespaceURI())
+                    + attribute.name.localName()->toUTF8String() + "=\""
+                    + attribute.currentValue()->toUTF8String() + "\"");
             }
             std::sort(attributes.begin(), attributes.end());
             for (auto& attribute : attributes)
                 dumpTreeLine(out, depth + 1, attribute);
             const Node* parent = node;
             size_t childDepth = depth + 1;
-            bool isTemplate = element->namespaceURI() == htmlNamespaceURI() && element->localName()->equals("template");
+            bool isTemplate = element->namespaceURI() == htmlNamespaceURI()
+                && element->localName()->equals("template");
             if (isTemplate) {
                 // The content line comes after the template's own children.
                 const Node* content = static_cast<const HTMLTemplateElement*>(element)->content();
@@ -88,10 +92,12 @@ inline std::string dumpTree(const Quendril::Node* root)
                 pending.push_back({ child, depth + 1 });
             break;
         case Node::TextNode:
-            dumpTreeLine(out, depth, "\"" + static_cast<const Text*>(node)->data()->toUTF8String() + "\"");
+            dumpTreeLine(
+                out, depth, "\"" + static_cast<const Text*>(node)->data()->toUTF8String() + "\"");
             break;
         case Node::CommentNode:
-            dumpTreeLine(out, depth, "<!-- " + static_cast<const Comment*>(node)->data()->toUTF8String() + " -->");
+            dumpTreeLine(out, depth,
+                "<!-- " + static_cast<const Comment*>(node)->data()->toUTF8String() + " -->");
             break;
         case Node::DocumentTypeNode: {
             auto* doctype = static_cast<const DocumentType*>(node);

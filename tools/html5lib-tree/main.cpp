@@ -16,8 +16,8 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/HTMLElementFactory.h"
-#include "core/dom/svg/SVGElement.h"
 #include "core/dom/parser/HTMLParser.h"
+#include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
 #include "core/util/String.h"
 #include "heap/Heap.h"
@@ -28,8 +28,8 @@
 #include <gc.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -67,7 +67,8 @@ std::vector<TreeCase> readCases(const std::string& path)
         // The data section ends with the newline before #errors.
         if (!current.data.empty() && current.data.back() == '\n')
             current.data.pop_back();
-        while (!current.document.empty() && current.document.back() == '\n' && current.document.size() >= 2
+        while (!current.document.empty() && current.document.back() == '\n'
+            && current.document.size() >= 2
             && current.document[current.document.size() - 2] == '\n')
             current.document.pop_back();
         cases.push_back(current);
@@ -82,8 +83,8 @@ std::vector<TreeCase> readCases(const std::string& path)
             continue;
         }
         if (!line.empty() && line[0] == '#' && section != "data-raw") {
-            if (line == "#errors" || line == "#new-errors" || line == "#document" || line == "#document-fragment"
-                || line == "#script-off" || line == "#script-on") {
+            if (line == "#errors" || line == "#new-errors" || line == "#document"
+                || line == "#document-fragment" || line == "#script-off" || line == "#script-on") {
                 section = line.substr(1);
                 if (section == "document-fragment")
                     current.hasFragment = true;
@@ -105,7 +106,8 @@ std::vector<TreeCase> readCases(const std::string& path)
     finish();
     for (auto& c : cases) {
         // A blank line separates cases; it is not part of the tree.
-        while (!c.document.empty() && c.document.size() >= 2 && c.document.substr(c.document.size() - 2) == "\n\n")
+        while (!c.document.empty() && c.document.size() >= 2
+            && c.document.substr(c.document.size() - 2) == "\n\n")
             c.document.pop_back();
     }
     return cases;
@@ -130,7 +132,8 @@ std::string runCase(const TreeCase& test)
         element = new SVGElement(document, String::fromUTF8(context.substr(4)));
     else if (context.rfind("math ", 0) == 0)
         element = new NamedElement(document,
-            QualifiedName(nullptr, AtomicString::createAtomicString("http://www.w3.org/1998/Math/MathML"),
+            QualifiedName(nullptr,
+                AtomicString::createAtomicString("http://www.w3.org/1998/Math/MathML"),
                 AtomicString::createAtomicString(context.substr(5).c_str())));
     else
         element = createHTMLElement(document, context.c_str());
@@ -140,7 +143,10 @@ std::string runCase(const TreeCase& test)
 
 // A first reason for a failing case, from what it exercises (written by
 // --write-expectations; the file is then read over by hand).
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 bool hasWindowsReference(const std::string& data)
 {
@@ -164,12 +170,15 @@ std::string reasonFor(const TreeCase& test)
         return "numeric references 0x80-0x9F decode to their own code points (tokenizer)";
     if (contains(d, "<![CDATA["))
         return "a CDATA section ends only where exactly two ] precede > (tokenizer)";
-    if (contains(d, "<svg") || contains(d, "<math") || f.rfind("svg", 0) == 0 || f.rfind("math", 0) == 0)
-        return "foreign content: no integration points, no element name case fix-ups, only seven SVG and the xlink attribute names adjusted";
+    if (contains(d, "<svg") || contains(d, "<math") || f.rfind("svg", 0) == 0
+        || f.rfind("math", 0) == 0)
+        return "foreign content: no integration points, no element name case fix-ups, only seven "
+               "SVG and the xlink attribute names adjusted";
     if (contains(d, "noscript"))
         return "noscript is always raw text";
     if (contains(d, "<select") || f == "select")
-        return "in select only option, optgroup, select, input, keygen, textarea, script and template start tags count";
+        return "in select only option, optgroup, select, input, keygen, textarea, script and "
+               "template start tags count";
     if (contains(d, "<ruby"))
         return "rb and rtc are ordinary elements: only rp and rt look for a ruby";
     if (contains(d, "<search"))
@@ -177,7 +186,8 @@ std::string reasonFor(const TreeCase& test)
     if (contains(d, "<command"))
         return "command is a void element of the head rules";
     if (contains(d, "<template") && contains(d, "<frame"))
-        return "template opens in frameset mode and frame inside a template switches it to frameset mode";
+        return "template opens in frameset mode and frame inside a template switches it to "
+               "frameset mode";
     return "";
 }
 
@@ -209,9 +219,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "no .dat files in %s\n", suite.c_str());
         return 2;
     }
-    std::map<std::string, std::string> expectations = VexaTool::readExpectations(options.expectationsPath);
+    std::map<std::string, std::string> expectations
+        = VexaTool::readExpectations(options.expectationsPath);
 
-    size_t total = 0, passed = 0, expectedFailures = 0, unexpectedFailures = 0, unexpectedPasses = 0;
+    size_t total = 0, passed = 0, expectedFailures = 0, unexpectedFailures = 0,
+           unexpectedPasses = 0;
     for (const std::string& fileName : files) {
         std::vector<TreeCase> cases = readCases(suite + "/" + fileName);
         for (size_t index = 0; index < cases.size(); ++index) {
@@ -242,13 +254,15 @@ int main(int argc, char** argv)
                 ++unexpectedFailures;
             }
             printf("%s %s\n  data: %s\n  context: %s\n  expected:\n%s  got:\n%s",
-                listed != expectations.end() ? "expected failure" : "FAIL", id.c_str(), test.data.c_str(),
-                test.fragmentContext.c_str(), test.document.c_str(), got.c_str());
+                listed != expectations.end() ? "expected failure" : "FAIL", id.c_str(),
+                test.data.c_str(), test.fragmentContext.c_str(), test.document.c_str(),
+                got.c_str());
         }
     }
     if (writeExpectations)
         return 0;
-    printf("html5lib tree construction: %zu of %zu cases pass; %zu expected failures, %zu unexpected failures, %zu listed cases pass\n",
+    printf("html5lib tree construction: %zu of %zu cases pass; %zu expected failures, %zu "
+           "unexpected failures, %zu listed cases pass\n",
         passed, total, expectedFailures, unexpectedFailures, unexpectedPasses);
     return unexpectedFailures ? 1 : 0;
 }

@@ -10,8 +10,8 @@
 #include "core/dom/QualifiedName.h"
 #include "core/dom/parser/HTMLTreeBuilderTags.h"
 
-#include <cstdint>
 #include "core/util/Collected.h"
+#include <cstdint>
 #include <string>
 
 namespace Quendril {
@@ -32,7 +32,15 @@ struct HTMLTreeAttribute {
 // One token as the tree builder reads it. Names are interned; character
 // runs are code points (pointer-free, so they may live in ordinary memory).
 struct HTMLTreeToken {
-    enum Type : uint32_t { None = 0, DOCTYPE = 1, StartTag = 2, EndTag = 3, Comment = 4, Character = 5, EndOfFile = 6 };
+    enum Type : uint32_t {
+        None = 0,
+        DOCTYPE = 1,
+        StartTag = 2,
+        EndTag = 3,
+        Comment = 4,
+        Character = 5,
+        EndOfFile = 6
+    };
 
     Type type { None };
     String* name { nullptr };
@@ -73,7 +81,8 @@ public:
     bool is(HTMLTreeTag t) const { return tag == t && isHTML; }
     bool inCategory(uint32_t category) const
     {
-        return isRoot ? (category & TagCategorySpecial) : (isHTML && (htmlTreeTagCategories[static_cast<int>(tag)] & category));
+        return isRoot ? (category & TagCategorySpecial)
+                      : (isHTML && (htmlTreeTagCategories[static_cast<int>(tag)] & category));
     }
 };
 
@@ -187,10 +196,12 @@ private:
     void reconstructFormatting();
 
     // Node creation and placement.
-    Element* createElement(String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
-    HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count,
-        HTMLTreeTag = HTMLTreeTag::Other);
-    HTMLParserItem* insertElement(HTMLTreeToken&, String* namespaceURI = nullptr, bool pushIt = true);
+    Element* createElement(
+        String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
+    HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI,
+        const HTMLTreeAttribute*, size_t count, HTMLTreeTag = HTMLTreeTag::Other);
+    HTMLParserItem* insertElement(
+        HTMLTreeToken&, String* namespaceURI = nullptr, bool pushIt = true);
     HTMLParserItem* insertHTMLElement(HTMLTreeToken& token) { return insertElement(token); }
     void insertVoid(HTMLTreeToken& token) { insertElement(token, nullptr, false); }
     HTMLParserItem* insertFakeElement(HTMLTreeTag);

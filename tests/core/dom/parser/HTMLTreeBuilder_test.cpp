@@ -35,10 +35,14 @@ protected:
 
     static Document* newDocument()
     {
-        return new HTMLDocument(nullptr, ResourceURL::create(String::fromASCII("http://example.com/")));
+        return new HTMLDocument(
+            nullptr, ResourceURL::create(String::fromASCII("http://example.com/")));
     }
     Document* document() { return roots->document; }
-    static String* str(const std::string& text) { return String::fromUTF8(text.data(), text.size()); }
+    static String* str(const std::string& text)
+    {
+        return String::fromUTF8(text.data(), text.size());
+    }
     static std::string utf8(const String* text) { return text->toUTF8String(); }
 
     // Parses markup as a whole document and returns the document's markup.
@@ -68,15 +72,21 @@ TEST_F(TreeBuilderTest, DocumentsAreCompletedAroundTheirMarkup)
         Document::CompatibilityMode mode;
     } cases[] = {
         { "x", "<html><head></head><body>x</body></html>", Document::QuirksMode },
-        { "<!DOCTYPE html>x", "<!DOCTYPE html><html><head></head><body>x</body></html>", Document::NoQuirksMode },
-        { "<title>x</title>", "<html><head><title>x</title></head><body></body></html>", Document::QuirksMode },
-        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", "<!DOCTYPE html><html><head></head><body></body></html>",
-            Document::QuirksMode },
-        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">",
-            "<!DOCTYPE html><html><head></head><body></body></html>", Document::LimitedQuirksMode },
-        { "<!DOCTYPE html><p>a<table><p>b", "<!DOCTYPE html><html><head></head><body><p>a</p><p>b</p><table></table></body></html>",
+        { "<!DOCTYPE html>x", "<!DOCTYPE html><html><head></head><body>x</body></html>",
             Document::NoQuirksMode },
-        { "<p>a<table><p>b", "<html><head></head><body><p>a<p>b</p><table></table></p></body></html>", Document::QuirksMode },
+        { "<title>x</title>", "<html><head><title>x</title></head><body></body></html>",
+            Document::QuirksMode },
+        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
+            "<!DOCTYPE html><html><head></head><body></body></html>", Document::QuirksMode },
+        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+          "\"http://www.w3.org/TR/html4/loose.dtd\">",
+            "<!DOCTYPE html><html><head></head><body></body></html>", Document::LimitedQuirksMode },
+        { "<!DOCTYPE html><p>a<table><p>b",
+            "<!DOCTYPE html><html><head></head><body><p>a</p><p>b</p><table></table></body></html>",
+            Document::NoQuirksMode },
+        { "<p>a<table><p>b",
+            "<html><head></head><body><p>a<p>b</p><table></table></p></body></html>",
+            Document::QuirksMode },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.markup);
@@ -95,16 +105,21 @@ TEST_F(TreeBuilderTest, MisnestedAndMisplacedMarkupIsRepaired)
         { "<b>1<p>2</b>3", "<b>1</b><p><b>2</b>3</p>" },
         { "<table>x<tr><td>y</table>", "x<table><tbody><tr><td>y</td></tr></tbody></table>" },
         { "<svg viewbox=\"0 0 1 1\"><p>", "<svg viewBox=\"0 0 1 1\"></svg><p></p>" },
-        { "<svg><lineargradient gradienttransform=a /><marker markerunits=b /><clippath clippathunits=c /><animate attributename=d />",
-            "<svg><lineargradient gradientTransform=\"a\"></lineargradient><marker markerUnits=\"b\"></marker>"
-            "<clippath clipPathUnits=\"c\"></clippath><animate attributename=\"d\"></animate></svg>" },
+        { "<svg><lineargradient gradienttransform=a /><marker markerunits=b /><clippath "
+          "clippathunits=c /><animate attributename=d />",
+            "<svg><lineargradient gradientTransform=\"a\"></lineargradient><marker "
+            "markerUnits=\"b\"></marker>"
+            "<clippath clipPathUnits=\"c\"></clippath><animate "
+            "attributename=\"d\"></animate></svg>" },
         // The three-entry limit: only three of the four b elements are
         // reopened after the paragraph.
         { "<p><b><b><b><b>x</p>y", "<p><b><b><b><b>x</b></b></b></b></p><b><b><b>y</b></b></b>" },
         { "<a>1<a>2", "<a>1</a><a>2</a>" },
         { "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>" },
-        { "<table><tr><td>a<td>b</table>", "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>" },
-        { "<select><option>a<option>b</select>", "<select><option>a</option><option>b</option></select>" },
+        { "<table><tr><td>a<td>b</table>",
+            "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>" },
+        { "<select><option>a<option>b</select>",
+            "<select><option>a</option><option>b</option></select>" },
         { "x</p>", "x<p></p>" },
         { "<image src=a>", "<img src=\"a\"/>" },
     };
@@ -151,7 +166,8 @@ TEST_F(TreeBuilderTest, WholeTextFragmentsReachTheirEnd)
     ASSERT_TRUE(result->firstChild());
     EXPECT_EQ(utf8(static_cast<Text*>(result->firstChild())->data()), "AT&T");
     EXPECT_EQ(utf8(serializeMarkup(fragment("<td>a", "tr"), false)), "<td>a</td>");
-    EXPECT_EQ(utf8(serializeMarkup(fragment("a</textarea>b", "textarea"), false)), "a&lt;/textarea&gt;b");
+    EXPECT_EQ(
+        utf8(serializeMarkup(fragment("a</textarea>b", "textarea"), false)), "a&lt;/textarea&gt;b");
 }
 
 TEST_F(TreeBuilderTest, SerializerQuotesAndEscapes)
@@ -196,7 +212,8 @@ TEST_F(TreeBuilderTest, TemplatesKeepTheirChildrenInTheirContent)
     ASSERT_EQ(text->nodeType(), Node::TextNode);
     EXPECT_EQ(utf8(static_cast<Text*>(text)->data()), "ab");
     EXPECT_EQ(utf8(outer->innerHTML()), "ab<template><td>c</td></template>");
-    EXPECT_EQ(utf8(serializeMarkup(document()->head(), false)), "<template>ab<template><td>c</td></template></template>");
+    EXPECT_EQ(utf8(serializeMarkup(document()->head(), false)),
+        "<template>ab<template><td>c</td></template></template>");
 
     outer->setInnerHTML(str("<tr><td>1"));
     EXPECT_FALSE(outer->firstChild());
