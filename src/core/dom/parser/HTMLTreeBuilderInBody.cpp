@@ -181,12 +181,7 @@ void HTMLTreeBuilder::processStartTagInBody(HTMLTreeToken& token)
     case T::Input: {
         reconstructFormatting();
         insertVoid(token);
-        bool hidden = false;
-        for (auto& attribute : token.attributes) {
-            if (equalsIgnoringASCIICase(attribute.name.localName(), "type")
-                && !attribute.name.namespaceURI())
-                hidden = equalsIgnoringASCIICase(attribute.value, "hidden");
-        }
+        bool hidden = isHiddenInput(token);
         if (!hidden)
             m_framesetOk = false;
         return;

@@ -47,24 +47,7 @@ namespace TreeBuilderRules {
         return i;
     }
 
-    inline bool equalsIgnoringASCIICase(String* string, const char* ascii)
-    {
-        size_t length = std::strlen(ascii);
-        if (string->length() != length)
-            return false;
-        for (size_t i = 0; i < length; ++i) {
-            char32_t c = string->charAt(i);
-            if (c >= 'A' && c <= 'Z')
-                c += 0x20;
-            char32_t a = static_cast<unsigned char>(ascii[i]);
-            if (a >= 'A' && a <= 'Z')
-                a += 0x20;
-            if (c != a)
-                return false;
-        }
-        return true;
-    }
-
+    // Whether string begins with the ASCII text, ASCII letters in either case.
     inline bool startsWithIgnoringASCIICase(String* string, const char* ascii)
     {
         size_t length = std::strlen(ascii);
@@ -81,6 +64,23 @@ namespace TreeBuilderRules {
                 return false;
         }
         return true;
+    }
+
+    inline bool equalsIgnoringASCIICase(String* string, const char* ascii)
+    {
+        return string->length() == std::strlen(ascii) && startsWithIgnoringASCIICase(string, ascii);
+    }
+
+    // An input start tag whose type attribute is "hidden" in any case.
+    inline bool isHiddenInput(const HTMLTreeToken& token)
+    {
+        bool hidden = false;
+        for (auto& attribute : token.attributes) {
+            if (equalsIgnoringASCIICase(attribute.name.localName(), "type")
+                && !attribute.name.namespaceURI())
+                hidden = equalsIgnoringASCIICase(attribute.value, "hidden");
+        }
+        return hidden;
     }
 
 } // namespace TreeBuilderRules

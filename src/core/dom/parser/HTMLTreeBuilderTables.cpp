@@ -67,12 +67,7 @@ void HTMLTreeBuilder::processStartTagInTable(HTMLTreeToken& token)
         processStartTagInHead(token);
         return;
     case T::Input: {
-        bool hidden = false;
-        for (auto& attribute : token.attributes) {
-            if (equalsIgnoringASCIICase(attribute.name.localName(), "type")
-                && !attribute.name.namespaceURI())
-                hidden = equalsIgnoringASCIICase(attribute.value, "hidden");
-        }
+        bool hidden = isHiddenInput(token);
         if (hidden) {
             insertVoid(token);
             return;
