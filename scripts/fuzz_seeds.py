@@ -25,6 +25,27 @@ def lines(path):
         return [line.rstrip(b"\n") for line in f if line.strip()]
 
 
+def tree_inputs(suite):
+    """The #data sections of the tree-construction cases, with their
+    #document-fragment context when they have one."""
+    tree = os.path.join(suite, "tree-construction")
+    if not os.path.isdir(tree):
+        return
+    for name in sorted(os.listdir(tree)):
+        if not name.endswith(".dat"):
+            continue
+        with open(os.path.join(tree, name), "rb") as f:
+            blocks = f.read().split(b"\n\n#data\n")
+        for block in blocks:
+            if block.startswith(b"#data\n"):
+                block = block[len(b"#data\n"):]
+            data = block.split(b"\n#errors", 1)[0]
+            context = b""
+            if b"\n#document-fragment\n" in block:
+                context = block.split(b"\n#document-fragment\n", 1)[1].split(b"\n", 1)[0]
+            yield data, context
+
+
 def html_inputs(suite):
     tokenizer = os.path.join(suite, "tokenizer")
     if os.path.isdir(tokenizer):
@@ -93,6 +114,16 @@ def main():
     for index, text in enumerate(html_inputs(html)):
         # The first byte picks the initial state and the piece size.
         write(os.path.join(out, "fuzz_html_tokenizer"), bytes([index % 256]) + text)
+    # Byte 0 of a tree seed picks the fragment context (0: a document), in
+    # the order of the target's context list.
+    contexts = [b"", b"div", b"td", b"tr", b"tbody", b"table", b"caption", b"colgroup", b"select",
+                b"template", b"title", b"textarea", b"script", b"style", b"plaintext", b"noscript",
+                b"iframe", b"xmp", b"html", b"head", b"body", b"frameset", b"p", b"ul", b"svg", b"math"]
+    write(os.path.join(out, "fuzz_html_tree"), b"\0<!DOCTYPE html><table><b>x<tr><td>y</b></table>")
+    for data, context in tree_inputs(html):
+        name = context.split(b" ")[-1]
+        selector = contexts.index(name) if name in contexts else (1 if context else 0)
+        write(os.path.join(out, "fuzz_html_tree"), bytes([selector]) + data)
     write(os.path.join(out, "fuzz_js_lexer"), b"var a = 1 + /re/g.exec(`t${x}`);")
     write(os.path.join(out, "fuzz_js_parser"), b"class A extends B { #x = 1; static { } m(a = () => this.#x) { return super.m() } }")
     for text in js_inputs(os.path.join(conformance, "test262"), 2000):

@@ -81,7 +81,8 @@ def write_classes(rows, out, check):
 def write_table(rows, out, check):
     count = sum(len(r[3]) for r in rows)
     lines = [HEADER, '#include "core/dom/HTMLElementFactory.h"', '',
-             '#include "core/dom/HTMLElementClasses.h"', '',
+             '#include "core/dom/HTMLElementClasses.h"',
+             '#include "core/dom/HTMLTemplateElement.h"', '',
              'namespace Quendril {', '', 'namespace {', '',
              'template <typename ElementClass>',
              'HTMLElement* construct(Document* document, const QualifiedName& name)',

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "ConformanceRunner.h"
+
 using namespace Quendril;
 
 namespace {
@@ -380,43 +382,16 @@ std::string join(const std::vector<std::string>& tokens)
     return out;
 }
 
-std::map<std::string, std::string> readExpectations(const std::string& path)
-{
-    std::map<std::string, std::string> expectations;
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t tab = line.find('\t');
-        expectations[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
-    }
-    return expectations;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string suite;
-    std::string expectationsPath;
-    bool verbose = false;
-    bool writeExpectations = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "--expectations" && i + 1 < argc)
-            expectationsPath = argv[++i];
-        else if (argument == "--verbose")
-            verbose = true;
-        else if (argument == "--write-expectations")
-            writeExpectations = true;
-        else
-            suite = argument;
-    }
-    if (suite.empty()) {
-        fprintf(stderr, "usage: %s <html5lib-tests/tokenizer folder> [--expectations FILE] [--verbose] [--write-expectations]\n", argv[0]);
+    VexaTool::RunnerOptions options;
+    if (!VexaTool::parseRunnerOptions(argc, argv, "html5lib-tests/tokenizer", options))
         return 2;
-    }
+    const std::string& suite = options.suite;
+    bool verbose = options.verbose;
+    bool writeExpectations = options.writeExpectations;
 
     GC_set_all_interior_pointers(0);
     GC_INIT();
@@ -436,9 +411,7 @@ int main(int argc, char** argv)
     }
     std::sort(files.begin(), files.end());
 
-    std::map<std::string, std::string> expectations;
-    if (!expectationsPath.empty())
-        expectations = readExpectations(expectationsPath);
+    std::map<std::string, std::string> expectations = VexaTool::readExpectations(options.expectationsPath);
 
     size_t total = 0, passed = 0, expectedFailures = 0, unexpectedFailures = 0, unexpectedPasses = 0;
     std::set<std::string> seenIds;

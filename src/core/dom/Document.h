@@ -113,6 +113,8 @@ public:
     CSSStyleSheet* userAgentStyleSheet() const { return m_userAgentStyleSheet; }
 
     uint32_t documentFlags() const { return m_documentFlags; }
+    void setDocumentFlag(DocumentFlag flag) { m_documentFlags |= flag; }
+    void clearDocumentFlag(DocumentFlag flag) { m_documentFlags &= ~static_cast<uint32_t>(flag); }
     bool isRenderedInView() const { return m_documentFlags & RenderedInView; }
     void setRenderedInView(bool rendered)
     {

@@ -560,17 +560,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLDataElement)
 };
 
-// template
-class HTMLTemplateElement final : public HTMLElement {
-public:
-    HTMLTemplateElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLTemplateElement)
-};
-
 // slot
 class HTMLSlotElement final : public HTMLElement {
 public:

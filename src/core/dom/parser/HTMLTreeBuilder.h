@@ -1,0 +1,249 @@
+// The tree builder: turns the tokens of the HTML tokenizer into nodes of a
+// document or a fragment. It keeps the insertion mode, the stack of open
+// elements with its scopes, the list of active formatting elements, the
+// head and form pointers and the place where the next node goes (foster
+// parenting next to tables, template contents, a depth limit of 512 open
+// elements). Malformed markup is repaired, never reported.
+#pragma once
+
+#include "core/dom/CollectedArray.h"
+#include "core/dom/QualifiedName.h"
+#include "core/dom/parser/HTMLTreeBuilderTags.h"
+
+#include "core/util/Collected.h"
+#include <cstdint>
+#include <string>
+
+namespace Quendril {
+
+class DOCTYPETokenData;
+class Document;
+class DocumentFragment;
+class Element;
+class HTMLTokenizer;
+class Node;
+class String;
+
+struct HTMLTreeAttribute {
+    QualifiedName name;
+    String* value;
+};
+
+// One token as the tree builder reads it. Names are interned; character
+// runs are code points (pointer-free, so they may live in ordinary memory).
+struct HTMLTreeToken {
+    enum Type : uint32_t {
+        None = 0,
+        DOCTYPE = 1,
+        StartTag = 2,
+        EndTag = 3,
+        Comment = 4,
+        Character = 5,
+        EndOfFile = 6
+    };
+
+    Type type { None };
+    String* name { nullptr };
+    HTMLTreeTag tag { HTMLTreeTag::Other };
+    String* data { nullptr };
+    std::u32string characters;
+    DOCTYPETokenData* doctype { nullptr };
+    bool selfClosing { false };
+    CollectedArray<HTMLTreeAttribute> attributes;
+
+    // Back to an empty token, keeping the character buffer's storage.
+    void reset()
+    {
+        type = None;
+        name = nullptr;
+        tag = HTMLTreeTag::Other;
+        data = nullptr;
+        characters.clear();
+        doctype = nullptr;
+        selfClosing = false;
+        attributes.clear();
+    }
+};
+
+// An open element with the name, namespace and attributes of the token that
+// made it, so formatting elements can be made again from it.
+class HTMLParserItem : public Collected {
+public:
+    Node* node { nullptr };
+    String* localName { nullptr };
+    String* namespaceURI { nullptr };
+    HTMLTreeTag tag { HTMLTreeTag::Other }; // Other outside the HTML namespace
+    bool isRoot { false };
+    bool isHTML { false };
+    uint32_t attributeCount { 0 };
+    HTMLTreeAttribute* attributes { nullptr };
+
+    bool is(HTMLTreeTag t) const { return tag == t && isHTML; }
+    bool inCategory(uint32_t category) const
+    {
+        return isRoot ? (category & TagCategorySpecial)
+                      : (isHTML && (htmlTreeTagCategories[static_cast<int>(tag)] & category));
+    }
+};
+
+class HTMLTreeBuilder {
+public:
+    enum Mode : uint32_t {
+        Initial = 0,
+        BeforeHTML = 1,
+        BeforeHead = 2,
+        InHead = 3,
+        InHeadNoscript = 4,
+        AfterHead = 5,
+        InTemplate = 6,
+        InBody = 7,
+        Text = 8,
+        InTable = 9,
+        InTableText = 10,
+        InCaption = 11,
+        InColumnGroup = 12,
+        InTableBody = 13,
+        InRow = 14,
+        InCell = 15,
+        InSelect = 16,
+        InSelectInTable = 17,
+        AfterBody = 18,
+        InFrameset = 19,
+        AfterFrameset = 20,
+        AfterAfterBody = 21,
+        AfterAfterFrameset = 22,
+    };
+
+    // Open elements deeper than this are attached beside their parent.
+    static constexpr size_t maximumTreeDepth = 512;
+
+    HTMLTreeBuilder(Document*, HTMLTokenizer*);
+    // Fragment parsing: nodes go into fragment; context may be null.
+    HTMLTreeBuilder(DocumentFragment*, Element* context, HTMLTokenizer*);
+    HTMLTreeBuilder(const HTMLTreeBuilder&) = delete;
+    HTMLTreeBuilder& operator=(const HTMLTreeBuilder&) = delete;
+
+    void processToken(HTMLTreeToken&);
+    // Ends the parse: pending text is written and every open element popped.
+    void finished();
+
+    Mode insertionMode() const { return m_mode; }
+    // The element kind of an interned HTML tag name.
+    static HTMLTreeTag tagFor(String* name);
+
+private:
+    struct Place {
+        Node* parent;
+        Node* before;
+    };
+
+    // Token dispatch.
+    void processStartTag(HTMLTreeToken&);
+    void processEndTag(HTMLTreeToken&);
+    void processCharacters(HTMLTreeToken&);
+    void processComment(HTMLTreeToken&);
+    void processDoctype(HTMLTreeToken&);
+    void processEndOfFile(HTMLTreeToken&);
+    void processForeign(HTMLTreeToken&);
+    bool processStartTagInHead(HTMLTreeToken&);
+    void processStartTagInBody(HTMLTreeToken&);
+    void processEndTagInBody(HTMLTreeToken&);
+    void processStartTagInTable(HTMLTreeToken&);
+    void processEndTagInTable(HTMLTreeToken&);
+    void processStartTagInSelect(HTMLTreeToken&);
+    void processEndTagInSelect(HTMLTreeToken&);
+    void processAnyOtherEndTagInBody(HTMLTreeToken&);
+    void processCharactersInBody(const std::u32string&);
+    void processCharactersInTable(HTMLTreeToken&);
+    void flushPendingTableCharacters();
+    void runAdoptionAgency(HTMLTreeToken&);
+    void processFakeStartTag(HTMLTreeTag);
+    void processFakeEndTag(HTMLTreeTag);
+    void processFakeEndTag(String* name, HTMLTreeTag);
+    bool processTemplateEndTag();
+    void startTemplate(HTMLTreeToken&);
+    void closeCell();
+    void closePElement();
+    void processListItem(HTMLTreeToken&);
+    void resetInsertionMode();
+    void enterText(HTMLTreeToken&, uint32_t tokenizerState);
+    void stopParsing();
+
+    // The open-element stack.
+    HTMLParserItem* current() const { return m_stack.isEmpty() ? nullptr : m_stack.last(); }
+    HTMLParserItem* adjustedCurrent() const;
+    bool inForeignContent() const;
+    void push(HTMLParserItem* item) { m_stack.append(item); }
+    void pop();
+    void popUntilPopped(HTMLTreeTag);
+    void popUntilPopped(HTMLParserItem*);
+    void popUntilHeadingPopped();
+    void clearStackBackTo(uint32_t which);
+    bool inScope(HTMLTreeTag, uint32_t scope) const;
+    bool inScope(HTMLParserItem*) const;
+    bool headingInScope() const;
+    long indexOf(const HTMLParserItem*) const;
+    long indexOfNode(const Node*) const;
+    bool hasTemplateOnStack() const;
+    void removeFromStack(HTMLParserItem*);
+
+    // The active formatting list (null entries are markers).
+    void appendFormatting(HTMLParserItem*);
+    long formattingIndexOf(const HTMLParserItem*) const;
+    HTMLParserItem* formattingAfterLastMarker(HTMLTreeTag) const;
+    void clearFormattingToLastMarker();
+    void removeFormatting(HTMLParserItem*);
+    void reconstructFormatting();
+
+    // Node creation and placement.
+    Element* createElement(
+        String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
+    HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI,
+        const HTMLTreeAttribute*, size_t count, HTMLTreeTag = HTMLTreeTag::Other);
+    HTMLParserItem* insertElement(
+        HTMLTreeToken&, String* namespaceURI = nullptr, bool pushIt = true);
+    HTMLParserItem* insertHTMLElement(HTMLTreeToken& token) { return insertElement(token); }
+    void insertVoid(HTMLTreeToken& token) { insertElement(token, nullptr, false); }
+    HTMLParserItem* insertFakeElement(HTMLTreeTag);
+    HTMLParserItem* recreateFromItem(HTMLParserItem*);
+    Place appropriatePlace(HTMLParserItem* target = nullptr) const;
+    void insertAt(Place, Node*);
+    void insertText(const char32_t*, size_t);
+    void insertText(const std::u32string& text) { insertText(text.data(), text.size()); }
+    void flushPendingText();
+    void insertComment(HTMLTreeToken&, Node* parent = nullptr);
+    void generateImpliedEndTags(HTMLTreeTag except = HTMLTreeTag::Other, bool thorough = false);
+    void mergeAttributes(Element*, HTMLTreeToken&);
+    void adjustAttributes(HTMLTreeToken&, bool svg);
+    void setQuirksMode(uint32_t mode);
+
+    Document* m_document;
+    Node* m_attachmentRoot;
+    DocumentFragment* m_fragment { nullptr };
+    HTMLParserItem* m_contextItem { nullptr };
+    HTMLTokenizer* m_tokenizer;
+    HTMLParserItem* m_headItem { nullptr };
+    Element* m_form { nullptr };
+    Element* m_html { nullptr };
+    Element* m_body { nullptr };
+    CollectedArray<HTMLParserItem*> m_stack;
+    CollectedArray<HTMLParserItem*> m_formatting;
+    CollectedArray<uint32_t> m_templateModes;
+    Mode m_mode { Initial };
+    Mode m_originalMode { Initial };
+    bool m_framesetOk { true };
+    bool m_fosterParenting { false };
+    bool m_skipLeadingNewline { false };
+    bool m_stopped { false };
+    std::u32string m_pendingTableCharacters;
+    // Text collected for one place, written as one node when the place
+    // changes or another node is inserted.
+    Node* m_pendingParent { nullptr };
+    Node* m_pendingBefore { nullptr };
+    std::u32string m_pendingText;
+    String* m_htmlNamespace;
+    String* m_svgNamespace;
+    String* m_mathNamespace;
+};
+
+} // namespace Quendril

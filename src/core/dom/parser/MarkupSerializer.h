@@ -1,0 +1,15 @@
+// Writes a subtree back as markup: elements with their attributes, text,
+// comments and document types, with template contents in place of the
+// template's own (empty) child list. The walk is iterative, so any depth
+// of tree is written.
+#pragma once
+
+namespace Quendril {
+
+class Node;
+class String;
+
+// outer: the node itself and its subtree; otherwise its children only.
+String* serializeMarkup(const Node*, bool outer);
+
+} // namespace Quendril

@@ -1,0 +1,240 @@
+#include "core/dom/Document.h"
+#include "core/dom/DocumentFragment.h"
+#include "core/dom/Element.h"
+#include "core/dom/HTMLElementFactory.h"
+#include "core/dom/HTMLTemplateElement.h"
+#include "core/dom/Text.h"
+#include "core/dom/parser/HTMLParser.h"
+#include "core/dom/parser/MarkupSerializer.h"
+#include "core/util/String.h"
+#include "platform/loader/ResourceURL.h"
+#include "support/GCTestEnvironment.h"
+
+#include <gc.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Quendril;
+
+namespace {
+
+struct Roots {
+    Document* document;
+};
+
+class TreeBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VexaTest::initializeCollectorForTests();
+        roots = static_cast<Roots*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Roots)));
+        roots->document = newDocument();
+    }
+    void TearDown() override { GC_FREE(roots); }
+
+    static Document* newDocument()
+    {
+        return new HTMLDocument(
+            nullptr, ResourceURL::create(String::fromASCII("http://example.com/")));
+    }
+    Document* document() { return roots->document; }
+    static String* str(const std::string& text)
+    {
+        return String::fromUTF8(text.data(), text.size());
+    }
+    static std::string utf8(const String* text) { return text->toUTF8String(); }
+
+    // Parses markup as a whole document and returns the document's markup.
+    std::string parseDocument(const std::string& markup)
+    {
+        parseHTMLDocument(document(), str(markup));
+        return utf8(serializeMarkup(document(), false));
+    }
+    std::string bodyMarkup(const std::string& markup)
+    {
+        parseHTMLDocument(document(), str(markup));
+        return utf8(serializeMarkup(document()->body(), false));
+    }
+    DocumentFragment* fragment(const std::string& markup, const char* context = "div")
+    {
+        return parseHTMLFragment(document(), str(markup), createHTMLElement(document(), context));
+    }
+
+    Roots* roots { nullptr };
+};
+
+TEST_F(TreeBuilderTest, DocumentsAreCompletedAroundTheirMarkup)
+{
+    struct Case {
+        const char* markup;
+        const char* expected;
+        Document::CompatibilityMode mode;
+    } cases[] = {
+        { "x", "<html><head></head><body>x</body></html>", Document::QuirksMode },
+        { "<!DOCTYPE html>x", "<!DOCTYPE html><html><head></head><body>x</body></html>",
+            Document::NoQuirksMode },
+        { "<title>x</title>", "<html><head><title>x</title></head><body></body></html>",
+            Document::QuirksMode },
+        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
+            "<!DOCTYPE html><html><head></head><body></body></html>", Document::QuirksMode },
+        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+          "\"http://www.w3.org/TR/html4/loose.dtd\">",
+            "<!DOCTYPE html><html><head></head><body></body></html>", Document::LimitedQuirksMode },
+        { "<!DOCTYPE html><p>a<table><p>b",
+            "<!DOCTYPE html><html><head></head><body><p>a</p><p>b</p><table></table></body></html>",
+            Document::NoQuirksMode },
+        { "<p>a<table><p>b",
+            "<html><head></head><body><p>a<p>b</p><table></table></p></body></html>",
+            Document::QuirksMode },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        roots->document = newDocument();
+        EXPECT_EQ(parseDocument(test.markup), test.expected);
+        EXPECT_EQ(document()->compatibilityMode(), test.mode);
+    }
+}
+
+TEST_F(TreeBuilderTest, MisnestedAndMisplacedMarkupIsRepaired)
+{
+    struct Case {
+        const char* markup;
+        const char* body;
+    } cases[] = {
+        { "<b>1<p>2</b>3", "<b>1</b><p><b>2</b>3</p>" },
+        { "<table>x<tr><td>y</table>", "x<table><tbody><tr><td>y</td></tr></tbody></table>" },
+        { "<svg viewbox=\"0 0 1 1\"><p>", "<svg viewBox=\"0 0 1 1\"></svg><p></p>" },
+        { "<svg><lineargradient gradienttransform=a /><marker markerunits=b /><clippath "
+          "clippathunits=c /><animate attributename=d />",
+            "<svg><lineargradient gradientTransform=\"a\"></lineargradient><marker "
+            "markerUnits=\"b\"></marker>"
+            "<clippath clipPathUnits=\"c\"></clippath><animate "
+            "attributename=\"d\"></animate></svg>" },
+        // The three-entry limit: only three of the four b elements are
+        // reopened after the paragraph.
+        { "<p><b><b><b><b>x</p>y", "<p><b><b><b><b>x</b></b></b></b></p><b><b><b>y</b></b></b>" },
+        { "<a>1<a>2", "<a>1</a><a>2</a>" },
+        { "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>" },
+        { "<table><tr><td>a<td>b</table>",
+            "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>" },
+        { "<select><option>a<option>b</select>",
+            "<select><option>a</option><option>b</option></select>" },
+        { "x</p>", "x<p></p>" },
+        { "<image src=a>", "<img src=\"a\"/>" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        roots->document = newDocument();
+        EXPECT_EQ(bodyMarkup(test.markup), test.body);
+    }
+}
+
+TEST_F(TreeBuilderTest, LaterHtmlAndBodyTagsOnlyAddMissingAttributes)
+{
+    parseDocument("<html a=1><body a=1><html a=2 c=3><body a=2 b=3>");
+    Element* body = document()->body();
+    EXPECT_EQ(utf8(body->getAttribute("a")), "1");
+    EXPECT_EQ(utf8(body->getAttribute("b")), "3");
+    Element* html = document()->documentElement();
+    EXPECT_EQ(utf8(html->getAttribute("a")), "1");
+    EXPECT_EQ(utf8(html->getAttribute("c")), "3");
+}
+
+TEST_F(TreeBuilderTest, DeepNestingStopsAtTheDepthLimit)
+{
+    std::string markup;
+    for (int i = 0; i < 1000; ++i)
+        markup += "<div>";
+    parseDocument(markup);
+    size_t deepest = 0, divs = 0;
+    for (Node* node = document(); node; node = node->traverseNext(document())) {
+        size_t depth = 0;
+        for (Node* up = node; up->parentNode(); up = up->parentNode())
+            ++depth;
+        deepest = std::max(deepest, depth);
+        divs += node->isElement() && static_cast<Element*>(node)->localName()->equals("div");
+    }
+    EXPECT_EQ(divs, 1000u);
+    EXPECT_LE(deepest, 513u);
+    EXPECT_GE(deepest, 500u);
+}
+
+TEST_F(TreeBuilderTest, WholeTextFragmentsReachTheirEnd)
+{
+    DocumentFragment* result = fragment("AT&T");
+    ASSERT_TRUE(result->firstChild());
+    EXPECT_EQ(utf8(static_cast<Text*>(result->firstChild())->data()), "AT&T");
+    EXPECT_EQ(utf8(serializeMarkup(fragment("<td>a", "tr"), false)), "<td>a</td>");
+    EXPECT_EQ(
+        utf8(serializeMarkup(fragment("a</textarea>b", "textarea"), false)), "a&lt;/textarea&gt;b");
+}
+
+TEST_F(TreeBuilderTest, SerializerQuotesAndEscapes)
+{
+    struct Case {
+        const char* markup;
+        const char* expected;
+    } cases[] = {
+        { "<div t='a\"b&apos;c'></div>", "<div t='a\"b&apos;c'></div>" },
+        { "<div t=\"a&amp;b<c\"></div>", "<div t=\"a&amp;b&lt;c\"></div>" },
+        { "<p>a &lt; b &amp; c</p>", "<p>a &lt; b &amp; c</p>" },
+        { "<br><img src=x><colgroup><col>", "<br/><img src=\"x\"/>" },
+        { "<script>if (a < b && c) x();</script><style>p > a {}</style>",
+            "<script>if (a < b && c) x();</script><style>p > a {}</style>" },
+        { "<!--c-->", "<!--c-->" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        EXPECT_EQ(utf8(serializeMarkup(fragment(test.markup), false)), test.expected);
+    }
+}
+
+TEST_F(TreeBuilderTest, TextMarkupDoesNotBecomeElementsOnARoundTrip)
+{
+    Element* source = createHTMLElement(document(), "div");
+    source->parserAppendChild(document()->createTextNode(str("<img src=x onerror=f()>")));
+    String* markup = serializeMarkup(source, false);
+    DocumentFragment* copy = fragment(utf8(markup));
+    ASSERT_TRUE(copy->firstChild());
+    EXPECT_EQ(copy->firstChild()->nodeType(), Node::TextNode);
+    EXPECT_FALSE(copy->firstChild()->nextSibling());
+    EXPECT_EQ(utf8(static_cast<Text*>(copy->firstChild())->data()), "<img src=x onerror=f()>");
+}
+
+TEST_F(TreeBuilderTest, TemplatesKeepTheirChildrenInTheirContent)
+{
+    parseDocument("<template>a</x>b<template><td>c</td></template></template>");
+    auto* outer = static_cast<HTMLTemplateElement*>(document()->head()->firstChild());
+    ASSERT_TRUE(outer);
+    EXPECT_FALSE(outer->firstChild());
+    Node* text = outer->content()->firstChild();
+    ASSERT_EQ(text->nodeType(), Node::TextNode);
+    EXPECT_EQ(utf8(static_cast<Text*>(text)->data()), "ab");
+    EXPECT_EQ(utf8(outer->innerHTML()), "ab<template><td>c</td></template>");
+    EXPECT_EQ(utf8(serializeMarkup(document()->head(), false)),
+        "<template>ab<template><td>c</td></template></template>");
+
+    outer->setInnerHTML(str("<tr><td>1"));
+    EXPECT_FALSE(outer->firstChild());
+    EXPECT_EQ(utf8(outer->innerHTML()), "<tr><td>1</td></tr>");
+}
+
+TEST_F(TreeBuilderTest, VeryDeepTreesSerialize)
+{
+    // Every insertion walks the new node's ancestors, so the tree is kept to
+    // a depth that builds quickly; the walk itself keeps its path on the heap.
+    Element* root = createHTMLElement(document(), "div");
+    Element* parent = root;
+    constexpr int depth = 2000;
+    for (int i = 0; i < depth; ++i) {
+        Element* child = createHTMLElement(document(), "b");
+        parent->parserAppendChild(child);
+        parent = child;
+    }
+    std::string markup = utf8(serializeMarkup(root, false));
+    EXPECT_EQ(markup.size(), static_cast<size_t>(depth) * 7);
+    EXPECT_EQ(markup.substr(0, 6), "<b><b>");
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Prints a node tree in the html5lib tree-construction form: one line per
+// node, "| " and two spaces per level, attributes sorted by name below their
+// element, template contents under a "content" line. Iterative, so trees of
+// any depth print.
+#pragma once
+
+#include "core/dom/Comment.h"
+#include "core/dom/DocumentFragment.h"
+#include "core/dom/DocumentType.h"
+#include "core/dom/Element.h"
+#include "core/dom/HTMLTemplateElement.h"
+#include "core/dom/Namespaces.h"
+#include "core/dom/Text.h"
+#include "core/util/String.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VexaTool {
+
+inline std::string treeDumpPrefix(const Quendril::String* namespaceURI)
+{
+    if (!namespaceURI)
+        return "";
+    std::string uri = namespaceURI->toUTF8String();
+    if (uri == "http://www.w3.org/2000/svg")
+        return "svg ";
+    if (uri == "http://www.w3.org/1998/Math/MathML")
+        return "math ";
+    if (uri == "http://www.w3.org/1999/xlink")
+        return "xlink ";
+    if (uri == "http://www.w3.org/XML/1998/namespace")
+        return "xml ";
+    if (uri == "http://www.w3.org/2000/xmlns/")
+        return "xmlns ";
+    return "";
+}
+
+inline void dumpTreeLine(std::string& out, size_t depth, const std::string& text)
+{
+    out += "| ";
+    out.append(depth * 2, ' ');
+    out += text;
+    out += '\n';
+}
+
+// The children of root (not root itself), starting at depth 0.
+inline std::string dumpTree(const Quendril::Node* root)
+{
+    using namespace Quendril;
+    std::string out;
+    std::vector<std::pair<const Node*, size_t>> pending;
+    for (const Node* child = root->lastChild(); child; child = child->previousSibling())
+        pending.push_back({ child, 0 });
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        switch (node->nodeType()) {
+        case Node::ElementNode: {
+            auto* element = static_cast<const Element*>(node);
+            dumpTreeLine(out, depth,
+                "<" + treeDumpPrefix(element->namespaceURI()) + element->localName()->toUTF8String()
+                    + ">");
+            std::vector<std::string> attributes;
+            for (size_t i = 0; i < element->attributeCount(); ++i) {
+                const ElementAttribute& attribute = element->attributeAt(i);
+                attributes.push_back(treeDumpPrefix(attribute.name.namespaceURI())
+                    + attribute.name.localName()->toUTF8String() + "=\""
+                    + attribute.currentValue()->toUTF8String() + "\"");
+            }
+            std::sort(attributes.begin(), attributes.end());
+            for (auto& attribute : attributes)
+                dumpTreeLine(out, depth + 1, attribute);
+            const Node* parent = node;
+            size_t childDepth = depth + 1;
+            bool isTemplate = element->namespaceURI() == htmlNamespaceURI()
+                && element->localName()->equals("template");
+            if (isTemplate) {
+                // The content line comes after the template's own children.
+                const Node* content = static_cast<const HTMLTemplateElement*>(element)->content();
+                pending.push_back({ content, depth + 1 });
+            }
+            for (const Node* child = parent->lastChild(); child; child = child->previousSibling())
+                pending.push_back({ child, childDepth });
+            break;
+        }
+        case Node::DocumentFragmentNode:
+            dumpTreeLine(out, depth, "content");
+            for (const Node* child = node->lastChild(); child; child = child->previousSibling())
+                pending.push_back({ child, depth + 1 });
+            break;
+        case Node::TextNode:
+            dumpTreeLine(
+                out, depth, "\"" + static_cast<const Text*>(node)->data()->toUTF8String() + "\"");
+            break;
+        case Node::CommentNode:
+            dumpTreeLine(out, depth,
+                "<!-- " + static_cast<const Comment*>(node)->data()->toUTF8String() + " -->");
+            break;
+        case Node::DocumentTypeNode: {
+            auto* doctype = static_cast<const DocumentType*>(node);
+            std::string line = "<!DOCTYPE " + doctype->name()->toUTF8String();
+            std::string publicId = doctype->publicId() ? doctype->publicId()->toUTF8String() : "";
+            std::string systemId = doctype->systemId() ? doctype->systemId()->toUTF8String() : "";
+            if (!publicId.empty() || !systemId.empty())
+                line += " \"" + publicId + "\" \"" + systemId + "\"";
+            dumpTreeLine(out, depth, line + ">");
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace VexaTool
