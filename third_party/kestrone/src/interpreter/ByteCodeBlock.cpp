@@ -1,5 +1,6 @@
 #include "interpreter/ByteCodeBlock.h"
 
+#include "heap/HeapStress.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/ByteCodeRecordAccess.h"
 #include "runtime/KestroneAssert.h"
@@ -34,6 +35,7 @@ struct ByteCodeBlockLayout {
 void* ByteCodeBlock::operator new(size_t size)
 {
     static GC_descr descriptor = ByteCodeBlockLayout::descriptor();
+    HeapStress::countAllocation();
     void* memory = GC_malloc_explicitly_typed(size, descriptor);
     if (!memory)
         throw std::bad_alloc();
