@@ -8,7 +8,8 @@
 
 namespace Kestrone {
 
-ByteCodeBlock* ByteCodeGenerator::generate(Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith)
+ByteCodeBlock* ByteCodeGenerator::generate(
+    Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith, void* const* headerTable)
 {
     ByteCodeBlock* block = new ByteCodeBlock(context->vmInstance(), codeBlock);
     ByteCodeGenerateContext generateContext(codeBlock, block, codeBlock->parent() == nullptr, false, insideWith);
@@ -24,7 +25,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(Context* context, InterpretedCodeBloc
     if (total >= noRegister)
         throw "register limit exceed while generate byte code";
     block->setTotalRegisters(static_cast<uint16_t>(total));
-    relocate(block, codeBlock->variableSlotCount());
+    relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);
     return block;
 }

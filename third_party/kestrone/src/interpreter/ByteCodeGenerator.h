@@ -27,7 +27,9 @@ public:
     // code", "native stack limit exceed while generate byte code", or the
     // name of a construct the generator does not handle yet) that the script
     // parser turns into a SyntaxError. The collector must be paused.
-    static ByteCodeBlock* generate(Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith);
+    // `headerTable` is handed to relocation (benchmarks ask for opcode numbers).
+    static ByteCodeBlock* generate(Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith,
+        void* const* headerTable = nullptr);
 
     // Rewrites every record of the block in place, exactly once, after the
     // last append: the header word becomes the entry of `headerTable` for the
