@@ -228,3 +228,24 @@ TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)
+{
+    // The group's record reads its registers after all its elements ran: the
+    // first `a` must not be the slot that `a = 2` overwrites.
+    std::string guarded = dump("{ let a = 1; [a, a = 2]; }");
+    EXPECT_NE(guarded.find("Move source=r5 dst=r1"), std::string::npos) << guarded;
+    EXPECT_NE(guarded.find("elements=[r1 r2]"), std::string::npos) << guarded;
+    // Without an assignment among them, elements are read in place; holes
+    // take no register.
+    std::string direct = dump("{ let b = 1; [b, , b]; }");
+    EXPECT_NE(direct.find("count=3 firstIndex=0 elements=[r4 hole r4]"), std::string::npos) << direct;
+    // Groups of eight.
+    std::string grouped = dump("[1, 2, 3, 4, 5, 6, 7, 8, 9]");
+    EXPECT_NE(grouped.find("NewArray dst=r0 length=9"), std::string::npos) << grouped;
+    EXPECT_NE(grouped.find("count=1 firstIndex=8"), std::string::npos) << grouped;
+}
+
+} // namespace

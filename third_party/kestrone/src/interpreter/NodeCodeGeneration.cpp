@@ -459,6 +459,45 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
 }
 
+// Element registers are read when their group's record runs, after every
+// element of the group was evaluated: an element that assigns a variable
+// another element reads in place would change what the earlier one gave
+// (`[a, a = 2]` must be [1, 2]). Such arrays copy their variables instead.
+void emitArray(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->hasSpread || node->extraPropertyValue || node->freeze)
+        unsupported(node);
+    std::vector<Node*> elements;
+    for (NodeListEntry* entry = node->elements.begin(); entry; entry = entry->next)
+        elements.push_back(entry->node);
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, elements));
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t newArray = append(context, Record::NewArray(dst, 0), node);
+    block->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+    static constexpr size_t groupSize = 8;
+    for (size_t groupStart = 0; groupStart < elements.size(); groupStart += groupSize) {
+        size_t count = std::min(groupSize, elements.size() - groupStart);
+        Record::DefineArrayElements record(dst, static_cast<uint8_t>(count), static_cast<uint32_t>(groupStart));
+        size_t taken = 0;
+        for (size_t index = 0; index < count; index++) {
+            Node* element = elements[groupStart + index];
+            if (!element) {
+                record.elements[index] = ByteCodeGenerator::noRegister;
+                continue;
+            }
+            uint16_t reg = NodeCodeGeneration::resultRegister(element, context);
+            NodeCodeGeneration::emitExpression(element, context, reg);
+            record.elements[index] = reg;
+            taken++;
+        }
+        append(context, record, node);
+        for (size_t index = 0; index < taken; index++)
+            context.releaseRegister();
+    }
+    block->recordAt<Record::NewArray>(newArray)->length = elements.size();
+}
+
 // Statements -------------------------------------------------------------------------
 
 void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& context)
@@ -603,6 +642,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     }
     case NodeType::CallExpression:
         return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
+    case NodeType::ArrayExpression:
+        return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
     default:
         unsupported(node);
     }
@@ -739,6 +780,11 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
 
 bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, Node* left, Node* right)
 {
+    return canUseDirectRegister(context, std::vector<Node*> { left, right });
+}
+
+bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, const std::vector<Node*>& operands)
+{
     if (!context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed))
         return false;
     std::vector<String*> read;
@@ -748,8 +794,10 @@ bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, 
         if (std::find(list.begin(), list.end(), name.string()) == list.end())
             list.push_back(name.string());
     };
-    if (!forEachIdentifier(left, collect) || !forEachIdentifier(right, collect))
-        return false;
+    for (Node* operand : operands) {
+        if (!forEachIdentifier(operand, collect))
+            return false;
+    }
     for (String* name : read) {
         if (std::find(written.begin(), written.end(), name) != written.end())
             return false;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace Kestrone {
 
@@ -31,6 +32,8 @@ public:
     // Whether the operands may be read in their variable registers: no name
     // that one reads is assigned by either.
     static bool canUseDirectRegister(ByteCodeGenerateContext& context, Node* left, Node* right);
+    // The same over any number of operands (null entries are skipped).
+    static bool canUseDirectRegister(ByteCodeGenerateContext& context, const std::vector<Node*>& operands);
 };
 
 } // namespace Kestrone
