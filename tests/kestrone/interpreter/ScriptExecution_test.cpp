@@ -2,6 +2,7 @@
 // the global functions, and the errors that scripts raise.
 #include "../runtime/RuntimeTestSupport.h"
 
+#include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeDisassembler.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/Script.h"
@@ -246,6 +247,29 @@ TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)
     std::string grouped = dump("[1, 2, 3, 4, 5, 6, 7, 8, 9]");
     EXPECT_NE(grouped.find("NewArray dst=r0 length=9"), std::string::npos) << grouped;
     EXPECT_NE(grouped.find("count=1 firstIndex=8"), std::string::npos) << grouped;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptExecution, SourcePositionsComeFromRegeneratingTheBlock)
+{
+    const char* text = "var a = 1;\n  nowhere;";
+    ScriptParser parser(&context);
+    ScriptParser::InitializeScriptResult result = parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString());
+    ASSERT_TRUE(result.script);
+    ByteCodeBlock* block = result.script->topCodeBlock()->byteCodeBlock();
+    ByteCodeSourceRange range;
+    range.text = result.script->sourceCode();
+    ByteCodeLocationTable table;
+    // LoadLiteral and StoreGlobal of the first line, then the read of `nowhere`.
+    ByteCodeLocation location = block->computeLocation(48, range, table);
+    EXPECT_EQ(location.line, 2u);
+    EXPECT_EQ(location.column, 3u);
+    EXPECT_EQ(block->computeLocation(0, range, table).line, 1u);
+    // One pair per record (the final Return has no position), then the end mark.
+    EXPECT_EQ(table.size(), 5u);
 }
 
 } // namespace

@@ -4,7 +4,15 @@
 #include "interpreter/ByteCodeGenerateContext.h"
 #include "interpreter/NodeCodeGeneration.h"
 #include "parser/InterpretedCodeBlock.h"
+#include "parser/ASTAllocator.h"
+#include "parser/ASTBuilder.h"
+#include "parser/ast/Node.h"
+#include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/esprima_cpp/esprima.h"
 #include "runtime/Context.h"
+#include "runtime/ThreadLocal.h"
+
+#include <gc.h>
 
 namespace Kestrone {
 
@@ -28,6 +36,30 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);
     return block;
+}
+
+void ByteCodeGenerator::collectLocations(InterpretedCodeBlock* codeBlock, ByteCodeLocationTable& table)
+{
+    if (!codeBlock->realm() || !codeBlock->source())
+        return;
+    GC_disable();
+    ByteCodeBlock scratch;
+    try {
+        esprima::Parser parser(codeBlock->realm(), codeBlock->source(), false);
+        NodeGenerator builder(parser.allocator);
+        Node* root = parser.parseProgram(builder);
+        ByteCodeGenerateContext context(codeBlock, &scratch, codeBlock->parent() == nullptr, false, false);
+        context.realm = codeBlock->realm();
+        context.lexicalBlockIndex = codeBlock->topBlockIndex();
+        context.locationRecords = &table;
+        NodeCodeGeneration::emitStatement(root, context);
+    } catch (esprima::Error* error) {
+        esprima::Error::release(error);
+    } catch (const char*) {
+    }
+    ThreadLocal::astAllocator().reset();
+    scratch.finalize();
+    GC_enable();
 }
 
 } // namespace Kestrone

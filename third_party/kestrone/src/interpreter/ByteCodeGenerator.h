@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Kestrone {
 
@@ -30,6 +32,13 @@ public:
     // `headerTable` is handed to relocation (benchmarks ask for opcode numbers).
     static ByteCodeBlock* generate(Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith,
         void* const* headerTable = nullptr);
+
+    // Line-info regeneration: generates the code block's byte code again from
+    // its source with location recording on and appends one (record position,
+    // source index) pair per record to `table`; the byte code is thrown away.
+    // A source that no longer parses leaves the table as it was; a generator
+    // failure keeps the pairs recorded so far. Never throws.
+    static void collectLocations(InterpretedCodeBlock* codeBlock, std::vector<std::pair<size_t, size_t>>& table);
 
     // Rewrites every record of the block in place, exactly once, after the
     // last append: the header word becomes the entry of `headerTable` for the

@@ -16,7 +16,9 @@
 namespace Kestrone {
 
 class ByteCodeBlock;
+class Context;
 class ScopeRecord;
+class String;
 
 struct NameLookupResult {
     bool found = false;
@@ -59,6 +61,16 @@ public:
     const GCVector<AtomicString, true>& varNames() const { return m_varNames; }
     const GCVector<BlockLexicalSlot, true>& topLexicalNames() const { return m_topLexicalNames; }
 
+    // The realm and the source text the block was parsed from: line-info
+    // regeneration parses the text again.
+    Context* realm() const { return m_realm; }
+    String* source() const { return m_source; }
+    void setSource(Context* realm, String* source)
+    {
+        m_realm = realm;
+        m_source = source;
+    }
+
     ByteCodeBlock* byteCodeBlock() const { return m_byteCodeBlock; }
     void setByteCodeBlock(ByteCodeBlock* block) { m_byteCodeBlock = block; }
 
@@ -75,6 +87,8 @@ private:
     GCVector<BlockLexicalSlot, true> m_topLexicalNames;
     GCVector<AtomicString, true> m_varNames;
     ByteCodeBlock* m_byteCodeBlock = nullptr;
+    Context* m_realm = nullptr;
+    String* m_source = nullptr;
 };
 
 } // namespace Kestrone

@@ -26,6 +26,7 @@ ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* sour
         NodeGenerator builder(parser.allocator);
         Node* program = parser.parseProgram(builder);
         InterpretedCodeBlock* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope);
+        codeBlock->setSource(m_context, source);
         ByteCodeGenerator::generate(m_context, codeBlock, program, false);
         result.script = new Script(sourceName, source, codeBlock);
     } catch (esprima::Error* error) {
