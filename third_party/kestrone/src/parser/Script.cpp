@@ -54,40 +54,35 @@ bool Script::isExecuted() const
     return !m_topCodeBlock->byteCodeBlock();
 }
 
-void Script::instantiateGlobalDeclarations(ExecutionState& state)
+void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironmentRecord* record)
 {
-    GlobalEnvironmentRecord record(state.context());
     InterpretedCodeBlock* codeBlock = m_topCodeBlock;
     for (const BlockLexicalSlot& lexical : codeBlock->topLexicalNames()) {
-        AtomicString name = lexical.name;
-        if (record.hasLexicalDeclaration(name))
+        if (record->hasLexicalDeclaration(lexical.name))
             throwDeclarationError(state, ErrorCode::SyntaxError, lexical.name.string(), alreadyDeclaredMessage);
-        if (record.hasRestrictedGlobalProperty(state, name))
+        if (record->hasRestrictedGlobalProperty(state, lexical.name))
             throwDeclarationError(
                 state, ErrorCode::SyntaxError, lexical.name.string(), "redeclaration of non-configurable global property %s");
     }
     for (AtomicString name : codeBlock->varNames()) {
-        String* var = name.string();
-        if (record.hasLexicalDeclaration(name))
-            throwDeclarationError(state, ErrorCode::SyntaxError, var, alreadyDeclaredMessage);
-        if (!record.canDeclareGlobalVar(state, name))
-            throwDeclarationError(state, ErrorCode::TypeError, var, alreadyDeclaredMessage);
+        if (record->hasLexicalDeclaration(name))
+            throwDeclarationError(state, ErrorCode::SyntaxError, name.string(), alreadyDeclaredMessage);
+        if (!record->canDeclareGlobalVar(state, name))
+            throwDeclarationError(state, ErrorCode::TypeError, name.string(), alreadyDeclaredMessage);
     }
     // The embedder's identifier hook must not answer while bindings appear.
     Context* context = state.context();
-    Context::IdentifierHook hook = context->identifierHook();
-    void* hookData = context->identifierHookData();
-    context->setIdentifierHook(nullptr, nullptr);
     struct HookRestore {
         Context* context;
         Context::IdentifierHook hook;
         void* data;
         ~HookRestore() { context->setIdentifierHook(hook, data); }
-    } restore { context, hook, hookData };
+    } restore { context, context->identifierHook(), context->identifierHookData() };
+    context->setIdentifierHook(nullptr, nullptr);
     for (const BlockLexicalSlot& lexical : codeBlock->topLexicalNames())
-        record.createLexicalBinding(lexical.name, lexical.isConst);
+        record->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
     for (AtomicString name : codeBlock->varNames())
-        record.createGlobalVarBinding(state, name, false);
+        record->createBinding(state, name, false, true, true, codeBlock);
 }
 
 Value Script::execute(ExecutionState& parent)
@@ -100,7 +95,9 @@ Value Script::execute(ExecutionState& parent)
         m_topCodeBlock = fresh->m_topCodeBlock;
     }
     ExecutionState state(context, &parent, m_topCodeBlock->isStrict());
-    instantiateGlobalDeclarations(state);
+    auto* record = new GlobalEnvironmentRecord(context);
+    state.setLexicalEnvironment(new LexicalEnvironment(record, nullptr));
+    instantiateGlobalDeclarations(state, record);
 
     ByteCodeBlock* block = m_topCodeBlock->byteCodeBlock();
     size_t total = block->totalRegisters();

@@ -11,6 +11,7 @@ namespace Kestrone {
 
 class Context;
 class ExecutionState;
+class GlobalEnvironmentRecord;
 class InterpretedCodeBlock;
 class String;
 
@@ -33,7 +34,7 @@ public:
     InterpretedCodeBlock* topCodeBlock() const { return m_topCodeBlock; }
 
 private:
-    void instantiateGlobalDeclarations(ExecutionState& state);
+    void instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironmentRecord* record);
 
     String* m_sourceName;
     String* m_sourceCode;
