@@ -25,6 +25,7 @@
 // and a file on which they disagree fails.
 #include "api/KestronePublic.h"
 #include "KestroneMinimalPlatform.h"
+#include "ReadFile.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/ParseDump.h"
 #include "parser/esprima_cpp/TokenDump.h"
@@ -46,16 +47,7 @@
 
 namespace {
 
-bool readFile(const std::string& path, std::string& contents)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    contents = buffer.str();
-    return true;
-}
+using KestroneTools::readFile;
 
 void collectFiles(const std::string& path, std::vector<std::string>& files)
 {

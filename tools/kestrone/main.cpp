@@ -3,6 +3,7 @@
 // before it runs. An uncaught exception prints "Name: message" to standard
 // error and makes the exit status 1; an unreadable file gives 2.
 #include "KestroneMinimalPlatform.h"
+#include "ReadFile.h"
 
 #include "api/KestronePublic.h"
 #include "interpreter/ByteCodeDisassembler.h"
@@ -23,8 +24,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,16 +31,7 @@ namespace {
 
 bool dumpByteCode = false;
 
-bool readFile(const std::string& path, std::string& contents)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    contents = buffer.str();
-    return true;
-}
+using KestroneTools::readFile;
 
 Kestrone::String* utf8(const std::string& text)
 {

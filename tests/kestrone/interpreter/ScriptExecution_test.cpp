@@ -86,6 +86,7 @@ TEST_F(ScriptExecution, CompletionValues)
         { "var u = 5; u++ + ++u", "12" },
         { "var m = 1; m <<= 4; m -= 1; m", "15" },
         { "typeof 1 + typeof 'x' + typeof undefined", "numberstringundefined" },
+        { "typeof undeclaredName + typeof parseInt + typeof globalThis", "undefinedfunctionobject" },
         { "let x; x", "undefined" },
         { "const c = 4; { let c = 5; c += 1; } c", "4" },
         { "{ let x = 5; x + (x = 1) }", "6" },
@@ -102,6 +103,7 @@ TEST_F(ScriptExecution, CompletionValues)
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
 {
     EXPECT_EQ(runAll({ "var g = 2; let l = 3", "g * l" }), "6");
+    EXPECT_EQ(runAll({ "typeof g + typeof l" }), "numbernumber");
     EXPECT_EQ(runAll({ "g = 10", "g + l" }), "13");
 }
 
@@ -118,6 +120,8 @@ TEST_F(ScriptExecution, Errors)
         { { "let undefined" }, "SyntaxError: redeclaration of non-configurable global property undefined" },
         { { "isNaN(y); let y" }, "ReferenceError: Cannot access 'y' before initialization" },
         { { "const c = 1; c = 2" }, "TypeError: Assignment to constant variable 'c'" },
+        { { "typeof later; let later" }, "ReferenceError: Cannot access 'later' before initialization" },
+        { { "let early;", "const late = 1;", "typeof late; late = 2" }, "TypeError: Assignment to constant variable 'late'" },
         { { "{ z; let z = 1; }" }, "ReferenceError: Cannot access 'z' before initialization" },
         { { "{ z = 2; let z = 1; }" }, "ReferenceError: Cannot access 'z' before initialization" },
         { { "{ const k = 1; k++; }" }, "TypeError: Assignment to constant variable 'k'" },
@@ -134,7 +138,7 @@ TEST_F(ScriptExecution, Errors)
 TEST_F(ScriptExecution, RedeclarationErrorsComeBeforeAnyCodeRuns)
 {
     EXPECT_EQ(runAll({ "let x;", "var before = 1; var x;" }), "SyntaxError: Identifier 'x' has already been declared");
-    EXPECT_EQ(run("typeof before"), "ReferenceError: before is not defined");
+    EXPECT_EQ(run("before"), "ReferenceError: before is not defined");
 }
 
 TEST_F(ScriptExecution, GlobalFunctions)
@@ -228,10 +232,6 @@ TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
     EXPECT_EQ(run("var o; o.x"), "SyntaxError: MemberExpression is not supported by the byte-code generator yet");
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)
 {
     // The group's record reads its registers after all its elements ran: the
@@ -248,10 +248,6 @@ TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)
     EXPECT_NE(grouped.find("NewArray dst=r0 length=9"), std::string::npos) << grouped;
     EXPECT_NE(grouped.find("count=1 firstIndex=8"), std::string::npos) << grouped;
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(ScriptExecution, SourcePositionsComeFromRegeneratingTheBlock)
 {

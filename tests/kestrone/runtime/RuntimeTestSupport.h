@@ -67,6 +67,9 @@ protected:
         GC_add_roots(&context, &context + 1);
         GC_add_roots(&sandBox, &sandBox + 1);
         GC_enable();
+        // Start every test from a collected heap, as if collection had run
+        // its course while the realm was built.
+        GC_gcollect();
     }
     ~RuntimeTest() override
     {

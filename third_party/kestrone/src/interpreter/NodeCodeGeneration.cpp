@@ -307,6 +307,15 @@ void emitUnary(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint
     NodeType type = node->nodeType();
     if (type == NodeType::UnaryExpressionDelete)
         unsupported(node);
+    // typeof of a name no declaration of the program resolves reads it by
+    // name at run time, where an undeclared name gives "undefined".
+    if (type == NodeType::UnaryExpressionTypeof && node->argument->nodeType() == NodeType::Identifier) {
+        IdentifierNode* identifier = static_cast<IdentifierNode*>(node->argument);
+        if (!lookup(context, identifier->name).found) {
+            append(context, Record::TypeOf(ByteCodeGenerator::noRegister, dst, identifier->name.string()), node);
+            return;
+        }
+    }
     uint16_t source = NodeCodeGeneration::resultRegister(node->argument, context);
     NodeCodeGeneration::emitExpression(node->argument, context, source);
     context.releaseRegister();
