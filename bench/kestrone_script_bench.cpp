@@ -77,8 +77,7 @@ void runScript(benchmark::State& benchmarkState, ByteCodeBlock* block)
 {
     Context* context = realm();
     ExecutionState state(context);
-    auto* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (block->totalRegisters() + 1)));
-    registers[block->requiredOperandRegisters()] = Value(context->globalThisValue());
+    Value* registers = Script::createRegisterFile(block, Value(context->globalThisValue()));
     for (auto _ : benchmarkState) {
         Value result = Interpret(&state, block, block->code(), registers);
         benchmark::DoNotOptimize(result);

@@ -38,9 +38,10 @@ check(["-e", "print(1); throw 2; print(3)", "-e", "print(4)"], stdout="1\n", std
 check(["-e", "1 +"], stderr="SyntaxError: Unexpected end of input \n", status=1)
 check(["/nonexistent/script.js"], status=2)
 check(["--dump-bytecode", "-e", "var a = 1, b = a + 2"],
-      contains=["LoadGlobal dst=r2", "Add left=r2 right=r3 dst=r1", "StoreGlobal source=r1", "Return value=r0"])
+      contains=["StoreGlobal source=r5", "LoadGlobal dst=r2", "Add left=r2 right=r6 dst=r1", "StoreGlobal source=r1",
+                "Return value=r0"])
 check(["--dump-bytecode", "-e", "{ let i = 0, s = 0; while (i < 10) { s = s + i; i = i + 1 } }"],
-      contains=["JumpIfNotRelation", "Add left=r5 right=r4 dst=r0"])
+      contains=["JumpIfNotRelation target=@136 left=r4 right=r7", "Add left=r5 right=r4 dst=r0"])
 
 with tempfile.TemporaryDirectory() as directory:
     library = os.path.join(directory, "library.js")

@@ -204,6 +204,19 @@ TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
     EXPECT_NE(guarded.find("Move source=r"), std::string::npos) << guarded;
 }
 
+TEST_F(ScriptExecution, NumbersAreReadFromLiteralSlots)
+{
+    // Equal numbers share a slot; the slots follow the four temporaries and
+    // the two variable slots (this, the function).
+    std::string text = dump("var a = 1, b = a + 1 + 2.5");
+    EXPECT_EQ(text.find("LoadLiteral"), std::string::npos) << text;
+    EXPECT_NE(text.find("StoreGlobal source=r6"), std::string::npos) << text;
+    EXPECT_NE(text.find("Add left=r3 right=r6"), std::string::npos) << text;
+    EXPECT_NE(text.find("Add left=r2 right=r7"), std::string::npos) << text;
+    EXPECT_EQ(run("var n = 0.5 + 0.5 + 1; n + -0 === 2 && 1 / -0"), "-Infinity");
+    EXPECT_NE(dump("'text'").find("LoadLiteral"), std::string::npos);
+}
+
 TEST_F(ScriptExecution, ConstantLeftOperandsOfLogicalOperatorsFold)
 {
     std::string folded = dump("var f; true && f; 0 || f;");
@@ -259,13 +272,14 @@ TEST_F(ScriptExecution, SourcePositionsComeFromRegeneratingTheBlock)
     ByteCodeSourceRange range;
     range.text = result.script->sourceCode();
     ByteCodeLocationTable table;
-    // LoadLiteral and StoreGlobal of the first line, then the read of `nowhere`.
-    ByteCodeLocation location = block->computeLocation(48, range, table);
+    // The store of the first line (from the literal's slot), then the read
+    // of `nowhere`.
+    ByteCodeLocation location = block->computeLocation(24, range, table);
     EXPECT_EQ(location.line, 2u);
     EXPECT_EQ(location.column, 3u);
     EXPECT_EQ(block->computeLocation(0, range, table).line, 1u);
     // One pair per record (the final Return has no position), then the end mark.
-    EXPECT_EQ(table.size(), 5u);
+    EXPECT_EQ(table.size(), 4u);
 }
 
 } // namespace

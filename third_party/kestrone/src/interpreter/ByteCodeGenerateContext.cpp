@@ -32,6 +32,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , labelledContinueTarget(parent.labelledContinueTarget)
     , recursiveStatementStack(parent.recursiveStatementStack)
     , lexicalBlockIndex(parent.lexicalBlockIndex)
+    , numeralLiterals(parent.numeralLiterals)
 {
     checkNativeStack();
 }

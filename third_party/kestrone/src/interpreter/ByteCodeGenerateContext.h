@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/AtomicString.h"
+#include "runtime/Value.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,9 @@ struct ByteCodeGenerateContext {
     std::vector<std::pair<RecursiveStatementKind, size_t>> recursiveStatementStack;
     size_t lexicalBlockIndex = 0;
     std::map<size_t, size_t> jumpDepths;
+    // The values of the numeral-literal slots, in slot order, while
+    // NumeralLiteralsInRegisters is set; shared with child contexts.
+    std::vector<Value>* numeralLiterals = nullptr;
 };
 
 } // namespace Kestrone

@@ -23,7 +23,11 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     ByteCodeGenerateContext generateContext(codeBlock, block, codeBlock->parent() == nullptr, false, insideWith);
     generateContext.realm = context;
     generateContext.lexicalBlockIndex = codeBlock->topBlockIndex();
+    std::vector<Value> numeralLiterals;
+    generateContext.numeralLiterals = &numeralLiterals;
+    generateContext.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
     NodeCodeGeneration::emitStatement(root, generateContext);
+    block->numeralLiteralValues() = numeralLiterals;
 
     block->shrinkCodeToFit();
     block->setFlag(ByteCodeBlock::NeedsExtendedExecutionState,
@@ -52,6 +56,9 @@ void ByteCodeGenerator::collectLocations(InterpretedCodeBlock* codeBlock, ByteCo
         context.realm = codeBlock->realm();
         context.lexicalBlockIndex = codeBlock->topBlockIndex();
         context.locationRecords = &table;
+        std::vector<Value> numeralLiterals;
+        context.numeralLiterals = &numeralLiterals;
+        context.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
         NodeCodeGeneration::emitStatement(root, context);
     } catch (esprima::Error* error) {
         esprima::Error::release(error);

@@ -574,10 +574,34 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
     context.mergeChild(child);
 }
 
+// Numbers are read from a numeral-literal slot of the register file (filled
+// before the code runs) instead of being loaded; the slots are shared by equal
+// values (same bits).
+static constexpr size_t numeralLiteralSlotLimit = 4096;
+
+uint16_t numeralLiteralRegister(LiteralNode* literal, ByteCodeGenerateContext& context)
+{
+    std::vector<Value>& values = *context.numeralLiterals;
+    size_t index = 0;
+    while (index < values.size() && !(values[index] == literal->value))
+        index++;
+    if (index == values.size()) {
+        if (values.size() == numeralLiteralSlotLimit)
+            return context.takeRegister();
+        values.push_back(literal->value);
+    }
+    uint16_t reg = static_cast<uint16_t>(ByteCodeGenerator::firstLiteralSlot + index);
+    context.pushRegister(reg);
+    return reg;
+}
+
 } // namespace
 
 uint16_t NodeCodeGeneration::resultRegister(Node* node, ByteCodeGenerateContext& context)
 {
+    if (node->nodeType() == NodeType::Literal && context.hasFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters)
+        && static_cast<LiteralNode*>(node)->value.isNumber())
+        return numeralLiteralRegister(static_cast<LiteralNode*>(node), context);
     if (node->nodeType() == NodeType::Identifier)
         return identifierResultRegister(static_cast<IdentifierNode*>(node), context);
     if (node->nodeType() == NodeType::ThisExpression) {

@@ -85,6 +85,20 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
         record->createBinding(state, name, false, true, true, codeBlock);
 }
 
+Value* Script::createRegisterFile(ByteCodeBlock* block, const Value& thisValue)
+{
+    size_t total = block->totalRegisters();
+    Value* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (total + 1)));
+    KESTRONE_RELEASE_ASSERT(registers);
+    for (size_t index = 0; index < total; index++)
+        registers[index] = Value();
+    registers[block->requiredOperandRegisters()] = thisValue;
+    size_t literalStart = total - block->numeralLiteralValues().size();
+    for (size_t index = 0; index < block->numeralLiteralValues().size(); index++)
+        registers[literalStart + index] = block->numeralLiteralValues()[index];
+    return registers;
+}
+
 Value Script::execute(ExecutionState& parent)
 {
     Context* context = parent.context();
@@ -100,15 +114,7 @@ Value Script::execute(ExecutionState& parent)
     instantiateGlobalDeclarations(state, record);
 
     ByteCodeBlock* block = m_topCodeBlock->byteCodeBlock();
-    size_t total = block->totalRegisters();
-    Value* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (total + 1)));
-    KESTRONE_RELEASE_ASSERT(registers);
-    for (size_t index = 0; index < total; index++)
-        registers[index] = Value();
-    registers[block->requiredOperandRegisters()] = Value(context->globalThisValue());
-    size_t literalStart = total - block->numeralLiteralValues().size();
-    for (size_t index = 0; index < block->numeralLiteralValues().size(); index++)
-        registers[literalStart + index] = block->numeralLiteralValues()[index];
+    Value* registers = createRegisterFile(block, Value(context->globalThisValue()));
     // A classic script's byte code is used once.
     m_topCodeBlock->setByteCodeBlock(nullptr);
     Value result = ByteCodeInterpreter::interpret(&state, block, block->code(), registers);

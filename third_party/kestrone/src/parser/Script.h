@@ -9,6 +9,7 @@
 
 namespace Kestrone {
 
+class ByteCodeBlock;
 class Context;
 class ExecutionState;
 class GlobalEnvironmentRecord;
@@ -28,6 +29,11 @@ public:
     // answers the completion value. A script that ran is parsed again first.
     Value execute(ExecutionState& state);
     bool isExecuted() const;
+
+    // The register file of a top-level run of `block`, in collected memory:
+    // undefined everywhere, `thisValue` in the first variable slot and the
+    // numeral-literal values in their slots.
+    static Value* createRegisterFile(ByteCodeBlock* block, const Value& thisValue);
 
     String* sourceName() const { return m_sourceName; }
     String* sourceCode() const { return m_sourceCode; }
