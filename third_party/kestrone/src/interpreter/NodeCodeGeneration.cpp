@@ -151,17 +151,26 @@ private:
     bool m_previous;
 };
 
-template<typename Operation>
-void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst, uint16_t flag = 0)
+// Both operands into their registers (taken before any code is emitted),
+// registers given back; the caller appends the record that reads them.
+void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right)
 {
     FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
         NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
-    uint16_t left = NodeCodeGeneration::resultRegister(node->left, context);
-    uint16_t right = NodeCodeGeneration::resultRegister(node->right, context);
+    left = NodeCodeGeneration::resultRegister(node->left, context);
+    right = NodeCodeGeneration::resultRegister(node->right, context);
     NodeCodeGeneration::emitExpression(node->left, context, left);
     NodeCodeGeneration::emitExpression(node->right, context, right);
     context.releaseRegister();
     context.releaseRegister();
+}
+
+template<typename Operation>
+void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst, uint16_t flag = 0)
+{
+    uint16_t left;
+    uint16_t right;
+    emitOperands(node, context, left, right);
     if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value)
         append(context, Operation(left, right, dst, flag), node);
     else
@@ -177,14 +186,9 @@ bool isComparison(NodeType type)
 // the comparison is false. Answers its position.
 size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& context)
 {
-    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
-        NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
-    uint16_t left = NodeCodeGeneration::resultRegister(node->left, context);
-    uint16_t right = NodeCodeGeneration::resultRegister(node->right, context);
-    NodeCodeGeneration::emitExpression(node->left, context, left);
-    NodeCodeGeneration::emitExpression(node->right, context, right);
-    context.releaseRegister();
-    context.releaseRegister();
+    uint16_t left;
+    uint16_t right;
+    emitOperands(node, context, left, right);
     switch (node->nodeType()) {
     case NodeType::BinaryExpressionEqual:
         return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, 1), node);
