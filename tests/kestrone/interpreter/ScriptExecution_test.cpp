@@ -240,6 +240,21 @@ TEST_F(ScriptExecution, TheRegisterLimitIsACleanSyntaxError)
     EXPECT_EQ(run(callWith(32766)), "SyntaxError: register limit exceed while generate byte code");
 }
 
+TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
+{
+    // Each level of a left-nested chain holds two registers while its left
+    // side is generated; far deeper chains run out of native stack first.
+    auto chain = [](size_t terms) {
+        std::string source = "var a = 1; a";
+        for (size_t index = 1; index < terms; index++)
+            source += "+a";
+        return source;
+    };
+    EXPECT_EQ(run(chain(1000)), "1000");
+    EXPECT_EQ(run(chain(20000)), "SyntaxError: register limit exceed while generate byte code");
+    EXPECT_EQ(run(chain(300000)), "SyntaxError: native stack limit exceed while generate byte code");
+}
+
 TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
 {
     EXPECT_EQ(run("var o; o.x"), "SyntaxError: MemberExpression is not supported by the byte-code generator yet");

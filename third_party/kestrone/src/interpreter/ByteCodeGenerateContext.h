@@ -103,6 +103,10 @@ struct ByteCodeGenerateContext {
     std::vector<std::pair<RecursiveStatementKind, size_t>> recursiveStatementStack;
     size_t lexicalBlockIndex = 0;
     std::map<size_t, size_t> jumpDepths;
+    // Set while the operands of an operator whose direct-register check
+    // passed are generated: every part of them passes it too, so nested
+    // operators need not walk their operands again (long chains stay linear).
+    bool directRegisterCheckPassed = false;
     // The values of the numeral-literal slots, in slot order, while
     // NumeralLiteralsInRegisters is set; shared with child contexts.
     std::vector<Value>* numeralLiterals = nullptr;

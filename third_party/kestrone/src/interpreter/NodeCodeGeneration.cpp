@@ -10,6 +10,7 @@
 #include "runtime/ErrorCode.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
+#include "runtime/ThreadLocal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -155,8 +156,15 @@ private:
 // registers given back; the caller appends the record that reads them.
 void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right)
 {
-    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
-        NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+    bool allowed = NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right);
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed, allowed);
+    bool checkedBefore = context.directRegisterCheckPassed;
+    context.directRegisterCheckPassed = allowed;
+    struct Restore {
+        ByteCodeGenerateContext& context;
+        bool value;
+        ~Restore() { context.directRegisterCheckPassed = value; }
+    } restore { context, checkedBefore };
     left = NodeCodeGeneration::resultRegister(node->left, context);
     right = NodeCodeGeneration::resultRegister(node->right, context);
     NodeCodeGeneration::emitExpression(node->left, context, left);
@@ -767,6 +775,9 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
 {
     if (!node)
         return true;
+    // Deep operator chains recurse here first.
+    if (ThreadLocal::isStackExhausted())
+        throw "native stack limit exceed while generate byte code";
     NodeType type = node->nodeType();
     if (type == NodeType::Identifier) {
         callback(static_cast<IdentifierNode*>(node)->name, false);
@@ -824,6 +835,8 @@ bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, 
 {
     if (!context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed))
         return false;
+    if (context.directRegisterCheckPassed)
+        return true;
     std::vector<String*> read;
     std::vector<String*> written;
     auto collect = [&](AtomicString name, bool isWrite) {
