@@ -577,6 +577,9 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
         exitJump = append(child, Record::JumpIfFalse(SIZE_MAX, test), node);
     }
     NodeCodeGeneration::emitStatement(node->body, child);
+    // A label around the loop continues here (set after the body, whose own
+    // loops set it for their labels).
+    child.labelledContinueTarget = start;
     append(child, Record::Jump(start), node);
     size_t end = block->codeSize();
     block->recordAt<Record::Jump>(exitJump)->target = end;
@@ -605,6 +608,20 @@ uint16_t numeralLiteralRegister(LiteralNode* literal, ByteCodeGenerateContext& c
     uint16_t reg = static_cast<uint16_t>(ByteCodeGenerator::firstLiteralSlot + index);
     context.pushRegister(reg);
     return reg;
+}
+
+// `label: body`: breaks with the label end after the body; continues with it
+// go where the loop that is the body continues.
+void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t savedTarget = context.labelledContinueTarget;
+    context.labelledContinueTarget = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->body, context);
+    size_t depth = context.recursiveStatementStack.size();
+    context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
+    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
+    context.labelledContinueTarget = savedTarget;
 }
 
 } // namespace
@@ -737,6 +754,16 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
     case NodeType::ContinueStatement:
         context.continuePositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
         return;
+    case NodeType::BreakStatementLabeled:
+        context.labelledBreakPositions.emplace_back(static_cast<BreakStatementLabeledNode*>(node)->label.string(),
+            append(context, Record::Jump(SIZE_MAX), node));
+        return;
+    case NodeType::ContinueStatementLabeled:
+        context.labelledContinuePositions.emplace_back(
+            static_cast<ContinueStatementLabeledNode*>(node)->label.string(), append(context, Record::Jump(SIZE_MAX), node));
+        return;
+    case NodeType::LabeledStatement:
+        return emitLabeled(static_cast<LabeledStatementNode*>(node), context);
     case NodeType::ReturnStatement: {
         ReturnStatementNode* statement = static_cast<ReturnStatementNode*>(node);
         uint16_t value;
