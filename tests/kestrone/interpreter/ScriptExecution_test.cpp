@@ -83,11 +83,11 @@ TEST_F(ScriptExecution, CompletionValues)
         { "var s = 0, i = 0; while (i < 5) { s += i; i++; } s", "10" },
         { "var n = 0; while (true) { n++; break; } n", "1" },
         { "var k = 3; k > 2 ? 'big' : 'small'", "big" },
-        { "var c = 0, t = 0; l: while (c < 10) { c++; while (true) { t++; continue l; } } c * 100 + t", "1010" },
+        { "var lc = 0, lt = 0; l: while (lc < 10) { lc++; while (true) { lt++; continue l; } } lc * 100 + lt", "1010" },
         { "var n = 0, m = 0; o: while (n < 5) { n++; m = 0; i: while (true) { m++; while (m >= 3) break i; "
           "continue i; } } n * 10 + m",
             "53" },
-        { "var x = 0; a: while (true) { while (true) { x++; while (x > 5) break a; } } x", "6" },
+        { "var lx = 0; a: while (true) { while (true) { lx++; while (lx > 5) break a; } } lx", "6" },
         { "var b = 1; blk: { b = 2; break blk; } b", "2" },
         { "var u = 5; u++ + ++u", "12" },
         { "var m = 1; m <<= 4; m -= 1; m", "15" },
