@@ -25,7 +25,6 @@
 // and a file on which they disagree fails.
 #include "api/KestronePublic.h"
 #include "KestroneMinimalPlatform.h"
-#include "ReadFile.h"
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/ParseDump.h"
 #include "parser/esprima_cpp/TokenDump.h"
@@ -47,7 +46,16 @@
 
 namespace {
 
-using KestroneTools::readFile;
+bool readFile(const std::string& path, std::string& contents)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    contents = buffer.str();
+    return true;
+}
 
 void collectFiles(const std::string& path, std::vector<std::string>& files)
 {
