@@ -5,6 +5,7 @@
 //   for (i = 0; i < 1000000; i++) { sum = (sum + i) & 0xFFFFFF; sum = sum ^ (i * 3); }
 // Compare the two times of one run; the ratio is what counts.
 #include "BenchSupport.h"
+#include "KestroneSwitchInterpreter.h"
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
@@ -17,27 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <gc.h>
 
-namespace Kestrone {
-
-// The loop's handlers again, dispatched through a switch over opcode numbers.
-__attribute__((noinline)) Value interpretWithSwitch(
-    ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
-{
-    uint8_t* programCounter = startRecord;
-    ByteCodeInterpreter::ProgramCounterScope publisher(state, &programCounter);
-#define KESTRONE_DEFINE_OPCODE(name) case static_cast<uint64_t>(Opcode::name):
-#define KESTRONE_NEXT_INSTRUCTION() goto dispatch
-dispatch:
-    switch (*reinterpret_cast<uint64_t*>(programCounter)) {
-#include "interpreter/ByteCodeInterpreterHandlers.h"
-    default:
-        return Value();
-    }
-#undef KESTRONE_NEXT_INSTRUCTION
-#undef KESTRONE_DEFINE_OPCODE
-}
-
-} // namespace Kestrone
 
 namespace {
 
@@ -117,12 +97,7 @@ BENCHMARK(BM_DirectThreadedLoop)->Unit(benchmark::kMillisecond);
 
 void BM_SwitchDispatchLoop(benchmark::State& state)
 {
-    static void* opcodeNumbers[opcodeCount];
-    static ByteCodeBlock* block = [] {
-        for (size_t opcode = 0; opcode < opcodeCount; opcode++)
-            opcodeNumbers[opcode] = reinterpret_cast<void*>(opcode);
-        return keptBlock(arithmeticLoop(opcodeNumbers));
-    }();
+    static ByteCodeBlock* block = keptBlock(arithmeticLoop(VexaBench::switchDispatchHeaderTable()));
     runLoop<interpretWithSwitch>(state, block);
 }
 BENCHMARK(BM_SwitchDispatchLoop)->Unit(benchmark::kMillisecond);

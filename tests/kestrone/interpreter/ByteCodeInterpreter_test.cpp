@@ -652,3 +652,44 @@ TEST_F(InterpreterTest, DisassemblyShowsPositionsBeforeAndAfterRelocation)
 }
 
 } // namespace
+
+namespace {
+
+class NameResolutionTest : public InterpreterTest {
+protected:
+    String* atom(const char* text) { return AtomicString(state, text).string(); }
+};
+
+TEST_F(NameResolutionTest, NamesResolvedAtRunTimeGoThroughTheGlobalRecord)
+{
+    // A sloppy store of an unresolvable name creates a global; reads, depths
+    // and stores at a depth then find it.
+    ByteCodeAssembler assembler(vm, 3);
+    assembler.emit(Record::LoadLiteral(0, Value(7)));
+    assembler.emit(Record::StoreIdentifier(0, atom("byName")));
+    assembler.emit(Record::ResolveNameDepth(atom("byName"), 1));
+    assembler.emit(Record::LoadLiteral(0, Value(8)));
+    assembler.emit(Record::StoreIdentifierAtDepth(1, 0, atom("byName")));
+    assembler.emit(Record::LoadIdentifier(2, atom("byName")));
+    assembler.emit(Record::Add(2, 1, 2));
+    assembler.emit(Record::Return(2));
+    EXPECT_TRUE(sameValue(run(assembler), Value(8)));
+
+    ByteCodeAssembler depth(vm, 1);
+    depth.emit(Record::ResolveNameDepth(atom("nowhereAtAll"), 0));
+    depth.emit(Record::Return(0));
+    EXPECT_TRUE(sameValue(run(depth), Value(-1)));
+
+    ByteCodeAssembler missing(vm, 1);
+    missing.emit(Record::LoadIdentifier(0, atom("nowhereAtAll")));
+    missing.emit(Record::Return(0));
+    run(missing);
+    EXPECT_EQ(describeThrown(lastError).message, "nowhereAtAll is not defined");
+
+    ByteCodeAssembler typeOf(vm, 1);
+    typeOf.emit(Record::TypeOf(ByteCodeGenerator::noRegister, 0, atom("nowhereAtAll")));
+    typeOf.emit(Record::Return(0));
+    EXPECT_EQ(run(typeOf).asString()->toUTF8StdString(), "undefined");
+}
+
+} // namespace

@@ -51,8 +51,9 @@ TEST_F(ContextTest, GlobalThisIsTheGlobalObjectUntilTheEmbedderSetsAnother)
 TEST_F(ContextTest, FailedGlobalThisDefinitionIsDropped)
 {
     // A non-writable, non-configurable globalThis refuses the new value; the
-    // refusal stays inside the setter.
-    context.globalObject()->directDefineOwnProperty(
+    // refusal stays inside the setter. (The realm starts with a writable,
+    // configurable globalThis, which this definition replaces.)
+    context.globalObject()->defineOwnProperty(
         state, globalThisName(), ObjectPropertyDescriptor(Value(1), ObjectPropertyDescriptor::NonWritablePresent
                                          | ObjectPropertyDescriptor::NonConfigurablePresent));
     Object* replacement = new Object(state);

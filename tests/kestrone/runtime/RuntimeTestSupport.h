@@ -44,7 +44,15 @@ inline ThrownError describeThrown(Kestrone::Context& context, const Kestrone::Va
     return result;
 }
 
-class RuntimeTest : public ::testing::Test {
+// Pauses collection from before the fixture's members are built until they
+// are registered as roots: the fixture lives in memory the collector does not
+// scan, so a collection while the realm is being built (the collector stress
+// mode makes one likely) would free what the half-built realm points to.
+struct CollectionPausedWhileBuilding {
+    CollectionPausedWhileBuilding() { GC_disable(); }
+};
+
+class RuntimeTest : public ::testing::Test, private CollectionPausedWhileBuilding {
 protected:
     RuntimeTest()
         : vm(Kestrone::VMInstance::create())
@@ -58,6 +66,10 @@ protected:
         GC_add_roots(&vm, &vm + 1);
         GC_add_roots(&context, &context + 1);
         GC_add_roots(&sandBox, &sandBox + 1);
+        GC_enable();
+        // Start every test from a collected heap, as if collection had run
+        // its course while the realm was built.
+        GC_gcollect();
     }
     ~RuntimeTest() override
     {

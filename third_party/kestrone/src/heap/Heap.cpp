@@ -1,5 +1,6 @@
 #include "heap/Heap.h"
 
+#include "heap/HeapStress.h"
 #include "heap/GCAdditions.h"
 #include "runtime/KestroneAssert.h"
 
@@ -71,6 +72,7 @@ void Heap::initialize()
     KESTRONE_RELEASE_ASSERT(!GC_get_all_interior_pointers());
     GC_set_force_unmap_on_gcollect(1);
     initializeCustomKinds();
+    HeapStress::initialize();
 }
 
 void Heap::finalize()

@@ -1,5 +1,7 @@
 #include "interpreter/ByteCodeBlock.h"
 
+#include "heap/HeapStress.h"
+#include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/ByteCodeRecordAccess.h"
 #include "runtime/KestroneAssert.h"
@@ -34,6 +36,7 @@ struct ByteCodeBlockLayout {
 void* ByteCodeBlock::operator new(size_t size)
 {
     static GC_descr descriptor = ByteCodeBlockLayout::descriptor();
+    HeapStress::countAllocation();
     void* memory = GC_malloc_explicitly_typed(size, descriptor);
     if (!memory)
         throw std::bad_alloc();
@@ -206,8 +209,9 @@ void ByteCodeBlock::fillLocationTable(const ByteCodeSourceRange&, ByteCodeLocati
     if (!table.empty())
         return;
     // The pairs come from running the generator again over the code block's
-    // source in line-info mode; until the generator exists the table holds
-    // only its end mark, and every lookup gives the end of the code block.
+    // source in line-info mode, then the end mark.
+    if (m_codeBlock)
+        ByteCodeGenerator::collectLocations(m_codeBlock, table);
     table.push_back({ notFound, notFound });
 }
 

@@ -1,13 +1,20 @@
-// The byte-code generator. So far only its last step exists: relocation,
-// which turns a generated block into the form the interpreter runs.
+// The byte-code generator: turns the syntax tree of one code block into a
+// byte-code block (records appended through the generate context, then the
+// literal values, trimmed buffer, register counts and relocation).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Kestrone {
 
 class ByteCodeBlock;
+class Context;
+class InterpretedCodeBlock;
+class Node;
+struct ByteCodeGenerateContext;
 
 class ByteCodeGenerator {
 public:
@@ -16,6 +23,22 @@ public:
     static constexpr uint16_t firstVariableSlot = 0x7FFF;
     static constexpr uint16_t firstLiteralSlot = 0xBFFE;
     static constexpr uint16_t noRegister = 0xFFFF;
+
+    // Generates the byte code of `root` (the code block's program node).
+    // Throws a character string ("register limit exceed while generate byte
+    // code", "native stack limit exceed while generate byte code", or the
+    // name of a construct the generator does not handle yet) that the script
+    // parser turns into a SyntaxError. The collector must be paused.
+    // `headerTable` is handed to relocation (benchmarks ask for opcode numbers).
+    static ByteCodeBlock* generate(Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith,
+        void* const* headerTable = nullptr);
+
+    // Line-info regeneration: generates the code block's byte code again from
+    // its source with location recording on and appends one (record position,
+    // source index) pair per record to `table`; the byte code is thrown away.
+    // A source that no longer parses leaves the table as it was; a generator
+    // failure keeps the pairs recorded so far. Never throws.
+    static void collectLocations(InterpretedCodeBlock* codeBlock, std::vector<std::pair<size_t, size_t>>& table);
 
     // Rewrites every record of the block in place, exactly once, after the
     // last append: the header word becomes the entry of `headerTable` for the

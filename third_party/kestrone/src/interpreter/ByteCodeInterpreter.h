@@ -84,6 +84,19 @@ public:
         ExecutionState& state, Object* globalObject, GlobalVariableCacheRecord* cache, const Value& value);
     static void initializeGlobalLexical(ExecutionState& state, String* name, const Value& value);
     [[noreturn]] static void throwUninitializedGlobal(ExecutionState& state, String* name);
+
+    // Names resolved at run time through the state's scope chain (the
+    // realm's global record when the state has none): a read (an unresolvable
+    // name throws "%s is not defined" only with `throwIfMissing`), a write (an
+    // unresolvable name is a ReferenceError in strict code and a new global
+    // property otherwise), an initialisation (lexical: the innermost record;
+    // otherwise the nearest record that takes var declarations), the depth of
+    // the record that holds a name (-1 when none), and a write at that depth.
+    static Value readNameSlow(ExecutionState& state, String* name, bool throwIfMissing);
+    static void writeNameSlow(ExecutionState& state, String* name, const Value& value);
+    static void initializeNameSlow(ExecutionState& state, String* name, const Value& value, bool isLexical);
+    static Value findNameDepth(ExecutionState& state, String* name);
+    static void writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value);
     [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);
 
     // The ends of nested bodies: LeaveNestedBody empties the innermost

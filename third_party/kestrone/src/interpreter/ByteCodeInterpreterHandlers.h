@@ -309,8 +309,13 @@ KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
 KESTRONE_DEFINE_OPCODE(TypeOf)
 {
     KESTRONE_RECORD(TypeOf);
-    if (record->name && !record->name->isEmpty())
-        ByteCodeInterpreter::notYetSupported("TypeOf of an identifier", "slowTypeof");
+    // With a name, the name is read without the not-defined error:
+    // `typeof undeclared` is "undefined".
+    if (record->name && !record->name->isEmpty()) {
+        Value value = ByteCodeInterpreter::readNameSlow(*state, record->name, false);
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::typeOfValue(*state, value);
+        KESTRONE_ADVANCE(TypeOf);
+    }
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::typeOfValue(*state, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(TypeOf);
 }
@@ -373,6 +378,44 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 // (structure null), or a global-object slot valid while the global object's
 // structure and the number of lexical declarations are the cached ones. The
 // empty cache has a null structure too, so -1 is tested first.
+
+// Names resolved at run time (inside with statements and under direct eval).
+
+KESTRONE_DEFINE_OPCODE(LoadIdentifier)
+{
+    KESTRONE_RECORD(LoadIdentifier);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameSlow(*state, record->name, true);
+    KESTRONE_ADVANCE(LoadIdentifier);
+}
+
+KESTRONE_DEFINE_OPCODE(StoreIdentifier)
+{
+    KESTRONE_RECORD(StoreIdentifier);
+    ByteCodeInterpreter::writeNameSlow(*state, record->name, KESTRONE_REGISTER(record->source));
+    KESTRONE_ADVANCE(StoreIdentifier);
+}
+
+KESTRONE_DEFINE_OPCODE(InitializeIdentifier)
+{
+    KESTRONE_RECORD(InitializeIdentifier);
+    ByteCodeInterpreter::initializeNameSlow(*state, record->name, KESTRONE_REGISTER(record->source), record->flags & 1);
+    KESTRONE_ADVANCE(InitializeIdentifier);
+}
+
+KESTRONE_DEFINE_OPCODE(ResolveNameDepth)
+{
+    KESTRONE_RECORD(ResolveNameDepth);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::findNameDepth(*state, record->name);
+    KESTRONE_ADVANCE(ResolveNameDepth);
+}
+
+KESTRONE_DEFINE_OPCODE(StoreIdentifierAtDepth)
+{
+    KESTRONE_RECORD(StoreIdentifierAtDepth);
+    ByteCodeInterpreter::writeNameAtDepth(
+        *state, KESTRONE_REGISTER(record->depth), record->name, KESTRONE_REGISTER(record->source));
+    KESTRONE_ADVANCE(StoreIdentifierAtDepth);
+}
 
 KESTRONE_DEFINE_OPCODE(LoadGlobal)
 {

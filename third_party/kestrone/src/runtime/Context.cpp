@@ -9,6 +9,7 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/PrototypeObject.h"
 #include "runtime/StringObject.h"
+#include "runtime/builtins/BuiltinGlobalFunctions.h"
 #include "runtime/VMInstance.h"
 
 #include <gc.h>
@@ -37,6 +38,7 @@ Context::Context(VMInstance* instance)
     ExecutionState state(this);
     m_globalObject = new GlobalObject(state);
     m_globalThisValue = m_globalObject;
+    installGlobalFunctions(state, m_globalObject);
 }
 
 void Context::throwException(ExecutionState& state, const Value& value)

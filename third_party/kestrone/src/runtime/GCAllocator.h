@@ -4,6 +4,8 @@
 // with GC_free. Engine thread only. Both engines use it.
 #pragma once
 
+#include "heap/HeapStress.h"
+
 #include <gc.h>
 
 #include <cstddef>
@@ -24,6 +26,7 @@ public:
     {
         if (count > static_cast<size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
+        HeapStress::countAllocation();
         void* block = GC_malloc(count * sizeof(T));
         if (!block)
             throw std::bad_alloc();

@@ -6,6 +6,8 @@
 // their set keeps them); with `Scanned` the collector traces the buffer.
 #pragma once
 
+#include "heap/HeapStress.h"
+
 #include <cstddef>
 #include <cstring>
 #include <gc.h>
@@ -33,6 +35,7 @@ public:
         if (m_size == m_capacity) {
             size_t needed = m_size + 1;
             size_t capacity = needed + needed / 4;
+            HeapStress::countAllocation();
             T* data = static_cast<T*>(Scanned ? GC_MALLOC(capacity * sizeof(T)) : GC_MALLOC_ATOMIC(capacity * sizeof(T)));
             if (!data)
                 throw std::bad_alloc();

@@ -1,5 +1,6 @@
 #include "runtime/Object.h"
 
+#include "heap/HeapStress.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -35,6 +36,7 @@ void* ObjectRareData::operator new(size_t size)
         GC_set_bit(bitmap, 4);
         return GC_make_descriptor(bitmap, 5);
     }();
+    HeapStress::countAllocation();
     void* memory = GC_malloc_explicitly_typed(size, descriptor);
     KESTRONE_RELEASE_ASSERT(memory);
     return memory;
@@ -90,6 +92,7 @@ void* allocateWrapperObject(size_t size)
             GC_set_bit(bitmap, word);
         return GC_make_descriptor(bitmap, 5);
     }();
+    HeapStress::countAllocation();
     void* memory = GC_malloc_explicitly_typed(size, descriptor);
     KESTRONE_RELEASE_ASSERT(memory);
     return memory;
@@ -114,6 +117,7 @@ bool Object::isRareData(const void* word)
 
 void* Object::operator new(size_t size)
 {
+    HeapStress::countAllocation();
     void* memory = GC_MALLOC(size);
     KESTRONE_RELEASE_ASSERT(memory);
     return memory;
@@ -189,6 +193,7 @@ void Object::releaseValues()
 void Object::appendValue(const Value& value)
 {
     size_t count = m_structure->propertyCount();
+    HeapStress::countAllocation();
     auto* grown = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
     KESTRONE_RELEASE_ASSERT(grown);
     if (m_values && count > 1)

@@ -1,5 +1,6 @@
 #include "runtime/ObjectStructure.h"
 
+#include "heap/HeapStress.h"
 #include "runtime/AtomicString.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/NativeAccessorPropertyData.h"
@@ -144,6 +145,7 @@ StructureEntryList* StructureEntryList::create(size_t capacity)
 
 void* ObjectStructure::operator new(size_t size)
 {
+    HeapStress::countAllocation();
     void* memory = GC_MALLOC(size);
     KESTRONE_RELEASE_ASSERT(memory);
     return memory;

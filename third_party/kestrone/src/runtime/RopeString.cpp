@@ -1,5 +1,6 @@
 #include "runtime/RopeString.h"
 
+#include "heap/HeapStress.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/StringBuilder.h"
 
@@ -48,6 +49,7 @@ String* RopeString::createRopeString(String* left, String* right, ExecutionState
 
     void* memory;
     if (is8Bit) {
+        HeapStress::countAllocation();
         memory = GC_MALLOC(sizeof(RopeString));
     } else {
         static GC_descr descriptor = [] {
@@ -56,6 +58,7 @@ String* RopeString::createRopeString(String* left, String* right, ExecutionState
             GC_set_bit(bitmap, 4);
             return GC_make_descriptor(bitmap, 5);
         }();
+        HeapStress::countAllocation();
         memory = GC_malloc_explicitly_typed(sizeof(RopeString), descriptor);
     }
     return new (memory) RopeString(left, right, total, is8Bit);

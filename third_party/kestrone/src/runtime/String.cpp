@@ -1,5 +1,6 @@
 #include "runtime/String.h"
 
+#include "heap/HeapStress.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StringConversions.h"
 #include "runtime/StringKinds.h"
@@ -106,6 +107,7 @@ ASCIIString* ASCIIString::create(const char* bytes, size_t length)
 
 ASCIIString* ASCIIString::adopt(const char* buffer, size_t length)
 {
+    HeapStress::countAllocation();
     return new (GC_MALLOC(sizeof(ASCIIString))) ASCIIString(length, buffer);
 }
 
@@ -124,6 +126,7 @@ Latin1String* Latin1String::create(const LChar* characters, size_t length)
 
 Latin1String* Latin1String::adopt(const LChar* buffer, size_t length)
 {
+    HeapStress::countAllocation();
     return new (GC_MALLOC(sizeof(Latin1String))) Latin1String(length, buffer);
 }
 
@@ -139,6 +142,7 @@ static GC_descr makeDescriptor(std::initializer_list<unsigned> tracedWords, unsi
 void* UTF16String::allocate()
 {
     static GC_descr descriptor = makeDescriptor({ 3 }, 4);
+    HeapStress::countAllocation();
     return GC_malloc_explicitly_typed(sizeof(UTF16String), descriptor);
 }
 
@@ -163,6 +167,7 @@ std::string UTF16String::toUTF8StdString(int options)
 
 InlineASCIIString* InlineASCIIString::create(const char* bytes, size_t length)
 {
+    HeapStress::countAllocation();
     InlineASCIIString* string = new (GC_MALLOC_ATOMIC(sizeof(InlineASCIIString))) InlineASCIIString(length);
     memcpy(&string->m_buffer, bytes, length);
     return string;
@@ -170,6 +175,7 @@ InlineASCIIString* InlineASCIIString::create(const char* bytes, size_t length)
 
 InlineLatin1String* InlineLatin1String::create(const LChar* characters, size_t length)
 {
+    HeapStress::countAllocation();
     InlineLatin1String* string = new (GC_MALLOC_ATOMIC(sizeof(InlineLatin1String))) InlineLatin1String(length);
     memcpy(&string->m_buffer, characters, length);
     return string;
@@ -177,6 +183,7 @@ InlineLatin1String* InlineLatin1String::create(const LChar* characters, size_t l
 
 InlineUTF16String* InlineUTF16String::create(const char16_t* units, size_t length)
 {
+    HeapStress::countAllocation();
     InlineUTF16String* string = new (GC_MALLOC_ATOMIC(sizeof(InlineUTF16String))) InlineUTF16String(length);
     memcpy(&string->m_buffer, units, length * sizeof(char16_t));
     return string;
@@ -241,6 +248,7 @@ StringView* StringView::create(String* source, size_t start, size_t end)
         source = view->source();
     }
     static GC_descr descriptor = makeDescriptor({ 3 }, 5);
+    HeapStress::countAllocation();
     void* memory = GC_malloc_explicitly_typed(sizeof(StringView), descriptor);
     return new (memory) StringView(source, start, end - start);
 }

@@ -1,0 +1,47 @@
+// A switch-dispatch build of the interpreter's handlers, for benchmarks that
+// compare it with the library's direct-threaded loop. Blocks run by it are
+// relocated with opcode numbers as header words (switchDispatchHeaderTable).
+#pragma once
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/Object.h"
+#include "runtime/String.h"
+
+namespace Kestrone {
+
+// The loop's handlers again, dispatched through a switch over opcode numbers.
+__attribute__((noinline)) inline Value interpretWithSwitch(
+    ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
+{
+    uint8_t* programCounter = startRecord;
+    ByteCodeInterpreter::ProgramCounterScope publisher(state, &programCounter);
+#define KESTRONE_DEFINE_OPCODE(name) case static_cast<uint64_t>(Opcode::name):
+#define KESTRONE_NEXT_INSTRUCTION() goto dispatch
+dispatch:
+    switch (*reinterpret_cast<uint64_t*>(programCounter)) {
+#include "interpreter/ByteCodeInterpreterHandlers.h"
+    default:
+        return Value();
+    }
+#undef KESTRONE_NEXT_INSTRUCTION
+#undef KESTRONE_DEFINE_OPCODE
+}
+
+} // namespace Kestrone
+
+namespace VexaBench {
+
+// Opcode numbers by opcode: the header table of blocks that the switch build runs.
+inline void* const* switchDispatchHeaderTable()
+{
+    static void* opcodeNumbers[Kestrone::opcodeCount];
+    for (size_t opcode = 0; opcode < Kestrone::opcodeCount; opcode++)
+        opcodeNumbers[opcode] = reinterpret_cast<void*>(opcode);
+    return opcodeNumbers;
+}
+
+} // namespace VexaBench

@@ -1,0 +1,306 @@
+// Scripts from source to completion value: generation, global declarations,
+// the global functions, and the errors that scripts raise.
+#include "../runtime/RuntimeTestSupport.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeDisassembler.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/Script.h"
+#include "parser/ScriptParser.h"
+#include "runtime/builtins/BuiltinGlobalFunctions.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace Kestrone;
+
+namespace {
+
+class ScriptExecution : public KestroneTest::RuntimeTest {
+protected:
+    // Runs the scripts in order in this realm; answers the last completion
+    // value as text, or "Name: message" of the first error.
+    std::string runAll(const std::vector<std::string>& sources)
+    {
+        std::string text;
+        for (const std::string& source : sources) {
+            struct Job {
+                String* source;
+            } job { String::fromUTF8(source.data(), source.size()) };
+            SandBoxResult result = sandBox.run(
+                [](ExecutionState& state, void* data, void*) -> Value {
+                    ScriptParser parser(state.context());
+                    Script* script = ScriptParser::scriptOrThrow(
+                        parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
+                    return script->execute(state);
+                },
+                &job);
+            if (!result.error.isEmpty()) {
+                KestroneTest::ThrownError error = describeThrown(result.error);
+                static const char* const names[] = { "Error", "ReferenceError", "TypeError", "SyntaxError",
+                    "RangeError", "URIError", "EvalError", "AggregateError" };
+                return std::string(names[error.code]) + ": " + error.message;
+            }
+            text = result.result.toStringWithoutException(state)->toUTF8StdString();
+        }
+        return text;
+    }
+    std::string run(const std::string& source) { return runAll({ source }); }
+
+    // The disassembly of a script's byte code, or the parse error's message.
+    std::string dump(const std::string& source)
+    {
+        ScriptParser parser(&context);
+        ScriptParser::InitializeScriptResult result
+            = parser.initializeScript(String::fromUTF8(source.data(), source.size()), String::emptyString());
+        if (!result.script)
+            return result.errorMessage->toUTF8StdString();
+        return disassembleByteCode(result.script->topCodeBlock()->byteCodeBlock());
+    }
+};
+
+struct Case {
+    const char* source;
+    const char* expected;
+};
+
+TEST_F(ScriptExecution, CompletionValues)
+{
+    const Case cases[] = {
+        { "1 + 2", "3" },
+        { "2147483647 + 1", "2147483648" },
+        { "65536 * 65536", "4294967296" },
+        { "1 / (0 * -5)", "-Infinity" },
+        { "10 / 2", "5" },
+        { "7 % 3 + 2 ** 10", "1025" },
+        { "(1 << 3) + (-8 >> 1) + (-8 >>> 28)", "19" },
+        { "'a' + 1 + 2", "a12" },
+        { "1 == '1' && 1 !== '1'", "true" },
+        { "(0 || null) ?? 'x'", "x" },
+        { "var a = 1, b = a + 2; b", "3" },
+        { "var s = 0, i = 0; while (i < 5) { s += i; i++; } s", "10" },
+        { "var n = 0; while (true) { n++; break; } n", "1" },
+        { "var k = 3; k > 2 ? 'big' : 'small'", "big" },
+        { "var lc = 0, lt = 0; l: while (lc < 10) { lc++; while (true) { lt++; continue l; } } lc * 100 + lt", "1010" },
+        { "var n = 0, m = 0; o: while (n < 5) { n++; m = 0; i: while (true) { m++; while (m >= 3) break i; "
+          "continue i; } } n * 10 + m",
+            "53" },
+        { "var lx = 0; a: while (true) { while (true) { lx++; while (lx > 5) break a; } } lx", "6" },
+        { "var b = 1; blk: { b = 2; break blk; } b", "2" },
+        { "var u = 5; u++ + ++u", "12" },
+        { "var m = 1; m <<= 4; m -= 1; m", "15" },
+        { "typeof 1 + typeof 'x' + typeof undefined", "numberstringundefined" },
+        { "typeof undeclaredName + typeof parseInt + typeof globalThis", "undefinedfunctionobject" },
+        { "let x; x", "undefined" },
+        { "const c = 4; { let c = 5; c += 1; } c", "4" },
+        { "{ let x = 5; x + (x = 1) }", "6" },
+        { "{ let y = 2; y = y * y; y }", "4" },
+        { "this === globalThis", "true" },
+        { "void 0 === undefined", "true" },
+        { "'use strict'; 3", "3" },
+        { "var q = 1; q;;", "1" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
+TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
+{
+    EXPECT_EQ(runAll({ "var g = 2; let l = 3", "g * l" }), "6");
+    EXPECT_EQ(runAll({ "typeof g + typeof l" }), "numbernumber");
+    EXPECT_EQ(runAll({ "g = 10", "g + l" }), "13");
+}
+
+TEST_F(ScriptExecution, Errors)
+{
+    struct ErrorCase {
+        std::vector<std::string> sources;
+        const char* expected;
+    };
+    const ErrorCase cases[] = {
+        { { "let x;", "var x;" }, "SyntaxError: Identifier 'x' has already been declared" },
+        { { "const x2 = 1;", "let x2;" }, "SyntaxError: Identifier 'x2' has already been declared" },
+        { { "var v;", "let v;" }, "SyntaxError: redeclaration of non-configurable global property v" },
+        { { "let undefined" }, "SyntaxError: redeclaration of non-configurable global property undefined" },
+        { { "isNaN(y); let y" }, "ReferenceError: Cannot access 'y' before initialization" },
+        { { "const c = 1; c = 2" }, "TypeError: Assignment to constant variable 'c'" },
+        { { "typeof later; let later" }, "ReferenceError: Cannot access 'later' before initialization" },
+        { { "let early;", "const late = 1;", "typeof late; late = 2" }, "TypeError: Assignment to constant variable 'late'" },
+        { { "{ z; let z = 1; }" }, "ReferenceError: Cannot access 'z' before initialization" },
+        { { "{ z = 2; let z = 1; }" }, "ReferenceError: Cannot access 'z' before initialization" },
+        { { "{ const k = 1; k++; }" }, "TypeError: Assignment to constant variable 'k'" },
+        { { "nowhere + 1" }, "ReferenceError: nowhere is not defined" },
+        { { "'use strict'; nowhere = 1" }, "ReferenceError: nowhere is not defined" },
+        { { "throw 1 + 2" }, "Error: (not an error)" },
+        { { "1 +" }, "SyntaxError: Unexpected end of input " },
+        { { "'use strict'; NaN = 1" }, "TypeError: Cannot modify non-writable property 'NaN'" },
+    };
+    for (const ErrorCase& c : cases)
+        EXPECT_EQ(runAll(c.sources), c.expected) << c.sources.back();
+}
+
+TEST_F(ScriptExecution, RedeclarationErrorsComeBeforeAnyCodeRuns)
+{
+    EXPECT_EQ(runAll({ "let x;", "var before = 1; var x;" }), "SyntaxError: Identifier 'x' has already been declared");
+    EXPECT_EQ(run("before"), "ReferenceError: before is not defined");
+}
+
+TEST_F(ScriptExecution, GlobalFunctions)
+{
+    const Case cases[] = {
+        { "parseInt('0x1f')", "31" },
+        { "parseInt('  -12px')", "-12" },
+        { "parseInt('0x')", "NaN" },
+        { "parseInt('11', 2) + parseInt('z', 36)", "38" },
+        { "parseInt('10', 37)", "NaN" },
+        { "parseInt('10', 1)", "NaN" },
+        { "parseInt('0x10', 16) + parseInt('0x10', 10)", "16" },
+        { "parseInt('123456789012345678901234567890')", "1.2345678901234568e+29" },
+        { "parseFloat('1e999')", "Infinity" },
+        { "parseFloat('-1e999')", "-Infinity" },
+        { "parseFloat('  .5e-3x')", "0.0005" },
+        { "parseFloat('3.14abc')", "3.14" },
+        { "parseFloat('1e')", "1" },
+        { "parseFloat('-Infinityx')", "-Infinity" },
+        { "parseFloat('.')", "NaN" },
+        { "parseFloat('')", "NaN" },
+        { "isNaN('x') + ',' + isNaN('12')", "true,false" },
+        { "isFinite('12') + ',' + isFinite(1 / 0)", "true,false" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
+TEST_F(ScriptExecution, ParseFloatReadsTheDecimalPointWhateverTheLocale)
+{
+    // The conversion does not go through the process locale; a locale with a
+    // decimal comma, where installed, must not change the result.
+    const char* previous = setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    std::u16string text = u"2.5";
+    EXPECT_EQ(parseFloatPrefix(text.data(), text.size()), 2.5);
+    setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST_F(ScriptExecution, ComparisonsTestingAConditionFuseWithTheirJump)
+{
+    std::string loop = dump("var a = 1, b = 2; while (a < b) a++;");
+    EXPECT_NE(loop.find("JumpIfNotRelation"), std::string::npos) << loop;
+    EXPECT_EQ(loop.find("LessThan"), std::string::npos) << loop;
+    std::string swapped = dump("var a, b; while (a > b) a++;");
+    EXPECT_NE(swapped.find("swapped=1"), std::string::npos) << swapped;
+    std::string value = dump("var a, b, x = a < b");
+    EXPECT_NE(value.find("LessThan"), std::string::npos) << value;
+    std::string equality = dump("var a, b; while (a !== b) a++;");
+    EXPECT_NE(equality.find("JumpOnEquality"), std::string::npos) << equality;
+}
+
+TEST_F(ScriptExecution, RegisterResidentVariablesAreReadInPlace)
+{
+    // Block-scoped names live in variable slots (r0..r3 temporaries, then
+    // this and the function, then the slots): the addition reads them directly.
+    std::string direct = dump("{ let i = 1, s = 2; s + i; }");
+    EXPECT_NE(direct.find("Add left=r"), std::string::npos) << direct;
+    EXPECT_EQ(direct.find("Move source=r5"), std::string::npos) << direct;
+    // An operand that the other one assigns is copied first.
+    std::string guarded = dump("{ let x = 5; x + (x = 1); }");
+    EXPECT_NE(guarded.find("Move source=r"), std::string::npos) << guarded;
+}
+
+TEST_F(ScriptExecution, NumbersAreReadFromLiteralSlots)
+{
+    // Equal numbers share a slot; the slots follow the four temporaries and
+    // the two variable slots (this, the function).
+    std::string text = dump("var a = 1, b = a + 1 + 2.5");
+    EXPECT_EQ(text.find("LoadLiteral"), std::string::npos) << text;
+    EXPECT_NE(text.find("StoreGlobal source=r6"), std::string::npos) << text;
+    EXPECT_NE(text.find("Add left=r3 right=r6"), std::string::npos) << text;
+    EXPECT_NE(text.find("Add left=r2 right=r7"), std::string::npos) << text;
+    EXPECT_EQ(run("var n = 0.5 + 0.5 + 1; n + -0 === 2 && 1 / -0"), "-Infinity");
+    EXPECT_NE(dump("'text'").find("LoadLiteral"), std::string::npos);
+}
+
+TEST_F(ScriptExecution, ConstantLeftOperandsOfLogicalOperatorsFold)
+{
+    std::string folded = dump("var f; true && f; 0 || f;");
+    EXPECT_EQ(folded.find("JumpIf"), std::string::npos) << folded;
+    std::string tested = dump("var y; null ?? y;");
+    EXPECT_NE(tested.find("JumpIfNullish"), std::string::npos) << tested;
+    EXPECT_EQ(dump("undefined").find("LoadGlobal"), std::string::npos);
+}
+
+TEST_F(ScriptExecution, TheRegisterLimitIsACleanSyntaxError)
+{
+    // The statement holds r0 and the callee r1: arguments take r2 onwards, and
+    // r32766 is the last temporary.
+    auto callWith = [](size_t count) {
+        std::string source = "isNaN(";
+        for (size_t index = 0; index < count; index++)
+            source += index ? ",0" : "0";
+        return source + ")";
+    };
+    EXPECT_EQ(run(callWith(32765)), "false");
+    EXPECT_EQ(run(callWith(32766)), "SyntaxError: register limit exceed while generate byte code");
+}
+
+TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
+{
+    // Each level of a left-nested chain holds two registers while its left
+    // side is generated; far deeper chains run out of native stack first.
+    auto chain = [](size_t terms) {
+        std::string source = "var a = 1; a";
+        for (size_t index = 1; index < terms; index++)
+            source += "+a";
+        return source;
+    };
+    EXPECT_EQ(run(chain(1000)), "1000");
+    EXPECT_EQ(run(chain(20000)), "SyntaxError: register limit exceed while generate byte code");
+    EXPECT_EQ(run(chain(300000)), "SyntaxError: native stack limit exceed while generate byte code");
+}
+
+TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
+{
+    EXPECT_EQ(run("var o; o.x"), "SyntaxError: MemberExpression is not supported by the byte-code generator yet");
+}
+
+TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)
+{
+    // The group's record reads its registers after all its elements ran: the
+    // first `a` must not be the slot that `a = 2` overwrites.
+    std::string guarded = dump("{ let a = 1; [a, a = 2]; }");
+    EXPECT_NE(guarded.find("Move source=r5 dst=r1"), std::string::npos) << guarded;
+    EXPECT_NE(guarded.find("elements=[r1 r2]"), std::string::npos) << guarded;
+    // Without an assignment among them, elements are read in place; holes
+    // take no register.
+    std::string direct = dump("{ let b = 1; [b, , b]; }");
+    EXPECT_NE(direct.find("count=3 firstIndex=0 elements=[r4 hole r4]"), std::string::npos) << direct;
+    // Groups of eight.
+    std::string grouped = dump("[1, 2, 3, 4, 5, 6, 7, 8, 9]");
+    EXPECT_NE(grouped.find("NewArray dst=r0 length=9"), std::string::npos) << grouped;
+    EXPECT_NE(grouped.find("count=1 firstIndex=8"), std::string::npos) << grouped;
+}
+
+TEST_F(ScriptExecution, SourcePositionsComeFromRegeneratingTheBlock)
+{
+    const char* text = "var a = 1;\n  nowhere;";
+    ScriptParser parser(&context);
+    ScriptParser::InitializeScriptResult result = parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString());
+    ASSERT_TRUE(result.script);
+    ByteCodeBlock* block = result.script->topCodeBlock()->byteCodeBlock();
+    ByteCodeSourceRange range;
+    range.text = result.script->sourceCode();
+    ByteCodeLocationTable table;
+    // The store of the first line (from the literal's slot), then the read
+    // of `nowhere`.
+    ByteCodeLocation location = block->computeLocation(24, range, table);
+    EXPECT_EQ(location.line, 2u);
+    EXPECT_EQ(location.column, 3u);
+    EXPECT_EQ(block->computeLocation(0, range, table).line, 1u);
+    // One pair per record (the final Return has no position), then the end mark.
+    EXPECT_EQ(table.size(), 4u);
+}
+
+} // namespace

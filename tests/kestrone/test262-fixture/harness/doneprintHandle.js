@@ -1,0 +1,2 @@
+// Stands in for the suite's doneprintHandle.js.
+var asyncDone = "Test262:AsyncTestComplete";

@@ -1,0 +1,2 @@
+// Stands in for the suite's sta.js.
+var harnessStaLoaded = true;

@@ -1,0 +1,5 @@
+/*---
+description: Passes when it prints the completion line
+flags: [async]
+---*/
+print(asyncDone);

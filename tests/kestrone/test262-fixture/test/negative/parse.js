@@ -1,0 +1,7 @@
+/*---
+description: Fails to parse
+negative:
+  phase: parse
+  type: SyntaxError
+---*/
+var = ;

@@ -1,0 +1,134 @@
+// Names that the generator could not resolve: they are looked up at run time
+// through the scope chain of the running state, innermost record first.
+#include "interpreter/ByteCodeInterpreter.h"
+
+#include "runtime/Context.h"
+#include "runtime/EnvironmentRecord.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalEnvironmentRecord.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ObjectPropertyName.h"
+#include "runtime/String.h"
+
+namespace Kestrone {
+
+namespace {
+
+// The innermost environment of the running code: the nearest state that has
+// one; a state chain without any gets the realm's global record alone.
+LexicalEnvironment* environmentOf(ExecutionState& state)
+{
+    for (ExecutionState* current = &state; current; current = current->parent()) {
+        if (LexicalEnvironment* environment = current->lexicalEnvironment())
+            return environment;
+    }
+    return new LexicalEnvironment(new GlobalEnvironmentRecord(state.context()), nullptr);
+}
+
+[[noreturn]] void throwNotDefined(ExecutionState& state, String* name)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, name, false, String::emptyString(), "%s is not defined");
+}
+
+void assignUnresolvable(ExecutionState& state, String* name, const Value& value)
+{
+    if (state.inStrictMode())
+        throwNotDefined(state, name);
+    // A sloppy assignment creates a property of the global object; the host
+    // hook for unresolved names has no say in it.
+    Context* context = state.context();
+    Context::IdentifierHook hook = context->identifierHook();
+    void* hookData = context->identifierHookData();
+    context->setIdentifierHook(nullptr, nullptr);
+    struct Restore {
+        Context* context;
+        Context::IdentifierHook hook;
+        void* data;
+        ~Restore() { context->setIdentifierHook(hook, data); }
+    } restore { context, hook, hookData };
+    Object* globalObject = context->globalObject();
+    globalObject->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName(AtomicString(state, name)), value, Value(globalObject));
+}
+
+} // namespace
+
+Value ByteCodeInterpreter::readNameSlow(ExecutionState& state, String* name, bool throwIfMissing)
+{
+    AtomicString atom(state, name);
+    for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
+        BindingValueResult result = environment->record()->getBindingValue(state, atom);
+        if (result.found)
+            return result.value;
+    }
+    Context* context = state.context();
+    if (Context::IdentifierHook hook = context->identifierHook()) {
+        Value answer = hook(state, context, name, context->identifierHookData());
+        if (!answer.isEmpty())
+            return answer;
+    }
+    if (throwIfMissing)
+        throwNotDefined(state, name);
+    return Value();
+}
+
+void ByteCodeInterpreter::writeNameSlow(ExecutionState& state, String* name, const Value& value)
+{
+    AtomicString atom(state, name);
+    for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
+        EnvironmentRecord* record = environment->record();
+        if (record->hasBinding(state, atom).isFound()) {
+            record->setMutableBinding(state, atom, value);
+            return;
+        }
+    }
+    assignUnresolvable(state, name, value);
+}
+
+void ByteCodeInterpreter::initializeNameSlow(ExecutionState& state, String* name, const Value& value, bool isLexical)
+{
+    AtomicString atom(state, name);
+    LexicalEnvironment* innermost = environmentOf(state);
+    if (isLexical) {
+        innermost->record()->initializeBinding(state, atom, value);
+        return;
+    }
+    for (LexicalEnvironment* environment = innermost; environment; environment = environment->outer()) {
+        EnvironmentRecord* record = environment->record();
+        if (record->acceptsVarDeclarations() && record->hasBinding(state, atom).isFound()) {
+            record->initializeBinding(state, atom, value);
+            return;
+        }
+    }
+    throwNotDefined(state, name);
+}
+
+Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)
+{
+    AtomicString atom(state, name);
+    int32_t depth = 0;
+    for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer(), depth++) {
+        if (environment->record()->hasBinding(state, atom).isFound())
+            return Value(depth);
+    }
+    return Value(-1);
+}
+
+void ByteCodeInterpreter::writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value)
+{
+    AtomicString atom(state, name);
+    int32_t steps = depth.isInt32() ? depth.asInt32() : -1;
+    LexicalEnvironment* environment = steps < 0 ? nullptr : environmentOf(state);
+    for (int32_t step = 0; environment && step < steps; step++)
+        environment = environment->outer();
+    if (!environment) {
+        assignUnresolvable(state, name, value);
+        return;
+    }
+    EnvironmentRecord* record = environment->record();
+    if (!record->hasBinding(state, atom).isFound() && state.inStrictMode())
+        throwNotDefined(state, name);
+    record->setMutableBinding(state, atom, value);
+}
+
+} // namespace Kestrone

@@ -1,0 +1,885 @@
+#include "interpreter/NodeCodeGeneration.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerateContext.h"
+#include "interpreter/ByteCodeGenerator.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/ast/Node.h"
+#include "parser/esprima_cpp/Lexer.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorCode.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/ThreadLocal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Kestrone {
+
+namespace {
+
+const char* const uninitializedMessage = "Cannot access '%s' before initialization";
+const char* const constantAssignmentMessage = "Assignment to constant variable '%s'";
+
+template<typename Record>
+size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node)
+{
+    return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
+}
+
+[[noreturn]] void unsupported(Node* node)
+{
+    // The message outlives the throw: node type names are static.
+    static thread_local std::string message;
+    message = std::string(nodeTypeName(node->nodeType())) + " is not supported by the byte-code generator yet";
+    throw message.c_str();
+}
+
+// Identifiers -----------------------------------------------------------------------
+
+NameLookupResult lookup(ByteCodeGenerateContext& context, AtomicString name)
+{
+    return context.codeBlock->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+}
+
+uint16_t variableRegister(size_t index)
+{
+    return static_cast<uint16_t>(ByteCodeGenerator::firstVariableSlot + index);
+}
+
+void appendThrowError(ByteCodeGenerateContext& context, Node* node, ErrorCode code, const char* message, AtomicString name)
+{
+    append(context, Record::ThrowError(code, message, name.string()), node);
+}
+
+uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext& context)
+{
+    if (context.codeBlock->bindingsResolvedStatically()) {
+        NameLookupResult result = lookup(context, node->name);
+        if (result.found && result.inStackSlot && result.isMutable
+            && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+            uint16_t reg = variableRegister(result.index);
+            context.pushRegister(reg);
+            return reg;
+        }
+    }
+    return context.takeRegister();
+}
+
+void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    NameLookupResult result = lookup(context, node->name);
+    if (result.found && result.inStackSlot) {
+        if (!context.isLexicalNameInitialized(result.blockIndex, node->name))
+            appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
+        uint16_t slot = variableRegister(result.index);
+        if (dst != slot)
+            append(context, Record::Move(slot, dst), node);
+        return;
+    }
+    if (!result.found && node->name.string() == context.realm->staticStrings().undefined.string()) {
+        append(context, Record::LoadLiteral(dst, Value()), node);
+        return;
+    }
+    append(context, Record::LoadGlobal(dst, context.realm->findOrCreateGlobalVariableCache(node->name.string())), node);
+}
+
+void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t source)
+{
+    bool functionInit = context.hasFlag(ByteCodeGenerateContext::InitializingFunctionBinding);
+    bool varInit = context.hasFlag(ByteCodeGenerateContext::InitializingVarBinding);
+    bool lexicalInit = context.hasFlag(ByteCodeGenerateContext::InitializingLexicalBinding);
+    context.setFlag(ByteCodeGenerateContext::InitializingFunctionBinding, false);
+    context.setFlag(ByteCodeGenerateContext::InitializingVarBinding, false);
+    context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, false);
+    bool isAssignment = !functionInit && !varInit && !lexicalInit;
+
+    NameLookupResult result = lookup(context, node->name);
+    if (lexicalInit)
+        context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
+    Context* realm = context.realm;
+    if (!result.found) {
+        if (lexicalInit)
+            append(context, Record::InitializeGlobalLexical(source, node->name.string()), node);
+        else
+            append(context, Record::StoreGlobal(source, realm->findOrCreateGlobalVariableCache(node->name.string())), node);
+        return;
+    }
+    if (isAssignment || varInit) {
+        if (result.inStackSlot && result.lexical && !context.isLexicalNameInitialized(result.blockIndex, node->name))
+            appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
+        if (!result.isMutable && result.lexical)
+            appendThrowError(context, node, ErrorCode::TypeError, constantAssignmentMessage, node->name);
+    }
+    if (varInit || result.lexical || result.isMutable) {
+        if (result.inStackSlot) {
+            uint16_t slot = variableRegister(result.index);
+            if (source != slot)
+                append(context, Record::Move(source, slot), node);
+        } else if (lexicalInit) {
+            append(context, Record::InitializeGlobalLexical(source, node->name.string()), node);
+        } else {
+            append(context, Record::StoreGlobal(source, realm->findOrCreateGlobalVariableCache(node->name.string())), node);
+        }
+        return;
+    }
+    if (context.codeBlock->isStrict())
+        appendThrowError(context, node, ErrorCode::TypeError, constantAssignmentMessage, node->name);
+}
+
+// Operators --------------------------------------------------------------------------
+
+// A flag of the context set for one emitter and put back after it.
+class FlagScope {
+public:
+    FlagScope(ByteCodeGenerateContext& context, ByteCodeGenerateContext::Flag flag, bool on)
+        : m_context(context)
+        , m_flag(flag)
+        , m_previous(context.hasFlag(flag))
+    {
+        if (!on)
+            context.setFlag(flag, false);
+    }
+    ~FlagScope() { m_context.setFlag(m_flag, m_previous); }
+
+private:
+    ByteCodeGenerateContext& m_context;
+    ByteCodeGenerateContext::Flag m_flag;
+    bool m_previous;
+};
+
+// Both operands into their registers (taken before any code is emitted),
+// registers given back; the caller appends the record that reads them.
+void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right)
+{
+    bool allowed = NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right);
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed, allowed);
+    bool checkedBefore = context.directRegisterCheckPassed;
+    context.directRegisterCheckPassed = allowed;
+    struct Restore {
+        ByteCodeGenerateContext& context;
+        bool value;
+        ~Restore() { context.directRegisterCheckPassed = value; }
+    } restore { context, checkedBefore };
+    left = NodeCodeGeneration::resultRegister(node->left, context);
+    right = NodeCodeGeneration::resultRegister(node->right, context);
+    NodeCodeGeneration::emitExpression(node->left, context, left);
+    NodeCodeGeneration::emitExpression(node->right, context, right);
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+template<typename Operation>
+void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst, uint16_t flag = 0)
+{
+    uint16_t left;
+    uint16_t right;
+    emitOperands(node, context, left, right);
+    if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value)
+        append(context, Operation(left, right, dst, flag), node);
+    else
+        append(context, Operation(left, right, dst), node);
+}
+
+bool isComparison(NodeType type)
+{
+    return type >= NodeType::BinaryExpressionEqual && type <= NodeType::BinaryExpressionLessThanOrEqual;
+}
+
+// The condition form of a comparison: one record that jumps (target -1) when
+// the comparison is false. Answers its position.
+size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& context)
+{
+    uint16_t left;
+    uint16_t right;
+    emitOperands(node, context, left, right);
+    switch (node->nodeType()) {
+    case NodeType::BinaryExpressionEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, 1), node);
+    case NodeType::BinaryExpressionNotEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, 0), node);
+    case NodeType::BinaryExpressionStrictEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, 1), node);
+    case NodeType::BinaryExpressionStrictNotEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, 0), node);
+    case NodeType::BinaryExpressionGreaterThan:
+        return append(context, Record::JumpIfNotRelation(SIZE_MAX, right, left, 0, 1), node);
+    case NodeType::BinaryExpressionGreaterThanOrEqual:
+        return append(context, Record::JumpIfNotRelation(SIZE_MAX, right, left, 1, 1), node);
+    case NodeType::BinaryExpressionLessThan:
+        return append(context, Record::JumpIfNotRelation(SIZE_MAX, left, right, 0, 0), node);
+    default:
+        return append(context, Record::JumpIfNotRelation(SIZE_MAX, left, right, 1, 0), node);
+    }
+}
+
+bool literalIsTruthy(LiteralNode* literal)
+{
+    const Value& value = literal->value;
+    if (value.isBoolean())
+        return value.asBoolean();
+    if (value.isInt32())
+        return value.asInt32() != 0;
+    if (value.isNumber())
+        return !(value.asNumber() == 0 || value.asNumber() != value.asNumber());
+    if (value.isUndefined() || value.isNull())
+        return false;
+    if (value.isString())
+        return value.asString()->length() != 0;
+    return true;
+}
+
+void emitLogical(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+    NodeType type = node->nodeType();
+    if (type != NodeType::LogicalExpressionCoalesce && node->left->nodeType() == NodeType::Literal) {
+        bool truthy = literalIsTruthy(static_cast<LiteralNode*>(node->left));
+        bool takeRight = type == NodeType::LogicalExpressionAnd ? truthy : !truthy;
+        NodeCodeGeneration::emitExpression(takeRight ? node->right : node->left, context, dst);
+        return;
+    }
+    NodeCodeGeneration::emitExpression(node->left, context, dst);
+    size_t jump;
+    if (type == NodeType::LogicalExpressionAnd)
+        jump = append(context, Record::JumpIfFalse(SIZE_MAX, dst), node);
+    else if (type == NodeType::LogicalExpressionOr)
+        jump = append(context, Record::JumpIfTrue(SIZE_MAX, dst), node);
+    else
+        jump = append(context, Record::JumpIfNullish(SIZE_MAX, 1, dst), node);
+    NodeCodeGeneration::emitExpression(node->right, context, dst);
+    context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+}
+
+void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (dst == ByteCodeGenerator::noRegister && isComparison(node->nodeType())) {
+        emitConditionJump(node, context);
+        return;
+    }
+    switch (node->nodeType()) {
+    case NodeType::BinaryExpressionEqual:
+        return emitOperator<Record::LooseEquals>(node, context, dst, 0);
+    case NodeType::BinaryExpressionNotEqual:
+        return emitOperator<Record::LooseEquals>(node, context, dst, 1);
+    case NodeType::BinaryExpressionStrictEqual:
+        return emitOperator<Record::StrictEquals>(node, context, dst, 0);
+    case NodeType::BinaryExpressionStrictNotEqual:
+        return emitOperator<Record::StrictEquals>(node, context, dst, 1);
+    case NodeType::BinaryExpressionGreaterThan:
+        return emitOperator<Record::GreaterThan>(node, context, dst);
+    case NodeType::BinaryExpressionGreaterThanOrEqual:
+        return emitOperator<Record::GreaterThanOrEqual>(node, context, dst);
+    case NodeType::BinaryExpressionLessThan:
+        return emitOperator<Record::LessThan>(node, context, dst);
+    case NodeType::BinaryExpressionLessThanOrEqual:
+        return emitOperator<Record::LessThanOrEqual>(node, context, dst);
+    case NodeType::BinaryExpressionBitwiseAnd:
+        return emitOperator<Record::BitwiseAnd>(node, context, dst);
+    case NodeType::BinaryExpressionBitwiseOr:
+        return emitOperator<Record::BitwiseOr>(node, context, dst);
+    case NodeType::BinaryExpressionBitwiseXor:
+        return emitOperator<Record::BitwiseXor>(node, context, dst);
+    case NodeType::BinaryExpressionDivision:
+        return emitOperator<Record::Divide>(node, context, dst);
+    case NodeType::BinaryExpressionExponentiation:
+        return emitOperator<Record::Exponentiate>(node, context, dst);
+    case NodeType::BinaryExpressionInstanceof:
+        return emitOperator<Record::TestInstanceOf>(node, context, dst);
+    case NodeType::BinaryExpressionLeftShift:
+        return emitOperator<Record::ShiftLeft>(node, context, dst);
+    case NodeType::BinaryExpressionSubtraction:
+        return emitOperator<Record::Subtract>(node, context, dst);
+    case NodeType::BinaryExpressionRemainder:
+        return emitOperator<Record::Remainder>(node, context, dst);
+    case NodeType::BinaryExpressionMultiplication:
+        return emitOperator<Record::Multiply>(node, context, dst);
+    case NodeType::BinaryExpressionAddition:
+        return emitOperator<Record::Add>(node, context, dst);
+    case NodeType::BinaryExpressionSignedRightShift:
+        return emitOperator<Record::ShiftRightSigned>(node, context, dst);
+    case NodeType::BinaryExpressionUnsignedRightShift:
+        return emitOperator<Record::ShiftRightUnsigned>(node, context, dst);
+    case NodeType::LogicalExpressionAnd:
+    case NodeType::LogicalExpressionOr:
+    case NodeType::LogicalExpressionCoalesce:
+        return emitLogical(node, context, dst);
+    default:
+        unsupported(node);
+    }
+}
+
+void emitUnary(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    NodeType type = node->nodeType();
+    if (type == NodeType::UnaryExpressionDelete)
+        unsupported(node);
+    // typeof of a name no declaration of the program resolves reads it by
+    // name at run time, where an undeclared name gives "undefined".
+    if (type == NodeType::UnaryExpressionTypeof && node->argument->nodeType() == NodeType::Identifier) {
+        IdentifierNode* identifier = static_cast<IdentifierNode*>(node->argument);
+        if (!lookup(context, identifier->name).found) {
+            append(context, Record::TypeOf(ByteCodeGenerator::noRegister, dst, identifier->name.string()), node);
+            return;
+        }
+    }
+    uint16_t source = NodeCodeGeneration::resultRegister(node->argument, context);
+    NodeCodeGeneration::emitExpression(node->argument, context, source);
+    context.releaseRegister();
+    switch (type) {
+    case NodeType::UnaryExpressionMinus:
+        append(context, Record::Negate(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionPlus:
+        append(context, Record::ToNumber(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionLogicalNot:
+        append(context, Record::LogicalNot(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionBitwiseNot:
+        append(context, Record::BitwiseNot(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionTypeof:
+        append(context, Record::TypeOf(source, dst, nullptr), node);
+        break;
+    default:
+        append(context, Record::LoadLiteral(dst, Value()), node);
+        break;
+    }
+}
+
+template<typename Operation>
+void appendCompound(ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right, uint16_t dst)
+{
+    append(context, Operation(left, right, dst), node);
+}
+
+void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->left->nodeType() != NodeType::Identifier)
+        unsupported(node->left);
+    NodeType type = node->nodeType();
+    if (type == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        return;
+    }
+    if (type == NodeType::AssignmentExpressionLogicalAnd || type == NodeType::AssignmentExpressionLogicalOr
+        || type == NodeType::AssignmentExpressionCoalesce) {
+        NodeCodeGeneration::emitExpression(node->left, context, dst);
+        size_t jump;
+        if (type == NodeType::AssignmentExpressionLogicalAnd)
+            jump = append(context, Record::JumpIfFalse(SIZE_MAX, dst), node);
+        else if (type == NodeType::AssignmentExpressionLogicalOr)
+            jump = append(context, Record::JumpIfTrue(SIZE_MAX, dst), node);
+        else
+            jump = append(context, Record::JumpIfNullish(SIZE_MAX, 1, dst), node);
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+        return;
+    }
+    // x op= y: the old value in a fresh register, so that y may change x.
+    uint16_t left = context.takeRegister();
+    uint16_t right = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->left, context, left);
+    NodeCodeGeneration::emitExpression(node->right, context, right);
+    switch (type) {
+    case NodeType::AssignmentExpressionAddition:
+        appendCompound<Record::Add>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionSubtraction:
+        appendCompound<Record::Subtract>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionMultiplication:
+        appendCompound<Record::Multiply>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionDivision:
+        appendCompound<Record::Divide>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionRemainder:
+        appendCompound<Record::Remainder>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionExponentiation:
+        appendCompound<Record::Exponentiate>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionBitwiseAnd:
+        appendCompound<Record::BitwiseAnd>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionBitwiseOr:
+        appendCompound<Record::BitwiseOr>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionBitwiseXor:
+        appendCompound<Record::BitwiseXor>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionLeftShift:
+        appendCompound<Record::ShiftLeft>(context, node, left, right, dst);
+        break;
+    case NodeType::AssignmentExpressionSignedRightShift:
+        appendCompound<Record::ShiftRightSigned>(context, node, left, right, dst);
+        break;
+    default:
+        appendCompound<Record::ShiftRightUnsigned>(context, node, left, right, dst);
+        break;
+    }
+    context.releaseRegister();
+    context.releaseRegister();
+    NodeCodeGeneration::emitStore(node->left, context, dst, false);
+}
+
+void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->argument->nodeType() != NodeType::Identifier)
+        unsupported(node->argument);
+    NodeType type = node->nodeType();
+    uint16_t old = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->argument, context, old);
+    bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
+    bool postfix = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPostfixDecrement;
+    if (postfix) {
+        uint16_t updated = context.takeRegister();
+        if (increment)
+            append(context, Record::IncrementKeepOld(old, updated, dst), node);
+        else
+            append(context, Record::DecrementKeepOld(old, updated, dst), node);
+        NodeCodeGeneration::emitStore(node->argument, context, updated, false);
+        context.releaseRegister();
+    } else {
+        if (increment)
+            append(context, Record::Increment(old, dst), node);
+        else
+            append(context, Record::Decrement(old, dst), node);
+        NodeCodeGeneration::emitStore(node->argument, context, dst, false);
+    }
+    context.releaseRegister();
+}
+
+void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    NodeType calleeType = node->callee->nodeType();
+    if (node->optional || calleeType == NodeType::MemberExpression || calleeType == NodeType::Super)
+        unsupported(node);
+    uint16_t callee = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    size_t count = 0;
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            unsupported(entry->node);
+        uint16_t argument = context.takeRegister();
+        NodeCodeGeneration::emitExpression(entry->node, context, argument);
+    }
+    for (size_t index = 0; index < count; index++)
+        context.releaseRegister();
+    context.releaseRegister();
+    append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
+}
+
+// Element registers are read when their group's record runs, after every
+// element of the group was evaluated: an element that assigns a variable
+// another element reads in place would change what the earlier one gave
+// (`[a, a = 2]` must be [1, 2]). Such arrays copy their variables instead.
+void emitArray(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->hasSpread || node->extraPropertyValue || node->freeze)
+        unsupported(node);
+    std::vector<Node*> elements;
+    for (NodeListEntry* entry = node->elements.begin(); entry; entry = entry->next)
+        elements.push_back(entry->node);
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, elements));
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t newArray = append(context, Record::NewArray(dst, 0), node);
+    block->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+    static constexpr size_t groupSize = 8;
+    for (size_t groupStart = 0; groupStart < elements.size(); groupStart += groupSize) {
+        size_t count = std::min(groupSize, elements.size() - groupStart);
+        Record::DefineArrayElements record(dst, static_cast<uint8_t>(count), static_cast<uint32_t>(groupStart));
+        size_t taken = 0;
+        for (size_t index = 0; index < count; index++) {
+            Node* element = elements[groupStart + index];
+            if (!element) {
+                record.elements[index] = ByteCodeGenerator::noRegister;
+                continue;
+            }
+            uint16_t reg = NodeCodeGeneration::resultRegister(element, context);
+            NodeCodeGeneration::emitExpression(element, context, reg);
+            record.elements[index] = reg;
+            taken++;
+        }
+        append(context, record, node);
+        for (size_t index = 0; index < taken; index++)
+            context.releaseRegister();
+    }
+    block->recordAt<Record::NewArray>(newArray)->length = elements.size();
+}
+
+// Statements -------------------------------------------------------------------------
+
+void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& context)
+{
+    for (; statement; statement = statement->next)
+        NodeCodeGeneration::emitStatement(statement, context);
+}
+
+void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
+{
+    bool isVar = declarator->kind == KestroneLexer::VarKeyword;
+    if (declarator->id->nodeType() != NodeType::Identifier)
+        unsupported(declarator->id);
+    if (isVar && !declarator->init)
+        return;
+    if (!declarator->init && context.hasFlag(ByteCodeGenerateContext::InForInOfHead))
+        return;
+    context.takeRegister();
+    uint16_t value;
+    if (declarator->init) {
+        value = NodeCodeGeneration::resultRegister(declarator->init, context);
+        NodeCodeGeneration::emitExpression(declarator->init, context, value);
+    } else {
+        value = context.takeRegister();
+        append(context, Record::LoadLiteral(value, Value()), declarator);
+    }
+    context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, !isVar);
+    NodeCodeGeneration::emitStore(declarator->id, context, value, false);
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
+{
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    if (context.codeBlock->hasBlock(node->blockIndex))
+        context.lexicalBlockIndex = node->blockIndex;
+    emitStatementList(node->body->first, context);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = SIZE_MAX;
+    if (isComparison(node->test->nodeType())) {
+        exitJump = emitConditionJump(static_cast<BinaryExpressionNode*>(node->test), child);
+    } else {
+        uint16_t test = child.takeRegister();
+        NodeCodeGeneration::emitExpression(node->test, child, test);
+        child.releaseRegister();
+        exitJump = append(child, Record::JumpIfFalse(SIZE_MAX, test), node);
+    }
+    NodeCodeGeneration::emitStatement(node->body, child);
+    // A label around the loop continues here (set after the body, whose own
+    // loops set it for their labels).
+    child.labelledContinueTarget = start;
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, start, depth);
+    context.mergeChild(child);
+}
+
+// Numbers are read from a numeral-literal slot of the register file (filled
+// before the code runs) instead of being loaded; the slots are shared by equal
+// values (same bits).
+static constexpr size_t numeralLiteralSlotLimit = 4096;
+
+uint16_t numeralLiteralRegister(LiteralNode* literal, ByteCodeGenerateContext& context)
+{
+    std::vector<Value>& values = *context.numeralLiterals;
+    size_t index = 0;
+    while (index < values.size() && !(values[index] == literal->value))
+        index++;
+    if (index == values.size()) {
+        if (values.size() == numeralLiteralSlotLimit)
+            return context.takeRegister();
+        values.push_back(literal->value);
+    }
+    uint16_t reg = static_cast<uint16_t>(ByteCodeGenerator::firstLiteralSlot + index);
+    context.pushRegister(reg);
+    return reg;
+}
+
+// `label: body`: breaks with the label end after the body; continues with it
+// go where the loop that is the body continues.
+void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t savedTarget = context.labelledContinueTarget;
+    context.labelledContinueTarget = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->body, context);
+    size_t depth = context.recursiveStatementStack.size();
+    context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
+    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
+    context.labelledContinueTarget = savedTarget;
+}
+
+} // namespace
+
+uint16_t NodeCodeGeneration::resultRegister(Node* node, ByteCodeGenerateContext& context)
+{
+    if (node->nodeType() == NodeType::Literal && context.hasFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters)
+        && static_cast<LiteralNode*>(node)->value.isNumber())
+        return numeralLiteralRegister(static_cast<LiteralNode*>(node), context);
+    if (node->nodeType() == NodeType::Identifier)
+        return identifierResultRegister(static_cast<IdentifierNode*>(node), context);
+    if (node->nodeType() == NodeType::ThisExpression) {
+        context.pushRegister(ByteCodeGenerator::firstVariableSlot);
+        return ByteCodeGenerator::firstVariableSlot;
+    }
+    return context.takeRegister();
+}
+
+void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    context.checkNativeStack();
+    NodeType type = node->nodeType();
+    if (isBinaryNodeType(type))
+        return emitBinary(static_cast<BinaryExpressionNode*>(node), context, dst);
+    if (isUnaryNodeType(type))
+        return emitUnary(static_cast<UnaryExpressionNode*>(node), context, dst);
+    if (isUpdateNodeType(type))
+        return emitUpdate(static_cast<UnaryExpressionNode*>(node), context, dst);
+    if (isAssignmentNodeType(type))
+        return emitAssignment(static_cast<AssignmentExpressionNode*>(node), context, dst);
+    switch (type) {
+    case NodeType::Literal: {
+        LiteralNode* literal = static_cast<LiteralNode*>(node);
+        if (literal->value.isPointerValue()) {
+            if (literal->value.isString())
+                context.byteCodeBlock->retainString(literal->value.asString());
+            else
+                context.byteCodeBlock->retainObject(literal->value.asPointerValue());
+        }
+        if (dst < ByteCodeGenerator::firstLiteralSlot)
+            append(context, Record::LoadLiteral(dst, literal->value), node);
+        return;
+    }
+    case NodeType::Identifier:
+        return emitIdentifierRead(static_cast<IdentifierNode*>(node), context, dst);
+    case NodeType::ThisExpression:
+        if (dst != ByteCodeGenerator::firstVariableSlot)
+            append(context, Record::Move(ByteCodeGenerator::firstVariableSlot, dst), node);
+        return;
+    case NodeType::SequenceExpression: {
+        SequenceExpressionNode* sequence = static_cast<SequenceExpressionNode*>(node);
+        for (NodeListEntry* entry = sequence->expressions.begin(); entry; entry = entry->next) {
+            if (entry->next) {
+                uint16_t scratch = context.takeRegister();
+                emitExpression(entry->node, context, scratch);
+                context.releaseRegister();
+            } else {
+                emitExpression(entry->node, context, dst);
+            }
+        }
+        return;
+    }
+    case NodeType::ConditionalExpression: {
+        ConditionalExpressionNode* conditional = static_cast<ConditionalExpressionNode*>(node);
+        size_t toAlternate;
+        if (isComparison(conditional->test->nodeType())) {
+            toAlternate = emitConditionJump(static_cast<BinaryExpressionNode*>(conditional->test), context);
+        } else {
+            uint16_t test = context.takeRegister();
+            emitExpression(conditional->test, context, test);
+            context.releaseRegister();
+            toAlternate = append(context, Record::JumpIfFalse(SIZE_MAX, test), node);
+        }
+        emitExpression(conditional->consequent, context, dst);
+        size_t toEnd = append(context, Record::Jump(SIZE_MAX), node);
+        context.byteCodeBlock->recordAt<Record::Jump>(toAlternate)->target = context.byteCodeBlock->codeSize();
+        emitExpression(conditional->alternate, context, dst);
+        context.byteCodeBlock->recordAt<Record::Jump>(toEnd)->target = context.byteCodeBlock->codeSize();
+        return;
+    }
+    case NodeType::CallExpression:
+        return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
+    case NodeType::ArrayExpression:
+        return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
+    default:
+        unsupported(node);
+    }
+}
+
+void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& context, uint16_t source, bool)
+{
+    if (target->nodeType() != NodeType::Identifier)
+        unsupported(target);
+    emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
+}
+
+void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& context)
+{
+    context.checkNativeStack();
+    switch (node->nodeType()) {
+    case NodeType::Program:
+        emitStatementList(static_cast<ProgramNode*>(node)->body->first, context);
+        append(context, Record::Return(0), nullptr);
+        return;
+    case NodeType::ExpressionStatement:
+    case NodeType::Directive: {
+        Node* expression = node->nodeType() == NodeType::Directive ? static_cast<DirectiveNode*>(node)->literal
+                                                                    : static_cast<ExpressionStatementNode*>(node)->expression;
+        uint16_t reg = context.takeRegister();
+        emitExpression(expression, context, reg);
+        context.releaseRegister();
+        return;
+    }
+    case NodeType::VariableDeclaration: {
+        VariableDeclarationNode* declaration = static_cast<VariableDeclarationNode*>(node);
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next)
+            emitDeclarator(static_cast<VariableDeclaratorNode*>(entry->node), context);
+        return;
+    }
+    case NodeType::BlockStatement:
+        return emitBlock(static_cast<BlockStatementNode*>(node), context);
+    case NodeType::EmptyStatement:
+    case NodeType::DebuggerStatement:
+        return;
+    case NodeType::WhileStatement:
+        return emitWhile(static_cast<WhileStatementNode*>(node), context);
+    case NodeType::BreakStatement:
+        context.breakPositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
+        return;
+    case NodeType::ContinueStatement:
+        context.continuePositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
+        return;
+    case NodeType::BreakStatementLabeled:
+        context.labelledBreakPositions.emplace_back(static_cast<BreakStatementLabeledNode*>(node)->label.string(),
+            append(context, Record::Jump(SIZE_MAX), node));
+        return;
+    case NodeType::ContinueStatementLabeled:
+        context.labelledContinuePositions.emplace_back(
+            static_cast<ContinueStatementLabeledNode*>(node)->label.string(), append(context, Record::Jump(SIZE_MAX), node));
+        return;
+    case NodeType::LabeledStatement:
+        return emitLabeled(static_cast<LabeledStatementNode*>(node), context);
+    case NodeType::ReturnStatement: {
+        ReturnStatementNode* statement = static_cast<ReturnStatementNode*>(node);
+        uint16_t value;
+        if (statement->argument) {
+            value = resultRegister(statement->argument, context);
+            emitExpression(statement->argument, context, value);
+        } else {
+            value = context.takeRegister();
+            append(context, Record::LoadLiteral(value, Value()), node);
+        }
+        if (context.recursiveStatementStack.empty()) {
+            append(context, Record::Return(value), node);
+        } else {
+            append(context, Record::ReturnOutOfNested(value), node);
+            context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+        }
+        context.releaseRegister();
+        return;
+    }
+    case NodeType::ThrowStatement: {
+        ThrowStatementNode* statement = static_cast<ThrowStatementNode*>(node);
+        context.takeRegister();
+        uint16_t value = resultRegister(statement->argument, context);
+        emitExpression(statement->argument, context, value);
+        append(context, Record::Throw(value), node);
+        context.releaseRegister();
+        context.releaseRegister();
+        return;
+    }
+    default:
+        unsupported(node);
+    }
+}
+
+bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(AtomicString, bool)>& callback)
+{
+    if (!node)
+        return true;
+    // Deep operator chains recurse here first.
+    if (ThreadLocal::isStackExhausted())
+        throw "native stack limit exceed while generate byte code";
+    NodeType type = node->nodeType();
+    if (type == NodeType::Identifier) {
+        callback(static_cast<IdentifierNode*>(node)->name, false);
+        return true;
+    }
+    if (type == NodeType::Literal || type == NodeType::ThisExpression)
+        return true;
+    if (isBinaryNodeType(type)) {
+        auto* binary = static_cast<BinaryExpressionNode*>(node);
+        return forEachIdentifier(binary->left, callback) && forEachIdentifier(binary->right, callback);
+    }
+    if (isUnaryNodeType(type))
+        return forEachIdentifier(static_cast<UnaryExpressionNode*>(node)->argument, callback);
+    if (isUpdateNodeType(type) || isAssignmentNodeType(type)) {
+        Node* target = isUpdateNodeType(type) ? static_cast<UnaryExpressionNode*>(node)->argument
+                                              : static_cast<AssignmentExpressionNode*>(node)->left;
+        if (target->nodeType() != NodeType::Identifier)
+            return false;
+        callback(static_cast<IdentifierNode*>(target)->name, true);
+        if (isUpdateNodeType(type))
+            return true;
+        if (type != NodeType::AssignmentExpressionPlain)
+            callback(static_cast<IdentifierNode*>(target)->name, false);
+        return forEachIdentifier(static_cast<AssignmentExpressionNode*>(node)->right, callback);
+    }
+    if (type == NodeType::SequenceExpression) {
+        for (NodeListEntry* entry = static_cast<SequenceExpressionNode*>(node)->expressions.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
+    if (type == NodeType::ConditionalExpression) {
+        auto* conditional = static_cast<ConditionalExpressionNode*>(node);
+        return forEachIdentifier(conditional->test, callback) && forEachIdentifier(conditional->consequent, callback)
+            && forEachIdentifier(conditional->alternate, callback);
+    }
+    if (type == NodeType::ArrayExpression) {
+        for (NodeListEntry* entry = static_cast<ArrayExpressionNode*>(node)->elements.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
+    // Calls and everything else may change any variable.
+    return false;
+}
+
+bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, Node* left, Node* right)
+{
+    return canUseDirectRegister(context, std::vector<Node*> { left, right });
+}
+
+bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, const std::vector<Node*>& operands)
+{
+    if (!context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed))
+        return false;
+    if (context.directRegisterCheckPassed)
+        return true;
+    std::vector<String*> read;
+    std::vector<String*> written;
+    auto collect = [&](AtomicString name, bool isWrite) {
+        std::vector<String*>& list = isWrite ? written : read;
+        if (std::find(list.begin(), list.end(), name.string()) == list.end())
+            list.push_back(name.string());
+    };
+    for (Node* operand : operands) {
+        if (!forEachIdentifier(operand, collect))
+            return false;
+    }
+    for (String* name : read) {
+        if (std::find(written.begin(), written.end(), name) != written.end())
+            return false;
+    }
+    return true;
+}
+
+} // namespace Kestrone

@@ -1,0 +1,89 @@
+#include "parser/InterpretedCodeBlock.h"
+
+#include "parser/esprima_cpp/ScopeRecord.h"
+#include "runtime/KestroneAssert.h"
+
+#include <gc.h>
+
+namespace Kestrone {
+
+void* InterpretedCodeBlock::operator new(size_t size)
+{
+    void* memory = GC_MALLOC(size);
+    KESTRONE_RELEASE_ASSERT(memory);
+    return memory;
+}
+
+InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope)
+    : m_isStrict(scope->isStrict)
+    , m_hasEval(scope->hasEval)
+    , m_hasWith(scope->hasWith)
+    , m_topBlockIndex(scope->parameterBlockIndex)
+{
+    for (size_t position = 0; position < scope->blockCount(); position++) {
+        LexicalBlockRecord* block = scope->blockAt(position);
+        m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
+        for (const LexicallyDeclaredName& declared : block->lexicallyDeclaredNames) {
+            BlockLexicalSlot slot { block->blockIndex, block->parentBlockIndex, declared.isConst, declared.name };
+            if (block->blockIndex == m_topBlockIndex)
+                m_topLexicalNames.append(slot);
+            else
+                m_blockSlots.append(slot);
+        }
+    }
+    for (size_t index = 0; index < scope->declaredNameCount(); index++) {
+        const DeclaredName& declared = scope->declaredName(index);
+        if (declared.flags & DeclaredName::IsVarDeclaration)
+            m_varNames.append(declared.name);
+    }
+}
+
+bool InterpretedCodeBlock::hasBlock(uint16_t blockIndex) const
+{
+    for (const BlockLexicalSlot& block : m_blocks) {
+        if (block.blockIndex == blockIndex)
+            return true;
+    }
+    return false;
+}
+
+uint16_t InterpretedCodeBlock::parentOf(uint16_t blockIndex) const
+{
+    for (const BlockLexicalSlot& block : m_blocks) {
+        if (block.blockIndex == blockIndex)
+            return block.parentBlockIndex;
+    }
+    return noLexicalBlockIndex;
+}
+
+NameLookupResult InterpretedCodeBlock::lookupName(AtomicString name, uint16_t blockIndex) const
+{
+    NameLookupResult result;
+    for (uint16_t block = blockIndex; block != noLexicalBlockIndex && block != m_topBlockIndex; block = parentOf(block)) {
+        for (size_t slot = 0; slot < m_blockSlots.size(); slot++) {
+            const BlockLexicalSlot& entry = m_blockSlots[slot];
+            if (entry.blockIndex == block && entry.name == name) {
+                result.found = true;
+                result.inStackSlot = true;
+                result.lexical = true;
+                result.isMutable = !entry.isConst;
+                result.blockIndex = block;
+                result.index = firstBlockSlot + slot;
+                return result;
+            }
+        }
+    }
+    for (const BlockLexicalSlot& entry : m_topLexicalNames) {
+        if (entry.name == name) {
+            result.found = true;
+            result.globalLexical = true;
+            result.lexical = true;
+            result.isMutable = !entry.isConst;
+            result.blockIndex = m_topBlockIndex;
+            return result;
+        }
+    }
+    return result;
+}
+
+} // namespace Kestrone

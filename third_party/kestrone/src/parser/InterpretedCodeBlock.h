@@ -1,0 +1,94 @@
+// The code block of a script: what the generator needs to know about the
+// program's names, read from the parser's scope record. Top-level var and
+// function names live on the global object, top-level let, const and class
+// names in the realm's global declaration storage, and the lexical names of
+// inner blocks in variable slots of the register file (nothing can capture
+// them until closures exist, and direct eval and with are not run yet).
+// Slot 0 holds `this` and slot 1 the running function.
+#pragma once
+
+#include "runtime/AtomicString.h"
+#include "runtime/GCVector.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kestrone {
+
+class ByteCodeBlock;
+class Context;
+class ScopeRecord;
+class String;
+
+struct NameLookupResult {
+    bool found = false;
+    bool inStackSlot = false;
+    bool isMutable = true;
+    bool globalLexical = false;
+    bool lexical = false;
+    uint16_t blockIndex = 0;
+    size_t index = 0;
+};
+
+struct BlockLexicalSlot {
+    uint16_t blockIndex;
+    uint16_t parentBlockIndex;
+    bool isConst;
+    AtomicString name;
+};
+
+class InterpretedCodeBlock {
+public:
+    static constexpr size_t firstBlockSlot = 2;
+
+    // Collected memory: the block is reached from its script and its byte code.
+    static void* operator new(size_t size);
+    static void operator delete(void*) { }
+
+    explicit InterpretedCodeBlock(ScopeRecord* scope);
+
+    bool isStrict() const { return m_isStrict; }
+    bool bindingsResolvedStatically() const { return !m_hasEval && !m_hasWith; }
+    InterpretedCodeBlock* parent() const { return nullptr; }
+    uint16_t topBlockIndex() const { return m_topBlockIndex; }
+    // The block a lookup starts from when `blockIndex` names a block the
+    // parser merged into its parent (it declared nothing).
+    bool hasBlock(uint16_t blockIndex) const;
+    size_t variableSlotCount() const { return firstBlockSlot + m_blockSlots.size(); }
+
+    NameLookupResult lookupName(AtomicString name, uint16_t blockIndex) const;
+
+    const GCVector<AtomicString, true>& varNames() const { return m_varNames; }
+    const GCVector<BlockLexicalSlot, true>& topLexicalNames() const { return m_topLexicalNames; }
+
+    // The realm and the source text the block was parsed from: line-info
+    // regeneration parses the text again.
+    Context* realm() const { return m_realm; }
+    String* source() const { return m_source; }
+    void setSource(Context* realm, String* source)
+    {
+        m_realm = realm;
+        m_source = source;
+    }
+
+    ByteCodeBlock* byteCodeBlock() const { return m_byteCodeBlock; }
+    void setByteCodeBlock(ByteCodeBlock* block) { m_byteCodeBlock = block; }
+
+private:
+    uint16_t parentOf(uint16_t blockIndex) const;
+
+    bool m_isStrict;
+    bool m_hasEval;
+    bool m_hasWith;
+    uint16_t m_topBlockIndex;
+    // Every block the parser kept: index and parent, and the names it declares.
+    GCVector<BlockLexicalSlot, true> m_blocks;
+    GCVector<BlockLexicalSlot, true> m_blockSlots;
+    GCVector<BlockLexicalSlot, true> m_topLexicalNames;
+    GCVector<AtomicString, true> m_varNames;
+    ByteCodeBlock* m_byteCodeBlock = nullptr;
+    Context* m_realm = nullptr;
+    String* m_source = nullptr;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,125 @@
+#include "parser/Script.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/ScriptParser.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalEnvironmentRecord.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/String.h"
+
+#include <gc.h>
+
+namespace Kestrone {
+
+namespace {
+
+const char* const alreadyDeclaredMessage = "Identifier '%s' has already been declared";
+
+[[noreturn]] void throwDeclarationError(ExecutionState& state, ErrorCode code, String* name, const char* message)
+{
+    ErrorObject::throwBuiltinError(state, code, name, false, String::emptyString(), message);
+}
+
+// The collector scans the native stack conservatively: clear what the run
+// left below the caller so that dead values do not stay reachable.
+__attribute__((noinline)) void clearStackBelow()
+{
+    volatile char area[512];
+    for (size_t index = 0; index < sizeof(area); index++)
+        area[index] = 0;
+}
+
+} // namespace
+
+void* Script::operator new(size_t size)
+{
+    void* memory = GC_MALLOC(size);
+    KESTRONE_RELEASE_ASSERT(memory);
+    return memory;
+}
+
+Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* topCodeBlock)
+    : m_sourceName(sourceName)
+    , m_sourceCode(sourceCode)
+    , m_topCodeBlock(topCodeBlock)
+{
+}
+
+bool Script::isExecuted() const
+{
+    return !m_topCodeBlock->byteCodeBlock();
+}
+
+void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironmentRecord* record)
+{
+    InterpretedCodeBlock* codeBlock = m_topCodeBlock;
+    for (const BlockLexicalSlot& lexical : codeBlock->topLexicalNames()) {
+        if (record->hasLexicalDeclaration(lexical.name))
+            throwDeclarationError(state, ErrorCode::SyntaxError, lexical.name.string(), alreadyDeclaredMessage);
+        if (record->hasRestrictedGlobalProperty(state, lexical.name))
+            throwDeclarationError(
+                state, ErrorCode::SyntaxError, lexical.name.string(), "redeclaration of non-configurable global property %s");
+    }
+    for (AtomicString name : codeBlock->varNames()) {
+        if (record->hasLexicalDeclaration(name))
+            throwDeclarationError(state, ErrorCode::SyntaxError, name.string(), alreadyDeclaredMessage);
+        if (!record->canDeclareGlobalVar(state, name))
+            throwDeclarationError(state, ErrorCode::TypeError, name.string(), alreadyDeclaredMessage);
+    }
+    // The embedder's identifier hook must not answer while bindings appear.
+    Context* context = state.context();
+    struct HookRestore {
+        Context* context;
+        Context::IdentifierHook hook;
+        void* data;
+        ~HookRestore() { context->setIdentifierHook(hook, data); }
+    } restore { context, context->identifierHook(), context->identifierHookData() };
+    context->setIdentifierHook(nullptr, nullptr);
+    for (const BlockLexicalSlot& lexical : codeBlock->topLexicalNames())
+        record->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
+    for (AtomicString name : codeBlock->varNames())
+        record->createBinding(state, name, false, true, true, codeBlock);
+}
+
+Value* Script::createRegisterFile(ByteCodeBlock* block, const Value& thisValue)
+{
+    size_t total = block->totalRegisters();
+    Value* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (total + 1)));
+    KESTRONE_RELEASE_ASSERT(registers);
+    for (size_t index = 0; index < total; index++)
+        registers[index] = Value();
+    registers[block->requiredOperandRegisters()] = thisValue;
+    size_t literalStart = total - block->numeralLiteralValues().size();
+    for (size_t index = 0; index < block->numeralLiteralValues().size(); index++)
+        registers[literalStart + index] = block->numeralLiteralValues()[index];
+    return registers;
+}
+
+Value Script::execute(ExecutionState& parent)
+{
+    Context* context = parent.context();
+    if (!m_topCodeBlock->byteCodeBlock()) {
+        // A classic script may run again: it is parsed anew.
+        ScriptParser parser(context);
+        Script* fresh = ScriptParser::scriptOrThrow(parser.initializeScript(m_sourceCode, m_sourceName), parent);
+        m_topCodeBlock = fresh->m_topCodeBlock;
+    }
+    ExecutionState state(context, &parent, m_topCodeBlock->isStrict());
+    auto* record = new GlobalEnvironmentRecord(context);
+    state.setLexicalEnvironment(new LexicalEnvironment(record, nullptr));
+    instantiateGlobalDeclarations(state, record);
+
+    ByteCodeBlock* block = m_topCodeBlock->byteCodeBlock();
+    Value* registers = createRegisterFile(block, Value(context->globalThisValue()));
+    // A classic script's byte code is used once.
+    m_topCodeBlock->setByteCodeBlock(nullptr);
+    Value result = ByteCodeInterpreter::interpret(&state, block, block->code(), registers);
+    clearStackBelow();
+    return result;
+}
+
+} // namespace Kestrone

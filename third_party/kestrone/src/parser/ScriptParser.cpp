@@ -1,0 +1,52 @@
+#include "parser/ScriptParser.h"
+
+#include "interpreter/ByteCodeGenerator.h"
+#include "parser/ASTAllocator.h"
+#include "parser/ASTBuilder.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/Script.h"
+#include "parser/ast/Node.h"
+#include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/esprima_cpp/esprima.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/String.h"
+#include "runtime/ThreadLocal.h"
+
+#include <gc.h>
+
+namespace Kestrone {
+
+ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* source, String* sourceName)
+{
+    InitializeScriptResult result;
+    GC_disable();
+    try {
+        esprima::Parser parser(m_context, source, false);
+        NodeGenerator builder(parser.allocator);
+        Node* program = parser.parseProgram(builder);
+        InterpretedCodeBlock* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope);
+        codeBlock->setSource(m_context, source);
+        ByteCodeGenerator::generate(m_context, codeBlock, program, false);
+        result.script = new Script(sourceName, source, codeBlock);
+    } catch (esprima::Error* error) {
+        result.errorCode = error->errorCode;
+        result.errorMessage = error->message;
+        esprima::Error::release(error);
+    } catch (const char* message) {
+        result.errorCode = ErrorCode::SyntaxError;
+        result.errorMessage = String::fromASCII(message, strlen(message));
+    }
+    ThreadLocal::astAllocator().reset();
+    GC_enable();
+    return result;
+}
+
+Script* ScriptParser::scriptOrThrow(const InitializeScriptResult& result, ExecutionState& state)
+{
+    if (!result.script)
+        ErrorObject::throwBuiltinError(state, result.errorCode, result.errorMessage);
+    return result.script;
+}
+
+} // namespace Kestrone

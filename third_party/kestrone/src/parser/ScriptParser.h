@@ -1,0 +1,36 @@
+// Turns source text into a Script: parses it with the collector paused,
+// builds the top-level code block and generates its byte code. Parse errors
+// and the generator's resource limits come back as an error kind and message.
+#pragma once
+
+#include "runtime/ErrorCode.h"
+
+namespace Kestrone {
+
+class Context;
+class ExecutionState;
+class Script;
+class String;
+
+class ScriptParser {
+public:
+    struct InitializeScriptResult {
+        Script* script = nullptr;
+        ErrorCode errorCode = ErrorCode::None;
+        String* errorMessage = nullptr;
+    };
+
+    explicit ScriptParser(Context* context)
+        : m_context(context)
+    {
+    }
+
+    InitializeScriptResult initializeScript(String* source, String* sourceName);
+    // The script, or throws the reported error.
+    static Script* scriptOrThrow(const InitializeScriptResult& result, ExecutionState& state);
+
+private:
+    Context* m_context;
+};
+
+} // namespace Kestrone
