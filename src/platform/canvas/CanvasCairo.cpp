@@ -797,18 +797,37 @@ void CanvasCairo::paintClipped(cairo_pattern_t* pattern, double width, double he
     cairo_paint_with_alpha(m_context, state().layerOpacity * state().globalAlpha);
 }
 
+namespace {
+
+    // Gives the pattern its matrix when cairo can use both. A matrix that
+    // cannot be inverted (an empty source, a zero scale, a non-finite value)
+    // or a pattern over a surface cairo refused (a negative piece) would put
+    // the pattern and then the context it is set on into an error state, in
+    // which the canvas draws nothing ever again.
+    bool setUsablePatternMatrix(cairo_pattern_t* pattern, const cairo_matrix_t& matrix)
+    {
+        cairo_matrix_t inverse = matrix;
+        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+            return false;
+        cairo_pattern_set_matrix(pattern, &matrix);
+        return cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
+    }
+
+} // namespace
+
 void CanvasCairo::paintStretched(cairo_surface_t* surface, double sourceWidth, double sourceHeight,
     const FloatRect& destination, ImageFilterQuality quality)
 {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_translate(m_context, destination.x, destination.y);
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(
         &matrix, sourceWidth / destination.width, sourceHeight / destination.height);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    setFilter(pattern, quality);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    paintClipped(pattern, destination.width, destination.height);
+    if (setUsablePatternMatrix(pattern, matrix)) {
+        cairo_translate(m_context, destination.x, destination.y);
+        setFilter(pattern, quality);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        paintClipped(pattern, destination.width, destination.height);
+    }
     cairo_pattern_destroy(pattern);
 }
 
@@ -876,11 +895,12 @@ void CanvasCairo::drawImagePieceWithoutShadow(NativeImageData* image, const Floa
             cairo_matrix_t matrix;
             cairo_matrix_init_scale(&matrix, scaleX, scaleY);
             cairo_matrix_translate(&matrix, -offsetX, -offsetY);
-            cairo_pattern_set_matrix(pattern, &matrix);
-            setFilter(pattern, quality);
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-            cairo_translate(m_context, destination.x, destination.y);
-            paintClipped(pattern, destination.width, destination.height);
+            if (setUsablePatternMatrix(pattern, matrix)) {
+                setFilter(pattern, quality);
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                cairo_translate(m_context, destination.x, destination.y);
+                paintClipped(pattern, destination.width, destination.height);
+            }
             cairo_pattern_destroy(pattern);
         }
     }
@@ -908,11 +928,12 @@ void CanvasCairo::drawImageTiled(NativeImageData* image, const FloatRect& area, 
     cairo_matrix_init_scale(&matrix, image->width() / static_cast<double>(tileWidth),
         image->height() / static_cast<double>(tileHeight));
     cairo_matrix_translate(&matrix, -phaseX, -phaseY);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    setFilter(pattern, quality);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    cairo_translate(m_context, originX, originY);
-    paintClipped(pattern, area.width, area.height);
+    if (setUsablePatternMatrix(pattern, matrix)) {
+        setFilter(pattern, quality);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_translate(m_context, originX, originY);
+        paintClipped(pattern, area.width, area.height);
+    }
     cairo_pattern_destroy(pattern);
     cairo_surface_destroy(surface);
     cairo_restore(m_context);

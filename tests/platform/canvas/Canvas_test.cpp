@@ -1,4 +1,5 @@
 #include "platform/canvas/CanvasAttachableNativeImageCairo.h"
+#include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/NativeGradient.h"
 #include "platform/canvas/NativePattern.h"
 #include "platform/canvas/PathCairo.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 using namespace Quendril;
 using VexaTest::TestCanvas;
@@ -381,6 +384,46 @@ TEST(CanvasTest, DrawingACanvasOntoItselfReadsACopy)
         self, FloatRect { 0, 0, 3, 1 }, FloatRect { 1, 0, 3, 1 }, ImageDrawParams(), FilterNearest);
     EXPECT_EQ(test.at(1, 0), kOpaqueRed);
     EXPECT_EQ(test.at(2, 0), 0u);
+}
+
+// Images that cannot be mapped onto their destination (an empty source, a
+// zero tile scale, a canvas without backing store) draw nothing, and the
+// canvas keeps drawing afterwards.
+TEST(CanvasTest, UnmappableImagesDrawNothingAndLeaveTheCanvasUsable)
+{
+    auto* image = BufferedNativeImageDataImpl::create(2, 2);
+    auto* unbacked = CanvasSurfaceSimple::create(nullptr, 65536, 65536, 1);
+    CanvasCairo* empty = CanvasCairo::createForSurface(nullptr, unbacked, 0);
+    auto* emptyImage = CanvasAttachableNativeImageCairo::create(empty);
+    const FloatRect to { 0, 0, 2, 2 };
+    const std::function<void(Canvas&)> draws[] = {
+        [&](Canvas& c) { c.drawImage(emptyImage, to, FilterDefault); },
+        [&](Canvas& c) {
+            c.drawImagePiece(image, FloatRect { 0, 0, 0, 2 }, to, ImageDrawParams(), FilterDefault);
+        },
+        [&](Canvas& c) {
+            c.drawImagePiece(image, FloatRect { 0, 0, -1, 2 }, to, ImageDrawParams(), FilterDefault);
+        },
+        [&](Canvas& c) {
+            c.drawImagePiece(image, FloatRect { 0, 0, 2, 2 }, to, ImageDrawParams { 0, 1, 1, 1 },
+                FilterDefault);
+        },
+        [&](Canvas& c) {
+            c.drawImageTiled(image, to, true, true, FilterDefault, INFINITY, 2);
+        },
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        TestCanvas test(4, 2);
+        draws[i](*test.canvas);
+        test.canvas->setFillColor(Color::rgba(255, 0, 0, 255));
+        test.canvas->fillRect(FloatRect { 3, 0, 1, 1 });
+        EXPECT_EQ(cairo_status(test.canvas->context()), CAIRO_STATUS_SUCCESS) << i;
+        EXPECT_EQ(test.at(0, 0), 0u) << i;
+        EXPECT_EQ(test.at(3, 0), kOpaqueRed) << i;
+    }
+    Canvas::destroy(empty);
+    CanvasSurface::release(unbacked);
+    NativeImageData::release(image);
 }
 
 TEST(CanvasTest, PatternOfACanvasIsASnapshot)
