@@ -432,10 +432,19 @@ void CanvasCairo::applyGradientEllipse(const GradientDescription* description)
         return;
     float width = description->ellipseWidth;
     float height = description->ellipseHeight;
+    if (height == width)
+        return;
+    double ratio = height < width ? height / width : width / height;
+    // A flat ellipse (a zero side) is drawn as a very thin one: a zero
+    // scale, or one so strong that pixman cannot hold the pattern's matrix,
+    // puts the context into an error state that stops all later drawing.
+    const double thinnest = 1e-3;
+    if (!(std::fabs(ratio) >= thinnest))
+        ratio = ratio < 0 ? -thinnest : thinnest;
     if (height < width)
-        cairo_scale(m_context, 1, height / width);
-    else if (height > width)
-        cairo_scale(m_context, width / height, 1);
+        cairo_scale(m_context, 1, ratio);
+    else
+        cairo_scale(m_context, ratio, 1);
 }
 
 void CanvasCairo::applyPaintStyle(bool forStroke)

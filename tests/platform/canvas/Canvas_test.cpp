@@ -461,6 +461,30 @@ TEST(CanvasTest, GradientZeroSize)
     EXPECT_FALSE(NativeGradient::createLinear(0, 0, 1, 0)->isZeroSize());
 }
 
+// An elliptical gradient with a zero width paints as a very thin ellipse
+// (the last stop around it) and later drawing still reaches the canvas.
+TEST(CanvasTest, FlatGradientEllipsesKeepTheCanvasUsable)
+{
+    for (bool zeroWidth : { true, false }) {
+        GradientDescription description;
+        description.type = GradientDescription::Radial;
+        description.x0 = description.x1 = 2;
+        description.r1 = 4;
+        description.ellipseWidth = zeroWidth ? 0 : 8;
+        description.ellipseHeight = zeroWidth ? 8 : 1e-30f;
+        description.stops
+            = { { Color::rgba(255, 0, 0, 255), 0 }, { Color::rgba(0, 0, 255, 255), 1 } };
+        auto gradient = NativeGradient::initialize(std::make_unique<GradientDescription>(description));
+        TestCanvas test(4, 2);
+        test.canvas->fillRectWithEllipticalGradient(FloatRect { 0, 0, 3, 2 }, description, gradient.get());
+        test.canvas->setFillColor(Color::rgba(255, 0, 0, 255));
+        test.canvas->fillRect(FloatRect { 3, 0, 1, 1 });
+        EXPECT_EQ(cairo_status(test.canvas->context()), CAIRO_STATUS_SUCCESS) << zeroWidth;
+        EXPECT_EQ(test.at(0, 0), kOpaqueBlue) << zeroWidth;
+        EXPECT_EQ(test.at(3, 0), kOpaqueRed) << zeroWidth;
+    }
+}
+
 TEST(CanvasTest, ReferencePathFillsAPathInTheCanvasUserSpace)
 {
     TestCanvas test(8, 8, 2);
