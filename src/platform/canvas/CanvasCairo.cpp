@@ -809,15 +809,32 @@ void CanvasCairo::paintClipped(cairo_pattern_t* pattern, double width, double he
 namespace {
 
     // Gives the pattern its matrix when cairo can use both. A matrix that
-    // cannot be inverted (an empty source, a zero scale, a non-finite value)
-    // or a pattern over a surface cairo refused (a negative piece) would put
-    // the pattern and then the context it is set on into an error state, in
-    // which the canvas draws nothing ever again.
-    bool setUsablePatternMatrix(cairo_pattern_t* pattern, const cairo_matrix_t& matrix)
+    // cannot be inverted (an empty source, a zero scale, a non-finite value),
+    // one that shrinks the image more than pixman's 16.16 fixed-point matrix
+    // holds (device pixels to image pixels above 32767), or a pattern over a
+    // surface cairo refused (a negative piece) would put the pattern or the
+    // context it is painted with into an error state, in which the canvas
+    // draws nothing ever again.
+    bool setUsablePatternMatrix(
+        cairo_t* context, cairo_pattern_t* pattern, const cairo_matrix_t& matrix)
     {
         cairo_matrix_t inverse = matrix;
         if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
             return false;
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(context, &toDevice);
+        cairo_matrix_t fromDevice = toDevice;
+        if (cairo_matrix_invert(&fromDevice) != CAIRO_STATUS_SUCCESS)
+            return false;
+        cairo_matrix_t deviceToImage;
+        cairo_matrix_multiply(&deviceToImage, &fromDevice, &matrix);
+        const double limit = 32767;
+        const double entries[]
+            = { deviceToImage.xx, deviceToImage.yx, deviceToImage.xy, deviceToImage.yy };
+        for (double entry : entries) {
+            if (!(std::fabs(entry) < limit))
+                return false;
+        }
         cairo_pattern_set_matrix(pattern, &matrix);
         return cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
     }
@@ -831,7 +848,7 @@ void CanvasCairo::paintStretched(cairo_surface_t* surface, double sourceWidth, d
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(
         &matrix, sourceWidth / destination.width, sourceHeight / destination.height);
-    if (setUsablePatternMatrix(pattern, matrix)) {
+    if (setUsablePatternMatrix(m_context, pattern, matrix)) {
         cairo_translate(m_context, destination.x, destination.y);
         setFilter(pattern, quality);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -904,7 +921,7 @@ void CanvasCairo::drawImagePieceWithoutShadow(NativeImageData* image, const Floa
             cairo_matrix_t matrix;
             cairo_matrix_init_scale(&matrix, scaleX, scaleY);
             cairo_matrix_translate(&matrix, -offsetX, -offsetY);
-            if (setUsablePatternMatrix(pattern, matrix)) {
+            if (setUsablePatternMatrix(m_context, pattern, matrix)) {
                 setFilter(pattern, quality);
                 cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
                 cairo_translate(m_context, destination.x, destination.y);
@@ -937,7 +954,7 @@ void CanvasCairo::drawImageTiled(NativeImageData* image, const FloatRect& area, 
     cairo_matrix_init_scale(&matrix, image->width() / static_cast<double>(tileWidth),
         image->height() / static_cast<double>(tileHeight));
     cairo_matrix_translate(&matrix, -phaseX, -phaseY);
-    if (setUsablePatternMatrix(pattern, matrix)) {
+    if (setUsablePatternMatrix(m_context, pattern, matrix)) {
         setFilter(pattern, quality);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
         cairo_translate(m_context, originX, originY);

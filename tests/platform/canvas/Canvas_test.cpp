@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -387,11 +388,14 @@ TEST(CanvasTest, DrawingACanvasOntoItselfReadsACopy)
 }
 
 // Images that cannot be mapped onto their destination (an empty source, a
-// zero tile scale, a canvas without backing store) draw nothing, and the
-// canvas keeps drawing afterwards.
+// zero tile scale, a canvas without backing store, a shrinking beyond what
+// pixman's matrix holds) draw nothing, and the canvas keeps drawing
+// afterwards.
 TEST(CanvasTest, UnmappableImagesDrawNothingAndLeaveTheCanvasUsable)
 {
     auto* image = BufferedNativeImageDataImpl::create(2, 2);
+    auto* wide = BufferedNativeImageDataImpl::create(30000, 1);
+    memset(wide->data(), 0xff, wide->bufferSize());
     auto* unbacked = CanvasSurfaceSimple::create(nullptr, 65536, 65536, 1);
     CanvasCairo* empty = CanvasCairo::createForSurface(nullptr, unbacked, 0);
     auto* emptyImage = CanvasAttachableNativeImageCairo::create(empty);
@@ -411,6 +415,7 @@ TEST(CanvasTest, UnmappableImagesDrawNothingAndLeaveTheCanvasUsable)
         [&](Canvas& c) {
             c.drawImageTiled(image, to, true, true, FilterDefault, INFINITY, 2);
         },
+        [&](Canvas& c) { c.drawImage(wide, FloatRect { 0, 0, 0.5f, 1 }, FilterDefault); },
     };
     for (size_t i = 0; i < std::size(draws); ++i) {
         TestCanvas test(4, 2);
@@ -424,6 +429,7 @@ TEST(CanvasTest, UnmappableImagesDrawNothingAndLeaveTheCanvasUsable)
     Canvas::destroy(empty);
     CanvasSurface::release(unbacked);
     NativeImageData::release(image);
+    NativeImageData::release(wide);
 }
 
 TEST(CanvasTest, PatternOfACanvasIsASnapshot)
