@@ -432,10 +432,19 @@ void CanvasCairo::applyGradientEllipse(const GradientDescription* description)
         return;
     float width = description->ellipseWidth;
     float height = description->ellipseHeight;
+    if (height == width)
+        return;
+    double ratio = height < width ? height / width : width / height;
+    // A flat ellipse (a zero side) is drawn as a very thin one: a zero
+    // scale, or one so strong that pixman cannot hold the pattern's matrix,
+    // puts the context into an error state that stops all later drawing.
+    const double thinnest = 1e-3;
+    if (!(std::fabs(ratio) >= thinnest))
+        ratio = ratio < 0 ? -thinnest : thinnest;
     if (height < width)
-        cairo_scale(m_context, 1, height / width);
-    else if (height > width)
-        cairo_scale(m_context, width / height, 1);
+        cairo_scale(m_context, 1, ratio);
+    else
+        cairo_scale(m_context, ratio, 1);
 }
 
 void CanvasCairo::applyPaintStyle(bool forStroke)
@@ -797,18 +806,54 @@ void CanvasCairo::paintClipped(cairo_pattern_t* pattern, double width, double he
     cairo_paint_with_alpha(m_context, state().layerOpacity * state().globalAlpha);
 }
 
+namespace {
+
+    // Gives the pattern its matrix when cairo can use both. A matrix that
+    // cannot be inverted (an empty source, a zero scale, a non-finite value),
+    // one that shrinks the image more than pixman's 16.16 fixed-point matrix
+    // holds (device pixels to image pixels above 32767), or a pattern over a
+    // surface cairo refused (a negative piece) would put the pattern or the
+    // context it is painted with into an error state, in which the canvas
+    // draws nothing ever again.
+    bool setUsablePatternMatrix(
+        cairo_t* context, cairo_pattern_t* pattern, const cairo_matrix_t& matrix)
+    {
+        cairo_matrix_t inverse = matrix;
+        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+            return false;
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(context, &toDevice);
+        cairo_matrix_t fromDevice = toDevice;
+        if (cairo_matrix_invert(&fromDevice) != CAIRO_STATUS_SUCCESS)
+            return false;
+        cairo_matrix_t deviceToImage;
+        cairo_matrix_multiply(&deviceToImage, &fromDevice, &matrix);
+        const double limit = 32767;
+        const double entries[]
+            = { deviceToImage.xx, deviceToImage.yx, deviceToImage.xy, deviceToImage.yy };
+        for (double entry : entries) {
+            if (!(std::fabs(entry) < limit))
+                return false;
+        }
+        cairo_pattern_set_matrix(pattern, &matrix);
+        return cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS;
+    }
+
+} // namespace
+
 void CanvasCairo::paintStretched(cairo_surface_t* surface, double sourceWidth, double sourceHeight,
     const FloatRect& destination, ImageFilterQuality quality)
 {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_translate(m_context, destination.x, destination.y);
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(
         &matrix, sourceWidth / destination.width, sourceHeight / destination.height);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    setFilter(pattern, quality);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    paintClipped(pattern, destination.width, destination.height);
+    if (setUsablePatternMatrix(m_context, pattern, matrix)) {
+        cairo_translate(m_context, destination.x, destination.y);
+        setFilter(pattern, quality);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        paintClipped(pattern, destination.width, destination.height);
+    }
     cairo_pattern_destroy(pattern);
 }
 
@@ -876,11 +921,12 @@ void CanvasCairo::drawImagePieceWithoutShadow(NativeImageData* image, const Floa
             cairo_matrix_t matrix;
             cairo_matrix_init_scale(&matrix, scaleX, scaleY);
             cairo_matrix_translate(&matrix, -offsetX, -offsetY);
-            cairo_pattern_set_matrix(pattern, &matrix);
-            setFilter(pattern, quality);
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-            cairo_translate(m_context, destination.x, destination.y);
-            paintClipped(pattern, destination.width, destination.height);
+            if (setUsablePatternMatrix(m_context, pattern, matrix)) {
+                setFilter(pattern, quality);
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                cairo_translate(m_context, destination.x, destination.y);
+                paintClipped(pattern, destination.width, destination.height);
+            }
             cairo_pattern_destroy(pattern);
         }
     }
@@ -908,11 +954,12 @@ void CanvasCairo::drawImageTiled(NativeImageData* image, const FloatRect& area, 
     cairo_matrix_init_scale(&matrix, image->width() / static_cast<double>(tileWidth),
         image->height() / static_cast<double>(tileHeight));
     cairo_matrix_translate(&matrix, -phaseX, -phaseY);
-    cairo_pattern_set_matrix(pattern, &matrix);
-    setFilter(pattern, quality);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    cairo_translate(m_context, originX, originY);
-    paintClipped(pattern, area.width, area.height);
+    if (setUsablePatternMatrix(m_context, pattern, matrix)) {
+        setFilter(pattern, quality);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_translate(m_context, originX, originY);
+        paintClipped(pattern, area.width, area.height);
+    }
     cairo_pattern_destroy(pattern);
     cairo_surface_destroy(surface);
     cairo_restore(m_context);

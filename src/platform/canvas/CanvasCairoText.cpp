@@ -11,6 +11,7 @@
 
 #include <cairo-ft.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,6 +33,21 @@ LayoutUnit layoutUnitOf(double pixels)
     if (raw <= -2147483648.0)
         return LayoutUnit::fromRaw(LayoutUnit::kMin);
     return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
+}
+
+// Above this size in device pixels glyphs are filled as outlines, never
+// drawn through cairo's glyph bitmaps: those are kept (a whole glyph each,
+// whatever the clip) in caches bounded by count, not by size.
+constexpr double kMaxShownGlyphPixels = 256;
+
+// The largest size in device pixels a font of the given size takes under
+// the context's matrix.
+double devicePixelsOf(cairo_t* context, double pixels)
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context, &matrix);
+    double scale = std::max(std::hypot(matrix.xx, matrix.yx), std::hypot(matrix.xy, matrix.yy));
+    return pixels * scale;
 }
 
 // Glyphs waiting to be drawn with one face (and, when shaped, one script).
@@ -118,7 +134,11 @@ void CanvasCairo::drawGlyphs(FontFaceImplCairo* face, const cairo_glyph_t* glyph
         cairo_stroke(m_context);
     } else {
         bool outlines = allowOutlines;
-        if (outlines && font->size >= 24) {
+        if (outlines && devicePixelsOf(m_context, pixels) > kMaxShownGlyphPixels) {
+            // cairo would keep a bitmap of every glyph at this size in its
+            // caches: filled outlines cost only what the clip lets through.
+            outlines = true;
+        } else if (outlines && font->size >= 24) {
             double x = glyphs[0].x, y = glyphs[0].y;
             cairo_user_to_device(m_context, &x, &y);
             outlines = x != std::floor(x) || y != std::floor(y);

@@ -1,4 +1,5 @@
 #include "platform/canvas/CanvasAttachableNativeImageCairo.h"
+#include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/NativeGradient.h"
 #include "platform/canvas/NativePattern.h"
 #include "platform/canvas/PathCairo.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 
 using namespace Quendril;
 using VexaTest::TestCanvas;
@@ -383,6 +387,51 @@ TEST(CanvasTest, DrawingACanvasOntoItselfReadsACopy)
     EXPECT_EQ(test.at(2, 0), 0u);
 }
 
+// Images that cannot be mapped onto their destination (an empty source, a
+// zero tile scale, a canvas without backing store, a shrinking beyond what
+// pixman's matrix holds) draw nothing, and the canvas keeps drawing
+// afterwards.
+TEST(CanvasTest, UnmappableImagesDrawNothingAndLeaveTheCanvasUsable)
+{
+    auto* image = BufferedNativeImageDataImpl::create(2, 2);
+    auto* wide = BufferedNativeImageDataImpl::create(30000, 1);
+    memset(wide->data(), 0xff, wide->bufferSize());
+    auto* unbacked = CanvasSurfaceSimple::create(nullptr, 65536, 65536, 1);
+    CanvasCairo* empty = CanvasCairo::createForSurface(nullptr, unbacked, 0);
+    auto* emptyImage = CanvasAttachableNativeImageCairo::create(empty);
+    const FloatRect to { 0, 0, 2, 2 };
+    const std::function<void(Canvas&)> draws[] = {
+        [&](Canvas& c) { c.drawImage(emptyImage, to, FilterDefault); },
+        [&](Canvas& c) {
+            c.drawImagePiece(image, FloatRect { 0, 0, 0, 2 }, to, ImageDrawParams(), FilterDefault);
+        },
+        [&](Canvas& c) {
+            c.drawImagePiece(image, FloatRect { 0, 0, -1, 2 }, to, ImageDrawParams(), FilterDefault);
+        },
+        [&](Canvas& c) {
+            c.drawImagePiece(image, FloatRect { 0, 0, 2, 2 }, to, ImageDrawParams { 0, 1, 1, 1 },
+                FilterDefault);
+        },
+        [&](Canvas& c) {
+            c.drawImageTiled(image, to, true, true, FilterDefault, INFINITY, 2);
+        },
+        [&](Canvas& c) { c.drawImage(wide, FloatRect { 0, 0, 0.5f, 1 }, FilterDefault); },
+    };
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        TestCanvas test(4, 2);
+        draws[i](*test.canvas);
+        test.canvas->setFillColor(Color::rgba(255, 0, 0, 255));
+        test.canvas->fillRect(FloatRect { 3, 0, 1, 1 });
+        EXPECT_EQ(cairo_status(test.canvas->context()), CAIRO_STATUS_SUCCESS) << i;
+        EXPECT_EQ(test.at(0, 0), 0u) << i;
+        EXPECT_EQ(test.at(3, 0), kOpaqueRed) << i;
+    }
+    Canvas::destroy(empty);
+    CanvasSurface::release(unbacked);
+    NativeImageData::release(image);
+    NativeImageData::release(wide);
+}
+
 TEST(CanvasTest, PatternOfACanvasIsASnapshot)
 {
     TestCanvas source(2, 2);
@@ -416,6 +465,30 @@ TEST(CanvasTest, GradientZeroSize)
     EXPECT_TRUE(NativeGradient::createRadial(10, 10, 5, 10, 10, 5)->isZeroSize());
     EXPECT_TRUE(NativeGradient::createLinear(0, 0, 0, 0)->isZeroSize());
     EXPECT_FALSE(NativeGradient::createLinear(0, 0, 1, 0)->isZeroSize());
+}
+
+// An elliptical gradient with a zero width paints as a very thin ellipse
+// (the last stop around it) and later drawing still reaches the canvas.
+TEST(CanvasTest, FlatGradientEllipsesKeepTheCanvasUsable)
+{
+    for (bool zeroWidth : { true, false }) {
+        GradientDescription description;
+        description.type = GradientDescription::Radial;
+        description.x0 = description.x1 = 2;
+        description.r1 = 4;
+        description.ellipseWidth = zeroWidth ? 0 : 8;
+        description.ellipseHeight = zeroWidth ? 8 : 1e-30f;
+        description.stops
+            = { { Color::rgba(255, 0, 0, 255), 0 }, { Color::rgba(0, 0, 255, 255), 1 } };
+        auto gradient = NativeGradient::initialize(std::make_unique<GradientDescription>(description));
+        TestCanvas test(4, 2);
+        test.canvas->fillRectWithEllipticalGradient(FloatRect { 0, 0, 3, 2 }, description, gradient.get());
+        test.canvas->setFillColor(Color::rgba(255, 0, 0, 255));
+        test.canvas->fillRect(FloatRect { 3, 0, 1, 1 });
+        EXPECT_EQ(cairo_status(test.canvas->context()), CAIRO_STATUS_SUCCESS) << zeroWidth;
+        EXPECT_EQ(test.at(0, 0), kOpaqueBlue) << zeroWidth;
+        EXPECT_EQ(test.at(3, 0), kOpaqueRed) << zeroWidth;
+    }
 }
 
 TEST(CanvasTest, ReferencePathFillsAPathInTheCanvasUserSpace)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <malloc.h>
 
 using namespace Quendril;
 using VexaTest::TestCanvas;
@@ -109,6 +110,37 @@ TEST_F(TextDrawingTest, WhatIsNotDrawnAndLongTexts)
     target.canvas->fillText(text(arabic), 0, 20, 0);
     EXPECT_GT(inked(target, 250, 0, 300, 16), 0u);
     EXPECT_GT(inked(target, 250, 20, 300, 40), 0u);
+}
+
+// Bytes the C heap holds.
+size_t heapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Glyphs far larger than the canvas draw (their outlines, within the clip)
+// and leave no glyph-sized bitmaps behind in cairo's caches.
+TEST_F(TextDrawingTest, HugeGlyphsAreFilledWithoutBitmaps)
+{
+    struct Case {
+        float size;
+        float scale;
+    };
+    for (Case c : { Case { 3000, 1 }, Case { 1500, 2 } }) {
+        TestCanvas target(64, 64, c.scale);
+        target.canvas->setFont(font("dejavu sans", c.size));
+        target.canvas->setFillColor(Color(0, 0, 0, 255));
+        // The left stem of the H covers the whole canvas.
+        float x = -c.size / 10;
+        float y = -c.size / 3;
+        target.canvas->fillText(text(U"H"), x, y, 0);
+        EXPECT_EQ(inked(target, 0, 0, 64, 64), 64u * 64u) << c.size;
+        size_t before = heapInUse();
+        target.canvas->fillText(text(U"ABCDEFGIJKLM"), x, y, 0);
+        size_t after = heapInUse();
+        EXPECT_LT(after > before ? after - before : 0, size_t(8) << 20) << c.size;
+    }
 }
 
 // Decorations leave the line width of later strokes alone.
