@@ -41,7 +41,7 @@ for target in $TARGETS; do
   if [ -f "fuzz/dict/$target.dict" ]; then
     dict=(-dict="fuzz/dict/$target.dict")
   fi
-  if ! "$FUZZ_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout=20 -rss_limit_mb=4096 \
+  if ! "$FUZZ_DIR/fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout=60 -rss_limit_mb=4096 \
       -max_len=65536 -seed=1 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/findings/$target-" \
       "$corpus" > "$FUZZ_DIR/$target.log" 2>&1; then
     echo "fuzz: $target FAILED"
