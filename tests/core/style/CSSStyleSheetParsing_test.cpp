@@ -71,6 +71,11 @@ TEST_F(CSSStyleSheetParsingTest, RuleTreeDumps)
         { "@media screen; p {}", "p {  }\n" },
         { "@media screen { @import 'a.css'; h1 {} }", "@media screen { \n  h1 {  }\n }\n" },
         { "@namespace svg url(u);", "@namespace svg url(\"u\");\n" },
+        // Names and addresses are escaped in the dump.
+        { "@namespace \\31 x url(a\\\"b\\\\c\\a d);",
+            "@namespace \\31 x url(\"a\\\"b\\\\c\\a d\");\n" },
+        { "@import url(a\\\"b);", "@import url(\"a\\\"b\");\n" },
+        { "@keyframes \\31 x { to { opacity: 1 } }", "@keyframes \\31 x { \n  100% { opacity: 1; }\n }\n" },
         { "@namespace 'u';", "@namespace url(\"u\");\n" },
         { "@namespace svg; p {}", "p {  }\n" },
         { "@font-face { font-kerning: none; color: red }", "@font-face {  }\n" },
