@@ -75,6 +75,8 @@ TEST_F(CSSStyleSheetParsingTest, RuleTreeDumps)
         { "@namespace \\31 x url(a\\\"b\\\\c\\a d);",
             "@namespace \\31 x url(\"a\\\"b\\\\c\\a d\");\n" },
         { "@import url(a\\\"b);", "@import url(\"a\\\"b\");\n" },
+        { "h1 { font-family: \"a;}b\" } h2 { font-family: \"a b\" }",
+            "h1 { font-family: \"a;}b\"; }\nh2 { font-family: a b; }\n" },
         { "@keyframes \\31 x { to { opacity: 1 } }", "@keyframes \\31 x { \n  100% { opacity: 1; }\n }\n" },
         { "@namespace 'u';", "@namespace url(\"u\");\n" },
         { "@namespace svg; p {}", "p {  }\n" },
