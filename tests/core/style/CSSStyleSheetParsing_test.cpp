@@ -95,6 +95,9 @@ TEST_F(CSSStyleSheetParsingTest, RuleTreeDumps)
         { "@supports (display: block) and (color: red) { a { color: red } }",
             "@supports (display: block) and (color: red) {\n  a { color: red; }\n }\n" },
         { "@supports   (display:block)   {}", "@supports (display:block) {\n }\n" },
+        // Strings in the condition text are written back escaped.
+        { "@supports (content: 'a\\\"b\\\\') { a {} } h1 {}",
+            "@supports (content: \"a\\\"b\\\\\") {\n  a {  }\n }\nh1 {  }\n" },
         { "@supports (display: block) or { a {} } h1 {}", "h1 {  }\n" },
         { "@keyframes spin { from { opacity: 0 } 50% { opacity: .5 } to { opacity: 1 } }",
             "@keyframes spin { \n  0% { opacity: 0; }\n  50% { opacity: 0.5; }\n  100% { opacity: 1; }\n }\n" },
