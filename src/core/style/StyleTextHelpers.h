@@ -54,8 +54,9 @@ std::string stripWhitespace(const std::string& text);
 void appendQuotedCSSString(std::string& out, const std::string& text);
 // Appends a name (UTF-8) so that the CSS reader reads it back as one
 // identifier with the same text: a leading digit (or "-" and a digit), a lone
-// "-" and control characters are written as escapes, other characters that
-// cannot stand in a name are preceded by a backslash, NUL becomes U+FFFD.
+// "-", control characters and U+0080 to U+00A0 are written as escapes, other
+// ASCII characters that cannot stand in a name are preceded by a backslash,
+// NUL becomes U+FFFD.
 void appendCSSIdentifier(std::string& out, const std::string& text);
 
 } // namespace Quendril

@@ -127,6 +127,7 @@ TEST_F(CSSSelectorParsingTest, TextAndSpecificity)
         { "[a=\"x\\\\y\"]", "[a=\"x\\\\y\"]@000100" },
         { ":lang(\\31 )", ":lang(\\31 )@000100" },
         { ":not(.\\31 )", ":not(.\\31 )@000100" },
+        { ".a\\8b.\\a0 b.\xc3\xa9", ".a\\8b .\\a0 b.\xc3\xa9@000300" },
         // Failures: unknown or misplaced pseudo names, anything after a
         // pseudo-element, bad An+B, bad arguments and empty complex
         // selectors.
