@@ -21,7 +21,8 @@ namespace {
 // token cut short by a backslash at the end of the text or before a line
 // break), or a type name joined to the compound before it without a
 // combinator ("a*", "a[x]b", "|a"), which the text writes as one compound
-// with one type.
+// with one type, or an attribute value ending in a backslash, which the
+// value reader drops before a closing quote.
 bool hasNoExactText(const CSSSelectorList& list)
 {
     bool compoundStart = true;
@@ -30,9 +31,16 @@ bool hasNoExactText(const CSSSelectorList& list)
         CSSSimpleSelector::Kind kind = selector.kind();
         if (!compoundStart && (kind == CSSSimpleSelector::kTag || kind == CSSSimpleSelector::kUniversal))
             return true;
+        // Such a joined compound can also begin the run: a universal
+        // selector there is written, and reading drops it again.
+        if (kind == CSSSimpleSelector::kUniversal && item.relation() == CSSSelectorListItem::kSubSelector)
+            return true;
         compoundStart = item.relation() != CSSSelectorListItem::kSubSelector;
         if (selector.isAttribute()) {
-            if (asAttribute(selector).attribute().localName()->isEmpty())
+            const CSSAttributeSelector& attribute = asAttribute(selector);
+            String* value = attribute.value();
+            if (attribute.attribute().localName()->isEmpty()
+                || (value->length() && value->charAt(value->length() - 1) == '\\'))
                 return true;
         } else if (selector.isPseudo()) {
             const CSSPseudoSelector& pseudo = asPseudo(selector);
