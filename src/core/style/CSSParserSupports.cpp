@@ -5,7 +5,10 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/StyleRule.h"
+#include "core/style/StyleTextHelpers.h"
 #include "core/util/String.h"
+
+#include <string>
 
 namespace Quendril {
 
@@ -14,6 +17,23 @@ namespace {
 bool isEnd(const CSSToken* token)
 {
     return !token || token->type() == CSSToken::EndOfInputToken;
+}
+
+// A string token's text (its quotes kept, its escapes resolved) written
+// back as a quoted string that reads as the same string.
+void appendStringTokenText(CSSTokenString& out, const CSSToken& token)
+{
+    std::string written = token.text().toString()->toUTF8String();
+    if (written.empty())
+        return;
+    size_t end = written.size();
+    if (end >= 2 && written[end - 1] == written[0])
+        --end;
+    std::string quoted;
+    appendQuotedCSSString(quoted, written.substr(1, end - 1));
+    String* text = String::fromUTF8(quoted);
+    for (size_t i = 0; i < text->length(); ++i)
+        out.append(text->charAt(i));
 }
 
 class SupportsGrammar {
@@ -157,7 +177,9 @@ StyleRuleSupports* CSSParser::parseSupportsRule()
         CSSToken* token = advance(false);
         if (isEnd(token) || token->isDelimiter('{') || token->isDelimiter('}'))
             break;
-        if (token->hasText()) {
+        if (token->type() == CSSToken::StringToken) {
+            appendStringTokenText(text, *token);
+        } else if (token->hasText()) {
             for (size_t i = 0; i < token->text().length(); ++i)
                 text.append(token->text()[i]);
         }

@@ -1,10 +1,12 @@
 #include "core/style/CSSSelector.h"
 
 #include "core/style/CSSPseudoNames.h"
+#include "core/style/StyleTextHelpers.h"
 #include "core/util/String.h"
 #include "core/util/StringBuilder.h"
 
 #include <cstdio>
+#include <string>
 
 namespace Quendril {
 
@@ -124,17 +126,21 @@ uint32_t CSSSelectorList::specificity()
 
 namespace {
 
-void appendQuoted(StringBuilder& builder, String* value)
+// A name written so that it reads back as the same identifier.
+String* identifierText(String* name)
 {
-    builder.appendChar('"');
-    for (size_t i = 0; i < value->length(); ++i) {
-        char32_t c = value->charAt(i);
-        // Escaped so that the text reads back as the same value.
-        if (c == '"' || c == '\\')
-            builder.appendChar('\\');
-        builder.appendChar(c);
-    }
-    builder.appendChar('"');
+    std::string text;
+    appendCSSIdentifier(text, name->toUTF8String());
+    return String::fromUTF8(text);
+}
+
+// An attribute value in double quotes, escaped so that it reads back as the
+// same value.
+String* quotedText(String* value)
+{
+    std::string text;
+    appendQuotedCSSString(text, value->toUTF8String());
+    return String::fromUTF8(text);
 }
 
 String* anPlusBText(int32_t a, int32_t b)
@@ -182,19 +188,25 @@ String* compoundText(const CSSSelectorList& list, size_t start, size_t& end)
     // until it is finished.
     StringVector argumentTexts;
     const CSSSimpleSelector* first = list.at(start).selector;
-    if (first->kind() == CSSSimpleSelector::kUniversal || first->kind() == CSSSimpleSelector::kTag)
+    if (first->kind() == CSSSimpleSelector::kUniversal) {
         builder.appendString(first->name().string());
+    } else if (first->kind() == CSSSimpleSelector::kTag) {
+        argumentTexts.push_back(identifierText(first->name().string()));
+        builder.appendString(argumentTexts.back());
+    }
     size_t index = start;
     while (true) {
         const CSSSimpleSelector& selector = *list.at(index).selector;
         switch (selector.kind()) {
         case CSSSimpleSelector::kId:
             builder.appendChar('#');
-            builder.appendString(selector.name().string());
+            argumentTexts.push_back(identifierText(selector.name().string()));
+            builder.appendString(argumentTexts.back());
             break;
         case CSSSimpleSelector::kClass:
             builder.appendChar('.');
-            builder.appendString(selector.name().string());
+            argumentTexts.push_back(identifierText(selector.name().string()));
+            builder.appendString(argumentTexts.back());
             break;
         case CSSSimpleSelector::kPseudoElement:
             builder.appendString("::", 2);
@@ -206,7 +218,8 @@ String* compoundText(const CSSSelectorList& list, size_t start, size_t& end)
             builder.appendString(selector.name().string());
             uint32_t id = selector.pseudoType();
             if (id == CSSSimpleSelector::kPseudoDir || id == CSSSimpleSelector::kPseudoLang) {
-                builder.appendString(pseudo.argumentText());
+                argumentTexts.push_back(identifierText(pseudo.argumentText()));
+                builder.appendString(argumentTexts.back());
                 builder.appendChar(')');
             } else if (id == CSSSimpleSelector::kPseudoNot || id == CSSSimpleSelector::kPseudoHostFunction) {
                 argumentTexts.push_back(pseudo.argument().isEmpty() ? String::emptyString : pseudo.argument().selectorText());
@@ -226,12 +239,11 @@ String* compoundText(const CSSSelectorList& list, size_t start, size_t& end)
         default: {
             const CSSAttributeSelector& attribute = asAttribute(selector);
             builder.appendChar('[');
-            builder.appendString(attribute.attribute().localName());
+            argumentTexts.push_back(identifierText(attribute.attribute().localName()));
+            builder.appendString(argumentTexts.back());
             if (selector.kind() != CSSSimpleSelector::kAttributeSet) {
                 builder.appendString(operatorText(selector.kind()));
-                StringBuilder quoted;
-                appendQuoted(quoted, attribute.value());
-                argumentTexts.push_back(quoted.finalize());
+                argumentTexts.push_back(quotedText(attribute.value()));
                 builder.appendString(argumentTexts.back());
                 if (!selector.caseSensitive())
                     builder.appendString(" i", 2);

@@ -126,10 +126,22 @@ String* quoted(const char* before, const CSSStyleValuePair& pair, const char* af
     return String::fromUTF8(text);
 }
 
-bool containsWhiteSpace(const std::string& text)
+// Whether a family name must be written as a quoted string to read back as
+// one name: it holds a character that cannot stand in an unquoted name (a
+// comma would split it, a quote or ";" would end the value), or white space
+// when quoteWhiteSpace.
+bool needsQuotes(const std::string& text, bool quoteWhiteSpace)
 {
     for (char c : text) {
-        if (c == ' ' || (c >= 0x09 && c <= 0x0d))
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ' || (byte >= 0x09 && byte <= 0x0d)) {
+            if (quoteWhiteSpace)
+                return true;
+            continue;
+        }
+        bool nameByte = byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+        if (!nameByte)
             return true;
     }
     return false;
@@ -144,8 +156,8 @@ String* listToString(const CSSStyleValueList& list)
         if (i && separator < 5)
             text += separators[separator];
         std::string member = CSSStyleValuePair::toString(list.at(i))->toUTF8String();
-        if (separator == CSSStyleValueList::CommaSpaceQuoted && containsWhiteSpace(member))
-            text += "\"" + member + "\"";
+        if (separator == CSSStyleValueList::CommaSpaceQuoted && needsQuotes(member, true))
+            appendQuotedCSSString(text, member);
         else
             text += member;
     }
@@ -207,8 +219,19 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
         return CSSTime::fromPayload(pair.value, pair.value2).toString();
     case kQuotedString:
         return quoted("", pair, "");
-    case kIdentifier:
     case kPlainString:
+        // A single family name: unquoted (white space included) unless that
+        // would not read back as the same name.
+        if (pair.key() == KeyKind::FontFamily && payloadString(pair)) {
+            std::string name = payloadString(pair)->toUTF8String();
+            if (needsQuotes(name, false)) {
+                std::string text;
+                appendQuotedCSSString(text, name);
+                return String::fromUTF8(text);
+            }
+        }
+        return payloadString(pair);
+    case kIdentifier:
     case kVariableReference:
         return payloadString(pair);
     case kAttr: {

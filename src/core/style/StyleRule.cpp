@@ -3,8 +3,11 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/MediaQuery.h"
+#include "core/style/StyleTextHelpers.h"
 #include "core/util/String.h"
 #include "core/util/StringBuilder.h"
+
+#include <string>
 
 namespace Quendril {
 
@@ -269,11 +272,15 @@ void appendChildLines(StringBuilder& builder, StringVector& pieces, const StyleR
     }
 }
 
-void appendQuotedURL(StringBuilder& builder, String* url)
+// url("...") with the address escaped so that it reads back the same; the
+// text is kept in pieces until the builder is finished.
+void appendQuotedURL(StringBuilder& builder, StringVector& pieces, String* url)
 {
-    builder.appendString("url(\"", 5);
-    builder.appendString(url);
-    builder.appendString("\")", 2);
+    std::string text = "url(";
+    appendQuotedCSSString(text, url->toUTF8String());
+    text += ')';
+    pieces.push_back(String::fromUTF8(text));
+    builder.appendString(pieces.back());
 }
 
 } // namespace
@@ -320,7 +327,7 @@ String* StyleRuleBase::cssText() const
     case kImportRule: {
         auto* rule = static_cast<const StyleRuleImport*>(this);
         builder.appendString("@import ", 8);
-        appendQuotedURL(builder, rule->href());
+        appendQuotedURL(builder, pieces, rule->href());
         if (rule->mediaQueries()) {
             pieces.push_back(rule->mediaQueries()->toString());
             if (!pieces.back()->isEmpty()) {
@@ -343,10 +350,13 @@ String* StyleRuleBase::cssText() const
         auto* rule = static_cast<const StyleRuleNamespace*>(this);
         builder.appendString("@namespace ", 11);
         if (!rule->prefix()->isEmpty()) {
-            builder.appendString(rule->prefix());
+            std::string prefix;
+            appendCSSIdentifier(prefix, rule->prefix()->toUTF8String());
+            pieces.push_back(String::fromUTF8(prefix));
+            builder.appendString(pieces.back());
             builder.appendChar(' ');
         }
-        appendQuotedURL(builder, rule->namespaceURI());
+        appendQuotedURL(builder, pieces, rule->namespaceURI());
         builder.appendChar(';');
         break;
     }
@@ -355,7 +365,10 @@ String* StyleRuleBase::cssText() const
     case kKeyframesRule: {
         auto* rule = static_cast<const StyleRuleKeyframes*>(this);
         builder.appendString("@keyframes ", 11);
-        builder.appendString(rule->name());
+        std::string name;
+        appendCSSIdentifier(name, rule->name()->toUTF8String());
+        pieces.push_back(String::fromUTF8(name));
+        builder.appendString(pieces.back());
         builder.appendString(" { \n", 4);
         for (StyleRuleKeyframe* keyframe : rule->keyframes()) {
             pieces.push_back(keyframe->keyframeText());

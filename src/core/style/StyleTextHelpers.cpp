@@ -184,4 +184,38 @@ void appendQuotedCSSString(std::string& out, const std::string& text)
     out += '"';
 }
 
+void appendCSSIdentifier(std::string& out, const std::string& text)
+{
+    auto appendHex = [&out](unsigned char c) {
+        static const char digits[] = "0123456789abcdef";
+        out += '\\';
+        if (c >= 0x10)
+            out += digits[c >> 4];
+        out += digits[c & 0xf];
+        // The space ends the escape, so a following hex digit stays apart.
+        out += ' ';
+    };
+    if (text == "-") {
+        out += "\\-";
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool digit = c >= '0' && c <= '9';
+        if (!c) {
+            out += "\xef\xbf\xbd";
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0xa0) {
+            // U+0080 to U+00A0 (C2 80 to C2 A0) are no name characters.
+            appendHex(static_cast<unsigned char>(text[++i]));
+        } else if (c < 0x20 || c == 0x7f || (digit && (i == 0 || (i == 1 && text[0] == '-')))) {
+            appendHex(c);
+        } else if (c >= 0x80 || digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '\\';
+            out += static_cast<char>(c);
+        }
+    }
+}
+
 } // namespace Quendril

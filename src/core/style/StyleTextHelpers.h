@@ -52,5 +52,11 @@ std::string stripWhitespace(const std::string& text);
 // line breaks (LF, CR, FF) as hexadecimal escapes, so that the CSS reader
 // gets the same text back.
 void appendQuotedCSSString(std::string& out, const std::string& text);
+// Appends a name (UTF-8) so that the CSS reader reads it back as one
+// identifier with the same text: a leading digit (or "-" and a digit), a lone
+// "-", control characters and U+0080 to U+00A0 are written as escapes, other
+// ASCII characters that cannot stand in a name are preceded by a backslash,
+// NUL becomes U+FFFD.
+void appendCSSIdentifier(std::string& out, const std::string& text);
 
 } // namespace Quendril

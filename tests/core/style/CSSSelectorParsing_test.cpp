@@ -118,6 +118,16 @@ TEST_F(CSSSelectorParsingTest, TextAndSpecificity)
         { "a , b", "a@000001 | b@000001" },
         { "a:hover::after", "a:hover::after@000102" },
         { ".A", ".A@000100" },
+        // Names and values are written so that they read back the same.
+        { "#\\31 23", "#\\31 23@010000" },
+        { ".a\\:b.-\\31 x.\\-", ".a\\:b.-\\31 x.\\-@000300" },
+        { "\\31 a", "\\31 a@000001" },
+        { "[\\31 a=b]", "[\\31 a=\"b\"]@000100" },
+        { "[a=\"x\\a y\"]", "[a=\"x\\a y\"]@000100" },
+        { "[a=\"x\\\\y\"]", "[a=\"x\\\\y\"]@000100" },
+        { ":lang(\\31 )", ":lang(\\31 )@000100" },
+        { ":not(.\\31 )", ":not(.\\31 )@000100" },
+        { ".a\\8b.\\a0 b.\xc3\xa9", ".a\\8b .\\a0 b.\xc3\xa9@000300" },
         // Failures: unknown or misplaced pseudo names, anything after a
         // pseudo-element, bad An+B, bad arguments and empty complex
         // selectors.
@@ -148,8 +158,15 @@ TEST_F(CSSSelectorParsingTest, TextAndSpecificity)
         { "a,,b", "invalid" },
         { "", "invalid" },
     };
-    for (const Case& test : cases)
-        EXPECT_EQ(describe(test.text), test.expected) << test.text;
+    for (const Case& test : cases) {
+        std::string described = describe(test.text);
+        EXPECT_EQ(described, test.expected) << test.text;
+        // A single selector's text reads back as itself.
+        if (described != "invalid" && described.find(" | ") == std::string::npos) {
+            std::string text = described.substr(0, described.rfind('@'));
+            EXPECT_EQ(describe(text), described) << text;
+        }
+    }
 }
 
 TEST_F(CSSSelectorParsingTest, ItemsRunRightToLeftWithTheirRelations)

@@ -71,6 +71,13 @@ TEST_F(CSSStyleSheetParsingTest, RuleTreeDumps)
         { "@media screen; p {}", "p {  }\n" },
         { "@media screen { @import 'a.css'; h1 {} }", "@media screen { \n  h1 {  }\n }\n" },
         { "@namespace svg url(u);", "@namespace svg url(\"u\");\n" },
+        // Names and addresses are escaped in the dump.
+        { "@namespace \\31 x url(a\\\"b\\\\c\\a d);",
+            "@namespace \\31 x url(\"a\\\"b\\\\c\\a d\");\n" },
+        { "@import url(a\\\"b);", "@import url(\"a\\\"b\");\n" },
+        { "h1 { font-family: \"a;}b\" } h2 { font-family: \"a b\" }",
+            "h1 { font-family: \"a;}b\"; }\nh2 { font-family: a b; }\n" },
+        { "@keyframes \\31 x { to { opacity: 1 } }", "@keyframes \\31 x { \n  100% { opacity: 1; }\n }\n" },
         { "@namespace 'u';", "@namespace url(\"u\");\n" },
         { "@namespace svg; p {}", "p {  }\n" },
         { "@font-face { font-kerning: none; color: red }", "@font-face {  }\n" },
@@ -88,6 +95,9 @@ TEST_F(CSSStyleSheetParsingTest, RuleTreeDumps)
         { "@supports (display: block) and (color: red) { a { color: red } }",
             "@supports (display: block) and (color: red) {\n  a { color: red; }\n }\n" },
         { "@supports   (display:block)   {}", "@supports (display:block) {\n }\n" },
+        // Strings in the condition text are written back escaped.
+        { "@supports (content: 'a\\\"b\\\\') { a {} } h1 {}",
+            "@supports (content: \"a\\\"b\\\\\") {\n  a {  }\n }\nh1 {  }\n" },
         { "@supports (display: block) or { a {} } h1 {}", "h1 {  }\n" },
         { "@keyframes spin { from { opacity: 0 } 50% { opacity: .5 } to { opacity: 1 } }",
             "@keyframes spin { \n  0% { opacity: 0; }\n  50% { opacity: 0.5; }\n  100% { opacity: 1; }\n }\n" },

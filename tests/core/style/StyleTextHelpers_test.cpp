@@ -59,7 +59,13 @@ TEST_F(StyleTextHelpersTest, ValueListsQuoteMembersWithSpaces)
     CSSStyleValueList* families = CSSStyleValueList::create(CSSStyleValueList::CommaSpaceQuoted);
     families->append(plainString("serif"));
     families->append(plainString("Times New\tRoman"));
-    EXPECT_EQ(families->toString()->toUTF8String(), "serif, \"Times New\tRoman\"");
+    // Names that would not read back as one name unquoted are quoted too,
+    // and quotes inside are escaped.
+    families->append(plainString("a,b"));
+    families->append(plainString("a\"b c"));
+    families->append(plainString("a-b_1"));
+    EXPECT_EQ(families->toString()->toUTF8String(),
+        "serif, \"Times New\tRoman\", \"a,b\", \"a\\\"b c\", a-b_1");
     CSSStyleValueList* slashed = CSSStyleValueList::create(CSSStyleValueList::SlashSpace);
     slashed->append(plainString("a"));
     slashed->append(plainString("b"));
