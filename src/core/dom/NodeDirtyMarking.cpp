@@ -2,6 +2,7 @@
 // bits (consumed by the style pass and the frame-tree builder) and bits of
 // the browsing context, which asks for a rendering when one was clear.
 // Marking never renders by itself.
+#include "core/dom/CollectedArray.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/Node.h"
@@ -167,9 +168,27 @@ void Node::scheduleBrowsingContextUpdate()
 
 void Node::markSubtreeForStyle(Node* node)
 {
+    // Without recursion (a page can build trees deeper than the stack); the
+    // flat-tree children of a shadow host have another parent, so the walk
+    // keeps the siblings still to visit rather than climbing parent links.
+    CollectedArray<Node*> pending;
     node->setNeedsStyleRecalc(0);
-    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
-        markSubtreeForStyle(child);
+    Node* next = node->firstChildForFrameTree();
+    while (next || !pending.isEmpty()) {
+        if (!next) {
+            next = pending.last();
+            pending.removeAt(pending.size() - 1);
+        }
+        next->setNeedsStyleRecalc(0);
+        Node* child = next->firstChildForFrameTree();
+        if (!child) {
+            next = next->nextSibling();
+            continue;
+        }
+        if (Node* sibling = next->nextSibling())
+            pending.append(sibling);
+        next = child;
+    }
 }
 
 int32_t Node::pseudoClassState() const
