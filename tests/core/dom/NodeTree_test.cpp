@@ -411,6 +411,10 @@ TEST_F(NodeTreeTest, DeepChainsNeedNoDeepRecursion)
     EXPECT_EQ(top->textContent()->toUTF8String(), "end");
     Node* copy = top->cloneNode(true);
     EXPECT_TRUE(copy->isEqualNode(top));
+    auto* other = new Document(nullptr, nullptr, &instance());
+    Node* imported = other->importNode(top, true);
+    EXPECT_TRUE(imported->isEqualNode(top));
+    EXPECT_EQ(imported->firstChild()->document(), other);
     static_cast<CharacterData*>(bottom->firstChild())->setData(str("changed"));
     EXPECT_FALSE(copy->isEqualNode(top));
     document()->removeChild(top);
