@@ -67,22 +67,33 @@ void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
             sibling->propagateChildNeedsStyleRecalc();
         }
     }
-    struct Walk {
-        static void descendants(Node* node, unsigned level)
-        {
-            for (Node* child = node->firstChildForFrameTree(); child;
-                 child = child->nextSibling()) {
-                if (!child->isElement())
-                    continue;
-                if (styleDependenceBits(child) & level) {
-                    child->setFlag(NeedsStyleRecalc);
-                    child->propagateChildNeedsStyleRecalc();
-                }
-                descendants(child, level);
-            }
+    // The element descendants in the flat tree, without recursion (a page
+    // can build trees deeper than the stack): the siblings still to visit
+    // are kept, since flat-tree children of a host have another parent.
+    CollectedArray<Node*> pending;
+    Node* next = firstChildForFrameTree();
+    while (next || !pending.isEmpty()) {
+        if (!next) {
+            next = pending.last();
+            pending.removeAt(pending.size() - 1);
         }
-    };
-    Walk::descendants(this, level);
+        if (!next->isElement()) {
+            next = next->nextSibling();
+            continue;
+        }
+        if (styleDependenceBits(next) & level) {
+            next->setFlag(NeedsStyleRecalc);
+            next->propagateChildNeedsStyleRecalc();
+        }
+        Node* child = next->firstChildForFrameTree();
+        if (!child) {
+            next = next->nextSibling();
+            continue;
+        }
+        if (Node* sibling = next->nextSibling())
+            pending.append(sibling);
+        next = child;
+    }
 }
 
 void Node::setNeedsStyleRecalc(unsigned level)
@@ -171,15 +182,25 @@ void Node::markSubtreeForStyle(Node* node)
     // Without recursion (a page can build trees deeper than the stack); the
     // flat-tree children of a shadow host have another parent, so the walk
     // keeps the siblings still to visit rather than climbing parent links.
+    // The whole subtree shares node's document, so whether it is rendered is
+    // asked once (asking per node climbs to the root each time).
+    if (!node->isInRenderedDocument())
+        return;
+    auto mark = [](Node* target) {
+        target->clearFlag(StyleRecalcForced);
+        target->setFlag(NeedsStyleRecalc);
+        target->propagateChildNeedsStyleRecalc();
+        target->markContext(BrowsingContext::StyleDirty);
+    };
     CollectedArray<Node*> pending;
-    node->setNeedsStyleRecalc(0);
+    mark(node);
     Node* next = node->firstChildForFrameTree();
     while (next || !pending.isEmpty()) {
         if (!next) {
             next = pending.last();
             pending.removeAt(pending.size() - 1);
         }
-        next->setNeedsStyleRecalc(0);
+        mark(next);
         Node* child = next->firstChildForFrameTree();
         if (!child) {
             next = next->nextSibling();

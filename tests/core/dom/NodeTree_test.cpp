@@ -391,7 +391,8 @@ TEST_F(NodeTreeTest, ReplacingInADocumentSwapsTheNodes)
 }
 
 // A chain far deeper than the call stack could follow node by node is
-// connected, styled, read, cloned, compared and disconnected.
+// connected, marked for style, read, cloned, imported, compared and
+// disconnected.
 TEST_F(NodeTreeTest, DeepChainsNeedNoDeepRecursion)
 {
     const int depth = 200000;
@@ -405,7 +406,10 @@ TEST_F(NodeTreeTest, DeepChainsNeedNoDeepRecursion)
         top = parent;
     }
 
+    // Shown in a view, the insertion also marks the whole chain for style.
+    document()->setRenderedInView(true);
     document()->appendChild(top);
+    EXPECT_TRUE(bottom->firstChild()->hasFlag(Node::NeedsStyleRecalc));
     EXPECT_TRUE(bottom->firstChild()->isConnected());
     EXPECT_TRUE(bottom->firstChild()->hasFlag(Node::Connected));
     EXPECT_EQ(top->textContent()->toUTF8String(), "end");
