@@ -21,6 +21,30 @@ unsigned styleDependenceBits(const Node*) { return 0; }
 
 uint32_t stylePseudoStateMask(const Node*) { return 0; }
 
+// Visits the descendants of root in the flat tree in tree order, going into
+// the children of a node when visit returns true. Without recursion (a page
+// can build trees deeper than the stack); the siblings still to visit are
+// kept, since the flat-tree children of a shadow host have another parent.
+template <typename Visit> void forEachFlatTreeDescendant(Node* root, Visit visit)
+{
+    CollectedArray<Node*> pending;
+    Node* next = root->firstChildForFrameTree();
+    while (next || !pending.isEmpty()) {
+        if (!next) {
+            next = pending.last();
+            pending.removeAt(pending.size() - 1);
+        }
+        Node* child = visit(next) ? next->firstChildForFrameTree() : nullptr;
+        if (!child) {
+            next = next->nextSibling();
+            continue;
+        }
+        if (Node* sibling = next->nextSibling())
+            pending.append(sibling);
+        next = child;
+    }
+}
+
 } // namespace
 
 bool Node::ownerDocumentIsRendered() const { return m_document && m_document->isRenderedInView(); }
@@ -67,33 +91,15 @@ void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
             sibling->propagateChildNeedsStyleRecalc();
         }
     }
-    // The element descendants in the flat tree, without recursion (a page
-    // can build trees deeper than the stack): the siblings still to visit
-    // are kept, since flat-tree children of a host have another parent.
-    CollectedArray<Node*> pending;
-    Node* next = firstChildForFrameTree();
-    while (next || !pending.isEmpty()) {
-        if (!next) {
-            next = pending.last();
-            pending.removeAt(pending.size() - 1);
+    forEachFlatTreeDescendant(this, [level](Node* node) {
+        if (!node->isElement())
+            return false;
+        if (styleDependenceBits(node) & level) {
+            node->setFlag(NeedsStyleRecalc);
+            node->propagateChildNeedsStyleRecalc();
         }
-        if (!next->isElement()) {
-            next = next->nextSibling();
-            continue;
-        }
-        if (styleDependenceBits(next) & level) {
-            next->setFlag(NeedsStyleRecalc);
-            next->propagateChildNeedsStyleRecalc();
-        }
-        Node* child = next->firstChildForFrameTree();
-        if (!child) {
-            next = next->nextSibling();
-            continue;
-        }
-        if (Node* sibling = next->nextSibling())
-            pending.append(sibling);
-        next = child;
-    }
+        return true;
+    });
 }
 
 void Node::setNeedsStyleRecalc(unsigned level)
@@ -179,9 +185,6 @@ void Node::scheduleBrowsingContextUpdate()
 
 void Node::markSubtreeForStyle(Node* node)
 {
-    // Without recursion (a page can build trees deeper than the stack); the
-    // flat-tree children of a shadow host have another parent, so the walk
-    // keeps the siblings still to visit rather than climbing parent links.
     // The whole subtree shares node's document, so whether it is rendered is
     // asked once (asking per node climbs to the root each time).
     if (!node->isInRenderedDocument())
@@ -192,24 +195,11 @@ void Node::markSubtreeForStyle(Node* node)
         target->propagateChildNeedsStyleRecalc();
         target->markContext(BrowsingContext::StyleDirty);
     };
-    CollectedArray<Node*> pending;
     mark(node);
-    Node* next = node->firstChildForFrameTree();
-    while (next || !pending.isEmpty()) {
-        if (!next) {
-            next = pending.last();
-            pending.removeAt(pending.size() - 1);
-        }
-        mark(next);
-        Node* child = next->firstChildForFrameTree();
-        if (!child) {
-            next = next->nextSibling();
-            continue;
-        }
-        if (Node* sibling = next->nextSibling())
-            pending.append(sibling);
-        next = child;
-    }
+    forEachFlatTreeDescendant(node, [&mark](Node* descendant) {
+        mark(descendant);
+        return true;
+    });
 }
 
 int32_t Node::pseudoClassState() const
