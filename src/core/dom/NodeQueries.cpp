@@ -366,7 +366,9 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
     uint16_t disconnectedFollowing = Disconnected | ImplementationSpecific | Following;
     if (!node1 || !node2)
         return other < this ? disconnectedPreceding : disconnectedFollowing;
-    const Node* searchRoot = isDocument() ? this : topmost(this);
+    // The tree of node2: an attribute has no parent, so searching from the
+    // attribute itself would meet neither node.
+    const Node* searchRoot = topmost(node2);
 
     if (attr1 && attr2 && node1 == node2) {
         auto* element = static_cast<const Element*>(node1);
