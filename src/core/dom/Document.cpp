@@ -326,12 +326,10 @@ Node* Document::importNode(Node* node, bool deep)
 {
     if (node->isDocument())
         throwFrom(this, DOMException::NotSupportedError);
-    Node* copy = node->cloneNodeShallow();
+    // The clone walks the tree without recursion (a page can build trees
+    // deeper than the stack); then the whole copy moves here.
+    Node* copy = node->cloneNode(deep);
     moveToDocument(copy, this);
-    if (deep) {
-        for (Node* child = node->firstChild(); child; child = child->nextSibling())
-            copy->appendChild(importNode(child, true));
-    }
     return copy;
 }
 

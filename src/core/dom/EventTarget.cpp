@@ -119,6 +119,11 @@ bool EventTarget::hasEventListeners(String* type) const
 
 bool EventTarget::dispatchEvent(Event* event)
 {
+    // A script that dispatches an event being dispatched would restart it
+    // in the middle of its path and leave the outer dispatch with another
+    // target and cleared flags.
+    if (event->m_dispatching)
+        throw new DOMException(event->executionContext(), DOMException::InvalidStateError);
     event->m_isTrusted = false;
     return fullDispatch(event);
 }

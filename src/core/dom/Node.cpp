@@ -283,26 +283,29 @@ void Node::notifyChildRemoved(Node* child)
         node->childRemoved(this, child);
 }
 
+// Both walks go through the subtree in tree order without recursing: a
+// page can build a tree deeper than the call stack.
 void Node::connectSubtree(Node* parent, Node* node)
 {
-    if (node->m_document != parent->m_document && !node->isDocument()) {
-        Document* oldDocument = node->m_document;
-        node->m_document = parent->m_document;
-        node->didMoveToNewDocument(oldDocument);
+    for (Node* current = node; current; current = current->traverseNext(node)) {
+        Node* up = current == node ? parent : current->m_parentNode;
+        if (current->m_document != up->m_document && !current->isDocument()) {
+            Document* oldDocument = current->m_document;
+            current->m_document = up->m_document;
+            current->didMoveToNewDocument(oldDocument);
+        }
+        if (up->hasFlag(Connected))
+            current->setFlag(Connected);
+        current->didConnect();
     }
-    if (parent->hasFlag(Connected))
-        node->setFlag(Connected);
-    node->didConnect();
-    for (Node* child = node->m_firstChild; child; child = child->m_nextSibling)
-        connectSubtree(node, child);
 }
 
 void Node::disconnectSubtree(Node* node)
 {
-    node->clearFlag(Connected);
-    node->willBeRemovedFromDocument();
-    for (Node* child = node->m_firstChild; child; child = child->m_nextSibling)
-        disconnectSubtree(child);
+    for (Node* current = node; current; current = current->traverseNext(node)) {
+        current->clearFlag(Connected);
+        current->willBeRemovedFromDocument();
+    }
 }
 
 void Node::didInsertChild(Node* child)
@@ -397,6 +400,19 @@ Node* Node::replaceChild(Node* node, Node* child)
         Node* next = child->m_nextSibling;
         removeChild(child);
         insertBefore(child, next);
+        return child;
+    }
+    if (isDocument()) {
+        // The checks above allow the swap; inserting first would meet the
+        // insertion checks with the replaced element or doctype still in
+        // place and refuse. Take child out first and insert where it was.
+        Node* next = child->m_nextSibling;
+        if (next == node)
+            next = node->m_nextSibling;
+        if (node->m_parentNode)
+            node->m_parentNode->removeChild(node);
+        removeChild(child);
+        insertBefore(node, next);
         return child;
     }
     if (node->m_parentNode)

@@ -2,6 +2,7 @@
 // bits (consumed by the style pass and the frame-tree builder) and bits of
 // the browsing context, which asks for a rendering when one was clear.
 // Marking never renders by itself.
+#include "core/dom/CollectedArray.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/Node.h"
@@ -19,6 +20,30 @@ namespace {
 unsigned styleDependenceBits(const Node*) { return 0; }
 
 uint32_t stylePseudoStateMask(const Node*) { return 0; }
+
+// Visits the descendants of root in the flat tree in tree order, going into
+// the children of a node when visit returns true. Without recursion (a page
+// can build trees deeper than the stack); the siblings still to visit are
+// kept, since the flat-tree children of a shadow host have another parent.
+template <typename Visit> void forEachFlatTreeDescendant(Node* root, Visit visit)
+{
+    CollectedArray<Node*> pending;
+    Node* next = root->firstChildForFrameTree();
+    while (next || !pending.isEmpty()) {
+        if (!next) {
+            next = pending.last();
+            pending.removeAt(pending.size() - 1);
+        }
+        Node* child = visit(next) ? next->firstChildForFrameTree() : nullptr;
+        if (!child) {
+            next = next->nextSibling();
+            continue;
+        }
+        if (Node* sibling = next->nextSibling())
+            pending.append(sibling);
+        next = child;
+    }
+}
 
 } // namespace
 
@@ -66,22 +91,15 @@ void Node::invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level)
             sibling->propagateChildNeedsStyleRecalc();
         }
     }
-    struct Walk {
-        static void descendants(Node* node, unsigned level)
-        {
-            for (Node* child = node->firstChildForFrameTree(); child;
-                 child = child->nextSibling()) {
-                if (!child->isElement())
-                    continue;
-                if (styleDependenceBits(child) & level) {
-                    child->setFlag(NeedsStyleRecalc);
-                    child->propagateChildNeedsStyleRecalc();
-                }
-                descendants(child, level);
-            }
+    forEachFlatTreeDescendant(this, [level](Node* node) {
+        if (!node->isElement())
+            return false;
+        if (styleDependenceBits(node) & level) {
+            node->setFlag(NeedsStyleRecalc);
+            node->propagateChildNeedsStyleRecalc();
         }
-    };
-    Walk::descendants(this, level);
+        return true;
+    });
 }
 
 void Node::setNeedsStyleRecalc(unsigned level)
@@ -167,9 +185,21 @@ void Node::scheduleBrowsingContextUpdate()
 
 void Node::markSubtreeForStyle(Node* node)
 {
-    node->setNeedsStyleRecalc(0);
-    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
-        markSubtreeForStyle(child);
+    // The whole subtree shares node's document, so whether it is rendered is
+    // asked once (asking per node climbs to the root each time).
+    if (!node->isInRenderedDocument())
+        return;
+    auto mark = [](Node* target) {
+        target->clearFlag(StyleRecalcForced);
+        target->setFlag(NeedsStyleRecalc);
+        target->propagateChildNeedsStyleRecalc();
+        target->markContext(BrowsingContext::StyleDirty);
+    };
+    mark(node);
+    forEachFlatTreeDescendant(node, [&mark](Node* descendant) {
+        mark(descendant);
+        return true;
+    });
 }
 
 int32_t Node::pseudoClassState() const

@@ -29,13 +29,13 @@ bool isElementOrFragment(const Node* node)
     return node->isElement() || node->isDocumentFragment();
 }
 
+// The text descendants in tree order; below an element or fragment only
+// elements have children, so a plain walk meets exactly those below elements.
 void appendTextContent(const Node* node, StringBuilder& builder)
 {
-    for (Node* child = node->firstChild(); child; child = child->nextSibling()) {
+    for (Node* child = node->firstChild(); child; child = child->traverseNext(node)) {
         if (child->isText())
             builder.appendString(static_cast<CharacterData*>(child)->data());
-        else if (child->isElement())
-            appendTextContent(child, builder);
     }
 }
 
@@ -197,11 +197,33 @@ String* Node::baseURI() const
 Node* Node::cloneNode(bool deep) const
 {
     Node* copy = cloneNodeShallow();
-    if (deep) {
-        for (Node* child = m_firstChild; child; child = child->m_nextSibling)
-            copy->appendChild(child->cloneNode(true));
+    if (!deep || !m_firstChild)
+        return copy;
+    // Without recursion (a page can build trees deeper than the stack). A
+    // copy joins its parent's copy once its own subtree is complete, as the
+    // recursive form did, so no insertion has ancestors to notify.
+    // copies: the copies of the nodes from this down to node's parent.
+    CollectedArray<Node*> copies;
+    copies.append(copy);
+    const Node* node = m_firstChild;
+    while (true) {
+        Node* nodeCopy = node->cloneNodeShallow();
+        if (node->m_firstChild) {
+            copies.append(nodeCopy);
+            node = node->m_firstChild;
+            continue;
+        }
+        copies.last()->appendChild(nodeCopy);
+        while (!node->m_nextSibling) {
+            node = node->m_parentNode;
+            if (node == this)
+                return copy;
+            Node* done = copies.last();
+            copies.removeAt(copies.size() - 1);
+            copies.last()->appendChild(done);
+        }
+        node = node->m_nextSibling;
     }
-    return copy;
 }
 
 Node* Node::getRootNode(bool) const
@@ -210,16 +232,15 @@ Node* Node::getRootNode(bool) const
     return topmost(this);
 }
 
-bool Node::isEqualNode(const Node* other) const
+namespace {
+
+// The node-level part of isEqualNode: kinds, names, attributes and data.
+bool isEqualAsSingleNode(const Node* node, const Node* other)
 {
-    if (!other)
+    if (node->nodeType() != other->nodeType())
         return false;
-    if (other == this)
-        return true;
-    if (nodeType() != other->nodeType())
-        return false;
-    if (isElement()) {
-        auto* a = static_cast<const Element*>(this);
+    if (node->isElement()) {
+        auto* a = static_cast<const Element*>(node);
         auto* b = static_cast<const Element*>(other);
         if (!a->localName()->equals(b->localName()) || a->namespaceURI() != b->namespaceURI()
             || a->prefix() != b->prefix() || a->attributeCount() != b->attributeCount())
@@ -234,36 +255,67 @@ bool Node::isEqualNode(const Node* other) const
             if (!found)
                 return false;
         }
-    } else if (isAttr()) {
-        auto* a = static_cast<const Attr*>(this);
+    } else if (node->isAttr()) {
+        auto* a = static_cast<const Attr*>(node);
         auto* b = static_cast<const Attr*>(other);
         if (!a->localName()->equals(b->localName())
             || !sameNamespace(a->namespaceURI(), b->namespaceURI())
             || !a->value()->equals(b->value()))
             return false;
-    } else if (isProcessingInstruction()) {
-        auto* a = static_cast<const ProcessingInstruction*>(this);
+    } else if (node->isProcessingInstruction()) {
+        auto* a = static_cast<const ProcessingInstruction*>(node);
         auto* b = static_cast<const ProcessingInstruction*>(other);
         if (!a->target()->equals(b->target()) || !a->data()->equals(b->data()))
             return false;
-    } else if (isCharacterData()) {
-        if (!static_cast<const CharacterData*>(this)->data()->equals(
+    } else if (node->isCharacterData()) {
+        if (!static_cast<const CharacterData*>(node)->data()->equals(
                 static_cast<const CharacterData*>(other)->data()))
             return false;
-    } else if (isDocumentType()) {
-        auto* a = static_cast<const DocumentType*>(this);
+    } else if (node->isDocumentType()) {
+        auto* a = static_cast<const DocumentType*>(node);
         auto* b = static_cast<const DocumentType*>(other);
         if (!a->name()->equals(b->name()) || !a->publicId()->equals(b->publicId())
             || !a->systemId()->equals(b->systemId()))
             return false;
     }
-    Node* mine = m_firstChild;
-    Node* theirs = other->m_firstChild;
-    for (; mine && theirs; mine = mine->m_nextSibling, theirs = theirs->m_nextSibling) {
-        if (!mine->isEqualNode(theirs))
+    return true;
+}
+
+} // namespace
+
+bool Node::isEqualNode(const Node* other) const
+{
+    if (!other)
+        return false;
+    if (other == this)
+        return true;
+    // Both subtrees are walked side by side in tree order, without recursion
+    // (a page can build trees deeper than the stack).
+    const Node* mine = this;
+    const Node* theirs = other;
+    while (true) {
+        if (!isEqualAsSingleNode(mine, theirs))
             return false;
+        if (mine->m_firstChild || theirs->m_firstChild) {
+            if (!mine->m_firstChild || !theirs->m_firstChild)
+                return false;
+            mine = mine->m_firstChild;
+            theirs = theirs->m_firstChild;
+            continue;
+        }
+        if (mine == this)
+            return true;
+        while (!mine->m_nextSibling || !theirs->m_nextSibling) {
+            if (mine->m_nextSibling || theirs->m_nextSibling)
+                return false;
+            mine = mine->m_parentNode;
+            theirs = theirs->m_parentNode;
+            if (mine == this)
+                return true;
+        }
+        mine = mine->m_nextSibling;
+        theirs = theirs->m_nextSibling;
     }
-    return !mine && !theirs;
 }
 
 bool Node::isDescendantOf(const Node* ancestor) const
@@ -314,7 +366,9 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
     uint16_t disconnectedFollowing = Disconnected | ImplementationSpecific | Following;
     if (!node1 || !node2)
         return other < this ? disconnectedPreceding : disconnectedFollowing;
-    const Node* searchRoot = isDocument() ? this : topmost(this);
+    // The tree of node2: an attribute has no parent, so searching from the
+    // attribute itself would meet neither node.
+    const Node* searchRoot = topmost(node2);
 
     if (attr1 && attr2 && node1 == node2) {
         auto* element = static_cast<const Element*>(node1);

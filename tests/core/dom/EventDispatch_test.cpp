@@ -397,6 +397,24 @@ TEST_F(EventDispatchTest, AnEventWithoutTypeCannotBeDispatched)
     }
 }
 
+// A listener that dispatches the event being dispatched gets an
+// InvalidStateError; the outer dispatch goes on through its whole path.
+TEST_F(EventDispatchTest, AnEventInDispatchCannotBeDispatchedAgain)
+{
+    Thrown inner { -1, std::string() };
+    Event* event = ping(true);
+    div->addEventListener(str("ping"), logger("div", [&](Event* e) {
+        inner = thrownBy([&] { body->dispatchEvent(e); });
+    }),
+        false);
+    listenBoth(html, "html");
+    div->dispatchEvent(event);
+    EXPECT_EQ(inner.code, 11);
+    EXPECT_EQ(joined(), "html+c@capture div@target html+b@bubble");
+    EXPECT_EQ(event->target(), div);
+    EXPECT_FALSE(event->isBeingDispatched());
+}
+
 // A canceled keydown or compositionstart tells the browsing context, which
 // the host-input path reads; other canceled events do not.
 TEST_F(EventDispatchTest, CanceledKeyEventsMarkTheBrowsingContext)

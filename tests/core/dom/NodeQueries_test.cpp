@@ -39,6 +39,8 @@ TEST_F(NodeQueriesTest, CompareDocumentPosition)
     static_cast<Element*>(a)->setAttribute("y", str("2"));
     Attr* x = static_cast<Element*>(a)->getAttributeNode(str("x"));
     Attr* y = static_cast<Element*>(a)->getAttributeNode(str("y"));
+    static_cast<Element*>(b)->setAttribute("z", str("3"));
+    Attr* z = static_cast<Element*>(b)->getAttributeNode(str("z"));
     auto* detached = element("d");
 
     struct {
@@ -59,6 +61,9 @@ TEST_F(NodeQueriesTest, CompareDocumentPosition)
         { "sibling attributes: other first", y, x, 34 },
         { "sibling attributes: other last", x, y, 36 },
         { "attribute of a preceding element", b, x, 2 },
+        { "attribute asked about a preceding element", z, a, 2 },
+        { "attribute asked about a preceding descendant", z, a1, 2 },
+        { "attribute asked about a following element", x, b, 4 },
     };
     for (const auto& entry : cases)
         EXPECT_EQ(entry.self->compareDocumentPosition(entry.other), entry.expected) << entry.what;

@@ -354,3 +354,73 @@ TEST_F(NodeTreeTest, ParserOperationsLinkWithoutChecks)
 }
 
 } // namespace
+
+// A replacement that is valid in a document goes through: the node that is
+// replaced does not count against the one that takes its place.
+TEST_F(NodeTreeTest, ReplacingInADocumentSwapsTheNodes)
+{
+    struct Case {
+        const char* what;
+        std::function<Node*(NodeTreeTest&, Document*)> replacement;
+        std::function<Node*(Document*)> replaced;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "the root element by an element",
+            [](NodeTreeTest& t, Document*) { return t.element("body"); },
+            [](Document* d) { return d->lastChild(); }, "html body" },
+        { "the root element by a fragment of a comment and an element",
+            [](NodeTreeTest& t, Document*) { return t.fragmentOf({ t.comment(), t.element("a") }); },
+            [](Document* d) { return d->lastChild(); }, "html #comment a" },
+        { "the doctype by a doctype",
+            [](NodeTreeTest& t, Document*) { return t.doctype(); },
+            [](Document* d) { return d->firstChild(); }, "html html" },
+        { "the root element by a comment",
+            [](NodeTreeTest& t, Document*) { return t.comment(); },
+            [](Document* d) { return d->lastChild(); }, "html #comment" },
+    };
+    for (const Case& entry : cases) {
+        Document* fresh = documentWithDoctypeAndRoot();
+        Node* node = entry.replacement(*this, fresh);
+        Node* old = entry.replaced(fresh);
+        EXPECT_EQ(failure([&] { EXPECT_EQ(fresh->replaceChild(node, old), old); }), "no exception")
+            << entry.what;
+        EXPECT_EQ(childNames(fresh), entry.expected) << entry.what;
+        EXPECT_EQ(old->parentNode(), nullptr) << entry.what;
+    }
+}
+
+// A chain far deeper than the call stack could follow node by node is
+// connected, marked for style, read, cloned, imported, compared and
+// disconnected.
+TEST_F(NodeTreeTest, DeepChainsNeedNoDeepRecursion)
+{
+    const int depth = 200000;
+    // Built from the bottom up: each insertion has no ancestors to tell.
+    Element* bottom = element("b");
+    bottom->appendChild(text("end"));
+    Element* top = bottom;
+    for (int i = 0; i < depth; ++i) {
+        Element* parent = new HTMLElement(document(), str("b"));
+        parent->appendChild(top);
+        top = parent;
+    }
+
+    // Shown in a view, the insertion also marks the whole chain for style.
+    document()->setRenderedInView(true);
+    document()->appendChild(top);
+    EXPECT_TRUE(bottom->firstChild()->hasFlag(Node::NeedsStyleRecalc));
+    EXPECT_TRUE(bottom->firstChild()->isConnected());
+    EXPECT_TRUE(bottom->firstChild()->hasFlag(Node::Connected));
+    EXPECT_EQ(top->textContent()->toUTF8String(), "end");
+    Node* copy = top->cloneNode(true);
+    EXPECT_TRUE(copy->isEqualNode(top));
+    auto* other = new Document(nullptr, nullptr, &instance());
+    Node* imported = other->importNode(top, true);
+    EXPECT_TRUE(imported->isEqualNode(top));
+    EXPECT_EQ(imported->firstChild()->document(), other);
+    static_cast<CharacterData*>(bottom->firstChild())->setData(str("changed"));
+    EXPECT_FALSE(copy->isEqualNode(top));
+    document()->removeChild(top);
+    EXPECT_FALSE(bottom->firstChild()->hasFlag(Node::Connected));
+}
