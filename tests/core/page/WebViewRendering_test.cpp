@@ -350,6 +350,9 @@ TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
         view->renderer()->render();
         EXPECT_EQ(chain.calls.load(), 2);
         EXPECT_FALSE(view->keepsAnimating());
+        // The callback counts into this test's frame: no later pump tick may
+        // reach it once the test has returned.
+        view->renderer()->setSetNeedsRenderingCallback(nullptr);
     });
 }
 
