@@ -62,6 +62,10 @@ TEST_F(CSSCompositeShorthandsTest, ValuesReadBack)
         { "font: italic bold 12px/1.5 Arial",
             { { "font", "italic bold 12px/1.5" }, { "font-family", "Arial" }, { "line-height", "1.5" } } },
         { "font: 12px \"Times New\", Serif", { { "font-family", "\"Times New\", Serif" } } },
+        // Unquoted words up to a comma are one family, as in font-family.
+        { "font: 12px Times New Roman, serif", { { "font-family", "\"Times New Roman\", serif" } } },
+        { "font: 12px Times New Roman", { { "font-family", "Times New Roman" } } },
+        { "font-family: Times New Roman, serif", { { "font-family", "\"Times New Roman\", serif" } } },
         { "font: Arial", { { "font", "" }, { "font-family", "" } } },
         { "font: 12px", { { "font-size", "" } } },
         { "font: inherit", { { "font", "inherit" } } },
