@@ -109,6 +109,10 @@ TEST_F(CSSCompositeShorthandsTest, ValuesReadBack)
                 { "transition-duration", "1s, 2s" } } },
         { "transition: opacity 1s 2s ease", { { "transition-delay", "2s" },
                                                  { "transition-timing-function", "ease" } } },
+        // A property no transition applies to is stored as none.
+        { "transition: none", { { "transition", "none initial initial initial" } } },
+        { "transition-property: none, width, no-such-property",
+            { { "transition-property", "none, width, none" } } },
         { "transition: opacity 1s -2s", { { "transition", "" } } },
         { "transition: opacity 1s,", { { "transition", "" } } },
         { "animation: spin 2s", { { "animation", "\"spin\" 2s initial initial initial initial initial" },
