@@ -644,3 +644,20 @@ TEST_F(StyleLonghandParsersTest, TimingFunctionsAndAnimationItems)
     ASSERT_TRUE(updateValueAnimationIterationCount(infinite, "infinite"));
     EXPECT_TRUE(std::isinf(infinite.floatValue()));
 }
+
+// A value that leaves no words (a lone "(" opens a block that holds nothing)
+// is refused by every property, or stored as a value that writes some text:
+// a stored value written as "" would read back as no value at all.
+TEST_F(StyleLonghandParsersTest, AValueOfNoWordsIsNeverStoredAsEmptyText)
+{
+    for (uint32_t number = 1; number <= Pair::lastShorthand; ++number) {
+        String* name = Pair::keyKindToString(static_cast<Pair::KeyKind>(number));
+        if (!name || !name->length())
+            continue;
+        for (const char* value : { "(", "()" }) {
+            CSSStyleDeclaration* declaration = declare(name->toUTF8String(), value);
+            for (uint32_t i = 0; i < declaration->length(); ++i)
+                EXPECT_NE(text(declaration->pairAt(i)), "") << name->toUTF8String() << ": " << value;
+        }
+    }
+}
