@@ -396,6 +396,10 @@ bool updateValueGridTemplateAreas(CSSStyleValuePair& pair, Document*, const CSSV
             return false;
         cells.clear();
         tokenizeCSSValue(cells, start, static_cast<size_t>(close - start), nullptr, 0, false, false);
+        // A row of no cells (blanks only, or a "(" that holds the rest)
+        // would be written as "", which is refused.
+        if (cells.empty())
+            return false;
         for (uint64_t column = 1; column <= cells.size(); ++column) {
             auto inserted = names.emplace(cells[column - 1], AreaCells());
             AreaCells& area = inserted.first->second;

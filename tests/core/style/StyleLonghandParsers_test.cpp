@@ -435,6 +435,9 @@ TEST_F(StyleLonghandParsersTest, GridTemplateAreas)
         { "grid-template-areas", "\"a b a\"", nullptr },
         { "grid-template-areas", "a", nullptr },
         { "grid-template-areas", "\"\"", nullptr },
+        // A row of no cells: blanks only, or a "(" that holds the rest.
+        { "grid-template-areas", "\"   \" \"a\"", nullptr },
+        { "grid-template-areas", "\"a( b\" \"c d\"", nullptr },
         { "grid-template-areas", "\". .\" \". a\"", nullptr },
         { "grid-template-areas", "\"a b\" \"a b\" \"c c\"", "\"a b\" \"a b\" \"c c\"" },
         // A hole in the middle of a name's box.
