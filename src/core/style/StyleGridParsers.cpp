@@ -210,11 +210,13 @@ std::vector<std::string> slashParts(const CSSValueTokenList& words)
     return parts;
 }
 
+// A part between slashes is checked word by word, as a grid line longhand
+// is: taken as one word, anything after a leading number would pass.
 bool isValidGridLinePart(const std::string& part)
 {
-    CSSValueTokenList one;
-    one.append(part.data(), part.size());
-    return isValidGridLine(one);
+    CSSValueTokenList words;
+    tokenizeCSSValue(words, part.data(), part.size(), nullptr, 0, true, false);
+    return isValidGridLine(words);
 }
 
 bool updateValueGridPlacement(CSSStyleValuePair& pair, const CSSValueTokenList& words, bool isColumn)

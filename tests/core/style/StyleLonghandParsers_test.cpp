@@ -417,6 +417,11 @@ TEST_F(StyleLonghandParsersTest, GridTracksLinesAndGaps)
         { "grid-area", "-1", "-1 / -1 / -1 / -1" },
         { "grid-area", "1 / 2", "1 / 2 / auto / auto" },
         { "grid-area", "1 / 2 / 3 / 4 / 5", nullptr },
+        // Each part is checked word by word, like grid-row-start.
+        { "grid-area", "2 foo / 3", "2 foo / 3 / auto / auto" },
+        { "grid-area", "1 'a b' / 2", nullptr },
+        { "grid-row", "1 (x) / 2", nullptr },
+        { "grid-column", "2 'x'", nullptr },
         { "grid-gap", "10px 20px", "10px 20px" },
         { "grid-gap", "10px 20px 30px", nullptr },
         { "grid-gap", "10%", "10px" },
