@@ -21,9 +21,9 @@ using namespace Quendril;
 namespace {
 
 // Whether the text ends inside a string, a comment or a (), [] or {} block,
-// read as the CSS tokenizer nests them, or closes a block it did not open. A string broken by a line end counts
-// as open: the line end is written back as a blank, and the string then runs
-// on when read again.
+// read as the CSS tokenizer nests them, or closes a block it did not open. A
+// string broken by a line end counts as open: the line end is written back as
+// a blank, and the string then runs on when read again.
 bool leavesSomethingOpen(const uint8_t* data, size_t size)
 {
     std::string closers;
@@ -52,7 +52,8 @@ bool leavesSomethingOpen(const uint8_t* data, size_t size)
             ++i;
         } else if (c == '(' && i >= 3 && (data[i - 3] | 0x20) == 'u' && (data[i - 2] | 0x20) == 'r'
             && (data[i - 1] | 0x20) == 'l'
-            && (i == 3 || !(std::isalnum(data[i - 4]) || data[i - 4] == '-' || data[i - 4] == '_' || data[i - 4] >= 0x80))) {
+            && (i == 3
+                || !(std::isalnum(data[i - 4]) || data[i - 4] == '-' || data[i - 4] == '_' || data[i - 4] >= 0x80))) {
             // An unquoted url( runs to its ")"; one that holds a blank, a
             // quote, a "(" or a ";" first (a bad url) counts as open.
             size_t j = i + 1;
@@ -121,14 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // took a "," right after the size as a name, which the font-family list
     // refuses as an empty item.
     // Nor when the input leaves a string (or a string broken by a line end),
-    // a comment or a block open at its end: it runs to the end of the input, a value kept as text (a var()
-    // value) is written with it still open, and the ";" written after it
-    // joins it when read again.
+    // a comment or a block open at its end: it runs to the end of the input,
+    // a value kept as text (a var() value) is written with it still open, and
+    // the ";" written after it joins it when read again.
     bool openString = leavesSomethingOpen(data, size);
-    // Nor when the input or its text holds a backslash, or a var() value is important:
-    // values are read with their escapes decoded and names and value texts
-    // are written without escaping them again, and a var() value keeps the
-    // blank before "!important".
+    // Nor when the input or its text holds a backslash, or a var() value is
+    // important: values are read with their escapes decoded and names and
+    // value texts are written without escaping them again, and a var() value
+    // keeps the blank before "!important".
     String* againText = again->cssText();
     std::string written = cssText->toUTF8String();
     bool escapedVariable = std::memchr(data, '\\', size) || written.find('\\') != std::string::npos
@@ -141,9 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CSSStyleValuePair::KeyKind key = keyKindFromPropertyName(name.data(), static_cast<uint32_t>(name.size()));
         internalName |= key == CSSStyleValuePair::KeyKind::None;
     }
-    bool initialMember = written.find(", initial") != std::string::npos || written.find("initial,") != std::string::npos;
+    bool initialMember
+        = written.find(", initial") != std::string::npos || written.find("initial,") != std::string::npos;
     bool quoteInFamily = false;
-    for (const char* property : { "font-family", "counter-reset", "counter-increment", "list-style-type", "will-change" }) {
+    for (const char* property :
+        { "font-family", "counter-reset", "counter-increment", "list-style-type", "will-change" }) {
         String* value = declaration->getPropertyValue(String::fromASCII(property));
         for (size_t i = 0; value && i < value->length(); ++i) {
             char32_t c = value->charAt(i);
@@ -151,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 || (i + 1 < value->length() && value->charAt(i + 1) != ' ')));
         }
     }
-    if (!initialMember && !internalName && !quoteInFamily && !openString && !escapedVariable && !againText->equals(cssText)) {
+    bool excluded = initialMember || internalName || quoteInFamily || openString || escapedVariable;
+    if (!excluded && !againText->equals(cssText)) {
         std::string again8 = againText->toUTF8String();
         fprintf(stderr, "cssText does not read back:\n  ");
         fwrite(written.data(), 1, written.size(), stderr);
