@@ -505,17 +505,34 @@ bool parseFontShorthand(const CSSValueTokenList& words, CSSStyleValuePair& style
             return false;
         ++i;
     }
+    // Unquoted words up to the next "," make one name, joined by one blank
+    // ("Times New Roman"); a quoted word is a name of its own.
     std::vector<std::string> names;
+    std::string current;
     for (; i < n; ++i) {
         const std::string& word = words[i];
-        if (word == "," && !names.empty())
+        if (word == ",") {
+            if (!current.empty()) {
+                names.push_back(current);
+                current.clear();
+            } else if (names.empty()) {
+                names.push_back(word);
+            }
             continue;
+        }
         char first = word[0];
-        if (word.size() > 2 && (first == '"' || first == '\'') && word.back() == first)
+        if (word.size() > 2 && (first == '"' || first == '\'') && word.back() == first) {
+            if (!current.empty()) {
+                names.push_back(current);
+                current.clear();
+            }
             names.push_back(word.substr(1, word.size() - 2));
-        else
-            names.push_back(word);
+        } else {
+            current += current.empty() ? word : " " + word;
+        }
     }
+    if (!current.empty())
+        names.push_back(current);
     if (names.empty())
         return false;
     auto name = [](const std::string& text) {

@@ -248,6 +248,10 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
     case kNamedColor:
         return namedColorToString(pair.keywordValue());
     case kPropertyKind:
+        // 0 is "none" or a name no transition applies to: written "none",
+        // which reads back as 0 (an empty text would read as no value).
+        if (pair.keywordValue() == 0)
+            return String::fromASCII("none");
         return keyKindToString(static_cast<KeyKind>(pair.keywordValue() <= lastShorthand ? pair.keywordValue() : 0));
     case kFilterFunction:
         return payloadObject<CSSFilterFunctionValue>(pair)->toString();

@@ -182,6 +182,9 @@ bool parseCountersFunction(Document* document, const std::string& word, CSSStyle
 
 bool updateValueContent(CSSStyleValuePair& pair, Document* document, const CSSValueTokenList& words)
 {
+    // No words (a lone "(") would store an empty list, written as "".
+    if (words.empty())
+        return false;
     CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
     for (size_t i = 0; i < words.size(); ++i) {
         CSSStyleValuePair item;
@@ -255,6 +258,9 @@ bool updateValueCounter(Document* document, const CSSValueTokenList& words, int3
         pair.valueKind = CSSStyleValuePair::kNone;
         return true;
     }
+    // No words would store an empty list, written as "".
+    if (words.empty())
+        return false;
     CSSStyleValueList* list = CSSStyleValueList::create(CSSStyleValueList::Space);
     const std::string* name = nullptr;
     for (size_t i = 0; i < words.size(); ++i) {

@@ -210,11 +210,13 @@ std::vector<std::string> slashParts(const CSSValueTokenList& words)
     return parts;
 }
 
+// A part between slashes is checked word by word, as a grid line longhand
+// is: taken as one word, anything after a leading number would pass.
 bool isValidGridLinePart(const std::string& part)
 {
-    CSSValueTokenList one;
-    one.append(part.data(), part.size());
-    return isValidGridLine(one);
+    CSSValueTokenList words;
+    tokenizeCSSValue(words, part.data(), part.size(), nullptr, 0, true, false);
+    return isValidGridLine(words);
 }
 
 bool updateValueGridPlacement(CSSStyleValuePair& pair, const CSSValueTokenList& words, bool isColumn)
@@ -396,6 +398,10 @@ bool updateValueGridTemplateAreas(CSSStyleValuePair& pair, Document*, const CSSV
             return false;
         cells.clear();
         tokenizeCSSValue(cells, start, static_cast<size_t>(close - start), nullptr, 0, false, false);
+        // A row of no cells (blanks only, or a "(" that holds the rest)
+        // would be written as "", which is refused.
+        if (cells.empty())
+            return false;
         for (uint64_t column = 1; column <= cells.size(); ++column) {
             auto inserted = names.emplace(cells[column - 1], AreaCells());
             AreaCells& area = inserted.first->second;

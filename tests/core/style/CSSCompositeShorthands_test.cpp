@@ -62,6 +62,10 @@ TEST_F(CSSCompositeShorthandsTest, ValuesReadBack)
         { "font: italic bold 12px/1.5 Arial",
             { { "font", "italic bold 12px/1.5" }, { "font-family", "Arial" }, { "line-height", "1.5" } } },
         { "font: 12px \"Times New\", Serif", { { "font-family", "\"Times New\", Serif" } } },
+        // Unquoted words up to a comma are one family, as in font-family.
+        { "font: 12px Times New Roman, serif", { { "font-family", "\"Times New Roman\", serif" } } },
+        { "font: 12px Times New Roman", { { "font-family", "Times New Roman" } } },
+        { "font-family: Times New Roman, serif", { { "font-family", "\"Times New Roman\", serif" } } },
         { "font: Arial", { { "font", "" }, { "font-family", "" } } },
         { "font: 12px", { { "font-size", "" } } },
         { "font: inherit", { { "font", "inherit" } } },
@@ -105,6 +109,10 @@ TEST_F(CSSCompositeShorthandsTest, ValuesReadBack)
                 { "transition-duration", "1s, 2s" } } },
         { "transition: opacity 1s 2s ease", { { "transition-delay", "2s" },
                                                  { "transition-timing-function", "ease" } } },
+        // A property no transition applies to is stored as none.
+        { "transition: none", { { "transition", "none initial initial initial" } } },
+        { "transition-property: none, width, no-such-property",
+            { { "transition-property", "none, width, none" } } },
         { "transition: opacity 1s -2s", { { "transition", "" } } },
         { "transition: opacity 1s,", { { "transition", "" } } },
         { "animation: spin 2s", { { "animation", "\"spin\" 2s initial initial initial initial initial" },

@@ -417,6 +417,11 @@ TEST_F(StyleLonghandParsersTest, GridTracksLinesAndGaps)
         { "grid-area", "-1", "-1 / -1 / -1 / -1" },
         { "grid-area", "1 / 2", "1 / 2 / auto / auto" },
         { "grid-area", "1 / 2 / 3 / 4 / 5", nullptr },
+        // Each part is checked word by word, like grid-row-start.
+        { "grid-area", "2 foo / 3", "2 foo / 3 / auto / auto" },
+        { "grid-area", "1 'a b' / 2", nullptr },
+        { "grid-row", "1 (x) / 2", nullptr },
+        { "grid-column", "2 'x'", nullptr },
         { "grid-gap", "10px 20px", "10px 20px" },
         { "grid-gap", "10px 20px 30px", nullptr },
         { "grid-gap", "10%", "10px" },
@@ -435,6 +440,9 @@ TEST_F(StyleLonghandParsersTest, GridTemplateAreas)
         { "grid-template-areas", "\"a b a\"", nullptr },
         { "grid-template-areas", "a", nullptr },
         { "grid-template-areas", "\"\"", nullptr },
+        // A row of no cells: blanks only, or a "(" that holds the rest.
+        { "grid-template-areas", "\"   \" \"a\"", nullptr },
+        { "grid-template-areas", "\"a( b\" \"c d\"", nullptr },
         { "grid-template-areas", "\". .\" \". a\"", nullptr },
         { "grid-template-areas", "\"a b\" \"a b\" \"c c\"", "\"a b\" \"a b\" \"c c\"" },
         // A hole in the middle of a name's box.
@@ -643,4 +651,21 @@ TEST_F(StyleLonghandParsersTest, TimingFunctionsAndAnimationItems)
     Pair infinite;
     ASSERT_TRUE(updateValueAnimationIterationCount(infinite, "infinite"));
     EXPECT_TRUE(std::isinf(infinite.floatValue()));
+}
+
+// A value that leaves no words (a lone "(" opens a block that holds nothing)
+// is refused by every property, or stored as a value that writes some text:
+// a stored value written as "" would read back as no value at all.
+TEST_F(StyleLonghandParsersTest, AValueOfNoWordsIsNeverStoredAsEmptyText)
+{
+    for (uint32_t number = 1; number <= Pair::lastShorthand; ++number) {
+        String* name = Pair::keyKindToString(static_cast<Pair::KeyKind>(number));
+        if (!name || !name->length())
+            continue;
+        for (const char* value : { "(", "()" }) {
+            CSSStyleDeclaration* declaration = declare(name->toUTF8String(), value);
+            for (uint32_t i = 0; i < declaration->length(); ++i)
+                EXPECT_NE(text(declaration->pairAt(i)), "") << name->toUTF8String() << ": " << value;
+        }
+    }
 }
