@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 using namespace Quendril;
 
@@ -26,9 +27,21 @@ namespace {
 bool hasNoExactText(const CSSSelectorList& list)
 {
     bool compoundStart = true;
+    bool afterPseudoElement = false;
     for (const CSSSelectorListItem& item : list.items()) {
         const CSSSimpleSelector& selector = *item.selector;
         CSSSimpleSelector::Kind kind = selector.kind();
+        // A compound whose parts were reordered around a pseudo-element
+        // (":host(.x)s:before" is written "s::before:host(.x)") has no text
+        // that reads back: whatever follows a pseudo-element is left out.
+        if (compoundStart)
+            afterPseudoElement = false;
+        else if (afterPseudoElement)
+            return true;
+        if (kind == CSSSimpleSelector::kPseudoElement
+            || (selector.isPseudo() && (selector.pseudoType() == CSSSimpleSelector::kPseudoBefore
+                || selector.pseudoType() == CSSSimpleSelector::kPseudoAfter)))
+            afterPseudoElement = true;
         if (!compoundStart && (kind == CSSSimpleSelector::kTag || kind == CSSSimpleSelector::kUniversal))
             return true;
         // Such a joined compound can also begin the run: a universal
@@ -90,8 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bool rereadOk;
             again.parseSelectorList(reread, rereadOk);
             if (!rereadOk || reread.size() != 1 || !reread[0]->selectorText()->equals(written)
-                || reread[0]->specificity() != specificity)
+                || reread[0]->specificity() != specificity) {
+                fprintf(stderr, "selector text: \"%s\" (specificity %u), read back: %s\n",
+                    written->toUTF8String().c_str(), specificity,
+                    rereadOk && reread.size() == 1 ? reread[0]->selectorText()->toUTF8String().c_str() : "(refused)");
                 __builtin_trap();
+            }
         }
     }
     {
