@@ -27,6 +27,7 @@ class HTMLCollection;
 class ProcessingInstruction;
 class ResourceLoader;
 class Text;
+class HTMLDocumentBuilder;
 class ResourceURL;
 class ScriptBindingInstance;
 class SecurityOrigin;
@@ -213,8 +214,19 @@ public:
     bool isLoaded() const { return m_documentFlags & Loaded; }
     void markLoaded() { m_documentFlags |= Loaded; }
 
-    // Starts loading the document (nothing to fetch for an empty document).
+    // Starts loading the document: the builder asks the resource loader for
+    // the document URL and parses the page when it is in.
     void startLoading(ResourceURL* referrer);
+    // The end of parsing: progress moves on and the builder is dropped.
+    void finishParsing();
+    // DOMContentLoaded (once), then the host's page-parsed notice.
+    void notifyDomContentLoaded();
+    HTMLDocumentBuilder* builder() const { return m_builder; }
+    bool domContentLoadedFired() const { return m_domContentLoadedFired; }
+    int32_t referrerPolicy() const { return m_referrerPolicy; }
+    void setReferrerPolicy(int32_t policy) { m_referrerPolicy = policy; }
+    String* contentLanguage() const { return m_contentLanguage; }
+    void setContentLanguage(String* language) { m_contentLanguage = language; }
     // When loading began, in milliseconds (0 before).
     uint64_t documentLoadStarted() const { return m_loadStarted; }
     // Visibility: 0 hidden, 1 visible, 2 prerender, 3 unloaded.
@@ -258,6 +270,10 @@ private:
     CollectedArray<NamedItem> m_namedItems;
     CollectedArray<Element*> m_clickInProgress;
     bool m_ranBuiltinPolyfill { false };
+    bool m_domContentLoadedFired { false };
+    HTMLDocumentBuilder* m_builder { nullptr };
+    String* m_contentLanguage { nullptr };
+    int32_t m_referrerPolicy { -1 };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
     FontSelector* m_fontSelector { nullptr };
 };

@@ -228,7 +228,7 @@ void ResourceLoader::fireLoadEvent()
     // A child frame's owner element hears of the load from the frame code;
     // the host hears of a top-level page.
     if (topLevel && view)
-        view->notifyPublicHandler(OnPageLoaded, document->URL(), false);
+        view->notifyPageEvent(OnPageLoaded, document->URL());
 }
 
 void ResourceLoader::reportProgress(uint64_t value)
