@@ -299,7 +299,7 @@ void ResourceLoader::cancelAllResources()
 void ResourceLoader::reportResourceLoaded(Resource* resource)
 {
     if (WebView* view = webView())
-        view->notifyPublicHandler(OnLoadResource, resource->url()->urlString(), false);
+        view->notifyPageEvent(OnLoadResource, resource->url()->urlString());
 }
 
 void ResourceLoader::forgetCachedResource(Resource* resource)
