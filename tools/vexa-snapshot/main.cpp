@@ -228,10 +228,14 @@ bool waitFor(const std::function<bool()>& condition, unsigned milliseconds)
 // them has arrived, they have all run.
 bool flushPosted(WebContainer* container)
 {
-    static int marker;
-    container->SetUserData("vexa-snapshot-flush", &marker);
+    // Each flush sets a marker of its own: an earlier flush's marker must
+    // not answer for a later one.
+    static char markers[64];
+    static unsigned next;
+    char* marker = &markers[next++ % sizeof(markers)];
+    container->SetUserData("vexa-snapshot-flush", marker);
     return waitFor(
-        [&] { return container->GetUserData("vexa-snapshot-flush") == &marker; }, 10000);
+        [&] { return container->GetUserData("vexa-snapshot-flush") == marker; }, 10000);
 }
 
 // Passes the process's standard error through a pipe and drops the engine's
