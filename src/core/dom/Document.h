@@ -6,6 +6,8 @@
 // document services join it as the engine grows.
 #pragma once
 
+#include <vector>
+
 #include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
@@ -222,6 +224,19 @@ public:
     // DOMContentLoaded (once), then the host's page-parsed notice.
     void notifyDomContentLoaded();
     HTMLDocumentBuilder* builder() const { return m_builder; }
+    // document.open: a new script-made parser over an emptied document;
+    // types other than text/html (and "replace") are shown as plain text.
+    // calling is the document of the calling script (null: this one).
+    Document* open(String* type, Document* calling = nullptr);
+    // Inserts the strings at the parser's insertion point (opening the
+    // document first when no parser runs) and parses what it can.
+    void write(const std::vector<String*>& strings, Document* calling = nullptr);
+    void writeln(const std::vector<String*>& strings, Document* calling = nullptr);
+    // Ends the input of a script-made parser and finishes the document.
+    void close();
+    // What open does before a new parse: the document stops counting as its
+    // own pending load, "unload" at the body, its loads are canceled.
+    void reset();
     bool domContentLoadedFired() const { return m_domContentLoadedFired; }
     int32_t referrerPolicy() const { return m_referrerPolicy; }
     void setReferrerPolicy(int32_t policy) { m_referrerPolicy = policy; }
@@ -271,6 +286,7 @@ private:
     CollectedArray<Element*> m_clickInProgress;
     bool m_ranBuiltinPolyfill { false };
     bool m_domContentLoadedFired { false };
+    bool m_hasScriptCreatedParser { false };
     HTMLDocumentBuilder* m_builder { nullptr };
     String* m_contentLanguage { nullptr };
     int32_t m_referrerPolicy { -1 };

@@ -5,6 +5,7 @@
 #include "LoopbackServer.h"
 #include "WebViewTestSupport.h"
 #include "core/dom/DOMTestSupport.h"
+#include "core/dom/DOMException.h"
 #include "core/dom/Event.h"
 #include "core/dom/EventListener.h"
 #include "core/dom/ExecutionContext.h"
@@ -169,6 +170,65 @@ TEST_F(DocumentLoadingTest, ARedirectMovesURLOriginAndBaseURL)
         EXPECT_EQ(document()->URL()->toUTF8String(), target);
         EXPECT_EQ(document()->executionContext()->baseURL()->urlString()->toUTF8String(), target);
         EXPECT_TRUE(document()->securityOrigin()->isSameOrigin(SecurityOrigin::create(new ResourceURL(String::fromUTF8(target)))));
+    });
+}
+
+TEST_F(DocumentLoadingTest, ScriptsWriteDocuments)
+{
+    ASSERT_TRUE(load("data:text/html,%3C!DOCTYPE%20html%3E%3Cbody%3Eold"));
+    auto strings = [](std::initializer_list<const char*> texts) {
+        std::vector<String*> out;
+        for (const char* text : texts)
+            out.push_back(String::fromUTF8(text));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Document*)> steps;
+        const char* tree;
+    };
+    const Case cases[] = {
+        // A write after the load opens a new parse; strings keep their order.
+        { "write after load", [&](Document* d) { d->write(strings({ "a", "b" })); d->close(); },
+            "| <html>\n|   <head>\n|   <body>\n|     \"ab\"\n" },
+        { "writeln", [&](Document* d) { d->open(String::fromASCII("replace")); d->writeln(strings({ "<p>x" })); d->close(); },
+            "| <html>\n|   <head>\n|   <body>\n|     <p>\n|       \"x\n\"\n" },
+        { "plain text", [&](Document* d) { d->open(String::fromASCII("text/plain")); d->write(strings({ "<b>" })); d->close(); },
+            "| <html>\n|   <head>\n|   <body>\n|     <pre>\n|       \"<b>\"\n" },
+        { "html with parameters", [&](Document* d) { d->open(String::fromASCII(" text/html ; charset=x")); d->write(strings({ "<i>" })); d->close(); },
+            "| <html>\n|   <head>\n|   <body>\n|     <i>\n" },
+        { "close without open", [&](Document* d) { d->write(strings({ "<u>" })); d->close(); d->close(); },
+            "| <html>\n|   <head>\n|   <body>\n|     <u>\n" },
+    };
+    for (const Case& c : cases) {
+        onEngineThread([&] {
+            journal.clear();
+            c.steps(document());
+            EXPECT_EQ(dump(), c.tree) << c.name;
+            EXPECT_EQ(document()->readyState(), Document::ReadyStateInteractive) << c.name;
+            // Only the first parse leaves "complete"; later ones find the
+            // state interactive already.
+            std::vector<std::string> expected;
+            if (&c == &cases[0])
+                expected.push_back("readystatechange 1");
+            EXPECT_EQ(journal, expected) << c.name;
+        });
+    }
+    onEngineThread([&] {
+        auto* xml = new XMLDocument(document()->window(), document()->url(), nullptr, String::fromASCII("UTF-8"));
+        for (int call = 0; call < 3; ++call) {
+            try {
+                if (call == 0)
+                    xml->write(strings({ "x" }));
+                else if (call == 1)
+                    xml->open(nullptr);
+                else
+                    xml->close();
+                ADD_FAILURE() << call;
+            } catch (DOMException* exception) {
+                EXPECT_EQ(exception->code(), DOMException::InvalidStateError);
+            }
+        }
     });
 }
 

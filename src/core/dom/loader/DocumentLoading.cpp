@@ -1,6 +1,10 @@
 // The document's side of loading: the start of a load, the end of parsing
 // and DOMContentLoaded with the host's page-parsed notice.
 #include "core/dom/Document.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/Element.h"
+#include "core/dom/SecurityOrigin.h"
+#include "core/dom/parser/HTMLParser.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/loader/HTMLDocumentBuilder.h"
@@ -74,6 +78,99 @@ void Document::notifyDomContentLoaded()
         if (WebView* view = browsingContext()->webView())
             view->notifyPageEvent(OnPageParsed, URL());
     }
+}
+
+Document* Document::open(String* type, Document* calling)
+{
+    if (isXMLDocument())
+        throw new DOMException(m_executionContext, DOMException::InvalidStateError);
+    if (calling && calling != this && !calling->securityOrigin()->isSameOrigin(securityOrigin()))
+        throw new DOMException(m_executionContext, DOMException::SecurityError);
+    // A script that the parse runs cannot replace the document it is in.
+    if (m_builder && m_builder->parser() && m_builder->parser()->isRunning())
+        return this;
+    reset();
+    while (Node* child = firstChild())
+        removeChild(child);
+    m_executionContext->setCharacterSet(String::fromASCII("UTF-8"));
+    m_resourceLoader->markDocumentLoadStarted();
+    m_builder = new HTMLDocumentBuilder(this);
+    m_builder->openForWriting();
+    m_hasScriptCreatedParser = true;
+
+    std::string mime = type ? type->toUTF8String() : std::string("text/html");
+    if (mime != "replace") {
+        mime = mime.substr(0, mime.find(';'));
+        // White space collapsed, and none at the ends.
+        std::string collapsed;
+        bool space = false;
+        for (char c : mime) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                space = !collapsed.empty();
+                continue;
+            }
+            if (space)
+                collapsed.push_back(' ');
+            space = false;
+            collapsed.push_back(c);
+        }
+        mime = collapsed;
+    } else {
+        mime = "text/html";
+    }
+    if (mime == "text/html")
+        return this;
+    HTMLParser* parser = m_builder->parser();
+    parser->input().append(String::fromASCII("<pre>\n"));
+    parser->parse();
+    parser->tokenizer().state = HTMLTokenizer::PLAINTEXTState;
+    return this;
+}
+
+void Document::write(const std::vector<String*>& strings, Document* calling)
+{
+    if (isXMLDocument())
+        throw new DOMException(m_executionContext, DOMException::InvalidStateError);
+    if (!m_builder || !m_builder->parser())
+        open(String::fromASCII("text/html"), calling);
+    HTMLParser* parser = m_builder->parser();
+    // Prepended last first, so they are read in argument order before the
+    // rest of the input.
+    for (size_t i = strings.size(); i-- > 0;)
+        parser->input().prepend(strings[i]);
+    // Inside the parse (a script it runs), the running parse reads the text
+    // next; parsing here would run the rest of the page inside write.
+    parser->parse();
+}
+
+void Document::writeln(const std::vector<String*>& strings, Document* calling)
+{
+    std::vector<String*> withLineFeed = strings;
+    withLineFeed.push_back(String::fromASCII("\n"));
+    write(withLineFeed, calling);
+}
+
+void Document::close()
+{
+    if (isXMLDocument())
+        throw new DOMException(m_executionContext, DOMException::InvalidStateError);
+    if (!m_hasScriptCreatedParser || !m_builder || !m_builder->parser())
+        return;
+    HTMLParser* parser = m_builder->parser();
+    parser->closeInput();
+    if (!parser->isRunning())
+        parser->parse();
+}
+
+void Document::reset()
+{
+    if (!isLoaded())
+        m_resourceLoader->decreasePendingResourceCount();
+    if (Element* body = this->body())
+        body->dispatchEventByUA(new Event(m_executionContext, String::fromASCII("unload")));
+    m_resourceLoader->cancelAllResources();
+    m_executionContext->abortAllResourceRequests();
+    m_executionContext->clearActiveResourceRequests();
 }
 
 } // namespace Quendril

@@ -269,10 +269,18 @@ void HTMLDocumentBuilder::buildFromString(String* text)
 
 void HTMLDocumentBuilder::parseAndFinish(String* text)
 {
-    parseHTMLDocument(m_document, text);
-    m_document->setReadyState(Document::ReadyStateInteractive);
-    m_document->finishParsing();
-    m_document->notifyDomContentLoaded();
+    m_parser = new HTMLParser(m_document);
+    m_parser->input().append(text);
+    m_parser->closeInput();
+    m_parser->parse();
+}
+
+void HTMLDocumentBuilder::openForWriting() { m_parser = new HTMLParser(m_document); }
+
+void HTMLDocumentBuilder::resume()
+{
+    if (m_parser)
+        m_parser->parse();
 }
 
 } // namespace Quendril

@@ -11,6 +11,7 @@
 namespace Quendril {
 
 class Document;
+class HTMLParser;
 class ReferrerURL;
 class Resource;
 class ResourceURL;
@@ -27,15 +28,21 @@ public:
     bool build(ResourceURL*, ReferrerURL*);
     // Parses text into the document at once and finishes it.
     void buildFromString(String* text);
-    // Parses the decoded page text and runs the end of parsing.
+    // Parses the decoded page text; the parser runs the end of parsing.
     void parseAndFinish(String* text);
+    // A parser with an empty, open input for document.open.
+    void openForWriting();
+    // Goes on with the parse (after more input came).
+    void resume();
 
     Document* document() const { return m_document; }
     Resource* resource() const { return m_resource; }
+    HTMLParser* parser() const { return m_parser; }
 
 private:
     Document* m_document;
     Resource* m_resource { nullptr };
+    HTMLParser* m_parser { nullptr };
 };
 
 // Byte-order mark at the start of bytes: the encoding's name and the mark's

@@ -19,7 +19,7 @@ namespace Quendril {
 
 namespace {
 
-    String* endOfFileMark() { return String::fromUTF32StdString(std::u32string(1, U'\0')); }
+    String* endOfFileMark() { return htmlEndOfFileMark(); }
 
     String* internedName(const TokenCharacterBuffer& buffer)
     {
@@ -99,6 +99,54 @@ namespace {
     }
 
 } // namespace
+
+String* htmlEndOfFileMark() { return String::fromUTF32StdString(std::u32string(1, U'\0')); }
+
+HTMLParser::HTMLParser(Document* document)
+    : m_document(document)
+    , m_builder(document, &m_tokenizer)
+{
+    document->setDocumentFlag(Document::ParserActive);
+}
+
+void HTMLParser::closeInput()
+{
+    if (m_input.isClosed())
+        return;
+    m_input.append(htmlEndOfFileMark());
+    m_input.close();
+}
+
+void HTMLParser::parse()
+{
+    if (m_running || m_finished)
+        return;
+    m_running = true;
+    HTMLTreeToken treeToken;
+    while (m_tokenizer.nextToken(m_input, m_token)) {
+        treeToken.reset();
+        convertToken(m_token, treeToken);
+        m_token.clear();
+        bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
+        m_builder.processToken(treeToken);
+        if (endOfFile) {
+            m_running = false;
+            finish();
+            return;
+        }
+    }
+    m_running = false;
+}
+
+void HTMLParser::finish()
+{
+    m_finished = true;
+    m_builder.finished();
+    m_document->clearDocumentFlag(Document::ParserActive);
+    m_document->setReadyState(Document::ReadyStateInteractive);
+    m_document->finishParsing();
+    m_document->notifyDomContentLoaded();
+}
 
 void parseHTMLDocument(Document* document, String* markup)
 {
