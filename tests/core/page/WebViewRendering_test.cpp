@@ -350,6 +350,9 @@ TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
         view->renderer()->render();
         EXPECT_EQ(chain.calls.load(), 2);
         EXPECT_FALSE(view->keepsAnimating());
+        // The page's load goes on after the test: the callback must not
+        // outlive the counter it writes.
+        view->renderer()->setSetNeedsRenderingCallback(nullptr);
     });
 }
 
