@@ -30,6 +30,7 @@ class ProcessingInstruction;
 class ResourceLoader;
 class Text;
 class HTMLDocumentBuilder;
+struct MessageLoopTask;
 class ResourceURL;
 class ScriptBindingInstance;
 class SecurityOrigin;
@@ -223,6 +224,9 @@ public:
     void finishParsing();
     // DOMContentLoaded (once), then the host's page-parsed notice.
     void notifyDomContentLoaded();
+    // Goes on with the parse from an idle callback of the view's loop (a
+    // script the parser waited for is in); the end of parsing cancels it.
+    void resumeParserLater();
     HTMLDocumentBuilder* builder() const { return m_builder; }
     // document.open: a new script-made parser over an emptied document;
     // types other than text/html (and "replace") are shown as plain text.
@@ -287,6 +291,7 @@ private:
     bool m_ranBuiltinPolyfill { false };
     bool m_domContentLoadedFired { false };
     bool m_hasScriptCreatedParser { false };
+    MessageLoopTask* m_resumeParserIdler { nullptr };
     HTMLDocumentBuilder* m_builder { nullptr };
     String* m_contentLanguage { nullptr };
     int32_t m_referrerPolicy { -1 };

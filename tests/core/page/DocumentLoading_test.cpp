@@ -10,6 +10,8 @@
 #include "core/dom/EventListener.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/SecurityOrigin.h"
+#include "core/dom/loader/HTMLDocumentBuilder.h"
+#include "core/dom/parser/HTMLParser.h"
 #include "core/dom/parser/HTMLTreeDump.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
@@ -230,6 +232,29 @@ TEST_F(DocumentLoadingTest, ScriptsWriteDocuments)
             }
         }
     });
+}
+
+TEST_F(DocumentLoadingTest, TheParserResumesFromTheLoopUntilParsingEnds)
+{
+    ASSERT_TRUE(load("data:text/html,"));
+    onEngineThread([&] {
+        document()->open(nullptr);
+        document()->builder()->parser()->input().append(String::fromASCII("<p>later"));
+        document()->resumeParserLater();
+        EXPECT_EQ(dump(), "");
+    });
+    EXPECT_TRUE(waitUntil([&] {
+        bool parsed = false;
+        onEngineThread([&] { parsed = dump().find("<p>") != std::string::npos; });
+        return parsed;
+    }));
+    onEngineThread([&] {
+        // The end of parsing cancels a pending resume.
+        document()->resumeParserLater();
+        document()->close();
+        EXPECT_FALSE(document()->builder());
+    });
+    onEngineThread([&] { EXPECT_EQ(dump(), "| <html>\n|   <head>\n|   <body>\n|     <p>\n|       \"later\"\n"); });
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 #include "core/util/Logging.h"
+#include "platform/message_loop/MessageLoop.h"
 #include "core/util/String.h"
 #include "platform/loader/ResourceLoader.h"
 #include "platform/loader/ResourceURL.h"
@@ -44,7 +45,28 @@ void Document::finishParsing()
 {
     if (isTopLevel(this))
         m_resourceLoader->setProgressState(ResourceLoader::ProgressParsed);
+    if (m_resumeParserIdler) {
+        if (WebView* view = m_executionContext->webView())
+            view->messageLoop()->removeIdler(m_resumeParserIdler);
+        m_resumeParserIdler = nullptr;
+    }
     m_builder = nullptr;
+}
+
+void Document::resumeParserLater()
+{
+    WebView* view = m_executionContext->webView();
+    if (!view || !view->messageLoop() || m_resumeParserIdler)
+        return;
+    m_resumeParserIdler = view->messageLoop()->addIdler(
+        m_window,
+        [](MessageLoopTask*, void* data) {
+            auto* document = static_cast<Document*>(data);
+            document->m_resumeParserIdler = nullptr;
+            if (document->m_builder)
+                document->m_builder->resume();
+        },
+        this);
 }
 
 void Document::notifyDomContentLoaded()
