@@ -79,12 +79,10 @@ namespace {
         }
     }
 
-    void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
+    // Feeds the tokens of input to the builder until the input runs out
+    // (false) or the end of file has been processed (true).
+    bool pumpTokens(HTMLTokenizer& tokenizer, SegmentedTextInput& input, HTMLToken& token, HTMLTreeBuilder& builder)
     {
-        SegmentedTextInput input(markup);
-        input.append(endOfFileMark());
-        input.close();
-        HTMLToken token;
         HTMLTreeToken treeToken;
         while (tokenizer.nextToken(input, token)) {
             treeToken.reset();
@@ -93,8 +91,18 @@ namespace {
             bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
             builder.processToken(treeToken);
             if (endOfFile)
-                break;
+                return true;
         }
+        return false;
+    }
+
+    void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
+    {
+        SegmentedTextInput input(markup);
+        input.append(endOfFileMark());
+        input.close();
+        HTMLToken token;
+        pumpTokens(tokenizer, input, token, builder);
         builder.finished();
     }
 
@@ -122,20 +130,10 @@ void HTMLParser::parse()
     if (m_running || m_finished)
         return;
     m_running = true;
-    HTMLTreeToken treeToken;
-    while (m_tokenizer.nextToken(m_input, m_token)) {
-        treeToken.reset();
-        convertToken(m_token, treeToken);
-        m_token.clear();
-        bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
-        m_builder.processToken(treeToken);
-        if (endOfFile) {
-            m_running = false;
-            finish();
-            return;
-        }
-    }
+    bool ended = pumpTokens(m_tokenizer, m_input, m_token, m_builder);
     m_running = false;
+    if (ended)
+        finish();
 }
 
 void HTMLParser::finish()
