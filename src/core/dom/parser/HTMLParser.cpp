@@ -12,6 +12,8 @@
 #include "core/util/SegmentedTextInput.h"
 #include "core/util/String.h"
 
+#include <gc.h>
+
 #include <algorithm>
 #include <string>
 
@@ -115,6 +117,10 @@ HTMLParser::HTMLParser(Document* document)
     , m_builder(document, &m_tokenizer)
 {
     document->setDocumentFlag(Document::ParserActive);
+    // The tokenizer and the tree builder keep text buffers outside the
+    // collected heap; the collector runs the destructor that frees them.
+    GC_register_finalizer_no_order(
+        this, [](void* object, void*) { static_cast<HTMLParser*>(object)->~HTMLParser(); }, nullptr, nullptr, nullptr);
 }
 
 void HTMLParser::closeInput()
