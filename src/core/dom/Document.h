@@ -228,6 +228,8 @@ public:
     // script the parser waited for is in); the end of parsing cancels it.
     void resumeParserLater();
     HTMLDocumentBuilder* builder() const { return m_builder; }
+    // "BackCompat" in quirks mode, else "CSS1Compat".
+    String* compatMode() const;
     // document.open: a new script-made parser over an emptied document;
     // types other than text/html (and "replace") are shown as plain text.
     // calling is the document of the calling script (null: this one).

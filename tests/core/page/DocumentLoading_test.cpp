@@ -14,6 +14,7 @@
 #include "core/dom/parser/HTMLParser.h"
 #include "core/dom/parser/HTMLTreeDump.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "platform/loader/ResourceURL.h"
 
@@ -152,7 +153,10 @@ TEST_F(DocumentLoadingTest, APageWithoutDoctypeIsInQuirksModeAndSaysSoOnce)
 {
     LogCapture log;
     ASSERT_TRUE(load("data:text/html,x"));
-    onEngineThread([&] { EXPECT_EQ(document()->compatibilityMode(), Document::QuirksMode); });
+    onEngineThread([&] {
+        EXPECT_EQ(document()->compatibilityMode(), Document::QuirksMode);
+        EXPECT_EQ(document()->compatMode()->toUTF8String(), "BackCompat");
+    });
     for (const char* line : { "No doctype is found or quirks mode is given in data:text/html,x",
              "Please make sure the document starts with \"<!DOCTYPE html>\"", "Quirks mode is not supported.",
              "Processing the document in no-quirks mode." })
@@ -160,6 +164,7 @@ TEST_F(DocumentLoadingTest, APageWithoutDoctypeIsInQuirksModeAndSaysSoOnce)
     log.clear();
     ASSERT_TRUE(load("data:text/html,<!DOCTYPE html>"));
     EXPECT_TRUE(log.linesContaining("Quirks mode").empty());
+    onEngineThread([&] { EXPECT_EQ(document()->compatMode()->toUTF8String(), "CSS1Compat"); });
 }
 
 TEST_F(DocumentLoadingTest, ARedirectMovesURLOriginAndBaseURL)
@@ -172,6 +177,7 @@ TEST_F(DocumentLoadingTest, ARedirectMovesURLOriginAndBaseURL)
         EXPECT_EQ(document()->URL()->toUTF8String(), target);
         EXPECT_EQ(document()->executionContext()->baseURL()->urlString()->toUTF8String(), target);
         EXPECT_TRUE(document()->securityOrigin()->isSameOrigin(SecurityOrigin::create(new ResourceURL(String::fromUTF8(target)))));
+        EXPECT_EQ(view->sessionHistory()->currentEntry()->url->urlString()->toUTF8String(), target);
     });
 }
 

@@ -32,6 +32,11 @@ bool isTopLevel(Document* document)
 
 } // namespace
 
+String* Document::compatMode() const
+{
+    return String::fromASCII(compatibilityMode() == QuirksMode ? "BackCompat" : "CSS1Compat");
+}
+
 void Document::startLoading(ResourceURL* referrer)
 {
     m_loadStarted = currentTimeInMilliseconds();

@@ -10,6 +10,8 @@
 #include "core/modules/resource_request/RequestData.h"
 #include "core/modules/resource_request/ResourceRequest.h"
 #include "core/modules/resource_request/ResponseData.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "core/util/String.h"
 #include "core/util/TextConverter.h"
@@ -134,6 +136,10 @@ void HTMLResourceClient::didLoadFinished(Resource* resource)
             document->setURL(url);
             document->executionContext()->setBaseURL(url);
             document->setSecurityOrigin(SecurityOrigin::create(url));
+            // The current history entry names the page where it ended up.
+            BrowsingContext* context = document->browsingContext();
+            if (context && !context->parent() && context->sessionHistory())
+                context->sessionHistory()->replaceNavigationEntry(document, url);
         }
     }
     if (request && request->requestData() && request->requestData()->referrer)
