@@ -181,6 +181,20 @@ TEST_F(DocumentLoadingTest, ARedirectMovesURLOriginAndBaseURL)
     });
 }
 
+TEST_F(DocumentLoadingTest, ResponseHeadersReachTheDocument)
+{
+    LoopbackServer server(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(server.isRunning());
+    ASSERT_TRUE(load(server.url("/page?h=Referrer-Policy:no-referrer&h=Content-Language:de&h=Content-Type:text/html;%20charset=iso-8859-1&b=%E9")));
+    onEngineThread([&] {
+        EXPECT_EQ(document()->referrerPolicy(), ReferrerPolicyNoReferrer);
+        EXPECT_EQ(document()->contentLanguage()->toUTF8String(), "de");
+        EXPECT_EQ(document()->characterSet()->toUTF8String(), "ISO-8859-1");
+        EXPECT_EQ(document()->contentType()->toUTF8String(), "text/html");
+        EXPECT_EQ(document()->body()->textContent()->toUTF8String(), "\xC3\xA9");
+    });
+}
+
 TEST_F(DocumentLoadingTest, ScriptsWriteDocuments)
 {
     ASSERT_TRUE(load("data:text/html,%3C!DOCTYPE%20html%3E%3Cbody%3Eold"));
