@@ -1,7 +1,7 @@
 // Parses the input as an HTML document or fragment, then prints the tree and
 // writes it back as markup. Byte 0 picks the fragment context (0: a whole
 // document); the rest is the markup.
-#include "HTMLTreeDump.h"
+#include "core/dom/parser/HTMLTreeDump.h"
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/HTMLElementFactory.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         root = parseHTMLFragment(document, markup, makeContext(document, context));
     }
-    VexaTool::dumpTree(root);
+    Quendril::dumpTree(root);
     serializeMarkup(root, false);
     return 0;
 }

@@ -91,8 +91,7 @@ protected:
     {
         using namespace ::Quendril;
         BrowsingContext* context = parent ? BrowsingContext::createChild(parent) : BrowsingContext::create(view);
-        context->loadURL(new ResourceURL(String::fromUTF8(url)), HistoryTraverse, nullptr);
-        return context->document();
+        return context->createDocument(new ResourceURL(String::fromUTF8(url)));
     }
 
     // An opened request with a recording client (engine thread).

@@ -4,7 +4,14 @@
 
 #include <png.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,10 +43,20 @@ bool readPNG(const std::string& path, Image& image)
     return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr);
 }
 
-// Runs the program; answers its exit status and keeps its standard output.
-int run(const std::string& arguments, std::string* output = nullptr)
+// Runs the program; answers its exit status and keeps its standard output
+// (with its standard error after it when errors is given).
+int run(const std::string& arguments, std::string* output = nullptr, std::string* errors = nullptr)
 {
-    std::string command = std::string("'") + VEXA_SNAPSHOT_PATH + "' " + arguments + " 2>/dev/null";
+    std::string errorPath;
+    if (errors) {
+        char pattern[] = "/tmp/vexa-snapshot-err-XXXXXX";
+        int fd = mkstemp(pattern);
+        if (fd >= 0)
+            close(fd);
+        errorPath = pattern;
+    }
+    std::string command = std::string("'") + VEXA_SNAPSHOT_PATH + "' " + arguments + " 2>"
+        + (errors ? errorPath : std::string("/dev/null"));
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -49,6 +66,11 @@ int run(const std::string& arguments, std::string* output = nullptr)
             *output += buffer;
     }
     int status = pclose(pipe);
+    if (errors) {
+        std::ifstream file(errorPath);
+        errors->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        unlink(errorPath.c_str());
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -110,8 +132,101 @@ TEST(VexaSnapshot, HelpListsTheOptionsAndBadArgumentsFail)
     for (const char* option : { "--size", "--ratio", "--background", "--output", "--html" })
         EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const char* bad : { "--size 10", "--size 0x5", "--ratio -1", "--bogus", "--output",
-             "--html x page.html" })
+             "--html x page.html", "--background 1,2", "--background 300", "--background '1, 2, 3, 256'",
+             "--timeout -1", "--timeout 0", "--timeout 99999999" })
         EXPECT_EQ(run(bad), 1) << bad;
+}
+
+// Serves one page over HTTP on 127.0.0.1 to every connection until stopped.
+class OnePageServer {
+public:
+    explicit OnePageServer(const std::string& body)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_socket, 8);
+        socklen_t length = sizeof address;
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
+        m_thread = std::thread([this, response] {
+            for (;;) {
+                int client = accept(m_socket, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                char buffer[4096];
+                std::string request;
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    ssize_t count = recv(client, buffer, sizeof buffer, 0);
+                    if (count <= 0)
+                        break;
+                    request.append(buffer, static_cast<size_t>(count));
+                }
+                if (request.compare(0, 4, "STOP") != 0) {
+                    ssize_t sent = send(client, response.data(), response.size(), MSG_NOSIGNAL);
+                    (void)sent;
+                }
+                close(client);
+                if (request.compare(0, 4, "STOP") == 0)
+                    return;
+            }
+        });
+    }
+    ~OnePageServer()
+    {
+        // Wakes the accept loop with a connection that asks it to end.
+        int stopper = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_port);
+        if (!connect(stopper, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
+            ssize_t sent = send(stopper, "STOP\r\n\r\n", 8, MSG_NOSIGNAL);
+            (void)sent;
+        }
+        close(stopper);
+        m_thread.join();
+        close(m_socket);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/page.html"; }
+
+private:
+    int m_socket { -1 };
+    unsigned short m_port { 0 };
+    std::thread m_thread;
+};
+
+TEST(VexaSnapshot, DumpDomPrintsTheLoadedTreeQuietly)
+{
+    const std::string page = "<!DOCTYPE html><html><head><title>T</title></head><body><p id=x>Hi <b>there</b></body></html>";
+    const std::string expected = "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <title>\n|       \"T\"\n|   <body>\n"
+                                 "|     <p>\n|       id=\"x\"\n|       \"Hi \"\n|       <b>\n|         \"there\"\n";
+    std::string file = temporaryPath("page.html");
+    std::ofstream(file) << page;
+    OnePageServer server(page);
+    for (const std::string& source : { "'" + file + "'", server.url() }) {
+        std::string printed, errors;
+        EXPECT_EQ(run("--dump-dom --timeout 20000 " + source, &printed, &errors), 0) << source;
+        EXPECT_EQ(printed, expected) << source << errors;
+        // The page loaded (no time-out line) and no information line shows.
+        EXPECT_EQ(errors.find("no page-loaded report"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("I/"), std::string::npos) << errors;
+    }
+    std::string errors;
+    run("--verbose --dump-dom --timeout 20000 '" + file + "'", nullptr, &errors);
+    EXPECT_NE(errors.find("I/"), std::string::npos);
+}
+
+TEST(VexaSnapshot, APageThatCannotBeOpenedFails)
+{
+    std::string missing = temporaryPath("missing.html");
+    std::string errors;
+    EXPECT_EQ(run("--timeout 20000 -o /dev/null '" + missing + "'", nullptr, &errors), 1);
+    EXPECT_NE(errors.find("Cannot open page file://" + missing), std::string::npos) << errors;
 }
 
 } // namespace

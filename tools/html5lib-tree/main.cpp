@@ -23,7 +23,7 @@
 #include "heap/Heap.h"
 #include "platform/loader/ResourceURL.h"
 
-#include "HTMLTreeDump.h"
+#include "core/dom/parser/HTMLTreeDump.h"
 
 #include <gc.h>
 
@@ -193,7 +193,7 @@ std::string reasonFor(const TreeCase& test)
 
 } // namespace
 
-std::string dumpTreeOf(const Node* node) { return VexaTool::dumpTree(node); }
+std::string dumpTreeOf(const Node* node) { return Quendril::dumpTree(node); }
 
 int main(int argc, char** argv)
 {

@@ -2,13 +2,18 @@
 // image and writes it as a PNG. It loads libvexa.so like a host, makes a
 // software platform-image container, loads a URL, a file or HTML text (or a
 // small built-in sample page), waits for the page to load, forces a full
-// repaint and writes the pixels un-premultiplied as 8-bit RGBA.
+// repaint and writes the pixels un-premultiplied as 8-bit RGBA. With
+// --dump-dom it prints the loaded tree instead. The engine's information
+// lines are hidden unless --verbose; warnings and errors always show.
+#include "delegate/ResourceError.h"
 #include "delegate/Settings.h"
 #include "delegate/Vexa.h"
 #include "delegate/WebContainer.h"
 #include "platform/stubs/brix/brix_surface.h"
 
 #include <png.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +49,9 @@ struct Options {
     std::string output = "snapshot.png";
     std::string dataDirectory;
     unsigned timeoutMS = 2000;
+    bool dumpDOM = false;
+    bool verbose = false;
+    bool outputGiven = false;
     bool haveHTML = false;
     std::string html;
     std::string url; // a URL or a file path
@@ -64,8 +73,38 @@ void printHelp(FILE* out)
         "  --html TEXT             render this HTML text (may be empty)\n"
         "  --output PATH, -o PATH  the PNG to write (default snapshot.png)\n"
         "  --data-dir PATH         the engine's data directory (default a new temporary one)\n"
-        "  --timeout MS            how long to wait for the page to load (default 2000)\n"
+        "  --timeout MS            how long to wait for the page to load, 1 to 600000\n"
+        "                          (default 2000)\n"
+        "  --dump-dom              print the loaded document tree (\"| <html>\" form) instead\n"
+        "                          of writing a PNG (unless --output is given too)\n"
+        "  --verbose               show the engine's information lines on stderr\n"
         "  --help, -h              show this text\n");
+}
+
+// "R, G, B, A": four whole numbers 0-255 separated by commas.
+bool validBackground(const std::string& text)
+{
+    const char* p = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        while (*p == ' ')
+            ++p;
+        if (*p < '0' || *p > '9')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long value = strtoul(p, &end, 10);
+        if (errno || value > 255)
+            return false;
+        p = end;
+        while (*p == ' ')
+            ++p;
+        if (i < 3) {
+            if (*p != ',')
+                return false;
+            ++p;
+        }
+    }
+    return !*p;
 }
 
 bool parseUnsigned(const char* text, unsigned& out)
@@ -124,6 +163,10 @@ int parseArguments(int argc, char** argv, Options& options)
             if (!(text = value(i)))
                 return 1;
             options.background = text;
+            if (!validBackground(options.background)) {
+                fprintf(stderr, "vexa-snapshot: bad background '%s' (want four numbers 0-255: R, G, B, A)\n", text);
+                return 1;
+            }
         } else if (option == "--html") {
             if (!(text = value(i)))
                 return 1;
@@ -133,6 +176,7 @@ int parseArguments(int argc, char** argv, Options& options)
             if (!(text = value(i)))
                 return 1;
             options.output = text;
+            options.outputGiven = true;
         } else if (option == "--data-dir") {
             if (!(text = value(i)))
                 return 1;
@@ -141,11 +185,17 @@ int parseArguments(int argc, char** argv, Options& options)
             if (!(text = value(i)))
                 return 1;
             char* end = nullptr;
-            options.timeoutMS = static_cast<unsigned>(strtoul(text, &end, 10));
-            if (end == text || *end) {
-                fprintf(stderr, "vexa-snapshot: bad timeout '%s'\n", text);
+            errno = 0;
+            long timeout = strtol(text, &end, 10);
+            if (end == text || *end || errno || timeout < 1 || timeout > 600000) {
+                fprintf(stderr, "vexa-snapshot: bad timeout '%s' (want 1 to 600000 ms)\n", text);
                 return 1;
             }
+            options.timeoutMS = static_cast<unsigned>(timeout);
+        } else if (option == "--dump-dom") {
+            options.dumpDOM = true;
+        } else if (option == "--verbose") {
+            options.verbose = true;
         } else if (!option.empty() && option[0] == '-') {
             fprintf(stderr, "vexa-snapshot: unknown option %s (see --help)\n", option.c_str());
             return 1;
@@ -178,11 +228,81 @@ bool waitFor(const std::function<bool()>& condition, unsigned milliseconds)
 // them has arrived, they have all run.
 bool flushPosted(WebContainer* container)
 {
-    static int marker;
-    container->SetUserData("vexa-snapshot-flush", &marker);
+    // Each flush sets a marker of its own: an earlier flush's marker must
+    // not answer for a later one.
+    static char markers[64];
+    static unsigned next;
+    char* marker = &markers[next++ % sizeof(markers)];
+    container->SetUserData("vexa-snapshot-flush", marker);
     return waitFor(
-        [&] { return container->GetUserData("vexa-snapshot-flush") == &marker; }, 10000);
+        [&] { return container->GetUserData("vexa-snapshot-flush") == marker; }, 10000);
 }
+
+// Passes the process's standard error through a pipe and drops the engine's
+// information lines ("I/..."), so that only warnings and errors show.
+class StderrFilter {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds))
+            return false;
+        fflush(stderr);
+        m_original = dup(2);
+        if (m_original < 0 || dup2(fds[1], 2) < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        close(fds[1]);
+        m_read = fds[0];
+        m_thread = std::thread([this] { pump(); });
+        return true;
+    }
+    void stop()
+    {
+        if (m_read < 0)
+            return;
+        fflush(stderr);
+        dup2(m_original, 2);
+        m_thread.join();
+        close(m_read);
+        close(m_original);
+        m_read = -1;
+    }
+
+private:
+    void pump()
+    {
+        std::string line;
+        char buffer[4096];
+        for (;;) {
+            ssize_t count = read(m_read, buffer, sizeof(buffer));
+            if (count <= 0)
+                break;
+            for (ssize_t i = 0; i < count; ++i) {
+                line.push_back(buffer[i]);
+                if (buffer[i] == '\n') {
+                    emit(line);
+                    line.clear();
+                }
+            }
+        }
+        if (!line.empty())
+            emit(line);
+    }
+    void emit(const std::string& line)
+    {
+        if (line.compare(0, 2, "I/") == 0)
+            return;
+        ssize_t ignored = write(m_original, line.data(), line.size());
+        (void)ignored;
+    }
+
+    int m_read { -1 };
+    int m_original { -1 };
+    std::thread m_thread;
+};
 
 // Surface words are premultiplied ARGB; PNG wants straight RGBA bytes.
 bool writePNG(const std::string& path, brix_surface_h surface)
@@ -240,6 +360,8 @@ bool writePNG(const std::string& path, brix_surface_h surface)
 
 } // namespace
 
+int run(Options&);
+
 int main(int argc, char** argv)
 {
     Options options;
@@ -247,6 +369,16 @@ int main(int argc, char** argv)
     if (parsed)
         return parsed == 2 ? 0 : 1;
 
+    StderrFilter filter;
+    if (!options.verbose)
+        filter.start();
+    int status = run(options);
+    filter.stop();
+    return status;
+}
+
+int run(Options& options)
+{
     if (options.dataDirectory.empty()) {
         char pattern[] = "/tmp/vexa-snapshot-XXXXXX";
         if (!mkdtemp(pattern)) {
@@ -281,6 +413,12 @@ int main(int argc, char** argv)
         container->SetSettings(settings);
     }
     std::atomic<bool> started { false }, loaded { false };
+    std::mutex errorLock;
+    std::vector<std::string> failedURLs;
+    container->RegisterOnReceivedErrorHandler([&](WebContainer*, VexaDelegate::ResourceError* error) {
+        std::lock_guard<std::mutex> guard(errorLock);
+        failedURLs.push_back(error->GetUrl());
+    });
     container->RegisterOnPageStartedHandler(
         [&started](WebContainer*, const std::string&) { started = true; });
     container->RegisterOnPageLoadedHandler(
@@ -302,20 +440,44 @@ int main(int argc, char** argv)
                 "vexa-snapshot: no page-loaded report within %u ms; writing what is shown\n",
                 options.timeoutMS);
     }
-    if (flushPosted(container)) {
+    bool answered = flushPosted(container);
+    if (answered) {
+        // The page's own load failed: the engine shows its "Cannot open
+        // page" document, and the snapshot fails.
+        std::string pageURL = container->GetURL();
+        std::lock_guard<std::mutex> guard(errorLock);
+        for (const std::string& url : failedURLs) {
+            if (url == pageURL) {
+                fprintf(stderr, "vexa-snapshot: Cannot open page %s\n", url.c_str());
+                status = 1;
+                break;
+            }
+        }
+    }
+    if (answered && options.dumpDOM) {
+        std::string tree;
+        container->CallHandler("dumpDocumentTree", &tree);
+        answered = flushPosted(container);
+        if (answered)
+            fputs(tree.c_str(), stdout);
+    }
+    bool writeImage = !options.dumpDOM || options.outputGiven;
+    if (!answered) {
+        fprintf(stderr, "vexa-snapshot: the engine did not answer within 10000 ms (a %ux%u view may be too large to render)\n",
+            options.width, options.height);
+        status = 1;
+    } else if (writeImage && !status) {
         int before = painted;
         container->SetNeedsFullRepainting();
         if (!waitFor([&] { return painted > before; }, 10000)) {
             fprintf(stderr, "vexa-snapshot: the page was not painted\n");
             status = 1;
         }
-    } else {
-        status = 1;
     }
     container->Destroy();
     VexaDelegate::Vexa::Finalize();
 
-    if (!status) {
+    if (!status && writeImage) {
         if (writePNG(options.output, image))
             printf("%s: %ux%u\n", options.output.c_str(), options.width, options.height);
         else

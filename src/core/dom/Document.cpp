@@ -586,8 +586,6 @@ void Document::childRemoved(Node* parent, Node* child)
     childrenChanged();
 }
 
-void Document::startLoading(ResourceURL*) { m_loadStarted = currentTimeInMilliseconds(); }
-
 void Document::setReadyState(ReadyState state)
 {
     if (state == m_readyState)

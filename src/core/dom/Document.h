@@ -6,6 +6,8 @@
 // document services join it as the engine grows.
 #pragma once
 
+#include <vector>
+
 #include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
@@ -27,6 +29,8 @@ class HTMLCollection;
 class ProcessingInstruction;
 class ResourceLoader;
 class Text;
+class HTMLDocumentBuilder;
+struct MessageLoopTask;
 class ResourceURL;
 class ScriptBindingInstance;
 class SecurityOrigin;
@@ -213,8 +217,37 @@ public:
     bool isLoaded() const { return m_documentFlags & Loaded; }
     void markLoaded() { m_documentFlags |= Loaded; }
 
-    // Starts loading the document (nothing to fetch for an empty document).
+    // Starts loading the document: the builder asks the resource loader for
+    // the document URL and parses the page when it is in.
     void startLoading(ResourceURL* referrer);
+    // The end of parsing: progress moves on and the builder is dropped.
+    void finishParsing();
+    // DOMContentLoaded (once), then the host's page-parsed notice.
+    void notifyDomContentLoaded();
+    // Goes on with the parse from an idle callback of the view's loop (a
+    // script the parser waited for is in); the end of parsing cancels it.
+    void resumeParserLater();
+    HTMLDocumentBuilder* builder() const { return m_builder; }
+    // "BackCompat" in quirks mode, else "CSS1Compat".
+    String* compatMode() const;
+    // document.open: a new script-made parser over an emptied document;
+    // types other than text/html (and "replace") are shown as plain text.
+    // calling is the document of the calling script (null: this one).
+    Document* open(String* type, Document* calling = nullptr);
+    // Inserts the strings at the parser's insertion point (opening the
+    // document first when no parser runs) and parses what it can.
+    void write(const std::vector<String*>& strings, Document* calling = nullptr);
+    void writeln(const std::vector<String*>& strings, Document* calling = nullptr);
+    // Ends the input of a script-made parser and finishes the document.
+    void close();
+    // What open does before a new parse: the document stops counting as its
+    // own pending load, "unload" at the body, its loads are canceled.
+    void reset();
+    bool domContentLoadedFired() const { return m_domContentLoadedFired; }
+    int32_t referrerPolicy() const { return m_referrerPolicy; }
+    void setReferrerPolicy(int32_t policy) { m_referrerPolicy = policy; }
+    String* contentLanguage() const { return m_contentLanguage; }
+    void setContentLanguage(String* language) { m_contentLanguage = language; }
     // When loading began, in milliseconds (0 before).
     uint64_t documentLoadStarted() const { return m_loadStarted; }
     // Visibility: 0 hidden, 1 visible, 2 prerender, 3 unloaded.
@@ -258,6 +291,12 @@ private:
     CollectedArray<NamedItem> m_namedItems;
     CollectedArray<Element*> m_clickInProgress;
     bool m_ranBuiltinPolyfill { false };
+    bool m_domContentLoadedFired { false };
+    bool m_hasScriptCreatedParser { false };
+    MessageLoopTask* m_resumeParserIdler { nullptr };
+    HTMLDocumentBuilder* m_builder { nullptr };
+    String* m_contentLanguage { nullptr };
+    int32_t m_referrerPolicy { -1 };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
     FontSelector* m_fontSelector { nullptr };
 };

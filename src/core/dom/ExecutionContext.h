@@ -61,6 +61,7 @@ public:
     void setURL(ResourceURL*);
     void setBaseURL(ResourceURL* url) { m_baseURL = url; }
     void setReferrer(ResourceURL* url) { m_referrer = url; }
+    void setCharacterSet(String* name) { m_characterSet = name; }
 
     // Schedules a trusted dispatch of a security-policy violation event at
     // the document on the message loop.

@@ -28,13 +28,19 @@ Document* BrowsingContext::document() const { return m_window ? m_window->docume
 
 HistoryManager* BrowsingContext::sessionHistory() const { return m_view->sessionHistory(); }
 
-void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
+Document* BrowsingContext::createDocument(ResourceURL* url)
 {
     m_window = new Window(this, url);
     m_window->performance()->timing()->setNavigationStart(static_cast<double>(currentTimeInMilliseconds()));
     Document* document = m_window->document();
     // The window's document is the one shown in the view.
     document->setRenderedInView(true);
+    return document;
+}
+
+void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, ReferrerURL* referrer)
+{
+    Document* document = createDocument(url);
     document->startLoading(referrer);
     if (HistoryManager* history = sessionHistory()) {
         if (action == HistoryPush)

@@ -36,6 +36,10 @@ public:
     // Creates the window and document for the URL, starts loading and
     // updates the session history (push for 0, replace for 1).
     void loadURL(ResourceURL*, HistoryManagerAction, ReferrerURL*);
+    // A new window and document for url, shown in the view, without starting
+    // the document's load (loadURL does both; tests that drive the load
+    // counting themselves use this).
+    Document* createDocument(ResourceURL* url);
     // Page end: unloads the document and drops per-document state.
     void reset();
     void pause();

@@ -118,6 +118,16 @@ bool WebBase::hasPublicHandler(QuendrilPubicWebViewHandlerKind kind) const
     return found != m_publicHandlers.end() && found->second;
 }
 
+void WebBase::notifyPageEvent(QuendrilPubicWebViewHandlerKind kind, String* url)
+{
+    struct PageEventRecord {
+        String* url;
+    };
+    auto* record = static_cast<PageEventRecord*>(GC_MALLOC(sizeof(PageEventRecord)));
+    record->url = url;
+    notifyPublicHandler(kind, record, false);
+}
+
 void WebBase::notifyPublicHandler(QuendrilPubicWebViewHandlerKind kind, void* data, bool synchronous)
 {
     if (!hasPublicHandler(kind))

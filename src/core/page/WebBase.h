@@ -100,6 +100,10 @@ public:
     // Calls the handler now (synchronous) or from an idle callback of the
     // view's loop, looking it up again then.
     void notifyPublicHandler(QuendrilPubicWebViewHandlerKind, void* data, bool synchronous);
+    // The page notifications (started, parsed, loaded) carry a collected
+    // record holding the page URL's string; this makes it and notifies
+    // asynchronously.
+    void notifyPageEvent(QuendrilPubicWebViewHandlerKind, String* url);
 
     // Custom file loading by the host; empty until the host registers them.
     std::function<const char*(const char*)> fileResolveHandler;

@@ -28,11 +28,6 @@ struct PostedNavigation {
     int32_t action;
 };
 
-// The payload of the page-started notification.
-struct PageStartedRecord {
-    String* url;
-};
-
 bool startsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, strlen(prefix), prefix) == 0;
@@ -135,9 +130,7 @@ void WebView::navigateCrossDocument(
     clearStack();
     ensureVMInstance();
     m_mainContext->loadURL(url, action, referrer);
-    auto* record = static_cast<PageStartedRecord*>(GC_MALLOC(sizeof(PageStartedRecord)));
-    record->url = url->urlString();
-    notifyPublicHandler(OnPageStarted, record, false);
+    notifyPageEvent(OnPageStarted, url->urlString());
 }
 
 void WebView::navigateSameDocument(ResourceURL* url, HistoryManagerAction, ReferrerURL*)

@@ -228,7 +228,7 @@ void ResourceLoader::fireLoadEvent()
     // A child frame's owner element hears of the load from the frame code;
     // the host hears of a top-level page.
     if (topLevel && view)
-        view->notifyPublicHandler(OnPageLoaded, document->URL(), false);
+        view->notifyPageEvent(OnPageLoaded, document->URL());
 }
 
 void ResourceLoader::reportProgress(uint64_t value)
@@ -299,7 +299,7 @@ void ResourceLoader::cancelAllResources()
 void ResourceLoader::reportResourceLoaded(Resource* resource)
 {
     if (WebView* view = webView())
-        view->notifyPublicHandler(OnLoadResource, resource->url()->urlString(), false);
+        view->notifyPageEvent(OnLoadResource, resource->url()->urlString());
 }
 
 void ResourceLoader::forgetCachedResource(Resource* resource)

@@ -1,5 +1,7 @@
 #include "public/delegate/WebContainerImpl.h"
 
+#include "core/dom/parser/HTMLTreeDump.h"
+
 #include "core/dom/Document.h"
 #include "core/modules/renderer/Renderer.h"
 #include "core/page/BrowsingContext.h"
@@ -590,6 +592,13 @@ void WebContainerImpl::CallHandler(const std::string& name, void* data)
     posted([this, name, data] {
         if (name == "onDropdownMenuItemSelected")
             m_view->renderer()->notifyHandler(Quendril::WindowHandlerDropdownMenuItemSelected, data);
+        // A development aid for hosts: data is the host's std::string, which
+        // receives the page's tree in the "| <html>" form.
+        else if (name == "dumpDocumentTree" && data) {
+            Quendril::BrowsingContext* page = pageOf(m_view);
+            if (page && page->document())
+                *static_cast<std::string*>(data) = ::Quendril::dumpTree(page->document());
+        }
     });
 }
 
@@ -714,14 +723,18 @@ void WebContainerImpl::SetUserData(const std::string& key, void* data)
 void* WebContainerImpl::GetUserData(const std::string& key)
 {
     void* data = nullptr;
-    blocking([&] { data = m_view->userData()[key]; });
+    blocking([&] {
+        // Looking up a key never adds it.
+        auto& table = m_view->userData();
+        auto found = table.find(key);
+        data = found == table.end() ? nullptr : found->second;
+    });
     return data;
 }
 
 // 65: any text is converted on the engine thread, while the title string is
 // still reachable from the document; the host thread never reads a
-// collected string. Documents have no title element yet, so the title is
-// the empty text.
+// collected string.
 std::string WebContainerImpl::GetTitle()
 {
     std::string title;
@@ -729,6 +742,8 @@ std::string WebContainerImpl::GetTitle()
         Quendril::BrowsingContext* page = pageOf(m_view);
         if (!page || !page->document())
             return;
+        if (Quendril::String* text = page->document()->title())
+            title = text->toUTF8String();
     });
     return title;
 }

@@ -287,6 +287,9 @@ TEST_F(WebViewRenderingTest, StyleSheetDelayShowsOnlyTheBackgroundUnlessForced)
         view->setNeedsRendering();
         EXPECT_TRUE(view->rendering(true).rendered);
         EXPECT_FALSE(view->needsPainting());
+        // The page's load goes on and asks for renderings of its own: they
+        // must not find the sheet pending.
+        view->mainContext()->setPendingStyleSheetCount(0);
     });
     EXPECT_EQ(log.linesContaining("delay rendering due to pending stylesheet").size(), 1u);
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());

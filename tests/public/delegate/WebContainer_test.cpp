@@ -102,6 +102,19 @@ TEST(ContainerViewport, DevicePixelsBecomeWholeCSSPixelsInLayoutUnits)
             << c.pixels << " / " << c.ratio;
 }
 
+TEST_F(Containers, LoadedPagesReachTheHostWithTheirTitle)
+{
+    WebContainer* container = create(16, 16);
+    std::atomic<int> parsed { 0 }, loaded { 0 };
+    container->RegisterOnPageParsedHandler([&](WebContainer*, const std::string&) { ++parsed; });
+    container->RegisterOnPageLoadedHandler([&](WebContainer*, const std::string&) { ++loaded; });
+    container->LoadData("<!DOCTYPE html><title>A page</title><p>x");
+    EXPECT_TRUE(waitUntil([&] { return loaded == 1; }));
+    EXPECT_EQ(parsed.load(), 1);
+    EXPECT_EQ(container->GetTitle(), "A page");
+    container->Destroy();
+}
+
 TEST_F(Containers, LoadDataGivesADataURLAndEmptyTextGivesAboutBlank)
 {
     WebContainer* container = create();
@@ -252,6 +265,9 @@ TEST_F(Containers, AccessorsReadAndWriteTheView)
     container->SetUserData("key", &second);
     EXPECT_TRUE(waitUntil([&] { return container->GetUserData("key") == &second; }));
     EXPECT_NE(container->GetUserData("__internalWebContainerImplementLayerVariable"), nullptr);
+    // Looking up a key that is not there adds nothing.
+    auto* userDataView = static_cast<VexaDelegate::WebContainerImpl*>(container)->view();
+    VexaTest::onEngineThread([&] { EXPECT_EQ(userDataView->userData().count("absent"), 0u); });
 
     EXPECT_EQ(container->GetTitle(), "");
     EXPECT_EQ(container->GetScrollY(), 0);

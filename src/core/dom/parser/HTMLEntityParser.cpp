@@ -187,61 +187,86 @@ bool decodeNamedCharacterReference(SegmentedTextInput& input, DecodedCharacterRe
 }
 
 bool decodeCharacterReference(SegmentedTextInput& input, DecodedCharacterReference& decoded,
-    bool& needMoreInput, char32_t additionalAllowed)
+    bool& needMoreInput, char32_t additionalAllowed, NumericReferenceProgress* progress)
 {
-    if (input.isEmpty()) {
-        needMoreInput = true;
-        return false;
-    }
-    char32_t c = input.currentChar();
-    if (c == '\t' || c == '\n' || c == '\f' || c == ' ' || c == '<' || c == '&'
-        || (additionalAllowed && c == additionalAllowed))
-        return false;
-    if (isASCIIAlpha(c))
-        return decodeNamedCharacterReference(input, decoded, needMoreInput, additionalAllowed, c);
-    if (c != '#')
-        return false;
-
+    constexpr uint32_t invalid = 0xFFFFFFFF;
+    bool hexadecimal = false;
+    uint32_t value = 0;
+    char32_t c = 0;
     UTF32String consumed;
     auto ranOut = [&] {
         needMoreInput = true;
         input.unread(consumed);
         return false;
     };
-    consume(input, consumed);
-    if (input.isEmpty())
-        return ranOut();
-    c = input.currentChar();
-    bool hexadecimal = false;
-    if (c == 'x' || c == 'X') {
+
+    if (progress && progress->inDigits) {
+        // The digits of a reference cut off earlier go on here.
+        if (input.isEmpty()) {
+            needMoreInput = true;
+            return false;
+        }
+        hexadecimal = progress->hexadecimal;
+        value = progress->value;
+        progress->inDigits = false;
+        c = input.currentChar();
+    } else {
+        if (input.isEmpty()) {
+            needMoreInput = true;
+            return false;
+        }
+        c = input.currentChar();
+        if (c == '\t' || c == '\n' || c == '\f' || c == ' ' || c == '<' || c == '&'
+            || (additionalAllowed && c == additionalAllowed))
+            return false;
+        if (isASCIIAlpha(c))
+            return decodeNamedCharacterReference(input, decoded, needMoreInput, additionalAllowed, c);
+        if (c != '#')
+            return false;
+
         consume(input, consumed);
         if (input.isEmpty())
             return ranOut();
         c = input.currentChar();
-        if (!isASCIIHexDigit(c)) {
+        if (c == 'x' || c == 'X') {
+            consume(input, consumed);
+            if (input.isEmpty())
+                return ranOut();
+            c = input.currentChar();
+            if (!isASCIIHexDigit(c)) {
+                input.unread(consumed);
+                return false;
+            }
+            hexadecimal = true;
+        } else if (!isASCIIDigit(c)) {
             input.unread(consumed);
             return false;
         }
-        hexadecimal = true;
-    } else if (!isASCIIDigit(c)) {
-        input.unread(consumed);
-        return false;
     }
 
-    constexpr uint32_t invalid = 0xFFFFFFFF;
-    uint32_t value = 0;
     for (;;) {
         bool digit = hexadecimal ? isASCIIHexDigit(c) : isASCIIDigit(c);
         if (!digit)
             break;
-        consume(input, consumed);
+        input.advance();
+        if (!progress)
+            consumed.append(c);
         if (value != invalid) {
             value = hexadecimal ? value * 16 + hexDigitValue(c) : value * 10 + (c - '0');
             if (value > 0x10FFFF)
                 value = invalid;
         }
-        if (input.isEmpty())
-            return ranOut();
+        if (input.isEmpty()) {
+            if (!progress)
+                return ranOut();
+            // At least one digit is in: this is a reference whatever
+            // follows, so nothing needs to be given back.
+            progress->inDigits = true;
+            progress->hexadecimal = hexadecimal;
+            progress->value = value;
+            needMoreInput = true;
+            return false;
+        }
         c = input.currentChar();
     }
     if (c == ';')

@@ -46,14 +46,25 @@ private:
     const NamedCharacterReference* m_last;
 };
 
+// A numeric reference whose digits ran past the end of the input so far: the
+// digits read are consumed and their value kept, so a long reference fed in
+// pieces is read once, not from its "&#" again at every piece.
+struct NumericReferenceProgress {
+    bool inDigits { false };
+    bool hexadecimal { false };
+    uint32_t value { 0 };
+};
+
 // Decodes the reference at the input's current character. additionalAllowed
 // is 0 outside attribute values, else the value's delimiter (U+0022, U+0027,
 // or '>' for unquoted values). Returns true when a reference was decoded into
 // decoded (its characters consumed); false otherwise, with the input where it
 // was. needMoreInput is set when the input ran out before the reference could
 // be decided.
+// With progress, a numeric reference cut off in its digits leaves them
+// consumed and its state in progress; the next call goes on from there.
 bool decodeCharacterReference(SegmentedTextInput& input, DecodedCharacterReference& decoded,
-    bool& needMoreInput, char32_t additionalAllowed);
+    bool& needMoreInput, char32_t additionalAllowed, NumericReferenceProgress* progress = nullptr);
 
 // The named branch; c is the current character on entry and the character
 // after the match on return.

@@ -12,6 +12,8 @@
 #include "core/util/SegmentedTextInput.h"
 #include "core/util/String.h"
 
+#include <gc.h>
+
 #include <algorithm>
 #include <string>
 
@@ -19,7 +21,7 @@ namespace Quendril {
 
 namespace {
 
-    String* endOfFileMark() { return String::fromUTF32StdString(std::u32string(1, U'\0')); }
+    String* endOfFileMark() { return htmlEndOfFileMark(); }
 
     String* internedName(const TokenCharacterBuffer& buffer)
     {
@@ -79,12 +81,10 @@ namespace {
         }
     }
 
-    void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
+    // Feeds the tokens of input to the builder until the input runs out
+    // (false) or the end of file has been processed (true).
+    bool pumpTokens(HTMLTokenizer& tokenizer, SegmentedTextInput& input, HTMLToken& token, HTMLTreeBuilder& builder)
     {
-        SegmentedTextInput input(markup);
-        input.append(endOfFileMark());
-        input.close();
-        HTMLToken token;
         HTMLTreeToken treeToken;
         while (tokenizer.nextToken(input, token)) {
             treeToken.reset();
@@ -93,12 +93,64 @@ namespace {
             bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
             builder.processToken(treeToken);
             if (endOfFile)
-                break;
+                return true;
         }
+        return false;
+    }
+
+    void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
+    {
+        SegmentedTextInput input(markup);
+        input.append(endOfFileMark());
+        input.close();
+        HTMLToken token;
+        pumpTokens(tokenizer, input, token, builder);
         builder.finished();
     }
 
 } // namespace
+
+String* htmlEndOfFileMark() { return String::fromUTF32StdString(std::u32string(1, U'\0')); }
+
+HTMLParser::HTMLParser(Document* document)
+    : m_document(document)
+    , m_builder(document, &m_tokenizer)
+{
+    document->setDocumentFlag(Document::ParserActive);
+    // The tokenizer and the tree builder keep text buffers outside the
+    // collected heap; the collector runs the destructor that frees them.
+    GC_register_finalizer_no_order(
+        this, [](void* object, void*) { static_cast<HTMLParser*>(object)->~HTMLParser(); }, nullptr, nullptr, nullptr);
+}
+
+void HTMLParser::closeInput()
+{
+    if (m_input.isClosed())
+        return;
+    m_input.append(htmlEndOfFileMark());
+    m_input.close();
+}
+
+void HTMLParser::parse()
+{
+    if (m_running || m_finished)
+        return;
+    m_running = true;
+    bool ended = pumpTokens(m_tokenizer, m_input, m_token, m_builder);
+    m_running = false;
+    if (ended)
+        finish();
+}
+
+void HTMLParser::finish()
+{
+    m_finished = true;
+    m_builder.finished();
+    m_document->clearDocumentFlag(Document::ParserActive);
+    m_document->setReadyState(Document::ReadyStateInteractive);
+    m_document->finishParsing();
+    m_document->notifyDomContentLoaded();
+}
 
 void parseHTMLDocument(Document* document, String* markup)
 {

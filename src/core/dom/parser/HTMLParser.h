@@ -4,6 +4,12 @@
 // an open title) is finished and the tree completed.
 #pragma once
 
+#include "core/dom/parser/HTMLToken.h"
+#include "core/dom/parser/HTMLTokenizer.h"
+#include "core/dom/parser/HTMLTreeBuilder.h"
+#include "core/util/Collected.h"
+#include "core/util/SegmentedTextInput.h"
+
 namespace Quendril {
 
 class Document;
@@ -19,5 +25,39 @@ void parseHTMLDocument(Document*, String* markup);
 // a new fragment of document holding the result. The document's ready state
 // and events are untouched.
 DocumentFragment* parseHTMLFragment(Document*, String* markup, Element* context);
+
+// The end-of-file mark: one U+0000 appended to a closed input.
+String* htmlEndOfFileMark();
+
+// A document parse that takes its input in pieces: the page text at once,
+// or what document.write gives. When the end-of-file mark is read the tree is
+// completed and the document's end of parsing runs: ready state
+// interactive, then DOMContentLoaded.
+class HTMLParser : public Collected {
+public:
+    explicit HTMLParser(Document*);
+
+    SegmentedTextInput& input() { return m_input; }
+    HTMLTokenizer& tokenizer() { return m_tokenizer; }
+    // Appends the end-of-file mark and closes the input.
+    void closeInput();
+    // Reads tokens until the input runs out. A call made while the parser is
+    // already reading (document.write from a script the parse runs) reads
+    // nothing: the running parse reads the new input next.
+    void parse();
+    bool isRunning() const { return m_running; }
+    bool isFinished() const { return m_finished; }
+
+private:
+    void finish();
+
+    Document* m_document;
+    HTMLTokenizer m_tokenizer;
+    HTMLTreeBuilder m_builder;
+    SegmentedTextInput m_input;
+    HTMLToken m_token;
+    bool m_running { false };
+    bool m_finished { false };
+};
 
 } // namespace Quendril

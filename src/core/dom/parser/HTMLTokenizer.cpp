@@ -325,7 +325,7 @@ dispatch:
         char32_t allowed = referenceState == CharacterReferenceInAttributeValueState ? m_additionalAllowedCharacter : 0;
         DecodedCharacterReference decoded;
         bool needMoreInput = false;
-        bool found = decodeCharacterReference(input, decoded, needMoreInput, allowed);
+        bool found = decodeCharacterReference(input, decoded, needMoreInput, allowed, &m_numericReference);
         if (needMoreInput)
             return characterRunPending();
         if (!found) {

@@ -5,6 +5,7 @@
 // forceNullCharacterReplacement and allowCDATA between calls.
 #pragma once
 
+#include "core/dom/parser/HTMLEntityParser.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/util/SegmentedTextInput.h"
 
@@ -195,6 +196,8 @@ private:
 
     HTMLToken* m_token { nullptr };
     char32_t m_additionalAllowedCharacter { 0 };
+    // A numeric reference cut off by the end of the input so far.
+    NumericReferenceProgress m_numericReference;
     HTMLInputFilter m_filter;
     TokenCharacterBuffer m_appropriateEndTagName;
     TokenizerByteBuffer m_temporaryBuffer;

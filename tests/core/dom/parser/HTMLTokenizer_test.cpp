@@ -220,6 +220,24 @@ TEST_F(HTMLTokenizerTest, SameTokensWithInputSplitAtEveryPosition)
     }
 }
 
+TEST_F(HTMLTokenizerTest, LongNumericReferencesFedInPiecesKeepTheirValue)
+{
+    // The digits read so far are kept across pieces: the value is the same
+    // as in one piece, in every state that reads references.
+    std::string digits(4000, '0');
+    const std::pair<std::string, std::string> cases[] = {
+        { "&#" + digits + "65;x", "\"Ax\"" },
+        { "&#x" + digits + "41y", "\"Ay\"" },
+        { "&#" + digits + "99999999;z", "\"\xEF\xBF\xBDz\"" },
+        { "<p a='&#" + digits + "66;'>", "<p a=\"B\">" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinRuns(tokenizeCharacterByCharacter(c.first)), (std::vector<std::string> { c.second }))
+            << c.first.substr(c.first.size() - 8);
+        EXPECT_EQ(joinRuns(tokenize(c.first)), (std::vector<std::string> { c.second }));
+    }
+}
+
 TEST_F(HTMLTokenizerTest, CharacterRunsEndAtEveryLessThanInData)
 {
     EXPECT_EQ(tokenize("a < b"), (std::vector<std::string> { "\"a \"", "\"< b\"" }));

@@ -63,8 +63,8 @@ protected:
             page = makeDocument("http://page.test/");
             (*roots)[2] = page;
             view->setPublicHandler(OnProgressChanged, [this](void* data) { progress.push_back(*static_cast<int32_t*>(data)); });
-            view->setPublicHandler(OnLoadResource, [this](void* data) { loaded.push_back(static_cast<String*>(data)->toUTF8String()); });
-            view->setPublicHandler(OnPageLoaded, [this](void* data) { pageLoaded.push_back(static_cast<String*>(data)->toUTF8String()); });
+            view->setPublicHandler(OnLoadResource, [this](void* data) { loaded.push_back((*static_cast<String**>(data))->toUTF8String()); });
+            view->setPublicHandler(OnPageLoaded, [this](void* data) { pageLoaded.push_back((*static_cast<String**>(data))->toUTF8String()); });
         });
     }
 

@@ -22,6 +22,9 @@ Routes of the http and https modes:
                         body stay
   /status/N             status N with header X-Status-Test: yes, body "status N"
   /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
+  /page?h=NAME:VALUE&b=TEXT
+                        200 with body TEXT (its escapes are bytes) and the given headers (h may
+                        repeat; Content-Type text/html unless given)
   /slow?ms=N            waits N ms before answering
   /stream?chunks=N&ms=M N chunks of 1 KiB, M ms apart
   /reset                a quarter of the announced body, then a connection
@@ -111,6 +114,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             n = int(path[len("/status/"):])
             self.reply(n, ("status %d" % n).encode(),
                        [("X-Status-Test", "yes"), ("Content-Type", "text/plain")])
+        elif path == "/page":
+            headers = [tuple(h.split(":", 1)) for h in query.get("h", [])]
+            if not any(k.lower() == "content-type" for k, _ in headers):
+                headers.append(("Content-Type", "text/html"))
+            # The body's escapes are bytes, whatever their encoding.
+            raw = urllib.parse.parse_qs(url.query, keep_blank_values=True, encoding="latin-1")
+            self.reply(200, raw.get("b", [""])[0].encode("latin-1"), headers)
         elif path == "/set-cookie":
             self.reply(200, b"cookies", [("Set-Cookie", c) for c in query.get("c", [])])
         elif path == "/slow":

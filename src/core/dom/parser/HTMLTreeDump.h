@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-namespace VexaTool {
+namespace Quendril {
 
-inline std::string treeDumpPrefix(const Quendril::String* namespaceURI)
+inline std::string treeDumpPrefix(const String* namespaceURI)
 {
     if (!namespaceURI)
         return "";
@@ -47,7 +47,7 @@ inline void dumpTreeLine(std::string& out, size_t depth, const std::string& text
 }
 
 // The children of root (not root itself), starting at depth 0.
-inline std::string dumpTree(const Quendril::Node* root)
+inline std::string dumpTree(const Node* root)
 {
     using namespace Quendril;
     std::string out;
@@ -116,4 +116,4 @@ inline std::string dumpTree(const Quendril::Node* root)
     return out;
 }
 
-} // namespace VexaTool
+} // namespace Quendril

@@ -1,0 +1,292 @@
+#include "core/dom/loader/HTMLDocumentBuilder.h"
+
+#include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/SecurityOrigin.h"
+#include "core/dom/parser/HTMLParser.h"
+#include "core/fetch/HeaderTable.h"
+#include "core/modules/performance/Performance.h"
+#include "core/modules/profiling/CurrentTime.h"
+#include "core/modules/resource_request/RequestData.h"
+#include "core/modules/resource_request/ResourceRequest.h"
+#include "core/modules/resource_request/ResponseData.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/HistoryManager.h"
+#include "core/page/Window.h"
+#include "core/util/String.h"
+#include "core/util/TextConverter.h"
+#include "platform/loader/Resource.h"
+#include "platform/loader/ResourceLoader.h"
+#include "platform/loader/ResourceURL.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace Quendril {
+
+namespace {
+
+bool isPrescanSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+std::string lowerASCII(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool containsCharset(const std::string& text) { return lowerASCII(text).find("charset") != std::string::npos; }
+
+std::string utf8Of(String* text) { return text ? text->toUTF8String() : std::string(); }
+
+// The MIME essence (type/subtype, lower-case) of a Content-Type value.
+std::string mimeEssence(const std::string& value)
+{
+    std::string essence = value.substr(0, value.find(';'));
+    essence.erase(0, essence.find_first_not_of(" \t"));
+    essence.erase(essence.find_last_not_of(" \t") + 1);
+    return lowerASCII(essence);
+}
+
+// Receives the page: collects the body, then decodes and parses it.
+class HTMLResourceClient final : public ResourceClient {
+public:
+    explicit HTMLResourceClient(HTMLDocumentBuilder* builder)
+        : m_builder(builder)
+    {
+    }
+
+    void didHeaderReceived(Resource*, HeaderTable*) override
+    {
+        if (PerformanceResourceTiming* timing = timingOf())
+            timing->setResponseStartOnce(static_cast<double>(currentTimeInMilliseconds()));
+    }
+    void didDataReceived(Resource*, const char* bytes, size_t count) override { m_body.insert(m_body.end(), bytes, bytes + count); }
+    void didLoadFinished(Resource*) override;
+    void didLoadFailed(Resource*) override;
+    void didLoadCanceled(Resource*) override { }
+
+private:
+    PerformanceResourceTiming* timingOf() const
+    {
+        Window* window = m_builder->document()->window();
+        return window && window->performance() ? window->performance()->timing() : nullptr;
+    }
+    std::string contentType() const;
+    void parseDocument(String* text);
+
+    HTMLDocumentBuilder* m_builder;
+    std::vector<char> m_body;
+};
+
+std::string HTMLResourceClient::contentType() const
+{
+    ResourceRequest* request = m_builder->resource()->resourceRequest();
+    if (!request || !request->response())
+        return std::string();
+    return utf8Of(request->response()->mimeType);
+}
+
+void HTMLResourceClient::didLoadFinished(Resource* resource)
+{
+    Document* document = m_builder->document();
+    if (PerformanceResourceTiming* timing = timingOf())
+        timing->setResponseEnd(static_cast<double>(currentTimeInMilliseconds()));
+    std::string type = contentType();
+    std::string essence = mimeEssence(type);
+    ResourceRequest* request = resource->resourceRequest();
+    HeaderTable* headers = request ? request->responseHeaders() : nullptr;
+
+    if (headers) {
+        if (const std::string* policy = headers->find("Referrer-Policy"))
+            document->setReferrerPolicy(parseReferrerPolicy(String::fromUTF8(*policy)));
+    }
+    String* text = String::emptyString;
+    if (essence.compare(0, 6, "image/") != 0 && !m_body.empty()) {
+        // The charset comes from the Content-Type, else a byte-order mark,
+        // else a meta element; a mark always wins over the other two, since
+        // the bytes after it are in its encoding whatever the page claims.
+        size_t markLength = 0;
+        const char* mark = sniffByteOrderMark(m_body.data(), m_body.size(), &markLength);
+        std::string source;
+        if (mark)
+            source = std::string("charset=") + mark;
+        else if (containsCharset(type))
+            source = type.substr(type.find(';') + 1);
+        else
+            source = prescanMetaCharset(m_body.data(), m_body.size());
+        const char* start = m_body.data() + markLength;
+        size_t count = m_body.size() - markLength;
+        auto* converter = new TextConverter(String::fromUTF8(source), String::fromASCII("UTF-8"), start, count);
+        text = converter->convert(start, count, true);
+        document->executionContext()->setCharacterSet(
+            converter->encodingName() ? converter->encodingName() : String::fromASCII("UTF-8"));
+        delete converter;
+    }
+    if (headers) {
+        if (const std::string* language = headers->find("Content-Language"))
+            if (!language->empty())
+                document->setContentLanguage(String::fromUTF8(*language));
+    }
+    ResponseData* response = request ? request->response() : nullptr;
+    if (response && response->redirected && response->url && !response->url->isEmpty()) {
+        ResourceURL* url = ResourceURL::create(response->url);
+        if (url->isValid()) {
+            document->setURL(url);
+            document->executionContext()->setBaseURL(url);
+            document->setSecurityOrigin(SecurityOrigin::create(url));
+            // The current history entry names the page where it ended up.
+            BrowsingContext* context = document->browsingContext();
+            if (context && !context->parent() && context->sessionHistory())
+                context->sessionHistory()->replaceNavigationEntry(document, url);
+        }
+    }
+    if (request && request->requestData() && request->requestData()->referrer)
+        document->executionContext()->setReferrer(request->requestData()->referrer);
+    // The content type stays the MIME type the response named.
+    if (!essence.empty())
+        document->setContentType(String::fromUTF8(essence));
+    parseDocument(text);
+}
+
+void HTMLResourceClient::didLoadFailed(Resource* resource)
+{
+    std::string page = "<div style='text-align:center;margin-top:50px;'>Cannot open page "
+        + escapeMarkupText(utf8Of(resource->url()->urlString())) + "</div>";
+    m_builder->parseAndFinish(String::fromUTF8(page));
+}
+
+void HTMLResourceClient::parseDocument(String* text)
+{
+    std::string essence = mimeEssence(contentType());
+    std::string url = utf8Of(m_builder->resource()->url()->urlString());
+    std::string page;
+    if (!text->isEmpty() && essence == "text/plain") {
+        // Plain text is shown as text: escaped, so its markup stays text.
+        page = "<html><head></head><body><pre style=\"word-wrap: break-word; white-space: pre-wrap;\">"
+            + escapeMarkupText(text->toUTF8String()) + "</pre></body></html>";
+    } else if (text->isEmpty() && essence.compare(0, 6, "image/") == 0) {
+        std::string escaped = escapeMarkupText(url);
+        page = "<html><head></head><body><img src=\"" + escaped + "\" alt=\"" + escaped + "\"></img></body></html>";
+    } else if (text->isEmpty()) {
+        page = "<html><head></head><body></body></html>";
+    } else {
+        m_builder->parseAndFinish(text);
+        return;
+    }
+    m_builder->parseAndFinish(String::fromUTF8(page));
+}
+
+} // namespace
+
+const char* sniffByteOrderMark(const char* bytes, size_t count, size_t* markLength)
+{
+    auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    *markLength = 0;
+    if (count >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
+        *markLength = 4;
+        return "utf-32be";
+    }
+    if (count >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        *markLength = 3;
+        return "utf-8";
+    }
+    if (count >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        *markLength = 2;
+        return "utf-16le";
+    }
+    if (count >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        *markLength = 2;
+        return "utf-16be";
+    }
+    return nullptr;
+}
+
+std::string prescanMetaCharset(const char* bytes, size_t count)
+{
+    size_t i = 0;
+    while (i < count) {
+        const char* open = static_cast<const char*>(memchr(bytes + i, '<', count - i));
+        if (!open)
+            break;
+        i = static_cast<size_t>(open - bytes) + 1;
+        while (i < count && isPrescanSpace(static_cast<unsigned char>(bytes[i])))
+            ++i;
+        if (i >= count || !std::isalpha(static_cast<unsigned char>(bytes[i])))
+            continue;
+        size_t nameStart = i;
+        while (i < count && i - nameStart < 5 && std::isalpha(static_cast<unsigned char>(bytes[i])))
+            ++i;
+        if (lowerASCII(std::string(bytes + nameStart, i - nameStart)) != "meta" || i >= count)
+            continue;
+        const char* close = static_cast<const char*>(memchr(bytes + i, '>', count - i));
+        if (!close)
+            continue;
+        std::string collected;
+        for (const char* p = bytes + i; p < close; ++p) {
+            char c = *p;
+            if (isPrescanSpace(static_cast<unsigned char>(c)) || c == '\'' || c == '"' || c == '/')
+                continue;
+            collected.push_back(c);
+        }
+        size_t found = lowerASCII(collected).find("charset=");
+        if (found != std::string::npos)
+            return collected.substr(found);
+    }
+    return std::string();
+}
+
+std::string escapeMarkupText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool HTMLDocumentBuilder::build(ResourceURL* url, ReferrerURL* referrer)
+{
+    m_resource = m_document->resourceLoader()->createResource(url);
+    m_resource->addResourceClient(new HTMLResourceClient(this));
+    auto* data = new RequestData();
+    data->referrer = referrer;
+    data->url = url;
+    data->mode = RequestModeNavigate;
+    String* text = url->urlString();
+    if (!text || text->isEmpty() || text->equals(String::fromASCII("about:blank")))
+        data->cache = RequestCacheNoCache;
+    return m_resource->request(data, true);
+}
+
+void HTMLDocumentBuilder::buildFromString(String* text)
+{
+    m_document->resourceLoader()->markDocumentLoadStarted();
+    parseAndFinish(text);
+}
+
+void HTMLDocumentBuilder::parseAndFinish(String* text)
+{
+    m_parser = new HTMLParser(m_document);
+    m_parser->input().append(text);
+    m_parser->closeInput();
+    m_parser->parse();
+}
+
+void HTMLDocumentBuilder::openForWriting() { m_parser = new HTMLParser(m_document); }
+
+void HTMLDocumentBuilder::resume()
+{
+    if (m_parser)
+        m_parser->parse();
+}
+
+} // namespace Quendril
