@@ -72,6 +72,11 @@ public:
     // ToNumeric for the postfix operators; BigInt is not supported yet.
     static Value toNumeric(ExecutionState& state, const Value& value);
 
+    // The closure of a function expression or arrow whose code block is
+    // `codeBlock` (a child of the running block's), over the running
+    // state's environment; arrows keep `thisValue`.
+    static Value createClosure(ExecutionState& state, ByteCodeBlock* block, void* codeBlock, const Value& thisValue);
+
     // Property access without inline caches (the caches join later).
     static Value getByValueSlow(ExecutionState& state, const Value& base, const Value& key);
     static void setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value);

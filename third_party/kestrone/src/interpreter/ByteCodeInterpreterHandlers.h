@@ -574,6 +574,14 @@ KESTRONE_DEFINE_OPCODE(CallMethod)
     KESTRONE_ADVANCE(CallMethod);
 }
 
+KESTRONE_DEFINE_OPCODE(NewClosure)
+{
+    KESTRONE_RECORD(NewClosure);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createClosure(
+        *state, block, record->codeBlock, registerFile[block->requiredOperandRegisters()]);
+    KESTRONE_ADVANCE(NewClosure);
+}
+
 KESTRONE_DEFINE_OPCODE(Construct)
 {
     KESTRONE_RECORD(Construct);

@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerateContext.h"
 #include "interpreter/ByteCodeGenerator.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "parser/esprima_cpp/Lexer.h"
@@ -85,6 +86,10 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
         append(context, Record::LoadLiteral(dst, Value()), node);
         return;
     }
+    if (context.codeBlock->isFunctionCode()) {
+        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+        return;
+    }
     append(context, Record::LoadGlobal(dst, context.realm->findOrCreateGlobalVariableCache(node->name.string())), node);
 }
 
@@ -102,6 +107,15 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     if (lexicalInit)
         context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
     Context* realm = context.realm;
+    if (!result.found && context.codeBlock->isFunctionCode()) {
+        // Function code: parameters, vars and top-level lexical names live
+        // in the call's record; other names are found through the closure's chain.
+        if (lexicalInit)
+            append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else
+            append(context, Record::StoreIdentifier(source, node->name.string()), node);
+        return;
+    }
     if (!result.found) {
         if (lexicalInit)
             append(context, Record::InitializeGlobalLexical(source, node->name.string()), node);
@@ -562,9 +576,12 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
     context.lexicalBlockIndex = outerBlock;
 }
 
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
+
 void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
     ByteCodeGenerateContext child(context);
     size_t start = block->codeSize();
     size_t exitJump = SIZE_MAX;
@@ -622,6 +639,113 @@ void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
     context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
     context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
     context.labelledContinueTarget = savedTarget;
+}
+
+
+// The completion value of a script is kept in r0; a statement whose
+// completion may be empty (`if`, loops) makes it undefined first, so that
+// `1; if (false);` completes with undefined and a body that completes with a
+// value sets it again.
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    if (!context.codeBlock->isFunctionCode() && !context.nextRegister)
+        append(context, Record::LoadLiteral(0, Value()), node);
+}
+
+// Jumps (target to patch) when the test is false; answers the record's position.
+size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context)
+{
+    if (isComparison(test->nodeType()))
+        return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context);
+    uint16_t reg = context.takeRegister();
+    NodeCodeGeneration::emitExpression(test, context, reg);
+    context.releaseRegister();
+    return append(context, Record::JumpIfFalse(SIZE_MAX, reg), test);
+}
+
+void emitIf(IfStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t toAlternate = emitJumpIfFalse(node->test, context);
+    NodeCodeGeneration::emitStatement(node->consequent, context);
+    if (!node->alternate) {
+        block->recordAt<Record::Jump>(toAlternate)->target = block->codeSize();
+        return;
+    }
+    size_t toEnd = append(context, Record::Jump(SIZE_MAX), node);
+    block->recordAt<Record::Jump>(toAlternate)->target = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->alternate, context);
+    block->recordAt<Record::Jump>(toEnd)->target = block->codeSize();
+}
+
+void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    size_t exitJump = emitJumpIfFalse(node->test, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+}
+
+// A function's own code: the defaults of its parameters (the parameters
+// themselves are bound before the code runs), then the body, then a return
+// of undefined; an arrow's expression body returns its value.
+void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
+{
+    for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
+        Node* binding = static_cast<ExpressionStatementNode*>(statement)->expression;
+        Node* target = static_cast<ParameterBindingNode*>(binding)->target;
+        if (target->nodeType() == NodeType::Identifier)
+            continue;
+        if (target->nodeType() != NodeType::AssignmentPattern)
+            unsupported(target);
+        AssignmentPatternNode* pattern = static_cast<AssignmentPatternNode*>(target);
+        if (pattern->left->nodeType() != NodeType::Identifier)
+            unsupported(pattern->left);
+        AtomicString name = static_cast<IdentifierNode*>(pattern->left)->name;
+        // An argument that is undefined (or missing) takes the default.
+        uint16_t value = context.takeRegister();
+        uint16_t undefinedValue = context.takeRegister();
+        append(context, Record::LoadIdentifier(value, name.string()), pattern);
+        append(context, Record::LoadLiteral(undefinedValue, Value()), pattern);
+        size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, value, undefinedValue, 1, 1), pattern);
+        context.releaseRegister();
+        NodeCodeGeneration::emitExpression(pattern->right, context, value);
+        append(context, Record::StoreIdentifier(value, name.string()), pattern);
+        context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+        context.releaseRegister();
+    }
+    if (node->body->nodeType() == NodeType::BlockStatement) {
+        emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
+        uint16_t value = context.takeRegister();
+        append(context, Record::LoadLiteral(value, Value()), node);
+        append(context, Record::Return(value), node);
+        context.releaseRegister();
+        return;
+    }
+    uint16_t value = NodeCodeGeneration::resultRegister(node->body, context);
+    NodeCodeGeneration::emitExpression(node->body, context, value);
+    append(context, Record::Return(value), node);
+    context.releaseRegister();
+}
+
+void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || childIndex >= info->children.size())
+        unsupported(node);
+    append(context, Record::NewClosure(dst, ByteCodeGenerator::noRegister, info->children[childIndex]), node);
 }
 
 } // namespace
@@ -706,6 +830,10 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
     case NodeType::ArrayExpression:
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
+    case NodeType::FunctionExpression:
+        return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ArrowFunctionExpression:
+        return emitClosure(static_cast<ArrowFunctionExpressionNode*>(node)->childIndex, node, context, dst);
     default:
         unsupported(node);
     }
@@ -745,7 +873,15 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitBlock(static_cast<BlockStatementNode*>(node), context);
     case NodeType::EmptyStatement:
     case NodeType::DebuggerStatement:
+    // Function declarations get their closures when their scope is entered.
+    case NodeType::FunctionDeclaration:
         return;
+    case NodeType::FunctionBody:
+        return emitFunctionBody(static_cast<FunctionBodyNode*>(node), context);
+    case NodeType::IfStatement:
+        return emitIf(static_cast<IfStatementNode*>(node), context);
+    case NodeType::DoWhileStatement:
+        return emitDoWhile(static_cast<DoWhileStatementNode*>(node), context);
     case NodeType::WhileStatement:
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
     case NodeType::BreakStatement:

@@ -14,8 +14,10 @@ void* InterpretedCodeBlock::operator new(size_t size)
     return memory;
 }
 
-InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope)
-    : m_isStrict(scope->isStrict)
+InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* info, bool isFunctionCode)
+    : m_info(info)
+    , m_isFunctionCode(isFunctionCode)
+    , m_isStrict(scope->isStrict)
     , m_hasEval(scope->hasEval)
     , m_hasWith(scope->hasWith)
     , m_topBlockIndex(scope->parameterBlockIndex)
@@ -73,6 +75,8 @@ NameLookupResult InterpretedCodeBlock::lookupName(AtomicString name, uint16_t bl
             }
         }
     }
+    if (m_isFunctionCode)
+        return result;
     for (const BlockLexicalSlot& entry : m_topLexicalNames) {
         if (entry.name == name) {
             result.found = true;

@@ -16,6 +16,7 @@
 namespace Kestrone {
 
 class ByteCodeBlock;
+class CodeBlockInfo;
 class Context;
 class ScopeRecord;
 class String;
@@ -45,7 +46,14 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void*) { }
 
-    explicit InterpretedCodeBlock(ScopeRecord* scope);
+    // `info` is the block's record in the script's code-block tree: the
+    // program's, or a function's (then the block is function code).
+    InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* info, bool isFunctionCode = false);
+
+    CodeBlockInfo* info() const { return m_info; }
+    // Function code keeps its parameters, var names and top-level lexical
+    // names in the call's environment record, found by name.
+    bool isFunctionCode() const { return m_isFunctionCode; }
 
     bool isStrict() const { return m_isStrict; }
     bool bindingsResolvedStatically() const { return !m_hasEval && !m_hasWith; }
@@ -77,6 +85,8 @@ public:
 private:
     uint16_t parentOf(uint16_t blockIndex) const;
 
+    CodeBlockInfo* m_info;
+    bool m_isFunctionCode;
     bool m_isStrict;
     bool m_hasEval;
     bool m_hasWith;

@@ -1,0 +1,95 @@
+#include "runtime/ScriptFunctionObject.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/Script.h"
+#include "parser/ast/Node.h"
+#include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
+#include "runtime/EnvironmentRecord.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+namespace Kestrone {
+
+ScriptFunctionObject::ScriptFunctionObject(
+    ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
+    : Object(state)
+    , m_codeBlock(codeBlock)
+    , m_source(source)
+    , m_outer(outer)
+    , m_lexicalThis(lexicalThis)
+{
+    StaticStrings& strings = state.context()->staticStrings();
+    const uint32_t fixed = ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+        | ObjectPropertyDescriptor::ConfigurablePresent;
+    directDefineOwnProperty(state, ObjectPropertyName(strings.length),
+        ObjectPropertyDescriptor(Value(static_cast<int32_t>(codeBlock->functionLength)), fixed));
+    directDefineOwnProperty(
+        state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(codeBlock->functionName.string()), fixed));
+}
+
+ScriptFunctionObject* ScriptFunctionObject::create(
+    ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue)
+{
+    Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
+    if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty())
+        return new ScriptFunctionObject(state, codeBlock, source, outer, lexicalThis);
+    auto* ownName = new DeclarativeEnvironmentRecord();
+    auto* environment = new LexicalEnvironment(ownName, outer);
+    auto* function = new ScriptFunctionObject(state, codeBlock, source, environment, lexicalThis);
+    ownName->defineFunctionName(codeBlock->functionName, Value(function));
+    return function;
+}
+
+Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
+{
+    checkStackLimit(state);
+    Context* context = state.context();
+    CodeBlockInfo* info = m_codeBlock;
+    if (!info->compiled) {
+        String* source = m_source;
+        compileFunction(state, context, source, info, [context, source, info](FunctionBodyNode* body) {
+            auto* code = new InterpretedCodeBlock(body->scope, info, true);
+            code->setSource(context, source);
+            ByteCodeGenerator::generate(context, code, body, false);
+            info->compiled = code;
+        });
+    }
+    InterpretedCodeBlock* code = info->compiled;
+
+    // The call's bindings: parameters (missing ones undefined, a repeated
+    // name the last one), var names, top-level lexical names in their dead
+    // zone, then the function declarations of the body.
+    auto* record = new DeclarativeEnvironmentRecord();
+    auto* environment = new LexicalEnvironment(record, m_outer);
+    ExecutionState calleeState(context, &state, info->isStrict);
+    calleeState.setLexicalEnvironment(environment);
+    for (size_t index = 0; index < info->parameterNames.size(); index++)
+        record->defineValue(info->parameterNames[index], index < argc ? argv[index] : Value());
+    for (AtomicString name : code->varNames())
+        record->createBinding(calleeState, name, false, true, true, code);
+    for (const BlockLexicalSlot& lexical : code->topLexicalNames())
+        record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
+    for (CodeBlockInfo* child : info->children) {
+        if (child->isFunctionDeclaration)
+            record->defineValue(child->functionName, Value(new ScriptFunctionObject(calleeState, child, m_source, environment, Value())));
+    }
+
+    Value receiver = thisValue;
+    if (info->isArrowFunctionExpression)
+        receiver = m_lexicalThis;
+    else if (!info->isStrict && thisValue.isUndefinedOrNull())
+        receiver = Value(context->globalThisValue());
+    ByteCodeBlock* block = code->byteCodeBlock();
+    Value* registers = Script::createRegisterFile(block, receiver);
+    registers[block->requiredOperandRegisters() + 1] = Value(this);
+    return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+}
+
+} // namespace Kestrone
