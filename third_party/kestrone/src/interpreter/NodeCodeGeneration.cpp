@@ -373,8 +373,69 @@ void appendCompound(ByteCodeGenerateContext& context, Node* node, uint16_t left,
     append(context, Operation(left, right, dst), node);
 }
 
+// Member access: the object and a computed key in fresh registers.
+struct MemberOperands {
+    uint16_t object;
+    uint16_t key;
+    String* name;
+};
+
+MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context)
+{
+    if (node->optional || node->isPrivate || node->object->nodeType() == NodeType::Super)
+        unsupported(node);
+    MemberOperands operands { context.takeRegister(), ByteCodeGenerator::noRegister, nullptr };
+    NodeCodeGeneration::emitExpression(node->object, context, operands.object);
+    if (node->nonComputed) {
+        operands.name = static_cast<IdentifierNode*>(node->property)->name.string();
+    } else {
+        operands.key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(node->property, context, operands.key);
+    }
+    return operands;
+}
+
+void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateContext& context)
+{
+    if (operands.key != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+    context.releaseRegister();
+}
+
+void emitMemberRead(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+{
+    if (operands.name)
+        append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
+    else
+        append(context, Record::GetByValue(operands.object, operands.key, dst), node);
+}
+
+void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    MemberOperands operands = emitMemberOperands(node, context);
+    emitMemberRead(operands, context, dst, node);
+    releaseMemberOperands(operands, context);
+}
+
+// `object.name = value` and `object[key] = value`: object and key are
+// evaluated before the value.
+void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->nodeType() != NodeType::AssignmentExpressionPlain)
+        unsupported(node);
+    MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
+    NodeCodeGeneration::emitExpression(node->right, context, dst);
+    if (operands.name)
+        append(context, Record::SetNamedProperty(operands.object, dst, operands.name, nullptr, 0, 0, 0), node);
+    else
+        append(context, Record::SetByValue(operands.object, operands.key, dst), node);
+    releaseMemberOperands(operands, context);
+}
+
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (node->left->nodeType() == NodeType::MemberExpression)
+        return emitMemberAssignment(node, context, dst);
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -476,10 +537,17 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
-    if (node->optional || calleeType == NodeType::MemberExpression || calleeType == NodeType::Super)
+    if (node->optional || calleeType == NodeType::Super)
         unsupported(node);
+    // A member callee is called with its object as the receiver.
+    MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    if (calleeType == NodeType::MemberExpression)
+        member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
     uint16_t callee = context.takeRegister();
-    NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    if (member.object != ByteCodeGenerator::noRegister)
+        emitMemberRead(member, context, callee, node->callee);
+    else
+        NodeCodeGeneration::emitExpression(node->callee, context, callee);
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
@@ -491,7 +559,12 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     for (size_t index = 0; index < count; index++)
         context.releaseRegister();
     context.releaseRegister();
-    append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
+    if (member.object == ByteCodeGenerator::noRegister) {
+        append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
+        return;
+    }
+    append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
+    releaseMemberOperands(member, context);
 }
 
 // Element registers are read when their group's record runs, after every
@@ -830,6 +903,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
     case NodeType::ArrayExpression:
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
+    case NodeType::MemberExpression:
+        return emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
     case NodeType::FunctionExpression:
         return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
     case NodeType::ArrowFunctionExpression:
