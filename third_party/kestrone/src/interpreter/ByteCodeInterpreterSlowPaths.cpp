@@ -4,7 +4,9 @@
 #include "interpreter/ByteCodeInterpreter.h"
 
 #include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/PendingCompletion.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -216,6 +218,20 @@ Value ByteCodeInterpreter::concatToStrings(ExecutionState& state, const Value& l
 static ObjectPropertyName atomName(String* atom)
 {
     return ObjectPropertyName::fromWord(reinterpret_cast<uintptr_t>(atom) | 1);
+}
+
+Value ByteCodeInterpreter::createArrayOfLength(ExecutionState& state, uint64_t length)
+{
+    return Value(new ArrayObject(state, length));
+}
+
+void ByteCodeInterpreter::arrayLiteralDefine(
+    ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile)
+{
+    Value values[8];
+    for (size_t index = 0; index < count; index++)
+        values[index] = elements[index] == ByteCodeGenerator::noRegister ? Value(Value::EmptyValue) : registerFile[elements[index]];
+    static_cast<ArrayObject*>(array.asPointerValue())->defineLiteralElements(state, firstIndex, count, values);
 }
 
 Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)
