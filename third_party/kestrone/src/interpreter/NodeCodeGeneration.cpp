@@ -650,6 +650,8 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 }
 
 void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
+size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context);
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
 
 void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
 {
@@ -657,15 +659,7 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
     resetCompletionValue(context, node);
     ByteCodeGenerateContext child(context);
     size_t start = block->codeSize();
-    size_t exitJump = SIZE_MAX;
-    if (isComparison(node->test->nodeType())) {
-        exitJump = emitConditionJump(static_cast<BinaryExpressionNode*>(node->test), child);
-    } else {
-        uint16_t test = child.takeRegister();
-        NodeCodeGeneration::emitExpression(node->test, child, test);
-        child.releaseRegister();
-        exitJump = append(child, Record::JumpIfFalse(SIZE_MAX, test), node);
-    }
+    size_t exitJump = emitJumpIfFalse(node->test, child);
     NodeCodeGeneration::emitStatement(node->body, child);
     // A label around the loop continues here (set after the body, whose own
     // loops set it for their labels).
@@ -725,8 +719,21 @@ void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
         append(context, Record::LoadLiteral(0, Value()), node);
 }
 
-// Jumps (target to patch) when the test is false; answers the record's position.
+// Jumps (target to patch) when the test is false; answers the record's
+// position. A script's completion register r0 belongs to its statements:
+// a test at statement level evaluates in registers above it.
 size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context)
+{
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    size_t jump = emitTestJump(test, context);
+    if (reserveCompletion)
+        context.releaseRegister();
+    return jump;
+}
+
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context)
 {
     if (isComparison(test->nodeType()))
         return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context);
@@ -771,32 +778,38 @@ void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
     context.mergeChild(child);
 }
 
-// A function's own code: the defaults of its parameters (the parameters
-// themselves are bound before the code runs), then the body, then a return
-// of undefined; an arrow's expression body returns its value.
+// A function's own code: a parameter list with defaults initialises its
+// parameters in order from the arguments (a simple list is bound before the
+// code runs), then the body runs and returns undefined; an arrow's
+// expression body returns its value.
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
+    bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
     for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
-        Node* binding = static_cast<ExpressionStatementNode*>(statement)->expression;
-        Node* target = static_cast<ParameterBindingNode*>(binding)->target;
-        if (target->nodeType() == NodeType::Identifier)
-            continue;
-        if (target->nodeType() != NodeType::AssignmentPattern)
+        if (simpleList)
+            break;
+        auto* binding = static_cast<ParameterBindingNode*>(static_cast<ExpressionStatementNode*>(statement)->expression);
+        Node* target = binding->target;
+        Node* defaultValue = nullptr;
+        if (target->nodeType() == NodeType::AssignmentPattern) {
+            defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
+            target = static_cast<AssignmentPatternNode*>(target)->left;
+        }
+        if (target->nodeType() != NodeType::Identifier)
             unsupported(target);
-        AssignmentPatternNode* pattern = static_cast<AssignmentPatternNode*>(target);
-        if (pattern->left->nodeType() != NodeType::Identifier)
-            unsupported(pattern->left);
-        AtomicString name = static_cast<IdentifierNode*>(pattern->left)->name;
-        // An argument that is undefined (or missing) takes the default.
+        AtomicString name = static_cast<IdentifierNode*>(target)->name;
         uint16_t value = context.takeRegister();
-        uint16_t undefinedValue = context.takeRegister();
-        append(context, Record::LoadIdentifier(value, name.string()), pattern);
-        append(context, Record::LoadLiteral(undefinedValue, Value()), pattern);
-        size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, value, undefinedValue, 1, 1), pattern);
-        context.releaseRegister();
-        NodeCodeGeneration::emitExpression(pattern->right, context, value);
-        append(context, Record::StoreIdentifier(value, name.string()), pattern);
-        context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+        append(context, Record::LoadArgument(value, static_cast<uint16_t>(binding->argumentIndex)), binding);
+        if (defaultValue) {
+            // An argument that is undefined (or missing) takes the default.
+            uint16_t undefinedValue = context.takeRegister();
+            append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+            size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, value, undefinedValue, 1, 1), binding);
+            context.releaseRegister();
+            NodeCodeGeneration::emitExpression(defaultValue, context, value);
+            context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+        }
+        append(context, Record::InitializeIdentifier(1, value, name.string()), binding);
         context.releaseRegister();
     }
     if (node->body->nodeType() == NodeType::BlockStatement) {

@@ -1,5 +1,6 @@
 #include "parser/InterpretedCodeBlock.h"
 
+#include "parser/CodeBlockTree.h"
 #include "parser/esprima_cpp/ScopeRecord.h"
 #include "runtime/KestroneAssert.h"
 
@@ -14,14 +15,43 @@ void* InterpretedCodeBlock::operator new(size_t size)
     return memory;
 }
 
+namespace {
+
+const char* const capturedBlockNameMessage = "closures over block-scoped names of inner blocks are not supported yet";
+
+// Whether a function nested in the code captures a lexical name of one of
+// its inner blocks (`skipBlock` is the block whose names live elsewhere).
+bool capturesInnerBlockNames(CodeBlockInfo* info, uint16_t skipBlock)
+{
+    for (CodeBlockBlock* block : info->blocks) {
+        if (block->blockIndex == skipBlock)
+            continue;
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (!identifier.needToAllocateOnStack)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* info, bool isFunctionCode)
     : m_info(info)
     , m_isFunctionCode(isFunctionCode)
     , m_isStrict(scope->isStrict)
     , m_hasEval(scope->hasEval)
     , m_hasWith(scope->hasWith)
-    , m_topBlockIndex(scope->parameterBlockIndex)
+    , m_topBlockIndex(isFunctionCode ? info->functionBodyBlockIndex : scope->parameterBlockIndex)
 {
+    // Inner blocks keep their lexical names in variable slots, which no
+    // closure can reach: code whose functions capture such names is refused.
+    if (info && capturesInnerBlockNames(info, m_topBlockIndex))
+        throw capturedBlockNameMessage;
+    if (isFunctionCode) {
+        initializeFunctionNames(info);
+        return;
+    }
     for (size_t position = 0; position < scope->blockCount(); position++) {
         LexicalBlockRecord* block = scope->blockAt(position);
         m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
@@ -37,6 +67,29 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         const DeclaredName& declared = scope->declaredName(index);
         if (declared.flags & DeclaredName::IsVarDeclaration)
             m_varNames.append(declared.name);
+    }
+}
+
+// A function's names come from its code block: the var and function names
+// (without the parameters, and without its own name unless declared again:
+// that one is bound around the function), the lexical names of the body's
+// block, and the inner blocks' lexical names in variable slots.
+void InterpretedCodeBlock::initializeFunctionNames(CodeBlockInfo* info)
+{
+    for (const CodeBlockIdentifier& identifier : info->identifiers) {
+        if (identifier.isParameter || (identifier.name == info->functionName && !identifier.isExplicitVar))
+            continue;
+        m_varNames.append(identifier.name);
+    }
+    for (CodeBlockBlock* block : info->blocks) {
+        m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            BlockLexicalSlot slot { block->blockIndex, block->parentBlockIndex, !identifier.isMutable, identifier.name };
+            if (block->blockIndex == m_topBlockIndex)
+                m_topLexicalNames.append(slot);
+            else
+                m_blockSlots.append(slot);
+        }
     }
 }
 

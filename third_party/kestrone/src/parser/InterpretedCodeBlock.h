@@ -84,6 +84,7 @@ public:
 
 private:
     uint16_t parentOf(uint16_t blockIndex) const;
+    void initializeFunctionNames(CodeBlockInfo* info);
 
     CodeBlockInfo* m_info;
     bool m_isFunctionCode;

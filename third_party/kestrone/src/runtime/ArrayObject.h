@@ -42,6 +42,8 @@ public:
     bool hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
     ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver) override;
     bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver) override;
+    using Object::get;
+    using Object::set;
     bool isInlineCacheable() override { return false; }
 
 private:

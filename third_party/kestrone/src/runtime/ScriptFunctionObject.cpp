@@ -68,10 +68,17 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     // zone, then the function declarations of the body.
     auto* record = new DeclarativeEnvironmentRecord();
     auto* environment = new LexicalEnvironment(record, m_outer);
-    ExecutionState calleeState(context, &state, info->isStrict);
-    calleeState.setLexicalEnvironment(environment);
-    for (size_t index = 0; index < info->parameterNames.size(); index++)
-        record->defineValue(info->parameterNames[index], index < argc ? argv[index] : Value());
+    ExecutionState calleeState(context, environment, nullptr, &state,
+        (static_cast<uint64_t>(argc) << ExecutionState::argumentCountShift) | (info->isStrict ? ExecutionState::strictFlag : 0),
+        argv);
+    // A list with defaults initialises its parameters in order in the code
+    // (a default reading a later parameter meets its dead zone).
+    for (size_t index = 0; index < info->parameterNames.size(); index++) {
+        if (info->hasNonSimpleParameterList)
+            record->createBinding(calleeState, info->parameterNames[index], false, true, false, code);
+        else
+            record->defineValue(info->parameterNames[index], index < argc ? argv[index] : Value());
+    }
     for (AtomicString name : code->varNames())
         record->createBinding(calleeState, name, false, true, true, code);
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
