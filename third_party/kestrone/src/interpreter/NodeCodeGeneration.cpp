@@ -75,7 +75,7 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
 {
     NameLookupResult result = lookup(context, node->name);
     if (result.found && result.inStackSlot) {
-        if (!context.isLexicalNameInitialized(result.blockIndex, node->name))
+        if (result.lexical && !context.isLexicalNameInitialized(result.blockIndex, node->name))
             appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
         uint16_t slot = variableRegister(result.index);
         if (dst != slot)

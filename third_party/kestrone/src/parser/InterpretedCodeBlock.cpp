@@ -74,23 +74,50 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
 // (without the parameters, and without its own name unless declared again:
 // that one is bound around the function), the lexical names of the body's
 // block, and the inner blocks' lexical names in variable slots.
+static bool s_functionSlotsEnabled = true;
+
+void InterpretedCodeBlock::setFunctionSlotsEnabled(bool enabled)
+{
+    s_functionSlotsEnabled = enabled;
+}
+
 void InterpretedCodeBlock::initializeFunctionNames(CodeBlockInfo* info)
 {
+    bool slots = s_functionSlotsEnabled && info->canUseIndexedVariableStorage && !info->hasEval && !info->hasWith;
     for (const CodeBlockIdentifier& identifier : info->identifiers) {
-        if (identifier.isParameter || (identifier.name == info->functionName && !identifier.isExplicitVar))
+        if (identifier.name == info->functionName && !identifier.isExplicitVar)
             continue;
-        m_varNames.append(identifier.name);
+        // Parameters of a list with defaults are initialised by name, in order.
+        bool inSlot = slots && identifier.needToAllocateOnStack
+            && !(identifier.isParameter && info->hasNonSimpleParameterList);
+        if (inSlot) {
+            if (functionSlotOf(identifier.name) < 0)
+                m_functionSlots.append({ identifier.name, false, false });
+        } else if (!identifier.isParameter) {
+            m_varNames.append(identifier.name);
+        }
     }
     for (CodeBlockBlock* block : info->blocks) {
         m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
         for (const CodeBlockIdentifier& identifier : block->identifiers) {
             BlockLexicalSlot slot { block->blockIndex, block->parentBlockIndex, !identifier.isMutable, identifier.name };
-            if (block->blockIndex == m_topBlockIndex)
-                m_topLexicalNames.append(slot);
-            else
+            if (block->blockIndex != m_topBlockIndex)
                 m_blockSlots.append(slot);
+            else if (slots && identifier.needToAllocateOnStack)
+                m_functionSlots.append({ identifier.name, !identifier.isMutable, true });
+            else
+                m_topLexicalNames.append(slot);
         }
     }
+}
+
+int64_t InterpretedCodeBlock::functionSlotOf(AtomicString name) const
+{
+    for (size_t position = 0; position < m_functionSlots.size(); position++) {
+        if (m_functionSlots[position].name == name)
+            return static_cast<int64_t>(firstBlockSlot + m_blockSlots.size() + position);
+    }
+    return -1;
 }
 
 bool InterpretedCodeBlock::hasBlock(uint16_t blockIndex) const
@@ -128,8 +155,21 @@ NameLookupResult InterpretedCodeBlock::lookupName(AtomicString name, uint16_t bl
             }
         }
     }
-    if (m_isFunctionCode)
+    if (m_isFunctionCode) {
+        for (size_t position = 0; position < m_functionSlots.size(); position++) {
+            const FunctionSlot& entry = m_functionSlots[position];
+            if (entry.name == name) {
+                result.found = true;
+                result.inStackSlot = true;
+                result.lexical = entry.isLexical;
+                result.isMutable = !entry.isConst;
+                result.blockIndex = m_topBlockIndex;
+                result.index = firstBlockSlot + m_blockSlots.size() + position;
+                return result;
+            }
+        }
         return result;
+    }
     for (const BlockLexicalSlot& entry : m_topLexicalNames) {
         if (entry.name == name) {
             result.found = true;

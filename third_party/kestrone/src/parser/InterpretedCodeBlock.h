@@ -31,6 +31,12 @@ struct NameLookupResult {
     size_t index = 0;
 };
 
+struct FunctionSlot {
+    AtomicString name;
+    bool isConst;
+    bool isLexical;
+};
+
 struct BlockLexicalSlot {
     uint16_t blockIndex;
     uint16_t parentBlockIndex;
@@ -62,7 +68,15 @@ public:
     // The block a lookup starts from when `blockIndex` names a block the
     // parser merged into its parent (it declared nothing).
     bool hasBlock(uint16_t blockIndex) const;
-    size_t variableSlotCount() const { return firstBlockSlot + m_blockSlots.size(); }
+    size_t variableSlotCount() const { return firstBlockSlot + m_blockSlots.size() + m_functionSlots.size(); }
+    // The variable slot of a function-level name kept in the register file
+    // (a parameter, var, function or body-level lexical name no closure
+    // captures), or -1 when the name lives in the call's record.
+    int64_t functionSlotOf(AtomicString name) const;
+    // Function code keeps uncaptured names in variable slots unless this is
+    // switched off (the benchmark compares both; every name is then found by
+    // name in the call's record).
+    static void setFunctionSlotsEnabled(bool enabled);
 
     NameLookupResult lookupName(AtomicString name, uint16_t blockIndex) const;
 
@@ -97,6 +111,7 @@ private:
     GCVector<BlockLexicalSlot, true> m_blockSlots;
     GCVector<BlockLexicalSlot, true> m_topLexicalNames;
     GCVector<AtomicString, true> m_varNames;
+    GCVector<FunctionSlot, true> m_functionSlots;
     ByteCodeBlock* m_byteCodeBlock = nullptr;
     Context* m_realm = nullptr;
     String* m_source = nullptr;

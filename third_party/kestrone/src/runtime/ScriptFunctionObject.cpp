@@ -64,28 +64,43 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     InterpretedCodeBlock* code = info->compiled;
 
     // The call's bindings: parameters (missing ones undefined, a repeated
-    // name the last one), var names, top-level lexical names in their dead
-    // zone, then the function declarations of the body.
+    // name the last one), var names, body-level lexical names in their dead
+    // zone, then the function declarations of the body; names no closure
+    // captures sit in variable slots of the register file instead.
+    ByteCodeBlock* block = code->byteCodeBlock();
+    Value* registers = Script::createRegisterFile(block, Value());
+    Value* slots = registers + block->requiredOperandRegisters();
     auto* record = new DeclarativeEnvironmentRecord();
     auto* environment = new LexicalEnvironment(record, m_outer);
     ExecutionState calleeState(context, environment, nullptr, &state,
         (static_cast<uint64_t>(argc) << ExecutionState::argumentCountShift) | (info->isStrict ? ExecutionState::strictFlag : 0),
         argv);
-    // A list with defaults initialises its parameters in order in the code
-    // (a default reading a later parameter meets its dead zone).
     for (size_t index = 0; index < info->parameterNames.size(); index++) {
-        if (info->hasNonSimpleParameterList)
-            record->createBinding(calleeState, info->parameterNames[index], false, true, false, code);
+        AtomicString name = info->parameterNames[index];
+        Value argument = index < argc ? argv[index] : Value();
+        int64_t slot = code->functionSlotOf(name);
+        if (slot >= 0)
+            slots[slot] = argument;
+        else if (info->hasNonSimpleParameterList)
+            // A list with defaults initialises its parameters in order in the
+            // code (a default reading a later parameter meets its dead zone).
+            record->createBinding(calleeState, name, false, true, false, code);
         else
-            record->defineValue(info->parameterNames[index], index < argc ? argv[index] : Value());
+            record->defineValue(name, argument);
     }
     for (AtomicString name : code->varNames())
         record->createBinding(calleeState, name, false, true, true, code);
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
     for (CodeBlockInfo* child : info->children) {
-        if (child->isFunctionDeclaration)
-            record->defineValue(child->functionName, Value(new ScriptFunctionObject(calleeState, child, m_source, environment, Value())));
+        if (!child->isFunctionDeclaration)
+            continue;
+        Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));
+        int64_t slot = code->functionSlotOf(child->functionName);
+        if (slot >= 0)
+            slots[slot] = function;
+        else
+            record->defineValue(child->functionName, function);
     }
 
     Value receiver = thisValue;
@@ -93,9 +108,8 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
         receiver = m_lexicalThis;
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
-    ByteCodeBlock* block = code->byteCodeBlock();
-    Value* registers = Script::createRegisterFile(block, receiver);
-    registers[block->requiredOperandRegisters() + 1] = Value(this);
+    slots[0] = receiver;
+    slots[1] = Value(this);
     return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
 }
 
