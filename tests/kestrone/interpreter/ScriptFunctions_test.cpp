@@ -144,7 +144,9 @@ TEST_F(ScriptFunctions, AFarIndexSwitchesToSlowModeWithoutAGiantVector)
     size_t before = GC_get_heap_size();
     array->set(state, ObjectPropertyName(state, Value(2000000)), Value(7));
     EXPECT_FALSE(array->isFastMode());
-    EXPECT_LT(GC_get_heap_size() - before, size_t(4) << 20);
+    size_t after = GC_get_heap_size();
+    // The heap may also shrink (the stress mode collects here).
+    EXPECT_LT(after > before ? after - before : 0, size_t(4) << 20);
     EXPECT_EQ(array->length(), 2000001u);
     EXPECT_EQ(array->get(state, ObjectPropertyName(state, Value(1))).value(state, Value(array)).asInt32(), 5);
     array->set(state, ObjectPropertyName(state, Value(3)), Value(9));
