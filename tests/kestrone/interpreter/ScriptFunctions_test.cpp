@@ -53,6 +53,10 @@ TEST_F(ScriptFunctions, CallsAndClosures)
         { "function f(a, b){} f.length + f.name", "2f" },
         { "var o = globalThis; o.k = 3; o.m = function(){ return this.k }; o.m()", "3" },
         { "1()", "TypeError: Callee is not a function object" },
+        { "function P(x){ this.x = x } var p = new P(3); p.x + ':' + (p.constructor === P)", "3:true" },
+        { "function R(){ return globalThis } new R() === globalThis", "true" },
+        { "function S(){ return 1 } typeof new S()", "object" },
+        { "var arrow = () => 1; new arrow()", "TypeError: arrow is not a constructor" },
         { "function f(...rest){} f()", "SyntaxError: RestElement is not supported by the byte-code generator yet" },
     };
     expectAll(cases, std::size(cases));

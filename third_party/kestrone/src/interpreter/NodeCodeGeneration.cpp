@@ -567,6 +567,23 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     releaseMemberOperands(member, context);
 }
 
+// `new callee(arguments)`: the callee, then the arguments in consecutive registers.
+void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    uint16_t callee = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    size_t count = 0;
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            unsupported(entry->node);
+        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+    }
+    for (size_t index = 0; index <= count; index++)
+        context.releaseRegister();
+    append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
+}
+
 // Element registers are read when their group's record runs, after every
 // element of the group was evaluated: an element that assigns a variable
 // another element reads in place would change what the earlier one gave
@@ -916,6 +933,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
     case NodeType::ArrayExpression:
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
+    case NodeType::NewExpression:
+        return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
     case NodeType::MemberExpression:
         return emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
     case NodeType::FunctionExpression:

@@ -32,6 +32,35 @@ ScriptFunctionObject::ScriptFunctionObject(
         ObjectPropertyDescriptor(Value(static_cast<int32_t>(codeBlock->functionLength)), fixed));
     directDefineOwnProperty(
         state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(codeBlock->functionName.string()), fixed));
+    if (isConstructor()) {
+        // "prototype": a fresh object whose "constructor" is the function.
+        auto* prototype = new Object(state);
+        prototype->directDefineOwnProperty(state, ObjectPropertyName(strings.constructor),
+            ObjectPropertyDescriptor(Value(this),
+                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                    | ObjectPropertyDescriptor::ConfigurablePresent));
+        directDefineOwnProperty(state, ObjectPropertyName(strings.prototype),
+            ObjectPropertyDescriptor(Value(prototype),
+                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                    | ObjectPropertyDescriptor::NonConfigurablePresent));
+    }
+}
+
+bool ScriptFunctionObject::isConstructor() const
+{
+    const CodeBlockInfo* info = m_codeBlock;
+    return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
+        && !info->isClassMethod && !info->isClassStaticMethod;
+}
+
+Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+{
+    Object* target = newTarget ? newTarget : this;
+    Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
+    Object* receiver = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
+                                            : new Object(state);
+    Value result = call(state, Value(receiver), argc, argv);
+    return result.isObject() ? result : Value(receiver);
 }
 
 ScriptFunctionObject* ScriptFunctionObject::create(

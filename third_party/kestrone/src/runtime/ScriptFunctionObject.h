@@ -26,6 +26,9 @@ public:
 
     bool isFunctionObject() const override { return true; }
     bool isCallable() const override { return true; }
+    // Plain functions construct; arrows, methods, generators and async
+    // functions do not.
+    bool isConstructor() const override;
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
     String* source() const { return m_source; }
@@ -34,6 +37,10 @@ public:
     // the realm's global object for an undefined or null this value; arrows
     // the this value of their creator. Missing arguments are undefined.
     Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
+    // A new object whose prototype is newTarget's "prototype" (when an
+    // object, else the realm's Object.prototype) runs the function as its
+    // receiver; an object the function returns replaces it.
+    Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
     CodeBlockInfo* m_codeBlock;
