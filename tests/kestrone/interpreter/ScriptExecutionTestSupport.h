@@ -17,6 +17,12 @@ namespace KestroneTest {
 
 using namespace Kestrone;
 
+// One script of a table and the text of what it gives.
+struct Case {
+    const char* source;
+    const char* expected;
+};
+
 class ScriptExecution : public KestroneTest::RuntimeTest {
 protected:
     // Runs the scripts in order in this realm; answers the last completion

@@ -15,14 +15,10 @@
 #include <vector>
 
 using namespace Kestrone;
+using KestroneTest::Case;
 using KestroneTest::ScriptExecution;
 
 namespace {
-
-struct Case {
-    const char* source;
-    const char* expected;
-};
 
 TEST_F(ScriptExecution, CompletionValues)
 {

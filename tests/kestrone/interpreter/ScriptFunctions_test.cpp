@@ -8,14 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace Kestrone;
+using KestroneTest::Case;
 using KestroneTest::ScriptExecution;
 
 namespace {
-
-struct Case {
-    const char* source;
-    const char* expected;
-};
 
 class ScriptFunctions : public ScriptExecution {
 protected:
