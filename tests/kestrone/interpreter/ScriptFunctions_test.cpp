@@ -153,4 +153,25 @@ TEST_F(ScriptFunctions, AFarIndexSwitchesToSlowModeWithoutAGiantVector)
     EXPECT_FALSE(array->isFastMode());
 }
 
+// Own keys: indices ascending, "length", then the named keys, in both modes.
+TEST_F(ScriptFunctions, ArrayOwnKeys)
+{
+    auto keysOf = [this](ArrayObject* array) {
+        std::string text;
+        for (const Value& key : array->ownPropertyKeys(state))
+            text += key.toStringWithoutException(state)->toUTF8StdString() + " ";
+        return text;
+    };
+    for (bool slow : { false, true }) {
+        auto* array = new ArrayObject(state);
+        array->set(state, ObjectPropertyName(state, Value(2)), Value(3));
+        array->set(state, ObjectPropertyName(state, Value(0)), Value(1));
+        array->set(state, ObjectPropertyName(AtomicString(state, "x")), Value(4));
+        if (slow)
+            array->set(state, ObjectPropertyName(state, Value(5000)), Value(5));
+        EXPECT_EQ(array->isFastMode(), !slow);
+        EXPECT_EQ(keysOf(array), slow ? "0 2 5000 length x " : "0 2 length x ");
+    }
+}
+
 } // namespace

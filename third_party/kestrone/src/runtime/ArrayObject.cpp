@@ -208,6 +208,27 @@ bool ArrayObject::hasOwnProperty(ExecutionState& state, const ObjectPropertyName
     return getOwnProperty(state, name).hasValue();
 }
 
+ValueVector ArrayObject::ownPropertyKeys(ExecutionState& state)
+{
+    ValueVector keys;
+    if (!m_isSlow) {
+        for (uint32_t index = 0; index < std::min(m_length, m_fastCapacity); index++) {
+            if (!m_fastValues[index].isEmpty())
+                keys.push_back(ObjectPropertyName(state, Value(static_cast<double>(index))).toPropertyKeyValue(state));
+        }
+    }
+    ValueVector others;
+    for (const Value& key : Object::ownPropertyKeys(state)) {
+        if (ObjectPropertyName(state, key).tryToUseAsArrayIndex() != ObjectPropertyName::notAnIndex)
+            keys.push_back(key);
+        else
+            others.push_back(key);
+    }
+    keys.push_back(Value(state.context()->staticStrings().length.string()));
+    keys.insert(keys.end(), others.begin(), others.end());
+    return keys;
+}
+
 ObjectGetResult ArrayObject::get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver)
 {
     ObjectGetResult own = getOwnProperty(state, name);

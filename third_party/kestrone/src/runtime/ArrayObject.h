@@ -40,6 +40,9 @@ public:
         ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
     bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
     bool hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    // The indices in ascending order, "length", then the other keys in the
+    // order the object keeps them.
+    ValueVector ownPropertyKeys(ExecutionState& state) override;
     ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver) override;
     bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver) override;
     using Object::get;
