@@ -53,7 +53,10 @@ TEST_F(ScriptFunctions, CallsAndClosures)
         { "function R(){ return globalThis } new R() === globalThis", "true" },
         { "function S(){ return 1 } typeof new S()", "object" },
         { "var arrow = () => 1; new arrow()", "TypeError: arrow is not a constructor" },
-        { "function f(...rest){} f()", "SyntaxError: RestElement is not supported by the byte-code generator yet" },
+        { "function f(a, ...rest){ return rest.length + ':' + rest[1] } f(1, 2, 3)", "2:3" },
+        { "function f(a, ...rest){ return rest.length } f()", "0" },
+        { "function f(...rest){} f.length", "0" },
+        { "function f([a]){} f([1])", "SyntaxError: ArrayPattern is not supported by the byte-code generator yet" },
     };
     expectAll(cases, std::size(cases));
 }

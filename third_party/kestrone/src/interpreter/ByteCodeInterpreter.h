@@ -80,6 +80,9 @@ public:
     // Array literals: an empty array with room for `length` elements, and
     // the elements of one group (registers; noRegister for a hole).
     static Value createArrayOfLength(ExecutionState& state, uint64_t length);
+    // The rest parameter of the running function: the arguments from the
+    // rest parameter's position on.
+    static Value createRestArray(ExecutionState& state, ByteCodeBlock* block);
     static void arrayLiteralDefine(
         ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile);
 

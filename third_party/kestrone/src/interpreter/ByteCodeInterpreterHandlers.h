@@ -589,6 +589,13 @@ KESTRONE_DEFINE_OPCODE(NewArray)
     KESTRONE_ADVANCE(NewArray);
 }
 
+KESTRONE_DEFINE_OPCODE(CollectRestParameters)
+{
+    KESTRONE_RECORD(CollectRestParameters);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createRestArray(*state, block);
+    KESTRONE_ADVANCE(CollectRestParameters);
+}
+
 KESTRONE_DEFINE_OPCODE(DefineArrayElements)
 {
     KESTRONE_RECORD(DefineArrayElements);

@@ -6,6 +6,8 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/PendingCompletion.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -223,6 +225,16 @@ static ObjectPropertyName atomName(String* atom)
 Value ByteCodeInterpreter::createArrayOfLength(ExecutionState& state, uint64_t length)
 {
     return Value(new ArrayObject(state, length));
+}
+
+Value ByteCodeInterpreter::createRestArray(ExecutionState& state, ByteCodeBlock* block)
+{
+    size_t start = block->codeBlock()->info()->parameterNames.size() - 1;
+    size_t count = state.argc() > start ? state.argc() - start : 0;
+    auto* array = new ArrayObject(state, count);
+    if (count)
+        array->defineLiteralElements(state, 0, count, state.argv() + start);
+    return Value(array);
 }
 
 void ByteCodeInterpreter::arrayLiteralDefine(

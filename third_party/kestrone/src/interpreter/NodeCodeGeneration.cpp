@@ -808,6 +808,9 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         auto* binding = static_cast<ParameterBindingNode*>(static_cast<ExpressionStatementNode*>(statement)->expression);
         Node* target = binding->target;
         Node* defaultValue = nullptr;
+        bool isRest = target->nodeType() == NodeType::RestElement;
+        if (isRest)
+            target = static_cast<RestElementNode*>(target)->argument;
         if (target->nodeType() == NodeType::AssignmentPattern) {
             defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
             target = static_cast<AssignmentPatternNode*>(target)->left;
@@ -816,7 +819,10 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
             unsupported(target);
         AtomicString name = static_cast<IdentifierNode*>(target)->name;
         uint16_t value = context.takeRegister();
-        append(context, Record::LoadArgument(value, static_cast<uint16_t>(binding->argumentIndex)), binding);
+        if (isRest)
+            append(context, Record::CollectRestParameters(value), binding);
+        else
+            append(context, Record::LoadArgument(value, static_cast<uint16_t>(binding->argumentIndex)), binding);
         if (defaultValue) {
             // An argument that is undefined (or missing) takes the default.
             uint16_t undefinedValue = context.takeRegister();
