@@ -71,6 +71,25 @@ uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext&
     return context.takeRegister();
 }
 
+// Whether a name that function code does not hold itself is a global one:
+// no enclosing function declares it and no code around uses eval or with
+// (then it goes through the realm's global-variable cache like top-level code).
+bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    for (CodeBlockInfo* codeBlock = info; codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith)
+            return false;
+    }
+    CodeBlockNameLookup result = info->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+    return !result.found || result.isGlobalLexical;
+}
+
+bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
+{
+    return context.codeBlock->isFunctionCode() && !resolvesToGlobal(context, name);
+}
+
 void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NameLookupResult result = lookup(context, node->name);
@@ -86,7 +105,7 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
         append(context, Record::LoadLiteral(dst, Value()), node);
         return;
     }
-    if (context.codeBlock->isFunctionCode()) {
+    if (isReadByName(context, node->name)) {
         append(context, Record::LoadIdentifier(dst, node->name.string()), node);
         return;
     }
@@ -107,7 +126,7 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     if (lexicalInit)
         context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
     Context* realm = context.realm;
-    if (!result.found && context.codeBlock->isFunctionCode()) {
+    if (!result.found && isReadByName(context, node->name)) {
         // Function code: parameters, vars and top-level lexical names live
         // in the call's record; other names are found through the closure's chain.
         if (lexicalInit)
