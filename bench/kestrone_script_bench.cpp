@@ -64,7 +64,7 @@ ByteCodeBlock* generated(const char* source, void* const* headerTable)
     esprima::Parser parser(context, String::fromASCII(source, strlen(source)), false);
     NodeGenerator builder(parser.allocator);
     Node* program = parser.parseProgram(builder);
-    auto* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope);
+    auto* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope, nullptr);
     ByteCodeBlock* block = ByteCodeGenerator::generate(context, codeBlock, program, false, headerTable);
     ThreadLocal::astAllocator().reset();
     GC_enable();

@@ -201,9 +201,10 @@ int main(int argc, char** argv)
                 }
                 job = { utf8(contents), utf8(input.value) };
             }
-            status = runJob(&context, job);
-            if (status)
-                break;
+            // An uncaught error ends its script only: the next one runs in the
+            // same realm, and the exit status reports the failure.
+            if (runJob(&context, job))
+                status = 1;
         }
     }
     Kestrone::finalizeKestrone();

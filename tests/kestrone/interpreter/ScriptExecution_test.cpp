@@ -1,6 +1,6 @@
 // Scripts from source to completion value: generation, global declarations,
 // the global functions, and the errors that scripts raise.
-#include "../runtime/RuntimeTestSupport.h"
+#include "ScriptExecutionTestSupport.h"
 
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeDisassembler.h"
@@ -15,56 +15,10 @@
 #include <vector>
 
 using namespace Kestrone;
+using KestroneTest::Case;
+using KestroneTest::ScriptExecution;
 
 namespace {
-
-class ScriptExecution : public KestroneTest::RuntimeTest {
-protected:
-    // Runs the scripts in order in this realm; answers the last completion
-    // value as text, or "Name: message" of the first error.
-    std::string runAll(const std::vector<std::string>& sources)
-    {
-        std::string text;
-        for (const std::string& source : sources) {
-            struct Job {
-                String* source;
-            } job { String::fromUTF8(source.data(), source.size()) };
-            SandBoxResult result = sandBox.run(
-                [](ExecutionState& state, void* data, void*) -> Value {
-                    ScriptParser parser(state.context());
-                    Script* script = ScriptParser::scriptOrThrow(
-                        parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
-                    return script->execute(state);
-                },
-                &job);
-            if (!result.error.isEmpty()) {
-                KestroneTest::ThrownError error = describeThrown(result.error);
-                static const char* const names[] = { "Error", "ReferenceError", "TypeError", "SyntaxError",
-                    "RangeError", "URIError", "EvalError", "AggregateError" };
-                return std::string(names[error.code]) + ": " + error.message;
-            }
-            text = result.result.toStringWithoutException(state)->toUTF8StdString();
-        }
-        return text;
-    }
-    std::string run(const std::string& source) { return runAll({ source }); }
-
-    // The disassembly of a script's byte code, or the parse error's message.
-    std::string dump(const std::string& source)
-    {
-        ScriptParser parser(&context);
-        ScriptParser::InitializeScriptResult result
-            = parser.initializeScript(String::fromUTF8(source.data(), source.size()), String::emptyString());
-        if (!result.script)
-            return result.errorMessage->toUTF8StdString();
-        return disassembleByteCode(result.script->topCodeBlock()->byteCodeBlock());
-    }
-};
-
-struct Case {
-    const char* source;
-    const char* expected;
-};
 
 TEST_F(ScriptExecution, CompletionValues)
 {
@@ -263,7 +217,7 @@ TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
 
 TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
 {
-    EXPECT_EQ(run("var o; o.x"), "SyntaxError: MemberExpression is not supported by the byte-code generator yet");
+    EXPECT_EQ(run("({})"), "SyntaxError: ObjectExpression is not supported by the byte-code generator yet");
 }
 
 TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)

@@ -20,7 +20,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith, void* const* headerTable)
 {
     ByteCodeBlock* block = new ByteCodeBlock(context->vmInstance(), codeBlock);
-    ByteCodeGenerateContext generateContext(codeBlock, block, codeBlock->parent() == nullptr, false, insideWith);
+    ByteCodeGenerateContext generateContext(codeBlock, block, !codeBlock->isFunctionCode(), false, insideWith);
     generateContext.realm = context;
     generateContext.lexicalBlockIndex = codeBlock->topBlockIndex();
     std::vector<Value> numeralLiterals;
@@ -44,7 +44,8 @@ ByteCodeBlock* ByteCodeGenerator::generate(
 
 void ByteCodeGenerator::collectLocations(InterpretedCodeBlock* codeBlock, ByteCodeLocationTable& table)
 {
-    if (!codeBlock->realm() || !codeBlock->source())
+    // Function code would need the function's own text parsed again.
+    if (!codeBlock->realm() || !codeBlock->source() || codeBlock->isFunctionCode())
         return;
     GC_disable();
     ByteCodeBlock scratch;

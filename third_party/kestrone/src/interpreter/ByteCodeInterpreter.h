@@ -72,6 +72,20 @@ public:
     // ToNumeric for the postfix operators; BigInt is not supported yet.
     static Value toNumeric(ExecutionState& state, const Value& value);
 
+    // The closure of a function expression or arrow whose code block is
+    // `codeBlock` (a child of the running block's), over the running
+    // state's environment; arrows keep `thisValue`.
+    static Value createClosure(ExecutionState& state, ByteCodeBlock* block, void* codeBlock, const Value& thisValue);
+
+    // Array literals: an empty array with room for `length` elements, and
+    // the elements of one group (registers; noRegister for a hole).
+    static Value createArrayOfLength(ExecutionState& state, uint64_t length);
+    // The rest parameter of the running function: the arguments from the
+    // rest parameter's position on.
+    static Value createRestArray(ExecutionState& state, ByteCodeBlock* block);
+    static void arrayLiteralDefine(
+        ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile);
+
     // Property access without inline caches (the caches join later).
     static Value getByValueSlow(ExecutionState& state, const Value& base, const Value& key);
     static void setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value);

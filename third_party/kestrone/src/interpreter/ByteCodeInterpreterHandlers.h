@@ -574,6 +574,36 @@ KESTRONE_DEFINE_OPCODE(CallMethod)
     KESTRONE_ADVANCE(CallMethod);
 }
 
+KESTRONE_DEFINE_OPCODE(NewClosure)
+{
+    KESTRONE_RECORD(NewClosure);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createClosure(
+        *state, block, record->codeBlock, registerFile[block->requiredOperandRegisters()]);
+    KESTRONE_ADVANCE(NewClosure);
+}
+
+KESTRONE_DEFINE_OPCODE(NewArray)
+{
+    KESTRONE_RECORD(NewArray);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createArrayOfLength(*state, record->length);
+    KESTRONE_ADVANCE(NewArray);
+}
+
+KESTRONE_DEFINE_OPCODE(CollectRestParameters)
+{
+    KESTRONE_RECORD(CollectRestParameters);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createRestArray(*state, block);
+    KESTRONE_ADVANCE(CollectRestParameters);
+}
+
+KESTRONE_DEFINE_OPCODE(DefineArrayElements)
+{
+    KESTRONE_RECORD(DefineArrayElements);
+    ByteCodeInterpreter::arrayLiteralDefine(
+        *state, KESTRONE_REGISTER(record->array), record->firstIndex, record->count, record->elements, registerFile);
+    KESTRONE_ADVANCE(DefineArrayElements);
+}
+
 KESTRONE_DEFINE_OPCODE(Construct)
 {
     KESTRONE_RECORD(Construct);

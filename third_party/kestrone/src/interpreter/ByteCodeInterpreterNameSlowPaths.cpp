@@ -1,7 +1,11 @@
 // Names that the generator could not resolve: they are looked up at run time
-// through the scope chain of the running state, innermost record first.
+// through the scope chain of the running state, innermost record first; and
+// closures, which capture that chain.
 #include "interpreter/ByteCodeInterpreter.h"
 
+#include "interpreter/ByteCodeBlock.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
 #include "runtime/Context.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
@@ -9,6 +13,7 @@
 #include "runtime/GlobalEnvironmentRecord.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyName.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
 
 namespace Kestrone {
@@ -101,6 +106,12 @@ void ByteCodeInterpreter::initializeNameSlow(ExecutionState& state, String* name
         }
     }
     throwNotDefined(state, name);
+}
+
+Value ByteCodeInterpreter::createClosure(ExecutionState& state, ByteCodeBlock* block, void* codeBlock, const Value& thisValue)
+{
+    return Value(ScriptFunctionObject::create(state, static_cast<CodeBlockInfo*>(codeBlock), block->codeBlock()->source(),
+        environmentOf(state), thisValue));
 }
 
 Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)

@@ -4,7 +4,11 @@
 #include "interpreter/ByteCodeInterpreter.h"
 
 #include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/PendingCompletion.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -216,6 +220,30 @@ Value ByteCodeInterpreter::concatToStrings(ExecutionState& state, const Value& l
 static ObjectPropertyName atomName(String* atom)
 {
     return ObjectPropertyName::fromWord(reinterpret_cast<uintptr_t>(atom) | 1);
+}
+
+Value ByteCodeInterpreter::createArrayOfLength(ExecutionState& state, uint64_t length)
+{
+    return Value(new ArrayObject(state, length));
+}
+
+Value ByteCodeInterpreter::createRestArray(ExecutionState& state, ByteCodeBlock* block)
+{
+    size_t start = block->codeBlock()->info()->parameterNames.size() - 1;
+    size_t count = state.argc() > start ? state.argc() - start : 0;
+    auto* array = new ArrayObject(state, count);
+    if (count)
+        array->defineLiteralElements(state, 0, count, state.argv() + start);
+    return Value(array);
+}
+
+void ByteCodeInterpreter::arrayLiteralDefine(
+    ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile)
+{
+    Value values[8];
+    for (size_t index = 0; index < count; index++)
+        values[index] = elements[index] == ByteCodeGenerator::noRegister ? Value(Value::EmptyValue) : registerFile[elements[index]];
+    static_cast<ArrayObject*>(array.asPointerValue())->defineLiteralElements(state, firstIndex, count, values);
 }
 
 Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)

@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerateContext.h"
 #include "interpreter/ByteCodeGenerator.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "parser/esprima_cpp/Lexer.h"
@@ -70,11 +71,30 @@ uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext&
     return context.takeRegister();
 }
 
+// Whether a name that function code does not hold itself is a global one:
+// no enclosing function declares it and no code around uses eval or with
+// (then it goes through the realm's global-variable cache like top-level code).
+bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    for (CodeBlockInfo* codeBlock = info; codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith)
+            return false;
+    }
+    CodeBlockNameLookup result = info->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+    return !result.found || result.isGlobalLexical;
+}
+
+bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
+{
+    return context.codeBlock->isFunctionCode() && !resolvesToGlobal(context, name);
+}
+
 void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NameLookupResult result = lookup(context, node->name);
     if (result.found && result.inStackSlot) {
-        if (!context.isLexicalNameInitialized(result.blockIndex, node->name))
+        if (result.lexical && !context.isLexicalNameInitialized(result.blockIndex, node->name))
             appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
         uint16_t slot = variableRegister(result.index);
         if (dst != slot)
@@ -83,6 +103,10 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
     }
     if (!result.found && node->name.string() == context.realm->staticStrings().undefined.string()) {
         append(context, Record::LoadLiteral(dst, Value()), node);
+        return;
+    }
+    if (isReadByName(context, node->name)) {
+        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
         return;
     }
     append(context, Record::LoadGlobal(dst, context.realm->findOrCreateGlobalVariableCache(node->name.string())), node);
@@ -102,6 +126,15 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     if (lexicalInit)
         context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
     Context* realm = context.realm;
+    if (!result.found && isReadByName(context, node->name)) {
+        // Function code: parameters, vars and top-level lexical names live
+        // in the call's record; other names are found through the closure's chain.
+        if (lexicalInit)
+            append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else
+            append(context, Record::StoreIdentifier(source, node->name.string()), node);
+        return;
+    }
     if (!result.found) {
         if (lexicalInit)
             append(context, Record::InitializeGlobalLexical(source, node->name.string()), node);
@@ -359,8 +392,69 @@ void appendCompound(ByteCodeGenerateContext& context, Node* node, uint16_t left,
     append(context, Operation(left, right, dst), node);
 }
 
+// Member access: the object and a computed key in fresh registers.
+struct MemberOperands {
+    uint16_t object;
+    uint16_t key;
+    String* name;
+};
+
+MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context)
+{
+    if (node->optional || node->isPrivate || node->object->nodeType() == NodeType::Super)
+        unsupported(node);
+    MemberOperands operands { context.takeRegister(), ByteCodeGenerator::noRegister, nullptr };
+    NodeCodeGeneration::emitExpression(node->object, context, operands.object);
+    if (node->nonComputed) {
+        operands.name = static_cast<IdentifierNode*>(node->property)->name.string();
+    } else {
+        operands.key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(node->property, context, operands.key);
+    }
+    return operands;
+}
+
+void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateContext& context)
+{
+    if (operands.key != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+    context.releaseRegister();
+}
+
+void emitMemberRead(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+{
+    if (operands.name)
+        append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
+    else
+        append(context, Record::GetByValue(operands.object, operands.key, dst), node);
+}
+
+void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    MemberOperands operands = emitMemberOperands(node, context);
+    emitMemberRead(operands, context, dst, node);
+    releaseMemberOperands(operands, context);
+}
+
+// `object.name = value` and `object[key] = value`: object and key are
+// evaluated before the value.
+void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->nodeType() != NodeType::AssignmentExpressionPlain)
+        unsupported(node);
+    MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
+    NodeCodeGeneration::emitExpression(node->right, context, dst);
+    if (operands.name)
+        append(context, Record::SetNamedProperty(operands.object, dst, operands.name, nullptr, 0, 0, 0), node);
+    else
+        append(context, Record::SetByValue(operands.object, operands.key, dst), node);
+    releaseMemberOperands(operands, context);
+}
+
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (node->left->nodeType() == NodeType::MemberExpression)
+        return emitMemberAssignment(node, context, dst);
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -462,10 +556,17 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
-    if (node->optional || calleeType == NodeType::MemberExpression || calleeType == NodeType::Super)
+    if (node->optional || calleeType == NodeType::Super)
         unsupported(node);
+    // A member callee is called with its object as the receiver.
+    MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    if (calleeType == NodeType::MemberExpression)
+        member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
     uint16_t callee = context.takeRegister();
-    NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    if (member.object != ByteCodeGenerator::noRegister)
+        emitMemberRead(member, context, callee, node->callee);
+    else
+        NodeCodeGeneration::emitExpression(node->callee, context, callee);
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
@@ -477,7 +578,29 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     for (size_t index = 0; index < count; index++)
         context.releaseRegister();
     context.releaseRegister();
-    append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
+    if (member.object == ByteCodeGenerator::noRegister) {
+        append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
+        return;
+    }
+    append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
+    releaseMemberOperands(member, context);
+}
+
+// `new callee(arguments)`: the callee, then the arguments in consecutive registers.
+void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    uint16_t callee = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    size_t count = 0;
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            unsupported(entry->node);
+        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+    }
+    for (size_t index = 0; index <= count; index++)
+        context.releaseRegister();
+    append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
 }
 
 // Element registers are read when their group's record runs, after every
@@ -562,20 +685,17 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
     context.lexicalBlockIndex = outerBlock;
 }
 
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
+size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context);
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
+
 void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
     ByteCodeGenerateContext child(context);
     size_t start = block->codeSize();
-    size_t exitJump = SIZE_MAX;
-    if (isComparison(node->test->nodeType())) {
-        exitJump = emitConditionJump(static_cast<BinaryExpressionNode*>(node->test), child);
-    } else {
-        uint16_t test = child.takeRegister();
-        NodeCodeGeneration::emitExpression(node->test, child, test);
-        child.releaseRegister();
-        exitJump = append(child, Record::JumpIfFalse(SIZE_MAX, test), node);
-    }
+    size_t exitJump = emitJumpIfFalse(node->test, child);
     NodeCodeGeneration::emitStatement(node->body, child);
     // A label around the loop continues here (set after the body, whose own
     // loops set it for their labels).
@@ -622,6 +742,138 @@ void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
     context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
     context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
     context.labelledContinueTarget = savedTarget;
+}
+
+
+// The completion value of a script is kept in r0; a statement whose
+// completion may be empty (`if`, loops) makes it undefined first, so that
+// `1; if (false);` completes with undefined and a body that completes with a
+// value sets it again.
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    if (!context.codeBlock->isFunctionCode() && !context.nextRegister)
+        append(context, Record::LoadLiteral(0, Value()), node);
+}
+
+// Jumps (target to patch) when the test is false; answers the record's
+// position. A script's completion register r0 belongs to its statements:
+// a test at statement level evaluates in registers above it.
+size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context)
+{
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    size_t jump = emitTestJump(test, context);
+    if (reserveCompletion)
+        context.releaseRegister();
+    return jump;
+}
+
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context)
+{
+    if (isComparison(test->nodeType()))
+        return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context);
+    uint16_t reg = context.takeRegister();
+    NodeCodeGeneration::emitExpression(test, context, reg);
+    context.releaseRegister();
+    return append(context, Record::JumpIfFalse(SIZE_MAX, reg), test);
+}
+
+void emitIf(IfStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t toAlternate = emitJumpIfFalse(node->test, context);
+    NodeCodeGeneration::emitStatement(node->consequent, context);
+    if (!node->alternate) {
+        block->recordAt<Record::Jump>(toAlternate)->target = block->codeSize();
+        return;
+    }
+    size_t toEnd = append(context, Record::Jump(SIZE_MAX), node);
+    block->recordAt<Record::Jump>(toAlternate)->target = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->alternate, context);
+    block->recordAt<Record::Jump>(toEnd)->target = block->codeSize();
+}
+
+void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    size_t exitJump = emitJumpIfFalse(node->test, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+}
+
+// A function's own code: a parameter list with defaults initialises its
+// parameters in order from the arguments (a simple list is bound before the
+// code runs), then the body runs and returns undefined; an arrow's
+// expression body returns its value.
+void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
+{
+    bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
+    for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
+        if (simpleList)
+            break;
+        auto* binding = static_cast<ParameterBindingNode*>(static_cast<ExpressionStatementNode*>(statement)->expression);
+        Node* target = binding->target;
+        Node* defaultValue = nullptr;
+        bool isRest = target->nodeType() == NodeType::RestElement;
+        if (isRest)
+            target = static_cast<RestElementNode*>(target)->argument;
+        if (target->nodeType() == NodeType::AssignmentPattern) {
+            defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
+            target = static_cast<AssignmentPatternNode*>(target)->left;
+        }
+        if (target->nodeType() != NodeType::Identifier)
+            unsupported(target);
+        AtomicString name = static_cast<IdentifierNode*>(target)->name;
+        uint16_t value = context.takeRegister();
+        if (isRest)
+            append(context, Record::CollectRestParameters(value), binding);
+        else
+            append(context, Record::LoadArgument(value, static_cast<uint16_t>(binding->argumentIndex)), binding);
+        if (defaultValue) {
+            // An argument that is undefined (or missing) takes the default.
+            uint16_t undefinedValue = context.takeRegister();
+            append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+            size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, value, undefinedValue, 1, 1), binding);
+            context.releaseRegister();
+            NodeCodeGeneration::emitExpression(defaultValue, context, value);
+            context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+        }
+        append(context, Record::InitializeIdentifier(1, value, name.string()), binding);
+        context.releaseRegister();
+    }
+    if (node->body->nodeType() == NodeType::BlockStatement) {
+        emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
+        uint16_t value = context.takeRegister();
+        append(context, Record::LoadLiteral(value, Value()), node);
+        append(context, Record::Return(value), node);
+        context.releaseRegister();
+        return;
+    }
+    uint16_t value = NodeCodeGeneration::resultRegister(node->body, context);
+    NodeCodeGeneration::emitExpression(node->body, context, value);
+    append(context, Record::Return(value), node);
+    context.releaseRegister();
+}
+
+void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || childIndex >= info->children.size())
+        unsupported(node);
+    append(context, Record::NewClosure(dst, ByteCodeGenerator::noRegister, info->children[childIndex]), node);
 }
 
 } // namespace
@@ -706,6 +958,14 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
     case NodeType::ArrayExpression:
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
+    case NodeType::NewExpression:
+        return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
+    case NodeType::MemberExpression:
+        return emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
+    case NodeType::FunctionExpression:
+        return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ArrowFunctionExpression:
+        return emitClosure(static_cast<ArrowFunctionExpressionNode*>(node)->childIndex, node, context, dst);
     default:
         unsupported(node);
     }
@@ -745,7 +1005,15 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitBlock(static_cast<BlockStatementNode*>(node), context);
     case NodeType::EmptyStatement:
     case NodeType::DebuggerStatement:
+    // Function declarations get their closures when their scope is entered.
+    case NodeType::FunctionDeclaration:
         return;
+    case NodeType::FunctionBody:
+        return emitFunctionBody(static_cast<FunctionBodyNode*>(node), context);
+    case NodeType::IfStatement:
+        return emitIf(static_cast<IfStatementNode*>(node), context);
+    case NodeType::DoWhileStatement:
+        return emitDoWhile(static_cast<DoWhileStatementNode*>(node), context);
     case NodeType::WhileStatement:
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
     case NodeType::BreakStatement:

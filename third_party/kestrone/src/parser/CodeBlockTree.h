@@ -22,6 +22,7 @@ namespace Kestrone {
 class Context;
 class ExecutionState;
 class FunctionBodyNode;
+class InterpretedCodeBlock;
 class String;
 
 struct CodeBlockIdentifier {
@@ -106,6 +107,8 @@ public:
     GCVector<CodeBlockBlock*, true> blocks;
     // The private names of the innermost class whose body holds this code.
     GCVector<AtomicString>* classPrivateNames = nullptr;
+    // The function's byte code and name layout, made on its first call.
+    InterpretedCodeBlock* compiled = nullptr;
 
     size_t startIndex;
     size_t endIndex;

@@ -1,5 +1,6 @@
 #include "parser/InterpretedCodeBlock.h"
 
+#include "parser/CodeBlockTree.h"
 #include "parser/esprima_cpp/ScopeRecord.h"
 #include "runtime/KestroneAssert.h"
 
@@ -14,12 +15,43 @@ void* InterpretedCodeBlock::operator new(size_t size)
     return memory;
 }
 
-InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope)
-    : m_isStrict(scope->isStrict)
+namespace {
+
+const char* const capturedBlockNameMessage = "closures over block-scoped names of inner blocks are not supported yet";
+
+// Whether a function nested in the code captures a lexical name of one of
+// its inner blocks (`skipBlock` is the block whose names live elsewhere).
+bool capturesInnerBlockNames(CodeBlockInfo* info, uint16_t skipBlock)
+{
+    for (CodeBlockBlock* block : info->blocks) {
+        if (block->blockIndex == skipBlock)
+            continue;
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (!identifier.needToAllocateOnStack)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* info, bool isFunctionCode)
+    : m_info(info)
+    , m_isFunctionCode(isFunctionCode)
+    , m_isStrict(scope->isStrict)
     , m_hasEval(scope->hasEval)
     , m_hasWith(scope->hasWith)
-    , m_topBlockIndex(scope->parameterBlockIndex)
+    , m_topBlockIndex(isFunctionCode ? info->functionBodyBlockIndex : scope->parameterBlockIndex)
 {
+    // Inner blocks keep their lexical names in variable slots, which no
+    // closure can reach: code whose functions capture such names is refused.
+    if (info && capturesInnerBlockNames(info, m_topBlockIndex))
+        throw capturedBlockNameMessage;
+    if (isFunctionCode) {
+        initializeFunctionNames(info);
+        return;
+    }
     for (size_t position = 0; position < scope->blockCount(); position++) {
         LexicalBlockRecord* block = scope->blockAt(position);
         m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
@@ -36,6 +68,56 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope)
         if (declared.flags & DeclaredName::IsVarDeclaration)
             m_varNames.append(declared.name);
     }
+}
+
+// A function's names come from its code block: the var and function names
+// (without the parameters, and without its own name unless declared again:
+// that one is bound around the function), the lexical names of the body's
+// block, and the inner blocks' lexical names in variable slots.
+static bool s_functionSlotsEnabled = true;
+
+void InterpretedCodeBlock::setFunctionSlotsEnabled(bool enabled)
+{
+    s_functionSlotsEnabled = enabled;
+}
+
+void InterpretedCodeBlock::initializeFunctionNames(CodeBlockInfo* info)
+{
+    bool slots = s_functionSlotsEnabled && info->canUseIndexedVariableStorage && !info->hasEval && !info->hasWith;
+    for (const CodeBlockIdentifier& identifier : info->identifiers) {
+        if (identifier.name == info->functionName && !identifier.isExplicitVar)
+            continue;
+        // Parameters of a list with defaults are initialised by name, in order.
+        bool inSlot = slots && identifier.needToAllocateOnStack
+            && !(identifier.isParameter && info->hasNonSimpleParameterList);
+        if (inSlot) {
+            if (functionSlotOf(identifier.name) < 0)
+                m_functionSlots.append({ identifier.name, false, false });
+        } else if (!identifier.isParameter) {
+            m_varNames.append(identifier.name);
+        }
+    }
+    for (CodeBlockBlock* block : info->blocks) {
+        m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            BlockLexicalSlot slot { block->blockIndex, block->parentBlockIndex, !identifier.isMutable, identifier.name };
+            if (block->blockIndex != m_topBlockIndex)
+                m_blockSlots.append(slot);
+            else if (slots && identifier.needToAllocateOnStack)
+                m_functionSlots.append({ identifier.name, !identifier.isMutable, true });
+            else
+                m_topLexicalNames.append(slot);
+        }
+    }
+}
+
+int64_t InterpretedCodeBlock::functionSlotOf(AtomicString name) const
+{
+    for (size_t position = 0; position < m_functionSlots.size(); position++) {
+        if (m_functionSlots[position].name == name)
+            return static_cast<int64_t>(firstBlockSlot + m_blockSlots.size() + position);
+    }
+    return -1;
 }
 
 bool InterpretedCodeBlock::hasBlock(uint16_t blockIndex) const
@@ -72,6 +154,21 @@ NameLookupResult InterpretedCodeBlock::lookupName(AtomicString name, uint16_t bl
                 return result;
             }
         }
+    }
+    if (m_isFunctionCode) {
+        for (size_t position = 0; position < m_functionSlots.size(); position++) {
+            const FunctionSlot& entry = m_functionSlots[position];
+            if (entry.name == name) {
+                result.found = true;
+                result.inStackSlot = true;
+                result.lexical = entry.isLexical;
+                result.isMutable = !entry.isConst;
+                result.blockIndex = m_topBlockIndex;
+                result.index = firstBlockSlot + m_blockSlots.size() + position;
+                return result;
+            }
+        }
+        return result;
     }
     for (const BlockLexicalSlot& entry : m_topLexicalNames) {
         if (entry.name == name) {

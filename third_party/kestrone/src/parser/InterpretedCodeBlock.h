@@ -16,6 +16,7 @@
 namespace Kestrone {
 
 class ByteCodeBlock;
+class CodeBlockInfo;
 class Context;
 class ScopeRecord;
 class String;
@@ -28,6 +29,12 @@ struct NameLookupResult {
     bool lexical = false;
     uint16_t blockIndex = 0;
     size_t index = 0;
+};
+
+struct FunctionSlot {
+    AtomicString name;
+    bool isConst;
+    bool isLexical;
 };
 
 struct BlockLexicalSlot {
@@ -45,7 +52,14 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void*) { }
 
-    explicit InterpretedCodeBlock(ScopeRecord* scope);
+    // `info` is the block's record in the script's code-block tree: the
+    // program's, or a function's (then the block is function code).
+    InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* info, bool isFunctionCode = false);
+
+    CodeBlockInfo* info() const { return m_info; }
+    // Function code keeps its parameters, var names and top-level lexical
+    // names in the call's environment record, found by name.
+    bool isFunctionCode() const { return m_isFunctionCode; }
 
     bool isStrict() const { return m_isStrict; }
     bool bindingsResolvedStatically() const { return !m_hasEval && !m_hasWith; }
@@ -54,7 +68,15 @@ public:
     // The block a lookup starts from when `blockIndex` names a block the
     // parser merged into its parent (it declared nothing).
     bool hasBlock(uint16_t blockIndex) const;
-    size_t variableSlotCount() const { return firstBlockSlot + m_blockSlots.size(); }
+    size_t variableSlotCount() const { return firstBlockSlot + m_blockSlots.size() + m_functionSlots.size(); }
+    // The variable slot of a function-level name kept in the register file
+    // (a parameter, var, function or body-level lexical name no closure
+    // captures), or -1 when the name lives in the call's record.
+    int64_t functionSlotOf(AtomicString name) const;
+    // Function code keeps uncaptured names in variable slots unless this is
+    // switched off (the benchmark compares both; every name is then found by
+    // name in the call's record).
+    static void setFunctionSlotsEnabled(bool enabled);
 
     NameLookupResult lookupName(AtomicString name, uint16_t blockIndex) const;
 
@@ -76,7 +98,10 @@ public:
 
 private:
     uint16_t parentOf(uint16_t blockIndex) const;
+    void initializeFunctionNames(CodeBlockInfo* info);
 
+    CodeBlockInfo* m_info;
+    bool m_isFunctionCode;
     bool m_isStrict;
     bool m_hasEval;
     bool m_hasWith;
@@ -86,6 +111,7 @@ private:
     GCVector<BlockLexicalSlot, true> m_blockSlots;
     GCVector<BlockLexicalSlot, true> m_topLexicalNames;
     GCVector<AtomicString, true> m_varNames;
+    GCVector<FunctionSlot, true> m_functionSlots;
     ByteCodeBlock* m_byteCodeBlock = nullptr;
     Context* m_realm = nullptr;
     String* m_source = nullptr;

@@ -2,6 +2,7 @@
 
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreter.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
@@ -9,6 +10,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalEnvironmentRecord.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
 
 #include <gc.h>
@@ -83,6 +85,16 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
         record->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
     for (AtomicString name : codeBlock->varNames())
         record->createBinding(state, name, false, true, true, codeBlock);
+    // Function declarations hold their closures before the first statement runs.
+    if (CodeBlockInfo* info = codeBlock->info()) {
+        LexicalEnvironment* environment = state.lexicalEnvironment();
+        for (CodeBlockInfo* child : info->children) {
+            if (child->isFunctionDeclaration) {
+                auto* function = new ScriptFunctionObject(state, child, m_sourceCode, environment, Value());
+                record->setMutableBinding(state, child->functionName, Value(function));
+            }
+        }
+    }
 }
 
 Value* Script::createRegisterFile(ByteCodeBlock* block, const Value& thisValue)

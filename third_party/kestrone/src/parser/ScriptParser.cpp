@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeGenerator.h"
 #include "parser/ASTAllocator.h"
 #include "parser/ASTBuilder.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/Script.h"
 #include "parser/ast/Node.h"
@@ -25,7 +26,9 @@ ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* sour
         esprima::Parser parser(m_context, source, false);
         NodeGenerator builder(parser.allocator);
         Node* program = parser.parseProgram(builder);
-        InterpretedCodeBlock* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope);
+        ScopeRecord* scope = static_cast<ProgramNode*>(program)->scope;
+        CodeBlockInfo* tree = buildCodeBlockTree(m_context, scope, false, false);
+        InterpretedCodeBlock* codeBlock = new InterpretedCodeBlock(scope, tree);
         codeBlock->setSource(m_context, source);
         ByteCodeGenerator::generate(m_context, codeBlock, program, false);
         result.script = new Script(sourceName, source, codeBlock);

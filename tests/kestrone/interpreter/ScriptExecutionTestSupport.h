@@ -1,0 +1,69 @@
+// The fixture of the script tests: runs sources in one realm and answers
+// the completion value as text or the error as "Name: message".
+#pragma once
+
+#include "../runtime/RuntimeTestSupport.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeDisassembler.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/Script.h"
+#include "parser/ScriptParser.h"
+
+#include <string>
+#include <vector>
+
+namespace KestroneTest {
+
+using namespace Kestrone;
+
+// One script of a table and the text of what it gives.
+struct Case {
+    const char* source;
+    const char* expected;
+};
+
+class ScriptExecution : public KestroneTest::RuntimeTest {
+protected:
+    // Runs the scripts in order in this realm; answers the last completion
+    // value as text, or "Name: message" of the first error.
+    std::string runAll(const std::vector<std::string>& sources)
+    {
+        std::string text;
+        for (const std::string& source : sources) {
+            struct Job {
+                String* source;
+            } job { String::fromUTF8(source.data(), source.size()) };
+            SandBoxResult result = sandBox.run(
+                [](ExecutionState& state, void* data, void*) -> Value {
+                    ScriptParser parser(state.context());
+                    Script* script = ScriptParser::scriptOrThrow(
+                        parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
+                    return script->execute(state);
+                },
+                &job);
+            if (!result.error.isEmpty()) {
+                KestroneTest::ThrownError error = describeThrown(result.error);
+                static const char* const names[] = { "Error", "ReferenceError", "TypeError", "SyntaxError",
+                    "RangeError", "URIError", "EvalError", "AggregateError" };
+                return std::string(names[error.code]) + ": " + error.message;
+            }
+            text = result.result.toStringWithoutException(state)->toUTF8StdString();
+        }
+        return text;
+    }
+    std::string run(const std::string& source) { return runAll({ source }); }
+
+    // The disassembly of a script's byte code, or the parse error's message.
+    std::string dump(const std::string& source)
+    {
+        ScriptParser parser(&context);
+        ScriptParser::InitializeScriptResult result
+            = parser.initializeScript(String::fromUTF8(source.data(), source.size()), String::emptyString());
+        if (!result.script)
+            return result.errorMessage->toUTF8StdString();
+        return disassembleByteCode(result.script->topCodeBlock()->byteCodeBlock());
+    }
+};
+
+} // namespace KestroneTest

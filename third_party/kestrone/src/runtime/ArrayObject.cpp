@@ -1,0 +1,258 @@
+#include "runtime/ArrayObject.h"
+
+#include "heap/HeapStress.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+#include <gc.h>
+#include <new>
+
+namespace Kestrone {
+
+namespace {
+
+const uint32_t plainDataFlags = ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::EnumerablePresent
+    | ObjectPropertyDescriptor::ConfigurablePresent;
+
+// A descriptor an element of the vector can carry: a value, writable,
+// enumerable and configurable (absent attributes count as true only for an
+// element that exists already).
+bool fitsFastElement(const ObjectPropertyDescriptor& descriptor, bool exists)
+{
+    if (!descriptor.isDataDescriptor() && !(exists && descriptor.isGenericDescriptor()))
+        return false;
+    if (!exists && !descriptor.isValuePresent())
+        return false;
+    if (descriptor.isWritablePresent() ? !descriptor.isWritable() : !exists)
+        return false;
+    if (descriptor.isEnumerablePresent() ? !descriptor.isEnumerable() : !exists)
+        return false;
+    if (descriptor.isConfigurablePresent() ? !descriptor.isConfigurable() : !exists)
+        return false;
+    return true;
+}
+
+} // namespace
+
+ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
+    : Object(state)
+{
+    if (reservedLength && reservedLength <= maximumFastLength)
+        reserveFast(static_cast<uint32_t>(reservedLength - 1));
+}
+
+bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& name) const
+{
+    if (!name.isString())
+        return false;
+    String* length = state.context()->staticStrings().length.string();
+    return name.string() == length || name.string()->equals(length);
+}
+
+bool ArrayObject::reserveFast(uint32_t index)
+{
+    if (m_isSlow)
+        return false;
+    if (index < m_fastCapacity)
+        return true;
+    // A store far past the end would need a huge vector of holes: such
+    // arrays keep their elements as properties instead.
+    if (index >= maximumFastLength || index > m_fastCapacity + maximumFastGap)
+        return false;
+    size_t capacity = m_fastCapacity ? m_fastCapacity : 4;
+    while (capacity <= index)
+        capacity *= 2;
+    HeapStress::countAllocation();
+    auto* values = static_cast<Value*>(GC_MALLOC(capacity * sizeof(Value)));
+    if (!values)
+        throw std::bad_alloc();
+    for (size_t position = 0; position < capacity; position++)
+        values[position] = position < m_fastCapacity ? m_fastValues[position] : Value(Value::EmptyValue);
+    m_fastValues = values;
+    m_fastCapacity = static_cast<uint32_t>(capacity);
+    return true;
+}
+
+void ArrayObject::convertToSlowMode(ExecutionState& state)
+{
+    if (m_isSlow)
+        return;
+    // The elements are read from the vector while they become properties;
+    // the vector is dropped only afterwards, so that a failure (out of
+    // memory) leaves an array that still answers.
+    Value* values = m_fastValues;
+    uint32_t count = std::min(m_length, m_fastCapacity);
+    m_isSlow = true;
+    for (uint32_t index = 0; index < count; index++) {
+        if (!values[index].isEmpty())
+            Object::defineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
+                ObjectPropertyDescriptor(values[index], plainDataFlags));
+    }
+    m_fastValues = nullptr;
+    m_fastCapacity = 0;
+}
+
+void ArrayObject::defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values)
+{
+    for (size_t offset = 0; offset < count; offset++) {
+        uint32_t index = firstIndex + static_cast<uint32_t>(offset);
+        if (!values[offset].isEmpty()) {
+            if (reserveFast(index))
+                m_fastValues[index] = values[offset];
+            else
+                defineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
+                    ObjectPropertyDescriptor(values[offset], plainDataFlags));
+        }
+        if (index >= m_length)
+            m_length = index + 1;
+    }
+}
+
+void ArrayObject::setLengthFromValue(ExecutionState& state, const Value& value)
+{
+    double number = value.toNumber(state);
+    uint32_t newLength = value.toUint32(state);
+    if (static_cast<double>(newLength) != number)
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::RangeError, String::emptyString(), false, String::emptyString(), "Invalid array length");
+    setLength(state, newLength);
+}
+
+void ArrayObject::setLength(ExecutionState& state, uint32_t newLength)
+{
+    if (newLength < m_length) {
+        if (!m_isSlow) {
+            for (uint32_t index = newLength; index < std::min(m_length, m_fastCapacity); index++)
+                m_fastValues[index] = Value(Value::EmptyValue);
+        } else {
+            ValueVector keys = Object::ownPropertyKeys(state);
+            for (const Value& key : keys) {
+                ObjectPropertyName name(state, key);
+                uint32_t index = name.tryToUseAsArrayIndex();
+                if (index != ObjectPropertyName::notAnIndex && index >= newLength)
+                    Object::deleteOwnProperty(state, name);
+            }
+        }
+    }
+    m_length = newLength;
+}
+
+ObjectGetResult ArrayObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    if (isLengthName(state, name))
+        return ObjectGetResult::dataProperty(Value(static_cast<double>(m_length)), true, false, false);
+    if (!m_isSlow) {
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index != ObjectPropertyName::notAnIndex) {
+            if (index < m_fastCapacity && index < m_length && !m_fastValues[index].isEmpty())
+                return ObjectGetResult::dataProperty(m_fastValues[index], true, true, true);
+            return ObjectGetResult();
+        }
+    }
+    return Object::getOwnProperty(state, name);
+}
+
+bool ArrayObject::defineOwnProperty(
+    ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
+{
+    if (isLengthName(state, name)) {
+        if (!descriptor.isDataDescriptor() || (descriptor.isEnumerablePresent() && descriptor.isEnumerable())
+            || (descriptor.isConfigurablePresent() && descriptor.isConfigurable()))
+            return false;
+        if (descriptor.isValuePresent())
+            setLengthFromValue(state, descriptor.value());
+        return true;
+    }
+    uint32_t index = name.tryToUseAsArrayIndex();
+    if (index == ObjectPropertyName::notAnIndex)
+        return Object::defineOwnProperty(state, name, descriptor);
+    if (!m_isSlow) {
+        bool exists = index < m_fastCapacity && index < m_length && !m_fastValues[index].isEmpty();
+        if (fitsFastElement(descriptor, exists) && reserveFast(index)) {
+            if (descriptor.isValuePresent())
+                m_fastValues[index] = descriptor.value();
+            if (index >= m_length)
+                m_length = index + 1;
+            return true;
+        }
+        convertToSlowMode(state);
+    }
+    if (!Object::defineOwnProperty(state, name, descriptor))
+        return false;
+    if (index >= m_length)
+        m_length = index + 1;
+    return true;
+}
+
+bool ArrayObject::deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    if (isLengthName(state, name))
+        return false;
+    if (!m_isSlow) {
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index != ObjectPropertyName::notAnIndex) {
+            if (index < m_fastCapacity)
+                m_fastValues[index] = Value(Value::EmptyValue);
+            return true;
+        }
+    }
+    return Object::deleteOwnProperty(state, name);
+}
+
+bool ArrayObject::hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    return getOwnProperty(state, name).hasValue();
+}
+
+ValueVector ArrayObject::ownPropertyKeys(ExecutionState& state)
+{
+    ValueVector keys;
+    if (!m_isSlow) {
+        for (uint32_t index = 0; index < std::min(m_length, m_fastCapacity); index++) {
+            if (!m_fastValues[index].isEmpty())
+                keys.push_back(ObjectPropertyName(state, Value(static_cast<double>(index))).toPropertyKeyValue(state));
+        }
+    }
+    ValueVector others;
+    for (const Value& key : Object::ownPropertyKeys(state)) {
+        if (ObjectPropertyName(state, key).tryToUseAsArrayIndex() != ObjectPropertyName::notAnIndex)
+            keys.push_back(key);
+        else
+            others.push_back(key);
+    }
+    keys.push_back(Value(state.context()->staticStrings().length.string()));
+    keys.insert(keys.end(), others.begin(), others.end());
+    return keys;
+}
+
+ObjectGetResult ArrayObject::get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver)
+{
+    ObjectGetResult own = getOwnProperty(state, name);
+    if (own.hasValue())
+        return own;
+    return Object::get(state, name, receiver);
+}
+
+bool ArrayObject::set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver)
+{
+    bool onSelf = receiver.isObject() && receiver.asPointerValue() == this;
+    if (onSelf && isLengthName(state, name)) {
+        setLengthFromValue(state, value);
+        return true;
+    }
+    if (onSelf && !m_isSlow) {
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index != ObjectPropertyName::notAnIndex && index < m_fastCapacity && index < m_length
+            && !m_fastValues[index].isEmpty()) {
+            m_fastValues[index] = value;
+            return true;
+        }
+    }
+    return Object::set(state, name, value, receiver);
+}
+
+} // namespace Kestrone

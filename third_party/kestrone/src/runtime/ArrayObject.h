@@ -1,0 +1,65 @@
+// Array objects. An array starts in fast mode: its elements sit in one
+// collected vector indexed directly (holes are empty values) and "length" is
+// a field. Anything the vector cannot express — an accessor or a
+// non-default attribute on an element, or an index far past the end — moves
+// the elements into ordinary properties once (slow mode), and the array never
+// goes back. "length" stays a field in both modes: it is always above the
+// largest index, growing with every index stored and deleting the elements
+// at or above a smaller length that is assigned.
+#pragma once
+
+#include "runtime/Object.h"
+
+#include <cstdint>
+
+namespace Kestrone {
+
+class ArrayObject : public Object {
+public:
+    // A store this far past the end of the fast elements (or past this size)
+    // switches to slow mode instead of growing the vector.
+    static constexpr uint32_t maximumFastGap = 1024;
+    static constexpr uint32_t maximumFastLength = 1u << 26;
+
+    // An empty array with room reserved for `length` elements (array
+    // literals know their size); "length" is 0 until elements are defined.
+    ArrayObject(ExecutionState& state, uint64_t reservedLength = 0);
+
+    // An array literal's elements [firstIndex, firstIndex + count): empty
+    // values are holes (the length still covers them).
+    void defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values);
+
+    bool isFastMode() const { return !m_isSlow; }
+    uint32_t length() const { return m_length; }
+    // Sets the length from a script value: RangeError "Invalid array length"
+    // unless it is an integer in [0, 2^32 - 1].
+    void setLengthFromValue(ExecutionState& state, const Value& value);
+
+    ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
+    bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    bool hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    // The indices in ascending order, "length", then the other keys in the
+    // order the object keeps them.
+    ValueVector ownPropertyKeys(ExecutionState& state) override;
+    ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver) override;
+    bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver) override;
+    using Object::get;
+    using Object::set;
+    bool isInlineCacheable() override { return false; }
+
+private:
+    bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
+    // Whether index can be stored in the vector (growing it if needed).
+    bool reserveFast(uint32_t index);
+    void convertToSlowMode(ExecutionState& state);
+    void setLength(ExecutionState& state, uint32_t newLength);
+
+    Value* m_fastValues = nullptr;
+    uint32_t m_fastCapacity = 0;
+    uint32_t m_length = 0;
+    bool m_isSlow = false;
+};
+
+} // namespace Kestrone

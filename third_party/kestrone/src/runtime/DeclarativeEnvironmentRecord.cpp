@@ -1,0 +1,99 @@
+#include "runtime/DeclarativeEnvironmentRecord.h"
+
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/String.h"
+
+namespace Kestrone {
+
+namespace {
+
+[[noreturn]] void throwBindingError(ExecutionState& state, ErrorCode code, const AtomicString& name, const char* message)
+{
+    ErrorObject::throwBuiltinError(state, code, name.string(), false, String::emptyString(), message);
+}
+
+} // namespace
+
+size_t DeclarativeEnvironmentRecord::indexOf(const AtomicString& name) const
+{
+    for (size_t index = 0; index < m_bindings.size(); index++) {
+        if (m_bindings[index].name == name)
+            return index;
+    }
+    return BindingLookupResult::notFoundIndex;
+}
+
+BindingLookupResult DeclarativeEnvironmentRecord::hasBinding(ExecutionState&, const AtomicString& name)
+{
+    size_t index = indexOf(name);
+    return { this, index, index != BindingLookupResult::notFoundIndex && !m_bindings[index].isInitialized };
+}
+
+void DeclarativeEnvironmentRecord::createBinding(
+    ExecutionState&, const AtomicString& name, bool, bool isMutable, bool isVarDeclaration, InterpretedCodeBlock*)
+{
+    size_t index = indexOf(name);
+    if (index != BindingLookupResult::notFoundIndex) {
+        // A var repeating a parameter or another var keeps its value.
+        if (isVarDeclaration)
+            return;
+        m_bindings[index] = { name, Value(), isMutable, false, false };
+        return;
+    }
+    m_bindings.append({ name, Value(), isMutable, isVarDeclaration, false });
+}
+
+void DeclarativeEnvironmentRecord::defineValue(const AtomicString& name, const Value& value)
+{
+    size_t index = indexOf(name);
+    if (index != BindingLookupResult::notFoundIndex) {
+        m_bindings[index] = { name, value, true, true, false };
+        return;
+    }
+    m_bindings.append({ name, value, true, true, false });
+}
+
+void DeclarativeEnvironmentRecord::defineFunctionName(const AtomicString& name, const Value& value)
+{
+    m_bindings.append({ name, value, false, true, true });
+}
+
+void DeclarativeEnvironmentRecord::initializeBinding(ExecutionState&, const AtomicString& name, const Value& value)
+{
+    size_t index = indexOf(name);
+    if (index == BindingLookupResult::notFoundIndex) {
+        m_bindings.append({ name, value, true, true, false });
+        return;
+    }
+    m_bindings[index].value = value;
+    m_bindings[index].isInitialized = true;
+}
+
+void DeclarativeEnvironmentRecord::setMutableBinding(ExecutionState& state, const AtomicString& name, const Value& value)
+{
+    size_t index = indexOf(name);
+    if (index == BindingLookupResult::notFoundIndex)
+        return;
+    Binding& binding = m_bindings[index];
+    if (!binding.isInitialized)
+        throwBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
+    if (!binding.isMutable) {
+        if (binding.ignoresSloppyAssignment && !state.inStrictMode())
+            return;
+        throwBindingError(state, ErrorCode::TypeError, name, "Assignment to constant variable '%s'");
+    }
+    binding.value = value;
+}
+
+BindingValueResult DeclarativeEnvironmentRecord::getBindingValue(ExecutionState& state, const AtomicString& name)
+{
+    size_t index = indexOf(name);
+    if (index == BindingLookupResult::notFoundIndex)
+        return { false, Value() };
+    if (!m_bindings[index].isInitialized)
+        throwBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
+    return { true, m_bindings[index].value };
+}
+
+} // namespace Kestrone

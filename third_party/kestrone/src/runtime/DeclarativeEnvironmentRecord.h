@@ -1,0 +1,46 @@
+// The record of a function call: parameters, var and top-level lexical names
+// of the function (and its own name for a named function expression), found
+// by name. Lexical bindings start uninitialised (the dead zone) and
+// constants refuse assignment.
+#pragma once
+
+#include "runtime/EnvironmentRecord.h"
+#include "runtime/GCVector.h"
+
+namespace Kestrone {
+
+class DeclarativeEnvironmentRecord : public EnvironmentRecord {
+public:
+    DeclarativeEnvironmentRecord() = default;
+
+    BindingLookupResult hasBinding(ExecutionState& state, const AtomicString& name) override;
+    void createBinding(ExecutionState& state, const AtomicString& name, bool canDelete, bool isMutable,
+        bool isVarDeclaration, InterpretedCodeBlock* codeBlock) override;
+    void initializeBinding(ExecutionState& state, const AtomicString& name, const Value& value) override;
+    void setMutableBinding(ExecutionState& state, const AtomicString& name, const Value& value) override;
+    BindingValueResult getBindingValue(ExecutionState& state, const AtomicString& name) override;
+    bool deleteBinding(ExecutionState&, const AtomicString&) override { return false; }
+    bool isDeclarativeEnvironmentRecord() override { return true; }
+    bool acceptsVarDeclarations() override { return true; }
+
+    // Adds (or overwrites) an initialised mutable binding.
+    void defineValue(const AtomicString& name, const Value& value);
+    // The own name of a named function expression: read-only, sloppy
+    // assignments ignored, strict ones a TypeError.
+    void defineFunctionName(const AtomicString& name, const Value& value);
+
+private:
+    struct Binding {
+        AtomicString name;
+        Value value;
+        bool isMutable;
+        bool isInitialized;
+        // A named function expression's own name: sloppy assignments are ignored.
+        bool ignoresSloppyAssignment;
+    };
+    size_t indexOf(const AtomicString& name) const;
+
+    GCVector<Binding, true> m_bindings;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,145 @@
+#include "runtime/ScriptFunctionObject.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/Script.h"
+#include "parser/ast/Node.h"
+#include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
+#include "runtime/EnvironmentRecord.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+namespace Kestrone {
+
+ScriptFunctionObject::ScriptFunctionObject(
+    ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
+    : Object(state)
+    , m_codeBlock(codeBlock)
+    , m_source(source)
+    , m_outer(outer)
+    , m_lexicalThis(lexicalThis)
+{
+    StaticStrings& strings = state.context()->staticStrings();
+    const uint32_t fixed = ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+        | ObjectPropertyDescriptor::ConfigurablePresent;
+    directDefineOwnProperty(state, ObjectPropertyName(strings.length),
+        ObjectPropertyDescriptor(Value(static_cast<int32_t>(codeBlock->functionLength)), fixed));
+    directDefineOwnProperty(
+        state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(codeBlock->functionName.string()), fixed));
+    if (isConstructor()) {
+        // "prototype": a fresh object whose "constructor" is the function.
+        auto* prototype = new Object(state);
+        prototype->directDefineOwnProperty(state, ObjectPropertyName(strings.constructor),
+            ObjectPropertyDescriptor(Value(this),
+                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                    | ObjectPropertyDescriptor::ConfigurablePresent));
+        directDefineOwnProperty(state, ObjectPropertyName(strings.prototype),
+            ObjectPropertyDescriptor(Value(prototype),
+                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                    | ObjectPropertyDescriptor::NonConfigurablePresent));
+    }
+}
+
+bool ScriptFunctionObject::isConstructor() const
+{
+    const CodeBlockInfo* info = m_codeBlock;
+    return !info->isArrowFunctionExpression && !info->isMethod && !info->isGenerator && !info->isAsync
+        && !info->isClassMethod && !info->isClassStaticMethod;
+}
+
+Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+{
+    Object* target = newTarget ? newTarget : this;
+    Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
+    Object* receiver = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
+                                            : new Object(state);
+    Value result = call(state, Value(receiver), argc, argv);
+    return result.isObject() ? result : Value(receiver);
+}
+
+ScriptFunctionObject* ScriptFunctionObject::create(
+    ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue)
+{
+    Value lexicalThis = codeBlock->isArrowFunctionExpression ? thisValue : Value();
+    if (!codeBlock->isFunctionExpression || codeBlock->functionName.string()->isEmpty())
+        return new ScriptFunctionObject(state, codeBlock, source, outer, lexicalThis);
+    auto* ownName = new DeclarativeEnvironmentRecord();
+    auto* environment = new LexicalEnvironment(ownName, outer);
+    auto* function = new ScriptFunctionObject(state, codeBlock, source, environment, lexicalThis);
+    ownName->defineFunctionName(codeBlock->functionName, Value(function));
+    return function;
+}
+
+Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
+{
+    checkStackLimit(state);
+    Context* context = state.context();
+    CodeBlockInfo* info = m_codeBlock;
+    if (!info->compiled) {
+        String* source = m_source;
+        compileFunction(state, context, source, info, [context, source, info](FunctionBodyNode* body) {
+            auto* code = new InterpretedCodeBlock(body->scope, info, true);
+            code->setSource(context, source);
+            ByteCodeGenerator::generate(context, code, body, false);
+            info->compiled = code;
+        });
+    }
+    InterpretedCodeBlock* code = info->compiled;
+
+    // The call's bindings: parameters (missing ones undefined, a repeated
+    // name the last one), var names, body-level lexical names in their dead
+    // zone, then the function declarations of the body; names no closure
+    // captures sit in variable slots of the register file instead.
+    ByteCodeBlock* block = code->byteCodeBlock();
+    Value* registers = Script::createRegisterFile(block, Value());
+    Value* slots = registers + block->requiredOperandRegisters();
+    auto* record = new DeclarativeEnvironmentRecord();
+    auto* environment = new LexicalEnvironment(record, m_outer);
+    ExecutionState calleeState(context, environment, nullptr, &state,
+        (static_cast<uint64_t>(argc) << ExecutionState::argumentCountShift) | (info->isStrict ? ExecutionState::strictFlag : 0),
+        argv);
+    for (size_t index = 0; index < info->parameterNames.size(); index++) {
+        AtomicString name = info->parameterNames[index];
+        Value argument = index < argc ? argv[index] : Value();
+        int64_t slot = code->functionSlotOf(name);
+        if (slot >= 0)
+            slots[slot] = argument;
+        else if (info->hasNonSimpleParameterList)
+            // A list with defaults initialises its parameters in order in the
+            // code (a default reading a later parameter meets its dead zone).
+            record->createBinding(calleeState, name, false, true, false, code);
+        else
+            record->defineValue(name, argument);
+    }
+    for (AtomicString name : code->varNames())
+        record->createBinding(calleeState, name, false, true, true, code);
+    for (const BlockLexicalSlot& lexical : code->topLexicalNames())
+        record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
+    for (CodeBlockInfo* child : info->children) {
+        if (!child->isFunctionDeclaration)
+            continue;
+        Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));
+        int64_t slot = code->functionSlotOf(child->functionName);
+        if (slot >= 0)
+            slots[slot] = function;
+        else
+            record->defineValue(child->functionName, function);
+    }
+
+    Value receiver = thisValue;
+    if (info->isArrowFunctionExpression)
+        receiver = m_lexicalThis;
+    else if (!info->isStrict && thisValue.isUndefinedOrNull())
+        receiver = Value(context->globalThisValue());
+    slots[0] = receiver;
+    slots[1] = Value(this);
+    return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+}
+
+} // namespace Kestrone

@@ -1,0 +1,52 @@
+// Function objects whose code is script: the code block of the function (its
+// place in the script's code-block tree), the environment it closed over, and
+// for arrows the this value of the code that created them. The byte code is
+// generated on the first call and shared by every closure of the code block.
+#pragma once
+
+#include "runtime/Object.h"
+
+namespace Kestrone {
+
+class CodeBlockInfo;
+class LexicalEnvironment;
+class String;
+
+class ScriptFunctionObject : public Object {
+public:
+    // `source` is the text of the script the code block was parsed from.
+    ScriptFunctionObject(ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer,
+        const Value& lexicalThis);
+
+    // The closure of a function expression or arrow created by running code:
+    // a named function expression sees its own name in an environment of its
+    // own between the closure and `outer`.
+    static ScriptFunctionObject* create(
+        ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue);
+
+    bool isFunctionObject() const override { return true; }
+    bool isCallable() const override { return true; }
+    // Plain functions construct; arrows, methods, generators and async
+    // functions do not.
+    bool isConstructor() const override;
+
+    CodeBlockInfo* codeBlock() const { return m_codeBlock; }
+    String* source() const { return m_source; }
+
+    // Runs the function under the native stack guard. Sloppy functions see
+    // the realm's global object for an undefined or null this value; arrows
+    // the this value of their creator. Missing arguments are undefined.
+    Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
+    // A new object whose prototype is newTarget's "prototype" (when an
+    // object, else the realm's Object.prototype) runs the function as its
+    // receiver; an object the function returns replaces it.
+    Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
+
+private:
+    CodeBlockInfo* m_codeBlock;
+    String* m_source;
+    LexicalEnvironment* m_outer;
+    Value m_lexicalThis;
+};
+
+} // namespace Kestrone
