@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         root = parseHTMLFragment(document, markup, makeContext(document, context));
     }
-    Quendril::dumpTree(root);
+    dumpTree(root);
     serializeMarkup(root, false);
     return 0;
 }
