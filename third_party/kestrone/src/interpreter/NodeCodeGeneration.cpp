@@ -814,6 +814,141 @@ void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
     context.mergeChild(child);
 }
 
+// An expression whose value nobody reads (a `for` head's init or update):
+// at script level it evaluates above r0, the completion register.
+void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context)
+{
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    uint16_t reg = context.takeRegister();
+    NodeCodeGeneration::emitExpression(expression, context, reg);
+    context.releaseRegister();
+    if (reserveCompletion)
+        context.releaseRegister();
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    if (context.codeBlock->hasBlock(blockIndex))
+        context.lexicalBlockIndex = blockIndex;
+}
+
+// `for (init; test; update) body`. The head's let/const names are declared
+// again by the iteration block: the init runs in the head block, its values
+// are copied into the iteration block's bindings, and test, update and body
+// use those. Block-scoped names live in variable slots (a closure capturing
+// one is refused before generation), so one copy per loop is enough for
+// every iteration to see its own values.
+void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    enterBlock(context, node->headBlockIndex);
+    if (node->init) {
+        if (node->init->nodeType() == NodeType::VariableDeclaration)
+            NodeCodeGeneration::emitStatement(node->init, context);
+        else
+            emitDiscardedExpression(node->init, context);
+    }
+    size_t headBlock = context.lexicalBlockIndex;
+    enterBlock(context, node->iterationBlockIndex);
+    if (node->iterationBinding && context.lexicalBlockIndex != headBlock) {
+        auto* declaration = static_cast<VariableDeclarationNode*>(node->init);
+        size_t iterationBlock = context.lexicalBlockIndex;
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
+            auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
+            if (id->nodeType() != NodeType::Identifier)
+                unsupported(id);
+            context.lexicalBlockIndex = headBlock;
+            uint16_t value = context.takeRegister();
+            emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
+            context.lexicalBlockIndex = iterationBlock;
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(id, context, value, false);
+            context.releaseRegister();
+        }
+    }
+    size_t loopBlock = context.lexicalBlockIndex;
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = node->test ? emitJumpIfFalse(node->test, child) : SIZE_MAX;
+    NodeCodeGeneration::emitStatement(node->body, child);
+    child.lexicalBlockIndex = loopBlock;
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    if (node->update)
+        emitDiscardedExpression(node->update, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+// `switch`: the discriminant and the case tests are compared in source order
+// (strict equality; the record jumps when equality differs from
+// `jumpWhen`, 0 here), then the bodies follow in source order so that a body
+// falls through into the next one; no match goes to `default` or past the end.
+void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    uint16_t discriminant = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->discriminant, context, discriminant);
+    enterBlock(context, node->blockIndex);
+    std::vector<SwitchCaseNode*> clauses;
+    for (StatementNode* clause = node->casesBeforeDefault->first; clause; clause = clause->next)
+        clauses.push_back(static_cast<SwitchCaseNode*>(clause));
+    size_t defaultIndex = clauses.size();
+    if (node->defaultCase)
+        clauses.push_back(static_cast<SwitchCaseNode*>(node->defaultCase));
+    for (StatementNode* clause = node->casesAfterDefault->first; clause; clause = clause->next)
+        clauses.push_back(static_cast<SwitchCaseNode*>(clause));
+    std::vector<size_t> caseJumps(clauses.size(), SIZE_MAX);
+    for (size_t index = 0; index < clauses.size(); index++) {
+        if (!clauses[index]->test)
+            continue;
+        uint16_t test = context.takeRegister();
+        NodeCodeGeneration::emitExpression(clauses[index]->test, context, test);
+        caseJumps[index] = append(context, Record::JumpOnEquality(SIZE_MAX, discriminant, test, 1, 0), clauses[index]);
+        context.releaseRegister();
+    }
+    context.releaseRegister();
+    if (reserveCompletion)
+        context.releaseRegister();
+    size_t noMatch = append(context, Record::Jump(SIZE_MAX), node);
+    ByteCodeGenerateContext child(context);
+    for (size_t index = 0; index < clauses.size(); index++) {
+        size_t position = block->codeSize();
+        if (caseJumps[index] != SIZE_MAX)
+            block->recordAt<Record::JumpOnEquality>(caseJumps[index])->target = position;
+        if (index == defaultIndex && node->defaultCase)
+            block->recordAt<Record::Jump>(noMatch)->target = position;
+        emitStatementList(clauses[index]->consequent->first, child);
+    }
+    size_t end = block->codeSize();
+    if (!node->defaultCase)
+        block->recordAt<Record::Jump>(noMatch)->target = end;
+    child.consumeBreakPositions(block, end, context.recursiveStatementStack.size());
+    child.lexicalBlockIndex = context.lexicalBlockIndex;
+    context.mergeChild(child);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
 // A function's own code: a parameter list with defaults initialises its
 // parameters in order from the arguments (a simple list is bound before the
 // code runs), then the body runs and returns undefined; an arrow's
@@ -1016,6 +1151,10 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitDoWhile(static_cast<DoWhileStatementNode*>(node), context);
     case NodeType::WhileStatement:
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
+    case NodeType::ForStatement:
+        return emitFor(static_cast<ForStatementNode*>(node), context);
+    case NodeType::SwitchStatement:
+        return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
         context.breakPositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
         return;

@@ -18,20 +18,26 @@ void* InterpretedCodeBlock::operator new(size_t size)
 namespace {
 
 const char* const capturedBlockNameMessage = "closures over block-scoped names of inner blocks are not supported yet";
+const char* const switchLexicalMessage = "let, const and class declarations in switch cases are not supported yet";
 
 // Whether a function nested in the code captures a lexical name of one of
-// its inner blocks (`skipBlock` is the block whose names live elsewhere).
-bool capturesInnerBlockNames(CodeBlockInfo* info, uint16_t skipBlock)
+// its inner blocks (`skipBlock` is the block whose names live elsewhere),
+// or a switch declares one (its cases are entered by jumps, so whether a
+// name is initialised is only known at run time): answers the refusal's
+// message, or null.
+const char* refusedInnerBlockNames(CodeBlockInfo* info, uint16_t skipBlock)
 {
     for (CodeBlockBlock* block : info->blocks) {
         if (block->blockIndex == skipBlock)
             continue;
+        if (block->isSwitchBlock && !block->identifiers.empty())
+            return switchLexicalMessage;
         for (const CodeBlockIdentifier& identifier : block->identifiers) {
             if (!identifier.needToAllocateOnStack)
-                return true;
+                return capturedBlockNameMessage;
         }
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -46,8 +52,8 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
 {
     // Inner blocks keep their lexical names in variable slots, which no
     // closure can reach: code whose functions capture such names is refused.
-    if (info && capturesInnerBlockNames(info, m_topBlockIndex))
-        throw capturedBlockNameMessage;
+    if (const char* refusal = info ? refusedInnerBlockNames(info, m_topBlockIndex) : nullptr)
+        throw refusal;
     if (isFunctionCode) {
         initializeFunctionNames(info);
         return;
