@@ -1,6 +1,7 @@
-// `for` loops (head bindings, continue/break with and without labels) and
-// `switch` (source-order matching, fall-through, default in the middle), with
-// the completion values a script gets from them.
+// `for` loops (head bindings, continue/break with and without labels),
+// `switch` (source-order matching, fall-through, default in the middle) and
+// try/catch/finally (nested runs left by throw, return, break and continue),
+// with the completion values a script gets from them.
 #include "ScriptExecutionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,39 @@ TEST_F(LoopsAndSwitch, Switch)
         { "switch (3) { case 1: 7 }", "undefined" },
         { "1; switch (1) { case 1: }", "undefined" },
         { "switch (1) { case 1: 7; case 2: 8; break; case 3: 9 }", "8" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(LoopsAndSwitch, TryCatchFinally)
+{
+    const Case cases[] = {
+        { "(function(){ try { throw 1 } finally { return 2 } })()", "2" },
+        { "var r; try { throw 7 } catch (e) { r = e * 2 } r", "14" },
+        { "let n = 0; o: for (let i = 0; i < 2; i = i + 1) for (;;) try { break o } finally { n = n + 1 } n", "1" },
+        { "var log = ''; function f(){ for (var i = 0; i < 5; i++) { try { if (i == 3) return i; continue } finally { log = log + i } } } "
+          "f() + ':' + log",
+            "3:0123" },
+        { "var log = ''; function g(){ try { return 'try' } finally { log = log + 'fin' } } g() + log", "tryfin" },
+        { "var log = ''; try { try { throw 1 } finally { log = log + 'inner' } } catch (e) { log = log + e } log", "inner1" },
+        { "function h(){ try { throw 1 } catch (e) { try { throw e + 1 } catch (e2) { return e2 + e } } } h()", "3" },
+        { "var w = 0; try { throw 1 } catch { w = 'no parameter' } w", "no parameter" },
+        { "function k(){ try { return 1 } finally { try { throw 2 } catch (e) {} } } k()", "1" },
+        { "function m(){ for (;;) { try { throw 1 } finally { break } } return 'broke' } m()", "broke" },
+        { "function p(){ try { return 1 } finally { return 2 } } p()", "2" },
+        { "var q = ''; for (var i = 0; i < 3; i++) { try { try { if (i == 1) continue; q = q + i } finally { q = q + '.' } } finally { q = q + '|' } } q",
+            "0.|.|2.|" },
+        // Errors of the engine are script exceptions like any other.
+        { "var c; try { undefinedName } catch (e) { c = e.message } c", "undefinedName is not defined" },
+        { "var c; function deep(){ deep() } try { deep() } catch (e) { c = e.message } c", "Maximum call stack size exceeded" },
+        { "var c; try { try { 1 } finally { throw 5 } } catch (e) { c = e } c", "5" },
+        { "var c; try { try { throw 1 } catch (e) { e = 2; throw e } } catch (e) { c = e } c", "2" },
+        { "var c; try { try { throw 1 } finally { throw 3 } } catch (e) { c = e } c", "3" },
+        // Completion values: the try or catch part's, never the finally part's.
+        { "try { 3 } catch (e) { 4 } finally { 5 }", "3" },
+        { "try { throw 0 } catch (e) { 4 } finally { 5 }", "4" },
+        { "1; try { } finally { 5 }", "undefined" },
+        { "L: try { 6; break L } finally { 7 }", "6" },
     };
     expectAll(cases, std::size(cases));
 }

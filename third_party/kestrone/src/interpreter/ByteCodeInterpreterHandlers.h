@@ -620,6 +620,19 @@ KESTRONE_DEFINE_OPCODE(Return)
     return KESTRONE_REGISTER(record->value);
 }
 
+// try/catch/finally: the parts run as nested runs of this loop; the outcome
+// says where this run goes on, or that it ends (a return out of the code, or
+// a completion an enclosing nested run takes over).
+KESTRONE_DEFINE_OPCODE(RunTry)
+{
+    KESTRONE_RECORD(RunTry);
+    ByteCodeInterpreter::NestedOutcome outcome = ByteCodeInterpreter::runTryStatement(state, block, record, registerFile);
+    if (outcome.leavesRun)
+        return outcome.value;
+    programCounter = block->code() + outcome.position;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 // The end of a nested body: the opener reads why from its completion slot.
 KESTRONE_DEFINE_OPCODE(LeaveNestedBody)
 {

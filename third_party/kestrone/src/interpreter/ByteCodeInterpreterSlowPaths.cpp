@@ -426,6 +426,93 @@ void ByteCodeInterpreter::recordJumpOutOfNested(ExecutionState* state, ByteCodeB
     slots[slots.size() - 1] = PendingCompletion::create(PendingCompletion::Jump, jump.target, jump.fromDepth, jump.toDepth);
 }
 
+namespace {
+
+// Takes the innermost completion slot off the stack however the statement ends.
+class CompletionSlotScope {
+public:
+    explicit CompletionSlotScope(CompletionStack* slots)
+        : m_slots(slots)
+    {
+        m_slots->append(nullptr);
+        m_depth = m_slots->size();
+    }
+    ~CompletionSlotScope() { m_slots->removeAt(m_depth - 1); }
+    PendingCompletion*& slot() const { return (*m_slots)[m_depth - 1]; }
+
+private:
+    CompletionStack* m_slots;
+    size_t m_depth;
+};
+
+// Runs one part; answers false, with the value, when it threw.
+bool runNestedPart(ExecutionState* state, ByteCodeBlock* block, uint8_t* start, Value* registerFile, Value& thrown)
+{
+    try {
+        ByteCodeInterpreter::interpret(state, block, start, registerFile);
+        return true;
+    } catch (const Value& value) {
+        thrown = value;
+        return false;
+    }
+}
+
+} // namespace
+
+ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
+    ExecutionState* state, ByteCodeBlock* block, Record::RunTry* record, Value* registerFile)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended);
+    CompletionStack* slots = extended->ensureCompletionStack();
+    uint8_t* code = block->code();
+    PendingCompletion* pending = nullptr;
+    bool threw = false;
+    Value thrown;
+    {
+        CompletionSlotScope scope(slots);
+        threw = !runNestedPart(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunTry::size, registerFile, thrown);
+        pending = threw ? nullptr : scope.slot();
+        if (threw && (record->flags & 1)) {
+            scope.slot() = nullptr;
+            if (record->catchVariable != ByteCodeGenerator::noRegister)
+                registerFile[record->catchVariable] = thrown;
+            threw = !runNestedPart(state, block, code + record->catchPosition, registerFile, thrown);
+            pending = threw ? nullptr : scope.slot();
+        }
+        if (record->flags & 2) {
+            scope.slot() = nullptr;
+            // A throw out of the finally part replaces whatever was pending.
+            interpret(state, block, code + record->finallyPosition, registerFile);
+            if (scope.slot()) {
+                pending = scope.slot();
+                threw = false;
+            }
+        }
+    }
+    if (threw)
+        throw Value(thrown);
+    NestedOutcome outcome;
+    if (!pending) {
+        outcome.position = record->endPosition;
+        return outcome;
+    }
+    if (pending->kind == PendingCompletion::Jump && pending->targetDepth >= slots->size()) {
+        outcome.position = pending->valueOrTarget;
+        return outcome;
+    }
+    // A return, or a jump past an enclosing nested run: this run ends, and the
+    // enclosing opener (if any) takes the completion over.
+    outcome.leavesRun = true;
+    if (slots->empty()) {
+        outcome.value = pending->value();
+        return outcome;
+    }
+    (*slots)[slots->size() - 1] = pending;
+    outcome.value = Value(Value::EmptyValue);
+    return outcome;
+}
+
 // Calls -------------------------------------------------------------------
 
 Value ByteCodeInterpreter::constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv)

@@ -949,6 +949,90 @@ void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
     context.lexicalBlockIndex = outerBlock;
 }
 
+// At script level r0 holds the completion value; code whose values must not
+// reach it is generated with r0 held.
+class CompletionRegisterGuard {
+public:
+    explicit CompletionRegisterGuard(ByteCodeGenerateContext& context)
+        : m_context(context)
+        , m_held(!context.codeBlock->isFunctionCode() && !context.nextRegister)
+    {
+        if (m_held)
+            m_context.takeRegister();
+    }
+    ~CompletionRegisterGuard()
+    {
+        if (m_held)
+            m_context.releaseRegister();
+    }
+
+private:
+    ByteCodeGenerateContext& m_context;
+    bool m_held;
+};
+
+// try/catch/finally: RunTry runs each part as a nested run ending in
+// LeaveNestedBody; a break, continue or return leaving a part records its
+// completion for the opener. The thrown value reaches the catch part in a
+// register its first records bind to the parameter. The finally part's
+// values never become the completion value.
+void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    auto* handler = static_cast<CatchClauseNode*>(node->handler);
+    uint8_t flags = (handler ? 1 : 0) | (node->finalizer ? 2 : 0);
+    size_t runTry = append(context, Record::RunTry(flags, ByteCodeGenerator::noRegister, 0, 0, 0), node);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
+    NodeCodeGeneration::emitStatement(node->block, context);
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    if (handler) {
+        block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Catch, runTry);
+        size_t outerBlock = context.lexicalBlockIndex;
+        size_t initializedBefore = context.initializedLexicalNames->size();
+        enterBlock(context, handler->blockIndex);
+        if (handler->param) {
+            if (handler->param->nodeType() != NodeType::Identifier)
+                unsupported(handler->param);
+            CompletionRegisterGuard guard(context);
+            uint16_t thrown = context.takeRegister();
+            block->recordAt<Record::RunTry>(runTry)->catchVariable = thrown;
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(handler->param, context, thrown, false);
+            context.releaseRegister();
+        }
+        NodeCodeGeneration::emitStatement(handler->body, context);
+        context.initializedLexicalNames->resize(initializedBefore);
+        context.lexicalBlockIndex = outerBlock;
+        append(context, Record::LeaveNestedBody(), node);
+        context.recursiveStatementStack.pop_back();
+    }
+    if (node->finalizer) {
+        block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
+        {
+            CompletionRegisterGuard guard(context);
+            NodeCodeGeneration::emitStatement(node->finalizer, context);
+        }
+        append(context, Record::LeaveNestedBody(), node);
+        context.recursiveStatementStack.pop_back();
+    }
+    block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
+}
+
+// A break or continue inside nested runs remembers how deep it is: leaving
+// them becomes a JumpOutOfNested when its target is known.
+size_t appendJump(ByteCodeGenerateContext& context, Node* node)
+{
+    size_t position = append(context, Record::Jump(SIZE_MAX), node);
+    if (!context.recursiveStatementStack.empty())
+        context.jumpDepths[position] = context.recursiveStatementStack.size();
+    return position;
+}
+
 // A function's own code: a parameter list with defaults initialises its
 // parameters in order from the arguments (a simple list is bound before the
 // code runs), then the body runs and returns undefined; an arrow's
@@ -1156,19 +1240,21 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
-        context.breakPositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
+        context.breakPositions.push_back(appendJump(context, node));
         return;
     case NodeType::ContinueStatement:
-        context.continuePositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
+        context.continuePositions.push_back(appendJump(context, node));
         return;
     case NodeType::BreakStatementLabeled:
-        context.labelledBreakPositions.emplace_back(static_cast<BreakStatementLabeledNode*>(node)->label.string(),
-            append(context, Record::Jump(SIZE_MAX), node));
+        context.labelledBreakPositions.emplace_back(
+            static_cast<BreakStatementLabeledNode*>(node)->label.string(), appendJump(context, node));
         return;
     case NodeType::ContinueStatementLabeled:
         context.labelledContinuePositions.emplace_back(
-            static_cast<ContinueStatementLabeledNode*>(node)->label.string(), append(context, Record::Jump(SIZE_MAX), node));
+            static_cast<ContinueStatementLabeledNode*>(node)->label.string(), appendJump(context, node));
         return;
+    case NodeType::TryStatement:
+        return emitTry(static_cast<TryStatementNode*>(node), context);
     case NodeType::LabeledStatement:
         return emitLabeled(static_cast<LabeledStatementNode*>(node), context);
     case NodeType::ReturnStatement: {

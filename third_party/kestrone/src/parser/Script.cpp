@@ -8,6 +8,7 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/ExtendedExecutionState.h"
 #include "runtime/GlobalEnvironmentRecord.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/ScriptFunctionObject.h"
@@ -120,7 +121,8 @@ Value Script::execute(ExecutionState& parent)
         Script* fresh = ScriptParser::scriptOrThrow(parser.initializeScript(m_sourceCode, m_sourceName), parent);
         m_topCodeBlock = fresh->m_topCodeBlock;
     }
-    ExecutionState state(context, &parent, m_topCodeBlock->isStrict());
+    // The extended state carries the completion slots of try statements.
+    ExtendedExecutionState state(context, nullptr, &parent, 0, nullptr, m_topCodeBlock->isStrict());
     auto* record = new GlobalEnvironmentRecord(context);
     state.setLexicalEnvironment(new LexicalEnvironment(record, nullptr));
     instantiateGlobalDeclarations(state, record);
