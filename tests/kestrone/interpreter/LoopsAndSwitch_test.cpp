@@ -1,7 +1,9 @@
 // `for` loops (head bindings, continue/break with and without labels),
 // `switch` (source-order matching, fall-through, default in the middle) and
 // try/catch/finally (nested runs left by throw, return, break and continue),
-// with the completion values a script gets from them.
+// and blocks whose names closures capture (records of their own, renewed
+// for every iteration of a for loop), with the completion values a script
+// gets from them.
 #include "ScriptExecutionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +60,12 @@ TEST_F(LoopsAndSwitch, Switch)
         { "var r = ''; for (let i = 0; i < 4; i++) { switch (i) { case 1: continue; case 2: break; default: r = r + 'x' } r = r + i } r",
             "x02x3" },
         { "var n = 0; o: for (;;) { switch (n) { case 3: break o; default: n++ } } n", "3" },
-        // Whether a case's lexical name is initialised depends on the case entered: refused until
-        // switch blocks get records of their own.
+        // Whether a case's lexical name is initialised depends on the case entered: checked at run time.
+        { "function f(x){ switch (x) { case 0: let v = 'zero'; return v; case 1: return v } } f(0)", "zero" },
         { "function f(x){ switch (x) { case 0: let v = 'zero'; return v; case 1: return v } } f(1)",
-            "SyntaxError: let, const and class declarations in switch cases are not supported yet" },
-        { "switch (1) { case 0: let v = 'zero'; case 1: v }",
-            "SyntaxError: let, const and class declarations in switch cases are not supported yet" },
+            "ReferenceError: Cannot access 'v' before initialization" },
+        { "switch (1) { case 0: let w = 'zero'; case 1: w }", "ReferenceError: Cannot access 'w' before initialization" },
+        { "switch (0) { case 0: let u = 'zero'; case 1: u }", "zero" },
         { "switch (3) { case 1: 7 }", "undefined" },
         { "1; switch (1) { case 1: }", "undefined" },
         { "switch (1) { case 1: 7; case 2: 8; break; case 3: 9 }", "8" },
@@ -100,6 +102,32 @@ TEST_F(LoopsAndSwitch, TryCatchFinally)
         { "try { throw 0 } catch (e) { 4 } finally { 5 }", "4" },
         { "1; try { } finally { 5 }", "undefined" },
         { "L: try { 6; break L } finally { 7 }", "6" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(LoopsAndSwitch, CapturedBlockNames)
+{
+    const Case cases[] = {
+        { "(function(){ { let f = () => x; f(); let x = 1 } })()", "ReferenceError: Cannot access 'x' before initialization" },
+        { "(function(){ { const c = 1; (() => { c = 2 })() } })()", "TypeError: Assignment to constant variable 'c'" },
+        { "{ let a = 1; var get = () => a; a = 5 } get()", "5" },
+        { "let f = () => ''; for (let i = 0; i < 3; i = i + 1) { const g = f; f = () => g() + i; continue } f()", "012" },
+        { "function mk(){ var fs = []; for (let i = 0; i < 3; i++) fs[i] = () => i; return fs[0]() + '' + fs[1]() + fs[2]() } mk()",
+            "012" },
+        { "var r = ''; for (let i = 0; i < 3; i++) { let j = i * 2; r = r + (() => j)() } r", "024" },
+        { "function s(){ let o = 0; while (o < 3) { let k = o; o++; if (k == 1) continue; var z = () => k } return z() } s()", "2" },
+        // Leaving a block by break, return or throw takes its record off.
+        { "function t(){ let q = 'outer'; for (;;) { let q = 1; let h = () => q; try { break } finally { q = 2 } } return q } t()",
+            "outer" },
+        { "function u(){ let v = 'outer'; try { { let v = 1; let h = () => v; throw 0 } } catch (e) { return v } } u()", "outer" },
+        { "function w(){ let v = 'outer'; { let v = 'inner'; let h = () => v; if (h()) return h() } } w()", "inner" },
+        { "function c(){ var log = ''; for (let i = 0; i < 3; i++) { log = log + (() => i)(); if (i == 1) break } return log } c()",
+            "01" },
+        { "for (let i = 0, f = () => i; i < 1; i++);",
+            "SyntaxError: closures in a for loop's head over its own bindings are not supported yet" },
+        // Completion values pass through a block with a record.
+        { "{ let b = 4; (() => b); b * 2 }", "8" },
     };
     expectAll(cases, std::size(cases));
 }

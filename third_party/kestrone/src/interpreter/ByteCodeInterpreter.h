@@ -129,6 +129,11 @@ public:
     // flags: bit 0 a catch part, bit 1 a finally part. Only script
     // exceptions are caught; allocation failures and internal errors pass.
     static NestedOutcome runTryStatement(ExecutionState* state, ByteCodeBlock* block, Record::RunTry* record, Value* registerFile);
+    // `scope` is the block's CodeBlockBlock: its names, uninitialised, make
+    // the record the body runs under.
+    static NestedOutcome runBlockWithEnvironment(
+        ExecutionState* state, ByteCodeBlock* block, Record::RunBlockScope* record, Value* registerFile);
+    static void renewBlockEnvironment(ExecutionState* state, void* scope);
     static void recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index);
 
     // new callee(...arguments) with new.target the callee.

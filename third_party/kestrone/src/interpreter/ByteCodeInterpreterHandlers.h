@@ -633,6 +633,27 @@ KESTRONE_DEFINE_OPCODE(RunTry)
     KESTRONE_NEXT_INSTRUCTION();
 }
 
+// A block whose lexical names live in an environment record runs as a nested
+// run under a fresh record, which any way out of it takes off again.
+KESTRONE_DEFINE_OPCODE(RunBlockScope)
+{
+    KESTRONE_RECORD(RunBlockScope);
+    ByteCodeInterpreter::NestedOutcome outcome
+        = ByteCodeInterpreter::runBlockWithEnvironment(state, block, record, registerFile);
+    if (outcome.leavesRun)
+        return outcome.value;
+    programCounter = block->code() + outcome.position;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// A `for` loop's next iteration: a fresh record with the current values.
+KESTRONE_DEFINE_OPCODE(ReplaceBlockEnvironment)
+{
+    KESTRONE_RECORD(ReplaceBlockEnvironment);
+    ByteCodeInterpreter::renewBlockEnvironment(state, record->scope);
+    KESTRONE_ADVANCE(ReplaceBlockEnvironment);
+}
+
 // The end of a nested body: the opener reads why from its completion slot.
 KESTRONE_DEFINE_OPCODE(LeaveNestedBody)
 {

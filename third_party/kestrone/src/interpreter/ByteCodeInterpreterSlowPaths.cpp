@@ -10,6 +10,8 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
+#include "runtime/EnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
@@ -457,44 +459,27 @@ bool runNestedPart(ExecutionState* state, ByteCodeBlock* block, uint8_t* start, 
     }
 }
 
-} // namespace
-
-ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
-    ExecutionState* state, ByteCodeBlock* block, Record::RunTry* record, Value* registerFile)
-{
-    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
-    KESTRONE_RELEASE_ASSERT(extended);
-    CompletionStack* slots = extended->ensureCompletionStack();
-    uint8_t* code = block->code();
-    PendingCompletion* pending = nullptr;
-    bool threw = false;
-    Value thrown;
+// Puts the running environment back however a nested part ends.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(ExecutionState* state)
+        : m_state(state)
+        , m_saved(state->lexicalEnvironment())
     {
-        CompletionSlotScope scope(slots);
-        threw = !runNestedPart(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunTry::size, registerFile, thrown);
-        pending = threw ? nullptr : scope.slot();
-        if (threw && (record->flags & 1)) {
-            scope.slot() = nullptr;
-            if (record->catchVariable != ByteCodeGenerator::noRegister)
-                registerFile[record->catchVariable] = thrown;
-            threw = !runNestedPart(state, block, code + record->catchPosition, registerFile, thrown);
-            pending = threw ? nullptr : scope.slot();
-        }
-        if (record->flags & 2) {
-            scope.slot() = nullptr;
-            // A throw out of the finally part replaces whatever was pending.
-            interpret(state, block, code + record->finallyPosition, registerFile);
-            if (scope.slot()) {
-                pending = scope.slot();
-                threw = false;
-            }
-        }
     }
-    if (threw)
-        throw Value(thrown);
-    NestedOutcome outcome;
+    ~EnvironmentScope() { m_state->setLexicalEnvironment(m_saved); }
+
+private:
+    ExecutionState* m_state;
+    LexicalEnvironment* m_saved;
+};
+
+// Where the statement that opened nested runs goes on once its slot is gone.
+ByteCodeInterpreter::NestedOutcome nestedOutcome(CompletionStack* slots, PendingCompletion* pending, size_t endPosition)
+{
+    ByteCodeInterpreter::NestedOutcome outcome;
     if (!pending) {
-        outcome.position = record->endPosition;
+        outcome.position = endPosition;
         return outcome;
     }
     if (pending->kind == PendingCompletion::Jump && pending->targetDepth >= slots->size()) {
@@ -511,6 +496,84 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
     (*slots)[slots->size() - 1] = pending;
     outcome.value = Value(Value::EmptyValue);
     return outcome;
+}
+
+} // namespace
+
+ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
+    ExecutionState* state, ByteCodeBlock* block, Record::RunTry* record, Value* registerFile)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended);
+    CompletionStack* slots = extended->ensureCompletionStack();
+    uint8_t* code = block->code();
+    PendingCompletion* pending = nullptr;
+    bool threw = false;
+    Value thrown;
+    {
+        // A throw out of a block with an environment leaves it installed.
+        EnvironmentScope environment(state);
+        LexicalEnvironment* outside = state->lexicalEnvironment();
+        CompletionSlotScope scope(slots);
+        threw = !runNestedPart(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunTry::size, registerFile, thrown);
+        pending = threw ? nullptr : scope.slot();
+        state->setLexicalEnvironment(outside);
+        if (threw && (record->flags & 1)) {
+            scope.slot() = nullptr;
+            if (record->catchVariable != ByteCodeGenerator::noRegister)
+                registerFile[record->catchVariable] = thrown;
+            threw = !runNestedPart(state, block, code + record->catchPosition, registerFile, thrown);
+            pending = threw ? nullptr : scope.slot();
+            state->setLexicalEnvironment(outside);
+        }
+        if (record->flags & 2) {
+            scope.slot() = nullptr;
+            // A throw out of the finally part replaces whatever was pending.
+            interpret(state, block, code + record->finallyPosition, registerFile);
+            if (scope.slot()) {
+                pending = scope.slot();
+                threw = false;
+            }
+        }
+    }
+    if (threw)
+        throw Value(thrown);
+    return nestedOutcome(slots, pending, record->endPosition);
+}
+
+ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
+    ExecutionState* state, ByteCodeBlock* block, Record::RunBlockScope* record, Value* registerFile)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended && state->lexicalEnvironment());
+    CompletionStack* slots = extended->ensureCompletionStack();
+    auto* scope = static_cast<CodeBlockBlock*>(record->scope);
+    auto* environmentRecord = new DeclarativeEnvironmentRecord();
+    InterpretedCodeBlock* codeBlock = block->codeBlock();
+    for (const CodeBlockIdentifier& identifier : scope->identifiers)
+        environmentRecord->createBinding(*state, identifier.name, false, identifier.isMutable, false, codeBlock);
+    PendingCompletion* pending;
+    {
+        EnvironmentScope environment(state);
+        state->setLexicalEnvironment(new LexicalEnvironment(environmentRecord, state->lexicalEnvironment()));
+        CompletionSlotScope slot(slots);
+        interpret(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size, registerFile);
+        pending = slot.slot();
+    }
+    return nestedOutcome(slots, pending, record->endPosition);
+}
+
+void ByteCodeInterpreter::renewBlockEnvironment(ExecutionState* state, void* scope)
+{
+    LexicalEnvironment* current = state->lexicalEnvironment();
+    auto* fresh = new DeclarativeEnvironmentRecord();
+    InterpretedCodeBlock* codeBlock = nullptr;
+    for (const CodeBlockIdentifier& identifier : static_cast<CodeBlockBlock*>(scope)->identifiers) {
+        BindingValueResult value = current->record()->getBindingValue(*state, identifier.name);
+        fresh->createBinding(*state, identifier.name, false, identifier.isMutable, false, codeBlock);
+        fresh->initializeBinding(*state, identifier.name, value.value);
+    }
+    state->setLexicalEnvironment(new LexicalEnvironment(fresh, current->outer()));
 }
 
 // Calls -------------------------------------------------------------------

@@ -93,6 +93,10 @@ bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
 void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NameLookupResult result = lookup(context, node->name);
+    if (result.inBlockEnvironment) {
+        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+        return;
+    }
     if (result.found && result.inStackSlot) {
         if (result.lexical && !context.isLexicalNameInitialized(result.blockIndex, node->name))
             appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
@@ -125,6 +129,13 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     NameLookupResult result = lookup(context, node->name);
     if (lexicalInit)
         context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
+    if (result.inBlockEnvironment) {
+        if (lexicalInit)
+            append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else
+            append(context, Record::StoreIdentifier(source, node->name.string()), node);
+        return;
+    }
     Context* realm = context.realm;
     if (!result.found && isReadByName(context, node->name)) {
         // Function code: parameters, vars and top-level lexical names live
@@ -674,13 +685,37 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
     context.releaseRegister();
 }
 
+// A block whose names live in an environment record of its own runs as a
+// nested run under RunBlockScope (any way out of it takes the record off).
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    CodeBlockBlock* scope = context.codeBlock->environmentBlock(blockIndex);
+    if (!scope)
+        return SIZE_MAX;
+    size_t position = append(context, Record::RunBlockScope(0, scope), node);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, position);
+    return position;
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    if (position == SIZE_MAX)
+        return;
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    context.byteCodeBlock->recordAt<Record::RunBlockScope>(position)->endPosition = context.byteCodeBlock->codeSize();
+}
+
 void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 {
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
     if (context.codeBlock->hasBlock(node->blockIndex))
         context.lexicalBlockIndex = node->blockIndex;
+    size_t environment = openBlockEnvironment(context, node->blockIndex, node);
     emitStatementList(node->body->first, context);
+    closeBlockEnvironment(context, environment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
 }
@@ -834,6 +869,43 @@ void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
         context.lexicalBlockIndex = blockIndex;
 }
 
+void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context);
+
+// A `for` whose head bindings a closure captures: the loop runs under a record
+// of the iteration block's names, initialised by the head, and every
+// iteration after the first gets a fresh copy before the update runs, so each
+// closure keeps the values of its own iteration.
+void emitForWithIterationEnvironments(
+    ForStatementNode* node, ByteCodeGenerateContext& context, size_t outerBlock, size_t initializedBefore)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    enterBlock(context, node->iterationBlockIndex);
+    size_t loopBlock = context.lexicalBlockIndex;
+    size_t environment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+    NodeCodeGeneration::emitStatement(node->init, context);
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = node->test ? emitJumpIfFalse(node->test, child) : SIZE_MAX;
+    NodeCodeGeneration::emitStatement(node->body, child);
+    child.lexicalBlockIndex = loopBlock;
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    append(child, Record::ReplaceBlockEnvironment(context.codeBlock->environmentBlock(node->iterationBlockIndex)), node);
+    if (node->update)
+        emitDiscardedExpression(node->update, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+    closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
 // `for (init; test; update) body`. The head's let/const names are declared
 // again by the iteration block: the init runs in the head block, its values
 // are copied into the iteration block's bindings, and test, update and body
@@ -846,6 +918,10 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     resetCompletionValue(context, node);
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
+    if (node->iterationBinding && context.codeBlock->environmentBlock(node->iterationBlockIndex))
+        return emitForWithIterationEnvironments(node, context, outerBlock, initializedBefore);
+    if (node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex))
+        throw "closures in a for loop's head over its own bindings are not supported yet";
     enterBlock(context, node->headBlockIndex);
     if (node->init) {
         if (node->init->nodeType() == NodeType::VariableDeclaration)
@@ -909,6 +985,7 @@ void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
     uint16_t discriminant = context.takeRegister();
     NodeCodeGeneration::emitExpression(node->discriminant, context, discriminant);
     enterBlock(context, node->blockIndex);
+    size_t environment = openBlockEnvironment(context, node->blockIndex, node);
     std::vector<SwitchCaseNode*> clauses;
     for (StatementNode* clause = node->casesBeforeDefault->first; clause; clause = clause->next)
         clauses.push_back(static_cast<SwitchCaseNode*>(clause));
@@ -945,6 +1022,7 @@ void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
     child.consumeBreakPositions(block, end, context.recursiveStatementStack.size());
     child.lexicalBlockIndex = context.lexicalBlockIndex;
     context.mergeChild(child);
+    closeBlockEnvironment(context, environment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
 }
