@@ -59,6 +59,8 @@ for source, stdout, stderr, status in [
     ("function s(x){ let r = ''; switch (x) { case 1: r = r + 'a'; default: r = r + 'd'; case 2: r = r + 'b' } return r } "
      "print(s(1), s(2), s(5))", "adb b db\n", "", 0),
     ("function t(){ 'use strict'; return (() => this)() } print(t())", "undefined\n", "", 0),
+    ("with ([1, 2, 3]) print(length)", "3\n", "", 0),
+    ("with (null) {}", "", "TypeError: cannot convert null into object\n", 1),
 ]:
     check(["-e", source], stdout=stdout, stderr=stderr, status=status)
 

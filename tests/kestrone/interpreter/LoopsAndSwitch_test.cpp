@@ -132,4 +132,21 @@ TEST_F(LoopsAndSwitch, CapturedBlockNames)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(LoopsAndSwitch, With)
+{
+    const Case cases[] = {
+        { "var n; with ([1, 2, 3]) n = length; n", "3" },
+        { "with (null) {}", "TypeError: cannot convert null into object" },
+        { "with (undefined) {}", "TypeError: cannot convert undefined into object" },
+        { "var o = []; o.a = 1; var a = 'global'; var seen; with (o) { seen = a; a = 2 } seen + ':' + o.a + ':' + a", "1:2:global" },
+        { "function f(o){ with (o) { return x } } var p = []; p.x = 5; f(p)", "5" },
+        { "function g(o){ var y = 'local'; with (o) { y = 'o' } return y } var q = []; q.y = 1; g(q) + ':' + q.y", "local:o" },
+        { "function h(o){ with (o) { return () => z } } var t = []; t.z = 9; var z = 0; h(t)()", "9" },
+        { "var r = ''; for (var i = 0; i < 3; i++) with ([i, i]) { if (i == 1) continue; r = r + length } r", "22" },
+        { "function k(){ for (;;) with ([]) { break } return 'left' } k()", "left" },
+        { "with ([]) 4", "4" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace

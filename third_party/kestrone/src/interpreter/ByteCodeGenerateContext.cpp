@@ -34,6 +34,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , lexicalBlockIndex(parent.lexicalBlockIndex)
     , numeralLiterals(parent.numeralLiterals)
 {
+    inWithBody = parent.inWithBody;
     checkNativeStack();
 }
 

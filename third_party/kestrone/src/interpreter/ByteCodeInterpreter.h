@@ -134,6 +134,10 @@ public:
     static NestedOutcome runBlockWithEnvironment(
         ExecutionState* state, ByteCodeBlock* block, Record::RunBlockScope* record, Value* registerFile);
     static void renewBlockEnvironment(ExecutionState* state, void* scope);
+    // The object (converted with ToObject: null and undefined throw) becomes
+    // the record the body runs under.
+    static NestedOutcome runWithStatement(
+        ExecutionState* state, ByteCodeBlock* block, Record::RunWithStatement* record, Value* registerFile);
     static void recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index);
 
     // new callee(...arguments) with new.target the callee.

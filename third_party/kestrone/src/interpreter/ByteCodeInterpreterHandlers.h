@@ -646,6 +646,17 @@ KESTRONE_DEFINE_OPCODE(RunBlockScope)
     KESTRONE_NEXT_INSTRUCTION();
 }
 
+// `with (object) body`: the body runs as a nested run under the object's record.
+KESTRONE_DEFINE_OPCODE(RunWithStatement)
+{
+    KESTRONE_RECORD(RunWithStatement);
+    ByteCodeInterpreter::NestedOutcome outcome = ByteCodeInterpreter::runWithStatement(state, block, record, registerFile);
+    if (outcome.leavesRun)
+        return outcome.value;
+    programCounter = block->code() + outcome.position;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 // A `for` loop's next iteration: a fresh record with the current values.
 KESTRONE_DEFINE_OPCODE(ReplaceBlockEnvironment)
 {

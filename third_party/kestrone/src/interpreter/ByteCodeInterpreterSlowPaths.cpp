@@ -18,6 +18,7 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
+#include "runtime/ObjectEnvironmentRecord.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/RopeString.h"
 #include "runtime/StaticStrings.h"
@@ -558,6 +559,24 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
         state->setLexicalEnvironment(new LexicalEnvironment(environmentRecord, state->lexicalEnvironment()));
         CompletionSlotScope slot(slots);
         interpret(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size, registerFile);
+        pending = slot.slot();
+    }
+    return nestedOutcome(slots, pending, record->endPosition);
+}
+
+ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runWithStatement(
+    ExecutionState* state, ByteCodeBlock* block, Record::RunWithStatement* record, Value* registerFile)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended && state->lexicalEnvironment());
+    Object* object = registerFile[record->object].toObject(*state);
+    CompletionStack* slots = extended->ensureCompletionStack();
+    PendingCompletion* pending;
+    {
+        EnvironmentScope environment(state);
+        state->setLexicalEnvironment(new LexicalEnvironment(new ObjectEnvironmentRecord(object), state->lexicalEnvironment()));
+        CompletionSlotScope slot(slots);
+        interpret(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunWithStatement::size, registerFile);
         pending = slot.slot();
     }
     return nestedOutcome(slots, pending, record->endPosition);

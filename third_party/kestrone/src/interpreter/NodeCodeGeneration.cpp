@@ -85,8 +85,13 @@ bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
     return !result.found || result.isGlobalLexical;
 }
 
+// Function code reads names no code around holds by name; inside `with` (or
+// code a with surrounds) every name that is not in a slot is read by name, so
+// that the with object's properties come first.
 bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
 {
+    if (context.inWithBody || context.codeBlock->info()->inWith)
+        return true;
     return context.codeBlock->isFunctionCode() && !resolvesToGlobal(context, name);
 }
 
@@ -129,7 +134,8 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     NameLookupResult result = lookup(context, node->name);
     if (lexicalInit)
         context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
-    if (result.inBlockEnvironment) {
+    bool underWith = (context.inWithBody || context.codeBlock->info()->inWith) && !result.inStackSlot;
+    if (result.inBlockEnvironment || (underWith && !varInit && !functionInit)) {
         if (lexicalInit)
             append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
         else
@@ -1101,6 +1107,31 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
     block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
 }
 
+// `with (object) body`: the body runs under the object's record as a nested
+// run; names inside it are read and written by name.
+void emitWith(WithStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t position;
+    {
+        CompletionRegisterGuard guard(context);
+        uint16_t object = context.takeRegister();
+        NodeCodeGeneration::emitExpression(node->object, context, object);
+        position = append(context, Record::RunWithStatement(0, object, 0), node);
+        context.releaseRegister();
+    }
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::With, position);
+    bool outerWith = context.inWithBody;
+    context.inWithBody = true;
+    NodeCodeGeneration::emitStatement(node->body, context);
+    context.inWithBody = outerWith;
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    block->recordAt<Record::RunWithStatement>(position)->endPosition = block->codeSize();
+}
+
 // A break or continue inside nested runs remembers how deep it is: leaving
 // them becomes a JumpOutOfNested when its target is known.
 size_t appendJump(ByteCodeGenerateContext& context, Node* node)
@@ -1333,6 +1364,8 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return;
     case NodeType::TryStatement:
         return emitTry(static_cast<TryStatementNode*>(node), context);
+    case NodeType::WithStatement:
+        return emitWith(static_cast<WithStatementNode*>(node), context);
     case NodeType::LabeledStatement:
         return emitLabeled(static_cast<LabeledStatementNode*>(node), context);
     case NodeType::ReturnStatement: {
