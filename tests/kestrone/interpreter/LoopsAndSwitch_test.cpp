@@ -149,4 +149,22 @@ TEST_F(LoopsAndSwitch, With)
     expectAll(cases, std::size(cases));
 }
 
+// Indirect eval runs its text as a script of the realm; its answer is the
+// completion value, which an expression statement and a false `if` both set.
+TEST_F(LoopsAndSwitch, IndirectEvalCompletionValues)
+{
+    const Case cases[] = {
+        { "var e = eval; e('var v = 1'); v", "1" },
+        { "var e = eval; e('for (var j = 0; j < 2; j = j + 1) j;')", "1" },
+        { "var e = eval; e('L: while (true) { 5; break L }')", "5" },
+        { "var e = eval; e('switch (3) { case 1: 7 }')", "undefined" },
+        { "var e = eval; e('var c = true; while (c) { 5; c = false; }')", "false" },
+        { "var e = eval; e('var i = 0; do { if (i++ == 0) 5; } while (i < 2)')", "undefined" },
+        { "eval(3) + ':' + eval()", "3:undefined" },
+        { "eval('1 +')", "SyntaxError: Unexpected end of input " },
+        { "var e = eval; e('\"use strict\"; var q = 1')", "SyntaxError: strict eval code is not supported yet" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace
