@@ -499,6 +499,25 @@ ByteCodeInterpreter::NestedOutcome nestedOutcome(CompletionStack* slots, Pending
     return outcome;
 }
 
+// Runs a body as a nested run under `record`, put over the running
+// environment and taken off however the body ends.
+ByteCodeInterpreter::NestedOutcome runUnderRecord(ExecutionState* state, ByteCodeBlock* block, uint8_t* body,
+    Value* registerFile, EnvironmentRecord* record, size_t endPosition)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended && state->lexicalEnvironment());
+    CompletionStack* slots = extended->ensureCompletionStack();
+    PendingCompletion* pending;
+    {
+        EnvironmentScope environment(state);
+        state->setLexicalEnvironment(new LexicalEnvironment(record, state->lexicalEnvironment()));
+        CompletionSlotScope slot(slots);
+        ByteCodeInterpreter::interpret(state, block, body, registerFile);
+        pending = slot.slot();
+    }
+    return nestedOutcome(slots, pending, endPosition);
+}
+
 } // namespace
 
 ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
@@ -545,41 +564,21 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
 ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
     ExecutionState* state, ByteCodeBlock* block, Record::RunBlockScope* record, Value* registerFile)
 {
-    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
-    KESTRONE_RELEASE_ASSERT(extended && state->lexicalEnvironment());
-    CompletionStack* slots = extended->ensureCompletionStack();
     auto* scope = static_cast<CodeBlockBlock*>(record->scope);
     auto* environmentRecord = new DeclarativeEnvironmentRecord();
     InterpretedCodeBlock* codeBlock = block->codeBlock();
     for (const CodeBlockIdentifier& identifier : scope->identifiers)
         environmentRecord->createBinding(*state, identifier.name, false, identifier.isMutable, false, codeBlock);
-    PendingCompletion* pending;
-    {
-        EnvironmentScope environment(state);
-        state->setLexicalEnvironment(new LexicalEnvironment(environmentRecord, state->lexicalEnvironment()));
-        CompletionSlotScope slot(slots);
-        interpret(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size, registerFile);
-        pending = slot.slot();
-    }
-    return nestedOutcome(slots, pending, record->endPosition);
+    return runUnderRecord(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size, registerFile,
+        environmentRecord, record->endPosition);
 }
 
 ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runWithStatement(
     ExecutionState* state, ByteCodeBlock* block, Record::RunWithStatement* record, Value* registerFile)
 {
-    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
-    KESTRONE_RELEASE_ASSERT(extended && state->lexicalEnvironment());
     Object* object = registerFile[record->object].toObject(*state);
-    CompletionStack* slots = extended->ensureCompletionStack();
-    PendingCompletion* pending;
-    {
-        EnvironmentScope environment(state);
-        state->setLexicalEnvironment(new LexicalEnvironment(new ObjectEnvironmentRecord(object), state->lexicalEnvironment()));
-        CompletionSlotScope slot(slots);
-        interpret(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunWithStatement::size, registerFile);
-        pending = slot.slot();
-    }
-    return nestedOutcome(slots, pending, record->endPosition);
+    return runUnderRecord(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunWithStatement::size,
+        registerFile, new ObjectEnvironmentRecord(object), record->endPosition);
 }
 
 void ByteCodeInterpreter::renewBlockEnvironment(ExecutionState* state, void* scope)
