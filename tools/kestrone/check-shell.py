@@ -62,6 +62,7 @@ for source, stdout, stderr, status in [
     ("with ([1, 2, 3]) print(length)", "3\n", "", 0),
     ("with (null) {}", "", "TypeError: cannot convert null into object\n", 1),
     ("var e = eval; e('var v = 1'); print(v)", "1\n", "", 0),
+    ("var e = eval; e('\"use strict\"; var q = 1'); q", "", "ReferenceError: q is not defined\n", 1),
     ("var e = eval; print(e('for (var j = 0; j < 2; j = j + 1) j;'), e('L: while (true) { 5; break L }'), "
      "e('switch (3) { case 1: 7 }'))", "1 5 undefined\n", "", 0),
 ]:

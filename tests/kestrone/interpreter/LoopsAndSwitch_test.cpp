@@ -155,7 +155,13 @@ TEST_F(LoopsAndSwitch, IndirectEvalCompletionValues)
         { "var e = eval; e('var i = 0; do { if (i++ == 0) 5; } while (i < 2)')", "undefined" },
         { "eval(3) + ':' + eval()", "3:undefined" },
         { "eval('1 +')", "SyntaxError: Unexpected end of input " },
-        { "var e = eval; e('\"use strict\"; var q = 1')", "SyntaxError: strict eval code is not supported yet" },
+        // Strict eval code keeps its declarations in a record of its own.
+        { "var e = eval; e('\"use strict\"; var q = 1'); q", "ReferenceError: q is not defined" },
+        { "var e = eval; e('\"use strict\"; var q = 1; q + 1')", "2" },
+        { "var e = eval; e('\"use strict\"; function f(){ return g() } function g(){ return 7 } f()') + typeof f", "7undefined" },
+        { "var e = eval; e('\"use strict\"; let a = 2; const b = 3; var c = () => a * b; c()') + typeof a", "6undefined" },
+        { "var z = 5; var e = eval; e('\"use strict\"; z = z + 1; z') + ':' + z", "6:6" },
+        { "var e = eval; e('\"use strict\"; undeclared = 1')", "ReferenceError: undeclared is not defined" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -78,7 +78,8 @@ bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
 {
     CodeBlockInfo* info = context.codeBlock->info();
     for (CodeBlockInfo* codeBlock = info; codeBlock; codeBlock = codeBlock->parent) {
-        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith)
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
+            || codeBlock->declaresInOwnRecord)
             return false;
     }
     CodeBlockNameLookup result = info->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
@@ -90,7 +91,7 @@ bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
 // that the with object's properties come first.
 bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
 {
-    if (context.inWithBody || context.codeBlock->info()->inWith)
+    if (context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->namesByName())
         return true;
     return context.codeBlock->isFunctionCode() && !resolvesToGlobal(context, name);
 }
@@ -134,7 +135,8 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     NameLookupResult result = lookup(context, node->name);
     if (lexicalInit)
         context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
-    bool underWith = (context.inWithBody || context.codeBlock->info()->inWith) && !result.inStackSlot;
+    bool underWith = (context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->namesByName())
+        && !result.inStackSlot;
     if (result.inBlockEnvironment || (underWith && !varInit && !functionInit)) {
         if (lexicalInit)
             append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);

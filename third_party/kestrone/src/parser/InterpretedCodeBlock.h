@@ -67,6 +67,10 @@ public:
 
     bool isStrict() const { return m_isStrict; }
     bool bindingsResolvedStatically() const { return !m_hasEval && !m_hasWith; }
+    // Strict eval code: its vars, functions and lexical names live in a
+    // record of its own, so every name outside slots is found by name.
+    bool namesByName() const { return m_namesByName; }
+    void setNamesByName(bool byName) { m_namesByName = byName; }
     InterpretedCodeBlock* parent() const { return nullptr; }
     uint16_t topBlockIndex() const { return m_topBlockIndex; }
     // The block a lookup starts from when `blockIndex` names a block the
@@ -112,6 +116,7 @@ private:
     bool m_isStrict;
     bool m_hasEval;
     bool m_hasWith;
+    bool m_namesByName = false;
     uint16_t m_topBlockIndex;
     // Every block the parser kept: index and parent, and the names it declares.
     GCVector<BlockLexicalSlot, true> m_blocks;

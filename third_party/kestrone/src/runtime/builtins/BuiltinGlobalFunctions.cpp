@@ -85,19 +85,17 @@ Value builtinParseFloat(ExecutionState& state, const Value&, size_t argc, Value*
     return Value(parseFloatPrefix(units.data(), units.size()));
 }
 
-// Indirect eval: a string argument runs as a script of the realm (its vars
-// become global properties) and its completion value is the answer; any
-// other argument is the answer itself.
+// Indirect eval: a string argument runs as a script of the realm (sloppy
+// code's vars become global properties, strict code's stay in a record of
+// its own) and its completion value is the answer; any other argument is
+// the answer itself.
 Value builtinEval(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
 {
     if (!argc || !argv[0].isString())
         return argc ? argv[0] : Value();
     ScriptParser parser(state.context());
     Script* script = ScriptParser::scriptOrThrow(
-        parser.initializeScript(argv[0].asString(), state.context()->staticStrings().lazyEvalCode().string()), state);
-    if (script->topCodeBlock()->isStrict())
-        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::emptyString(), false, String::emptyString(),
-            "strict eval code is not supported yet");
+        parser.initializeScript(argv[0].asString(), state.context()->staticStrings().lazyEvalCode().string(), true), state);
     return script->execute(state);
 }
 
