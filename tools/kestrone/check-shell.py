@@ -46,6 +46,28 @@ check(["--dump-bytecode", "-e", "var a = 1, b = a + 2"],
 check(["--dump-bytecode", "-e", "{ let i = 0, s = 0; while (i < 10) { s = s + i; i = i + 1 } }"],
       contains=["JumpIfNotRelation target=@160 left=r4 right=r7", "Add left=r5 right=r4 dst=r0"])
 
+# Blocks, loops, switch and try, each probe a process of its own.
+for source, stdout, stderr, status in [
+    ("(function(){ { let f = () => x; f(); let x = 1 } })()", "",
+     "ReferenceError: Cannot access 'x' before initialization\n", 1),
+    ("(function(){ { const c = 1; (() => { c = 2 })() } })()", "", "TypeError: Assignment to constant variable 'c'\n", 1),
+    ("let f = () => ''; for (let i = 0; i < 3; i = i + 1) { const g = f; f = () => g() + i; continue } print(f())",
+     "012\n", "", 0),
+    ("print((function(){ try { throw 1 } finally { return 2 } })())", "2\n", "", 0),
+    ("try { throw 7 } catch (e) { print(e * 2) }", "14\n", "", 0),
+    ("let n = 0; o: for (let i = 0; i < 2; i = i + 1) for (;;) try { break o } finally { n = n + 1 } print(n)", "1\n", "", 0),
+    ("function s(x){ let r = ''; switch (x) { case 1: r = r + 'a'; default: r = r + 'd'; case 2: r = r + 'b' } return r } "
+     "print(s(1), s(2), s(5))", "adb b db\n", "", 0),
+    ("function t(){ 'use strict'; return (() => this)() } print(t())", "undefined\n", "", 0),
+    ("with ([1, 2, 3]) print(length)", "3\n", "", 0),
+    ("with (null) {}", "", "TypeError: cannot convert null into object\n", 1),
+    ("var e = eval; e('var v = 1'); print(v)", "1\n", "", 0),
+    ("var e = eval; e('\"use strict\"; var q = 1'); q", "", "ReferenceError: q is not defined\n", 1),
+    ("var e = eval; print(e('for (var j = 0; j < 2; j = j + 1) j;'), e('L: while (true) { 5; break L }'), "
+     "e('switch (3) { case 1: 7 }'))", "1 5 undefined\n", "", 0),
+]:
+    check(["-e", source], stdout=stdout, stderr=stderr, status=status)
+
 with tempfile.TemporaryDirectory() as directory:
     library = os.path.join(directory, "library.js")
     with open(library, "w") as file:

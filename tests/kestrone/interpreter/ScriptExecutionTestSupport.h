@@ -10,6 +10,7 @@
 #include "parser/Script.h"
 #include "parser/ScriptParser.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ protected:
         return text;
     }
     std::string run(const std::string& source) { return runAll({ source }); }
+    // Runs every case of a table in this realm, one script each.
+    void expectAll(const Case* cases, size_t count)
+    {
+        for (size_t index = 0; index < count; index++)
+            EXPECT_EQ(run(cases[index].source), cases[index].expected) << cases[index].source;
+    }
 
     // The disassembly of a script's byte code, or the parse error's message.
     std::string dump(const std::string& source)

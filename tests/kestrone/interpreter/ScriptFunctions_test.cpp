@@ -13,14 +13,7 @@ using KestroneTest::ScriptExecution;
 
 namespace {
 
-class ScriptFunctions : public ScriptExecution {
-protected:
-    void expectAll(const Case* cases, size_t count)
-    {
-        for (size_t index = 0; index < count; index++)
-            EXPECT_EQ(run(cases[index].source), cases[index].expected) << cases[index].source;
-    }
-};
+using ScriptFunctions = ScriptExecution;
 
 TEST_F(ScriptFunctions, CallsAndClosures)
 {

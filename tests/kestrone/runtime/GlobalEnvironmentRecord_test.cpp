@@ -1,6 +1,6 @@
 // The global environment record: lexical bindings in the realm's declarative
 // storage with their dead zone and constness, vars as global-object properties.
-#include "RuntimeTestSupport.h"
+#include "EnvironmentRecordTestSupport.h"
 
 #include "runtime/GlobalEnvironmentRecord.h"
 #include "runtime/GlobalObject.h"
@@ -12,28 +12,7 @@ using namespace Kestrone;
 
 namespace {
 
-class GlobalEnvironmentRecordTest : public KestroneTest::RuntimeTest {
-protected:
-    AtomicString name(const char* text) { return AtomicString(state, text); }
-    // The thrown error as "code message", or "" when nothing was thrown.
-    template<typename Action>
-    std::string thrown(Action action)
-    {
-        struct Data {
-            Action* action;
-        } data { &action };
-        SandBoxResult result = sandBox.run(
-            [](ExecutionState& state, void* data, void*) -> Value {
-                (*static_cast<Data*>(data)->action)(state);
-                return Value();
-            },
-            &data);
-        if (result.error.isEmpty())
-            return "";
-        KestroneTest::ThrownError error = describeThrown(result.error);
-        return std::to_string(error.code) + " " + error.message;
-    }
-};
+using GlobalEnvironmentRecordTest = KestroneTest::EnvironmentRecordTest;
 
 TEST_F(GlobalEnvironmentRecordTest, LexicalBindingsHaveADeadZoneAndMayBeConstant)
 {

@@ -34,6 +34,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , lexicalBlockIndex(parent.lexicalBlockIndex)
     , numeralLiterals(parent.numeralLiterals)
 {
+    inWithBody = parent.inWithBody;
     checkNativeStack();
 }
 
@@ -150,6 +151,10 @@ void ByteCodeGenerateContext::convertToJumpOutOfNested(ByteCodeBlock* block, siz
     auto found = jumpDepths.find(position);
     if (found == jumpDepths.end())
         return;
+    if (found->second <= depth) {
+        jumpDepths.erase(found);
+        return;
+    }
     size_t target = block->recordAt<Record::Jump>(position)->target;
     block->jumpOutTable().push_back({ target, found->second, depth });
     *block->recordAt<Record::JumpOutOfNested>(position) = Record::JumpOutOfNested(block->jumpOutTable().size() - 1);

@@ -103,6 +103,8 @@ struct ByteCodeGenerateContext {
     std::vector<std::pair<RecursiveStatementKind, size_t>> recursiveStatementStack;
     size_t lexicalBlockIndex = 0;
     std::map<size_t, size_t> jumpDepths;
+    // Code inside a `with` body: names not in slots are read by name.
+    bool inWithBody = false;
     // Set while the operands of an operator whose direct-register check
     // passed are generated: every part of them passes it too, so nested
     // operators need not walk their operands again (long chains stay linear).

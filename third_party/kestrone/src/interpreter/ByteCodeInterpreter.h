@@ -119,6 +119,25 @@ public:
     // pending completion in it.
     static void leaveNestedBody(ExecutionState* state);
     static void recordReturnOutOfNested(ExecutionState* state, const Value& value);
+    // How a statement that opened nested runs goes on: at `position` of the
+    // block, or (leavesRun) by ending the running loop with `value`.
+    struct NestedOutcome {
+        bool leavesRun = false;
+        Value value;
+        size_t position = 0;
+    };
+    // flags: bit 0 a catch part, bit 1 a finally part. Only script
+    // exceptions are caught; allocation failures and internal errors pass.
+    static NestedOutcome runTryStatement(ExecutionState* state, ByteCodeBlock* block, Record::RunTry* record, Value* registerFile);
+    // `scope` is the block's CodeBlockBlock: its names, uninitialised, make
+    // the record the body runs under.
+    static NestedOutcome runBlockWithEnvironment(
+        ExecutionState* state, ByteCodeBlock* block, Record::RunBlockScope* record, Value* registerFile);
+    static void renewBlockEnvironment(ExecutionState* state, void* scope);
+    // The object (converted with ToObject: null and undefined throw) becomes
+    // the record the body runs under.
+    static NestedOutcome runWithStatement(
+        ExecutionState* state, ByteCodeBlock* block, Record::RunWithStatement* record, Value* registerFile);
     static void recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index);
 
     // new callee(...arguments) with new.target the callee.

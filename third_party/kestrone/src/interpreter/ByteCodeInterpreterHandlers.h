@@ -620,6 +620,51 @@ KESTRONE_DEFINE_OPCODE(Return)
     return KESTRONE_REGISTER(record->value);
 }
 
+// try/catch/finally: the parts run as nested runs of this loop; the outcome
+// says where this run goes on, or that it ends (a return out of the code, or
+// a completion an enclosing nested run takes over).
+KESTRONE_DEFINE_OPCODE(RunTry)
+{
+    KESTRONE_RECORD(RunTry);
+    ByteCodeInterpreter::NestedOutcome outcome = ByteCodeInterpreter::runTryStatement(state, block, record, registerFile);
+    if (outcome.leavesRun)
+        return outcome.value;
+    programCounter = block->code() + outcome.position;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// A block whose lexical names live in an environment record runs as a nested
+// run under a fresh record, which any way out of it takes off again.
+KESTRONE_DEFINE_OPCODE(RunBlockScope)
+{
+    KESTRONE_RECORD(RunBlockScope);
+    ByteCodeInterpreter::NestedOutcome outcome
+        = ByteCodeInterpreter::runBlockWithEnvironment(state, block, record, registerFile);
+    if (outcome.leavesRun)
+        return outcome.value;
+    programCounter = block->code() + outcome.position;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// `with (object) body`: the body runs as a nested run under the object's record.
+KESTRONE_DEFINE_OPCODE(RunWithStatement)
+{
+    KESTRONE_RECORD(RunWithStatement);
+    ByteCodeInterpreter::NestedOutcome outcome = ByteCodeInterpreter::runWithStatement(state, block, record, registerFile);
+    if (outcome.leavesRun)
+        return outcome.value;
+    programCounter = block->code() + outcome.position;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
+// A `for` loop's next iteration: a fresh record with the current values.
+KESTRONE_DEFINE_OPCODE(ReplaceBlockEnvironment)
+{
+    KESTRONE_RECORD(ReplaceBlockEnvironment);
+    ByteCodeInterpreter::renewBlockEnvironment(state, record->scope);
+    KESTRONE_ADVANCE(ReplaceBlockEnvironment);
+}
+
 // The end of a nested body: the opener reads why from its completion slot.
 KESTRONE_DEFINE_OPCODE(LeaveNestedBody)
 {

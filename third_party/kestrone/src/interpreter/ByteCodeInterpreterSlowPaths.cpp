@@ -10,12 +10,15 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
+#include "runtime/EnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
+#include "runtime/ObjectEnvironmentRecord.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/RopeString.h"
 #include "runtime/StaticStrings.h"
@@ -424,6 +427,171 @@ void ByteCodeInterpreter::recordJumpOutOfNested(ExecutionState* state, ByteCodeB
     const JumpOutRecord& jump = block->jumpOutTable()[index];
     CompletionStack& slots = innermostCompletionSlots(state);
     slots[slots.size() - 1] = PendingCompletion::create(PendingCompletion::Jump, jump.target, jump.fromDepth, jump.toDepth);
+}
+
+namespace {
+
+// Takes the innermost completion slot off the stack however the statement ends.
+class CompletionSlotScope {
+public:
+    explicit CompletionSlotScope(CompletionStack* slots)
+        : m_slots(slots)
+    {
+        m_slots->append(nullptr);
+        m_depth = m_slots->size();
+    }
+    ~CompletionSlotScope() { m_slots->removeAt(m_depth - 1); }
+    PendingCompletion*& slot() const { return (*m_slots)[m_depth - 1]; }
+
+private:
+    CompletionStack* m_slots;
+    size_t m_depth;
+};
+
+// Runs one part; answers false, with the value, when it threw.
+bool runNestedPart(ExecutionState* state, ByteCodeBlock* block, uint8_t* start, Value* registerFile, Value& thrown)
+{
+    try {
+        ByteCodeInterpreter::interpret(state, block, start, registerFile);
+        return true;
+    } catch (const Value& value) {
+        thrown = value;
+        return false;
+    }
+}
+
+// Puts the running environment back however a nested part ends.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(ExecutionState* state)
+        : m_state(state)
+        , m_saved(state->lexicalEnvironment())
+    {
+    }
+    ~EnvironmentScope() { m_state->setLexicalEnvironment(m_saved); }
+
+private:
+    ExecutionState* m_state;
+    LexicalEnvironment* m_saved;
+};
+
+// Where the statement that opened nested runs goes on once its slot is gone.
+ByteCodeInterpreter::NestedOutcome nestedOutcome(CompletionStack* slots, PendingCompletion* pending, size_t endPosition)
+{
+    ByteCodeInterpreter::NestedOutcome outcome;
+    if (!pending) {
+        outcome.position = endPosition;
+        return outcome;
+    }
+    if (pending->kind == PendingCompletion::Jump && pending->targetDepth >= slots->size()) {
+        outcome.position = pending->valueOrTarget;
+        return outcome;
+    }
+    // A return, or a jump past an enclosing nested run: this run ends, and the
+    // enclosing opener (if any) takes the completion over.
+    outcome.leavesRun = true;
+    if (slots->empty()) {
+        outcome.value = pending->value();
+        return outcome;
+    }
+    (*slots)[slots->size() - 1] = pending;
+    outcome.value = Value(Value::EmptyValue);
+    return outcome;
+}
+
+// Runs a body as a nested run under `record`, put over the running
+// environment and taken off however the body ends.
+ByteCodeInterpreter::NestedOutcome runUnderRecord(ExecutionState* state, ByteCodeBlock* block, uint8_t* body,
+    Value* registerFile, EnvironmentRecord* record, size_t endPosition)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended && state->lexicalEnvironment());
+    CompletionStack* slots = extended->ensureCompletionStack();
+    PendingCompletion* pending;
+    {
+        EnvironmentScope environment(state);
+        state->setLexicalEnvironment(new LexicalEnvironment(record, state->lexicalEnvironment()));
+        CompletionSlotScope slot(slots);
+        ByteCodeInterpreter::interpret(state, block, body, registerFile);
+        pending = slot.slot();
+    }
+    return nestedOutcome(slots, pending, endPosition);
+}
+
+} // namespace
+
+ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
+    ExecutionState* state, ByteCodeBlock* block, Record::RunTry* record, Value* registerFile)
+{
+    ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+    KESTRONE_RELEASE_ASSERT(extended);
+    CompletionStack* slots = extended->ensureCompletionStack();
+    uint8_t* code = block->code();
+    PendingCompletion* pending = nullptr;
+    bool threw = false;
+    Value thrown;
+    {
+        // A throw out of a block with an environment leaves it installed.
+        EnvironmentScope environment(state);
+        LexicalEnvironment* outside = state->lexicalEnvironment();
+        CompletionSlotScope scope(slots);
+        threw = !runNestedPart(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunTry::size, registerFile, thrown);
+        pending = threw ? nullptr : scope.slot();
+        state->setLexicalEnvironment(outside);
+        if (threw && (record->flags & 1)) {
+            scope.slot() = nullptr;
+            if (record->catchVariable != ByteCodeGenerator::noRegister)
+                registerFile[record->catchVariable] = thrown;
+            threw = !runNestedPart(state, block, code + record->catchPosition, registerFile, thrown);
+            pending = threw ? nullptr : scope.slot();
+            state->setLexicalEnvironment(outside);
+        }
+        if (record->flags & 2) {
+            scope.slot() = nullptr;
+            // A throw out of the finally part replaces whatever was pending.
+            interpret(state, block, code + record->finallyPosition, registerFile);
+            if (scope.slot()) {
+                pending = scope.slot();
+                threw = false;
+            }
+        }
+    }
+    if (threw)
+        throw Value(thrown);
+    return nestedOutcome(slots, pending, record->endPosition);
+}
+
+ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
+    ExecutionState* state, ByteCodeBlock* block, Record::RunBlockScope* record, Value* registerFile)
+{
+    auto* scope = static_cast<CodeBlockBlock*>(record->scope);
+    auto* environmentRecord = new DeclarativeEnvironmentRecord();
+    InterpretedCodeBlock* codeBlock = block->codeBlock();
+    for (const CodeBlockIdentifier& identifier : scope->identifiers)
+        environmentRecord->createBinding(*state, identifier.name, false, identifier.isMutable, false, codeBlock);
+    return runUnderRecord(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size, registerFile,
+        environmentRecord, record->endPosition);
+}
+
+ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runWithStatement(
+    ExecutionState* state, ByteCodeBlock* block, Record::RunWithStatement* record, Value* registerFile)
+{
+    Object* object = registerFile[record->object].toObject(*state);
+    return runUnderRecord(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunWithStatement::size,
+        registerFile, new ObjectEnvironmentRecord(object), record->endPosition);
+}
+
+void ByteCodeInterpreter::renewBlockEnvironment(ExecutionState* state, void* scope)
+{
+    LexicalEnvironment* current = state->lexicalEnvironment();
+    auto* fresh = new DeclarativeEnvironmentRecord();
+    InterpretedCodeBlock* codeBlock = nullptr;
+    for (const CodeBlockIdentifier& identifier : static_cast<CodeBlockBlock*>(scope)->identifiers) {
+        BindingValueResult value = current->record()->getBindingValue(*state, identifier.name);
+        fresh->createBinding(*state, identifier.name, false, identifier.isMutable, false, codeBlock);
+        fresh->initializeBinding(*state, identifier.name, value.value);
+    }
+    state->setLexicalEnvironment(new LexicalEnvironment(fresh, current->outer()));
 }
 
 // Calls -------------------------------------------------------------------

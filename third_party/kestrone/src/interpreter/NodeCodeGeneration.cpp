@@ -78,21 +78,31 @@ bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
 {
     CodeBlockInfo* info = context.codeBlock->info();
     for (CodeBlockInfo* codeBlock = info; codeBlock; codeBlock = codeBlock->parent) {
-        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith)
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
+            || codeBlock->declaresInOwnRecord)
             return false;
     }
     CodeBlockNameLookup result = info->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
     return !result.found || result.isGlobalLexical;
 }
 
+// Function code reads names no code around holds by name; inside `with` (or
+// code a with surrounds) every name that is not in a slot is read by name, so
+// that the with object's properties come first.
 bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
 {
+    if (context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->namesByName())
+        return true;
     return context.codeBlock->isFunctionCode() && !resolvesToGlobal(context, name);
 }
 
 void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NameLookupResult result = lookup(context, node->name);
+    if (result.inBlockEnvironment) {
+        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+        return;
+    }
     if (result.found && result.inStackSlot) {
         if (result.lexical && !context.isLexicalNameInitialized(result.blockIndex, node->name))
             appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
@@ -125,6 +135,15 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     NameLookupResult result = lookup(context, node->name);
     if (lexicalInit)
         context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
+    bool underWith = (context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->namesByName())
+        && !result.inStackSlot;
+    if (result.inBlockEnvironment || (underWith && !varInit && !functionInit)) {
+        if (lexicalInit)
+            append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else
+            append(context, Record::StoreIdentifier(source, node->name.string()), node);
+        return;
+    }
     Context* realm = context.realm;
     if (!result.found && isReadByName(context, node->name)) {
         // Function code: parameters, vars and top-level lexical names live
@@ -674,13 +693,37 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
     context.releaseRegister();
 }
 
+// A block whose names live in an environment record of its own runs as a
+// nested run under RunBlockScope (any way out of it takes the record off).
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    CodeBlockBlock* scope = context.codeBlock->environmentBlock(blockIndex);
+    if (!scope)
+        return SIZE_MAX;
+    size_t position = append(context, Record::RunBlockScope(0, scope), node);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, position);
+    return position;
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    if (position == SIZE_MAX)
+        return;
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    context.byteCodeBlock->recordAt<Record::RunBlockScope>(position)->endPosition = context.byteCodeBlock->codeSize();
+}
+
 void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 {
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
     if (context.codeBlock->hasBlock(node->blockIndex))
         context.lexicalBlockIndex = node->blockIndex;
+    size_t environment = openBlockEnvironment(context, node->blockIndex, node);
     emitStatementList(node->body->first, context);
+    closeBlockEnvironment(context, environment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
 }
@@ -812,6 +855,293 @@ void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);
     context.mergeChild(child);
+}
+
+// An expression whose value nobody reads (a `for` head's init or update):
+// at script level it evaluates above r0, the completion register.
+void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context)
+{
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    uint16_t reg = context.takeRegister();
+    NodeCodeGeneration::emitExpression(expression, context, reg);
+    context.releaseRegister();
+    if (reserveCompletion)
+        context.releaseRegister();
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    if (context.codeBlock->hasBlock(blockIndex))
+        context.lexicalBlockIndex = blockIndex;
+}
+
+void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context);
+
+// A `for` whose head bindings a closure captures: the loop runs under a record
+// of the iteration block's names, initialised by the head, and every
+// iteration after the first gets a fresh copy before the update runs, so each
+// closure keeps the values of its own iteration.
+void emitForWithIterationEnvironments(
+    ForStatementNode* node, ByteCodeGenerateContext& context, size_t outerBlock, size_t initializedBefore)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    enterBlock(context, node->iterationBlockIndex);
+    size_t loopBlock = context.lexicalBlockIndex;
+    size_t environment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+    NodeCodeGeneration::emitStatement(node->init, context);
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = node->test ? emitJumpIfFalse(node->test, child) : SIZE_MAX;
+    NodeCodeGeneration::emitStatement(node->body, child);
+    child.lexicalBlockIndex = loopBlock;
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    append(child, Record::ReplaceBlockEnvironment(context.codeBlock->environmentBlock(node->iterationBlockIndex)), node);
+    if (node->update)
+        emitDiscardedExpression(node->update, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+    closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+// `for (init; test; update) body`. The head's let/const names are declared
+// again by the iteration block: the init runs in the head block, its values
+// are copied into the iteration block's bindings, and test, update and body
+// use those. Block-scoped names live in variable slots (a closure capturing
+// one is refused before generation), so one copy per loop is enough for
+// every iteration to see its own values.
+void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    if (node->iterationBinding && context.codeBlock->environmentBlock(node->iterationBlockIndex))
+        return emitForWithIterationEnvironments(node, context, outerBlock, initializedBefore);
+    if (node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex))
+        throw "closures in a for loop's head over its own bindings are not supported yet";
+    enterBlock(context, node->headBlockIndex);
+    if (node->init) {
+        if (node->init->nodeType() == NodeType::VariableDeclaration)
+            NodeCodeGeneration::emitStatement(node->init, context);
+        else
+            emitDiscardedExpression(node->init, context);
+    }
+    size_t headBlock = context.lexicalBlockIndex;
+    enterBlock(context, node->iterationBlockIndex);
+    if (node->iterationBinding && context.lexicalBlockIndex != headBlock) {
+        auto* declaration = static_cast<VariableDeclarationNode*>(node->init);
+        size_t iterationBlock = context.lexicalBlockIndex;
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
+            auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
+            if (id->nodeType() != NodeType::Identifier)
+                unsupported(id);
+            context.lexicalBlockIndex = headBlock;
+            uint16_t value = context.takeRegister();
+            emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
+            context.lexicalBlockIndex = iterationBlock;
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(id, context, value, false);
+            context.releaseRegister();
+        }
+    }
+    size_t loopBlock = context.lexicalBlockIndex;
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = node->test ? emitJumpIfFalse(node->test, child) : SIZE_MAX;
+    NodeCodeGeneration::emitStatement(node->body, child);
+    child.lexicalBlockIndex = loopBlock;
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    if (node->update)
+        emitDiscardedExpression(node->update, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+// `switch`: the discriminant and the case tests are compared in source order
+// (strict equality; the record jumps when equality differs from
+// `jumpWhen`, 0 here), then the bodies follow in source order so that a body
+// falls through into the next one; no match goes to `default` or past the end.
+void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    uint16_t discriminant = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->discriminant, context, discriminant);
+    enterBlock(context, node->blockIndex);
+    size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    std::vector<SwitchCaseNode*> clauses;
+    for (StatementNode* clause = node->casesBeforeDefault->first; clause; clause = clause->next)
+        clauses.push_back(static_cast<SwitchCaseNode*>(clause));
+    size_t defaultIndex = clauses.size();
+    if (node->defaultCase)
+        clauses.push_back(static_cast<SwitchCaseNode*>(node->defaultCase));
+    for (StatementNode* clause = node->casesAfterDefault->first; clause; clause = clause->next)
+        clauses.push_back(static_cast<SwitchCaseNode*>(clause));
+    std::vector<size_t> caseJumps(clauses.size(), SIZE_MAX);
+    for (size_t index = 0; index < clauses.size(); index++) {
+        if (!clauses[index]->test)
+            continue;
+        uint16_t test = context.takeRegister();
+        NodeCodeGeneration::emitExpression(clauses[index]->test, context, test);
+        caseJumps[index] = append(context, Record::JumpOnEquality(SIZE_MAX, discriminant, test, 1, 0), clauses[index]);
+        context.releaseRegister();
+    }
+    context.releaseRegister();
+    if (reserveCompletion)
+        context.releaseRegister();
+    size_t noMatch = append(context, Record::Jump(SIZE_MAX), node);
+    ByteCodeGenerateContext child(context);
+    for (size_t index = 0; index < clauses.size(); index++) {
+        size_t position = block->codeSize();
+        if (caseJumps[index] != SIZE_MAX)
+            block->recordAt<Record::JumpOnEquality>(caseJumps[index])->target = position;
+        if (index == defaultIndex && node->defaultCase)
+            block->recordAt<Record::Jump>(noMatch)->target = position;
+        emitStatementList(clauses[index]->consequent->first, child);
+    }
+    size_t end = block->codeSize();
+    if (!node->defaultCase)
+        block->recordAt<Record::Jump>(noMatch)->target = end;
+    child.consumeBreakPositions(block, end, context.recursiveStatementStack.size());
+    child.lexicalBlockIndex = context.lexicalBlockIndex;
+    context.mergeChild(child);
+    closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+// At script level r0 holds the completion value; code whose values must not
+// reach it is generated with r0 held.
+class CompletionRegisterGuard {
+public:
+    explicit CompletionRegisterGuard(ByteCodeGenerateContext& context)
+        : m_context(context)
+        , m_held(!context.codeBlock->isFunctionCode() && !context.nextRegister)
+    {
+        if (m_held)
+            m_context.takeRegister();
+    }
+    ~CompletionRegisterGuard()
+    {
+        if (m_held)
+            m_context.releaseRegister();
+    }
+
+private:
+    ByteCodeGenerateContext& m_context;
+    bool m_held;
+};
+
+// try/catch/finally: RunTry runs each part as a nested run ending in
+// LeaveNestedBody; a break, continue or return leaving a part records its
+// completion for the opener. The thrown value reaches the catch part in a
+// register its first records bind to the parameter. The finally part's
+// values never become the completion value.
+void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    auto* handler = static_cast<CatchClauseNode*>(node->handler);
+    uint8_t flags = (handler ? 1 : 0) | (node->finalizer ? 2 : 0);
+    size_t runTry = append(context, Record::RunTry(flags, ByteCodeGenerator::noRegister, 0, 0, 0), node);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
+    NodeCodeGeneration::emitStatement(node->block, context);
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    if (handler) {
+        block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Catch, runTry);
+        size_t outerBlock = context.lexicalBlockIndex;
+        size_t initializedBefore = context.initializedLexicalNames->size();
+        enterBlock(context, handler->blockIndex);
+        if (handler->param) {
+            if (handler->param->nodeType() != NodeType::Identifier)
+                unsupported(handler->param);
+            CompletionRegisterGuard guard(context);
+            uint16_t thrown = context.takeRegister();
+            block->recordAt<Record::RunTry>(runTry)->catchVariable = thrown;
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(handler->param, context, thrown, false);
+            context.releaseRegister();
+        }
+        NodeCodeGeneration::emitStatement(handler->body, context);
+        context.initializedLexicalNames->resize(initializedBefore);
+        context.lexicalBlockIndex = outerBlock;
+        append(context, Record::LeaveNestedBody(), node);
+        context.recursiveStatementStack.pop_back();
+    }
+    if (node->finalizer) {
+        block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
+        {
+            CompletionRegisterGuard guard(context);
+            NodeCodeGeneration::emitStatement(node->finalizer, context);
+        }
+        append(context, Record::LeaveNestedBody(), node);
+        context.recursiveStatementStack.pop_back();
+    }
+    block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
+}
+
+// `with (object) body`: the body runs under the object's record as a nested
+// run; names inside it are read and written by name.
+void emitWith(WithStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t position;
+    {
+        CompletionRegisterGuard guard(context);
+        uint16_t object = context.takeRegister();
+        NodeCodeGeneration::emitExpression(node->object, context, object);
+        position = append(context, Record::RunWithStatement(0, object, 0), node);
+        context.releaseRegister();
+    }
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::With, position);
+    bool outerWith = context.inWithBody;
+    context.inWithBody = true;
+    NodeCodeGeneration::emitStatement(node->body, context);
+    context.inWithBody = outerWith;
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    block->recordAt<Record::RunWithStatement>(position)->endPosition = block->codeSize();
+}
+
+// A break or continue inside nested runs remembers how deep it is: leaving
+// them becomes a JumpOutOfNested when its target is known.
+size_t appendJump(ByteCodeGenerateContext& context, Node* node)
+{
+    size_t position = append(context, Record::Jump(SIZE_MAX), node);
+    if (!context.recursiveStatementStack.empty())
+        context.jumpDepths[position] = context.recursiveStatementStack.size();
+    return position;
 }
 
 // A function's own code: a parameter list with defaults initialises its
@@ -1016,20 +1346,28 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitDoWhile(static_cast<DoWhileStatementNode*>(node), context);
     case NodeType::WhileStatement:
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
+    case NodeType::ForStatement:
+        return emitFor(static_cast<ForStatementNode*>(node), context);
+    case NodeType::SwitchStatement:
+        return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
-        context.breakPositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
+        context.breakPositions.push_back(appendJump(context, node));
         return;
     case NodeType::ContinueStatement:
-        context.continuePositions.push_back(append(context, Record::Jump(SIZE_MAX), node));
+        context.continuePositions.push_back(appendJump(context, node));
         return;
     case NodeType::BreakStatementLabeled:
-        context.labelledBreakPositions.emplace_back(static_cast<BreakStatementLabeledNode*>(node)->label.string(),
-            append(context, Record::Jump(SIZE_MAX), node));
+        context.labelledBreakPositions.emplace_back(
+            static_cast<BreakStatementLabeledNode*>(node)->label.string(), appendJump(context, node));
         return;
     case NodeType::ContinueStatementLabeled:
         context.labelledContinuePositions.emplace_back(
-            static_cast<ContinueStatementLabeledNode*>(node)->label.string(), append(context, Record::Jump(SIZE_MAX), node));
+            static_cast<ContinueStatementLabeledNode*>(node)->label.string(), appendJump(context, node));
         return;
+    case NodeType::TryStatement:
+        return emitTry(static_cast<TryStatementNode*>(node), context);
+    case NodeType::WithStatement:
+        return emitWith(static_cast<WithStatementNode*>(node), context);
     case NodeType::LabeledStatement:
         return emitLabeled(static_cast<LabeledStatementNode*>(node), context);
     case NodeType::ReturnStatement: {

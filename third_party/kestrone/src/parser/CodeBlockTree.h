@@ -127,6 +127,9 @@ public:
     int64_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
 
     bool canUseIndexedVariableStorage : 1;
+    // Strict eval code: its top-level names live in a record of its own,
+    // found by name from the functions it contains.
+    bool declaresInOwnRecord = false;
     bool canAllocateVariablesOnStack : 1;
     bool canAllocateEnvironmentOnStack : 1;
     bool hasDescendantWithNonIndexedStorage : 1;

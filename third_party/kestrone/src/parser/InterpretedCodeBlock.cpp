@@ -17,19 +17,19 @@ void* InterpretedCodeBlock::operator new(size_t size)
 
 namespace {
 
-const char* const capturedBlockNameMessage = "closures over block-scoped names of inner blocks are not supported yet";
-
-// Whether a function nested in the code captures a lexical name of one of
-// its inner blocks (`skipBlock` is the block whose names live elsewhere).
-bool capturesInnerBlockNames(CodeBlockInfo* info, uint16_t skipBlock)
+// Whether an inner block keeps its lexical names in an environment of its
+// own, found by name: a closure captures one of them, or the block is a
+// switch's (its cases are entered by jumps, so whether a name is initialised
+// is only known at run time).
+bool blockNeedsEnvironment(const CodeBlockBlock* block)
 {
-    for (CodeBlockBlock* block : info->blocks) {
-        if (block->blockIndex == skipBlock)
-            continue;
-        for (const CodeBlockIdentifier& identifier : block->identifiers) {
-            if (!identifier.needToAllocateOnStack)
-                return true;
-        }
+    if (block->identifiers.empty())
+        return false;
+    if (block->isSwitchBlock)
+        return true;
+    for (const CodeBlockIdentifier& identifier : block->identifiers) {
+        if (!identifier.needToAllocateOnStack)
+            return true;
     }
     return false;
 }
@@ -44,10 +44,15 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
     , m_hasWith(scope->hasWith)
     , m_topBlockIndex(isFunctionCode ? info->functionBodyBlockIndex : scope->parameterBlockIndex)
 {
-    // Inner blocks keep their lexical names in variable slots, which no
-    // closure can reach: code whose functions capture such names is refused.
-    if (info && capturesInnerBlockNames(info, m_topBlockIndex))
-        throw capturedBlockNameMessage;
+    // Inner blocks keep their lexical names in variable slots unless they
+    // need an environment record of their own.
+    if (info) {
+        for (CodeBlockBlock* block : info->blocks) {
+            if (block->blockIndex == m_topBlockIndex || !blockNeedsEnvironment(block))
+                continue;
+            m_environmentBlocks.append(block);
+        }
+    }
     if (isFunctionCode) {
         initializeFunctionNames(info);
         return;
@@ -59,7 +64,7 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
             BlockLexicalSlot slot { block->blockIndex, block->parentBlockIndex, declared.isConst, declared.name };
             if (block->blockIndex == m_topBlockIndex)
                 m_topLexicalNames.append(slot);
-            else
+            else if (!environmentBlock(block->blockIndex))
                 m_blockSlots.append(slot);
         }
     }
@@ -101,8 +106,10 @@ void InterpretedCodeBlock::initializeFunctionNames(CodeBlockInfo* info)
         m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
         for (const CodeBlockIdentifier& identifier : block->identifiers) {
             BlockLexicalSlot slot { block->blockIndex, block->parentBlockIndex, !identifier.isMutable, identifier.name };
-            if (block->blockIndex != m_topBlockIndex)
-                m_blockSlots.append(slot);
+            if (block->blockIndex != m_topBlockIndex) {
+                if (!environmentBlock(block->blockIndex))
+                    m_blockSlots.append(slot);
+            }
             else if (slots && identifier.needToAllocateOnStack)
                 m_functionSlots.append({ identifier.name, !identifier.isMutable, true });
             else
@@ -129,6 +136,15 @@ bool InterpretedCodeBlock::hasBlock(uint16_t blockIndex) const
     return false;
 }
 
+CodeBlockBlock* InterpretedCodeBlock::environmentBlock(uint16_t blockIndex) const
+{
+    for (CodeBlockBlock* block : m_environmentBlocks) {
+        if (block->blockIndex == blockIndex)
+            return block;
+    }
+    return nullptr;
+}
+
 uint16_t InterpretedCodeBlock::parentOf(uint16_t blockIndex) const
 {
     for (const BlockLexicalSlot& block : m_blocks) {
@@ -142,6 +158,19 @@ NameLookupResult InterpretedCodeBlock::lookupName(AtomicString name, uint16_t bl
 {
     NameLookupResult result;
     for (uint16_t block = blockIndex; block != noLexicalBlockIndex && block != m_topBlockIndex; block = parentOf(block)) {
+        if (CodeBlockBlock* environment = environmentBlock(block)) {
+            for (const CodeBlockIdentifier& identifier : environment->identifiers) {
+                if (identifier.name == name) {
+                    result.found = true;
+                    result.inBlockEnvironment = true;
+                    result.lexical = true;
+                    result.isMutable = identifier.isMutable;
+                    result.blockIndex = block;
+                    return result;
+                }
+            }
+            continue;
+        }
         for (size_t slot = 0; slot < m_blockSlots.size(); slot++) {
             const BlockLexicalSlot& entry = m_blockSlots[slot];
             if (entry.blockIndex == block && entry.name == name) {

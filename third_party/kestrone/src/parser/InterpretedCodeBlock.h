@@ -2,8 +2,9 @@
 // program's names, read from the parser's scope record. Top-level var and
 // function names live on the global object, top-level let, const and class
 // names in the realm's global declaration storage, and the lexical names of
-// inner blocks in variable slots of the register file (nothing can capture
-// them until closures exist, and direct eval and with are not run yet).
+// inner blocks in variable slots of the register file, or, when a closure
+// captures one of them or the block is a switch's, in an environment record
+// the block's code creates (direct eval and with are not run yet).
 // Slot 0 holds `this` and slot 1 the running function.
 #pragma once
 
@@ -16,6 +17,7 @@
 namespace Kestrone {
 
 class ByteCodeBlock;
+class CodeBlockBlock;
 class CodeBlockInfo;
 class Context;
 class ScopeRecord;
@@ -27,6 +29,8 @@ struct NameLookupResult {
     bool isMutable = true;
     bool globalLexical = false;
     bool lexical = false;
+    // A name of an inner block with an environment record: read by name.
+    bool inBlockEnvironment = false;
     uint16_t blockIndex = 0;
     size_t index = 0;
 };
@@ -63,6 +67,10 @@ public:
 
     bool isStrict() const { return m_isStrict; }
     bool bindingsResolvedStatically() const { return !m_hasEval && !m_hasWith; }
+    // Strict eval code: its vars, functions and lexical names live in a
+    // record of its own, so every name outside slots is found by name.
+    bool namesByName() const { return m_namesByName; }
+    void setNamesByName(bool byName) { m_namesByName = byName; }
     InterpretedCodeBlock* parent() const { return nullptr; }
     uint16_t topBlockIndex() const { return m_topBlockIndex; }
     // The block a lookup starts from when `blockIndex` names a block the
@@ -79,6 +87,9 @@ public:
     static void setFunctionSlotsEnabled(bool enabled);
 
     NameLookupResult lookupName(AtomicString name, uint16_t blockIndex) const;
+    // The block, when it keeps its lexical names in an environment record of
+    // its own (a closure captures one, or it is a switch's), else null.
+    CodeBlockBlock* environmentBlock(uint16_t blockIndex) const;
 
     const GCVector<AtomicString, true>& varNames() const { return m_varNames; }
     const GCVector<BlockLexicalSlot, true>& topLexicalNames() const { return m_topLexicalNames; }
@@ -105,6 +116,7 @@ private:
     bool m_isStrict;
     bool m_hasEval;
     bool m_hasWith;
+    bool m_namesByName = false;
     uint16_t m_topBlockIndex;
     // Every block the parser kept: index and parent, and the names it declares.
     GCVector<BlockLexicalSlot, true> m_blocks;
@@ -112,6 +124,7 @@ private:
     GCVector<BlockLexicalSlot, true> m_topLexicalNames;
     GCVector<AtomicString, true> m_varNames;
     GCVector<FunctionSlot, true> m_functionSlots;
+    GCVector<CodeBlockBlock*, true> m_environmentBlocks;
     ByteCodeBlock* m_byteCodeBlock = nullptr;
     Context* m_realm = nullptr;
     String* m_source = nullptr;

@@ -6,8 +6,10 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/ExtendedExecutionState.h"
 #include "runtime/GlobalEnvironmentRecord.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/ScriptFunctionObject.h"
@@ -97,6 +99,25 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
     }
 }
 
+// Strict eval code declares its names in a record of its own over the
+// global environment; its function declarations hold their closures first.
+void Script::instantiateEvalDeclarations(ExecutionState& state)
+{
+    auto* record = new DeclarativeEnvironmentRecord();
+    for (const BlockLexicalSlot& lexical : m_topCodeBlock->topLexicalNames())
+        record->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
+    for (AtomicString name : m_topCodeBlock->varNames())
+        record->defineValue(name, Value());
+    state.setLexicalEnvironment(new LexicalEnvironment(record, state.lexicalEnvironment()));
+    if (CodeBlockInfo* info = m_topCodeBlock->info()) {
+        for (CodeBlockInfo* child : info->children) {
+            if (child->isFunctionDeclaration)
+                record->defineValue(child->functionName,
+                    Value(new ScriptFunctionObject(state, child, m_sourceCode, state.lexicalEnvironment(), Value())));
+        }
+    }
+}
+
 Value* Script::createRegisterFile(ByteCodeBlock* block, const Value& thisValue)
 {
     size_t total = block->totalRegisters();
@@ -120,10 +141,14 @@ Value Script::execute(ExecutionState& parent)
         Script* fresh = ScriptParser::scriptOrThrow(parser.initializeScript(m_sourceCode, m_sourceName), parent);
         m_topCodeBlock = fresh->m_topCodeBlock;
     }
-    ExecutionState state(context, &parent, m_topCodeBlock->isStrict());
+    // The extended state carries the completion slots of try statements.
+    ExtendedExecutionState state(context, nullptr, &parent, 0, nullptr, m_topCodeBlock->isStrict());
     auto* record = new GlobalEnvironmentRecord(context);
     state.setLexicalEnvironment(new LexicalEnvironment(record, nullptr));
-    instantiateGlobalDeclarations(state, record);
+    if (m_topCodeBlock->namesByName())
+        instantiateEvalDeclarations(state);
+    else
+        instantiateGlobalDeclarations(state, record);
 
     ByteCodeBlock* block = m_topCodeBlock->byteCodeBlock();
     Value* registers = createRegisterFile(block, Value(context->globalThisValue()));

@@ -40,6 +40,7 @@ public:
     InterpretedCodeBlock* topCodeBlock() const { return m_topCodeBlock; }
 
 private:
+    void instantiateEvalDeclarations(ExecutionState& state);
     void instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironmentRecord* record);
 
     String* m_sourceName;

@@ -18,7 +18,7 @@
 
 namespace Kestrone {
 
-ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* source, String* sourceName)
+ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* source, String* sourceName, bool isEval)
 {
     InitializeScriptResult result;
     GC_disable();
@@ -30,6 +30,8 @@ ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* sour
         CodeBlockInfo* tree = buildCodeBlockTree(m_context, scope, false, false);
         InterpretedCodeBlock* codeBlock = new InterpretedCodeBlock(scope, tree);
         codeBlock->setSource(m_context, source);
+        codeBlock->setNamesByName(isEval && codeBlock->isStrict());
+        tree->declaresInOwnRecord = codeBlock->namesByName();
         ByteCodeGenerator::generate(m_context, codeBlock, program, false);
         result.script = new Script(sourceName, source, codeBlock);
     } catch (esprima::Error* error) {

@@ -25,7 +25,9 @@ public:
     {
     }
 
-    InitializeScriptResult initializeScript(String* source, String* sourceName);
+    // `isEval`: the text is indirect eval code (strict eval code keeps its
+    // declarations in a record of its own).
+    InitializeScriptResult initializeScript(String* source, String* sourceName, bool isEval = false);
     // The script, or throws the reported error.
     static Script* scriptOrThrow(const InitializeScriptResult& result, ExecutionState& state);
 

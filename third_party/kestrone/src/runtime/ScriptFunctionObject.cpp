@@ -11,6 +11,7 @@
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/ExtendedExecutionState.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -101,9 +102,8 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     Value* slots = registers + block->requiredOperandRegisters();
     auto* record = new DeclarativeEnvironmentRecord();
     auto* environment = new LexicalEnvironment(record, m_outer);
-    ExecutionState calleeState(context, environment, nullptr, &state,
-        (static_cast<uint64_t>(argc) << ExecutionState::argumentCountShift) | (info->isStrict ? ExecutionState::strictFlag : 0),
-        argv);
+    // The extended state carries the completion slots of try statements.
+    ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
     for (size_t index = 0; index < info->parameterNames.size(); index++) {
         AtomicString name = info->parameterNames[index];
         Value argument = index < argc ? argv[index] : Value();

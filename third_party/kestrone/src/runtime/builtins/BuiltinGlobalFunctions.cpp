@@ -1,6 +1,10 @@
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/Script.h"
+#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/NativeFunctionObject.h"
@@ -79,6 +83,20 @@ Value builtinParseFloat(ExecutionState& state, const Value&, size_t argc, Value*
 {
     std::u16string units = unitsOf(argumentOrUndefined(argc, argv, 0).toString(state));
     return Value(parseFloatPrefix(units.data(), units.size()));
+}
+
+// Indirect eval: a string argument runs as a script of the realm (sloppy
+// code's vars become global properties, strict code's stay in a record of
+// its own) and its completion value is the answer; any other argument is
+// the answer itself.
+Value builtinEval(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+{
+    if (!argc || !argv[0].isString())
+        return argc ? argv[0] : Value();
+    ScriptParser parser(state.context());
+    Script* script = ScriptParser::scriptOrThrow(
+        parser.initializeScript(argv[0].asString(), state.context()->staticStrings().lazyEvalCode().string(), true), state);
+    return script->execute(state);
 }
 
 Value builtinIsNaN(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
@@ -222,6 +240,7 @@ void installGlobalFunctions(ExecutionState& state, GlobalObject* globalObject)
     defineFunction(state, globalObject, strings.parseFloat, builtinParseFloat, 1);
     defineFunction(state, globalObject, strings.isNaN, builtinIsNaN, 1);
     defineFunction(state, globalObject, strings.isFinite, builtinIsFinite, 1);
+    defineFunction(state, globalObject, strings.eval, builtinEval, 1);
 }
 
 } // namespace Kestrone

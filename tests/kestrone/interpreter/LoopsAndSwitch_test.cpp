@@ -1,0 +1,169 @@
+// `for` loops (head bindings, continue/break with and without labels),
+// `switch` (source-order matching, fall-through, default in the middle) and
+// try/catch/finally (nested runs left by throw, return, break and continue),
+// and blocks whose names closures capture (records of their own, renewed
+// for every iteration of a for loop), with the completion values a script
+// gets from them.
+#include "ScriptExecutionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using KestroneTest::Case;
+using KestroneTest::ScriptExecution;
+
+namespace {
+
+using LoopsAndSwitch = ScriptExecution;
+
+TEST_F(LoopsAndSwitch, ForLoops)
+{
+    const Case cases[] = {
+        { "let s = 0; for (let i = 0; i < 5; i = i + 1) s = s + i; s", "10" },
+        { "var t = ''; for (var j = 0; j < 4; j++) { if (j == 1) continue; t = t + j } t + ':' + j", "023:4" },
+        { "var n = 0; for (; n < 3;) n++; n", "3" },
+        { "var n = 0; for (;;) { if (++n == 5) break } n", "5" },
+        { "var k; for (k = 10; k > 7; k--); k", "7" },
+        { "let m = 0; o: for (let i = 0; i < 2; i = i + 1) for (;;) { m = m + 1; break o } m", "1" },
+        { "let p = 0; o: for (let i = 0; i < 3; i++) for (let j = 0; j < 3; j++) { if (j == 1) continue o; p++ } p", "3" },
+        { "function q(){ let a = ''; for (let i = 0, j = 3; i < j; i++) a = a + i + j; return a } q()", "031323" },
+        { "function q(){ for (let i = 0; i < 9; i++) if (i * i > 10) return i } q()", "4" },
+        { "let i = 'outer'; for (let i = 0; i < 2; i++); i", "outer" },
+        { "for (const k = 0; k < 1; k++) {}", "TypeError: Assignment to constant variable 'k'" },
+        { "for (let i = i; ;) {}", "ReferenceError: Cannot access 'i' before initialization" },
+        // Completion values: the last value the body produced, undefined when it produced none.
+        { "1; for (var j = 0; j < 2; j = j + 1) j;", "1" },
+        { "1; for (var j = 0; j < 0; j++) 5;", "undefined" },
+        { "for (var j = 0; j < 3; j++) { if (j == 0) 5; }", "undefined" },
+        { "L: while (true) { 5; break L }", "5" },
+        { "var c = true; while (c) { 5; c = false; }", "false" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(LoopsAndSwitch, Switch)
+{
+    const Case cases[] = {
+        { "function s(x){ let r = ''; switch (x) { case 1: r = r + 'a'; default: r = r + 'd'; case 2: r = r + 'b' } return r } "
+          "s(1) + ' ' + s(2) + ' ' + s(5)",
+            "adb b db" },
+        { "function f(x){ switch (x) { case 1: return 'one'; case 2: { let y = 5; return y } } return 'none' } f(1) + f(2) + f(3)",
+            "one5none" },
+        { "switch ('1') { case 1: 'number'; break; default: 'other' }", "other" },
+        { "var log = ''; function t(v){ log = log + v; return v } switch (2) { case t(1): case t(2): case t(3): } log", "12" },
+        { "var r = ''; for (let i = 0; i < 4; i++) { switch (i) { case 1: continue; case 2: break; default: r = r + 'x' } r = r + i } r",
+            "x02x3" },
+        { "var n = 0; o: for (;;) { switch (n) { case 3: break o; default: n++ } } n", "3" },
+        // Whether a case's lexical name is initialised depends on the case entered: checked at run time.
+        { "function f(x){ switch (x) { case 0: let v = 'zero'; return v; case 1: return v } } f(0)", "zero" },
+        { "function f(x){ switch (x) { case 0: let v = 'zero'; return v; case 1: return v } } f(1)",
+            "ReferenceError: Cannot access 'v' before initialization" },
+        { "switch (1) { case 0: let w = 'zero'; case 1: w }", "ReferenceError: Cannot access 'w' before initialization" },
+        { "switch (0) { case 0: let u = 'zero'; case 1: u }", "zero" },
+        { "switch (3) { case 1: 7 }", "undefined" },
+        { "1; switch (1) { case 1: }", "undefined" },
+        { "switch (1) { case 1: 7; case 2: 8; break; case 3: 9 }", "8" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(LoopsAndSwitch, TryCatchFinally)
+{
+    const Case cases[] = {
+        { "(function(){ try { throw 1 } finally { return 2 } })()", "2" },
+        { "var r; try { throw 7 } catch (e) { r = e * 2 } r", "14" },
+        { "let n = 0; o: for (let i = 0; i < 2; i = i + 1) for (;;) try { break o } finally { n = n + 1 } n", "1" },
+        { "var log = ''; function f(){ for (var i = 0; i < 5; i++) { try { if (i == 3) return i; continue } finally { log = log + i } } } "
+          "f() + ':' + log",
+            "3:0123" },
+        { "var log = ''; function g(){ try { return 'try' } finally { log = log + 'fin' } } g() + log", "tryfin" },
+        { "var log = ''; try { try { throw 1 } finally { log = log + 'inner' } } catch (e) { log = log + e } log", "inner1" },
+        { "function h(){ try { throw 1 } catch (e) { try { throw e + 1 } catch (e2) { return e2 + e } } } h()", "3" },
+        { "var w = 0; try { throw 1 } catch { w = 'no parameter' } w", "no parameter" },
+        { "function k(){ try { return 1 } finally { try { throw 2 } catch (e) {} } } k()", "1" },
+        { "function m(){ for (;;) { try { throw 1 } finally { break } } return 'broke' } m()", "broke" },
+        { "function p(){ try { return 1 } finally { return 2 } } p()", "2" },
+        { "var q = ''; for (var i = 0; i < 3; i++) { try { try { if (i == 1) continue; q = q + i } finally { q = q + '.' } } finally { q = q + '|' } } q",
+            "0.|.|2.|" },
+        // Errors of the engine are script exceptions like any other.
+        { "var c; try { undefinedName } catch (e) { c = e.message } c", "undefinedName is not defined" },
+        { "var c; function deep(){ deep() } try { deep() } catch (e) { c = e.message } c", "Maximum call stack size exceeded" },
+        { "var c; try { try { 1 } finally { throw 5 } } catch (e) { c = e } c", "5" },
+        { "var c; try { try { throw 1 } catch (e) { e = 2; throw e } } catch (e) { c = e } c", "2" },
+        { "var c; try { try { throw 1 } finally { throw 3 } } catch (e) { c = e } c", "3" },
+        // Completion values: the try or catch part's, never the finally part's.
+        { "try { 3 } catch (e) { 4 } finally { 5 }", "3" },
+        { "try { throw 0 } catch (e) { 4 } finally { 5 }", "4" },
+        { "1; try { } finally { 5 }", "undefined" },
+        { "L: try { 6; break L } finally { 7 }", "6" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(LoopsAndSwitch, CapturedBlockNames)
+{
+    const Case cases[] = {
+        { "(function(){ { let f = () => x; f(); let x = 1 } })()", "ReferenceError: Cannot access 'x' before initialization" },
+        { "(function(){ { const c = 1; (() => { c = 2 })() } })()", "TypeError: Assignment to constant variable 'c'" },
+        { "{ let a = 1; var get = () => a; a = 5 } get()", "5" },
+        { "let f = () => ''; for (let i = 0; i < 3; i = i + 1) { const g = f; f = () => g() + i; continue } f()", "012" },
+        { "function mk(){ var fs = []; for (let i = 0; i < 3; i++) fs[i] = () => i; return fs[0]() + '' + fs[1]() + fs[2]() } mk()",
+            "012" },
+        { "var r = ''; for (let i = 0; i < 3; i++) { let j = i * 2; r = r + (() => j)() } r", "024" },
+        { "function s(){ let o = 0; while (o < 3) { let k = o; o++; if (k == 1) continue; var z = () => k } return z() } s()", "2" },
+        // Leaving a block by break, return or throw takes its record off.
+        { "function t(){ let q = 'outer'; for (;;) { let q = 1; let h = () => q; try { break } finally { q = 2 } } return q } t()",
+            "outer" },
+        { "function u(){ let v = 'outer'; try { { let v = 1; let h = () => v; throw 0 } } catch (e) { return v } } u()", "outer" },
+        { "function w(){ let v = 'outer'; { let v = 'inner'; let h = () => v; if (h()) return h() } } w()", "inner" },
+        { "function c(){ var log = ''; for (let i = 0; i < 3; i++) { log = log + (() => i)(); if (i == 1) break } return log } c()",
+            "01" },
+        { "for (let i = 0, f = () => i; i < 1; i++);",
+            "SyntaxError: closures in a for loop's head over its own bindings are not supported yet" },
+        // Completion values pass through a block with a record.
+        { "{ let b = 4; (() => b); b * 2 }", "8" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(LoopsAndSwitch, With)
+{
+    const Case cases[] = {
+        { "var n; with ([1, 2, 3]) n = length; n", "3" },
+        { "with (null) {}", "TypeError: cannot convert null into object" },
+        { "with (undefined) {}", "TypeError: cannot convert undefined into object" },
+        { "var o = []; o.a = 1; var a = 'global'; var seen; with (o) { seen = a; a = 2 } seen + ':' + o.a + ':' + a", "1:2:global" },
+        { "function f(o){ with (o) { return x } } var p = []; p.x = 5; f(p)", "5" },
+        { "function g(o){ var y = 'local'; with (o) { y = 'o' } return y } var q = []; q.y = 1; g(q) + ':' + q.y", "local:o" },
+        { "function h(o){ with (o) { return () => z } } var t = []; t.z = 9; var z = 0; h(t)()", "9" },
+        { "var r = ''; for (var i = 0; i < 3; i++) with ([i, i]) { if (i == 1) continue; r = r + length } r", "22" },
+        { "function k(){ for (;;) with ([]) { break } return 'left' } k()", "left" },
+        { "with ([]) 4", "4" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Indirect eval runs its text as a script of the realm; its answer is the
+// completion value, which an expression statement and a false `if` both set.
+TEST_F(LoopsAndSwitch, IndirectEvalCompletionValues)
+{
+    const Case cases[] = {
+        { "var e = eval; e('var v = 1'); v", "1" },
+        { "var e = eval; e('for (var j = 0; j < 2; j = j + 1) j;')", "1" },
+        { "var e = eval; e('L: while (true) { 5; break L }')", "5" },
+        { "var e = eval; e('switch (3) { case 1: 7 }')", "undefined" },
+        { "var e = eval; e('var c = true; while (c) { 5; c = false; }')", "false" },
+        { "var e = eval; e('var i = 0; do { if (i++ == 0) 5; } while (i < 2)')", "undefined" },
+        { "eval(3) + ':' + eval()", "3:undefined" },
+        { "eval('1 +')", "SyntaxError: Unexpected end of input " },
+        // Strict eval code keeps its declarations in a record of its own.
+        { "var e = eval; e('\"use strict\"; var q = 1'); q", "ReferenceError: q is not defined" },
+        { "var e = eval; e('\"use strict\"; var q = 1; q + 1')", "2" },
+        { "var e = eval; e('\"use strict\"; function f(){ return g() } function g(){ return 7 } f()') + typeof f", "7undefined" },
+        { "var e = eval; e('\"use strict\"; let a = 2; const b = 3; var c = () => a * b; c()') + typeof a", "6undefined" },
+        { "var z = 5; var e = eval; e('\"use strict\"; z = z + 1; z') + ':' + z", "6:6" },
+        { "var e = eval; e('\"use strict\"; undeclared = 1')", "ReferenceError: undeclared is not defined" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace
