@@ -455,18 +455,88 @@ void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, ui
     releaseMemberOperands(operands, context);
 }
 
-// `object.name = value` and `object[key] = value`: object and key are
-// evaluated before the value.
+// The arithmetic of `x op= y`: dst = left op right.
+void appendCompoundOperation(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right,
+                             uint16_t dst)
+{
+    switch (type) {
+    case NodeType::AssignmentExpressionAddition:
+        return appendCompound<Record::Add>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionSubtraction:
+        return appendCompound<Record::Subtract>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionMultiplication:
+        return appendCompound<Record::Multiply>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionDivision:
+        return appendCompound<Record::Divide>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionRemainder:
+        return appendCompound<Record::Remainder>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionExponentiation:
+        return appendCompound<Record::Exponentiate>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionBitwiseAnd:
+        return appendCompound<Record::BitwiseAnd>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionBitwiseOr:
+        return appendCompound<Record::BitwiseOr>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionBitwiseXor:
+        return appendCompound<Record::BitwiseXor>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionLeftShift:
+        return appendCompound<Record::ShiftLeft>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionSignedRightShift:
+        return appendCompound<Record::ShiftRightSigned>(context, node, left, right, dst);
+    default:
+        return appendCompound<Record::ShiftRightUnsigned>(context, node, left, right, dst);
+    }
+}
+
+bool isLogicalAssignment(NodeType type)
+{
+    return type == NodeType::AssignmentExpressionLogicalAnd || type == NodeType::AssignmentExpressionLogicalOr
+        || type == NodeType::AssignmentExpressionCoalesce;
+}
+
+// The jump of `x &&= y`, `x ||= y` and `x ??= y` past the assignment when the
+// old value in `value` already decides the result.
+size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t value)
+{
+    if (type == NodeType::AssignmentExpressionLogicalAnd)
+        return append(context, Record::JumpIfFalse(SIZE_MAX, value), node);
+    if (type == NodeType::AssignmentExpressionLogicalOr)
+        return append(context, Record::JumpIfTrue(SIZE_MAX, value), node);
+    return append(context, Record::JumpIfNullish(SIZE_MAX, 1, value), node);
+}
+
+void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t value, Node* node)
+{
+    if (operands.name)
+        append(context, Record::SetNamedProperty(operands.object, value, operands.name, nullptr, 0, 0, 0), node);
+    else
+        append(context, Record::SetByValue(operands.object, operands.key, value), node);
+}
+
+// `object.name = value` and `object[key] = value` and their compound and
+// logical forms: object and key are evaluated once, before the value.
 void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
-    if (node->nodeType() != NodeType::AssignmentExpressionPlain)
-        unsupported(node);
     MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
-    NodeCodeGeneration::emitExpression(node->right, context, dst);
-    if (operands.name)
-        append(context, Record::SetNamedProperty(operands.object, dst, operands.name, nullptr, 0, 0, 0), node);
-    else
-        append(context, Record::SetByValue(operands.object, operands.key, dst), node);
+    NodeType type = node->nodeType();
+    if (type == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        emitMemberWrite(operands, context, dst, node);
+    } else if (isLogicalAssignment(type)) {
+        emitMemberRead(operands, context, dst, node->left);
+        size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        emitMemberWrite(operands, context, dst, node);
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+    } else {
+        uint16_t left = context.takeRegister();
+        uint16_t right = context.takeRegister();
+        emitMemberRead(operands, context, left, node->left);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        appendCompoundOperation(type, context, node, left, right, dst);
+        context.releaseRegister();
+        context.releaseRegister();
+        emitMemberWrite(operands, context, dst, node);
+    }
     releaseMemberOperands(operands, context);
 }
 
@@ -482,16 +552,9 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
         NodeCodeGeneration::emitStore(node->left, context, dst, false);
         return;
     }
-    if (type == NodeType::AssignmentExpressionLogicalAnd || type == NodeType::AssignmentExpressionLogicalOr
-        || type == NodeType::AssignmentExpressionCoalesce) {
+    if (isLogicalAssignment(type)) {
         NodeCodeGeneration::emitExpression(node->left, context, dst);
-        size_t jump;
-        if (type == NodeType::AssignmentExpressionLogicalAnd)
-            jump = append(context, Record::JumpIfFalse(SIZE_MAX, dst), node);
-        else if (type == NodeType::AssignmentExpressionLogicalOr)
-            jump = append(context, Record::JumpIfTrue(SIZE_MAX, dst), node);
-        else
-            jump = append(context, Record::JumpIfNullish(SIZE_MAX, 1, dst), node);
+        size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         NodeCodeGeneration::emitStore(node->left, context, dst, false);
         context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
@@ -502,44 +565,7 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     uint16_t right = context.takeRegister();
     NodeCodeGeneration::emitExpression(node->left, context, left);
     NodeCodeGeneration::emitExpression(node->right, context, right);
-    switch (type) {
-    case NodeType::AssignmentExpressionAddition:
-        appendCompound<Record::Add>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionSubtraction:
-        appendCompound<Record::Subtract>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionMultiplication:
-        appendCompound<Record::Multiply>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionDivision:
-        appendCompound<Record::Divide>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionRemainder:
-        appendCompound<Record::Remainder>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionExponentiation:
-        appendCompound<Record::Exponentiate>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionBitwiseAnd:
-        appendCompound<Record::BitwiseAnd>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionBitwiseOr:
-        appendCompound<Record::BitwiseOr>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionBitwiseXor:
-        appendCompound<Record::BitwiseXor>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionLeftShift:
-        appendCompound<Record::ShiftLeft>(context, node, left, right, dst);
-        break;
-    case NodeType::AssignmentExpressionSignedRightShift:
-        appendCompound<Record::ShiftRightSigned>(context, node, left, right, dst);
-        break;
-    default:
-        appendCompound<Record::ShiftRightUnsigned>(context, node, left, right, dst);
-        break;
-    }
+    appendCompoundOperation(type, context, node, left, right, dst);
     context.releaseRegister();
     context.releaseRegister();
     NodeCodeGeneration::emitStore(node->left, context, dst, false);
@@ -547,11 +573,19 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
 
 void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
-    if (node->argument->nodeType() != NodeType::Identifier)
+    bool member = node->argument->nodeType() == NodeType::MemberExpression;
+    if (!member && node->argument->nodeType() != NodeType::Identifier)
         unsupported(node->argument);
     NodeType type = node->nodeType();
+    // A member target evaluates its object and key once, for the read and the write.
+    MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    if (member)
+        operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
-    NodeCodeGeneration::emitExpression(node->argument, context, old);
+    if (member)
+        emitMemberRead(operands, context, old, node->argument);
+    else
+        NodeCodeGeneration::emitExpression(node->argument, context, old);
     bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
     bool postfix = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPostfixDecrement;
     if (postfix) {
@@ -560,16 +594,24 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
             append(context, Record::IncrementKeepOld(old, updated, dst), node);
         else
             append(context, Record::DecrementKeepOld(old, updated, dst), node);
-        NodeCodeGeneration::emitStore(node->argument, context, updated, false);
+        if (member)
+            emitMemberWrite(operands, context, updated, node);
+        else
+            NodeCodeGeneration::emitStore(node->argument, context, updated, false);
         context.releaseRegister();
     } else {
         if (increment)
             append(context, Record::Increment(old, dst), node);
         else
             append(context, Record::Decrement(old, dst), node);
-        NodeCodeGeneration::emitStore(node->argument, context, dst, false);
+        if (member)
+            emitMemberWrite(operands, context, dst, node);
+        else
+            NodeCodeGeneration::emitStore(node->argument, context, dst, false);
     }
     context.releaseRegister();
+    if (member)
+        releaseMemberOperands(operands, context);
 }
 
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)

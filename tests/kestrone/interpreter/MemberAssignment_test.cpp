@@ -1,0 +1,38 @@
+// Compound, logical and update assignments to named and keyed members.
+
+#include "ScriptExecutionTestSupport.h"
+
+namespace KestroneTest {
+
+using MemberAssignment = ScriptExecution;
+
+TEST_F(MemberAssignment, EveryFormEvaluatesTheTargetOnce)
+{
+    static const Case cases[] = {
+        // The base and the key are evaluated once, before the right side.
+        { "var n = 0; function o(){} o.x = 1; function g(){ n = n + 1; return o } g().x++ + ' ' + n + ' ' + o.x",
+          "1 1 2" },
+        { "var a = [1, 2], i = 0; a[i++] += 10; a[0] + ',' + a[1] + ':' + i", "11,2:1" },
+        { "function o(){} o.v = 1; var k = 0; o[(k++, 'v')] *= 5; o.v + ':' + k", "5:1" },
+        { "function o(){} o.v = 2; o.v += (o.v = 10); o.v", "12" },
+        // Each arithmetic form on members.
+        { "function o(){} o.v = 7; var r = ''; r += (o.v -= 2) + ','; r += (o.v /= 5) + ','; r += (o.v **= 3) + ',';"
+          " r += (o.v %= 4) + ','; r += (o.v <<= 3) + ','; r += (o.v >>= 1) + ','; r += (o.v >>>= 1) + ',';"
+          " r += (o.v &= 3) + ','; r += (o.v |= 4) + ','; r + (o.v ^= 1)",
+          "5,1,1,1,8,4,2,2,6,7" },
+        { "function o(){} o.s = 'a'; o['s'] += 'b'; o.s", "ab" },
+        // Logical forms write only when the old value does not decide.
+        { "function o(){} o.y = 0; var calls = 0; o.y ||= 5; o.y &&= 7; o.z ?\?= 3; o.z ?\?= (calls++, 4);"
+          " o.w = 1; o.w ||= (calls++, 9); o.y + ',' + o.z + ',' + o.w + ',' + calls",
+          "7,3,1,0" },
+        { "var a = [0, null]; a[0] &&= 9; a[1] ?\?= 'n'; a[0] + a[1]", "0n" },
+        // Updates on members answer the old or new value.
+        { "function o(){} o.x = 2; var a = [10]; --o.x + ',' + o.x-- + ',' + o.x + ',' + ++a[0] + ',' + a[0]++ + ',' + a[0]",
+          "1,1,0,11,11,12" },
+        { "function o(){} o.x = '5'; o.x++; typeof o.x + o.x", "number6" },
+        { "var missing; missing.x += 1", "TypeError: cannot convert undefined into object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace KestroneTest
