@@ -1,4 +1,5 @@
-// Compound, logical and update assignments to named and keyed members.
+// Compound, logical and update assignments to named and keyed members, and
+// delete and typeof on every kind of operand.
 
 #include "ScriptExecutionTestSupport.h"
 
@@ -31,6 +32,22 @@ TEST_F(MemberAssignment, EveryFormEvaluatesTheTargetOnce)
           "1,1,0,11,11,12" },
         { "function o(){} o.x = '5'; o.x++; typeof o.x + o.x", "number6" },
         { "var missing; missing.x += 1", "TypeError: cannot convert undefined into object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(MemberAssignment, DeleteAndTypeof)
+{
+    static const Case cases[] = {
+        { "typeof undeclaredName + ' ' + typeof null + ' ' + typeof function(){} + ' ' + (function(){ var v; return delete v })()",
+          "undefined object function false" },
+        { "function o(){} o.x = 1; var r = delete o.x; r + ' ' + o.x + ' ' + delete o['never']",
+          "true undefined true" },
+        { "var a = [1, 2]; delete a[0] + ' ' + a[0] + ' ' + a.length + ' ' + delete a.length", "true undefined 2 false" },
+        { "var k = 0; delete (k = 5) + ' ' + k + ' ' + delete 1", "true 5 true" },
+        { "'use strict'; delete [].length", "TypeError: Cannot delete property 'length': property is not configurable" },
+        { "var missing; delete missing.x", "TypeError: cannot convert undefined into object" },
+        { "delete 'abc'.length + ' ' + delete 'abc'[5]", "false true" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -68,6 +68,9 @@ public:
     static Value slowBitNot(ExecutionState& state, const Value& value);
     static Value slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor);
     static Value typeOfValue(ExecutionState& state, const Value& value);
+    // `delete base.name` (name given) or `delete base[key]`: false when the
+    // property stays; strict code throws instead.
+    static bool slowDelete(ExecutionState& state, const Value& base, String* name, const Value& key);
     static Value concatToStrings(ExecutionState& state, const Value& left, const Value& right);
     // ToNumeric for the postfix operators; BigInt is not supported yet.
     static Value toNumeric(ExecutionState& state, const Value& value);

@@ -355,6 +355,16 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
     KESTRONE_ADVANCE(SetByValue);
 }
 
+// kind 0: a named member; kind 1: a keyed member.
+KESTRONE_DEFINE_OPCODE(Delete)
+{
+    KESTRONE_RECORD(Delete);
+    Value key = record->kind ? KESTRONE_REGISTER(record->key) : Value();
+    KESTRONE_REGISTER(record->dst) = Value(ByteCodeInterpreter::slowDelete(
+        *state, KESTRONE_REGISTER(record->object), record->kind ? nullptr : record->name, key));
+    KESTRONE_ADVANCE(Delete);
+}
+
 KESTRONE_DEFINE_OPCODE(GetNamedProperty)
 {
     KESTRONE_RECORD(GetNamedProperty);

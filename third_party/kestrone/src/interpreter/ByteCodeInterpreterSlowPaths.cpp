@@ -263,6 +263,18 @@ void ByteCodeInterpreter::setByValueSlow(ExecutionState& state, const Value& bas
     object->setThrowsExceptionWhenStrictMode(state, name, value, base);
 }
 
+bool ByteCodeInterpreter::slowDelete(ExecutionState& state, const Value& base, String* atom, const Value& key)
+{
+    // The base is checked before the key is converted.
+    Object* object = base.toObject(state);
+    ObjectPropertyName name = atom ? atomName(atom) : ObjectPropertyName::fromKeyValue(state, key);
+    if (state.inStrictMode()) {
+        object->deleteOwnPropertyThrowsException(state, name);
+        return true;
+    }
+    return object->deleteOwnProperty(state, name);
+}
+
 Value ByteCodeInterpreter::getNamedSlow(ExecutionState& state, const Value& base, String* name)
 {
     Object* object = base.toObject(state);

@@ -366,11 +366,13 @@ void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, ui
     }
 }
 
+void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+
 void emitUnary(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType type = node->nodeType();
     if (type == NodeType::UnaryExpressionDelete)
-        unsupported(node);
+        return emitDelete(node, context, dst);
     // typeof of a name no declaration of the program resolves reads it by
     // name at run time, where an undeclared name gives "undefined".
     if (type == NodeType::UnaryExpressionTypeof && node->argument->nodeType() == NodeType::Identifier) {
@@ -446,6 +448,32 @@ void emitMemberRead(const MemberOperands& operands, ByteCodeGenerateContext& con
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
     else
         append(context, Record::GetByValue(operands.object, operands.key, dst), node);
+}
+
+// `delete object.name` and `delete object[key]` remove the property; `delete`
+// of a declared name is false; of any other expression it evaluates it and is true.
+void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    Node* argument = node->argument;
+    if (argument->nodeType() == NodeType::MemberExpression) {
+        MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(argument), context);
+        if (operands.name)
+            append(context, Record::Delete(0, operands.object, 0, dst, operands.name), node);
+        else
+            append(context, Record::Delete(1, operands.object, operands.key, dst, nullptr), node);
+        releaseMemberOperands(operands, context);
+        return;
+    }
+    if (argument->nodeType() == NodeType::Identifier) {
+        // Names the program does not declare may live on the global object
+        // or a with object: their deletion is not supported yet.
+        if (!lookup(context, static_cast<IdentifierNode*>(argument)->name).found)
+            unsupported(node);
+        append(context, Record::LoadLiteral(dst, Value(false)), node);
+        return;
+    }
+    NodeCodeGeneration::emitExpression(argument, context, dst);
+    append(context, Record::LoadLiteral(dst, Value(true)), node);
 }
 
 void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
