@@ -33,6 +33,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , recursiveStatementStack(parent.recursiveStatementStack)
     , lexicalBlockIndex(parent.lexicalBlockIndex)
     , numeralLiterals(parent.numeralLiterals)
+    , optionalChainJumps(parent.optionalChainJumps)
 {
     inWithBody = parent.inWithBody;
     checkNativeStack();

@@ -112,6 +112,9 @@ struct ByteCodeGenerateContext {
     // The values of the numeral-literal slots, in slot order, while
     // NumeralLiteralsInRegisters is set; shared with child contexts.
     std::vector<Value>* numeralLiterals = nullptr;
+    // While an optional chain is generated: the jumps of its `?.` links to
+    // where the chain gives undefined; shared with child contexts.
+    std::vector<size_t>* optionalChainJumps = nullptr;
 };
 
 } // namespace Kestrone

@@ -422,10 +422,13 @@ struct MemberOperands {
 
 MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context)
 {
-    if (node->optional || node->isPrivate || node->object->nodeType() == NodeType::Super)
+    if ((node->optional && !context.optionalChainJumps) || node->isPrivate || node->object->nodeType() == NodeType::Super)
         unsupported(node);
     MemberOperands operands { context.takeRegister(), ByteCodeGenerator::noRegister, nullptr };
     NodeCodeGeneration::emitExpression(node->object, context, operands.object);
+    // `object?.name`: a null or undefined object ends the whole chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, operands.object), node));
     if (node->nonComputed) {
         operands.name = static_cast<IdentifierNode*>(node->property)->name.string();
     } else {
@@ -474,6 +477,28 @@ void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     }
     NodeCodeGeneration::emitExpression(argument, context, dst);
     append(context, Record::LoadLiteral(dst, Value(true)), node);
+}
+
+void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+
+// The outermost member or call of an optional chain: its `?.` links jump to
+// the end, where the chain gives undefined.
+void emitOptionalChain(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    std::vector<size_t> jumps;
+    std::vector<size_t>* outer = context.optionalChainJumps;
+    context.optionalChainJumps = &jumps;
+    if (node->nodeType() == NodeType::CallExpression)
+        emitCall(static_cast<CallExpressionNode*>(node), context, dst);
+    else
+        emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
+    context.optionalChainJumps = outer;
+    size_t toEnd = append(context, Record::Jump(SIZE_MAX), node);
+    for (size_t jump : jumps)
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+    append(context, Record::LoadLiteral(dst, Value()), node);
+    context.byteCodeBlock->recordAt<Record::Jump>(toEnd)->target = context.byteCodeBlock->codeSize();
 }
 
 void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
@@ -1355,12 +1380,16 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return;
     }
     case NodeType::CallExpression:
+        if (static_cast<CallExpressionNode*>(node)->optionalChainEnd)
+            return emitOptionalChain(node, context, dst);
         return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
     case NodeType::ArrayExpression:
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
     case NodeType::MemberExpression:
+        if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
+            return emitOptionalChain(node, context, dst);
         return emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
     case NodeType::FunctionExpression:
         return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
