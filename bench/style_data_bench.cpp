@@ -8,26 +8,14 @@
 #include "core/style/MediaQueryEvaluator.h"
 #include "core/util/String.h"
 
+#include "FixedMediaValues.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace Quendril;
 
 namespace {
 
-class BenchMediaValues final : public MediaValuesSource {
-public:
-    MediaValues mediaValues() const override
-    {
-        MediaValues values;
-        values.viewportWidth = 1280;
-        values.viewportHeight = 720;
-        values.screenWidth = 1920;
-        values.screenHeight = 1080;
-        values.colorDepth = 24;
-        values.devicePixelRatio = 2;
-        return values;
-    }
-};
 
 void BM_MediaQueryListEvaluation(benchmark::State& state)
 {
@@ -35,7 +23,7 @@ void BM_MediaQueryListEvaluation(benchmark::State& state)
     ParsedMediaQueryList* list = ParsedMediaQueryList::parse(nullptr,
         String::fromASCII("print, screen and (max-width: 600px), screen and (min-width: 601px) and (max-width: 1024px), "
                           "(min-aspect-ratio: 16/9) and (min-resolution: 2dppx)"));
-    MediaQueryEvaluator evaluator(String::fromASCII("screen"), new BenchMediaValues());
+    MediaQueryEvaluator evaluator(String::fromASCII("screen"), new VexaTools::FixedMediaValues());
     for (auto _ : state)
         benchmark::DoNotOptimize(evaluator.evalQueryList(list));
 }

@@ -1,6 +1,7 @@
 // Parses the input as a media query list and evaluates it against a fixed
 // screen: no input may crash the grammar, the serialiser or the evaluator,
 // and a list's text must parse back to the same text.
+#include "FixedMediaValues.h"
 #include "FuzzSupport.h"
 #include "core/style/MediaQuery.h"
 #include "core/style/MediaQueryEvaluator.h"
@@ -13,25 +14,6 @@
 
 using namespace Quendril;
 
-namespace {
-
-class FixedScreen final : public MediaValuesSource {
-public:
-    MediaValues mediaValues() const override
-    {
-        MediaValues values;
-        values.viewportWidth = 1280;
-        values.viewportHeight = 720;
-        values.screenWidth = 1920;
-        values.screenHeight = 1080;
-        values.colorDepth = 24;
-        values.devicePixelRatio = 1.5f;
-        values.scripting = true;
-        return values;
-    }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -50,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             again->toUTF8String().c_str());
         __builtin_trap();
     }
-    MediaQueryEvaluator evaluator(String::fromUTF8("screen"), new FixedScreen);
+    MediaQueryEvaluator evaluator(String::fromUTF8("screen"), new VexaTools::FixedMediaValues);
     evaluator.evalQueryList(list);
     return 0;
 }
