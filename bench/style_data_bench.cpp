@@ -16,7 +16,6 @@ using namespace Quendril;
 
 namespace {
 
-
 void BM_MediaQueryListEvaluation(benchmark::State& state)
 {
     VexaBench::startCollector();

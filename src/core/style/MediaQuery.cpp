@@ -3,6 +3,7 @@
 #include "core/style/CSSMediaFeatureNames.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSUnits.h"
+#include "core/style/StyleTextHelpers.h"
 #include "core/util/String.h"
 
 #include <cstdio>
@@ -61,41 +62,6 @@ MediaQuery* MediaQuery::createNotAll()
     return create(Not, String::fromASCII("all"), MediaFeatureExpressionVector());
 }
 
-namespace {
-
-// The media type as a CSS identifier that reads back as the same name: a
-// character the tokenizer does not take into a name (controls, U+0080 to
-// U+00A0, punctuation), or a digit where a name cannot start, is escaped.
-std::string identifierText(const String* name)
-{
-    std::u32string text;
-    size_t length = name->length();
-    auto appendHex = [&text](char32_t c) {
-        char escape[16];
-        std::snprintf(escape, sizeof(escape), "\\%x ", static_cast<unsigned>(c));
-        for (const char* p = escape; *p; ++p)
-            text += static_cast<char32_t>(*p);
-    };
-    for (size_t i = 0; i < length; ++i) {
-        char32_t c = name->charAt(i);
-        bool digit = c >= '0' && c <= '9';
-        bool nameCharacter = c > 0xa0 || c == '-' || c == '_' || digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (c < 0x20 || (c >= 0x7f && c <= 0xa0) || (digit && (i == 0 || (i == 1 && name->charAt(0) == '-')))) {
-            appendHex(c);
-        } else if (c == '-' && length == 1) {
-            text += U"\\-";
-        } else if (nameCharacter) {
-            text += c;
-        } else {
-            text += U'\\';
-            text += c;
-        }
-    }
-    return String::fromUTF32Units(text.data(), text.size())->toUTF8String();
-}
-
-} // namespace
-
 String* MediaQuery::toString() const
 {
     std::string text;
@@ -103,7 +69,9 @@ String* MediaQuery::toString() const
         text = "only ";
     else if (m_restrictor == Not)
         text = "not ";
-    std::string type = identifierText(m_mediaType);
+    // Written as an identifier that reads back as the same name.
+    std::string type;
+    appendCSSIdentifier(type, m_mediaType->toUTF8String());
     if (m_expressions.empty())
         return String::fromUTF8(text + type);
     if (type != "all" || m_restrictor != NoRestrictor)
