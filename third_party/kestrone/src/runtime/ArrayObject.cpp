@@ -4,6 +4,7 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -39,10 +40,55 @@ bool fitsFastElement(const ObjectPropertyDescriptor& descriptor, bool exists)
 } // namespace
 
 ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
-    : Object(state)
+    : ArrayObject(state, state.context()->globalObject()->arrayPrototype(state), reservedLength)
+{
+}
+
+ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t reservedLength)
+    : Object(state, prototype)
 {
     if (reservedLength && reservedLength <= maximumFastLength)
         reserveFast(static_cast<uint32_t>(reservedLength - 1));
+}
+
+ArrayObject* ArrayObject::createWithLength(ExecutionState& state, uint64_t length, Object* prototype)
+{
+    if (length > UINT32_MAX)
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::RangeError, String::emptyString(), false, String::emptyString(), "Invalid array length");
+    if (!prototype)
+        prototype = state.context()->globalObject()->arrayPrototype(state);
+    // Long arrays of holes keep their (few) elements as properties.
+    constexpr uint64_t longestFastStart = 1u << 20;
+    auto* array = new ArrayObject(state, prototype, length <= longestFastStart ? length : 0);
+    if (length > longestFastStart)
+        array->convertToSlowMode(state);
+    array->m_length = static_cast<uint32_t>(length);
+    return array;
+}
+
+uint64_t ArrayObject::nextFilledIndex(uint64_t from, uint64_t end) const
+{
+    uint64_t limit = std::min<uint64_t>(end, std::min(m_length, m_fastCapacity));
+    if (m_isSlow)
+        return end;
+    for (uint64_t index = from; index < limit; index++) {
+        if (!m_fastValues[index].isEmpty())
+            return index;
+    }
+    return end;
+}
+
+int64_t ArrayObject::previousFilledIndex(int64_t below) const
+{
+    if (m_isSlow)
+        return -1;
+    int64_t index = std::min<int64_t>(below, std::min(m_length, m_fastCapacity)) - 1;
+    for (; index >= 0; index--) {
+        if (!m_fastValues[index].isEmpty())
+            return index;
+    }
+    return -1;
 }
 
 bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& name) const

@@ -21,8 +21,12 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     using Builtins::registerLazyGlobal;
 
     registerLazyGlobal(state, this, strings.Boolean, lazyGlobalGetter<&GlobalObject::boolean>);
+    registerLazyGlobal(state, this, strings.Array, lazyGlobalGetter<&GlobalObject::array>);
+    registerLazyGlobal(state, this, strings.Symbol, lazyGlobalGetter<&GlobalObject::symbol>);
     installFunction(state);
     installObject(state);
+    // Every iterator prototype of the realm inherits from the ones made here.
+    installIterator(state);
 }
 
 size_t GlobalObject::fieldIndexOf(ErrorCode code)
@@ -68,6 +72,16 @@ KESTRONE_SLOT_ACCESSOR(throwTypeError, m_throwTypeError, installError)
 KESTRONE_SLOT_ACCESSOR(boolean, m_boolean, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanPrototype, m_booleanPrototype, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanProxy, m_booleanProxy, installBoolean)
+KESTRONE_SLOT_ACCESSOR(iteratorPrototype, m_iteratorPrototype, installIterator)
+KESTRONE_SLOT_ACCESSOR(asyncIteratorPrototype, m_asyncIteratorPrototype, installIterator)
+KESTRONE_SLOT_ACCESSOR(iterator, m_iterator, installIterator)
+KESTRONE_SLOT_ACCESSOR(iteratorHelperPrototype, m_iteratorHelperPrototype, installIterator)
+KESTRONE_SLOT_ACCESSOR(array, m_array, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayPrototype, m_arrayPrototype, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayIteratorPrototype, m_arrayIteratorPrototype, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayPrototypeValues, m_arrayPrototypeValues, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayToString, m_arrayToString, installArray)
+KESTRONE_SLOT_ACCESSOR(symbol, m_symbol, installSymbol)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

@@ -76,12 +76,29 @@ public:
     // primitives are looked up.
     Object* booleanProxy(ExecutionState& state);
 
+    // The iterator intrinsics (installed with the realm), Array and Symbol.
+    Object* iteratorPrototype(ExecutionState& state);
+    Object* asyncIteratorPrototype(ExecutionState& state);
+    Object* iterator(ExecutionState& state);
+    Object* iteratorHelperPrototype(ExecutionState& state);
+    Object* array(ExecutionState& state);
+    Object* arrayPrototype(ExecutionState& state);
+    Object* arrayIteratorPrototype(ExecutionState& state);
+    // Array.prototype.values, also Array.prototype[Symbol.iterator].
+    Object* arrayPrototypeValues(ExecutionState& state);
+    // Array.prototype.toString.
+    Object* arrayToString(ExecutionState& state);
+    Object* symbol(ExecutionState& state);
+
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
     void installFunction(ExecutionState& state);
     void installError(ExecutionState& state);
     void installBoolean(ExecutionState& state);
+    void installIterator(ExecutionState& state);
+    void installArray(ExecutionState& state);
+    void installSymbol(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -105,6 +122,21 @@ private:
     Object* m_boolean = nullptr;
     Object* m_booleanPrototype = nullptr;
     Object* m_booleanProxy = nullptr;
+
+    Object* m_asyncIteratorPrototype = nullptr;
+    Object* m_iteratorPrototype = nullptr;
+    Object* m_hostIteratorPrototype = nullptr;
+    Object* m_iterator = nullptr;
+    Object* m_wrapForValidIteratorPrototype = nullptr;
+    Object* m_iteratorHelperPrototype = nullptr;
+
+    Object* m_array = nullptr;
+    Object* m_arrayPrototype = nullptr;
+    Object* m_arrayIteratorPrototype = nullptr;
+    Object* m_arrayPrototypeValues = nullptr;
+    Object* m_arrayToString = nullptr;
+
+    Object* m_symbol = nullptr;
 };
 
 } // namespace Kestrone
