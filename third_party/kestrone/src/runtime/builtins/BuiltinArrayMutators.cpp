@@ -174,7 +174,7 @@ Value with(ExecutionState& state, const Value& thisValue, size_t, Value* argv, O
     if (actual < 0 || actual >= static_cast<double>(length)) {
         StringBuilder message;
         message.appendBytes("Array.prototype.with: index ");
-        message.appendString(String::fromDouble(relative));
+        message.appendString(Value(relative).toString(state));
         if (!length) {
             message.appendBytes(" is out of range: the array is empty");
         } else {
