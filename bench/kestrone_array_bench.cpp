@@ -1,0 +1,134 @@
+// Array.prototype walkers over a dense 1,000,000-element array against the
+// same walks written as for loops in script that call the same callback (the
+// work the builtin saves is the loop itself: the index, the length test and
+// the element read). map, filter, reduce and forEach take a callback;
+// indexOf searches for a value that is not there. The ratios are what
+// count: a builtin should not be slower than its script loop.
+#include "BenchSupport.h"
+
+#include "parser/Script.h"
+#include "parser/ScriptParser.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/SandBox.h"
+#include "runtime/String.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+namespace {
+
+using namespace Kestrone;
+
+Value runSource(const char* source)
+{
+    Context* context = VexaBench::kestroneEngine().context;
+    SandBox sandBox(context);
+    SandBoxResult result = sandBox.run(
+        [](ExecutionState& state, void* data, void*) -> Value {
+            auto* text = static_cast<const char*>(data);
+            ScriptParser parser(state.context());
+            Script* script = ScriptParser::scriptOrThrow(
+                parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString()), state);
+            return script->execute(state);
+        },
+        const_cast<char*>(source));
+    return result.error.isEmpty() ? result.result : Value(Value::EmptyValue);
+}
+
+void prepare()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    runSource("var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
+              "function plusOne(x) { return x + 1 } function isEven(x) { return x % 2 === 0 }"
+              "function sum(s, x) { return s + x } var seen = 0; function visit(x) { seen = x }");
+}
+
+void runExpecting(benchmark::State& state, const char* source, double expected)
+{
+    prepare();
+    for (auto _ : state) {
+        Value value = runSource(source);
+        if (!value.isNumber() || value.asNumber() != expected) {
+            state.SkipWithError("the walk gave a wrong value");
+            break;
+        }
+    }
+}
+
+void BM_MapBuiltin(benchmark::State& state)
+{
+    runExpecting(state, "a.map(plusOne)[999999]", 1000000);
+}
+
+void BM_MapScriptLoop(benchmark::State& state)
+{
+    runExpecting(state,
+        "(function () { var r = new Array(a.length); for (var i = 0; i < a.length; i++) r[i] = plusOne(a[i], i, a);"
+        " return r[999999] })()",
+        1000000);
+}
+
+void BM_FilterBuiltin(benchmark::State& state)
+{
+    runExpecting(state, "a.filter(isEven).length", 500000);
+}
+
+void BM_FilterScriptLoop(benchmark::State& state)
+{
+    runExpecting(state,
+        "(function () { var r = []; for (var i = 0; i < a.length; i++) { var v = a[i]; if (isEven(v, i, a)) r.push(v) }"
+        " return r.length })()",
+        500000);
+}
+
+void BM_ReduceBuiltin(benchmark::State& state)
+{
+    runExpecting(state, "a.reduce(sum, 0)", 499999500000.0);
+}
+
+void BM_ReduceScriptLoop(benchmark::State& state)
+{
+    runExpecting(state,
+        "(function () { var s = 0; for (var i = 0; i < a.length; i++) s = sum(s, a[i], i, a); return s })()",
+        499999500000.0);
+}
+
+void BM_ForEachBuiltin(benchmark::State& state)
+{
+    runExpecting(state, "a.forEach(visit); seen", 999999);
+}
+
+void BM_ForEachScriptLoop(benchmark::State& state)
+{
+    runExpecting(state, "(function () { for (var i = 0; i < a.length; i++) visit(a[i], i, a) })(); seen", 999999);
+}
+
+void BM_IndexOfBuiltin(benchmark::State& state)
+{
+    runExpecting(state, "a.indexOf(-1)", -1);
+}
+
+void BM_IndexOfScriptLoop(benchmark::State& state)
+{
+    runExpecting(state,
+        "(function () { for (var i = 0; i < a.length; i++) { if (a[i] === -1) return i } return -1 })()", -1);
+}
+
+} // namespace
+
+BENCHMARK(BM_MapBuiltin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapScriptLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterBuiltin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterScriptLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceBuiltin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceScriptLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachBuiltin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachScriptLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexOfBuiltin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexOfScriptLoop)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
