@@ -68,6 +68,25 @@ Value list(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
     return Value(result);
 }
 
+// groupBy(items, callback, zero): the groups as "key=v,v key=v" (keys as
+// text, -0 written so), with the Zero coercion when `zero` is true.
+Value groupBy(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    KeyedGroupList groups = IteratorObject::groupBy(
+        state, argv[0], argv[1], argv[2].toBoolean() ? GroupByKeyCoercion::Zero : GroupByKeyCoercion::Property);
+    std::string text;
+    for (KeyedGroup* group : groups) {
+        if (!text.empty())
+            text += " ";
+        bool negativeZero = group->key.isDouble() && group->key.asDouble() == 0;
+        text += (negativeZero ? "-0" : group->key.toString(state)->toUTF8StdString())
+            + (group->key.isString() ? "'" : "") + "=";
+        for (size_t index = 0; index < group->values.size(); index++)
+            text += (index ? "," : "") + group->values[index].toString(state)->toUTF8StdString();
+    }
+    return Value(String::fromUTF8(text.data(), text.size()));
+}
+
 class BuiltinIterator : public KestroneTest::ScriptExecution {
 protected:
     BuiltinIterator()
@@ -76,6 +95,7 @@ protected:
         define("close", close, 3);
         define("stepValueDone", stepValueDone, 1);
         define("list", list, 1);
+        define("groupBy", groupBy, 3);
         // makeIterator(next, ret): an iterable whose iterator has the given
         // next and (when not undefined) return methods; `it` is the iterator.
         run("var it; function makeIterator(next, ret) { it = new Object(); it.next = next;"
@@ -155,6 +175,24 @@ TEST_F(BuiltinIterator, StepValueMarksTheRecordDoneOnlyWhenReadingTheValueThrows
     Builtins::defineValue(state, context.globalObject(), ObjectPropertyName(AtomicString(state, "throwingResult")),
         Value(resultObject));
     EXPECT_EQ(run("makeIterator(function () { return throwingResult }); stepValueDone(it)"), "threw,done");
+}
+
+TEST_F(BuiltinIterator, GroupBy)
+{
+    static const Case cases[] = {
+        { "groupBy([1, 2, 3, 4], function (v, i) { return v % 2 ? 'odd' : 'even' }, false)", "odd'=1,3 even'=2,4" },
+        // Property keys: the number 1 and the string '1' fall together.
+        { "groupBy([1, 2, 3], function (v) { return v === 2 ? '1' : 1 }, false)", "1'=1,2,3" },
+        // Zero: -0 and +0 are one group whose key is +0; keys stay values.
+        { "groupBy([1, 2, 3], function (v) { return v === 1 ? -0 : v === 2 ? 0 : '0' }, true)", "0=1,2 0'=3" },
+        { "groupBy(['a', 'b'], function (v, i) { return i }, true)", "0=a 1=b" },
+        { "groupBy(null, function () {}, true)", "TypeError: GroupBy called on undefined or null" },
+        { "groupBy([], 5, true)", "TypeError: GroupBy called on non-callable value" },
+        { "var closed = 0, u = [1, 2].values(); u['return'] = function () { closed++; return new Object() };"
+          "try { groupBy(u, function () { throw 'cb' }, true) } catch (e) { e + closed }",
+            "cb1" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 TEST_F(BuiltinIterator, TheIteratorConstructorAndPrototype)

@@ -47,8 +47,9 @@ ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
 ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t reservedLength)
     : Object(state, prototype)
 {
+    // The room asked for is taken at once: the gap rule is for stores.
     if (reservedLength && reservedLength <= maximumFastLength)
-        reserveFast(static_cast<uint32_t>(reservedLength - 1));
+        growFast(reservedLength);
 }
 
 ArrayObject* ArrayObject::createWithLength(ExecutionState& state, uint64_t length, Object* prototype)
@@ -112,6 +113,12 @@ bool ArrayObject::reserveFast(uint32_t index)
     size_t capacity = m_fastCapacity ? m_fastCapacity : 4;
     while (capacity <= index)
         capacity *= 2;
+    growFast(capacity);
+    return true;
+}
+
+void ArrayObject::growFast(size_t capacity)
+{
     HeapStress::countAllocation();
     auto* values = static_cast<Value*>(GC_MALLOC(capacity * sizeof(Value)));
     if (!values)
@@ -120,7 +127,6 @@ bool ArrayObject::reserveFast(uint32_t index)
         values[position] = position < m_fastCapacity ? m_fastValues[position] : Value(Value::EmptyValue);
     m_fastValues = values;
     m_fastCapacity = static_cast<uint32_t>(capacity);
-    return true;
 }
 
 void ArrayObject::convertToSlowMode(ExecutionState& state)

@@ -77,6 +77,8 @@ private:
     bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
     // Whether index can be stored in the vector (growing it if needed).
     bool reserveFast(uint32_t index);
+    // Replaces the vector by one of `capacity` slots (more than it has).
+    void growFast(size_t capacity);
     void setLength(ExecutionState& state, uint32_t newLength);
 
     Value* m_fastValues = nullptr;

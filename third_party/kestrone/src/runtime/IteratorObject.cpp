@@ -6,11 +6,13 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/String.h"
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 
 #include <gc.h>
+#include <new>
 
 namespace Kestrone {
 
@@ -168,6 +170,60 @@ ValueVector IteratorObject::iterableToList(ExecutionState& state, const Value& i
     while (Object* result = iteratorStep(state, record))
         list.push_back(iteratorValue(state, result));
     return list;
+}
+
+KeyedGroup* KeyedGroup::create(const Value& key)
+{
+    HeapStress::countAllocation();
+    void* memory = GC_MALLOC(sizeof(KeyedGroup));
+    KESTRONE_RELEASE_ASSERT(memory);
+    return new (memory) KeyedGroup { key, ValueVector() };
+}
+
+KeyedGroupList IteratorObject::groupBy(
+    ExecutionState& state, const Value& items, const Value& callback, GroupByKeyCoercion coercion)
+{
+    if (items.isUndefinedOrNull())
+        throwTypeError(state, "GroupBy called on undefined or null");
+    if (!callback.isPointerValue() || !callback.asPointerValue()->isCallable())
+        throwTypeError(state, "GroupBy called on non-callable value");
+    KeyedGroupList groups;
+    IteratorRecord* record = getIterator(state, items);
+    for (uint64_t index = 0;; index++) {
+        Object* result = iteratorStep(state, record);
+        if (!result)
+            return groups;
+        Value value = iteratorValue(state, result);
+        Value key;
+        try {
+            Value arguments[2] = { value, Value(static_cast<double>(index)) };
+            key = Object::call(state, callback, Value(), 2, arguments);
+            if (coercion == GroupByKeyCoercion::Property)
+                key = key.toPropertyKey(state);
+        } catch (const Value& thrown) {
+            iteratorClose(state, record, thrown, true);
+        }
+        if (coercion == GroupByKeyCoercion::Zero && key.isNumber() && key.asNumber() == 0)
+            key = Value(0);
+        KeyedGroup* group = nullptr;
+        for (KeyedGroup* candidate : groups) {
+            if (candidate->key.equalsToBySameValue(state, key)) {
+                group = candidate;
+                break;
+            }
+        }
+        if (!group) {
+            group = KeyedGroup::create(key);
+            groups.push_back(group);
+        }
+        group->values.push_back(value);
+        // The element with index 2^53 - 2 was the last one a group may take.
+        if (index + 1 > 9007199254740990ull) {
+            ErrorObject* error = ErrorObject::createError(
+                state, ErrorCode::TypeError, String::fromASCII("Too many result on GroupBy function", 35), true);
+            iteratorClose(state, record, Value(error), true);
+        }
+    }
 }
 
 } // namespace Kestrone

@@ -56,6 +56,23 @@ private:
     bool m_done = false;
 };
 
+// One group of a GroupBy result: the key and its values in iteration order.
+// Lives in the collected heap (the vector's storage too).
+struct KeyedGroup {
+    Value key;
+    ValueVector values;
+
+    static KeyedGroup* create(const Value& key);
+};
+typedef std::vector<KeyedGroup*, GCAllocator<KeyedGroup*>> KeyedGroupList;
+
+// How GroupBy turns a callback result into a key: ToPropertyKey
+// (Object.groupBy), or the value itself with -0 made +0 (Map.groupBy).
+enum class GroupByKeyCoercion {
+    Property,
+    Zero,
+};
+
 class IteratorObject : public Object {
 public:
     IteratorObject(ExecutionState& state, Object* prototype)
@@ -105,6 +122,11 @@ public:
     // IterableToList (nothing closes the iterator when a step throws).
     static ValueVector iterableToList(
         ExecutionState& state, const Value& items, const Value& method = Value(Value::EmptyValue));
+
+    // GroupBy: the groups in the order their keys first appeared (keys
+    // compared with SameValue after the coercion).
+    static KeyedGroupList groupBy(
+        ExecutionState& state, const Value& items, const Value& callback, GroupByKeyCoercion coercion);
 
     // GetMethod(value, key): undefined when absent or null, TypeError when
     // present and not callable.
