@@ -20,29 +20,13 @@ namespace {
 
 using namespace Kestrone;
 
-Value runSource(const char* source)
-{
-    Context* context = VexaBench::kestroneEngine().context;
-    SandBox sandBox(context);
-    SandBoxResult result = sandBox.run(
-        [](ExecutionState& state, void* data, void*) -> Value {
-            auto* text = static_cast<const char*>(data);
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString()), state);
-            return script->execute(state);
-        },
-        const_cast<char*>(source));
-    return result.error.isEmpty() ? result.result : Value(Value::EmptyValue);
-}
-
 void prepare()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    runSource("var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
+    VexaBench::runKestroneScript("var a = []; for (var i = 0; i < 1000000; i++) a.push(i);"
               "function plusOne(x) { return x + 1 } function isEven(x) { return x % 2 === 0 }"
               "function sum(s, x) { return s + x } var seen = 0; function visit(x) { seen = x }");
 }
@@ -51,7 +35,7 @@ void runExpecting(benchmark::State& state, const char* source, double expected)
 {
     prepare();
     for (auto _ : state) {
-        Value value = runSource(source);
+        Value value = VexaBench::runKestroneScript(source);
         if (!value.isNumber() || value.asNumber() != expected) {
             state.SkipWithError("the walk gave a wrong value");
             break;
