@@ -376,6 +376,24 @@ TEST_F(BuiltinArray, LengthsUpToTwoToTheFiftyThreeDoNotWrap)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(BuiltinArray, SparseArraysAndArrayLikesAreWalkedInJumps)
+{
+    // Without the jumps over absent indices these would take 2^32 or 2^53 steps.
+    static const Case cases[] = {
+        { "var a = []; a[4294967294] = 1; a[5] = 2; var s = ''; a.forEach(function (v, i) { s += i + ':' + v + ' ' });"
+          "s + a.indexOf(1) + ' ' + a.lastIndexOf(2) + ' ' + a.reduceRight(function (x, y) { return x + y })",
+            "5:2 4294967294:1 4294967294 5 3" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; o[7] = 'x'; var n = 0;"
+          "Array.prototype.forEach.call(o, function () { n++ });"
+          "n + ',' + Array.prototype.lastIndexOf.call(o, 'x') + ',' + Array.prototype.some.call(o, function (v) { return v === 'x' })",
+            "1,7,true" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; o[7] = 'x'; Array.prototype.shift.call(o);"
+          "o[6] + ',' + o.hasOwnProperty(7) + ',' + (o.length === 2 ** 53 - 2)",
+            "x,false,true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, JoinAndToString)
 {
     static const Case cases[] = {
