@@ -17,11 +17,13 @@ namespace Kestrone {
 
 namespace {
 
-Value builtinSymbolConstructor(ExecutionState& state, const Value&, size_t, Value* argv, Object* newTarget)
+Value builtinSymbolConstructor(ExecutionState& state, const Value&, size_t argc, Value* argv, Object* newTarget)
 {
     if (newTarget)
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "Symbol", false, "", "%s: is not a constructor");
-    String* description = argv[0].isUndefined() ? nullptr : argv[0].toString(state);
+    // Symbol's length is 0: the description is read only when passed.
+    Value given = Builtins::argument(argc, argv, 0);
+    String* description = given.isUndefined() ? nullptr : given.toString(state);
     return Value(Symbol::create(description));
 }
 
