@@ -261,6 +261,20 @@ TEST_F(BuiltinArray, HolesReadThroughThePrototypeChain)
     EXPECT_EQ(run("var a = [1, , 3]; a.shift(); a.length + ',' + a[0] + ',' + a[1]"), "2,x,3");
 }
 
+TEST_F(BuiltinArray, AGetterAtAnIndexOfArrayPrototypeRunsWithTheArrayAsThis)
+{
+    // Scripts cannot define accessors yet: the getter answers its this value.
+    NativeFunctionObject* getter = Builtins::createFunction(state, AtomicString(state, "get 1"),
+        [](ExecutionState&, const Value& thisValue, size_t, Value*, Object*) { return thisValue; }, 0);
+    Object* prototype = context.globalObject()->arrayPrototype(state);
+    ASSERT_TRUE(prototype->defineOwnProperty(state, ObjectPropertyName::fromIndex(1),
+        ObjectPropertyDescriptor::accessor(Value(getter), Value(Value::EmptyValue),
+            ObjectPropertyDescriptor::ConfigurablePresent)));
+    EXPECT_EQ(run("var a = [1, , 3], seen; a.forEach(function (v, i) { if (i === 1) seen = v }); seen === a"), "true");
+    EXPECT_EQ(run("var a = [1, , 3]; a.map(function (v) { return v })[1] === a"), "true");
+    EXPECT_EQ(run("var a = [0, , 2]; a.indexOf(a) + ',' + a.includes(a) + ',' + (a.at(1) === a)"), "1,true,true");
+}
+
 TEST_F(BuiltinArray, AnArrayLikeGivesTheSameResultsAsAFastArray)
 {
     // Each walker over [5, , 7, 5] and over an object with the same indices:
