@@ -87,6 +87,25 @@ Value groupBy(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
     return Value(String::fromUTF8(text.data(), text.size()));
 }
 
+// loop(iterable, stopAt): the interpreter's loop members over the iterable:
+// the values up to `stopAt` (then closed as by a break) or to the end, and
+// whether the record was done, as "v,v|done" or "v,v|closed".
+Value loop(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    IteratorRecord* record = IteratorRecord::create(state, argv[0]);
+    std::string text;
+    Value value;
+    while (record->step(state, value)) {
+        if (value == argv[1] || (value.isString() && argv[1].isString() && value.asString()->equals(argv[1].asString()))) {
+            record->close(state, false);
+            return Value(String::fromUTF8((text + "|closed").data(), text.size() + 7));
+        }
+        text += (text.empty() ? "" : ",") + value.toString(state)->toUTF8StdString();
+    }
+    text += record->isDone() ? "|done" : "|open";
+    return Value(String::fromUTF8(text.data(), text.size()));
+}
+
 class BuiltinIterator : public KestroneTest::ScriptExecution {
 protected:
     BuiltinIterator()
@@ -96,6 +115,7 @@ protected:
         define("stepValueDone", stepValueDone, 1);
         define("list", list, 1);
         define("groupBy", groupBy, 3);
+        define("loop", loop, 2);
         // makeIterator(next, ret): an iterable whose iterator has the given
         // next and (when not undefined) return methods; `it` is the iterator.
         run("var it; function makeIterator(next, ret) { it = new Object(); it.next = next;"
@@ -175,6 +195,25 @@ TEST_F(BuiltinIterator, StepValueMarksTheRecordDoneOnlyWhenReadingTheValueThrows
     Builtins::defineValue(state, context.globalObject(), ObjectPropertyName(AtomicString(state, "throwingResult")),
         Value(resultObject));
     EXPECT_EQ(run("makeIterator(function () { return throwingResult }); stepValueDone(it)"), "threw,done");
+}
+
+TEST_F(BuiltinIterator, TheInterpretersLoopMembers)
+{
+    static const Case cases[] = {
+        { "loop([1, 2, 3])", "1,2,3|done" },
+        { "var closed = 0, u = [1, 2, 3].values(); u['return'] = function () { closed++; return new Object() };"
+          "loop(u, 2) + closed",
+            "1|closed1" },
+        { "loop('a\\uD83D\\uDE00b')", "a,\xF0\x9F\x98\x80,b|done" },
+        { "loop(5)", "TypeError: 5 is not iterable" },
+        { "loop(new Object())", "TypeError: object is not iterable" },
+        { "var o = new Object(); o[Symbol.iterator] = function () { return 1 }; loop(o)",
+            "TypeError: Result of the Symbol.iterator method is not an object" },
+        { "loop(makeIterator(function () { return 1 }))", "TypeError: IteratorResult is not an object" },
+        { "var u = [1, 2].values(); u['return'] = function () { return 1 }; loop(u, 1)",
+            "TypeError: Iterator close result is not an object" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 TEST_F(BuiltinIterator, GroupBy)

@@ -30,14 +30,6 @@ StaticStrings& stringsOf(ExecutionState& state)
 
 } // namespace
 
-void* IteratorRecord::operator new(size_t size)
-{
-    HeapStress::countAllocation();
-    void* memory = GC_MALLOC(size);
-    KESTRONE_RELEASE_ASSERT(memory);
-    return memory;
-}
-
 Value IteratorObject::next(ExecutionState& state)
 {
     std::pair<Value, bool> step = advance(state);

@@ -23,38 +23,12 @@
 // completion value instead.
 #pragma once
 
+#include "runtime/IteratorRecord.h"
 #include "runtime/Object.h"
 
 #include <utility>
 
 namespace Kestrone {
-
-class IteratorRecord : public PointerValue {
-public:
-    IteratorRecord(Object* iterator, const Value& nextMethod)
-        : m_iterator(iterator)
-        , m_nextMethod(nextMethod)
-    {
-    }
-    static void* operator new(size_t size);
-    static void* operator new(size_t, void* place) { return place; }
-    static void operator delete(void*) {}
-
-    bool isIteratorRecord() const override { return true; }
-
-    Object* iterator() const { return m_iterator; }
-    Value nextMethod() const { return m_nextMethod; }
-    bool done() const { return m_done; }
-    void setDone(bool done) { m_done = done; }
-
-private:
-    // Word 1 is the kind tag every heap value has: 0 says "none of the value
-    // kinds", so a record held in a Value never passes for an object.
-    uintptr_t m_kindTag = 0;
-    Object* m_iterator;
-    Value m_nextMethod;
-    bool m_done = false;
-};
 
 // One group of a GroupBy result: the key and its values in iteration order.
 // Lives in the collected heap (the vector's storage too).
