@@ -145,6 +145,9 @@ public:
 
     // new callee(...arguments) with new.target the callee.
     static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+    // kind 0: new.target of the nearest non-arrow function call around the
+    // running code (undefined for a plain call and outside functions).
+    static Value readMetaProperty(ExecutionState& state, uint8_t kind);
 
     [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);
     [[noreturn]] static void throwError(ExecutionState& state, uint8_t code, const char* message, String* argument);

@@ -622,6 +622,14 @@ KESTRONE_DEFINE_OPCODE(Construct)
     KESTRONE_ADVANCE(Construct);
 }
 
+// kind 0: new.target.
+KESTRONE_DEFINE_OPCODE(LoadMetaProperty)
+{
+    KESTRONE_RECORD(LoadMetaProperty);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readMetaProperty(*state, record->kind);
+    KESTRONE_ADVANCE(LoadMetaProperty);
+}
+
 // Leaving the loop ---------------------------------------------------------
 
 KESTRONE_DEFINE_OPCODE(Return)

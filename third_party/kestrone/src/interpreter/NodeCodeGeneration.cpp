@@ -1387,6 +1387,12 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
+    case NodeType::MetaProperty:
+        // import.meta belongs to modules, which do not run yet.
+        if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
+            unsupported(node);
+        append(context, Record::LoadMetaProperty(0, dst), node);
+        return;
     case NodeType::MemberExpression:
         if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return emitOptionalChain(node, context, dst);

@@ -12,6 +12,7 @@
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ExtendedExecutionState.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
@@ -61,7 +62,7 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
     Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
     Object* receiver = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
                                             : new Object(state);
-    Value result = call(state, Value(receiver), argc, argv);
+    Value result = run(state, Value(receiver), argc, argv, target);
     return result.isObject() ? result : Value(receiver);
 }
 
@@ -102,6 +103,11 @@ void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, Interprete
 
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
 {
+    return run(state, thisValue, argc, argv, nullptr);
+}
+
+Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
     checkStackLimit(state);
     Context* context = state.context();
     CodeBlockInfo* info = m_codeBlock;
@@ -123,7 +129,7 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     ByteCodeBlock* block = code->byteCodeBlock();
     Value* registers = Script::createRegisterFile(block, Value());
     Value* slots = registers + block->requiredOperandRegisters();
-    auto* record = new DeclarativeEnvironmentRecord();
+    auto* record = new FunctionEnvironmentRecord(this, newTarget);
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);

@@ -45,6 +45,8 @@ public:
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
+    // The call with new.target (null for a plain call).
+    Value run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
     // Creates the call's arguments object and binds it to "arguments".
     void bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code, DeclarativeEnvironmentRecord* record,
         Value* slots, size_t argc, Value* argv);
