@@ -28,4 +28,20 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(CallsAndConstruction, OptionalCalls)
+{
+    static const Case cases[] = {
+        { "function f(){ return 1 } var u; f?.() + ',' + u?.() + ',' + u?.(1)(2).x", "1,undefined,undefined" },
+        // The receiver stays; a missing method ends the chain before its arguments run.
+        { "function o(){} o.f = function(){ return this === o }; var n = 0;"
+          " o.f?.() + ',' + o.g?.(n++) + ',' + o?.f() + ',' + o.g?.().x.y + ',' + n",
+          "true,undefined,true,undefined,0" },
+        { "var n = null; n?.f() + ',' + n?.f?.()", "undefined,undefined" },
+        // Only null and undefined short-circuit: other values are called and fail.
+        { "var z = 0; z?.()", "TypeError: Callee is not a function object" },
+        { "function o(){} o.g = null; (o.g?.()) + ''", "undefined" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest
