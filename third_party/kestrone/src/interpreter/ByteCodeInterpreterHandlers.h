@@ -342,6 +342,9 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_RECORD(GetByValue);
+    if (record->keepKey && KESTRONE_REGISTER(record->key).isObject())
+        KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(
+            *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::getByValueSlow(
         *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
     KESTRONE_ADVANCE(GetByValue);
@@ -355,10 +358,15 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
     KESTRONE_ADVANCE(SetByValue);
 }
 
-// kind 0: a named member; kind 1: a keyed member.
+// kind 0: a named member; kind 1: a keyed member; kind 2: a name no
+// declaration resolves, found through the scope chain.
 KESTRONE_DEFINE_OPCODE(Delete)
 {
     KESTRONE_RECORD(Delete);
+    if (record->kind == 2) {
+        KESTRONE_REGISTER(record->dst) = Value(ByteCodeInterpreter::deleteNameSlow(*state, record->name));
+        KESTRONE_ADVANCE(Delete);
+    }
     Value key = record->kind ? KESTRONE_REGISTER(record->key) : Value();
     KESTRONE_REGISTER(record->dst) = Value(ByteCodeInterpreter::slowDelete(
         *state, KESTRONE_REGISTER(record->object), record->kind ? nullptr : record->name, key));
@@ -620,6 +628,14 @@ KESTRONE_DEFINE_OPCODE(Construct)
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructSlow(
         *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
     KESTRONE_ADVANCE(Construct);
+}
+
+// kind 0: new.target.
+KESTRONE_DEFINE_OPCODE(LoadMetaProperty)
+{
+    KESTRONE_RECORD(LoadMetaProperty);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readMetaProperty(*state, record->kind);
+    KESTRONE_ADVANCE(LoadMetaProperty);
 }
 
 // Leaving the loop ---------------------------------------------------------

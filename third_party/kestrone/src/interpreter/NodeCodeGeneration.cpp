@@ -445,12 +445,15 @@ void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateConte
     context.releaseRegister();
 }
 
-void emitMemberRead(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+// `keepKey`: a read before a write of the same member leaves the key,
+// converted once, in its register for the write.
+void emitMemberRead(
+    const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node, bool keepKey = false)
 {
     if (operands.name)
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
     else
-        append(context, Record::GetByValue(operands.object, operands.key, dst), node);
+        append(context, Record::GetByValue(operands.object, operands.key, dst, keepKey), node);
 }
 
 // `delete object.name` and `delete object[key]` remove the property; `delete`
@@ -468,11 +471,16 @@ void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         return;
     }
     if (argument->nodeType() == NodeType::Identifier) {
-        // Names the program does not declare may live on the global object
-        // or a with object: their deletion is not supported yet.
-        if (!lookup(context, static_cast<IdentifierNode*>(argument)->name).found)
-            unsupported(node);
-        append(context, Record::LoadLiteral(dst, Value(false)), node);
+        // A name in a variable slot stays. Any other is deleted through the
+        // scope chain: a record that declares it keeps it, a global object
+        // or with object property goes, a name nothing holds gives true.
+        AtomicString name = static_cast<IdentifierNode*>(argument)->name;
+        NameLookupResult result = lookup(context, name);
+        bool inWith = context.inWithBody || context.codeBlock->info()->inWith;
+        if (result.found && result.inStackSlot && !inWith)
+            append(context, Record::LoadLiteral(dst, Value(false)), node);
+        else
+            append(context, Record::Delete(2, 0, 0, dst, name.string()), node);
         return;
     }
     NodeCodeGeneration::emitExpression(argument, context, dst);
@@ -575,7 +583,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
     } else if (isLogicalAssignment(type)) {
-        emitMemberRead(operands, context, dst, node->left);
+        emitMemberRead(operands, context, dst, node->left, true);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
@@ -583,7 +591,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     } else {
         uint16_t left = context.takeRegister();
         uint16_t right = context.takeRegister();
-        emitMemberRead(operands, context, left, node->left);
+        emitMemberRead(operands, context, left, node->left, true);
         NodeCodeGeneration::emitExpression(node->right, context, right);
         appendCompoundOperation(type, context, node, left, right, dst);
         context.releaseRegister();
@@ -636,7 +644,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
     if (member)
-        emitMemberRead(operands, context, old, node->argument);
+        emitMemberRead(operands, context, old, node->argument, true);
     else
         NodeCodeGeneration::emitExpression(node->argument, context, old);
     bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
@@ -670,7 +678,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
-    if (node->optional || calleeType == NodeType::Super)
+    if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         unsupported(node);
     // A member callee is called with its object as the receiver.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
@@ -681,6 +689,9 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         emitMemberRead(member, context, callee, node->callee);
     else
         NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    // `callee?.(...)`: a null or undefined callee ends the whole chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
@@ -1387,6 +1398,12 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
+    case NodeType::MetaProperty:
+        // import.meta belongs to modules, which do not run yet.
+        if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
+            unsupported(node);
+        append(context, Record::LoadMetaProperty(0, dst), node);
+        return;
     case NodeType::MemberExpression:
         if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return emitOptionalChain(node, context, dst);

@@ -59,6 +59,8 @@ public:
     virtual bool isGlobalEnvironmentRecord() { return false; }
     virtual bool isObjectEnvironmentRecord() { return false; }
     virtual bool isDeclarativeEnvironmentRecord() { return false; }
+    // The record of a script function call (FunctionEnvironmentRecord).
+    virtual bool isFunctionEnvironmentRecord() { return false; }
     // var declarations made at run time (by eval) may be added here.
     virtual bool acceptsVarDeclarations() { return false; }
 };

@@ -7,10 +7,12 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/Script.h"
 #include "parser/ast/Node.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ExtendedExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
@@ -61,7 +63,7 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
     Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
     Object* receiver = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
                                             : new Object(state);
-    Value result = call(state, Value(receiver), argc, argv);
+    Value result = run(state, Value(receiver), argc, argv, target);
     return result.isObject() ? result : Value(receiver);
 }
 
@@ -78,7 +80,34 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     return function;
 }
 
+void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code,
+    DeclarativeEnvironmentRecord* record, Value* slots, size_t argc, Value* argv)
+{
+    CodeBlockInfo* info = m_codeBlock;
+    AtomicString name = state.context()->staticStrings().arguments;
+    // A parameter named "arguments" hides the object.
+    for (AtomicString parameter : info->parameterNames) {
+        if (parameter == name)
+            return;
+    }
+    // Sloppy code with a simple parameter list ties the elements to the
+    // parameters, which then live in the call's record.
+    bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
+    Value object(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
+        info->parameterNames.data(), info->parameterNames.size(), argc, argv, record, mapped));
+    int64_t slot = code->functionSlotOf(name);
+    if (slot >= 0)
+        slots[slot] = object;
+    else
+        record->defineValue(name, object);
+}
+
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
+{
+    return run(state, thisValue, argc, argv, nullptr);
+}
+
+Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     checkStackLimit(state);
     Context* context = state.context();
@@ -101,7 +130,7 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     ByteCodeBlock* block = code->byteCodeBlock();
     Value* registers = Script::createRegisterFile(block, Value());
     Value* slots = registers + block->requiredOperandRegisters();
-    auto* record = new DeclarativeEnvironmentRecord();
+    auto* record = new FunctionEnvironmentRecord(this, newTarget);
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
@@ -120,6 +149,8 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     }
     for (AtomicString name : code->varNames())
         record->createBinding(calleeState, name, false, true, true, code);
+    if (info->usesArgumentsObject && !info->isArrowFunctionExpression)
+        bindArgumentsObject(calleeState, code, record, slots, argc, argv);
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
     for (CodeBlockInfo* child : info->children) {
