@@ -326,7 +326,10 @@ void ByteCodeLiteralRoutines::throwRegExpUnavailable(ExecutionState& state)
 
 Value ByteCodeLiteralRoutines::createPropertyEnumerator(ExecutionState& state, const Value& value, uint8_t flags)
 {
-    Object* object = value.toObject(state);
+    // Numbers, booleans and BigInts have no wrapper objects yet; their
+    // wrappers would have no own keys, so a plain object stands in.
+    bool unwrapped = value.isNumber() || value.isBoolean() || value.isBigInt();
+    Object* object = unwrapped ? new Object(state) : value.toObject(state);
     return Value(new EnumerateObject(state, object, (flags & 1) ? EnumerateObject::Kind::OwnKeys : EnumerateObject::Kind::ForIn));
 }
 
