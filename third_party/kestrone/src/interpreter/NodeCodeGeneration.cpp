@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerateContext.h"
 #include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/NodeCodeGenerationLiterals.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
@@ -605,6 +606,11 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
 {
     if (node->left->nodeType() == NodeType::MemberExpression)
         return emitMemberAssignment(node, context, dst);
+    if (node->left->nodeType() == NodeType::ObjectPattern && node->nodeType() == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        return;
+    }
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -778,7 +784,7 @@ void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& contex
 void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
 {
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
-    if (declarator->id->nodeType() != NodeType::Identifier)
+    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern)
         unsupported(declarator->id);
     if (isVar && !declarator->init)
         return;
@@ -1187,7 +1193,8 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
         if (handler->param) {
-            if (handler->param->nodeType() != NodeType::Identifier)
+            if (handler->param->nodeType() != NodeType::Identifier
+                && handler->param->nodeType() != NodeType::ObjectPattern)
                 unsupported(handler->param);
             CompletionRegisterGuard guard(context);
             uint16_t thrown = context.takeRegister();
@@ -1269,6 +1276,24 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         if (target->nodeType() == NodeType::AssignmentPattern) {
             defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
             target = static_cast<AssignmentPatternNode*>(target)->left;
+        }
+        if (target->nodeType() == NodeType::ObjectPattern) {
+            // `{a, b} = defaultValue`: the argument (or its default) is destructured.
+            uint16_t argument = context.takeRegister();
+            append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
+            if (defaultValue) {
+                uint16_t undefinedValue = context.takeRegister();
+                append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+                size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, argument, undefinedValue, 1, 1), binding);
+                context.releaseRegister();
+                NodeCodeGeneration::emitExpression(defaultValue, context, argument);
+                context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+            }
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(target, context, argument, false);
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, false);
+            context.releaseRegister();
+            continue;
         }
         if (target->nodeType() != NodeType::Identifier)
             unsupported(target);
@@ -1412,6 +1437,16 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
     case NodeType::ArrowFunctionExpression:
         return emitClosure(static_cast<ArrowFunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ObjectExpression:
+        return LiteralCodeGeneration::emitObjectExpression(static_cast<ObjectExpressionNode*>(node), context, dst);
+    case NodeType::TemplateLiteral:
+        return LiteralCodeGeneration::emitTemplateLiteral(node, context, dst);
+    case NodeType::TaggedTemplateExpression:
+        return emitExpression(static_cast<TaggedTemplateExpressionNode*>(node)->call, context, dst);
+    case NodeType::TaggedTemplateObject:
+        return LiteralCodeGeneration::emitTaggedTemplateObject(node, context, dst);
+    case NodeType::RegExpLiteral:
+        return LiteralCodeGeneration::emitRegExpLiteral(node, context, dst);
     default:
         unsupported(node);
     }
@@ -1419,6 +1454,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
 
 void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& context, uint16_t source, bool)
 {
+    if (target->nodeType() == NodeType::ObjectPattern)
+        return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
@@ -1464,6 +1501,8 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
     case NodeType::ForStatement:
         return emitFor(static_cast<ForStatementNode*>(node), context);
+    case NodeType::ForInStatement:
+        return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
@@ -1571,6 +1610,32 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
         }
         return true;
     }
+    if (type == NodeType::ObjectExpression) {
+        for (NodeListEntry* entry = static_cast<ObjectExpressionNode*>(node)->properties.begin(); entry; entry = entry->next) {
+            if (entry->node->nodeType() == NodeType::SpreadElement) {
+                if (!forEachIdentifier(entry->node, callback))
+                    return false;
+                continue;
+            }
+            auto* property = static_cast<PropertyNode*>(entry->node);
+            if ((property->key->nodeType() != NodeType::Identifier || (property->flags & PropertyNode::Computed))
+                && !forEachIdentifier(property->key, callback))
+                return false;
+            if (!forEachIdentifier(property->value, callback))
+                return false;
+        }
+        return true;
+    }
+    // A spread reads and writes what its argument does.
+    if (type == NodeType::SpreadElement)
+        return forEachIdentifier(static_cast<SpreadElementNode*>(node)->argument, callback);
+    if (type == NodeType::TemplateLiteral) {
+        for (NodeListEntry* entry = static_cast<TemplateLiteralNode*>(node)->expressions.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
     // Calls and everything else may change any variable.
     return false;
 }
@@ -1603,5 +1668,30 @@ bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, 
     }
     return true;
 }
+
+// Steps shared with the other code-generation files.
+namespace NodeCodeGenerationSupport {
+
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    return Kestrone::openBlockEnvironment(context, blockIndex, node);
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    Kestrone::closeBlockEnvironment(context, position, node);
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    Kestrone::enterBlock(context, blockIndex);
+}
+
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    Kestrone::resetCompletionValue(context, node);
+}
+
+} // namespace NodeCodeGenerationSupport
 
 } // namespace Kestrone
