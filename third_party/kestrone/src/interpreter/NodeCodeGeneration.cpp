@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Kestrone {
@@ -891,12 +892,16 @@ void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     size_t savedTarget = context.labelledContinueTarget;
+    size_t savedDepth = context.labelledContinueDepth;
     context.labelledContinueTarget = block->codeSize();
+    context.labelledContinueDepth = context.recursiveStatementStack.size();
     NodeCodeGeneration::emitStatement(node->body, context);
     size_t depth = context.recursiveStatementStack.size();
     context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
-    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
+    context.consumeLabelledContinuePositions(
+        block, context.labelledContinueTarget, node->label.string(), context.labelledContinueDepth);
     context.labelledContinueTarget = savedTarget;
+    context.labelledContinueDepth = savedDepth;
 }
 
 
@@ -1010,6 +1015,7 @@ void emitForWithIterationEnvironments(
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
     append(child, Record::ReplaceBlockEnvironment(context.codeBlock->environmentBlock(node->iterationBlockIndex)), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
@@ -1029,20 +1035,26 @@ void emitForWithIterationEnvironments(
 // `for (init; test; update) body`. The head's let/const names are declared
 // again by the iteration block: the init runs in the head block, its values
 // are copied into the iteration block's bindings, and test, update and body
-// use those. Block-scoped names live in variable slots (a closure capturing
-// one is refused before generation), so one copy per loop is enough for
-// every iteration to see its own values.
+// use those. When a closure in the head captures the head's bindings, the
+// head runs under a record of its own that those closures keep (later
+// iterations never change it); when closures capture the iteration block's
+// bindings, they live in a record that every iteration after the first
+// replaces by a fresh copy before the update runs. Otherwise the names live
+// in variable slots, where one copy per loop is enough for every iteration
+// to see its own values.
 void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     resetCompletionValue(context, node);
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->iterationBlockIndex))
+    bool headCaptured = node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex);
+    CodeBlockBlock* iterationScope
+        = node->iterationBinding ? context.codeBlock->environmentBlock(node->iterationBlockIndex) : nullptr;
+    if (iterationScope && !headCaptured)
         return emitForWithIterationEnvironments(node, context, outerBlock, initializedBefore);
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex))
-        throw "closures in a for loop's head over its own bindings are not supported yet";
     enterBlock(context, node->headBlockIndex);
+    size_t headEnvironment = headCaptured ? openBlockEnvironment(context, node->headBlockIndex, node) : SIZE_MAX;
     if (node->init) {
         if (node->init->nodeType() == NodeType::VariableDeclaration)
             NodeCodeGeneration::emitStatement(node->init, context);
@@ -1051,21 +1063,33 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     }
     size_t headBlock = context.lexicalBlockIndex;
     enterBlock(context, node->iterationBlockIndex);
+    size_t iterationEnvironment = SIZE_MAX;
     if (node->iterationBinding && context.lexicalBlockIndex != headBlock) {
+        // Every head value is read before the iteration record (when there
+        // is one) hides the head's bindings.
         auto* declaration = static_cast<VariableDeclarationNode*>(node->init);
         size_t iterationBlock = context.lexicalBlockIndex;
+        std::vector<std::pair<IdentifierNode*, uint16_t>> copies;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        context.lexicalBlockIndex = headBlock;
         for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
             auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
             if (id->nodeType() != NodeType::Identifier)
                 unsupported(id);
-            context.lexicalBlockIndex = headBlock;
             uint16_t value = context.takeRegister();
             emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
-            context.lexicalBlockIndex = iterationBlock;
-            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
-            NodeCodeGeneration::emitStore(id, context, value, false);
-            context.releaseRegister();
+            copies.emplace_back(static_cast<IdentifierNode*>(id), value);
         }
+        context.lexicalBlockIndex = iterationBlock;
+        iterationEnvironment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+        for (auto& copy : copies) {
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(copy.first, context, copy.second, false);
+        }
+        for (size_t index = 0; index < copies.size() + reserveCompletion; index++)
+            context.releaseRegister();
     }
     size_t loopBlock = context.lexicalBlockIndex;
     ByteCodeGenerateContext child(context);
@@ -1075,6 +1099,9 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
+    if (iterationEnvironment != SIZE_MAX)
+        append(child, Record::ReplaceBlockEnvironment(iterationScope), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
     append(child, Record::Jump(start), node);
@@ -1085,6 +1112,8 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);
     context.mergeChild(child);
+    closeBlockEnvironment(context, iterationEnvironment, node);
+    closeBlockEnvironment(context, headEnvironment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
 }
