@@ -21,6 +21,7 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     using Builtins::registerLazyGlobal;
 
     registerLazyGlobal(state, this, strings.Boolean, lazyGlobalGetter<&GlobalObject::boolean>);
+    registerLazyGlobal(state, this, strings.BigInt, lazyGlobalGetter<&GlobalObject::bigInt>);
     installFunction(state);
     installObject(state);
 }
@@ -68,6 +69,9 @@ KESTRONE_SLOT_ACCESSOR(throwTypeError, m_throwTypeError, installError)
 KESTRONE_SLOT_ACCESSOR(boolean, m_boolean, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanPrototype, m_booleanPrototype, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanProxy, m_booleanProxy, installBoolean)
+KESTRONE_SLOT_ACCESSOR(bigInt, m_bigInt, installBigInt)
+KESTRONE_SLOT_ACCESSOR(bigIntPrototype, m_bigIntPrototype, installBigInt)
+KESTRONE_SLOT_ACCESSOR(bigIntProxy, m_bigIntProxy, installBigInt)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

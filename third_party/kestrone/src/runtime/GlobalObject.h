@@ -75,6 +75,11 @@ public:
     // A Boolean wrapper holding false, through which properties of boolean
     // primitives are looked up.
     Object* booleanProxy(ExecutionState& state);
+    Object* bigInt(ExecutionState& state);
+    Object* bigIntPrototype(ExecutionState& state);
+    // A BigInt wrapper holding 0n, through which properties of BigInt
+    // primitives are looked up.
+    Object* bigIntProxy(ExecutionState& state);
 
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
@@ -82,6 +87,7 @@ public:
     void installFunction(ExecutionState& state);
     void installError(ExecutionState& state);
     void installBoolean(ExecutionState& state);
+    void installBigInt(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -105,6 +111,10 @@ private:
     Object* m_boolean = nullptr;
     Object* m_booleanPrototype = nullptr;
     Object* m_booleanProxy = nullptr;
+
+    Object* m_bigInt = nullptr;
+    Object* m_bigIntPrototype = nullptr;
+    Object* m_bigIntProxy = nullptr;
 };
 
 } // namespace Kestrone

@@ -1,6 +1,7 @@
 #include "runtime/Value.h"
 
 #include "runtime/BigInt.h"
+#include "runtime/BigIntObject.h"
 #include "runtime/BooleanObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -467,7 +468,9 @@ Object* Value::toObjectSlowCase(ExecutionState& state) const
         return new SymbolObject(state, static_cast<Symbol*>(asPointerValue()));
     if (isBoolean())
         return new BooleanObject(state, isTrue());
-    // Number and BigInt wrapper objects.
+    if (isBigInt())
+        return new BigIntObject(state, static_cast<BigInt*>(asPointerValue()));
+    // Number wrapper objects.
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
