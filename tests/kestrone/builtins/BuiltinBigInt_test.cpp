@@ -3,6 +3,7 @@
 
 #include "runtime/BigInt.h"
 #include "runtime/BigIntObject.h"
+#include "runtime/ThreadLocal.h"
 
 namespace {
 
@@ -11,6 +12,19 @@ using KestroneTest::Case;
 
 class BuiltinBigInt : public KestroneTest::ScriptExecution {
 };
+
+// The big-number context's allocator while a test refuses every new block:
+// releases still reach the real allocator.
+struct RefusingAllocator {
+    static bf_realloc_func* real;
+    static void* realOpaque;
+    static void* reallocate(void*, void* pointer, size_t size)
+    {
+        return size ? nullptr : real(realOpaque, pointer, 0);
+    }
+};
+bf_realloc_func* RefusingAllocator::real;
+void* RefusingAllocator::realOpaque;
 
 TEST_F(BuiltinBigInt, TheFunctionConvertsIntegralNumbersStringsAndBooleans)
 {
@@ -93,6 +107,23 @@ TEST_F(BuiltinBigInt, TheWrapperOfABigInt)
     EXPECT_TRUE(wrapper->isBigIntObject());
     EXPECT_EQ(wrapper->getPrototypeObject(state), global->bigIntPrototype(state));
     EXPECT_TRUE(static_cast<BigIntObject*>(global->bigIntProxy(state))->primitiveValue()->isZero());
+}
+
+TEST_F(BuiltinBigInt, TextThatCannotBeMadeIsARangeErrorNotAnEmptyString)
+{
+    EXPECT_EQ(run("var big = 2n ** 10000n; big.toString().length"), "3011");
+    bf_number_context* bigNumbers = ThreadLocal::bigNumberContext();
+    RefusingAllocator::real = bigNumbers->realloc_func;
+    RefusingAllocator::realOpaque = bigNumbers->opaque;
+    bigNumbers->realloc_func = RefusingAllocator::reallocate;
+    std::string toString = run("big.toString()");
+    std::string concatenation = run("'' + big");
+    std::string radix = run("big.toString(7)");
+    bigNumbers->realloc_func = RefusingAllocator::real;
+    EXPECT_EQ(toString, "RangeError: out of memory");
+    EXPECT_EQ(concatenation, "RangeError: out of memory");
+    EXPECT_EQ(radix, "RangeError: out of memory");
+    EXPECT_EQ(run("big.toString(16).length"), "2501");
 }
 
 TEST_F(BuiltinBigInt, TheGlobalIsAHiddenDataPropertyOnceRead)
