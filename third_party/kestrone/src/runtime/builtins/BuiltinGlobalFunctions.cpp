@@ -1,5 +1,7 @@
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
+#include "runtime/builtins/BuiltinURIFunctions.h"
+
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/Script.h"
 #include "parser/ScriptParser.h"
@@ -241,6 +243,7 @@ void installGlobalFunctions(ExecutionState& state, GlobalObject* globalObject)
     defineFunction(state, globalObject, strings.isNaN, builtinIsNaN, 1);
     defineFunction(state, globalObject, strings.isFinite, builtinIsFinite, 1);
     defineFunction(state, globalObject, strings.eval, builtinEval, 1);
+    installURIFunctions(state, globalObject);
 }
 
 } // namespace Kestrone
