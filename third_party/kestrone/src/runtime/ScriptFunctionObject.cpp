@@ -12,6 +12,7 @@
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ExtendedExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -20,7 +21,7 @@ namespace Kestrone {
 
 ScriptFunctionObject::ScriptFunctionObject(
     ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
-    : Object(state)
+    : Object(state, state.context()->globalObject()->functionPrototype(state))
     , m_codeBlock(codeBlock)
     , m_source(source)
     , m_outer(outer)
