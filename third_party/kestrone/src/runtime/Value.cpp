@@ -6,6 +6,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/NumberObject.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -467,7 +468,9 @@ Object* Value::toObjectSlowCase(ExecutionState& state) const
         return new SymbolObject(state, static_cast<Symbol*>(asPointerValue()));
     if (isBoolean())
         return new BooleanObject(state, isTrue());
-    // Number and BigInt wrapper objects.
+    if (isNumber())
+        return new NumberObject(state, asNumber());
+    // BigInt wrapper objects.
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
