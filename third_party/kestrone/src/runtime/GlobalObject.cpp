@@ -21,6 +21,8 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     using Builtins::registerLazyGlobal;
 
     registerLazyGlobal(state, this, strings.Boolean, lazyGlobalGetter<&GlobalObject::boolean>);
+    registerLazyGlobal(state, this, strings.Math, lazyGlobalGetter<&GlobalObject::math>);
+    registerLazyGlobal(state, this, strings.Number, lazyGlobalGetter<&GlobalObject::number>);
     registerLazyGlobal(state, this, strings.BigInt, lazyGlobalGetter<&GlobalObject::bigInt>);
     installFunction(state);
     installObject(state);
@@ -69,6 +71,10 @@ KESTRONE_SLOT_ACCESSOR(throwTypeError, m_throwTypeError, installError)
 KESTRONE_SLOT_ACCESSOR(boolean, m_boolean, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanPrototype, m_booleanPrototype, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanProxy, m_booleanProxy, installBoolean)
+KESTRONE_SLOT_ACCESSOR(number, m_number, installNumber)
+KESTRONE_SLOT_ACCESSOR(numberPrototype, m_numberPrototype, installNumber)
+KESTRONE_SLOT_ACCESSOR(numberProxy, m_numberProxy, installNumber)
+KESTRONE_SLOT_ACCESSOR(math, m_math, installMath)
 KESTRONE_SLOT_ACCESSOR(bigInt, m_bigInt, installBigInt)
 KESTRONE_SLOT_ACCESSOR(bigIntPrototype, m_bigIntPrototype, installBigInt)
 KESTRONE_SLOT_ACCESSOR(bigIntProxy, m_bigIntProxy, installBigInt)

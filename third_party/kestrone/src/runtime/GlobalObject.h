@@ -75,6 +75,21 @@ public:
     // A Boolean wrapper holding false, through which properties of boolean
     // primitives are looked up.
     Object* booleanProxy(ExecutionState& state);
+    Object* number(ExecutionState& state);
+    Object* numberPrototype(ExecutionState& state);
+    // A Number wrapper holding +0, through which properties of number
+    // primitives are looked up.
+    Object* numberProxy(ExecutionState& state);
+    Object* math(ExecutionState& state);
+
+    // The global parseInt and parseFloat as made with the realm (Number
+    // shares them).
+    void setGlobalParseFunctions(Object* parseInt, Object* parseFloat)
+    {
+        m_parseInt = parseInt;
+        m_parseFloat = parseFloat;
+    }
+
     Object* bigInt(ExecutionState& state);
     Object* bigIntPrototype(ExecutionState& state);
     // A BigInt wrapper holding 0n, through which properties of BigInt
@@ -87,6 +102,8 @@ public:
     void installFunction(ExecutionState& state);
     void installError(ExecutionState& state);
     void installBoolean(ExecutionState& state);
+    void installNumber(ExecutionState& state);
+    void installMath(ExecutionState& state);
     void installBigInt(ExecutionState& state);
 
 private:
@@ -111,6 +128,13 @@ private:
     Object* m_boolean = nullptr;
     Object* m_booleanPrototype = nullptr;
     Object* m_booleanProxy = nullptr;
+
+    Object* m_number = nullptr;
+    Object* m_numberPrototype = nullptr;
+    Object* m_numberProxy = nullptr;
+    Object* m_math = nullptr;
+    Object* m_parseInt = nullptr;
+    Object* m_parseFloat = nullptr;
 
     Object* m_bigInt = nullptr;
     Object* m_bigIntPrototype = nullptr;

@@ -7,6 +7,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/NumberObject.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -468,9 +469,10 @@ Object* Value::toObjectSlowCase(ExecutionState& state) const
         return new SymbolObject(state, static_cast<Symbol*>(asPointerValue()));
     if (isBoolean())
         return new BooleanObject(state, isTrue());
+    if (isNumber())
+        return new NumberObject(state, asNumber());
     if (isBigInt())
         return new BigIntObject(state, static_cast<BigInt*>(asPointerValue()));
-    // Number wrapper objects.
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
