@@ -45,6 +45,12 @@ TEST_F(BigIntOperators, UpdateAndCompoundAssignmentKeepBigInts)
         { "var e = 2n ** 70n; e--; e", "1180591620717411303423" },
         { "let s = ''; for (let i = 0n; i < 3n; i++) s += i; s", "012" },
         { "1n + { valueOf() { return 2n; } }", "3" },
+        // Literals of compiled function bodies and eval code stay alive with
+        // their code (the collector stress run checks it).
+        { "function f() { return 10n ** 20n + 0xffffffffffffffffffffn; } let t = 0n;"
+          " for (let i = 0; i < 300; i++) t += f(); t",
+            "362707745884388752411852500" },
+        { "eval('123456789012345678901234567890n * 2n')", "246913578024691357802469135780" },
     };
     expectAll(cases, std::size(cases));
 }
