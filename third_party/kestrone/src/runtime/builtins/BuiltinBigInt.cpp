@@ -53,8 +53,7 @@ uint64_t bitCountArgument(ExecutionState& state, const Value& value)
 {
     if (value.isUndefined())
         return 0;
-    double number = value.toNumber(state);
-    double integer = std::isnan(number) ? 0 : std::trunc(number);
+    double integer = Builtins::toIntegerOrInfinity(state, value);
     if (integer < 0 || integer > 9007199254740991.0)
         ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Cannot convert value to index");
     return static_cast<uint64_t>(integer);
@@ -91,8 +90,7 @@ Value builtinBigIntToString(ExecutionState& state, const Value& thisValue, size_
     int radix = 10;
     Value radixArgument = Builtins::argument(argc, argv, 0);
     if (!radixArgument.isUndefined()) {
-        double number = radixArgument.toNumber(state);
-        double integer = std::isnan(number) ? 0 : std::trunc(number);
+        double integer = Builtins::toIntegerOrInfinity(state, radixArgument);
         if (!(integer >= 2 && integer <= 36)) {
             ErrorObject::throwBuiltinError(
                 state, ErrorCode::RangeError, "BigInt", true, "toString", "%s: radix is invalid range");

@@ -7,6 +7,8 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
 
+#include <cmath>
+
 namespace Kestrone {
 namespace Builtins {
 
@@ -24,6 +26,16 @@ NativeFunctionObject* createConstructor(
         NativeFunctionObject::BuiltinConstructor);
     constructor->convertToNonTransitionStructure(state);
     return constructor;
+}
+
+double toIntegerOrInfinity(ExecutionState& state, const Value& value)
+{
+    if (value.isInt32())
+        return value.asInt32();
+    double number = value.toNumber(state);
+    if (std::isnan(number))
+        return 0;
+    return std::trunc(number);
 }
 
 void linkConstructorAndPrototype(ExecutionState& state, NativeFunctionObject* constructor, Object* prototype)

@@ -100,6 +100,10 @@ void defineGlobal(ExecutionState& state, GlobalObject* global, const AtomicStrin
 // such as &GlobalObject::booleanPrototype).
 Object* prototypeFromNewTarget(ExecutionState& state, Object* newTarget, SlotAccessor fallback);
 
+// ToIntegerOrInfinity: NaN gives 0, the infinities stay; every other value
+// is truncated towards zero. Kept as a double so that no range is lost.
+double toIntegerOrInfinity(ExecutionState& state, const Value& value);
+
 // The argument at `index`, undefined beyond argc (for optional arguments
 // past the function's "length").
 inline Value argument(size_t argc, Value* argv, size_t index)
