@@ -23,6 +23,7 @@ class Context;
 class ExecutionState;
 class FunctionBodyNode;
 class InterpretedCodeBlock;
+class Script;
 class String;
 
 struct CodeBlockIdentifier {
@@ -109,6 +110,8 @@ public:
     GCVector<AtomicString>* classPrivateNames = nullptr;
     // The function's byte code and name layout, made on its first call.
     InterpretedCodeBlock* compiled = nullptr;
+    // On the root of a script's tree: that script.
+    Script* script = nullptr;
 
     size_t startIndex;
     size_t endIndex;

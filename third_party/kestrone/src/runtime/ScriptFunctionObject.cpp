@@ -12,6 +12,7 @@
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ExtendedExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -60,7 +61,7 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
     Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
     Object* receiver = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
                                             : new Object(state);
-    Value result = call(state, Value(receiver), argc, argv);
+    Value result = run(state, Value(receiver), argc, argv, target);
     return result.isObject() ? result : Value(receiver);
 }
 
@@ -78,6 +79,11 @@ ScriptFunctionObject* ScriptFunctionObject::create(
 }
 
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
+{
+    return run(state, thisValue, argc, argv, nullptr);
+}
+
+Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     checkStackLimit(state);
     Context* context = state.context();
@@ -100,7 +106,12 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     ByteCodeBlock* block = code->byteCodeBlock();
     Value* registers = Script::createRegisterFile(block, Value());
     Value* slots = registers + block->requiredOperandRegisters();
-    auto* record = new DeclarativeEnvironmentRecord();
+    Value receiver = thisValue;
+    if (info->isArrowFunctionExpression)
+        receiver = m_lexicalThis;
+    else if (!info->isStrict && thisValue.isUndefinedOrNull())
+        receiver = Value(context->globalThisValue());
+    auto* record = new FunctionEnvironmentRecord(this, receiver, newTarget);
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
@@ -132,11 +143,6 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
             record->defineValue(child->functionName, function);
     }
 
-    Value receiver = thisValue;
-    if (info->isArrowFunctionExpression)
-        receiver = m_lexicalThis;
-    else if (!info->isStrict && thisValue.isUndefinedOrNull())
-        receiver = Value(context->globalThisValue());
     slots[0] = receiver;
     slots[1] = Value(this);
     return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);

@@ -32,6 +32,10 @@ public:
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
     String* source() const { return m_source; }
+    // The object whose prototype `super` property lookups in the function
+    // start from (methods of classes and object literals); null for others.
+    Object* homeObject() const { return m_homeObject; }
+    void setHomeObject(Object* object) { m_homeObject = object; }
 
     // Runs the function under the native stack guard. Sloppy functions see
     // the realm's global object for an undefined or null this value; arrows
@@ -43,10 +47,14 @@ public:
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
+    // The call's record answers `newTarget` (null for a call).
+    Value run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+
     CodeBlockInfo* m_codeBlock;
     String* m_source;
     LexicalEnvironment* m_outer;
     Value m_lexicalThis;
+    Object* m_homeObject = nullptr;
 };
 
 } // namespace Kestrone
