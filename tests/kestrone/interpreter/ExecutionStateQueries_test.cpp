@@ -202,21 +202,11 @@ TEST_F(ExecutionStateQueries, PauserOfTopLevelCode)
 
 TEST_F(ExecutionStateQueries, NearestScript)
 {
-    const std::string text = "function f(){ return probe('scriptName') } f() + ',' + probe('scriptName')";
-    struct Job {
-        String* source;
-    } job { String::fromUTF8(text.data(), text.size()) };
-    SandBoxResult result = sandBox.run(
-        [](ExecutionState& state, void* data, void*) -> Value {
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(static_cast<Job*>(data)->source, String::fromUTF8("named.js", 8)), state);
-            return script->execute(state);
-        },
-        &job);
-    ASSERT_TRUE(result.error.isEmpty());
-    EXPECT_EQ(result.result.toStringWithoutException(state)->toUTF8StdString(), "named.js,named.js");
-    EXPECT_EQ(run("probe('scriptName')"), "");
+    EXPECT_EQ(run("function f(){ return probe('scriptName') } f() + ',' + probe('scriptName')", "named.js"),
+        "named.js,named.js");
+    // A function keeps the script it came from when another script calls it.
+    EXPECT_EQ(run("function fromFirst(){ return probe('scriptName') }", "first.js"), "undefined");
+    EXPECT_EQ(run("fromFirst()", "second.js"), "first.js");
 }
 
 } // namespace
