@@ -71,6 +71,12 @@ public:
     // `delete base.name` (name given) or `delete base[key]`: false when the
     // property stays; strict code throws instead.
     static bool slowDelete(ExecutionState& state, const Value& base, String* name, const Value& key);
+    // `delete name`: false when the record holding the name keeps it, true
+    // when no record has it.
+    static bool deleteNameSlow(ExecutionState& state, String* name);
+    // The key of `base[key] op= value` and `base[key]++` converted once, for
+    // both the read and the write (the base is checked first).
+    static Value toPropertyKeyForMember(ExecutionState& state, const Value& base, const Value& key);
     static Value concatToStrings(ExecutionState& state, const Value& left, const Value& right);
     // ToNumeric for the postfix operators; BigInt is not supported yet.
     static Value toNumeric(ExecutionState& state, const Value& value);
@@ -145,6 +151,9 @@ public:
 
     // new callee(...arguments) with new.target the callee.
     static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+    // kind 0: new.target of the nearest non-arrow function call around the
+    // running code (undefined for a plain call and outside functions).
+    static Value readMetaProperty(ExecutionState& state, uint8_t kind);
 
     [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);
     [[noreturn]] static void throwError(ExecutionState& state, uint8_t code, const char* message, String* argument);

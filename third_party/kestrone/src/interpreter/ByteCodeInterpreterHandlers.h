@@ -334,14 +334,19 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 {
     KESTRONE_RECORD(NewObject);
     if (record->builder != 0xFFFF)
-        ByteCodeInterpreter::notYetSupported("NewObject with an object-literal builder", "finishObjectLiteral");
-    KESTRONE_REGISTER(record->dst) = Value(new Object(*state));
+        KESTRONE_REGISTER(record->dst)
+            = ByteCodeLiteralRoutines::finishObjectLiteral(*state, block, &KESTRONE_REGISTER(record->builder));
+    else
+        KESTRONE_REGISTER(record->dst) = Value(new Object(*state));
     KESTRONE_ADVANCE(NewObject);
 }
 
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_RECORD(GetByValue);
+    if (record->keepKey && KESTRONE_REGISTER(record->key).isObject())
+        KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(
+            *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::getByValueSlow(
         *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
     KESTRONE_ADVANCE(GetByValue);
@@ -355,10 +360,15 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
     KESTRONE_ADVANCE(SetByValue);
 }
 
-// kind 0: a named member; kind 1: a keyed member.
+// kind 0: a named member; kind 1: a keyed member; kind 2: a name no
+// declaration resolves, found through the scope chain.
 KESTRONE_DEFINE_OPCODE(Delete)
 {
     KESTRONE_RECORD(Delete);
+    if (record->kind == 2) {
+        KESTRONE_REGISTER(record->dst) = Value(ByteCodeInterpreter::deleteNameSlow(*state, record->name));
+        KESTRONE_ADVANCE(Delete);
+    }
     Value key = record->kind ? KESTRONE_REGISTER(record->key) : Value();
     KESTRONE_REGISTER(record->dst) = Value(ByteCodeInterpreter::slowDelete(
         *state, KESTRONE_REGISTER(record->object), record->kind ? nullptr : record->name, key));
@@ -622,6 +632,14 @@ KESTRONE_DEFINE_OPCODE(Construct)
     KESTRONE_ADVANCE(Construct);
 }
 
+// kind 0: new.target.
+KESTRONE_DEFINE_OPCODE(LoadMetaProperty)
+{
+    KESTRONE_RECORD(LoadMetaProperty);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readMetaProperty(*state, record->kind);
+    KESTRONE_ADVANCE(LoadMetaProperty);
+}
+
 // Leaving the loop ---------------------------------------------------------
 
 KESTRONE_DEFINE_OPCODE(Return)
@@ -713,6 +731,7 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 // throw passes (the RegExp of NewRegExp, the object or array of
 // CollectRestBinding, the argument vector of ConstructWithSpread) live in
 // collected memory and are left to the collector, never freed by hand.
+#include "interpreter/ByteCodeInterpreterLiteralHandlers.h"
 #include "interpreter/ByteCodeStubHandlers.inc"
 
 #undef KESTRONE_BITWISE_HANDLER

@@ -275,6 +275,13 @@ bool ByteCodeInterpreter::slowDelete(ExecutionState& state, const Value& base, S
     return object->deleteOwnProperty(state, name);
 }
 
+Value ByteCodeInterpreter::toPropertyKeyForMember(ExecutionState& state, const Value& base, const Value& key)
+{
+    if (base.isUndefinedOrNull())
+        base.toObject(state);
+    return ObjectPropertyName(state, key).toPropertyKeyValue(state);
+}
+
 Value ByteCodeInterpreter::getNamedSlow(ExecutionState& state, const Value& base, String* name)
 {
     Object* object = base.toObject(state);

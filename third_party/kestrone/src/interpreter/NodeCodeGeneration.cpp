@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerateContext.h"
 #include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/NodeCodeGenerationLiterals.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
@@ -446,12 +447,15 @@ void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateConte
     context.releaseRegister();
 }
 
-void emitMemberRead(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+// `keepKey`: a read before a write of the same member leaves the key,
+// converted once, in its register for the write.
+void emitMemberRead(
+    const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node, bool keepKey = false)
 {
     if (operands.name)
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
     else
-        append(context, Record::GetByValue(operands.object, operands.key, dst), node);
+        append(context, Record::GetByValue(operands.object, operands.key, dst, keepKey), node);
 }
 
 // `delete object.name` and `delete object[key]` remove the property; `delete`
@@ -469,11 +473,16 @@ void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         return;
     }
     if (argument->nodeType() == NodeType::Identifier) {
-        // Names the program does not declare may live on the global object
-        // or a with object: their deletion is not supported yet.
-        if (!lookup(context, static_cast<IdentifierNode*>(argument)->name).found)
-            unsupported(node);
-        append(context, Record::LoadLiteral(dst, Value(false)), node);
+        // A name in a variable slot stays. Any other is deleted through the
+        // scope chain: a record that declares it keeps it, a global object
+        // or with object property goes, a name nothing holds gives true.
+        AtomicString name = static_cast<IdentifierNode*>(argument)->name;
+        NameLookupResult result = lookup(context, name);
+        bool inWith = context.inWithBody || context.codeBlock->info()->inWith;
+        if (result.found && result.inStackSlot && !inWith)
+            append(context, Record::LoadLiteral(dst, Value(false)), node);
+        else
+            append(context, Record::Delete(2, 0, 0, dst, name.string()), node);
         return;
     }
     NodeCodeGeneration::emitExpression(argument, context, dst);
@@ -576,7 +585,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
     } else if (isLogicalAssignment(type)) {
-        emitMemberRead(operands, context, dst, node->left);
+        emitMemberRead(operands, context, dst, node->left, true);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
@@ -584,7 +593,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     } else {
         uint16_t left = context.takeRegister();
         uint16_t right = context.takeRegister();
-        emitMemberRead(operands, context, left, node->left);
+        emitMemberRead(operands, context, left, node->left, true);
         NodeCodeGeneration::emitExpression(node->right, context, right);
         appendCompoundOperation(type, context, node, left, right, dst);
         context.releaseRegister();
@@ -598,6 +607,11 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
 {
     if (node->left->nodeType() == NodeType::MemberExpression)
         return emitMemberAssignment(node, context, dst);
+    if (node->left->nodeType() == NodeType::ObjectPattern && node->nodeType() == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        return;
+    }
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -637,7 +651,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
     if (member)
-        emitMemberRead(operands, context, old, node->argument);
+        emitMemberRead(operands, context, old, node->argument, true);
     else
         NodeCodeGeneration::emitExpression(node->argument, context, old);
     bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
@@ -671,7 +685,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
-    if (node->optional || calleeType == NodeType::Super)
+    if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         unsupported(node);
     // A member callee is called with its object as the receiver.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
@@ -682,6 +696,9 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         emitMemberRead(member, context, callee, node->callee);
     else
         NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    // `callee?.(...)`: a null or undefined callee ends the whole chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
@@ -768,7 +785,7 @@ void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& contex
 void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
 {
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
-    if (declarator->id->nodeType() != NodeType::Identifier)
+    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern)
         unsupported(declarator->id);
     if (isVar && !declarator->init)
         return;
@@ -1234,7 +1251,8 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
         if (handler->param) {
-            if (handler->param->nodeType() != NodeType::Identifier)
+            if (handler->param->nodeType() != NodeType::Identifier
+                && handler->param->nodeType() != NodeType::ObjectPattern)
                 unsupported(handler->param);
             CompletionRegisterGuard guard(context);
             uint16_t thrown = context.takeRegister();
@@ -1316,6 +1334,24 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         if (target->nodeType() == NodeType::AssignmentPattern) {
             defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
             target = static_cast<AssignmentPatternNode*>(target)->left;
+        }
+        if (target->nodeType() == NodeType::ObjectPattern) {
+            // `{a, b} = defaultValue`: the argument (or its default) is destructured.
+            uint16_t argument = context.takeRegister();
+            append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
+            if (defaultValue) {
+                uint16_t undefinedValue = context.takeRegister();
+                append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+                size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, argument, undefinedValue, 1, 1), binding);
+                context.releaseRegister();
+                NodeCodeGeneration::emitExpression(defaultValue, context, argument);
+                context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+            }
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(target, context, argument, false);
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, false);
+            context.releaseRegister();
+            continue;
         }
         if (target->nodeType() != NodeType::Identifier)
             unsupported(target);
@@ -1445,6 +1481,12 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
+    case NodeType::MetaProperty:
+        // import.meta belongs to modules, which do not run yet.
+        if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
+            unsupported(node);
+        append(context, Record::LoadMetaProperty(0, dst), node);
+        return;
     case NodeType::MemberExpression:
         if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return emitOptionalChain(node, context, dst);
@@ -1453,6 +1495,16 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
     case NodeType::ArrowFunctionExpression:
         return emitClosure(static_cast<ArrowFunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ObjectExpression:
+        return LiteralCodeGeneration::emitObjectExpression(static_cast<ObjectExpressionNode*>(node), context, dst);
+    case NodeType::TemplateLiteral:
+        return LiteralCodeGeneration::emitTemplateLiteral(node, context, dst);
+    case NodeType::TaggedTemplateExpression:
+        return emitExpression(static_cast<TaggedTemplateExpressionNode*>(node)->call, context, dst);
+    case NodeType::TaggedTemplateObject:
+        return LiteralCodeGeneration::emitTaggedTemplateObject(node, context, dst);
+    case NodeType::RegExpLiteral:
+        return LiteralCodeGeneration::emitRegExpLiteral(node, context, dst);
     default:
         unsupported(node);
     }
@@ -1460,6 +1512,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
 
 void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& context, uint16_t source, bool)
 {
+    if (target->nodeType() == NodeType::ObjectPattern)
+        return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
@@ -1505,6 +1559,8 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
     case NodeType::ForStatement:
         return emitFor(static_cast<ForStatementNode*>(node), context);
+    case NodeType::ForInStatement:
+        return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
@@ -1612,6 +1668,32 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
         }
         return true;
     }
+    if (type == NodeType::ObjectExpression) {
+        for (NodeListEntry* entry = static_cast<ObjectExpressionNode*>(node)->properties.begin(); entry; entry = entry->next) {
+            if (entry->node->nodeType() == NodeType::SpreadElement) {
+                if (!forEachIdentifier(entry->node, callback))
+                    return false;
+                continue;
+            }
+            auto* property = static_cast<PropertyNode*>(entry->node);
+            if ((property->key->nodeType() != NodeType::Identifier || (property->flags & PropertyNode::Computed))
+                && !forEachIdentifier(property->key, callback))
+                return false;
+            if (!forEachIdentifier(property->value, callback))
+                return false;
+        }
+        return true;
+    }
+    // A spread reads and writes what its argument does.
+    if (type == NodeType::SpreadElement)
+        return forEachIdentifier(static_cast<SpreadElementNode*>(node)->argument, callback);
+    if (type == NodeType::TemplateLiteral) {
+        for (NodeListEntry* entry = static_cast<TemplateLiteralNode*>(node)->expressions.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
     // Calls and everything else may change any variable.
     return false;
 }
@@ -1644,5 +1726,30 @@ bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, 
     }
     return true;
 }
+
+// Steps shared with the other code-generation files.
+namespace NodeCodeGenerationSupport {
+
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    return Kestrone::openBlockEnvironment(context, blockIndex, node);
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    Kestrone::closeBlockEnvironment(context, position, node);
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    Kestrone::enterBlock(context, blockIndex);
+}
+
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    Kestrone::resetCompletionValue(context, node);
+}
+
+} // namespace NodeCodeGenerationSupport
 
 } // namespace Kestrone

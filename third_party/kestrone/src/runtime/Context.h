@@ -17,6 +17,7 @@ namespace Kestrone {
 class ExecutionState;
 class GlobalObject;
 class Object;
+class ObjectAccessorPair;
 class String;
 class ObjectStructure;
 class StaticStrings;
@@ -97,6 +98,10 @@ public:
     Object* stringPrototype(ExecutionState& state);
     Object* symbolPrototype(ExecutionState& state);
     Object* stringIteratorPrototype(ExecutionState& state);
+    // The accessor pair whose getter and setter throw TypeError (the "callee"
+    // of strict arguments objects); made by its first user.
+    ObjectAccessorPair* throwTypeErrorAccessorPair() const { return m_throwTypeErrorAccessorPair; }
+    void setThrowTypeErrorAccessorPair(ObjectAccessorPair* pair) { m_throwTypeErrorAccessorPair = pair; }
 
 private:
     struct AddressHash {
@@ -125,6 +130,7 @@ private:
     Object* m_stringPrototype;
     Object* m_symbolPrototype;
     Object* m_stringIteratorPrototype;
+    ObjectAccessorPair* m_throwTypeErrorAccessorPair = nullptr;
 };
 
 } // namespace Kestrone

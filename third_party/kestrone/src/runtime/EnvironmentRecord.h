@@ -67,6 +67,7 @@ public:
     virtual bool isGlobalEnvironmentRecord() { return false; }
     virtual bool isObjectEnvironmentRecord() { return false; }
     virtual bool isDeclarativeEnvironmentRecord() { return false; }
+    // The record of a script function call (FunctionEnvironmentRecord).
     virtual bool isFunctionEnvironmentRecord() { return false; }
     virtual bool isModuleEnvironmentRecord() { return false; }
     // Every record of this engine lives in collected memory.

@@ -1,20 +1,20 @@
-// The record of a script function call: the declarative bindings of the
-// function (parameters, var and top-level lexical names that closures
-// capture) plus what the call itself answers: the running function, the this
-// value, new.target, and through the function's home object the super base.
-// Arrows have a record too, without a this or super binding, so that the
-// walks for `this` and `super` go on to the code around them.
+// The record of a script function call: the declarative bindings of the call
+// plus what the call itself knows: the function that runs, the this value,
+// the new.target of a construct call (null for a plain call), and through the
+// function's home object the super base. Arrow functions get one too,
+// without a this or super binding, so that the walks for `this`, `super` and
+// new.target pass over theirs to the code around them.
 #pragma once
 
 #include "runtime/DeclarativeEnvironmentRecord.h"
 
 namespace Kestrone {
 
+class Object;
 class ScriptFunctionObject;
 
 class FunctionEnvironmentRecord : public DeclarativeEnvironmentRecord {
 public:
-    // `newTarget` is null for a call.
     FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget)
         : m_function(function)
         , m_thisValue(thisValue)
@@ -22,15 +22,20 @@ public:
     {
     }
 
-    ScriptFunctionObject* function() const { return m_function; }
     bool isFunctionEnvironmentRecord() override { return true; }
+
+    ScriptFunctionObject* function() const { return m_function; }
+    Object* newTarget() override { return m_newTarget; }
     bool hasThisBinding() override;
     Value getThisBinding(ExecutionState&) override { return m_thisValue; }
     bool hasSuperBinding() override;
     // The prototype of the function's home object (null when it has none),
     // undefined when the function has no home object.
     Value getSuperBase(ExecutionState& state) override;
-    Object* newTarget() override { return m_newTarget; }
+
+    // The record of the nearest non-arrow function call around `environment`
+    // (arrows see their creator's), or null in script and module code.
+    static FunctionEnvironmentRecord* nearestNonArrow(LexicalEnvironment* environment);
 
 private:
     ScriptFunctionObject* m_function;

@@ -207,6 +207,9 @@ public:
 
     // Replaces the structure by a private one of this object's own.
     void convertToNonTransitionStructure(ExecutionState& state, bool markAsPrototype = false);
+    // Gives an object without own properties a prebuilt structure and the
+    // values of its entries (object literals hand over what they collected).
+    void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);
 
     // Embedder data.
     void* extraData() const;

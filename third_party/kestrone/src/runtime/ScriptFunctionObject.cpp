@@ -7,12 +7,14 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/Script.h"
 #include "parser/ast/Node.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
-#include "runtime/ExtendedExecutionState.h"
 #include "runtime/FunctionEnvironmentRecord.h"
+#include "runtime/ExtendedExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -21,7 +23,7 @@ namespace Kestrone {
 
 ScriptFunctionObject::ScriptFunctionObject(
     ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
-    : Object(state)
+    : Object(state, state.context()->globalObject()->functionPrototype(state))
     , m_codeBlock(codeBlock)
     , m_source(source)
     , m_outer(outer)
@@ -78,6 +80,28 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     return function;
 }
 
+void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code,
+    DeclarativeEnvironmentRecord* record, Value* slots, size_t argc, Value* argv)
+{
+    CodeBlockInfo* info = m_codeBlock;
+    AtomicString name = state.context()->staticStrings().arguments;
+    // A parameter named "arguments" hides the object.
+    for (AtomicString parameter : info->parameterNames) {
+        if (parameter == name)
+            return;
+    }
+    // Sloppy code with a simple parameter list ties the elements to the
+    // parameters, which then live in the call's record.
+    bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
+    Value object(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
+        info->parameterNames.data(), info->parameterNames.size(), argc, argv, record, mapped));
+    int64_t slot = code->functionSlotOf(name);
+    if (slot >= 0)
+        slots[slot] = object;
+    else
+        record->defineValue(name, object);
+}
+
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
 {
     return run(state, thisValue, argc, argv, nullptr);
@@ -130,6 +154,8 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     }
     for (AtomicString name : code->varNames())
         record->createBinding(calleeState, name, false, true, true, code);
+    if (info->usesArgumentsObject && !info->isArrowFunctionExpression)
+        bindArgumentsObject(calleeState, code, record, slots, argc, argv);
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
     for (CodeBlockInfo* child : info->children) {

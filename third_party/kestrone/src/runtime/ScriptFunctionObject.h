@@ -9,6 +9,8 @@
 namespace Kestrone {
 
 class CodeBlockInfo;
+class DeclarativeEnvironmentRecord;
+class InterpretedCodeBlock;
 class LexicalEnvironment;
 class String;
 
@@ -47,8 +49,11 @@ public:
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
-    // The call's record answers `newTarget` (null for a call).
+    // The call with new.target (null for a plain call).
     Value run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+    // Creates the call's arguments object and binds it to "arguments".
+    void bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code, DeclarativeEnvironmentRecord* record,
+        Value* slots, size_t argc, Value* argv);
 
     CodeBlockInfo* m_codeBlock;
     String* m_source;
