@@ -23,17 +23,4 @@ Value FunctionEnvironmentRecord::getSuperBase(ExecutionState& state)
     return home->getPrototype(state);
 }
 
-FunctionEnvironmentRecord* FunctionEnvironmentRecord::nearestNonArrow(LexicalEnvironment* environment)
-{
-    for (; environment; environment = environment->outer()) {
-        EnvironmentRecord* record = environment->record();
-        if (!record->isFunctionEnvironmentRecord())
-            continue;
-        auto* functionRecord = static_cast<FunctionEnvironmentRecord*>(record);
-        if (!functionRecord->function()->codeBlock()->isArrowFunctionExpression)
-            return functionRecord;
-    }
-    return nullptr;
-}
-
 } // namespace Kestrone

@@ -33,10 +33,6 @@ public:
     // undefined when the function has no home object.
     Value getSuperBase(ExecutionState& state) override;
 
-    // The record of the nearest non-arrow function call around `environment`
-    // (arrows see their creator's), or null in script and module code.
-    static FunctionEnvironmentRecord* nearestNonArrow(LexicalEnvironment* environment);
-
 private:
     ScriptFunctionObject* m_function;
     Value m_thisValue;
