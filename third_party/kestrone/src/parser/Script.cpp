@@ -92,7 +92,7 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
     if (CodeBlockInfo* info = codeBlock->info()) {
         LexicalEnvironment* environment = state.lexicalEnvironment();
         for (CodeBlockInfo* child : info->children) {
-            if (child->isFunctionDeclaration) {
+            if (child->isInstantiatedByEnclosingCode()) {
                 auto* function = new ScriptFunctionObject(state, child, m_sourceCode, environment, Value());
                 record->setMutableBinding(state, child->functionName, Value(function));
             }
@@ -112,7 +112,7 @@ void Script::instantiateEvalDeclarations(ExecutionState& state)
     state.setLexicalEnvironment(new LexicalEnvironment(record, state.lexicalEnvironment()));
     if (CodeBlockInfo* info = m_topCodeBlock->info()) {
         for (CodeBlockInfo* child : info->children) {
-            if (child->isFunctionDeclaration)
+            if (child->isInstantiatedByEnclosingCode())
                 record->defineValue(child->functionName,
                     Value(new ScriptFunctionObject(state, child, m_sourceCode, state.lexicalEnvironment(), Value())));
         }

@@ -159,7 +159,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
     for (CodeBlockInfo* child : info->children) {
-        if (!child->isFunctionDeclaration)
+        if (!child->isInstantiatedByEnclosingCode())
             continue;
         Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));
         int64_t slot = code->functionSlotOf(child->functionName);
