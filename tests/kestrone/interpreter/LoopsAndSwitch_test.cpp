@@ -171,9 +171,10 @@ TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
         // The block's declaration shadows an outer binding of the same name.
         { "(function(){ let f = 'outer'; { var r = f(); function f(){ return 'inner' } } return r + ',' + f })()", "inner,outer" },
         // Only sloppy code's plain functions are seen outside their block.
-        { "(function(){ { function f(){ return 1 } } return typeof f })()", "function" },
-        { "(function(){ 'use strict'; { function f(){ return 1 } } return typeof f })()", "undefined" },
-        { "(function(){ { function* g(){} async function h(){} } return typeof g + typeof h })()", "undefinedundefined" },
+        { "(function(){ { function sloppyOnly(){ return 1 } } return typeof sloppyOnly })()", "function" },
+        { "(function(){ 'use strict'; { function strictOnly(){ return 1 } } return typeof strictOnly })()", "undefined" },
+        { "(function(){ { function* gen(){} async function asy(){} } return typeof gen + typeof asy })()",
+            "undefinedundefined" },
         { "switch (0) { default: function* x(){} } x", "ReferenceError: x is not defined" },
     };
     expectAll(cases, std::size(cases));
