@@ -118,14 +118,16 @@ Value parseAndRun(ExecutionState& state, void* data, void*)
     return job->parseOnly ? Value() : script->execute(state);
 }
 
-// The name of the error's constructor, else its "name" property.
-std::string errorTypeName(Context* context, const Value& error)
+// Whether the thrown value is an error of the named type: its constructor's
+// name or, while the error constructors are not all installed (an error's
+// prototype may then lack its own "constructor"), its "name" property.
+bool isErrorOfType(Context* context, const Value& error, const std::string& type)
 {
     if (!error.isObject())
-        return std::string();
+        return false;
     auto* object = static_cast<Object*>(error.asPointerValue());
-    std::string name = KestroneTools::readPropertyText(context, object, "constructor.name");
-    return name.empty() ? KestroneTools::readPropertyText(context, object, "name") : name;
+    return KestroneTools::readPropertyText(context, object, "constructor.name") == type
+        || KestroneTools::readPropertyText(context, object, "name") == type;
 }
 
 } // namespace
@@ -202,10 +204,9 @@ Test262Executor::Outcome Test262Executor::run(
         return { false, "refused: " + description };
     if (!metadata.isNegative())
         return { false, job.parsed ? description : "parse: " + description };
-    std::string typeName = errorTypeName(&context, result.error);
     if (!job.parsed && !parseNegative)
         return { false, "expected " + expectedType + " (" + metadata.negativePhase + "), refused at parse: " + description };
-    if (typeName != expectedType)
+    if (!isErrorOfType(&context, result.error, expectedType))
         return { false, "expected " + expectedType + " (" + metadata.negativePhase + "), got " + description };
     return { true, std::string() };
 }

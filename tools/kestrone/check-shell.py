@@ -65,6 +65,8 @@ for source, stdout, stderr, status in [
     ("var e = eval; e('\"use strict\"; var q = 1'); q", "", "ReferenceError: q is not defined\n", 1),
     ("var e = eval; print(e('for (var j = 0; j < 2; j = j + 1) j;'), e('L: while (true) { 5; break L }'), "
      "e('switch (3) { case 1: 7 }'))", "1 5 undefined\n", "", 0),
+    ("for (let i = 0, f = () => i; i < 3; i++) print(f(), i)", "0 0\n0 1\n0 2\n", "", 0),
+    ("let g; for (let i = 0; i < 3; i++, g = () => i) print(i); print(g())", "0\n1\n2\n3\n", "", 0),
 ]:
     check(["-e", source], stdout=stdout, stderr=stderr, status=status)
 

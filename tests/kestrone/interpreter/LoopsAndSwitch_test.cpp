@@ -156,6 +156,30 @@ TEST_F(LoopsAndSwitch, ClosuresInForHead)
     expectAll(cases, std::size(cases));
 }
 
+// A function declared in a block holds its closure, made in the block's
+// scope, from the block's first statement on.
+TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
+{
+    const Case cases[] = {
+        { "{ var r = f(); function f(){ return 1 } } r", "1" },
+        { "(function(){ { let z = 4; var r = f(); function f(){ return z } } return r })()", "4" },
+        { "(function(){ 'use strict'; { let z = 4; function f(){ return z } function g(){ return f() + 1 } return f() + ',' + g() } })()",
+            "4,5" },
+        { "var fs = [], n = 0; for (let i = 0; i < 3; i++) { function k(){ return i } fs[n++] = k } fs[0]() + '' + fs[1]() + fs[2]()",
+            "012" },
+        { "var r; switch (1) { case 1: r = h(); break; case 2: function h(){ return 'h' } } r", "h" },
+        // The block's declaration shadows an outer binding of the same name.
+        { "(function(){ let f = 'outer'; { var r = f(); function f(){ return 'inner' } } return r + ',' + f })()", "inner,outer" },
+        // Only sloppy code's plain functions are seen outside their block.
+        { "(function(){ { function sloppyOnly(){ return 1 } } return typeof sloppyOnly })()", "function" },
+        { "(function(){ 'use strict'; { function strictOnly(){ return 1 } } return typeof strictOnly })()", "undefined" },
+        { "(function(){ { function* gen(){} async function asy(){} } return typeof gen + typeof asy })()",
+            "undefinedundefined" },
+        { "switch (0) { default: function* x(){} } x", "ReferenceError: x is not defined" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(LoopsAndSwitch, With)
 {
     const Case cases[] = {

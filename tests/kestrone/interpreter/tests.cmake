@@ -22,7 +22,7 @@ endforeach()
 add_test(NAME conformance.kestrone-test262-fixture-regression
   COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=1
     "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/regression-expectations.txt;plain.js;known-failure.js"
-    "-DREQUIRED=REGRESSION known-failure.js: sloppy: refused;now passes: plain.js;to refresh the expectations: .*--write-expectations"
+    "-DREQUIRED=REGRESSION known-failure.js: sloppy: ReferenceError: undeclaredOnPurpose is not defined;now passes: plain.js;to refresh the expectations: .*--write-expectations"
     -P ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/check-output.cmake)
 set_tests_properties(conformance.kestrone-test262-fixture conformance.kestrone-test262-fixture-gc-stress
   conformance.kestrone-test262-fixture-regression PROPERTIES LABELS conformance)

@@ -828,6 +828,33 @@ void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, No
     context.byteCodeBlock->recordAt<Record::RunBlockScope>(position)->endPosition = context.byteCodeBlock->codeSize();
 }
 
+void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context, uint16_t dst);
+
+// The function declarations of a block (or a switch's case block) hold their
+// closures, made in the block's scope, before its first statement runs.
+void emitBlockFunctionDeclarations(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || !context.codeBlock->hasBlock(blockIndex))
+        return;
+    for (size_t index = 0; index < info->children.size(); index++) {
+        CodeBlockInfo* child = info->children[index];
+        if (!child->isFunctionDeclaration || child->parentBlockIndex != blockIndex)
+            continue;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        uint16_t closure = context.takeRegister();
+        emitClosure(index, node, context, closure);
+        IdentifierNode name(node->sourceIndex, child->functionName);
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        emitIdentifierStore(&name, context, closure);
+        context.releaseRegister();
+        if (reserveCompletion)
+            context.releaseRegister();
+    }
+}
+
 void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 {
     size_t outerBlock = context.lexicalBlockIndex;
@@ -835,6 +862,7 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
     if (context.codeBlock->hasBlock(node->blockIndex))
         context.lexicalBlockIndex = node->blockIndex;
     size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
     emitStatementList(node->body->first, context);
     closeBlockEnvironment(context, environment, node);
     context.initializedLexicalNames->resize(initializedBefore);
@@ -1135,6 +1163,7 @@ void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
     NodeCodeGeneration::emitExpression(node->discriminant, context, discriminant);
     enterBlock(context, node->blockIndex);
     size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
     std::vector<SwitchCaseNode*> clauses;
     for (StatementNode* clause = node->casesBeforeDefault->first; clause; clause = clause->next)
         clauses.push_back(static_cast<SwitchCaseNode*>(clause));

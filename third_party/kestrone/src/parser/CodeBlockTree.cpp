@@ -418,6 +418,15 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
     return result;
 }
 
+bool CodeBlockInfo::isInstantiatedByEnclosingCode() const
+{
+    if (!isFunctionDeclaration || !parent)
+        return false;
+    if (parentBlockIndex == parent->functionBodyBlockIndex)
+        return true;
+    return !parent->isStrict && !isGenerator && !isAsync;
+}
+
 const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const
 {
     if (isDerivedClassConstructor)

@@ -5,17 +5,22 @@
 
 namespace Kestrone {
 
-FunctionEnvironmentRecord* FunctionEnvironmentRecord::nearestNonArrow(LexicalEnvironment* environment)
+bool FunctionEnvironmentRecord::hasThisBinding()
 {
-    for (; environment; environment = environment->outer()) {
-        EnvironmentRecord* record = environment->record();
-        if (!record->isFunctionEnvironmentRecord())
-            continue;
-        auto* functionRecord = static_cast<FunctionEnvironmentRecord*>(record);
-        if (!functionRecord->function()->codeBlock()->isArrowFunctionExpression)
-            return functionRecord;
-    }
-    return nullptr;
+    return !m_function->codeBlock()->isArrowFunctionExpression;
+}
+
+bool FunctionEnvironmentRecord::hasSuperBinding()
+{
+    return hasThisBinding() && m_function->homeObject();
+}
+
+Value FunctionEnvironmentRecord::getSuperBase(ExecutionState& state)
+{
+    Object* home = m_function->homeObject();
+    if (!home)
+        return Value();
+    return home->getPrototype(state);
 }
 
 } // namespace Kestrone

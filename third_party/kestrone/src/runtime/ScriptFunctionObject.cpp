@@ -130,7 +130,12 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     ByteCodeBlock* block = code->byteCodeBlock();
     Value* registers = Script::createRegisterFile(block, Value());
     Value* slots = registers + block->requiredOperandRegisters();
-    auto* record = new FunctionEnvironmentRecord(this, newTarget);
+    Value receiver = thisValue;
+    if (info->isArrowFunctionExpression)
+        receiver = m_lexicalThis;
+    else if (!info->isStrict && thisValue.isUndefinedOrNull())
+        receiver = Value(context->globalThisValue());
+    auto* record = new FunctionEnvironmentRecord(this, receiver, newTarget);
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
@@ -154,7 +159,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
     for (CodeBlockInfo* child : info->children) {
-        if (!child->isFunctionDeclaration)
+        if (!child->isInstantiatedByEnclosingCode())
             continue;
         Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));
         int64_t slot = code->functionSlotOf(child->functionName);
@@ -164,11 +169,6 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
             record->defineValue(child->functionName, function);
     }
 
-    Value receiver = thisValue;
-    if (info->isArrowFunctionExpression)
-        receiver = m_lexicalThis;
-    else if (!info->isStrict && thisValue.isUndefinedOrNull())
-        receiver = Value(context->globalThisValue());
     slots[0] = receiver;
     slots[1] = Value(this);
     return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);

@@ -34,6 +34,10 @@ public:
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
     String* source() const { return m_source; }
+    // The object whose prototype `super` property lookups in the function
+    // start from (methods of classes and object literals); null for others.
+    Object* homeObject() const { return m_homeObject; }
+    void setHomeObject(Object* object) { m_homeObject = object; }
 
     // Runs the function under the native stack guard. Sloppy functions see
     // the realm's global object for an undefined or null this value; arrows
@@ -55,6 +59,7 @@ private:
     String* m_source;
     LexicalEnvironment* m_outer;
     Value m_lexicalThis;
+    Object* m_homeObject = nullptr;
 };
 
 } // namespace Kestrone
