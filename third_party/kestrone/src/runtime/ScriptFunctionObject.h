@@ -25,6 +25,7 @@ public:
         ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue);
 
     bool isFunctionObject() const override { return true; }
+    bool isScriptFunctionObject() const override { return true; }
     bool isCallable() const override { return true; }
     // Plain functions construct; arrows, methods, generators and async
     // functions do not.
