@@ -76,11 +76,10 @@ Value builtinAggregateErrorConstructor(ExecutionState& state, const Value&, size
     ErrorObject* error = constructError(
         state, ErrorCode::AggregateError, newTarget, argv[1], Builtins::argument(argc, argv, 2));
     ValueVector list = errorsToList(state, argv[0]);
-    auto* array = new ArrayObject(state, list.size());
-    array->defineLiteralElements(state, 0, list.size(), list.data());
+    Value array = Builtins::createArrayFromList(state, list.size(), list.data());
     AtomicString errorsName(state.context(), "errors", 6);
     error->defineOwnPropertyThrowsException(
-        state, ObjectPropertyName(errorsName), ObjectPropertyDescriptor(Value(array), Builtins::methodAttributes));
+        state, ObjectPropertyName(errorsName), ObjectPropertyDescriptor(array, Builtins::methodAttributes));
     return Value(error);
 }
 

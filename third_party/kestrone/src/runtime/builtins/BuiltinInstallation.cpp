@@ -1,5 +1,6 @@
 #include "runtime/builtins/BuiltinInstallation.h"
 
+#include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
@@ -144,6 +145,13 @@ Object* prototypeFromNewTarget(ExecutionState& state, Object* newTarget, SlotAcc
     if (Object* prototype = prototypeOfNewTarget(state, newTarget, realm))
         return prototype;
     return (realm->*fallback)(state);
+}
+
+Value createArrayFromList(ExecutionState& state, size_t count, const Value* values)
+{
+    auto* array = new ArrayObject(state, count);
+    array->defineLiteralElements(state, 0, count, values);
+    return Value(array);
 }
 
 void defineFixedLengthAndName(ExecutionState& state, NativeFunctionObject* function)

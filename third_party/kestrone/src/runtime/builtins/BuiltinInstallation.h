@@ -107,6 +107,9 @@ Object* prototypeOfNewTarget(ExecutionState& state, Object* newTarget, GlobalObj
 // configurable.
 void defineFixedLengthAndName(ExecutionState& state, NativeFunctionObject* function);
 
+// CreateArrayFromList: a new array of the realm holding the values.
+Value createArrayFromList(ExecutionState& state, size_t count, const Value* values);
+
 // The argument at `index`, undefined beyond argc (for optional arguments
 // past the function's "length").
 inline Value argument(size_t argc, Value* argv, size_t index)
