@@ -2,6 +2,7 @@
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/GCAllocator.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/StaticStrings.h"
@@ -57,8 +58,9 @@ void defineProperties(ExecutionState& state, Object* object, const Value& proper
     StaticStrings& strings = stringsOf(state);
     Object* source = properties.toObject(state);
     ValueVector keys = source->ownPropertyKeys(state);
-    std::vector<std::pair<Value, ObjectPropertyDescriptor>> descriptors;
-    ValueVector descriptorValues; // keeps the read values reachable
+    // In collected memory: the descriptors hold values only they reach.
+    typedef std::pair<Value, ObjectPropertyDescriptor> Entry;
+    std::vector<Entry, GCAllocator<Entry>> descriptors;
     for (const Value& key : keys) {
         ObjectPropertyName name(state, key);
         ObjectGetResult own = source->getOwnProperty(state, name);
@@ -67,7 +69,6 @@ void defineProperties(ExecutionState& state, Object* object, const Value& proper
         Value descriptor = own.value(state, Value(source));
         if (!descriptor.isObject())
             throwObjectError(state, strings.defineProperty, "%s: descriptor is not an object");
-        descriptorValues.push_back(descriptor);
         descriptors.emplace_back(key, ObjectPropertyDescriptor(state, asObject(descriptor)));
     }
     for (auto& entry : descriptors)
