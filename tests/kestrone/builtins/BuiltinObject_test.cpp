@@ -66,6 +66,17 @@ TEST_F(BuiltinObject, IntegrityLevels)
           "+ Object.seal(2) + Object.preventExtensions(3)",
             "true:true:false:123" },
         { "Object.isFrozen(Object.preventExtensions(new Object()))", "true" },
+        // Arrays keep their elements and their length.
+        { "var a = [0, 1]; Object.freeze(a); a[1] = 5; a.length = 0;"
+          "Object.isFrozen(a) + ':' + a[0] + a[1] + ':' + a.length",
+            "true:01:2" },
+        { "var a = [1, 2]; Object.seal(a); a[0] = 7; a[5] = 1;"
+          "a[0] + ':' + a.length + Object.isSealed(a) + Object.isFrozen(a)",
+            "7:2truefalse" },
+        { "var a = [1]; Object.preventExtensions(a); a[3] = 1; a.length + ':' + a[3]", "1:undefined" },
+        { "var a = [1]; Object.defineProperty(a, 'length', Object.getOwnPropertyDescriptor(Object.freeze([1]), 'length'));"
+          "a.length = 5; a[4] = 1; a.length + ':' + Object.getOwnPropertyDescriptor(a, 'length').writable",
+            "1:false" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(withObject(c.source)), c.expected) << c.source;
