@@ -32,6 +32,8 @@ public:
     bool isConstructor() const override;
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
+    // The realm of the function's script.
+    Context* getFunctionRealm(ExecutionState& state) override;
     String* source() const { return m_source; }
 
     // Runs the function under the native stack guard. Sloppy functions see
