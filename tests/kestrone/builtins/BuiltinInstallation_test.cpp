@@ -180,3 +180,61 @@ TEST_F(BuiltinRealms, ALazyGlobalInstallsInTheRealmThatHoldsIt)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Kestrone;
+
+class ToPrimitive : public KestroneTest::ScriptExecution {
+protected:
+    // An object whose Symbol.toPrimitive is `method`.
+    Object* withExoticToPrimitive(const Value& method)
+    {
+        Object* object = new Object(state);
+        object->set(state, ObjectPropertyName(vm->toPrimitiveSymbol()), method);
+        return object;
+    }
+};
+
+Value answerHint(ExecutionState&, const Value&, size_t, Value* argv, Object*)
+{
+    return argv[0];
+}
+
+Value answerAnObject(ExecutionState& state, const Value&, size_t, Value*, Object*)
+{
+    return Value(new Object(state));
+}
+
+TEST_F(ToPrimitive, SymbolToPrimitiveDecidesFirstAndReceivesTheHint)
+{
+    Object* object = withExoticToPrimitive(Value(Builtins::createFunction(state, strings().name, answerHint, 1)));
+    EXPECT_EQ(Value(object).toPrimitive(state, PreferredType::HintString).asString()->toUTF8StdString(), "string");
+    EXPECT_EQ(Value(object).toPrimitive(state, PreferredType::HintNumber).asString()->toUTF8StdString(), "number");
+    EXPECT_EQ(Value(object).toPrimitive(state).asString()->toUTF8StdString(), "default");
+}
+
+TEST_F(ToPrimitive, ABadSymbolToPrimitiveThrowsTypeError)
+{
+    struct Case {
+        Value method;
+        const char* message;
+    } cases[] = {
+        { Value(3), "Symbol.toPrimitive is not a function" },
+        { Value(Builtins::createFunction(state, strings().name, answerAnObject, 0)),
+            "Cannot convert object to primitive value" },
+    };
+    for (const Case& c : cases) {
+        Object* object = withExoticToPrimitive(c.method);
+        SandBoxResult result = sandBox.run(
+            [](ExecutionState& state, void* data, void*) -> Value {
+                return Value(static_cast<Object*>(data)).toPrimitive(state);
+            },
+            object);
+        KestroneTest::ThrownError error = describeThrown(result.error);
+        EXPECT_EQ(error.code, ErrorCode::TypeError);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+} // namespace
