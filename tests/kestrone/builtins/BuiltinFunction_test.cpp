@@ -25,6 +25,8 @@ TEST_F(BuiltinFunction, TheConstructorBuildsAFunctionOfTheGlobalScopeFromItsSour
         { "Function('}); (function () {')", "SyntaxError: Unexpected token in function source" },
         { "Function('a) { return 1 }, function (b', '')", "SyntaxError: Unexpected token in function source" },
         { "Function('return (')", "SyntaxError: Unexpected token }" },
+        // A comment opened among the parameters cannot close in the body.
+        { "Function('/*', '*/){')", "SyntaxError: Line 4: Unexpected token ILLEGAL" },
     };
     expectAll(cases, std::size(cases));
 }
