@@ -28,6 +28,7 @@
 namespace Kestrone {
 
 class Context;
+class ObjectAccessorPair;
 
 class GlobalObject : public Object {
 public:
@@ -52,9 +53,19 @@ public:
     // The same, installing the error builtins first when needed.
     Object* errorPrototype(ExecutionState& state, ErrorCode code);
     Object* errorConstructor(ExecutionState& state, ErrorCode code);
+    // The constructors one by one (the lazy getters of their global names).
+    Object* error(ExecutionState& state);
+    Object* referenceError(ExecutionState& state);
+    Object* typeError(ExecutionState& state);
+    Object* rangeError(ExecutionState& state);
+    Object* syntaxError(ExecutionState& state);
+    Object* uriError(ExecutionState& state);
+    Object* evalError(ExecutionState& state);
+    Object* aggregateError(ExecutionState& state);
     // The function that throws a TypeError, and the accessor pair whose
     // getter and setter are both that function.
     Object* throwTypeError(ExecutionState& state);
+    ObjectAccessorPair* throwerAccessorPair(ExecutionState& state);
 
     static size_t fieldIndexOf(ErrorCode code);
 
@@ -123,7 +134,7 @@ private:
     Object* m_errorConstructors[errorKindCount] = {};
     Object* m_errorPrototypes[errorKindCount] = {};
     Object* m_throwTypeError = nullptr;
-    Value m_throwerAccessorPair;
+    ObjectAccessorPair* m_throwerAccessorPair = nullptr;
 
     Object* m_boolean = nullptr;
     Object* m_booleanPrototype = nullptr;

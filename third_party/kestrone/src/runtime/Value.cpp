@@ -501,8 +501,16 @@ bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
 {
     if (!constructor.isObject())
         throwTypeError(state, "Invalid operand to 'instanceof': right expr is not a function object");
-    // Symbol.hasInstance and the ordinary prototype-chain walk.
-    KESTRONE_NOT_YET_SUPPORTED();
+    auto* target = reinterpret_cast<Object*>(constructor.m_word);
+    Value handler = target->get(state, ObjectPropertyName(state.context()->vmInstance()->hasInstanceSymbol()))
+                        .value(state, constructor);
+    if (!handler.isUndefinedOrNull()) {
+        Value argument = *this;
+        return Object::call(state, handler, constructor, 1, &argument).toBoolean();
+    }
+    if (!target->isCallable())
+        throwTypeError(state, "Invalid operand to 'instanceof': right expr is not callable");
+    return Object::ordinaryHasInstance(state, constructor, *this);
 }
 
 bool Value::canBeHeldWeakly(VMInstance& vm) const
