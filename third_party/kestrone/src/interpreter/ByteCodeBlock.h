@@ -122,6 +122,13 @@ public:
     void retainObject(PointerValue* value) { m_retainedObjects.append(value); }
     const GCVector<String*, true>& retainedStrings() const { return m_retainedStrings; }
     const GCVector<PointerValue*, true>& retainedObjects() const { return m_retainedObjects; }
+    // Keeps an inline cache of a record alive as long as the block and
+    // counts its bytes.
+    void retainCacheAllocation(void* cache, size_t bytes)
+    {
+        m_cacheAllocations.append(cache);
+        m_inlineCacheBytes += bytes;
+    }
     // The position of the first record holding a heap value (a literal or a
     // string field) that neither retained list holds, or notFound. Relocation
     // checks it in debug builds.
@@ -177,6 +184,7 @@ private:
     std::vector<JumpOutRecord> m_jumpOutTable;
     GCVector<String*, true> m_retainedStrings;
     GCVector<PointerValue*, true> m_retainedObjects;
+    GCVector<void*, true> m_cacheAllocations;
     InterpretedCodeBlock* m_codeBlock;
     VMInstance* m_vmInstance;
 

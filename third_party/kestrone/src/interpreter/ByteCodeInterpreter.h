@@ -95,7 +95,20 @@ public:
     static void arrayLiteralDefine(
         ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile);
 
-    // Property access without inline caches (the caches join later).
+    // Named reads and writes through the records' inline caches: the read
+    // miss answers the value (and may rewrite the record's handler); the
+    // write probe answers whether a cached entry stored the value; the write
+    // miss stores it.
+    static Value propertyGetCacheMiss(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    static bool propertySetCacheProbe(
+        ExecutionState& state, Object* object, const Value& value, Record::SetNamedProperty* record);
+    static void propertySetCacheMiss(
+        ExecutionState& state, ByteCodeBlock* block, Record::SetNamedProperty* record, Value* registerFile);
+    // Switches caching on or off for records that have not cached yet (the
+    // benchmark compares both); on by default.
+    static void setInlineCachesEnabled(bool enabled);
+
+    // Property access without inline caches.
     static Value getByValueSlow(ExecutionState& state, const Value& base, const Value& key);
     static void setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value);
     static Value getNamedSlow(ExecutionState& state, const Value& base, String* name);
@@ -156,6 +169,11 @@ public:
     static Value readMetaProperty(ExecutionState& state, uint8_t kind);
 
     [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);
+
+private:
+    static bool s_inlineCachesEnabled;
+
+public:
     [[noreturn]] static void throwError(ExecutionState& state, uint8_t code, const char* message, String* argument);
 };
 
