@@ -192,4 +192,23 @@ TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
         "TypeError: Cannot modify non-writable property 'length'");
 }
 
+// A write site that keeps meeting new shapes stops adding entries after 32
+// misses (it would otherwise allocate a new entry on every write for ever).
+TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
+{
+    EXPECT_EQ(run("function put(o, v){ o.x = v } function A(){} var objects = [];"
+                  " for (var i = 0; i < 60; i++) { var o = new A(); o['p' + i] = 0; o.x = 0; objects[i] = o; }"
+                  " var t = 0; for (var i = 0; i < 60; i++) { put(objects[i], i); t += objects[i].x } t"),
+        "1770");
+    auto* site = writeSite("put");
+    EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit);
+    ASSERT_NE(site->cache, nullptr);
+    auto* cache = static_cast<SetCache*>(site->cache);
+    size_t entries = cache->count;
+    size_t bytes = blockOf("put")->inlineCacheBytes();
+    EXPECT_EQ(run("for (var i = 0; i < 60; i++) put(objects[i], 1); objects[59].x + objects[0].x"), "2");
+    EXPECT_EQ(cache->count, entries);
+    EXPECT_EQ(blockOf("put")->inlineCacheBytes(), bytes);
+}
+
 } // namespace KestroneTest

@@ -362,9 +362,10 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     auto* object = static_cast<Object*>(base.asPointerValue());
     if (propertySetCacheProbe(state, object, value, record))
         return;
-    if (record->missCounter > Limits::missLimit || record->missCounter <= 2) {
-        if (record->missCounter <= 2)
-            record->missCounter++;
+    // Every miss counts: a site that keeps meeting new shapes stops adding
+    // entries after 32 misses, as reads do, instead of allocating new
+    // entries for ever.
+    if (record->missCounter > Limits::missLimit || ++record->missCounter <= 3) {
         setNamedSlow(state, base, name, value);
         return;
     }
