@@ -5,6 +5,7 @@
 #pragma once
 
 #include "interpreter/ByteCodeOpcodes.h"
+#include "runtime/Object.h"
 #include "runtime/Value.h"
 
 #include <cstddef>
@@ -164,6 +165,22 @@ public:
 
     // new callee(...arguments) with new.target the callee.
     static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+    // new with spread arguments: the spread-marker arrays are expanded first.
+    static Value constructWithSpread(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+    // `...iterable` of an argument list: a spread-marker array (a null
+    // prototype, the side record's spread flag) of the iterated values.
+    static Value collectSpreadElements(ExecutionState& state, const Value& iterable);
+    // The arguments with every spread-marker array replaced by its elements.
+    static void expandSpreadArguments(ExecutionState& state, Value* first, size_t count, ValueVector& out);
+    // CallSpecial: spread calls, calls that may be a direct eval, and calls
+    // through a name inside with (a with object is the this value).
+    static Value callSlow(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    // eval(argument) called directly by the code of `callerBlock`: a string
+    // runs as eval code in the caller's scope with its this value (sloppy
+    // vars and functions join the caller's var scope); anything else is the
+    // answer itself.
+    static Value directEval(
+        ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters, const Value& argument, bool insideWith);
     // kind 0: new.target of the nearest non-arrow function call around the
     // running code (undefined for a plain call and outside functions).
     static Value readMetaProperty(ExecutionState& state, uint8_t kind);

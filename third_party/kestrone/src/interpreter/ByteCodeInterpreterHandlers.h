@@ -665,6 +665,29 @@ KESTRONE_DEFINE_OPCODE(Construct)
     KESTRONE_ADVANCE(Construct);
 }
 
+KESTRONE_DEFINE_OPCODE(ConstructWithSpread)
+{
+    KESTRONE_RECORD(ConstructWithSpread);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructWithSpread(
+        *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+    KESTRONE_ADVANCE(ConstructWithSpread);
+}
+
+KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
+{
+    KESTRONE_RECORD(CollectSpreadElements);
+    KESTRONE_REGISTER(record->dst)
+        = ByteCodeInterpreter::collectSpreadElements(*state, KESTRONE_REGISTER(record->iterable));
+    KESTRONE_ADVANCE(CollectSpreadElements);
+}
+
+KESTRONE_DEFINE_OPCODE(CallSpecial)
+{
+    KESTRONE_RECORD(CallSpecial);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::callSlow(*state, block, programCounter, registerFile);
+    KESTRONE_ADVANCE(CallSpecial);
+}
+
 // kind 0: new.target.
 KESTRONE_DEFINE_OPCODE(LoadMetaProperty)
 {

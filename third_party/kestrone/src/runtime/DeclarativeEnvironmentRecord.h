@@ -23,6 +23,10 @@ public:
     bool isDeclarativeEnvironmentRecord() override { return true; }
     bool acceptsVarDeclarations() override { return true; }
 
+    // Whether the name is a let, const or class binding of this record
+    // (initialised or not); direct eval may not declare a var over it.
+    bool hasLexicalBinding(const AtomicString& name) const;
+
     // Adds (or overwrites) an initialised mutable binding.
     void defineValue(const AtomicString& name, const Value& value);
     // The own name of a named function expression: read-only, sloppy
@@ -37,6 +41,7 @@ private:
         bool isInitialized;
         // A named function expression's own name: sloppy assignments are ignored.
         bool ignoresSloppyAssignment;
+        bool isLexical;
     };
     size_t indexOf(const AtomicString& name) const;
 

@@ -243,4 +243,11 @@ void installGlobalFunctions(ExecutionState& state, GlobalObject* globalObject)
     defineFunction(state, globalObject, strings.eval, builtinEval, 1);
 }
 
+bool isBuiltinEvalFunction(const Value& value)
+{
+    if (!value.isObject() || !value.asPointerValue()->isNativeFunctionObject())
+        return false;
+    return static_cast<NativeFunctionObject*>(value.asPointerValue())->info().callback == builtinEval;
+}
+
 } // namespace Kestrone
