@@ -71,7 +71,7 @@ TEST_F(CallsAndConstruction, CallsInsideWith)
           "true,undefined" },
         // Functions created inside with see the object too.
         { "function q(){} q.g = function(){ return this === q }; var r; with (q) r = (function(){ return g() })(); r", "true" },
-        { "function w(){} var r; with (w) { try { missingFunction() } catch (e) { r = e.message } } r",
+        { "function w(){} var r; try { with (w) missingFunction() } catch (e) { r = e.message } r",
           "missingFunction is not defined" },
         { "function v(){} v.h = function(a, b){ return this === v && a + b }; var r; with (v) r = h(...[2, 3]); r", "5" },
     };
@@ -92,15 +92,16 @@ TEST_F(CallsAndConstruction, DirectEval)
         { "function N(){ return eval('new.target') } (new N() === N) + ',' + N()", "true,undefined" },
         // Strict eval code keeps its vars; eval's own lexical names stay inside.
         { "(function(){ 'use strict'; eval('var c = 1'); return typeof c })()", "undefined" },
-        { "(function(){ eval('\'use strict\'; var d = 1'); return typeof d })()", "undefined" },
+        { "(function(){ eval(\"'use strict'; var d = 1\"); return typeof d })()", "undefined" },
         { "eval('let k = 3; k') + ',' + typeof k", "3,undefined" },
         // Vars of sloppy eval code can be deleted; declared ones cannot.
-        { "(function(){ eval('var e = 1'); return delete e })()", "true" },
+        { "(function(){ var kept; eval('var e = 1'); return delete e + ',' + typeof e + ',' + delete kept })()",
+          "true,undefined,false" },
         // Other calls of eval are indirect: global scope.
         { "var q = 'global'; (function(){ var q = 'local'; var e2 = eval; return eval('q') + ',' + (0, eval)('q') + ',' + e2('q') })()",
           "local,global,global" },
         { "eval(5) + ',' + eval()", "5,undefined" },
-        { "eval('(')", "SyntaxError: Unexpected end of input" },
+        { "eval('a b')", "SyntaxError: Unexpected token b" },
         { "function o(){} o.eval = function(){ return this === o }; var r; with (o) r = eval('x'); r", "true" },
     };
     expectAll(cases, std::size(cases));

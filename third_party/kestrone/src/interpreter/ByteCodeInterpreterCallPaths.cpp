@@ -101,7 +101,9 @@ Value ByteCodeInterpreter::collectSpreadElements(ExecutionState& state, const Va
     Context* context = state.context();
     ValueVector values;
     Value method;
-    if (!iterable.isUndefinedOrNull())
+    // Numbers and booleans have no wrapper objects yet, and no iterator on
+    // their prototypes by default.
+    if (iterable.isObject() || iterable.isString() || iterable.isSymbol())
         method = getProperty(state, iterable, ObjectPropertyName(context->vmInstance()->iteratorSymbol()));
     if (method.isObject() && method.asPointerValue()->isCallable()) {
         Value iterator = Object::call(state, method, iterable, 0, nullptr);

@@ -19,7 +19,8 @@ public:
     void initializeBinding(ExecutionState& state, const AtomicString& name, const Value& value) override;
     void setMutableBinding(ExecutionState& state, const AtomicString& name, const Value& value) override;
     BindingValueResult getBindingValue(ExecutionState& state, const AtomicString& name) override;
-    bool deleteBinding(ExecutionState&, const AtomicString&) override { return false; }
+    // Only bindings created deletable (the vars of sloppy direct eval code) go.
+    bool deleteBinding(ExecutionState& state, const AtomicString& name) override;
     bool isDeclarativeEnvironmentRecord() override { return true; }
     bool acceptsVarDeclarations() override { return true; }
 
@@ -42,6 +43,7 @@ private:
         // A named function expression's own name: sloppy assignments are ignored.
         bool ignoresSloppyAssignment;
         bool isLexical;
+        bool canDelete;
     };
     size_t indexOf(const AtomicString& name) const;
 
