@@ -53,6 +53,7 @@ TEST_F(CallsAndConstruction, SpreadArguments)
           "true:12 true:xundefined" },
         { "function C(a, b){ this.s = a + b } new C(...[1, 2]).s + ' ' + new C(...'ab').s", "3 ab" },
         { "function count(){ return arguments.length } count(...[]) + ',' + count(...[1, 2, 3], 4)", "0,4" },
+        { "function join(a, b){ return a + b } function pass(){ return join(...arguments) } pass(2, 3)", "5" },
         // Arguments are evaluated in order, spread ones included.
         { "var log = ''; function t(v){ log += v; return [v] } function none(){} none(...t(1), t(2), ...t(3)); log", "123" },
         { "function none(){} none(...1)", "TypeError: Spread syntax requires ...iterable[Symbol.iterator] to be a function" },

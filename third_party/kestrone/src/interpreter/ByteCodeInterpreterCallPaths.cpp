@@ -126,6 +126,12 @@ Value ByteCodeInterpreter::collectSpreadElements(ExecutionState& state, const Va
         auto* array = static_cast<ArrayObject*>(iterable.asPointerValue());
         for (uint32_t index = 0; index < array->length(); index++)
             values.push_back(array->getIndexedPropertyValue(state, Value(index), iterable));
+    } else if (method.isUndefined() && iterable.isObject() && iterable.asPointerValue()->isArgumentsObject()) {
+        // The same for arguments objects, whose iterator is the array one.
+        auto* arguments = static_cast<Object*>(iterable.asPointerValue());
+        double length = getProperty(state, iterable, ObjectPropertyName(context->staticStrings().length)).toNumber(state);
+        for (uint32_t index = 0; index < length; index++)
+            values.push_back(arguments->getIndexedPropertyValue(state, Value(index), iterable));
     } else if (method.isUndefined() && iterable.isString()) {
         StringIteratorObject iterator(state, iterable.asString());
         for (auto step = iterator.advance(state); !step.second; step = iterator.advance(state))
