@@ -29,6 +29,7 @@ struct ByteCodeBlockLayout {
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedStrings)));
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedObjects)));
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_cacheAllocations)));
+        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_templateObjects)));
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_codeBlock)));
         return GC_make_descriptor(bitmap, GC_WORD_LEN(ByteCodeBlock));
     }
@@ -56,6 +57,7 @@ void ByteCodeBlock::initializeUnlisted()
     new (&m_retainedStrings) GCVector<String*, true>();
     new (&m_retainedObjects) GCVector<PointerValue*, true>();
     new (&m_cacheAllocations) GCVector<void*, true>();
+    new (&m_templateObjects) GCVector<PointerValue*, true>();
     m_codeBlock = nullptr;
     m_vmInstance = nullptr;
 }

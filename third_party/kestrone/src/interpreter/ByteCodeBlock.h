@@ -129,6 +129,9 @@ public:
         m_cacheAllocations.append(cache);
         m_inlineCacheBytes += bytes;
     }
+    // The template objects of the block's tagged-template sites by site
+    // index (null: not made yet).
+    GCVector<PointerValue*, true>& templateObjects() { return m_templateObjects; }
     // The position of the first record holding a heap value (a literal or a
     // string field) that neither retained list holds, or notFound. Relocation
     // checks it in debug builds.
@@ -185,6 +188,7 @@ private:
     GCVector<String*, true> m_retainedStrings;
     GCVector<PointerValue*, true> m_retainedObjects;
     GCVector<void*, true> m_cacheAllocations;
+    GCVector<PointerValue*, true> m_templateObjects;
     InterpretedCodeBlock* m_codeBlock;
     VMInstance* m_vmInstance;
 

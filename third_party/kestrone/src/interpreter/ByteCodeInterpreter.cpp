@@ -1,6 +1,7 @@
 #include "interpreter/ByteCodeInterpreter.h"
 
 #include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"

@@ -334,8 +334,10 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 {
     KESTRONE_RECORD(NewObject);
     if (record->builder != 0xFFFF)
-        ByteCodeInterpreter::notYetSupported("NewObject with an object-literal builder", "finishObjectLiteral");
-    KESTRONE_REGISTER(record->dst) = Value(new Object(*state));
+        KESTRONE_REGISTER(record->dst)
+            = ByteCodeLiteralRoutines::finishObjectLiteral(*state, block, &KESTRONE_REGISTER(record->builder));
+    else
+        KESTRONE_REGISTER(record->dst) = Value(new Object(*state));
     KESTRONE_ADVANCE(NewObject);
 }
 
@@ -787,6 +789,7 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 // throw passes (the RegExp of NewRegExp, the object or array of
 // CollectRestBinding, the argument vector of ConstructWithSpread) live in
 // collected memory and are left to the collector, never freed by hand.
+#include "interpreter/ByteCodeInterpreterLiteralHandlers.h"
 #include "interpreter/ByteCodeStubHandlers.inc"
 
 #undef KESTRONE_BITWISE_HANDLER

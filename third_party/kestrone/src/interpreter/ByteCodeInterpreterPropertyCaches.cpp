@@ -3,9 +3,10 @@
 // decide whether and how a site caches, fill its cache and switch the read
 // record's handler between GetNamedProperty and GetNamedPropertyFast.
 //
-// A string base is looked up from the realm's String.prototype with the
-// string itself as receiver; its own "length" is answered first. Nothing is
-// ever stored into String.prototype for the read.
+// A string, number or boolean base is looked up from the realm's
+// String.prototype, Number.prototype or Boolean.prototype with the primitive
+// itself as receiver (a string's own "length" is answered first): no wrapper
+// is made, and nothing is ever stored into the prototype for the read.
 #include "interpreter/ByteCodeInterpreter.h"
 
 #include "interpreter/ByteCodeBlock.h"
@@ -14,6 +15,7 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectStructure.h"
@@ -196,6 +198,10 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         if (name == context->staticStrings().length.string())
             return Value(static_cast<uint32_t>(base.asString()->length()));
         start = context->stringPrototype(state);
+    } else if (base.isNumber()) {
+        start = context->globalObject()->numberPrototype(state);
+    } else if (base.isBoolean()) {
+        start = context->globalObject()->booleanPrototype(state);
     } else {
         // null and undefined throw; other primitives read through their wrapper.
         Object* wrapper = base.toObject(state);

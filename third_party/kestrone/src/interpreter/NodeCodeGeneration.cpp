@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerateContext.h"
 #include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/NodeCodeGenerationLiterals.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Kestrone {
@@ -605,6 +607,11 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
 {
     if (node->left->nodeType() == NodeType::MemberExpression)
         return emitMemberAssignment(node, context, dst);
+    if (node->left->nodeType() == NodeType::ObjectPattern && node->nodeType() == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        return;
+    }
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -827,7 +834,7 @@ void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& contex
 void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
 {
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
-    if (declarator->id->nodeType() != NodeType::Identifier)
+    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern)
         unsupported(declarator->id);
     if (isVar && !declarator->init)
         return;
@@ -934,12 +941,16 @@ void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     size_t savedTarget = context.labelledContinueTarget;
+    size_t savedDepth = context.labelledContinueDepth;
     context.labelledContinueTarget = block->codeSize();
+    context.labelledContinueDepth = context.recursiveStatementStack.size();
     NodeCodeGeneration::emitStatement(node->body, context);
     size_t depth = context.recursiveStatementStack.size();
     context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
-    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
+    context.consumeLabelledContinuePositions(
+        block, context.labelledContinueTarget, node->label.string(), context.labelledContinueDepth);
     context.labelledContinueTarget = savedTarget;
+    context.labelledContinueDepth = savedDepth;
 }
 
 
@@ -1053,6 +1064,7 @@ void emitForWithIterationEnvironments(
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
     append(child, Record::ReplaceBlockEnvironment(context.codeBlock->environmentBlock(node->iterationBlockIndex)), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
@@ -1072,20 +1084,26 @@ void emitForWithIterationEnvironments(
 // `for (init; test; update) body`. The head's let/const names are declared
 // again by the iteration block: the init runs in the head block, its values
 // are copied into the iteration block's bindings, and test, update and body
-// use those. Block-scoped names live in variable slots (a closure capturing
-// one is refused before generation), so one copy per loop is enough for
-// every iteration to see its own values.
+// use those. When a closure in the head captures the head's bindings, the
+// head runs under a record of its own that those closures keep (later
+// iterations never change it); when closures capture the iteration block's
+// bindings, they live in a record that every iteration after the first
+// replaces by a fresh copy before the update runs. Otherwise the names live
+// in variable slots, where one copy per loop is enough for every iteration
+// to see its own values.
 void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     resetCompletionValue(context, node);
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->iterationBlockIndex))
+    bool headCaptured = node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex);
+    CodeBlockBlock* iterationScope
+        = node->iterationBinding ? context.codeBlock->environmentBlock(node->iterationBlockIndex) : nullptr;
+    if (iterationScope && !headCaptured)
         return emitForWithIterationEnvironments(node, context, outerBlock, initializedBefore);
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex))
-        throw "closures in a for loop's head over its own bindings are not supported yet";
     enterBlock(context, node->headBlockIndex);
+    size_t headEnvironment = headCaptured ? openBlockEnvironment(context, node->headBlockIndex, node) : SIZE_MAX;
     if (node->init) {
         if (node->init->nodeType() == NodeType::VariableDeclaration)
             NodeCodeGeneration::emitStatement(node->init, context);
@@ -1094,21 +1112,33 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     }
     size_t headBlock = context.lexicalBlockIndex;
     enterBlock(context, node->iterationBlockIndex);
+    size_t iterationEnvironment = SIZE_MAX;
     if (node->iterationBinding && context.lexicalBlockIndex != headBlock) {
+        // Every head value is read before the iteration record (when there
+        // is one) hides the head's bindings.
         auto* declaration = static_cast<VariableDeclarationNode*>(node->init);
         size_t iterationBlock = context.lexicalBlockIndex;
+        std::vector<std::pair<IdentifierNode*, uint16_t>> copies;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        context.lexicalBlockIndex = headBlock;
         for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
             auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
             if (id->nodeType() != NodeType::Identifier)
                 unsupported(id);
-            context.lexicalBlockIndex = headBlock;
             uint16_t value = context.takeRegister();
             emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
-            context.lexicalBlockIndex = iterationBlock;
-            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
-            NodeCodeGeneration::emitStore(id, context, value, false);
-            context.releaseRegister();
+            copies.emplace_back(static_cast<IdentifierNode*>(id), value);
         }
+        context.lexicalBlockIndex = iterationBlock;
+        iterationEnvironment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+        for (auto& copy : copies) {
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(copy.first, context, copy.second, false);
+        }
+        for (size_t index = 0; index < copies.size() + reserveCompletion; index++)
+            context.releaseRegister();
     }
     size_t loopBlock = context.lexicalBlockIndex;
     ByteCodeGenerateContext child(context);
@@ -1118,6 +1148,9 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
+    if (iterationEnvironment != SIZE_MAX)
+        append(child, Record::ReplaceBlockEnvironment(iterationScope), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
     append(child, Record::Jump(start), node);
@@ -1128,6 +1161,8 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);
     context.mergeChild(child);
+    closeBlockEnvironment(context, iterationEnvironment, node);
+    closeBlockEnvironment(context, headEnvironment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
 }
@@ -1236,7 +1271,8 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
         if (handler->param) {
-            if (handler->param->nodeType() != NodeType::Identifier)
+            if (handler->param->nodeType() != NodeType::Identifier
+                && handler->param->nodeType() != NodeType::ObjectPattern)
                 unsupported(handler->param);
             CompletionRegisterGuard guard(context);
             uint16_t thrown = context.takeRegister();
@@ -1318,6 +1354,24 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         if (target->nodeType() == NodeType::AssignmentPattern) {
             defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
             target = static_cast<AssignmentPatternNode*>(target)->left;
+        }
+        if (target->nodeType() == NodeType::ObjectPattern) {
+            // `{a, b} = defaultValue`: the argument (or its default) is destructured.
+            uint16_t argument = context.takeRegister();
+            append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
+            if (defaultValue) {
+                uint16_t undefinedValue = context.takeRegister();
+                append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+                size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, argument, undefinedValue, 1, 1), binding);
+                context.releaseRegister();
+                NodeCodeGeneration::emitExpression(defaultValue, context, argument);
+                context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+            }
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(target, context, argument, false);
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, false);
+            context.releaseRegister();
+            continue;
         }
         if (target->nodeType() != NodeType::Identifier)
             unsupported(target);
@@ -1461,6 +1515,16 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
     case NodeType::ArrowFunctionExpression:
         return emitClosure(static_cast<ArrowFunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ObjectExpression:
+        return LiteralCodeGeneration::emitObjectExpression(static_cast<ObjectExpressionNode*>(node), context, dst);
+    case NodeType::TemplateLiteral:
+        return LiteralCodeGeneration::emitTemplateLiteral(node, context, dst);
+    case NodeType::TaggedTemplateExpression:
+        return emitExpression(static_cast<TaggedTemplateExpressionNode*>(node)->call, context, dst);
+    case NodeType::TaggedTemplateObject:
+        return LiteralCodeGeneration::emitTaggedTemplateObject(node, context, dst);
+    case NodeType::RegExpLiteral:
+        return LiteralCodeGeneration::emitRegExpLiteral(node, context, dst);
     default:
         unsupported(node);
     }
@@ -1468,6 +1532,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
 
 void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& context, uint16_t source, bool)
 {
+    if (target->nodeType() == NodeType::ObjectPattern)
+        return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
@@ -1513,6 +1579,8 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
     case NodeType::ForStatement:
         return emitFor(static_cast<ForStatementNode*>(node), context);
+    case NodeType::ForInStatement:
+        return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
@@ -1620,6 +1688,32 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
         }
         return true;
     }
+    if (type == NodeType::ObjectExpression) {
+        for (NodeListEntry* entry = static_cast<ObjectExpressionNode*>(node)->properties.begin(); entry; entry = entry->next) {
+            if (entry->node->nodeType() == NodeType::SpreadElement) {
+                if (!forEachIdentifier(entry->node, callback))
+                    return false;
+                continue;
+            }
+            auto* property = static_cast<PropertyNode*>(entry->node);
+            if ((property->key->nodeType() != NodeType::Identifier || (property->flags & PropertyNode::Computed))
+                && !forEachIdentifier(property->key, callback))
+                return false;
+            if (!forEachIdentifier(property->value, callback))
+                return false;
+        }
+        return true;
+    }
+    // A spread reads and writes what its argument does.
+    if (type == NodeType::SpreadElement)
+        return forEachIdentifier(static_cast<SpreadElementNode*>(node)->argument, callback);
+    if (type == NodeType::TemplateLiteral) {
+        for (NodeListEntry* entry = static_cast<TemplateLiteralNode*>(node)->expressions.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
     // Calls and everything else may change any variable.
     return false;
 }
@@ -1652,5 +1746,30 @@ bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, 
     }
     return true;
 }
+
+// Steps shared with the other code-generation files.
+namespace NodeCodeGenerationSupport {
+
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    return Kestrone::openBlockEnvironment(context, blockIndex, node);
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    Kestrone::closeBlockEnvironment(context, position, node);
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    Kestrone::enterBlock(context, blockIndex);
+}
+
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    Kestrone::resetCompletionValue(context, node);
+}
+
+} // namespace NodeCodeGenerationSupport
 
 } // namespace Kestrone

@@ -2,13 +2,10 @@
 
 #include "runtime/Context.h"
 #include "runtime/EnvironmentRecord.h"
-#include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
-#include "runtime/NativeFunctionObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
-#include "runtime/StaticStrings.h"
-#include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
 #include <gc/gc.h>
@@ -20,13 +17,6 @@ namespace {
 Value countValue(size_t count)
 {
     return count < (size_t(1) << 30) ? Value(static_cast<int32_t>(count)) : Value(static_cast<double>(count));
-}
-
-Value throwTypeErrorFunction(ExecutionState& state, const Value&, size_t, Value*, Object*)
-{
-    static const char message[] = "'caller', 'callee', and 'arguments' properties may not be accessed on strict "
-                                  "mode functions or the arguments objects for calls to them";
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::fromASCII(message, sizeof(message) - 1));
 }
 
 // Whether the argument entry answers for this name: a present result.
@@ -41,11 +31,8 @@ ObjectAccessorPair* ArgumentsObject::throwTypeErrorAccessorPair(ExecutionState& 
 {
     Context* context = state.context();
     if (!context->throwTypeErrorAccessorPair()) {
-        NativeFunctionInfo info { NativeFunctionInfo::Strict, AtomicString(), throwTypeErrorFunction, 0 };
-        auto* function = new NativeFunctionObject(state, info);
-        function->preventExtensions(state);
-        context->setThrowTypeErrorAccessorPair(
-            ObjectAccessorPair::create(StoredValue(Value(function)), StoredValue(Value(function))));
+        Value function(context->globalObject()->throwTypeError(state));
+        context->setThrowTypeErrorAccessorPair(ObjectAccessorPair::create(StoredValue(function), StoredValue(function)));
     }
     return context->throwTypeErrorAccessorPair();
 }

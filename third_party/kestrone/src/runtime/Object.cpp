@@ -190,6 +190,12 @@ void Object::releaseValues()
     }
 }
 
+void Object::adoptLiteralProperties(ObjectStructure* structure, StoredValue* values)
+{
+    m_structure = structure;
+    m_values = values;
+}
+
 void Object::appendValue(const Value& value)
 {
     size_t count = m_structure->propertyCount();

@@ -214,6 +214,9 @@ public:
         m_structure = next;
         appendValue(value);
     }
+    // Gives an object without own properties a prebuilt structure and the
+    // values of its entries (object literals hand over what they collected).
+    void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);
 
     // Embedder data.
     void* extraData() const;

@@ -14,6 +14,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ExtendedExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -22,7 +23,7 @@ namespace Kestrone {
 
 ScriptFunctionObject::ScriptFunctionObject(
     ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
-    : Object(state)
+    : Object(state, state.context()->globalObject()->functionPrototype(state))
     , m_codeBlock(codeBlock)
     , m_source(source)
     , m_outer(outer)
