@@ -7,6 +7,7 @@
 
 #include "interpreter/PropertyInlineCaches.h"
 #include "parser/CodeBlockTree.h"
+#include "runtime/NumberObject.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StringObject.h"
 
@@ -159,6 +160,17 @@ TEST_F(PropertyInlineCaches, StringBasesLeaveStringPrototypeAlone)
     EXPECT_EQ(run("function read(s){ return s.kind } var r = ''; for (var i = 0; i < 8; i++) r = read('ab'); r"),
         "string2");
     EXPECT_EQ(prototype->primitiveValue()->length(), 0u);
+}
+
+TEST_F(PropertyInlineCaches, NumberAndBooleanBasesMakeNoWrappers)
+{
+    auto* prototype = static_cast<NumberObject*>(context.globalObject()->numberPrototype(state));
+    run("var describe = function(){ 'use strict'; return typeof this + this }; 0");
+    prototype->defineOwnProperty(state, ObjectPropertyName(AtomicString(&context, "describe", 8)),
+        ObjectPropertyDescriptor::accessor(global("describe"), Value(Value::EmptyValue), ObjectPropertyDescriptor::ConfigurablePresent));
+    EXPECT_EQ(run("function read(n){ return n.describe } var r = ''; for (var i = 0; i < 8; i++) r = read(i); r"), "number7");
+    EXPECT_EQ(run("(5).toFixed(1) + ',' + true.toString() + ',' + (2.5).describe"), "5.0,true,number2.5");
+    EXPECT_EQ(prototype->primitiveValue(), 0);
 }
 
 TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
