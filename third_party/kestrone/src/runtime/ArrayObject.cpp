@@ -45,6 +45,18 @@ ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
         reserveFast(static_cast<uint32_t>(reservedLength - 1));
 }
 
+bool ArrayObject::isArrayObject(const Object* object)
+{
+    static const void* tag = [] {
+        ArrayObject probe(ClassTagOnly);
+        probe.m_structure = nullptr;
+        probe.m_prototypeOrRareData = nullptr;
+        probe.m_values = nullptr;
+        return *reinterpret_cast<const void* const*>(&probe);
+    }();
+    return *reinterpret_cast<const void* const*>(object) == tag;
+}
+
 bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& name) const
 {
     if (!name.isString())
