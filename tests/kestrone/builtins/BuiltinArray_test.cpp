@@ -145,7 +145,7 @@ TEST_F(BuiltinArray, FromAndOf)
         { "var o = new Object(); o.length = 2; o[0] = 'a'; var r = Array.from(o); r.length + ',' + r.hasOwnProperty(1) + ',' + r[1]",
             "2,true,undefined" },
         { "Array.from([1, 2, 3], function (x, i) { return x * 10 + i + this.k }, { k: 0 })",
-            "SyntaxError: ObjectExpression is not supported by the byte-code generator yet" },
+            "10,21,32" },
         { "var t = new Object(); t.k = 5; Array.from([1, 2], function (x, i) { return x * 10 + i + this.k }, t).join()",
             "15,26" },
         { "Array.from([1, 2].keys()).join()", "0,1" },

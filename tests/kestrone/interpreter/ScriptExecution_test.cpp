@@ -217,7 +217,7 @@ TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
 
 TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
 {
-    EXPECT_EQ(run("({})"), "SyntaxError: ObjectExpression is not supported by the byte-code generator yet");
+    EXPECT_EQ(run("var a; [a] = [1]"), "SyntaxError: ArrayPattern is not supported by the byte-code generator yet");
 }
 
 TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)

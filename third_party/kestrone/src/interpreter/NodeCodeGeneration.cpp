@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerateContext.h"
 #include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/NodeCodeGenerationLiterals.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Kestrone {
@@ -445,12 +447,15 @@ void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateConte
     context.releaseRegister();
 }
 
-void emitMemberRead(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+// `keepKey`: a read before a write of the same member leaves the key,
+// converted once, in its register for the write.
+void emitMemberRead(
+    const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node, bool keepKey = false)
 {
     if (operands.name)
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
     else
-        append(context, Record::GetByValue(operands.object, operands.key, dst), node);
+        append(context, Record::GetByValue(operands.object, operands.key, dst, keepKey), node);
 }
 
 // `delete object.name` and `delete object[key]` remove the property; `delete`
@@ -468,11 +473,16 @@ void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         return;
     }
     if (argument->nodeType() == NodeType::Identifier) {
-        // Names the program does not declare may live on the global object
-        // or a with object: their deletion is not supported yet.
-        if (!lookup(context, static_cast<IdentifierNode*>(argument)->name).found)
-            unsupported(node);
-        append(context, Record::LoadLiteral(dst, Value(false)), node);
+        // A name in a variable slot stays. Any other is deleted through the
+        // scope chain: a record that declares it keeps it, a global object
+        // or with object property goes, a name nothing holds gives true.
+        AtomicString name = static_cast<IdentifierNode*>(argument)->name;
+        NameLookupResult result = lookup(context, name);
+        bool inWith = context.inWithBody || context.codeBlock->info()->inWith;
+        if (result.found && result.inStackSlot && !inWith)
+            append(context, Record::LoadLiteral(dst, Value(false)), node);
+        else
+            append(context, Record::Delete(2, 0, 0, dst, name.string()), node);
         return;
     }
     NodeCodeGeneration::emitExpression(argument, context, dst);
@@ -575,7 +585,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
     } else if (isLogicalAssignment(type)) {
-        emitMemberRead(operands, context, dst, node->left);
+        emitMemberRead(operands, context, dst, node->left, true);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
@@ -583,7 +593,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     } else {
         uint16_t left = context.takeRegister();
         uint16_t right = context.takeRegister();
-        emitMemberRead(operands, context, left, node->left);
+        emitMemberRead(operands, context, left, node->left, true);
         NodeCodeGeneration::emitExpression(node->right, context, right);
         appendCompoundOperation(type, context, node, left, right, dst);
         context.releaseRegister();
@@ -597,6 +607,11 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
 {
     if (node->left->nodeType() == NodeType::MemberExpression)
         return emitMemberAssignment(node, context, dst);
+    if (node->left->nodeType() == NodeType::ObjectPattern && node->nodeType() == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        return;
+    }
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -636,7 +651,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
     if (member)
-        emitMemberRead(operands, context, old, node->argument);
+        emitMemberRead(operands, context, old, node->argument, true);
     else
         NodeCodeGeneration::emitExpression(node->argument, context, old);
     bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
@@ -667,11 +682,60 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         releaseMemberOperands(operands, context);
 }
 
+// Arguments in consecutive registers from the next free one; a spread
+// argument leaves a spread-marker array there, which the call expands.
+// Answers the first register and sets `hasSpread`; the caller gives the
+// registers back.
+uint16_t emitArguments(const NodeList& arguments, ByteCodeGenerateContext& context, size_t& count, bool& hasSpread)
+{
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    count = 0;
+    hasSpread = false;
+    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next, count++) {
+        uint16_t argument = context.takeRegister();
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            hasSpread = true;
+            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, argument);
+            append(context, Record::CollectSpreadElements(argument, argument), entry->node);
+        } else {
+            NodeCodeGeneration::emitExpression(entry->node, context, argument);
+        }
+    }
+    return first;
+}
+
+// Flags of CallSpecial records.
+constexpr uint8_t callSpecialSpread = 0x10;
+constexpr uint8_t callSpecialInWith = 0x08;
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
+
+bool isInsideWith(ByteCodeGenerateContext& context)
+{
+    return context.inWithBody || context.codeBlock->info()->inWith;
+}
+
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
-    if (node->optional || calleeType == NodeType::Super)
+    if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         unsupported(node);
+    uint8_t withFlag = isInsideWith(context) ? callSpecialInWith : 0;
+    // `name(...)` inside with: the callee and its this come from the record
+    // that holds the name at run time (a with object gives itself as this).
+    if (calleeType == NodeType::Identifier && !node->optional && withFlag) {
+        AtomicString name = static_cast<IdentifierNode*>(node->callee)->name;
+        NameLookupResult found = lookup(context, name);
+        if (!(found.found && found.inStackSlot) && name != context.realm->staticStrings().eval) {
+            size_t count;
+            bool hasSpread;
+            uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
+            for (size_t index = 0; index < count; index++)
+                context.releaseRegister();
+            uint8_t kind = CallThroughName | withFlag | (hasSpread ? callSpecialSpread : 0);
+            append(context, Record::CallSpecialByName(kind, static_cast<uint16_t>(count), name.string(), first, dst), node);
+            return;
+        }
+    }
     // A member callee is called with its object as the receiver.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     if (calleeType == NodeType::MemberExpression)
@@ -681,23 +745,28 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         emitMemberRead(member, context, callee, node->callee);
     else
         NodeCodeGeneration::emitExpression(node->callee, context, callee);
-    size_t count = 0;
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        uint16_t argument = context.takeRegister();
-        NodeCodeGeneration::emitExpression(entry->node, context, argument);
-    }
+    // `callee?.(...)`: a null or undefined callee ends the whole chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
     for (size_t index = 0; index < count; index++)
         context.releaseRegister();
     context.releaseRegister();
-    if (member.object == ByteCodeGenerator::noRegister) {
+    // `eval?.(...)` is an optional call, which is never a direct eval.
+    bool mayBeDirectEval = calleeType == NodeType::Identifier && !node->optional
+        && static_cast<IdentifierNode*>(node->callee)->name == context.realm->staticStrings().eval;
+    if (mayBeDirectEval || hasSpread) {
+        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0);
+        append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), member.object, callee, first, dst), node);
+    } else if (member.object == ByteCodeGenerator::noRegister) {
         append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
-        return;
+    } else {
+        append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
     }
-    append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
-    releaseMemberOperands(member, context);
+    if (member.object != ByteCodeGenerator::noRegister)
+        releaseMemberOperands(member, context);
 }
 
 // `new callee(arguments)`: the callee, then the arguments in consecutive registers.
@@ -705,16 +774,15 @@ void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t
 {
     uint16_t callee = context.takeRegister();
     NodeCodeGeneration::emitExpression(node->callee, context, callee);
-    size_t count = 0;
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
-    }
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
     for (size_t index = 0; index <= count; index++)
         context.releaseRegister();
-    append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
+    if (hasSpread)
+        append(context, Record::ConstructWithSpread(callee, first, static_cast<uint16_t>(count), dst), node);
+    else
+        append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
 }
 
 // Element registers are read when their group's record runs, after every
@@ -767,7 +835,7 @@ void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& contex
 void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
 {
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
-    if (declarator->id->nodeType() != NodeType::Identifier)
+    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern)
         unsupported(declarator->id);
     if (isVar && !declarator->init)
         return;
@@ -810,6 +878,33 @@ void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, No
     context.byteCodeBlock->recordAt<Record::RunBlockScope>(position)->endPosition = context.byteCodeBlock->codeSize();
 }
 
+void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context, uint16_t dst);
+
+// The function declarations of a block (or a switch's case block) hold their
+// closures, made in the block's scope, before its first statement runs.
+void emitBlockFunctionDeclarations(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || !context.codeBlock->hasBlock(blockIndex))
+        return;
+    for (size_t index = 0; index < info->children.size(); index++) {
+        CodeBlockInfo* child = info->children[index];
+        if (!child->isFunctionDeclaration || child->parentBlockIndex != blockIndex)
+            continue;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        uint16_t closure = context.takeRegister();
+        emitClosure(index, node, context, closure);
+        IdentifierNode name(node->sourceIndex, child->functionName);
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        emitIdentifierStore(&name, context, closure);
+        context.releaseRegister();
+        if (reserveCompletion)
+            context.releaseRegister();
+    }
+}
+
 void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 {
     size_t outerBlock = context.lexicalBlockIndex;
@@ -817,6 +912,7 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
     if (context.codeBlock->hasBlock(node->blockIndex))
         context.lexicalBlockIndex = node->blockIndex;
     size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
     emitStatementList(node->body->first, context);
     closeBlockEnvironment(context, environment, node);
     context.initializedLexicalNames->resize(initializedBefore);
@@ -874,12 +970,16 @@ void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     size_t savedTarget = context.labelledContinueTarget;
+    size_t savedDepth = context.labelledContinueDepth;
     context.labelledContinueTarget = block->codeSize();
+    context.labelledContinueDepth = context.recursiveStatementStack.size();
     NodeCodeGeneration::emitStatement(node->body, context);
     size_t depth = context.recursiveStatementStack.size();
     context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
-    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
+    context.consumeLabelledContinuePositions(
+        block, context.labelledContinueTarget, node->label.string(), context.labelledContinueDepth);
     context.labelledContinueTarget = savedTarget;
+    context.labelledContinueDepth = savedDepth;
 }
 
 
@@ -993,6 +1093,7 @@ void emitForWithIterationEnvironments(
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
     append(child, Record::ReplaceBlockEnvironment(context.codeBlock->environmentBlock(node->iterationBlockIndex)), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
@@ -1012,20 +1113,26 @@ void emitForWithIterationEnvironments(
 // `for (init; test; update) body`. The head's let/const names are declared
 // again by the iteration block: the init runs in the head block, its values
 // are copied into the iteration block's bindings, and test, update and body
-// use those. Block-scoped names live in variable slots (a closure capturing
-// one is refused before generation), so one copy per loop is enough for
-// every iteration to see its own values.
+// use those. When a closure in the head captures the head's bindings, the
+// head runs under a record of its own that those closures keep (later
+// iterations never change it); when closures capture the iteration block's
+// bindings, they live in a record that every iteration after the first
+// replaces by a fresh copy before the update runs. Otherwise the names live
+// in variable slots, where one copy per loop is enough for every iteration
+// to see its own values.
 void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     resetCompletionValue(context, node);
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->iterationBlockIndex))
+    bool headCaptured = node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex);
+    CodeBlockBlock* iterationScope
+        = node->iterationBinding ? context.codeBlock->environmentBlock(node->iterationBlockIndex) : nullptr;
+    if (iterationScope && !headCaptured)
         return emitForWithIterationEnvironments(node, context, outerBlock, initializedBefore);
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex))
-        throw "closures in a for loop's head over its own bindings are not supported yet";
     enterBlock(context, node->headBlockIndex);
+    size_t headEnvironment = headCaptured ? openBlockEnvironment(context, node->headBlockIndex, node) : SIZE_MAX;
     if (node->init) {
         if (node->init->nodeType() == NodeType::VariableDeclaration)
             NodeCodeGeneration::emitStatement(node->init, context);
@@ -1034,21 +1141,33 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     }
     size_t headBlock = context.lexicalBlockIndex;
     enterBlock(context, node->iterationBlockIndex);
+    size_t iterationEnvironment = SIZE_MAX;
     if (node->iterationBinding && context.lexicalBlockIndex != headBlock) {
+        // Every head value is read before the iteration record (when there
+        // is one) hides the head's bindings.
         auto* declaration = static_cast<VariableDeclarationNode*>(node->init);
         size_t iterationBlock = context.lexicalBlockIndex;
+        std::vector<std::pair<IdentifierNode*, uint16_t>> copies;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        context.lexicalBlockIndex = headBlock;
         for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
             auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
             if (id->nodeType() != NodeType::Identifier)
                 unsupported(id);
-            context.lexicalBlockIndex = headBlock;
             uint16_t value = context.takeRegister();
             emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
-            context.lexicalBlockIndex = iterationBlock;
-            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
-            NodeCodeGeneration::emitStore(id, context, value, false);
-            context.releaseRegister();
+            copies.emplace_back(static_cast<IdentifierNode*>(id), value);
         }
+        context.lexicalBlockIndex = iterationBlock;
+        iterationEnvironment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+        for (auto& copy : copies) {
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(copy.first, context, copy.second, false);
+        }
+        for (size_t index = 0; index < copies.size() + reserveCompletion; index++)
+            context.releaseRegister();
     }
     size_t loopBlock = context.lexicalBlockIndex;
     ByteCodeGenerateContext child(context);
@@ -1058,6 +1177,9 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
+    if (iterationEnvironment != SIZE_MAX)
+        append(child, Record::ReplaceBlockEnvironment(iterationScope), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
     append(child, Record::Jump(start), node);
@@ -1068,6 +1190,8 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);
     context.mergeChild(child);
+    closeBlockEnvironment(context, iterationEnvironment, node);
+    closeBlockEnvironment(context, headEnvironment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
 }
@@ -1089,6 +1213,7 @@ void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
     NodeCodeGeneration::emitExpression(node->discriminant, context, discriminant);
     enterBlock(context, node->blockIndex);
     size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
     std::vector<SwitchCaseNode*> clauses;
     for (StatementNode* clause = node->casesBeforeDefault->first; clause; clause = clause->next)
         clauses.push_back(static_cast<SwitchCaseNode*>(clause));
@@ -1176,7 +1301,8 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
         if (handler->param) {
-            if (handler->param->nodeType() != NodeType::Identifier)
+            if (handler->param->nodeType() != NodeType::Identifier
+                && handler->param->nodeType() != NodeType::ObjectPattern)
                 unsupported(handler->param);
             CompletionRegisterGuard guard(context);
             uint16_t thrown = context.takeRegister();
@@ -1258,6 +1384,24 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         if (target->nodeType() == NodeType::AssignmentPattern) {
             defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
             target = static_cast<AssignmentPatternNode*>(target)->left;
+        }
+        if (target->nodeType() == NodeType::ObjectPattern) {
+            // `{a, b} = defaultValue`: the argument (or its default) is destructured.
+            uint16_t argument = context.takeRegister();
+            append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
+            if (defaultValue) {
+                uint16_t undefinedValue = context.takeRegister();
+                append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+                size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, argument, undefinedValue, 1, 1), binding);
+                context.releaseRegister();
+                NodeCodeGeneration::emitExpression(defaultValue, context, argument);
+                context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+            }
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(target, context, argument, false);
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, false);
+            context.releaseRegister();
+            continue;
         }
         if (target->nodeType() != NodeType::Identifier)
             unsupported(target);
@@ -1387,6 +1531,12 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
+    case NodeType::MetaProperty:
+        // import.meta belongs to modules, which do not run yet.
+        if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
+            unsupported(node);
+        append(context, Record::LoadMetaProperty(0, dst), node);
+        return;
     case NodeType::MemberExpression:
         if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return emitOptionalChain(node, context, dst);
@@ -1395,6 +1545,16 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
     case NodeType::ArrowFunctionExpression:
         return emitClosure(static_cast<ArrowFunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ObjectExpression:
+        return LiteralCodeGeneration::emitObjectExpression(static_cast<ObjectExpressionNode*>(node), context, dst);
+    case NodeType::TemplateLiteral:
+        return LiteralCodeGeneration::emitTemplateLiteral(node, context, dst);
+    case NodeType::TaggedTemplateExpression:
+        return emitExpression(static_cast<TaggedTemplateExpressionNode*>(node)->call, context, dst);
+    case NodeType::TaggedTemplateObject:
+        return LiteralCodeGeneration::emitTaggedTemplateObject(node, context, dst);
+    case NodeType::RegExpLiteral:
+        return LiteralCodeGeneration::emitRegExpLiteral(node, context, dst);
     default:
         unsupported(node);
     }
@@ -1402,6 +1562,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
 
 void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& context, uint16_t source, bool)
 {
+    if (target->nodeType() == NodeType::ObjectPattern)
+        return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
@@ -1447,6 +1609,8 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitWhile(static_cast<WhileStatementNode*>(node), context);
     case NodeType::ForStatement:
         return emitFor(static_cast<ForStatementNode*>(node), context);
+    case NodeType::ForInStatement:
+        return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
@@ -1554,6 +1718,32 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
         }
         return true;
     }
+    if (type == NodeType::ObjectExpression) {
+        for (NodeListEntry* entry = static_cast<ObjectExpressionNode*>(node)->properties.begin(); entry; entry = entry->next) {
+            if (entry->node->nodeType() == NodeType::SpreadElement) {
+                if (!forEachIdentifier(entry->node, callback))
+                    return false;
+                continue;
+            }
+            auto* property = static_cast<PropertyNode*>(entry->node);
+            if ((property->key->nodeType() != NodeType::Identifier || (property->flags & PropertyNode::Computed))
+                && !forEachIdentifier(property->key, callback))
+                return false;
+            if (!forEachIdentifier(property->value, callback))
+                return false;
+        }
+        return true;
+    }
+    // A spread reads and writes what its argument does.
+    if (type == NodeType::SpreadElement)
+        return forEachIdentifier(static_cast<SpreadElementNode*>(node)->argument, callback);
+    if (type == NodeType::TemplateLiteral) {
+        for (NodeListEntry* entry = static_cast<TemplateLiteralNode*>(node)->expressions.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
     // Calls and everything else may change any variable.
     return false;
 }
@@ -1586,5 +1776,30 @@ bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, 
     }
     return true;
 }
+
+// Steps shared with the other code-generation files.
+namespace NodeCodeGenerationSupport {
+
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    return Kestrone::openBlockEnvironment(context, blockIndex, node);
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    Kestrone::closeBlockEnvironment(context, position, node);
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    Kestrone::enterBlock(context, blockIndex);
+}
+
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    Kestrone::resetCompletionValue(context, node);
+}
+
+} // namespace NodeCodeGenerationSupport
 
 } // namespace Kestrone

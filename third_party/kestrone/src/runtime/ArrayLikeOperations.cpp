@@ -51,8 +51,8 @@ uint64_t toLength(ExecutionState& state, const Value& value)
 
 uint64_t length(ExecutionState& state, Object* object)
 {
-    if (auto* array = dynamic_cast<ArrayObject*>(object))
-        return array->length();
+    if (ArrayObject::isArrayObject(object))
+        return static_cast<ArrayObject*>(object)->length();
     Value value = object->get(state, ObjectPropertyName(state.context()->staticStrings().length)).value(state, Value(object));
     return toLength(state, value);
 }
@@ -78,14 +78,14 @@ uint64_t resolveRelative(double relative, uint64_t length)
 
 bool isArray(ExecutionState&, const Value& value)
 {
-    return value.isObject() && dynamic_cast<ArrayObject*>(static_cast<Object*>(value.asPointerValue()));
+    return value.isObject() && ArrayObject::isArrayObject(static_cast<Object*>(value.asPointerValue()));
 }
 
 // The element walk -------------------------------------------------------------
 
 ElementWalk::ElementWalk(Object* object)
     : m_object(object)
-    , m_array(dynamic_cast<ArrayObject*>(object))
+    , m_array(ArrayObject::isArrayObject(object) ? static_cast<ArrayObject*>(object) : nullptr)
 {
 }
 
@@ -121,7 +121,7 @@ uint64_t ElementWalk::nextForward(ExecutionState& state, uint64_t index, uint64_
     for (Object* object = m_object; object; object = object->getPrototypeObject(state)) {
         if (!object->isOrdinary())
             return index + 1;
-        auto* array = dynamic_cast<ArrayObject*>(object);
+        auto* array = ArrayObject::isArrayObject(object) ? static_cast<ArrayObject*>(object) : nullptr;
         if (array && array->isFastMode()) {
             best = array->nextFilledIndex(index + 1, best);
             if (array->structure()->hasIndexLikeKey() == false)
@@ -144,7 +144,7 @@ int64_t ElementWalk::nextBackward(ExecutionState& state, int64_t index)
     for (Object* object = m_object; object; object = object->getPrototypeObject(state)) {
         if (!object->isOrdinary())
             return index - 1;
-        auto* array = dynamic_cast<ArrayObject*>(object);
+        auto* array = ArrayObject::isArrayObject(object) ? static_cast<ArrayObject*>(object) : nullptr;
         if (array && array->isFastMode()) {
             best = std::max(best, array->previousFilledIndex(index));
             if (!array->structure()->hasIndexLikeKey())

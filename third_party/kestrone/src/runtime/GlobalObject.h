@@ -28,6 +28,7 @@
 namespace Kestrone {
 
 class Context;
+class ObjectAccessorPair;
 
 class GlobalObject : public Object {
 public:
@@ -52,9 +53,19 @@ public:
     // The same, installing the error builtins first when needed.
     Object* errorPrototype(ExecutionState& state, ErrorCode code);
     Object* errorConstructor(ExecutionState& state, ErrorCode code);
+    // The constructors one by one (the lazy getters of their global names).
+    Object* error(ExecutionState& state);
+    Object* referenceError(ExecutionState& state);
+    Object* typeError(ExecutionState& state);
+    Object* rangeError(ExecutionState& state);
+    Object* syntaxError(ExecutionState& state);
+    Object* uriError(ExecutionState& state);
+    Object* evalError(ExecutionState& state);
+    Object* aggregateError(ExecutionState& state);
     // The function that throws a TypeError, and the accessor pair whose
     // getter and setter are both that function.
     Object* throwTypeError(ExecutionState& state);
+    ObjectAccessorPair* throwerAccessorPair(ExecutionState& state);
 
     static size_t fieldIndexOf(ErrorCode code);
 
@@ -75,6 +86,26 @@ public:
     // A Boolean wrapper holding false, through which properties of boolean
     // primitives are looked up.
     Object* booleanProxy(ExecutionState& state);
+    Object* number(ExecutionState& state);
+    Object* numberPrototype(ExecutionState& state);
+    // A Number wrapper holding +0, through which properties of number
+    // primitives are looked up.
+    Object* numberProxy(ExecutionState& state);
+    Object* math(ExecutionState& state);
+
+    // The global parseInt and parseFloat as made with the realm (Number
+    // shares them).
+    void setGlobalParseFunctions(Object* parseInt, Object* parseFloat)
+    {
+        m_parseInt = parseInt;
+        m_parseFloat = parseFloat;
+    }
+
+    Object* bigInt(ExecutionState& state);
+    Object* bigIntPrototype(ExecutionState& state);
+    // A BigInt wrapper holding 0n, through which properties of BigInt
+    // primitives are looked up.
+    Object* bigIntProxy(ExecutionState& state);
 
     // The iterator intrinsics (installed with the realm), Array and Symbol.
     Object* iteratorPrototype(ExecutionState& state);
@@ -96,6 +127,9 @@ public:
     void installFunction(ExecutionState& state);
     void installError(ExecutionState& state);
     void installBoolean(ExecutionState& state);
+    void installNumber(ExecutionState& state);
+    void installMath(ExecutionState& state);
+    void installBigInt(ExecutionState& state);
     void installIterator(ExecutionState& state);
     void installArray(ExecutionState& state);
     void installSymbol(ExecutionState& state);
@@ -117,11 +151,22 @@ private:
     Object* m_errorConstructors[errorKindCount] = {};
     Object* m_errorPrototypes[errorKindCount] = {};
     Object* m_throwTypeError = nullptr;
-    Value m_throwerAccessorPair;
+    ObjectAccessorPair* m_throwerAccessorPair = nullptr;
 
     Object* m_boolean = nullptr;
     Object* m_booleanPrototype = nullptr;
     Object* m_booleanProxy = nullptr;
+
+    Object* m_number = nullptr;
+    Object* m_numberPrototype = nullptr;
+    Object* m_numberProxy = nullptr;
+    Object* m_math = nullptr;
+    Object* m_parseInt = nullptr;
+    Object* m_parseFloat = nullptr;
+
+    Object* m_bigInt = nullptr;
+    Object* m_bigIntPrototype = nullptr;
+    Object* m_bigIntProxy = nullptr;
 
     Object* m_asyncIteratorPrototype = nullptr;
     Object* m_iteratorPrototype = nullptr;

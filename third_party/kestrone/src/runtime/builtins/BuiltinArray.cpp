@@ -44,24 +44,6 @@ Object* constructWith(ExecutionState& state, const Value& constructor, size_t ar
     return result.toObject(state);
 }
 
-// Array.prototype itself: an array whose index properties a script may add;
-// defining one tells the VM that some prototype now has index properties.
-class ArrayPrototypeObject : public ArrayObject {
-public:
-    ArrayPrototypeObject(ExecutionState& state, Object* prototype)
-        : ArrayObject(state, prototype, 0)
-    {
-    }
-    bool defineOwnProperty(
-        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override
-    {
-        VMInstance* vm = state.context()->vmInstance();
-        if (!vm->didSomePrototypeObjectDefineIndexedProperty() && name.looksLikeArrayIndex())
-            vm->somePrototypeObjectDefineIndexedProperty(state);
-        return ArrayObject::defineOwnProperty(state, name, descriptor);
-    }
-};
-
 // The constructor and its statics ------------------------------------------------------
 
 Value builtinArrayConstructor(ExecutionState& state, const Value&, size_t argc, Value* argv, Object* newTarget)
@@ -306,7 +288,7 @@ void GlobalObject::installArray(ExecutionState& state)
     m_array = constructor;
     Builtins::defineSpeciesGetter(state, constructor);
 
-    auto* prototype = new ArrayPrototypeObject(state, m_objectPrototype);
+    auto* prototype = new ArrayObject(state, m_objectPrototype, 0);
     m_arrayPrototype = prototype;
     prototype->convertToNonTransitionStructure(state, true);
     Builtins::defineValue(state, prototype, ObjectPropertyName(strings.constructor), Value(constructor));

@@ -1,0 +1,82 @@
+// for-in loops over their enumerator, and object destructuring patterns in
+// declarations, assignments, parameters and catch clauses.
+
+#include "ScriptExecutionTestSupport.h"
+
+namespace KestroneTest {
+
+using EnumerationAndPatterns = ScriptExecution;
+
+TEST_F(EnumerationAndPatterns, ForInVisitsEnumerableKeysOnce)
+{
+    static const Case cases[] = {
+        { "var s = ''; for (var k in [10, 20, 30]) s += typeof k + k; s", "string0string1string2" },
+        { "var s = ''; for (var k in {b: 1, 2: 1, a: 1, 1: 1}) s += k; s", "12ba" },
+        // A prototype's keys come after the object's; a key the object has hides it.
+        { "var p = {x: 1, inherited: 2}; var o = {__proto__: p, own: 3, x: 4}; var s = ''; for (var k in o) s += k + ','; s",
+          "own,x,inherited," },
+        { "var s = ''; for (var k in 'ab') s += k; s", "01" },
+        { "var n = 0; for (var k in null) n++; for (var k in undefined) n++; for (var k in 5) n++; n", "0" },
+        // Keys deleted before their turn are skipped; keys added are not visited.
+        { "var o = {a: 1, b: 2, c: 3}, s = ''; for (var k in o) { if (k == 'a') { delete o.b; o.d = 4 } s += k } s", "ac" },
+        // The probe of a growing array: pending index keys above 127 must
+        // survive the re-collection that the length change causes.
+        { "var a = [], r = 0; for (var i = 0; i < 200; i++) a[i] = i;"
+          " for (var k in a) { if (k == '0') a[a.length] = 0; r++ } r",
+          "200" },
+        { "var a = [], r = ''; for (var i = 0; i < 300; i++) a[i] = i;"
+          " for (var k in a) { if (k == '150') delete a[299]; r = k } r",
+          "298" },
+        // Targets: var, let, const, a member, a pattern; each iteration's let is its own.
+        { "var o = {}; for (o.k in {q: 1}); o.k", "q" },
+        { "var s = ''; for (const k in {a: 1, b: 2}) s += k; s", "ab" },
+        { "for (const k in {a: 1}) k = 2", "TypeError: Assignment to constant variable 'k'" },
+        { "function f() { var fs = []; for (let k in {a: 1, b: 2}) fs[fs.length] = function () { return k }; return fs[0]() + fs[1]() }"
+          " f()",
+          "ab" },
+        { "var s = ''; for (var {length} in {abc: 1, de: 2}) s += length; s", "32" },
+        // break, continue and labels; nested loops keep their own enumerators.
+        { "var r = ''; outer: for (var a in {x: 1, y: 1}) { for (var b in {p: 1, q: 1}) { r += a + b; continue outer } } r",
+          "xpyp" },
+        { "var r = ''; for (var a in {x: 1, y: 1, z: 1}) { if (a == 'y') break; r += a } r", "x" },
+        { "function f() { for (var k in {a: 1, b: 2}) { try { return k } finally { } } } f()", "a" },
+        { "var r = ''; for (var k in {a: 1}) r += k; for (var k in {a: 1}) r += k; r", "aa" },
+        { "var s = 0; function body(o) { var t = ''; for (var k in o) { var x = 1, y = 2, z = 3; t += k + (x + y + z) } return t }"
+          " body({a: 1, b: 2})",
+          "a6b6" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(EnumerationAndPatterns, ObjectPatterns)
+{
+    static const Case cases[] = {
+        { "{ const {a, ...rest} = {a: 1, b: 2}; var s = ''; for (var k in rest) s += k + rest[k]; a + s }", "1b2" },
+        { "var {x: {p}, y = 5, ...more} = {x: {p: 1}, q: 3}; var s = ''; for (var k in more) s += k; p + ' ' + y + ' ' + s",
+          "1 5 q" },
+        { "{ const {x: {...inner}, ...outer} = {x: {a: 1}, b: 2}; var s = ''; for (var k in inner) s += k;"
+          " for (var k in outer) s += k; s }",
+          "ab" },
+        { "{ let {length} = 'abc'; length }", "3" },
+        { "function f() { let k = 'a'; let {[k]: v, ...r} = {a: 1, b: 2}; var s = ''; for (var q in r) s += q; return v + s } f()",
+          "1b" },
+        { "var k = 0; var {[k++]: a, [k++]: b} = ['x', 'y']; a + b + k", "xy2" },
+        // Defaults replace undefined only, and run only then.
+        { "var n = 0; var {a = n++, b = n++} = {a: null}; a + ' ' + b + ' ' + n", "null 0 1" },
+        // Assignments store into names and members, and give the right side.
+        { "var a, o = {}; var r = ({a, b: o.x, c: o['y']} = {a: 1, b: 2, c: 3}); a + o.x + o.y + ' ' + (r.b === 2)", "6 true" },
+        // Parameters, with defaults of the whole pattern.
+        { "function f({a, b = 2}, {c} = {c: 3}) { return a + b + c } f({a: 1})", "6" },
+        { "function f({a}) { function g() { return a } return g() } f({a: 4})", "4" },
+        { "try { throw {m: 4} } catch ({m}) { m }", "4" },
+        // The rest keeps keys a member did not take, evaluated after the members.
+        { "var n = 0; var src = {get g() { n++; return 1 }, h: 2}; var {h, ...r} = src; n + ' ' + r.g + ' ' + n", "1 1 1" },
+        { "{ let {} = 0; 'ok' }", "ok" },
+        { "{ let {} = null }", "TypeError: Right side of assignment cannot be destructured" },
+        { "{ let {a} = undefined }", "TypeError: cannot convert undefined into object" },
+        { "{ const {a} = {a: 1}; a = 2 }", "TypeError: Assignment to constant variable 'a'" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace KestroneTest

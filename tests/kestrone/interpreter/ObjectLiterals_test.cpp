@@ -1,0 +1,149 @@
+// Object literals: data properties, computed keys, methods, accessors,
+// `__proto__`, spread, remembered structures; templates, tagged-template
+// sites and regular-expression literals.
+
+#include "ScriptExecutionTestSupport.h"
+
+#include "runtime/ObjectPropertyDescriptor.h"
+
+namespace KestroneTest {
+
+class ObjectLiterals : public ScriptExecution {
+protected:
+    // The completion value of a script (undefined after an error).
+    Value evaluate(const std::string& source)
+    {
+        struct Job {
+            String* source;
+        } job { String::fromUTF8(source.data(), source.size()) };
+        SandBoxResult result = sandBox.run(
+            [](ExecutionState& state, void* data, void*) -> Value {
+                ScriptParser parser(state.context());
+                Script* script = ScriptParser::scriptOrThrow(
+                    parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
+                return script->execute(state);
+            },
+            &job);
+        EXPECT_TRUE(result.error.isEmpty()) << source;
+        return result.result;
+    }
+    std::string nameOf(const Value& function)
+    {
+        auto* object = static_cast<Object*>(function.asPointerValue());
+        return object->get(state, ObjectPropertyName(context.staticStrings().name))
+            .value(state, function)
+            .toStringWithoutException(state)
+            ->toUTF8StdString();
+    }
+};
+
+TEST_F(ObjectLiterals, PropertiesKeysAndValues)
+{
+    static const Case cases[] = {
+        { "var o = {a: 1, b: 'x', c: {d: 2}}; o.a + o.b + o.c.d", "1x2" },
+        { "var a = 3, k = 'z'; var o = {a, [k]: 5, ['y' + 1]: 6, 'q r': 7, 8: 9}; o.a + o.z + o.y1 + o['q r'] + o[8]", "30" },
+        // A repeated key keeps its first position and takes the last value.
+        { "var o = {a: 1, b: 2, a: 3}, s = ''; for (var k in o) s += k + o[k]; s", "a3b2" },
+        { "var o = {m() { return this.v }, v: 4}; o.m()", "4" },
+        { "var o = {set v(x) { this.w = x }, get v() { return this.w * 2 }}; o.v = 4; o.v", "8" },
+        { "var o = {get a() { return 1 }, a: 2}; o.a", "2" },
+        // `__proto__: value` sets the prototype of objects and null only.
+        { "var p = {inherited: 1}; var o = {__proto__: p}, n = {__proto__: null}, s = '';"
+          " for (var k in n) s += k; o.inherited + ' ' + n.__proto__ + s",
+          "1 undefined" },
+        { "var o = {__proto__: 5, x: 1}; var s = ''; for (var k in o) s += k; s", "x" },
+        { "var o = {['__proto__']: 1}; var s = ''; for (var k in o) s += k; s", "__proto__" },
+        // Computed keys name anonymous functions at run time; plain names at parse time.
+        { "var o = {['k' + 1]: function () {}, ['a']: () => 1, f: function () {}, m() {}}; o.k1.name + o.a.name + o.f.name + o.m.name",
+          "k1afm" },
+        // Spread copies own enumerable properties; null and undefined copy nothing.
+        { "var p = {hidden: 1}; var src = {__proto__: p, a: 1, b: 2}; var o = {...src, b: 3, ...null, ...undefined};"
+          " var s = ''; for (var k in o) s += k + o[k]; s",
+          "a1b3" },
+        { "var n = 0; var src = {get g() { n++; return 5 }}; var o = {...src}; o.g + o.g + n", "11" },
+        { "var o = {...'ab'}; o[0] + o[1]", "ab" },
+        { "({a: missing})", "ReferenceError: missing is not defined" },
+        { "var k = {}; ({[k.x.y]: 1})", "TypeError: cannot convert undefined into object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(ObjectLiterals, LiteralsEvaluatedAgain)
+{
+    static const Case cases[] = {
+        // The second evaluation reuses the structure the first remembered.
+        { "function f(v) { return {a: v, b: v + 1} } var s = 0; for (var i = 0; i < 5; i++) { var o = f(i); s += o.a * 10 + o.b }"
+          " s",
+          "115" },
+        // A literal with an accessor never remembers its structure: the
+        // second evaluation must define an accessor again, not a data value.
+        { "var n = 0; function f() { return {get x() { n++; return 1 }} } f(); var a = f(); var b = f(); a.x + b.x + n", "4" },
+        { "function f(v) { return {get x() { return v }, y: v} } f(1); f(2).x + f(3).x", "5" },
+        // Equal key lists with a data and an accessor property do not share a structure.
+        { "function d() { return {x: 1} } function g() { return {get x() { return 2 }} } d(); d(); g(); g(); d().x + g().x + d().x",
+          "4" },
+        { "function f(k) { return {[k]: 1, a: 2} } f('a').a + f('b').b", "3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(ObjectLiterals, AccessorsAreNamedAndPaired)
+{
+    Value object = evaluate("function f() { return {get x() { return 1 }, set x(v) {}, get ['y' + 1]() {}} } f(); f()");
+    ASSERT_TRUE(object.isObject());
+    auto* literal = static_cast<Object*>(object.asPointerValue());
+    ObjectGetResult x = literal->getOwnProperty(state, ObjectPropertyName(AtomicString(state, "x")));
+    ASSERT_TRUE(x.hasValue());
+    ASSERT_TRUE(x.isAccessorProperty());
+    EXPECT_TRUE(x.isEnumerable());
+    EXPECT_TRUE(x.isConfigurable());
+    EXPECT_EQ(nameOf(x.accessorPair()->getterValue()), "get x");
+    EXPECT_EQ(nameOf(x.accessorPair()->setterValue()), "set x");
+    ObjectGetResult y = literal->getOwnProperty(state, ObjectPropertyName(AtomicString(state, "y1")));
+    ASSERT_TRUE(y.isAccessorProperty());
+    EXPECT_EQ(nameOf(y.accessorPair()->getterValue()), "get y1");
+}
+
+TEST_F(ObjectLiterals, ByteCodeOfTheBuilder)
+{
+    EXPECT_NE(dump("({})").find("NewObject dst=r0 builder=none"), std::string::npos) << dump("({})");
+    std::string plain = dump("({a: 1, b: 2})");
+    EXPECT_NE(plain.find("BuildObjectLiteral flags=4"), std::string::npos) << plain;
+    std::string computed = dump("var k; ({[k]: 1})");
+    EXPECT_NE(computed.find("BuildObjectLiteral flags=0"), std::string::npos) << computed;
+    std::string accessor = dump("({get a() {}})");
+    EXPECT_NE(accessor.find("BuildObjectLiteral flags=0"), std::string::npos) << accessor;
+}
+
+TEST_F(ObjectLiterals, SpreadReportsTheNamesItsArgumentAssigns)
+{
+    // `a` is read in place only when no operand assigns it: the spread's
+    // assignment must be seen, or the left operand reads 2.
+    EXPECT_EQ(run("(function () { let a = 1; return a === ({...(a = 2, null)}, 1) })()"), "true");
+    EXPECT_EQ(run("(function () { let a = 1; return a + ({b: (a = 2)}, 0) })()"), "1");
+}
+
+TEST_F(ObjectLiterals, Templates)
+{
+    static const Case cases[] = {
+        { "`plain`", "plain" },
+        { "var a = 1; `a${a}b${a + 1}c`", "a1b2c" },
+        { "typeof `${1}${2}` + `${1}${2}`", "string12" },
+        { "`a\\u0041${''}\\n`.length", "3" },
+        // A site passes one frozen template object, with its raw strings, on every evaluation.
+        { "function tag(s) { return s } function g() { return tag`a${1}\\n` } var t = g();"
+          " (t === g()) + ' ' + t.length + ' ' + t[1] + ' ' + t.raw[1] + ' ' + (t.raw === g().raw)",
+          "true 2 \n \\n true" },
+        { "function tag(s) { return s } var t = tag`x`; t[0] = 'y'; t.raw[0] = 'y'; t.q = 1; t[0] + t.raw[0] + t.q", "xxundefined" },
+        { "function tag(s) { 'use strict'; s[0] = 1 } tag`x`", "TypeError: Cannot modify non-writable property '0'" },
+        { "function tag(s, a, b) { return s.length + ':' + a + b } tag`a${1}b${2}`", "3:12" },
+        { "function tag(s) { return s[0] === undefined && s.raw[0] === '\\\\u{' } tag`\\u{`", "true" },
+        { "var o = {tag(s) { return this.v + s[0] }, v: 'v'}; o.tag`w`", "vw" },
+        // Two sites never share their object.
+        { "function tag(s) { return s } tag`a` === tag`a`", "false" },
+        { "for (var i = 0; i < 2; i++) /a/g", "SyntaxError: Regular expression literals need the RegExp engine, which is not built yet" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace KestroneTest

@@ -1,0 +1,98 @@
+// The handlers of object literals, class-body definitions, template sites,
+// regular-expression literals and property enumeration; included inside the
+// interpreter loop by ByteCodeInterpreterHandlers.h (same macros).
+
+KESTRONE_DEFINE_OPCODE(BuildObjectLiteral)
+{
+    ByteCodeLiteralRoutines::objectLiteralStep(*state, block, programCounter, registerFile);
+    KESTRONE_ADVANCE(BuildObjectLiteral);
+}
+
+KESTRONE_DEFINE_OPCODE(DefineComputedProperty)
+{
+    KESTRONE_RECORD(DefineComputedProperty);
+    ByteCodeLiteralRoutines::defineComputedProperty(*state, KESTRONE_REGISTER(record->object),
+        KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->value), record->attributes, record->flags);
+    KESTRONE_ADVANCE(DefineComputedProperty);
+}
+
+KESTRONE_DEFINE_OPCODE(DefineNamedPropertyCached)
+{
+    KESTRONE_RECORD(DefineNamedPropertyCached);
+    ByteCodeLiteralRoutines::defineNamedProperty(
+        *state, KESTRONE_REGISTER(record->object), record->name, KESTRONE_REGISTER(record->value), record->attributes);
+    KESTRONE_ADVANCE(DefineNamedPropertyCached);
+}
+
+KESTRONE_DEFINE_OPCODE(DefineAccessorCached)
+{
+    KESTRONE_RECORD(DefineAccessorCached);
+    ByteCodeLiteralRoutines::defineAccessorProperty(*state, KESTRONE_REGISTER(record->object),
+        KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->function), record->attributes, record->flags);
+    KESTRONE_ADVANCE(DefineAccessorCached);
+}
+
+// kind 0 loads the site's object and skips its construction when it exists;
+// any other kind stores the object just built.
+KESTRONE_DEFINE_OPCODE(CacheTemplateObject)
+{
+    KESTRONE_RECORD(CacheTemplateObject);
+    if (!record->kind) {
+        Value cached = ByteCodeLiteralRoutines::cachedTemplateObject(block, record->cacheIndex);
+        if (!cached.isEmpty()) {
+            KESTRONE_REGISTER(record->dst) = cached;
+            programCounter = reinterpret_cast<uint8_t*>(record->skipTarget);
+            KESTRONE_NEXT_INSTRUCTION();
+        }
+        KESTRONE_ADVANCE(CacheTemplateObject);
+    }
+    auto* store = reinterpret_cast<Record::CacheTemplateObjectStore*>(programCounter);
+    ByteCodeLiteralRoutines::cacheTemplateObject(*state, block, store->cacheIndex, KESTRONE_REGISTER(store->value));
+    KESTRONE_ADVANCE(CacheTemplateObject);
+}
+
+KESTRONE_DEFINE_OPCODE(NewRegExp)
+{
+    ByteCodeLiteralRoutines::throwRegExpUnavailable(*state);
+}
+
+KESTRONE_DEFINE_OPCODE(StartPropertyEnumeration)
+{
+    KESTRONE_RECORD(StartPropertyEnumeration);
+    KESTRONE_REGISTER(record->enumerator)
+        = ByteCodeLiteralRoutines::createPropertyEnumerator(*state, KESTRONE_REGISTER(record->object), record->flags);
+    KESTRONE_ADVANCE(StartPropertyEnumeration);
+}
+
+KESTRONE_DEFINE_OPCODE(JumpIfEnumerationDone)
+{
+    KESTRONE_RECORD(JumpIfEnumerationDone);
+    if (ByteCodeLiteralRoutines::enumeratorDone(*state, KESTRONE_REGISTER(record->enumerator))) {
+        programCounter = block->code() + record->exitPosition;
+        KESTRONE_NEXT_INSTRUCTION();
+    }
+    KESTRONE_ADVANCE(JumpIfEnumerationDone);
+}
+
+KESTRONE_DEFINE_OPCODE(NextEnumeratedKey)
+{
+    KESTRONE_RECORD(NextEnumeratedKey);
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::nextEnumeratedKey(KESTRONE_REGISTER(record->enumerator));
+    KESTRONE_ADVANCE(NextEnumeratedKey);
+}
+
+KESTRONE_DEFINE_OPCODE(ExcludeEnumeratedKey)
+{
+    KESTRONE_RECORD(ExcludeEnumeratedKey);
+    ByteCodeLiteralRoutines::enumeratorExcludeKey(
+        *state, KESTRONE_REGISTER(record->enumerator), KESTRONE_REGISTER(record->key));
+    KESTRONE_ADVANCE(ExcludeEnumeratedKey);
+}
+
+// The rest of an object pattern (an own-keys enumerator as source).
+KESTRONE_DEFINE_OPCODE(CollectRestBinding)
+{
+    KESTRONE_RECORD(CollectRestBinding);
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectRestObject(*state, KESTRONE_REGISTER(record->source));
+    KESTRONE_ADVANCE(CollectRestBinding);
+}

@@ -1,0 +1,362 @@
+#include "interpreter/ByteCodeInterpreterLiterals.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "runtime/Context.h"
+#include "runtime/EnumerateObject.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/Object.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/StringBuilder.h"
+#include "runtime/Symbol.h"
+#include "runtime/VMInstance.h"
+
+#include <cstring>
+#include <gc.h>
+#include <new>
+#include <vector>
+
+namespace Kestrone {
+
+namespace {
+
+// The object-literal builder, kept in the registers from the builder
+// register on (the register file is collected memory the collector scans, so
+// the vectors' buffers stay alive while the literal is built). The start step
+// constructs it in place, NewObject takes what it collected and clears it.
+struct ObjectLiteralBuilder {
+    // The finished key list may be looked up in the VM's structure cache.
+    bool useStructureCache;
+    // The start record carries the literal's structure: only values are collected.
+    bool hasStructure;
+    // The structure made at the end goes into the start record and the
+    // VM's structure cache (cleared when a key repeats or an accessor comes).
+    bool rememberStructure;
+    StructureEntryVector keys;
+    std::vector<StoredValue, GCAllocator<StoredValue>> values;
+    Object* object;
+    Record::BuildObjectLiteral* startRecord;
+};
+
+static_assert(sizeof(ObjectLiteralBuilder) <= ByteCodeLiteralRoutines::builderRegisterCount * sizeof(Value),
+    "the builder fits its registers");
+
+enum ObjectLiteralFlag : uint8_t {
+    StepKindMask = 3,
+    MayRememberStructure = 1 << 2,
+    ConstantKey = 1 << 3,
+    NameFunctionValue = 1 << 4,
+    IsGetter = 1 << 5,
+};
+
+constexpr uintptr_t dataPropertyWord = StructureAttributes::isInline | StructureAttributes::writable
+    | StructureAttributes::enumerable | StructureAttributes::configurable;
+constexpr uintptr_t accessorPropertyWord = StructureAttributes::isInline | StructureAttributes::enumerable
+    | StructureAttributes::configurable | StructureAttributes::accessorPair;
+
+ObjectLiteralBuilder* builderAt(Value* registerFile, uint16_t reg)
+{
+    return reinterpret_cast<ObjectLiteralBuilder*>(&registerFile[reg]);
+}
+
+// Keeps a structure that a record points to alive as long as the block: the
+// records live in memory the collector does not scan, and the VM's
+// structure cache may be emptied.
+void retainStructure(ByteCodeBlock* block, ObjectStructure* structure)
+{
+    block->retainObject(reinterpret_cast<PointerValue*>(structure));
+}
+
+void startObjectLiteral(ExecutionState& state, Record::BuildObjectLiteral* record, Value* registerFile)
+{
+    ObjectLiteralBuilder* builder = builderAt(registerFile, record->builder);
+    auto* object = new Object(state);
+    new (builder) ObjectLiteralBuilder { static_cast<bool>(record->flags & MayRememberStructure),
+        record->rememberedStructure != 0, static_cast<bool>(record->flags & MayRememberStructure), {}, {}, object,
+        record };
+    if (!builder->hasStructure)
+        builder->keys.reserve(record->memberCount);
+    builder->values.reserve(record->memberCount);
+    registerFile[record->dst] = Value(object);
+}
+
+void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntry* record, Value* registerFile)
+{
+    ObjectLiteralBuilder* builder = builderAt(registerFile, record->builder);
+    Value keyValue = registerFile[record->key];
+    Value value = registerFile[record->value];
+    bool isAccessor = (record->flags & StepKindMask) != 1;
+    ObjectPropertyName name(state, keyValue);
+    StaticStrings& strings = state.context()->staticStrings();
+    if (!isAccessor && (record->flags & ConstantKey) && name.isAtom() && name.string() == strings.__proto__.string()) {
+        // `__proto__: value` sets the prototype (objects and null only) and makes no property.
+        if (value.isObject() || value.isNull())
+            builder->object->setPrototype(state, value);
+        return;
+    }
+    if (record->flags & NameFunctionValue)
+        ByteCodeLiteralRoutines::setFunctionName(
+            state, value, ByteCodeLiteralRoutines::buildFunctionName(state, name.toPropertyKeyValue(state), ""));
+    if (isAccessor) {
+        // An accessor's slot holds a pair, never the function itself: a
+        // remembered structure would make the next evaluation store the raw
+        // function as a data value, so such literals remember nothing.
+        builder->rememberStructure = false;
+        builder->useStructureCache = false;
+        builder->hasStructure = false;
+        ByteCodeLiteralRoutines::setFunctionName(state, value,
+            ByteCodeLiteralRoutines::buildFunctionName(
+                state, name.toPropertyKeyValue(state), (record->flags & IsGetter) ? "get " : "set "));
+    }
+    if (builder->hasStructure) {
+        builder->values.push_back(StoredValue(value));
+        return;
+    }
+    StructureKey key = name.toStructureKey(state);
+    bool isGetter = record->flags & IsGetter;
+    for (size_t index = 0; index < builder->keys.size(); index++) {
+        StructureEntry& entry = builder->keys[index];
+        if (!(entry.key == key))
+            continue;
+        // A repeated key keeps its first position and takes the later definition.
+        builder->rememberStructure = false;
+        if (!isAccessor) {
+            entry.attributes = StructureAttributes(dataPropertyWord);
+            builder->values[index] = StoredValue(value);
+            return;
+        }
+        StoredValue getter(Value(Value::EmptyValue));
+        StoredValue setter(Value(Value::EmptyValue));
+        if (entry.attributes.isAccessorPair()) {
+            auto* pair = reinterpret_cast<ObjectAccessorPair*>(builder->values[index].word());
+            getter = pair->getter();
+            setter = pair->setter();
+        }
+        (isGetter ? getter : setter) = StoredValue(value);
+        uintptr_t word = accessorPropertyWord | (getter.toValue().isEmpty() ? 0 : StructureAttributes::hasGetter)
+            | (setter.toValue().isEmpty() ? 0 : StructureAttributes::hasSetter);
+        entry.attributes = StructureAttributes(word);
+        builder->values[index] = StoredValue(Value(ObjectAccessorPair::create(getter, setter)));
+        return;
+    }
+    if (!isAccessor) {
+        builder->keys.push_back(StructureEntry { key, StructureAttributes(dataPropertyWord) });
+        builder->values.push_back(StoredValue(value));
+        return;
+    }
+    StoredValue empty(Value(Value::EmptyValue));
+    StoredValue function(value);
+    uintptr_t word = accessorPropertyWord | (isGetter ? StructureAttributes::hasGetter : StructureAttributes::hasSetter);
+    builder->keys.push_back(StructureEntry { key, StructureAttributes(word) });
+    builder->values.push_back(
+        StoredValue(Value(ObjectAccessorPair::create(isGetter ? function : empty, isGetter ? empty : function))));
+}
+
+Object* templateRawArray(ExecutionState& state, Object* strings)
+{
+    Value raw = strings->get(state, ObjectPropertyName(state.context()->staticStrings().raw)).value(state, Value(strings));
+    return raw.isObject() ? static_cast<Object*>(raw.asPointerValue()) : nullptr;
+}
+
+// Makes every own property read-only and unconfigurable and the object
+// inextensible (what Object.freeze does).
+void freezeObject(ExecutionState& state, Object* object)
+{
+    ValueVector keys = object->ownPropertyKeys(state);
+    for (const Value& key : keys) {
+        ObjectPropertyName name(state, key);
+        ObjectGetResult current = object->getOwnProperty(state, name);
+        if (!current.hasValue() || !current.isDataProperty())
+            continue;
+        // The whole descriptor: arrays take element attributes only so.
+        uint32_t flags = ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonConfigurablePresent
+            | (current.isEnumerable() ? ObjectPropertyDescriptor::EnumerablePresent
+                                      : ObjectPropertyDescriptor::NonEnumerablePresent);
+        object->defineOwnPropertyThrowsException(
+            state, name, ObjectPropertyDescriptor(current.value(state, Value(object)), flags));
+    }
+    // Last: an array's elements may have to move into ordinary properties first.
+    object->preventExtensions(state);
+}
+
+EnumerateObject* enumeratorOf(const Value& value)
+{
+    return static_cast<EnumerateObject*>(value.asPointerValue());
+}
+
+} // namespace
+
+void ByteCodeLiteralRoutines::objectLiteralStep(
+    ExecutionState& state, ByteCodeBlock*, uint8_t* record, Value* registerFile)
+{
+    auto* start = reinterpret_cast<Record::BuildObjectLiteral*>(record);
+    if (!(start->flags & StepKindMask))
+        startObjectLiteral(state, start, registerFile);
+    else
+        addObjectLiteralEntry(state, reinterpret_cast<Record::BuildObjectLiteralEntry*>(record), registerFile);
+}
+
+Value ByteCodeLiteralRoutines::finishObjectLiteral(ExecutionState& state, ByteCodeBlock* block, Value* registers)
+{
+    auto* builder = reinterpret_cast<ObjectLiteralBuilder*>(registers);
+    Object* object = builder->object;
+    Record::BuildObjectLiteral* start = builder->startRecord;
+    size_t count = builder->values.size();
+    ObjectStructure* structure = nullptr;
+    if (builder->hasStructure) {
+        structure = reinterpret_cast<ObjectStructure*>(start->rememberedStructure);
+        KESTRONE_RELEASE_ASSERT(structure->propertyCount() == count);
+    } else {
+        VMInstance* instance = state.context()->vmInstance();
+        if (builder->useStructureCache)
+            structure = instance->findCachedStructure(builder->keys.data(), builder->keys.size());
+        if (!structure) {
+            bool share = builder->rememberStructure;
+            structure = ObjectStructure::create(builder->keys, share);
+            if (share) {
+                retainStructure(block, structure);
+                start->rememberedStructure = reinterpret_cast<uint64_t>(structure);
+                instance->insertCachedStructure(structure);
+            }
+        }
+    }
+    StoredValue* values = nullptr;
+    if (count) {
+        values = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
+        KESTRONE_RELEASE_ASSERT(values);
+        memcpy(static_cast<void*>(values), builder->values.data(), count * sizeof(StoredValue));
+    }
+    object->adoptLiteralProperties(structure, values);
+    // The registers go back to plain values.
+    for (size_t index = 0; index < builderRegisterCount; index++)
+        registers[index] = Value();
+    return Value(object);
+}
+
+String* ByteCodeLiteralRoutines::buildFunctionName(ExecutionState& state, const Value& key, const char* prefix)
+{
+    StringBuilder builder;
+    builder.appendBytes(prefix);
+    if (key.isSymbol()) {
+        String* description = static_cast<Symbol*>(key.asPointerValue())->descriptionString();
+        if (description->isEmpty())
+            return builder.finalize(&state);
+        builder.appendChar(u'[');
+        builder.appendString(description);
+        builder.appendChar(u']');
+        return builder.finalize(&state);
+    }
+    builder.appendString(key.toString(state));
+    return builder.finalize(&state);
+}
+
+void ByteCodeLiteralRoutines::setFunctionName(ExecutionState& state, const Value& function, String* name)
+{
+    if (!function.isObject())
+        return;
+    static_cast<Object*>(function.asPointerValue())
+        ->defineOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().name),
+            ObjectPropertyDescriptor(Value(name), 0));
+}
+
+void ByteCodeLiteralRoutines::defineComputedProperty(
+    ExecutionState& state, const Value& object, const Value& key, const Value& value, uint8_t attributes, uint8_t flags)
+{
+    ObjectPropertyName name(state, key);
+    if (flags & 1)
+        setFunctionName(state, value, buildFunctionName(state, name.toPropertyKeyValue(state), ""));
+    static_cast<Object*>(object.asPointerValue())
+        ->defineOwnPropertyThrowsException(state, name, ObjectPropertyDescriptor(value, attributes));
+}
+
+void ByteCodeLiteralRoutines::defineNamedProperty(
+    ExecutionState& state, const Value& object, String* name, const Value& value, uint8_t attributes)
+{
+    // `__proto__` is an ordinary name here: a class's method of that name
+    // (static or not) is an own method and never re-parents the class.
+    AtomicString atom(state, name);
+    static_cast<Object*>(object.asPointerValue())
+        ->defineOwnPropertyThrowsException(state, ObjectPropertyName(atom), ObjectPropertyDescriptor(value, attributes));
+}
+
+void ByteCodeLiteralRoutines::defineAccessorProperty(
+    ExecutionState& state, const Value& object, const Value& key, const Value& function, uint8_t attributes, uint8_t flags)
+{
+    ObjectPropertyName name(state, key);
+    bool isGetter = flags & 1;
+    setFunctionName(state, function, buildFunctionName(state, name.toPropertyKeyValue(state), isGetter ? "get " : "set "));
+    Value empty(Value::EmptyValue);
+    ObjectPropertyDescriptor descriptor
+        = ObjectPropertyDescriptor::accessor(isGetter ? function : empty, isGetter ? empty : function, attributes);
+    if (!static_cast<Object*>(object.asPointerValue())->defineOwnProperty(state, name, descriptor))
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name.toMessageString(state), false,
+            String::emptyString(), "Cannot redefine non-configurable property '%s'");
+}
+
+Value ByteCodeLiteralRoutines::cachedTemplateObject(ByteCodeBlock* block, uint64_t index)
+{
+    GCVector<PointerValue*, true>& cache = block->templateObjects();
+    if (index >= cache.size() || !cache[index])
+        return Value(Value::EmptyValue);
+    return Value(cache[index]);
+}
+
+void ByteCodeLiteralRoutines::cacheTemplateObject(
+    ExecutionState& state, ByteCodeBlock* block, uint64_t index, const Value& value)
+{
+    auto* strings = static_cast<Object*>(value.asPointerValue());
+    if (Object* raw = templateRawArray(state, strings))
+        freezeObject(state, raw);
+    freezeObject(state, strings);
+    GCVector<PointerValue*, true>& cache = block->templateObjects();
+    while (cache.size() <= index)
+        cache.append(nullptr);
+    cache[index] = strings;
+}
+
+void ByteCodeLiteralRoutines::throwRegExpUnavailable(ExecutionState& state)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::emptyString(), false, String::emptyString(),
+        "Regular expression literals need the RegExp engine, which is not built yet");
+}
+
+Value ByteCodeLiteralRoutines::createPropertyEnumerator(ExecutionState& state, const Value& value, uint8_t flags)
+{
+    // Numbers, booleans and BigInts have no wrapper objects yet; their
+    // wrappers would have no own keys, so a plain object stands in.
+    bool unwrapped = value.isNumber() || value.isBoolean() || value.isBigInt();
+    Object* object = unwrapped ? new Object(state) : value.toObject(state);
+    return Value(new EnumerateObject(state, object, (flags & 1) ? EnumerateObject::Kind::OwnKeys : EnumerateObject::Kind::ForIn));
+}
+
+bool ByteCodeLiteralRoutines::enumeratorDone(ExecutionState& state, const Value& enumerator)
+{
+    EnumerateObject* keys = enumeratorOf(enumerator);
+    if (!keys->checkLastEnumerateKey(state))
+        return false;
+    keys->release();
+    return true;
+}
+
+Value ByteCodeLiteralRoutines::nextEnumeratedKey(const Value& enumerator)
+{
+    return enumeratorOf(enumerator)->nextKey();
+}
+
+void ByteCodeLiteralRoutines::enumeratorExcludeKey(ExecutionState& state, const Value& enumerator, const Value& key)
+{
+    enumeratorOf(enumerator)->excludeKey(state, key);
+}
+
+Value ByteCodeLiteralRoutines::collectRestObject(ExecutionState& state, const Value& enumerator)
+{
+    auto* rest = new Object(state);
+    enumeratorOf(enumerator)->fillRestElement(state, rest);
+    return Value(rest);
+}
+
+} // namespace Kestrone

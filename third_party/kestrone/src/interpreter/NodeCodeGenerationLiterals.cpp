@@ -1,0 +1,461 @@
+#include "interpreter/NodeCodeGenerationLiterals.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerateContext.h"
+#include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/ByteCodeInterpreterLiterals.h"
+#include "interpreter/NodeCodeGeneration.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/ast/Node.h"
+#include "parser/esprima_cpp/Lexer.h"
+#include "parser/esprima_cpp/esprima.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorCode.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Kestrone {
+
+namespace {
+
+template<typename Record>
+size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node)
+{
+    return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
+}
+
+[[noreturn]] void unsupported(Node* node)
+{
+    static thread_local std::string message;
+    message = std::string(nodeTypeName(node->nodeType())) + " is not supported by the byte-code generator yet";
+    throw message.c_str();
+}
+
+constexpr uint16_t noRegister = ByteCodeGenerator::noRegister;
+
+// The step flags of BuildObjectLiteral records.
+enum ObjectLiteralFlag : uint8_t {
+    DataEntry = 1,
+    AccessorEntry = 2,
+    MayRememberStructure = 1 << 2,
+    ConstantKey = 1 << 3,
+    NameFunctionValue = 1 << 4,
+    GetterEntry = 1 << 5,
+};
+
+bool isPlainName(Node* key, uint8_t flags)
+{
+    return key->nodeType() == NodeType::Identifier && !(flags & PropertyNode::Computed);
+}
+
+// A value defined under a computed key takes the key as its name at run time
+// (anonymous functions and arrows; classes unless they define a static "name").
+bool takesNameFromKey(Node* value)
+{
+    NodeType type = value->nodeType();
+    if (type == NodeType::FunctionExpression || type == NodeType::ArrowFunctionExpression)
+        return true;
+    if (type != NodeType::ClassExpression)
+        return false;
+    auto* body = static_cast<ClassBodyNode*>(static_cast<ClassExpressionNode*>(value)->parts.body);
+    for (NodeListEntry* entry = body ? body->elements.begin() : nullptr; entry; entry = entry->next) {
+        auto* element = static_cast<ClassElementNode*>(entry->node);
+        // Flags: the element kind in bits 0-2, then computed (3), static (4), private (5).
+        bool isStatic = element->flags & 0x10;
+        bool isComputed = element->flags & 0x08;
+        if (isStatic && !isComputed && element->key && element->key->nodeType() == NodeType::Identifier
+            && static_cast<IdentifierNode*>(element->key)->name.string()->equalsASCII("name", 4))
+            return false;
+    }
+    return true;
+}
+
+uint16_t loadName(ByteCodeGenerateContext& context, AtomicString name, Node* node)
+{
+    uint16_t reg = context.takeRegister();
+    context.byteCodeBlock->retainString(name.string());
+    append(context, Record::LoadLiteral(reg, Value(name.string())), node);
+    return reg;
+}
+
+// `...source` in an object literal: the own enumerable properties of the
+// value (none for null and undefined) become data entries of the builder.
+void emitObjectSpread(SpreadElementNode* spread, ByteCodeGenerateContext& context, uint16_t builder)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    uint16_t source = context.takeRegister();
+    uint16_t enumerator = context.takeRegister();
+    uint16_t key = context.takeRegister();
+    uint16_t value = context.takeRegister();
+    NodeCodeGeneration::emitExpression(spread->argument, context, source);
+    size_t skip = append(context, Record::JumpIfNullish(SIZE_MAX, 0, source), spread);
+    append(context, Record::StartPropertyEnumeration(source, enumerator, 1), spread);
+    size_t loop = block->codeSize();
+    size_t done = append(context, Record::JumpIfEnumerationDone(enumerator, 0), spread);
+    append(context, Record::NextEnumeratedKey(key, enumerator), spread);
+    append(context, Record::GetByValue(source, key, value), spread);
+    append(context, Record::BuildObjectLiteralEntry(DataEntry, builder, key, value), spread);
+    append(context, Record::Jump(loop), spread);
+    size_t end = block->codeSize();
+    block->recordAt<Record::JumpIfNullish>(skip)->target = end;
+    block->recordAt<Record::JumpIfEnumerationDone>(done)->exitPosition = end;
+    for (int index = 0; index < 4; index++)
+        context.releaseRegister();
+}
+
+// Whether a store target is a plain assignment of a name the binding flags apply to.
+struct BindingFlags {
+    bool function;
+    bool var;
+    bool lexical;
+
+    static BindingFlags take(ByteCodeGenerateContext& context)
+    {
+        BindingFlags flags { context.hasFlag(ByteCodeGenerateContext::InitializingFunctionBinding),
+            context.hasFlag(ByteCodeGenerateContext::InitializingVarBinding),
+            context.hasFlag(ByteCodeGenerateContext::InitializingLexicalBinding) };
+        flags.apply(context, false);
+        return flags;
+    }
+    void apply(ByteCodeGenerateContext& context, bool on) const
+    {
+        context.setFlag(ByteCodeGenerateContext::InitializingFunctionBinding, on && function);
+        context.setFlag(ByteCodeGenerateContext::InitializingVarBinding, on && var);
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, on && lexical);
+    }
+};
+
+void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint16_t value, const BindingFlags& flags);
+
+// `object.name = value` and `object[key] = value` as a pattern target.
+void emitMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
+{
+    if (member->optional || member->isPrivate || member->object->nodeType() == NodeType::Super)
+        unsupported(member);
+    uint16_t object = context.takeRegister();
+    NodeCodeGeneration::emitExpression(member->object, context, object);
+    if (member->nonComputed) {
+        String* name = static_cast<IdentifierNode*>(member->property)->name.string();
+        append(context, Record::SetNamedProperty(object, value, name, nullptr, 0, 0, 0), member);
+    } else {
+        uint16_t key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(member->property, context, key);
+        append(context, Record::SetByValue(object, key, value), member);
+        context.releaseRegister();
+    }
+    context.releaseRegister();
+}
+
+void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint16_t value, const BindingFlags& flags)
+{
+    switch (target->nodeType()) {
+    case NodeType::AssignmentPattern: {
+        // The default replaces undefined only.
+        auto* pattern = static_cast<AssignmentPatternNode*>(target);
+        uint16_t undefinedValue = context.takeRegister();
+        append(context, Record::LoadLiteral(undefinedValue, Value()), target);
+        size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, value, undefinedValue, 1, 1), target);
+        context.releaseRegister();
+        NodeCodeGeneration::emitExpression(pattern->right, context, value);
+        context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+        emitPatternTargetStore(pattern->left, context, value, flags);
+        return;
+    }
+    case NodeType::ObjectPattern:
+        flags.apply(context, true);
+        LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, value);
+        return;
+    case NodeType::MemberExpression:
+        emitMemberTargetStore(static_cast<MemberExpressionNode*>(target), context, value);
+        return;
+    default:
+        flags.apply(context, true);
+        NodeCodeGeneration::emitStore(target, context, value, false);
+        flags.apply(context, false);
+        return;
+    }
+}
+
+// One `key: target` member of an object pattern: the property is read, its
+// key taken out of the rest enumerator (when the pattern has a rest
+// element), then the value is stored into the target.
+void emitPatternProperty(
+    PropertyNode* property, ByteCodeGenerateContext& context, uint16_t source, uint16_t enumerator, const BindingFlags& flags)
+{
+    uint16_t value = context.takeRegister();
+    if (isPlainName(property->key, property->flags)) {
+        AtomicString name = static_cast<IdentifierNode*>(property->key)->name;
+        append(context, Record::GetNamedProperty(0, 0, name.string(), source, value), property);
+        if (enumerator != noRegister) {
+            uint16_t key = loadName(context, name, property);
+            append(context, Record::ExcludeEnumeratedKey(enumerator, key), property);
+            context.releaseRegister();
+        }
+        emitPatternTargetStore(property->value, context, value, flags);
+        context.releaseRegister();
+        return;
+    }
+    // ExcludeEnumeratedKey reads operand registers only: no variable slot for the key then.
+    uint16_t key = enumerator != noRegister ? context.takeRegister()
+                                            : NodeCodeGeneration::resultRegister(property->key, context);
+    NodeCodeGeneration::emitExpression(property->key, context, key);
+    append(context, Record::GetByValue(source, key, value), property);
+    if (enumerator != noRegister)
+        append(context, Record::ExcludeEnumeratedKey(enumerator, key), property);
+    emitPatternTargetStore(property->value, context, value, flags);
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+// Stores the key of a for-in iteration into the loop's left side.
+void emitForInTargetStore(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context, uint16_t key)
+{
+    Node* target = node->left;
+    BindingFlags flags { false, false, false };
+    if (target->nodeType() == NodeType::VariableDeclaration) {
+        auto* declaration = static_cast<VariableDeclarationNode*>(target);
+        auto* declarator = static_cast<VariableDeclaratorNode*>(declaration->declarations.begin()->node);
+        flags.lexical = declarator->kind != KestroneLexer::VarKeyword;
+        target = declarator->id;
+    }
+    emitPatternTargetStore(target, context, key, flags);
+}
+
+} // namespace
+
+namespace LiteralCodeGeneration {
+
+// An object literal is built in a builder that occupies a run of registers:
+// a start record, one entry per member (plain names are loaded as strings),
+// and NewObject, which gives the object its structure. A literal whose keys
+// are all plain names (no accessor, no spread) may remember its structure in
+// its start record.
+void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    block->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+    if (!node->properties.size()) {
+        append(context, Record::NewObject(dst, noRegister), node);
+        return;
+    }
+    uint16_t builder = context.takeRegister();
+    for (size_t index = 1; index < ByteCodeLiteralRoutines::builderRegisterCount; index++)
+        context.takeRegister();
+    size_t start = append(context, Record::BuildObjectLiteral(0, builder, 0, 0, dst), node);
+    bool allPlain = true;
+    for (NodeListEntry* entry = node->properties.begin(); entry; entry = entry->next) {
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            emitObjectSpread(static_cast<SpreadElementNode*>(entry->node), context, builder);
+            allPlain = false;
+            continue;
+        }
+        auto* property = static_cast<PropertyNode*>(entry->node);
+        bool plainName = isPlainName(property->key, property->flags);
+        uint16_t key;
+        if (plainName) {
+            key = loadName(context, static_cast<IdentifierNode*>(property->key)->name, property);
+        } else {
+            allPlain = false;
+            key = NodeCodeGeneration::resultRegister(property->key, context);
+            NodeCodeGeneration::emitExpression(property->key, context, key);
+        }
+        uint16_t value = NodeCodeGeneration::resultRegister(property->value, context);
+        NodeCodeGeneration::emitExpression(property->value, context, value);
+        uint8_t flags = plainName ? ConstantKey : 0;
+        if (property->kind == PropertyNode::Init) {
+            if (!plainName && takesNameFromKey(property->value))
+                flags |= NameFunctionValue;
+            append(context, Record::BuildObjectLiteralEntry(DataEntry | flags, builder, key, value), property);
+        } else {
+            // An accessor's slot holds a getter-setter pair: such a literal never
+            // shares or remembers a structure of data properties.
+            allPlain = false;
+            flags |= property->kind == PropertyNode::Get ? GetterEntry : 0;
+            append(context, Record::BuildObjectLiteralEntry(AccessorEntry | flags, builder, key, value), property);
+        }
+        context.releaseRegister();
+        context.releaseRegister();
+    }
+    append(context, Record::NewObject(dst, builder), node);
+    auto* record = block->recordAt<Record::BuildObjectLiteral>(start);
+    record->flags = allPlain ? MayRememberStructure : 0;
+    record->memberCount = static_cast<uint16_t>(std::min<size_t>(node->properties.size(), UINT16_MAX));
+    for (size_t index = 0; index < ByteCodeLiteralRoutines::builderRegisterCount; index++)
+        context.releaseRegister();
+}
+
+// A template's text chunks concatenated with its substitutions, each
+// converted to a string once; the result is always a string.
+void emitTemplateLiteral(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    auto* literal = static_cast<TemplateLiteralNode*>(node);
+    ByteCodeBlock* block = context.byteCodeBlock;
+    auto chunk = [&](esprima::TemplateElement* element) -> Value {
+        if (!element->cookedValid)
+            return Value();
+        if (!element->cookedLength)
+            return Value(String::emptyString());
+        String* text = String::fromUTF16(element->cooked, element->cookedLength);
+        block->retainString(text);
+        return Value(text);
+    };
+    TemplateElementEntry* quasi = literal->quasis.begin();
+    append(context, Record::LoadLiteral(dst, chunk(quasi->element)), node);
+    for (NodeListEntry* entry = literal->expressions.begin(); entry; entry = entry->next) {
+        quasi = quasi->next;
+        uint16_t part = NodeCodeGeneration::resultRegister(entry->node, context);
+        NodeCodeGeneration::emitExpression(entry->node, context, part);
+        append(context, Record::ConcatStrings(dst, part, dst), entry->node);
+        context.releaseRegister();
+        if (quasi->element->cookedValid && !quasi->element->cookedLength)
+            continue;
+        uint16_t text = context.takeRegister();
+        append(context, Record::LoadLiteral(text, chunk(quasi->element)), node);
+        append(context, Record::ConcatStrings(dst, text, dst), node);
+        context.releaseRegister();
+    }
+}
+
+// The template object of a tagged-template site: built on the site's first
+// evaluation (the cooked strings, with the raw strings as "raw"), frozen and
+// cached in the block; later evaluations load the cached object.
+void emitTaggedTemplateObject(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    auto* site = static_cast<TaggedTemplateObjectNode*>(node);
+    auto* strings = static_cast<ArrayExpressionNode*>(site->cookedStrings);
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t load = append(context, Record::CacheTemplateObject(0, site->siteIndex, SIZE_MAX, dst), node);
+    Node* raw = strings->extraPropertyValue;
+    strings->extraPropertyValue = nullptr;
+    NodeCodeGeneration::emitExpression(strings, context, dst);
+    strings->extraPropertyValue = raw;
+    uint16_t rawArray = context.takeRegister();
+    NodeCodeGeneration::emitExpression(raw, context, rawArray);
+    String* rawName = strings->extraPropertyName.string();
+    append(context, Record::DefineNamedPropertyCached(dst, rawArray, rawName, 0, 0, nullptr, nullptr), node);
+    context.releaseRegister();
+    append(context, Record::CacheTemplateObjectStore(1, site->siteIndex, dst), node);
+    // A cached object skips the construction and the store.
+    block->recordAt<Record::CacheTemplateObject>(load)->skipTarget = block->codeSize();
+}
+
+void emitRegExpLiteral(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    auto* literal = static_cast<RegExpLiteralNode*>(node);
+    context.byteCodeBlock->retainString(literal->source);
+    if (!literal->flags->isEmpty())
+        context.byteCodeBlock->retainString(literal->flags);
+    append(context, Record::NewRegExp(dst, literal->source, literal->flags), node);
+}
+
+// `for (left in right) body`: the keys come from an enumerator made when the
+// loop starts (null and undefined run no iteration). The enumerator lives in
+// a register numbered above every register the loop's own code uses, so that
+// neither the head nor the body overwrites it (the script's completion value
+// stays in r0 as in other loops); it is patched in once the body is known.
+void emitForIn(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    NodeCodeGenerationSupport::resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    bool directAllowed = context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed);
+    context.setFlag(ByteCodeGenerateContext::DirectRegisterAllowed, false);
+    ByteCodeGenerateContext child(context);
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !child.nextRegister;
+    if (reserveCompletion)
+        child.takeRegister();
+    if (node->left->nodeType() == NodeType::VariableDeclaration) {
+        // `for (var x = init in o)`: the initialiser runs once, first.
+        child.setFlag(ByteCodeGenerateContext::InForInOfHead, true);
+        NodeCodeGeneration::emitStatement(node->left, child);
+        child.setFlag(ByteCodeGenerateContext::InForInOfHead, false);
+    }
+    uint16_t savedRequired = block->requiredOperandRegisters();
+    block->setRequiredOperandRegisters(0);
+    NodeCodeGenerationSupport::enterBlock(child, node->rightBlockIndex);
+    uint16_t object = NodeCodeGeneration::resultRegister(node->right, child);
+    NodeCodeGeneration::emitExpression(node->right, child, object);
+    child.lexicalBlockIndex = outerBlock;
+    size_t skip = append(child, Record::JumpIfNullish(SIZE_MAX, 0, object), node);
+    size_t startRecord = append(child, Record::StartPropertyEnumeration(object, 0, 0), node);
+    child.releaseRegister();
+    size_t head = block->codeSize();
+    size_t doneRecord = append(child, Record::JumpIfEnumerationDone(0, 0), node);
+    uint16_t key = child.takeRegister();
+    size_t nextRecord = append(child, Record::NextEnumeratedKey(key, 0), node);
+    // Each iteration binds the key in a fresh environment of its own when
+    // closures capture the loop's let or const names.
+    uint16_t bindingBlock = context.codeBlock->hasBlock(node->iterationBlockIndex) ? node->iterationBlockIndex
+                                                                                    : node->headBlockIndex;
+    NodeCodeGenerationSupport::enterBlock(child, bindingBlock);
+    size_t environment = NodeCodeGenerationSupport::openBlockEnvironment(child, bindingBlock, node);
+    emitForInTargetStore(node, child, key);
+    child.releaseRegister();
+    if (reserveCompletion)
+        child.releaseRegister();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    NodeCodeGenerationSupport::closeBlockEnvironment(child, environment, node);
+    child.lexicalBlockIndex = outerBlock;
+    uint16_t used = block->requiredOperandRegisters();
+    uint16_t enumerator = used;
+    block->setRequiredOperandRegisters(std::max<uint16_t>(savedRequired, static_cast<uint16_t>(enumerator + 1)));
+    block->recordAt<Record::StartPropertyEnumeration>(startRecord)->enumerator = enumerator;
+    block->recordAt<Record::JumpIfEnumerationDone>(doneRecord)->enumerator = enumerator;
+    block->recordAt<Record::NextEnumeratedKey>(nextRecord)->enumerator = enumerator;
+    child.labelledContinueTarget = head;
+    append(child, Record::Jump(head), node);
+    size_t end = block->codeSize();
+    block->recordAt<Record::JumpIfNullish>(skip)->target = end;
+    block->recordAt<Record::JumpIfEnumerationDone>(doneRecord)->exitPosition = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, head, depth);
+    context.mergeChild(child);
+    context.setFlag(ByteCodeGenerateContext::DirectRegisterAllowed, directAllowed);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    BindingFlags flags = BindingFlags::take(context);
+    block->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+    if (!pattern->properties.size()) {
+        size_t skip = append(context, Record::JumpIfNullish(SIZE_MAX, 1, source), pattern);
+        append(context,
+            Record::ThrowError(static_cast<uint8_t>(ErrorCode::TypeError), "Right side of assignment cannot be destructured",
+                String::emptyString()),
+            pattern);
+        block->recordAt<Record::JumpIfNullish>(skip)->target = block->codeSize();
+        return;
+    }
+    // With a rest element the own enumerable keys are captured before any
+    // member is read; each member takes its key out of them.
+    uint16_t enumerator = noRegister;
+    if (pattern->hasRestElement) {
+        enumerator = context.takeRegister();
+        append(context, Record::StartPropertyEnumeration(source, enumerator, 1), pattern);
+    }
+    for (NodeListEntry* entry = pattern->properties.begin(); entry; entry = entry->next) {
+        if (entry->node->nodeType() == NodeType::RestElement) {
+            auto* rest = static_cast<RestElementNode*>(entry->node);
+            uint16_t value = context.takeRegister();
+            append(context, Record::CollectRestBinding(enumerator, value), rest);
+            emitPatternTargetStore(rest->argument, context, value, flags);
+            context.releaseRegister();
+            continue;
+        }
+        emitPatternProperty(static_cast<PropertyNode*>(entry->node), context, source, enumerator, flags);
+    }
+    if (enumerator != noRegister)
+        context.releaseRegister();
+}
+
+} // namespace LiteralCodeGeneration
+
+} // namespace Kestrone

@@ -1,0 +1,44 @@
+// Code generation of object literals, templates, regular-expression
+// literals, for-in loops, object patterns and classes (the node kinds whose
+// records build objects and enumerate keys), and the few steps of the main
+// generator they share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kestrone {
+
+class ClassDeclarationNode;
+class ClassExpressionNode;
+class ForInOrOfStatementNode;
+class Node;
+class ObjectExpressionNode;
+class ObjectPatternNode;
+struct ByteCodeGenerateContext;
+
+// Steps of the main generator (NodeCodeGeneration.cpp) used here.
+namespace NodeCodeGenerationSupport {
+// Opens the block's own environment record when it needs one (a nested run
+// under RunBlockScope); answers the record position or SIZE_MAX.
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node);
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node);
+// Makes the block current when the code block has it.
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex);
+// A statement whose completion may be empty makes a script's completion value undefined first.
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
+}
+
+namespace LiteralCodeGeneration {
+void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitTemplateLiteral(Node* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitTaggedTemplateObject(Node* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitRegExpLiteral(Node* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitForIn(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context);
+// Destructures the value in `source` into the pattern's targets; the
+// binding flags of the context (initialising a let, const or parameter)
+// apply to every name the pattern binds.
+void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source);
+}
+
+} // namespace Kestrone
