@@ -408,6 +408,16 @@ TEST_F(BuiltinArray, SparseArraysAndArrayLikesAreWalkedInJumps)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(BuiltinArray, ArgumentsObjectsIterateWithArrayPrototypeValues)
+{
+    EXPECT_EQ(run("(function () { return (arguments[Symbol.iterator] === Array.prototype.values) + ','"
+                  " + Array.from(arguments).join() })(1, 2, 3)"),
+        "true,1,2,3");
+    EXPECT_EQ(run("(function () { 'use strict'; var it = arguments[Symbol.iterator](); it.next();"
+                  " return it.next().value })(4, 5)"),
+        "5");
+}
+
 TEST_F(BuiltinArray, JoinAndToString)
 {
     static const Case cases[] = {
