@@ -43,76 +43,33 @@ void runExpecting(benchmark::State& state, const char* source, double expected)
     }
 }
 
-void BM_MapBuiltin(benchmark::State& state)
-{
-    runExpecting(state, "a.map(plusOne)[999999]", 1000000);
-}
-
-void BM_MapScriptLoop(benchmark::State& state)
-{
-    runExpecting(state,
-        "(function () { var r = new Array(a.length); for (var i = 0; i < a.length; i++) r[i] = plusOne(a[i], i, a);"
-        " return r[999999] })()",
-        1000000);
-}
-
-void BM_FilterBuiltin(benchmark::State& state)
-{
-    runExpecting(state, "a.filter(isEven).length", 500000);
-}
-
-void BM_FilterScriptLoop(benchmark::State& state)
-{
-    runExpecting(state,
-        "(function () { var r = []; for (var i = 0; i < a.length; i++) { var v = a[i]; if (isEven(v, i, a)) r.push(v) }"
-        " return r.length })()",
-        500000);
-}
-
-void BM_ReduceBuiltin(benchmark::State& state)
-{
-    runExpecting(state, "a.reduce(sum, 0)", 499999500000.0);
-}
-
-void BM_ReduceScriptLoop(benchmark::State& state)
-{
-    runExpecting(state,
-        "(function () { var s = 0; for (var i = 0; i < a.length; i++) s = sum(s, a[i], i, a); return s })()",
-        499999500000.0);
-}
-
-void BM_ForEachBuiltin(benchmark::State& state)
-{
-    runExpecting(state, "a.forEach(visit); seen", 999999);
-}
-
-void BM_ForEachScriptLoop(benchmark::State& state)
-{
-    runExpecting(state, "(function () { for (var i = 0; i < a.length; i++) visit(a[i], i, a) })(); seen", 999999);
-}
-
-void BM_IndexOfBuiltin(benchmark::State& state)
-{
-    runExpecting(state, "a.indexOf(-1)", -1);
-}
-
-void BM_IndexOfScriptLoop(benchmark::State& state)
-{
-    runExpecting(state,
-        "(function () { for (var i = 0; i < a.length; i++) { if (a[i] === -1) return i } return -1 })()", -1);
-}
-
 } // namespace
 
-BENCHMARK(BM_MapBuiltin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapScriptLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterBuiltin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterScriptLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReduceBuiltin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReduceScriptLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForEachBuiltin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForEachScriptLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexOfBuiltin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexOfScriptLoop)->Unit(benchmark::kMillisecond);
+// Each walk as a builtin and as the script loop that does the same work.
+BENCHMARK_CAPTURE(runExpecting, MapBuiltin, "a.map(plusOne)[999999]", 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, MapScriptLoop,
+    "(function () { var r = new Array(a.length); for (var i = 0; i < a.length; i++) r[i] = plusOne(a[i], i, a);"
+    " return r[999999] })()",
+    1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, FilterBuiltin, "a.filter(isEven).length", 500000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, FilterScriptLoop,
+    "(function () { var r = []; for (var i = 0; i < a.length; i++) { var v = a[i]; if (isEven(v, i, a)) r.push(v) }"
+    " return r.length })()",
+    500000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, ReduceBuiltin, "a.reduce(sum, 0)", 499999500000.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, ReduceScriptLoop,
+    "(function () { var s = 0; for (var i = 0; i < a.length; i++) s = sum(s, a[i], i, a); return s })()",
+    499999500000.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, ForEachBuiltin, "a.forEach(visit); seen", 999999)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, ForEachScriptLoop,
+    "(function () { for (var i = 0; i < a.length; i++) visit(a[i], i, a) })(); seen", 999999)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, IndexOfBuiltin, "a.indexOf(-1)", -1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runExpecting, IndexOfScriptLoop,
+    "(function () { for (var i = 0; i < a.length; i++) { if (a[i] === -1) return i } return -1 })()", -1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
