@@ -190,6 +190,24 @@ TEST_F(BuiltinArray, SpeciesCreation)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(BuiltinArray, SpeciesCreationTreatsAnotherRealmsArrayAsNoSpecies)
+{
+    // A second realm of the same VM, kept on the stack (which the collector scans).
+    Context other(vm);
+    ExecutionState otherState(&other);
+    Object* otherArray = other.globalObject()->array(otherState);
+    Builtins::defineValue(state, context.globalObject(), ObjectPropertyName(AtomicString(state, "OtherArray")),
+        Value(otherArray));
+    EXPECT_EQ(run("OtherArray === Array"), "false");
+    EXPECT_EQ(run("var a = [1, 2]; a.constructor = OtherArray; var r = a.map(function (x) { return x });"
+                  "Array.prototype.isPrototypeOf(r) + ',' + OtherArray.prototype.isPrototypeOf(r) + ',' + r.join()"),
+        "true,false,1,2");
+    // An array of the other realm, walked by this realm's filter, gives an array of this realm.
+    EXPECT_EQ(run("var b = new OtherArray(1, 2); var f = b.filter(function () { return true });"
+                  "OtherArray.prototype.isPrototypeOf(b) + ',' + Array.prototype.isPrototypeOf(f)"),
+        "true,true");
+}
+
 TEST_F(BuiltinArray, Iterators)
 {
     static const Case cases[] = {
