@@ -384,6 +384,26 @@ TEST_F(BuiltinArray, Mutators)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(BuiltinArray, RefusedStoresAndDeletesNameTheirKey)
+{
+    static const Case cases[] = {
+        { "Object.freeze([1]).push(2)", "TypeError: Cannot redefine non-configurable property '1'" },
+        { "Object.freeze([]).push()", "TypeError: Cannot modify non-writable property 'length'" },
+        { "Object.freeze([1]).pop()", "TypeError: Cannot redefine non-configurable property '0'" },
+        { "Object.freeze([1, 2]).shift()", "TypeError: Cannot modify non-writable property '0'" },
+        { "Object.freeze([1]).unshift(0)", "TypeError: Cannot modify non-writable property '1'" },
+        { "Object.freeze([1]).fill(0)", "TypeError: Cannot redefine non-configurable property '0'" },
+        { "Object.freeze([1, 2]).copyWithin(0, 1)", "TypeError: Cannot redefine non-configurable property '0'" },
+        { "var a = [1, 2, 3]; Object.defineProperty(a, 1, { value: 2, configurable: false }); a.length = 3;"
+          "try { a.pop(); a.pop() } catch (e) { e.message + ' ' + a.length }",
+            "Cannot redefine non-configurable property '1' 2" },
+        { "var d = Object.getOwnPropertyDescriptor(Array, Symbol.species);"
+          "d.get.name + ',' + d.get.length + ',' + d.set + ',' + d.enumerable + ',' + d.configurable",
+            "get [Symbol.species],0,undefined,false,true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, LengthsUpToTwoToTheFiftyThreeDoNotWrap)
 {
     static const Case cases[] = {
