@@ -112,6 +112,15 @@ TEST_F(BuiltinArray, TheConstructorTakesALengthOrElements)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(BuiltinArray, ArraysLongerThanTwoToTheTwentyStartInSlowMode)
+{
+    EXPECT_TRUE(ArrayObject::createWithLength(state, 1048576)->isFastMode());
+    ArrayObject* big = ArrayObject::createWithLength(state, 1048577);
+    EXPECT_FALSE(big->isFastMode());
+    EXPECT_EQ(big->length(), 1048577u);
+    EXPECT_EQ(run("var a = Array(1048577); a[5] = 1; a.indexOf(1) + ',' + a.length"), "5,1048577");
+}
+
 TEST_F(BuiltinArray, TheGlobalIsInstalledOnFirstReadAndBecomesAPlainDataProperty)
 {
     GlobalObject* global = context.globalObject();
