@@ -96,3 +96,21 @@ KESTRONE_DEFINE_OPCODE(CollectRestBinding)
     KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectRestObject(*state, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(CollectRestBinding);
 }
+
+KESTRONE_DEFINE_OPCODE(DefineClass)
+{
+    ByteCodeLiteralRoutines::classStep(*state, block, programCounter, registerFile);
+    KESTRONE_ADVANCE(DefineClass);
+}
+
+// Kind 4, `super(...)` in a derived constructor; the other kinds belong to
+// the call paths that are not built yet.
+KESTRONE_DEFINE_OPCODE(CallSpecial)
+{
+    KESTRONE_RECORD(CallSpecial);
+    if ((record->kind & 7) != 4)
+        ByteCodeInterpreter::notYetSupported("CallSpecial", "callSlow");
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::superCall(
+        *state, block, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument), registerFile);
+    KESTRONE_ADVANCE(CallSpecial);
+}

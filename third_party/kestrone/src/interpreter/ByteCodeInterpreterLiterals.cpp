@@ -1,6 +1,9 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 
 #include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
 #include "runtime/EnumerateObject.h"
 #include "runtime/ErrorObject.h"
@@ -12,6 +15,7 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
 
@@ -357,6 +361,109 @@ Value ByteCodeLiteralRoutines::collectRestObject(ExecutionState& state, const Va
     auto* rest = new Object(state);
     enumeratorOf(enumerator)->fillRestElement(state, rest);
     return Value(rest);
+}
+
+namespace {
+
+enum ClassStep : uint8_t {
+    CreateClass = 0,
+    SetFieldCounts = 1,
+    InstanceFieldKey = 2,
+    InstanceFieldInitializer = 4,
+    StaticFieldKey = 6,
+    DefineStaticField = 8,
+    RunStaticBlock = 10,
+};
+
+[[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), message);
+}
+
+// The constructor and prototype of a class; with heritage, their parents
+// come from the parent class (null: a prototype without parent).
+void createClass(ExecutionState& state, ByteCodeBlock* block, Record::DefineClass* record, Value* registerFile)
+{
+    Context* realm = state.context();
+    // Until the realm has Function.prototype, classes start from the
+    // prototype plain functions get.
+    Object* constructorParent = realm->objectPrototype(state);
+    Object* prototypeParent = realm->objectPrototype(state);
+    bool isDerived = record->second != ByteCodeGenerator::noRegister;
+    if (isDerived) {
+        const Value& heritage = registerFile[record->second];
+        if (heritage.isNull()) {
+            prototypeParent = nullptr;
+        } else {
+            if (!heritage.isConstructor())
+                throwTypeError(state, "Class extends value is not object nor null");
+            auto* parent = static_cast<Object*>(heritage.asPointerValue());
+            Value prototype = parent->get(state, ObjectPropertyName(realm->staticStrings().prototype)).value(state, heritage);
+            if (!prototype.isObject() && !prototype.isNull())
+                throwTypeError(state, "Class extends object prototype property is not object nor null");
+            prototypeParent = prototype.isNull() ? nullptr : static_cast<Object*>(prototype.asPointerValue());
+            constructorParent = parent;
+            parent->markAsPrototypeObject(state);
+        }
+    }
+    auto* prototypeObject = new Object(state, prototypeParent);
+    ScriptFunctionObject* body = nullptr;
+    if (record->codeBlock)
+        body = static_cast<ScriptFunctionObject*>(
+            ByteCodeInterpreter::createClosure(state, block, record->codeBlock, Value()).asPointerValue());
+    auto* constructor
+        = new ClassConstructorObject(state, constructorParent, body, isDerived, record->className, prototypeObject);
+    prototypeObject->defineOwnPropertyThrowsException(state, ObjectPropertyName(realm->staticStrings().constructor),
+        ObjectPropertyDescriptor(Value(constructor),
+            ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::ConfigurablePresent));
+    registerFile[record->constructor] = Value(constructor);
+    registerFile[record->first] = Value(prototypeObject);
+}
+
+} // namespace
+
+void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile)
+{
+    auto* step = reinterpret_cast<Record::DefineClassOtherStep*>(record);
+    uint8_t kind = step->kind & 15;
+    if (kind == CreateClass)
+        return createClass(state, block, reinterpret_cast<Record::DefineClass*>(record), registerFile);
+    auto* constructor = static_cast<ClassConstructorObject*>(registerFile[step->constructor].asPointerValue());
+    switch (kind) {
+    case SetFieldCounts:
+        constructor->setFieldCounts(step->first, step->second);
+        return;
+    case InstanceFieldKey: {
+        Value& key = registerFile[step->second];
+        key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+        constructor->setInstanceFieldKey(step->first, key);
+        return;
+    }
+    case InstanceFieldInitializer:
+        constructor->setInstanceFieldInitializer(step->first, registerFile[step->second]);
+        return;
+    case StaticFieldKey:
+        constructor->setStaticFieldKey(step->first, registerFile[step->second]);
+        return;
+    case DefineStaticField:
+        constructor->defineStaticField(state, step->first, registerFile[step->second]);
+        return;
+    case RunStaticBlock:
+        Object::call(state, registerFile[step->second], Value(constructor), 0, nullptr);
+        return;
+    default:
+        constructor->discardStaticFields();
+        return;
+    }
+}
+
+Value ByteCodeLiteralRoutines::superCall(
+    ExecutionState& state, ByteCodeBlock* block, size_t argc, Value* argv, Value* registerFile)
+{
+    Value thisValue = ClassConstructorObject::superCall(state, argc, argv);
+    registerFile[block->requiredOperandRegisters()] = thisValue;
+    return thisValue;
 }
 
 } // namespace Kestrone

@@ -65,6 +65,13 @@ public:
     // CollectRestBinding over an own-keys enumerator: a new object with the
     // properties whose keys no member took.
     static Value collectRestObject(ExecutionState& state, const Value& enumerator);
+
+    // DefineClass: one step of a class definition (creating the constructor
+    // and prototype, recording fields, defining static fields, running static
+    // blocks).
+    static void classStep(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    // `super(...)` in a derived constructor: the result becomes the frame's this.
+    static Value superCall(ExecutionState& state, ByteCodeBlock* block, size_t argc, Value* argv, Value* registerFile);
 };
 
 } // namespace Kestrone

@@ -676,6 +676,8 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
+    if (calleeType == NodeType::Super && !node->optional)
+        return LiteralCodeGeneration::emitSuperCall(node, context, dst);
     if (node->optional || calleeType == NodeType::Super)
         unsupported(node);
     // A member callee is called with its object as the receiver.
@@ -1430,6 +1432,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return LiteralCodeGeneration::emitTaggedTemplateObject(node, context, dst);
     case NodeType::RegExpLiteral:
         return LiteralCodeGeneration::emitRegExpLiteral(node, context, dst);
+    case NodeType::ClassExpression:
+        return LiteralCodeGeneration::emitClassExpression(static_cast<ClassExpressionNode*>(node), context, dst);
     default:
         unsupported(node);
     }
@@ -1486,6 +1490,8 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitFor(static_cast<ForStatementNode*>(node), context);
     case NodeType::ForInStatement:
         return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
+    case NodeType::ClassDeclaration:
+        return LiteralCodeGeneration::emitClassDeclaration(static_cast<ClassDeclarationNode*>(node), context);
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:

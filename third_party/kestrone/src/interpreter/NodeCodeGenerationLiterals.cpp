@@ -5,6 +5,7 @@
 #include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/NodeCodeGeneration.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "parser/esprima_cpp/Lexer.h"
@@ -15,6 +16,7 @@
 #include "runtime/String.h"
 
 #include <algorithm>
+#include <vector>
 #include <string>
 
 namespace Kestrone {
@@ -224,9 +226,248 @@ void emitForInTargetStore(ForInOrOfStatementNode* node, ByteCodeGenerateContext&
     emitPatternTargetStore(target, context, key, flags);
 }
 
+// Class elements: the kind in bits 0-2, then computed, static and private.
+enum ClassElementFlag : uint8_t {
+    ElementKindMask = 7,
+    GetterElement = 1,
+    SetterElement = 2,
+    MethodElement = 3,
+    FieldElement = 4,
+    StaticBlockElement = 5,
+    ComputedElement = 0x08,
+    StaticElement = 0x10,
+    PrivateElement = 0x20,
+};
+
+// The steps of DefineClass records.
+enum ClassStep : uint8_t {
+    CreateClassStep = 0,
+    SetFieldCountsStep = 1,
+    InstanceFieldKeyStep = 2,
+    InstanceFieldInitializerStep = 4,
+    StaticFieldKeyStep = 6,
+    DefineStaticFieldStep = 8,
+    RunStaticBlockStep = 10,
+    DiscardStaticFieldTableStep = 11,
+};
+
+// Class methods are writable and configurable, accessors configurable; neither is enumerable.
+constexpr uint8_t classMethodAttributes = 0x0a;
+constexpr uint8_t classAccessorAttributes = 0x28;
+
+bool isPlainElementKey(ClassElementNode* element)
+{
+    return element->key && element->key->nodeType() == NodeType::Identifier && !(element->flags & ComputedElement);
+}
+
+// A static member called "name" gives the class its name property itself.
+bool hasStaticNameMember(ClassBodyNode* body)
+{
+    for (NodeListEntry* entry = body->elements.begin(); entry; entry = entry->next) {
+        auto* element = static_cast<ClassElementNode*>(entry->node);
+        if ((element->flags & StaticElement) && isPlainElementKey(element)
+            && static_cast<IdentifierNode*>(element->key)->name.string()->equalsASCII("name", 4))
+            return true;
+    }
+    return false;
+}
+
+uint16_t emitElementKey(ClassElementNode* element, ByteCodeGenerateContext& context)
+{
+    if (isPlainElementKey(element))
+        return loadName(context, static_cast<IdentifierNode*>(element->key)->name, element);
+    uint16_t key = context.takeRegister();
+    NodeCodeGeneration::emitExpression(element->key, context, key);
+    return key;
+}
+
+// `static [key]` must not make a "prototype" property: checked once the key is known.
+void emitStaticPrototypeKeyCheck(ByteCodeGenerateContext& context, uint16_t key, Node* node)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    uint16_t prototypeName = loadName(context, context.realm->staticStrings().prototype, node);
+    uint16_t equal = context.takeRegister();
+    append(context, Record::LooseEquals(key, prototypeName, equal, 0), node);
+    size_t jump = append(context, Record::JumpIfFalse(SIZE_MAX, equal), node);
+    append(context,
+        Record::ThrowError(static_cast<uint8_t>(ErrorCode::TypeError), "Classes may not have a static property named 'prototype'",
+            String::emptyString()),
+        node);
+    block->recordAt<Record::JumpIfFalse>(jump)->target = block->codeSize();
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+void appendClassStep(ByteCodeGenerateContext& context, uint8_t kind, uint16_t constructor, uint16_t first, uint16_t second,
+    Node* node)
+{
+    append(context, Record::DefineClassOtherStep(kind, constructor, first, second, 0), node);
+}
+
+// A public method or accessor on the prototype (or, static, on the class).
+void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context, uint16_t target)
+{
+    uint8_t kind = element->flags & ElementKindMask;
+    bool isStatic = element->flags & StaticElement;
+    if (kind == MethodElement && isPlainElementKey(element)) {
+        uint16_t value = context.takeRegister();
+        NodeCodeGeneration::emitExpression(element->value, context, value);
+        String* name = static_cast<IdentifierNode*>(element->key)->name.string();
+        append(context, Record::DefineNamedPropertyCached(target, value, name, classMethodAttributes, 0, nullptr, nullptr),
+            element);
+        context.releaseRegister();
+        return;
+    }
+    uint16_t key = emitElementKey(element, context);
+    if (isStatic && (element->flags & ComputedElement))
+        emitStaticPrototypeKeyCheck(context, key, element);
+    uint16_t value = context.takeRegister();
+    NodeCodeGeneration::emitExpression(element->value, context, value);
+    if (kind == MethodElement)
+        append(context, Record::DefineComputedProperty(target, key, value, classMethodAttributes, 1), element);
+    else
+        append(context,
+            Record::DefineAccessorCached(target, key, value, classAccessorAttributes, kind == GetterElement ? 1 : 0, nullptr, nullptr),
+            element);
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+// The elements after the class exists: field keys first (in source order,
+// before any method exists), then methods, accessors, field initialisers and
+// static blocks in source order; static fields and blocks take effect at once.
+void emitClassBody(ClassBodyNode* body, ByteCodeGenerateContext& context, uint16_t constructor, uint16_t prototype)
+{
+    std::vector<ClassElementNode*> elements;
+    uint16_t instanceCount = 0;
+    uint16_t staticCount = 0;
+    for (NodeListEntry* entry = body->elements.begin(); entry; entry = entry->next) {
+        auto* element = static_cast<ClassElementNode*>(entry->node);
+        if (element->flags & PrivateElement)
+            throw "private class members are not supported by the byte-code generator yet";
+        elements.push_back(element);
+        if ((element->flags & ElementKindMask) == FieldElement)
+            (element->flags & StaticElement) ? staticCount++ : instanceCount++;
+    }
+    if (instanceCount || staticCount)
+        appendClassStep(context, SetFieldCountsStep, constructor, instanceCount, staticCount, body);
+    uint16_t instanceIndex = 0;
+    uint16_t staticIndex = 0;
+    for (ClassElementNode* element : elements) {
+        if ((element->flags & ElementKindMask) != FieldElement)
+            continue;
+        uint16_t key = emitElementKey(element, context);
+        bool isStatic = element->flags & StaticElement;
+        appendClassStep(context, isStatic ? StaticFieldKeyStep : InstanceFieldKeyStep, constructor,
+            isStatic ? staticIndex++ : instanceIndex++, key, element);
+        context.releaseRegister();
+    }
+    instanceIndex = 0;
+    staticIndex = 0;
+    for (ClassElementNode* element : elements) {
+        uint8_t kind = element->flags & ElementKindMask;
+        bool isStatic = element->flags & StaticElement;
+        if (kind == FieldElement || kind == StaticBlockElement) {
+            uint16_t value = context.takeRegister();
+            NodeCodeGeneration::emitExpression(element->value, context, value);
+            if (kind == StaticBlockElement)
+                appendClassStep(context, RunStaticBlockStep, constructor, 0, value, element);
+            else if (isStatic)
+                appendClassStep(context, DefineStaticFieldStep, constructor, staticIndex++, value, element);
+            else
+                appendClassStep(context, InstanceFieldInitializerStep, constructor, instanceIndex++, value, element);
+            context.releaseRegister();
+            continue;
+        }
+        emitClassMethod(element, context, isStatic ? constructor : prototype);
+    }
+    if (staticCount)
+        appendClassStep(context, DiscardStaticFieldTableStep, constructor, 0, 0, body);
+    context.byteCodeBlock->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+}
+
+// A class declaration or expression: the heritage (read inside the class
+// scope when it is a plain name), the class created with its constructor
+// code, the body, then the inner and (declarations) outer name bindings.
+void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclaration, ByteCodeGenerateContext& context,
+    uint16_t dst, Node* node)
+{
+    auto* body = static_cast<ClassBodyNode*>(parts.body);
+    auto* id = static_cast<IdentifierNode*>(parts.id);
+    String* className = id ? id->name.string() : inferredName.string();
+    if (hasStaticNameMember(body))
+        className = nullptr;
+    uint16_t constructor = isDeclaration ? context.takeRegister() : dst;
+    uint16_t prototype = context.takeRegister();
+    uint16_t heritage = parts.superClass ? context.takeRegister() : noRegister;
+    if (parts.sourceText)
+        context.byteCodeBlock->retainString(parts.sourceText);
+    bool heritageIsName = parts.superClass && parts.superClass->nodeType() == NodeType::Identifier;
+    if (parts.superClass && !heritageIsName)
+        NodeCodeGeneration::emitExpression(parts.superClass, context, heritage);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    size_t environment = SIZE_MAX;
+    bool hasScope = parts.classScopeBlockIndex != 0xFFFF && context.codeBlock->hasBlock(parts.classScopeBlockIndex);
+    if (hasScope) {
+        NodeCodeGenerationSupport::enterBlock(context, parts.classScopeBlockIndex);
+        environment = NodeCodeGenerationSupport::openBlockEnvironment(context, parts.classScopeBlockIndex, node);
+    }
+    if (heritageIsName)
+        NodeCodeGeneration::emitExpression(parts.superClass, context, heritage);
+    void* constructorCode = nullptr;
+    if (body->constructor) {
+        size_t childIndex = static_cast<FunctionExpressionNode*>(body->constructor)->childIndex;
+        constructorCode = context.codeBlock->info()->children[childIndex];
+    }
+    append(context, Record::DefineClass(CreateClassStep, constructor, prototype, heritage, 0, constructorCode, parts.sourceText, className),
+        node);
+    emitClassBody(body, context, constructor, prototype);
+    if (hasScope && id) {
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        NodeCodeGeneration::emitStore(id, context, constructor, true);
+    }
+    NodeCodeGenerationSupport::closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+    if (isDeclaration) {
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        NodeCodeGeneration::emitStore(id, context, constructor, true);
+    }
+    if (parts.superClass)
+        context.releaseRegister();
+    context.releaseRegister();
+    if (isDeclaration)
+        context.releaseRegister();
+}
+
 } // namespace
 
 namespace LiteralCodeGeneration {
+
+void emitClassDeclaration(ClassDeclarationNode* node, ByteCodeGenerateContext& context)
+{
+    emitClass(node->parts, AtomicString(), true, context, noRegister, node);
+}
+
+void emitClassExpression(ClassExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    emitClass(node->parts, node->inferredName, false, context, dst, node);
+}
+
+void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    size_t count = 0;
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            unsupported(entry->node);
+        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+    }
+    for (size_t index = 0; index < count; index++)
+        context.releaseRegister();
+    append(context, Record::CallSpecial(4, static_cast<uint16_t>(count), noRegister, noRegister, first, dst), node);
+}
 
 // An object literal is built in a builder that occupies a run of registers:
 // a start record, one entry per member (plain names are loaded as strings),

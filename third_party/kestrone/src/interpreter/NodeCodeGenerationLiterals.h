@@ -9,6 +9,7 @@
 
 namespace Kestrone {
 
+class CallExpressionNode;
 class ClassDeclarationNode;
 class ClassExpressionNode;
 class ForInOrOfStatementNode;
@@ -39,6 +40,10 @@ void emitForIn(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context);
 // binding flags of the context (initialising a let, const or parameter)
 // apply to every name the pattern binds.
 void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source);
+void emitClassDeclaration(ClassDeclarationNode* node, ByteCodeGenerateContext& context);
+void emitClassExpression(ClassExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+// `super(arguments)` in a derived class's constructor.
+void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 }
 
 } // namespace Kestrone

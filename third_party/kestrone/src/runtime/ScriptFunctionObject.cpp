@@ -133,7 +133,9 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     }
 
     Value receiver = thisValue;
-    if (info->isArrowFunctionExpression)
+    // Field initialisers and static blocks are arrows in form only: they run
+    // with the instance or the class as this.
+    if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
         receiver = m_lexicalThis;
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
