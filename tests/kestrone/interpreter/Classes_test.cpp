@@ -73,4 +73,47 @@ TEST_F(Classes, HeritageAndSuperCalls)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(Classes, PrivateMembers)
+{
+    static const Case cases[] = {
+        { "{ class P { #x; static get(o) { return o.#x } } P.get({}) }",
+          "TypeError: Cannot read private member #x from an object whose class did not declare it" },
+        { "{ class P { #x = 1; #m() { return this.#x + 10 } get #g() { return this.#x * 2 } set #g(v) { this.#x = v }"
+          " t() { this.#g = 5; this.#x += 1; return this.#m() + this.#g } } new P().t() }",
+          "28" },
+        { "{ class A { static #c = 0; static inc() { return ++A.#c + A.#c++ } } A.inc() + A.inc() }", "8" },
+        // Nested classes see the outer class's names; arrows see their method's.
+        { "{ class O { #p = 1; f() { class I { #q = 2; g(o) { return o.#p + new I().#q } } return new I().g(this) }"
+          " h() { return (() => this.#p)() } } new O().f() + new O().h() }",
+          "4" },
+        { "{ class P { #m() {} static g(o) { o.#m = 1 } } P.g(new P()) }", "TypeError: '#m' is non writable private property" },
+        { "{ class P { get #g() { return 1 } static s(o) { o.#g = 1 } } P.s(new P()) }",
+          "TypeError: '#g' was defined without a setter" },
+        { "{ class P { #x = 1; static w(o) { o.#x = 2 } } P.w({}) }",
+          "TypeError: Cannot write private member #x from an object whose class did not declare it" },
+        // Each class has its own names, even when they are spelled alike.
+        { "{ class A { #x = 'a'; static r(o) { return o.#x } } class B { #x = 'b' } A.r(new B()) }",
+          "TypeError: Cannot read private member #x from an object whose class did not declare it" },
+        { "{ class A { #x = 1; m() { return this.#x } } class B extends A { #x = 2; n() { return this.#x } } var b = new B();"
+          " b.m() + b.n() }",
+          "3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, SuperProperties)
+{
+    static const Case cases[] = {
+        { "{ class A { m() { return 'A' + this.v } } class B extends A { constructor() { super(); this.v = 1 }"
+          " m() { return super.m() + 'B' + super['m'].name } } new B().m() }",
+          "A1Bm" },
+        { "{ var o = {__proto__: {f() { return 'p' }}, f() { return super.f() + 'o' }}; o.f() }", "po" },
+        { "{ class A { static s() { return 's' } } class B extends A { static s() { return super.s() + 'b' } } B.s() }", "sb" },
+        { "{ var p = {}; var o = {__proto__: p, set(v) { super.x = v; return this.x }}; o.set(3) + ' ' + p.x }", "3 undefined" },
+        { "{ class A { get v() { return this.w } } class B extends A { w = 9; m() { return (() => super.v)() } } new B().m() }",
+          "9" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest

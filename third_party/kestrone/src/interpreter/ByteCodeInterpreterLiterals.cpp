@@ -3,6 +3,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
+#include "parser/CodeBlockTree.h"
 #include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
 #include "runtime/EnumerateObject.h"
@@ -12,6 +13,7 @@
 #include "runtime/Object.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/PrivateMembers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -369,11 +371,32 @@ enum ClassStep : uint8_t {
     CreateClass = 0,
     SetFieldCounts = 1,
     InstanceFieldKey = 2,
+    InstancePrivateKey = 3,
     InstanceFieldInitializer = 4,
+    InstancePrivateValue = 5,
     StaticFieldKey = 6,
+    StaticPrivateKey = 7,
     DefineStaticField = 8,
+    DefineStaticPrivateMember = 9,
     RunStaticBlock = 10,
 };
+
+ScriptFunctionObject* scriptFunction(const Value& value)
+{
+    return value.isObject() ? dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(value.asPointerValue())) : nullptr;
+}
+
+Object* classKeyOf(const Value& runningFunction)
+{
+    ScriptFunctionObject* function = scriptFunction(runningFunction);
+    return function ? function->classKey() : nullptr;
+}
+
+// The running function sits in the variable slot after `this`.
+const Value& runningFunctionOf(ByteCodeBlock* block, Value* registerFile)
+{
+    return registerFile[block->requiredOperandRegisters() + 1];
+}
 
 [[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
 {
@@ -406,13 +429,17 @@ void createClass(ExecutionState& state, ByteCodeBlock* block, Record::DefineClas
             parent->markAsPrototypeObject(state);
         }
     }
-    auto* prototypeObject = new Object(state, prototypeParent);
+    auto* prototypeObject = new ClassPrototypeObject(state, prototypeParent);
     ScriptFunctionObject* body = nullptr;
     if (record->codeBlock)
         body = static_cast<ScriptFunctionObject*>(
             ByteCodeInterpreter::createClosure(state, block, record->codeBlock, Value()).asPointerValue());
     auto* constructor
         = new ClassConstructorObject(state, constructorParent, body, isDerived, record->className, prototypeObject);
+    prototypeObject->setClassConstructor(constructor);
+    constructor->setOuterClassKey(classKeyOf(runningFunctionOf(block, registerFile)));
+    if (body)
+        body->setClassScope(prototypeObject, constructor);
     prototypeObject->defineOwnPropertyThrowsException(state, ObjectPropertyName(realm->staticStrings().constructor),
         ObjectPropertyDescriptor(Value(constructor),
             ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
@@ -440,8 +467,18 @@ void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* bl
         constructor->setInstanceFieldKey(step->first, key);
         return;
     }
+    case InstancePrivateKey:
+        constructor->setInstanceFieldKey(step->first, registerFile[step->second], step->third);
+        return;
     case InstanceFieldInitializer:
+    case InstancePrivateValue:
         constructor->setInstanceFieldInitializer(step->first, registerFile[step->second]);
+        return;
+    case StaticPrivateKey:
+        constructor->setStaticFieldKey(step->first, registerFile[step->second]);
+        return;
+    case DefineStaticPrivateMember:
+        constructor->defineStaticPrivateMember(state, step->first, registerFile[step->second], static_cast<uint8_t>(step->third));
         return;
     case StaticFieldKey:
         constructor->setStaticFieldKey(step->first, registerFile[step->second]);
@@ -464,6 +501,65 @@ Value ByteCodeLiteralRoutines::superCall(
     Value thisValue = ClassConstructorObject::superCall(state, argc, argv);
     registerFile[block->requiredOperandRegisters()] = thisValue;
     return thisValue;
+}
+
+void ByteCodeLiteralRoutines::attachClassScope(const Value& closure, const Value& homeObject, const Value& runningFunction)
+{
+    ScriptFunctionObject* function = scriptFunction(closure);
+    if (!function)
+        return;
+    ScriptFunctionObject* running = scriptFunction(runningFunction);
+    if (homeObject.isObject()) {
+        auto* home = static_cast<Object*>(homeObject.asPointerValue());
+        Object* classKey = running ? running->classKey() : nullptr;
+        if (auto* constructor = dynamic_cast<ClassConstructorObject*>(home))
+            classKey = constructor;
+        else if (auto* prototype = dynamic_cast<ClassPrototypeObject*>(home))
+            classKey = prototype->classConstructor();
+        function->setClassScope(home, classKey);
+        return;
+    }
+    if (!running || (!running->classKey() && !running->homeObject()))
+        return;
+    // Arrows see `super` through the method around them.
+    bool isArrow = function->codeBlock()->isArrowFunctionExpression;
+    function->setClassScope(isArrow ? running->homeObject() : nullptr, running->classKey());
+}
+
+Value ByteCodeLiteralRoutines::readPrivateMember(
+    ExecutionState& state, const Value& object, String* name, const Value& runningFunction)
+{
+    return PrivateMembers::read(state, object, classKeyOf(runningFunction), name);
+}
+
+void ByteCodeLiteralRoutines::writePrivateMember(
+    ExecutionState& state, const Value& object, String* name, const Value& value, const Value& runningFunction)
+{
+    PrivateMembers::write(state, object, classKeyOf(runningFunction), name, value);
+}
+
+Value ByteCodeLiteralRoutines::superBase(ExecutionState& state, const Value& runningFunction)
+{
+    ScriptFunctionObject* function = scriptFunction(runningFunction);
+    Object* home = function ? function->homeObject() : nullptr;
+    if (!home)
+        ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
+            String::emptyString(), "Invalid super binding");
+    Value prototype = home->getPrototype(state);
+    return Value(prototype.toObject(state));
+}
+
+Value ByteCodeLiteralRoutines::superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue)
+{
+    auto* object = static_cast<Object*>(base.asPointerValue());
+    return object->get(state, ObjectPropertyName::fromKeyValue(state, key), thisValue).value(state, thisValue);
+}
+
+void ByteCodeLiteralRoutines::superSet(
+    ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue)
+{
+    auto* object = static_cast<Object*>(base.asPointerValue());
+    object->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName::fromKeyValue(state, key), value, thisValue);
 }
 
 } // namespace Kestrone

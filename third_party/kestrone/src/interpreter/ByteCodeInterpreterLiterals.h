@@ -72,6 +72,19 @@ public:
     static void classStep(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
     // `super(...)` in a derived constructor: the result becomes the frame's this.
     static Value superCall(ExecutionState& state, ByteCodeBlock* block, size_t argc, Value* argv, Value* registerFile);
+
+    // After NewClosure: a method gets its home object, and every function
+    // made inside a class body the class whose private names it may use
+    // (from its home, or from the running function that creates it).
+    static void attachClassScope(const Value& closure, const Value& homeObject, const Value& runningFunction);
+    // `#name` of an object, through the running function's class.
+    static Value readPrivateMember(ExecutionState& state, const Value& object, String* name, const Value& runningFunction);
+    static void writePrivateMember(
+        ExecutionState& state, const Value& object, String* name, const Value& value, const Value& runningFunction);
+    // The base of `super.name`: the prototype of the running method's home object.
+    static Value superBase(ExecutionState& state, const Value& runningFunction);
+    static Value superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue);
+    static void superSet(ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue);
 };
 
 } // namespace Kestrone

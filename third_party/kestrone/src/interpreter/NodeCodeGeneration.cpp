@@ -596,6 +596,8 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
 
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (LiteralCodeGeneration::isSpecialMember(node->left))
+        return LiteralCodeGeneration::emitSpecialMemberAssignment(node, context, dst);
     if (node->left->nodeType() == NodeType::MemberExpression)
         return emitMemberAssignment(node, context, dst);
     if (node->left->nodeType() == NodeType::ObjectPattern && node->nodeType() == NodeType::AssignmentExpressionPlain) {
@@ -632,6 +634,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
 
 void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (LiteralCodeGeneration::isSpecialMember(node->argument))
+        return LiteralCodeGeneration::emitSpecialMemberUpdate(node, context, dst);
     bool member = node->argument->nodeType() == NodeType::MemberExpression;
     if (!member && node->argument->nodeType() != NodeType::Identifier)
         unsupported(node->argument);
@@ -678,6 +682,8 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     NodeType calleeType = node->callee->nodeType();
     if (calleeType == NodeType::Super && !node->optional)
         return LiteralCodeGeneration::emitSuperCall(node, context, dst);
+    if (LiteralCodeGeneration::isSpecialMember(node->callee) && !node->optional)
+        return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
     if (node->optional || calleeType == NodeType::Super)
         unsupported(node);
     // A member callee is called with its object as the receiver.
@@ -1415,6 +1421,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
     case NodeType::MemberExpression:
+        if (LiteralCodeGeneration::isSpecialMember(node) && !static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
+            return LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);
         if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return emitOptionalChain(node, context, dst);
         return emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
@@ -1679,6 +1687,15 @@ void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
 void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
 {
     Kestrone::resetCompletionValue(context, node);
+}
+
+bool appendCompoundOperation(
+    NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right, uint16_t dst)
+{
+    if (isLogicalAssignment(type))
+        return false;
+    Kestrone::appendCompoundOperation(type, context, node, left, right, dst);
+    return true;
 }
 
 } // namespace NodeCodeGenerationSupport

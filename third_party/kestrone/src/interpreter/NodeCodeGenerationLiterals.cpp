@@ -75,12 +75,36 @@ bool takesNameFromKey(Node* value)
     return true;
 }
 
+// A method's function gets its home object (`super` and private names).
+void emitFunctionValue(Node* value, ByteCodeGenerateContext& context, uint16_t dst, uint16_t homeObject)
+{
+    size_t childIndex;
+    if (value->nodeType() == NodeType::FunctionExpression)
+        childIndex = static_cast<FunctionExpressionNode*>(value)->childIndex;
+    else if (value->nodeType() == NodeType::ArrowFunctionExpression)
+        childIndex = static_cast<ArrowFunctionExpressionNode*>(value)->childIndex;
+    else
+        return NodeCodeGeneration::emitExpression(value, context, dst);
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || childIndex >= info->children.size())
+        unsupported(value);
+    append(context, Record::NewClosure(dst, homeObject, info->children[childIndex]), value);
+    context.byteCodeBlock->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+}
+
 uint16_t loadName(ByteCodeGenerateContext& context, AtomicString name, Node* node)
 {
     uint16_t reg = context.takeRegister();
     context.byteCodeBlock->retainString(name.string());
     append(context, Record::LoadLiteral(reg, Value(name.string())), node);
     return reg;
+}
+
+bool isMethodCode(Node* function, ByteCodeGenerateContext& context)
+{
+    size_t childIndex = static_cast<FunctionExpressionNode*>(function)->childIndex;
+    CodeBlockInfo* info = context.codeBlock->info();
+    return info && childIndex < info->children.size() && info->children[childIndex]->isMethod;
 }
 
 // `...source` in an object literal: the own enumerable properties of the
@@ -244,9 +268,13 @@ enum ClassStep : uint8_t {
     CreateClassStep = 0,
     SetFieldCountsStep = 1,
     InstanceFieldKeyStep = 2,
+    InstancePrivateKeyStep = 3,
     InstanceFieldInitializerStep = 4,
+    InstancePrivateValueStep = 5,
     StaticFieldKeyStep = 6,
+    StaticPrivateKeyStep = 7,
     DefineStaticFieldStep = 8,
+    DefineStaticPrivateMemberStep = 9,
     RunStaticBlockStep = 10,
     DiscardStaticFieldTableStep = 11,
 };
@@ -299,9 +327,24 @@ void emitStaticPrototypeKeyCheck(ByteCodeGenerateContext& context, uint16_t key,
 }
 
 void appendClassStep(ByteCodeGenerateContext& context, uint8_t kind, uint16_t constructor, uint16_t first, uint16_t second,
-    Node* node)
+    Node* node, uint16_t third = 0)
 {
-    append(context, Record::DefineClassOtherStep(kind, constructor, first, second, 0), node);
+    append(context, Record::DefineClassOtherStep(kind, constructor, first, second, third), node);
+}
+
+// The private member kinds of class steps: 1 field, 2 method, 3 getter, 4 setter.
+uint16_t privateKindOf(ClassElementNode* element)
+{
+    switch (element->flags & ElementKindMask) {
+    case GetterElement:
+        return 3;
+    case SetterElement:
+        return 4;
+    case MethodElement:
+        return 2;
+    default:
+        return 1;
+    }
 }
 
 // A public method or accessor on the prototype (or, static, on the class).
@@ -311,7 +354,7 @@ void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context
     bool isStatic = element->flags & StaticElement;
     if (kind == MethodElement && isPlainElementKey(element)) {
         uint16_t value = context.takeRegister();
-        NodeCodeGeneration::emitExpression(element->value, context, value);
+        emitFunctionValue(element->value, context, value, target);
         String* name = static_cast<IdentifierNode*>(element->key)->name.string();
         append(context, Record::DefineNamedPropertyCached(target, value, name, classMethodAttributes, 0, nullptr, nullptr),
             element);
@@ -322,7 +365,7 @@ void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context
     if (isStatic && (element->flags & ComputedElement))
         emitStaticPrototypeKeyCheck(context, key, element);
     uint16_t value = context.takeRegister();
-    NodeCodeGeneration::emitExpression(element->value, context, value);
+    emitFunctionValue(element->value, context, value, target);
     if (kind == MethodElement)
         append(context, Record::DefineComputedProperty(target, key, value, classMethodAttributes, 1), element);
     else
@@ -343,43 +386,54 @@ void emitClassBody(ClassBodyNode* body, ByteCodeGenerateContext& context, uint16
     uint16_t staticCount = 0;
     for (NodeListEntry* entry = body->elements.begin(); entry; entry = entry->next) {
         auto* element = static_cast<ClassElementNode*>(entry->node);
-        if (element->flags & PrivateElement)
-            throw "private class members are not supported by the byte-code generator yet";
         elements.push_back(element);
-        if ((element->flags & ElementKindMask) == FieldElement)
+        if ((element->flags & ElementKindMask) == FieldElement || (element->flags & PrivateElement))
             (element->flags & StaticElement) ? staticCount++ : instanceCount++;
     }
     if (instanceCount || staticCount)
         appendClassStep(context, SetFieldCountsStep, constructor, instanceCount, staticCount, body);
+    // First pass: the keys of fields and the names of private members.
     uint16_t instanceIndex = 0;
     uint16_t staticIndex = 0;
     for (ClassElementNode* element : elements) {
-        if ((element->flags & ElementKindMask) != FieldElement)
+        bool isPrivate = element->flags & PrivateElement;
+        if ((element->flags & ElementKindMask) != FieldElement && !isPrivate)
             continue;
         uint16_t key = emitElementKey(element, context);
         bool isStatic = element->flags & StaticElement;
-        appendClassStep(context, isStatic ? StaticFieldKeyStep : InstanceFieldKeyStep, constructor,
-            isStatic ? staticIndex++ : instanceIndex++, key, element);
+        if (isStatic)
+            appendClassStep(context, isPrivate ? StaticPrivateKeyStep : StaticFieldKeyStep, constructor, staticIndex++, key, element);
+        else if (isPrivate)
+            appendClassStep(context, InstancePrivateKeyStep, constructor, instanceIndex++, key, element, privateKindOf(element));
+        else
+            appendClassStep(context, InstanceFieldKeyStep, constructor, instanceIndex++, key, element);
         context.releaseRegister();
     }
+    // Second pass: values and methods in source order.
     instanceIndex = 0;
     staticIndex = 0;
     for (ClassElementNode* element : elements) {
         uint8_t kind = element->flags & ElementKindMask;
         bool isStatic = element->flags & StaticElement;
-        if (kind == FieldElement || kind == StaticBlockElement) {
+        bool isPrivate = element->flags & PrivateElement;
+        uint16_t home = isStatic ? constructor : prototype;
+        if (kind == FieldElement || kind == StaticBlockElement || isPrivate) {
             uint16_t value = context.takeRegister();
-            NodeCodeGeneration::emitExpression(element->value, context, value);
+            emitFunctionValue(element->value, context, value, home);
             if (kind == StaticBlockElement)
                 appendClassStep(context, RunStaticBlockStep, constructor, 0, value, element);
+            else if (isStatic && isPrivate)
+                appendClassStep(context, DefineStaticPrivateMemberStep, constructor, staticIndex++, value, element, privateKindOf(element));
             else if (isStatic)
                 appendClassStep(context, DefineStaticFieldStep, constructor, staticIndex++, value, element);
+            else if (isPrivate)
+                appendClassStep(context, InstancePrivateValueStep, constructor, instanceIndex++, value, element, privateKindOf(element));
             else
                 appendClassStep(context, InstanceFieldInitializerStep, constructor, instanceIndex++, value, element);
             context.releaseRegister();
             continue;
         }
-        emitClassMethod(element, context, isStatic ? constructor : prototype);
+        emitClassMethod(element, context, home);
     }
     if (staticCount)
         appendClassStep(context, DiscardStaticFieldTableStep, constructor, 0, 0, body);
@@ -455,6 +509,144 @@ void emitClassExpression(ClassExpressionNode* node, ByteCodeGenerateContext& con
     emitClass(node->parts, node->inferredName, false, context, dst, node);
 }
 
+bool isSpecialMember(Node* node)
+{
+    if (node->nodeType() != NodeType::MemberExpression)
+        return false;
+    auto* member = static_cast<MemberExpressionNode*>(node);
+    return member->isPrivate || member->object->nodeType() == NodeType::Super;
+}
+
+namespace {
+
+// The operands of `object.#name` or `super.name` / `super[key]`: the object
+// (for super: the super base), and for super the key.
+struct SpecialMemberOperands {
+    uint16_t object;
+    uint16_t key;
+    String* privateName;
+};
+
+SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, ByteCodeGenerateContext& context)
+{
+    if (member->optional)
+        unsupported(member);
+    SpecialMemberOperands operands { context.takeRegister(), noRegister, nullptr };
+    if (member->isPrivate) {
+        NodeCodeGeneration::emitExpression(member->object, context, operands.object);
+        operands.privateName = static_cast<IdentifierNode*>(member->property)->name.string();
+        return operands;
+    }
+    append(context, Record::LoadSuperTarget(operands.object, 0), member);
+    if (member->nonComputed) {
+        operands.key = loadName(context, static_cast<IdentifierNode*>(member->property)->name, member);
+    } else {
+        operands.key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(member->property, context, operands.key);
+    }
+    return operands;
+}
+
+void releaseSpecialMemberOperands(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context)
+{
+    if (operands.key != noRegister)
+        context.releaseRegister();
+    context.releaseRegister();
+}
+
+void appendSpecialMemberRead(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+{
+    if (operands.privateName)
+        append(context, Record::GetPrivateMember(1, operands.object, dst, operands.privateName), node);
+    else
+        append(context, Record::GetSuperOrPrivate(0, operands.object, dst, operands.key), node);
+}
+
+void appendSpecialMemberWrite(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t value, Node* node)
+{
+    if (operands.privateName)
+        append(context, Record::SetPrivateMember(1, operands.object, value, operands.privateName), node);
+    else
+        append(context, Record::SetSuperOrPrivate(0, operands.object, value, operands.key), node);
+}
+
+} // namespace
+
+void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
+    appendSpecialMemberRead(operands, context, dst, member);
+    releaseSpecialMemberOperands(operands, context);
+}
+
+void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
+    if (node->nodeType() == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+    } else {
+        uint16_t left = context.takeRegister();
+        uint16_t right = context.takeRegister();
+        appendSpecialMemberRead(operands, context, left, node->left);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        if (!NodeCodeGenerationSupport::appendCompoundOperation(node->nodeType(), context, node, left, right, dst))
+            unsupported(node);
+        context.releaseRegister();
+        context.releaseRegister();
+    }
+    appendSpecialMemberWrite(operands, context, dst, node);
+    releaseSpecialMemberOperands(operands, context);
+}
+
+void emitSpecialMemberUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
+    NodeType type = node->nodeType();
+    bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
+    bool postfix = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPostfixDecrement;
+    uint16_t old = context.takeRegister();
+    appendSpecialMemberRead(operands, context, old, node->argument);
+    if (postfix) {
+        uint16_t updated = context.takeRegister();
+        if (increment)
+            append(context, Record::IncrementKeepOld(old, updated, dst), node);
+        else
+            append(context, Record::DecrementKeepOld(old, updated, dst), node);
+        appendSpecialMemberWrite(operands, context, updated, node);
+        context.releaseRegister();
+    } else {
+        if (increment)
+            append(context, Record::Increment(old, dst), node);
+        else
+            append(context, Record::Decrement(old, dst), node);
+        appendSpecialMemberWrite(operands, context, dst, node);
+    }
+    context.releaseRegister();
+    releaseSpecialMemberOperands(operands, context);
+}
+
+void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    auto* member = static_cast<MemberExpressionNode*>(node->callee);
+    SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
+    uint16_t callee = context.takeRegister();
+    appendSpecialMemberRead(operands, context, callee, member);
+    size_t count = 0;
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            unsupported(entry->node);
+        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+    }
+    for (size_t index = 0; index < count; index++)
+        context.releaseRegister();
+    // `super.m()` runs with this frame's this; `o.#m()` with the object.
+    uint16_t receiver = operands.privateName ? operands.object : ByteCodeGenerator::firstVariableSlot;
+    append(context, Record::CallMethod(receiver, callee, first, dst, static_cast<uint16_t>(count)), node);
+    context.releaseRegister();
+    releaseSpecialMemberOperands(operands, context);
+}
+
 void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     size_t count = 0;
@@ -504,7 +696,10 @@ void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& c
             NodeCodeGeneration::emitExpression(property->key, context, key);
         }
         uint16_t value = NodeCodeGeneration::resultRegister(property->value, context);
-        NodeCodeGeneration::emitExpression(property->value, context, value);
+        if (property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context))
+            emitFunctionValue(property->value, context, value, dst);
+        else
+            NodeCodeGeneration::emitExpression(property->value, context, value);
         uint8_t flags = plainName ? ConstantKey : 0;
         if (property->kind == PropertyNode::Init) {
             if (!plainName && takesNameFromKey(property->value))

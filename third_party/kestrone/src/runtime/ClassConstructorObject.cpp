@@ -4,6 +4,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/PrivateMembers.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -124,8 +125,8 @@ Value ClassConstructorObject::superCall(ExecutionState& state, size_t argc, Valu
 
 void ClassConstructorObject::setFieldCounts(size_t instanceCount, size_t staticCount)
 {
-    m_instanceFields.assign(instanceCount, FieldEntry { Value(), Value() });
-    m_staticFields.assign(staticCount, FieldEntry { Value(), Value() });
+    m_instanceFields.assign(instanceCount, FieldEntry { Value(), Value(), PublicField });
+    m_staticFields.assign(staticCount, FieldEntry { Value(), Value(), PublicField });
 }
 
 Value ClassConstructorObject::fieldValue(ExecutionState& state, const Value& initializer, const Value& receiver)
@@ -135,14 +136,47 @@ Value ClassConstructorObject::fieldValue(ExecutionState& state, const Value& ini
     return Object::call(state, initializer, receiver, 0, nullptr);
 }
 
+static PrivateMembers::Kind privateMemberKind(uint8_t kind)
+{
+    switch (kind) {
+    case ClassConstructorObject::PrivateMethod:
+        return PrivateMembers::Kind::Method;
+    case ClassConstructorObject::PrivateGetter:
+        return PrivateMembers::Kind::Getter;
+    case ClassConstructorObject::PrivateSetter:
+        return PrivateMembers::Kind::Setter;
+    default:
+        return PrivateMembers::Kind::Field;
+    }
+}
+
+// Private methods and accessors come first, then the fields in order.
 void ClassConstructorObject::initializeInstanceFields(ExecutionState& state, Object* instance)
 {
     for (size_t index = 0; index < m_instanceFields.size(); index++) {
         FieldEntry entry = m_instanceFields[index];
+        if (entry.privateKind >= PrivateMethod)
+            PrivateMembers::add(state, instance, this, entry.key.asString(), privateMemberKind(entry.privateKind), entry.initializer);
+    }
+    for (size_t index = 0; index < m_instanceFields.size(); index++) {
+        FieldEntry entry = m_instanceFields[index];
+        if (entry.privateKind >= PrivateMethod)
+            continue;
         Value value = fieldValue(state, entry.initializer, Value(instance));
+        if (entry.privateKind == PrivateField) {
+            PrivateMembers::add(state, instance, this, entry.key.asString(), PrivateMembers::Kind::Field, value);
+            continue;
+        }
         instance->defineOwnPropertyThrowsException(state, ObjectPropertyName::fromKeyValue(state, entry.key),
             ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent));
     }
+}
+
+void ClassConstructorObject::defineStaticPrivateMember(ExecutionState& state, size_t index, const Value& value, uint8_t kind)
+{
+    String* name = m_staticFields[index].key.asString();
+    Value member = kind == PrivateField ? fieldValue(state, value, Value(this)) : value;
+    PrivateMembers::add(state, this, this, name, privateMemberKind(kind), member);
 }
 
 void ClassConstructorObject::defineStaticField(ExecutionState& state, size_t index, const Value& initializer)

@@ -31,6 +31,15 @@ public:
     bool isConstructor() const override;
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
+    // Methods know their home object (for `super.name`) and every function
+    // written inside a class body knows the class (its private names).
+    Object* homeObject() const { return m_homeObject; }
+    Object* classKey() const { return m_classKey; }
+    void setClassScope(Object* homeObject, Object* classKey)
+    {
+        m_homeObject = homeObject;
+        m_classKey = classKey;
+    }
     String* source() const { return m_source; }
 
     // Runs the function under the native stack guard. Sloppy functions see
@@ -47,6 +56,8 @@ private:
     String* m_source;
     LexicalEnvironment* m_outer;
     Value m_lexicalThis;
+    Object* m_homeObject = nullptr;
+    Object* m_classKey = nullptr;
 };
 
 } // namespace Kestrone
