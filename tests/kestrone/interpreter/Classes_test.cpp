@@ -27,6 +27,8 @@ TEST_F(Classes, MembersAndConstruction)
         { "{ class A { static name() { return 'n' } } A.name() }", "n" },
         { "class A { static ['proto' + 'type']() {} }", "TypeError: Classes may not have a static property named 'prototype'" },
         { "{ class A { m() { return A } } let B = A; B.prototype.m() === A }", "true" },
+        // A declaration leaves the completion value alone.
+        { "1; class Z {}", "1" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -87,6 +87,7 @@ void ByteCodeGenerateContext::mergeChild(ByteCodeGenerateContext& child)
         child.labelledContinuePositions.end());
     jumpDepths.insert(child.jumpDepths.begin(), child.jumpDepths.end());
     labelledContinueTarget = child.labelledContinueTarget;
+    nestedContinueTarget = child.nestedContinueTarget;
     lexicalBlockIndex = child.lexicalBlockIndex;
     flags |= child.flags & NeedsExtendedState;
     recursiveStatementStack = std::move(child.recursiveStatementStack);

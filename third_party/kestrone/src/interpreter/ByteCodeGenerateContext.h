@@ -100,6 +100,9 @@ struct ByteCodeGenerateContext {
     std::vector<std::pair<String*, size_t>> labelledBreakPositions;
     std::vector<std::pair<String*, size_t>> labelledContinuePositions;
     size_t labelledContinueTarget = SIZE_MAX;
+    // The continue target of a loop whose head lies inside a nested run the
+    // loop opened itself (for-of): a labelled continue to it stays one run deeper.
+    size_t nestedContinueTarget = SIZE_MAX;
     std::vector<std::pair<RecursiveStatementKind, size_t>> recursiveStatementStack;
     size_t lexicalBlockIndex = 0;
     std::map<size_t, size_t> jumpDepths;

@@ -89,12 +89,42 @@ KESTRONE_DEFINE_OPCODE(ExcludeEnumeratedKey)
     KESTRONE_ADVANCE(ExcludeEnumeratedKey);
 }
 
-// The rest of an object pattern (an own-keys enumerator as source).
+// The rest of an array pattern (an iterator record as source) or of an
+// object pattern (an own-keys enumerator).
 KESTRONE_DEFINE_OPCODE(CollectRestBinding)
 {
     KESTRONE_RECORD(CollectRestBinding);
-    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectRestObject(*state, KESTRONE_REGISTER(record->source));
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectRest(*state, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(CollectRestBinding);
+}
+
+KESTRONE_DEFINE_OPCODE(IteratorAction)
+{
+    ByteCodeLiteralRoutines::iteratorAction(*state, programCounter, registerFile);
+    KESTRONE_ADVANCE(IteratorGetIterator);
+}
+
+KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
+{
+    KESTRONE_RECORD(CollectSpreadElements);
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectSpreadElements(*state, KESTRONE_REGISTER(record->iterable));
+    KESTRONE_ADVANCE(CollectSpreadElements);
+}
+
+KESTRONE_DEFINE_OPCODE(DefineArrayElementsWithSpread)
+{
+    KESTRONE_RECORD(DefineArrayElementsWithSpread);
+    ByteCodeLiteralRoutines::arrayLiteralDefineWithSpread(
+        *state, KESTRONE_REGISTER(record->array), record->count, record->elements, registerFile);
+    KESTRONE_ADVANCE(DefineArrayElementsWithSpread);
+}
+
+KESTRONE_DEFINE_OPCODE(ConstructWithSpread)
+{
+    KESTRONE_RECORD(ConstructWithSpread);
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::constructWithSpread(
+        *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+    KESTRONE_ADVANCE(ConstructWithSpread);
 }
 
 KESTRONE_DEFINE_OPCODE(DefineClass)
@@ -103,11 +133,18 @@ KESTRONE_DEFINE_OPCODE(DefineClass)
     KESTRONE_ADVANCE(DefineClass);
 }
 
-// Kind 4, `super(...)` in a derived constructor; the other kinds belong to
-// the call paths that are not built yet.
+// Kind 0, a call with spread arguments; kind 4, `super(...)` in a derived
+// constructor; the other kinds belong to the call paths not built yet.
 KESTRONE_DEFINE_OPCODE(CallSpecial)
 {
     KESTRONE_RECORD(CallSpecial);
+    if ((record->kind & 7) == 0) {
+        // A spread call: the receiver register, or undefined.
+        Value thisValue = record->receiver != 0xFFFF ? KESTRONE_REGISTER(record->receiver) : Value();
+        KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::callWithSpread(*state, KESTRONE_REGISTER(record->callee),
+            thisValue, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+        KESTRONE_ADVANCE(CallSpecial);
+    }
     if ((record->kind & 7) != 4)
         ByteCodeInterpreter::notYetSupported("CallSpecial", "callSlow");
     KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::superCall(

@@ -9,7 +9,9 @@
 #include "runtime/EnumerateObject.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/IteratorRecord.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
@@ -560,6 +562,94 @@ void ByteCodeLiteralRoutines::superSet(
 {
     auto* object = static_cast<Object*>(base.asPointerValue());
     object->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName::fromKeyValue(state, key), value, thisValue);
+}
+
+void ByteCodeLiteralRoutines::iteratorAction(ExecutionState& state, uint8_t* record, Value* registerFile)
+{
+    auto* action = reinterpret_cast<Record::IteratorGetIterator*>(record);
+    switch (action->operation) {
+    case 0:
+        registerFile[action->second] = Value(IteratorRecord::create(state, registerFile[action->first]));
+        return;
+    case 1: {
+        auto* close = reinterpret_cast<Record::IteratorClose*>(record);
+        static_cast<IteratorRecord*>(registerFile[close->first].asPointerValue())
+            ->close(state, close->second != ByteCodeGenerator::noRegister);
+        return;
+    }
+    case 2: {
+        auto* step = reinterpret_cast<Record::IteratorStep*>(record);
+        Value value;
+        if (!static_cast<IteratorRecord*>(registerFile[step->first].asPointerValue())->step(state, value))
+            value = Value();
+        registerFile[step->flags] = value;
+        return;
+    }
+    case 3: {
+        auto* test = reinterpret_cast<Record::IteratorNext*>(record);
+        registerFile[test->second] = Value(static_cast<IteratorRecord*>(registerFile[test->first].asPointerValue())->isDone());
+        return;
+    }
+    default:
+        ByteCodeInterpreter::notYetSupported("IteratorAction", "iteratorStep");
+    }
+}
+
+Value ByteCodeLiteralRoutines::collectSpreadElements(ExecutionState& state, const Value& iterable)
+{
+    return Value(IteratorRecord::collectSpread(state, iterable));
+}
+
+Value ByteCodeLiteralRoutines::collectRest(ExecutionState& state, const Value& source)
+{
+    if (source.asPointerValue()->isEnumerateObject())
+        return collectRestObject(state, source);
+    return Value(static_cast<IteratorRecord*>(source.asPointerValue())->collectRest(state));
+}
+
+void ByteCodeLiteralRoutines::arrayLiteralDefineWithSpread(
+    ExecutionState& state, const Value& array, size_t count, const uint16_t* elements, Value* registerFile)
+{
+    auto* target = static_cast<ArrayObject*>(array.asPointerValue());
+    uint32_t index = target->length();
+    auto define = [&](const Value& value) {
+        target->defineOwnPropertyThrowsException(
+            state, ObjectPropertyName::fromIndex(index++), ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent));
+    };
+    for (size_t position = 0; position < count; position++) {
+        if (elements[position] == ByteCodeGenerator::noRegister) {
+            index++;
+            continue;
+        }
+        const Value& value = registerFile[elements[position]];
+        if (!IteratorRecord::isSpreadMarker(value)) {
+            define(value);
+            continue;
+        }
+        auto* marker = static_cast<ArrayObject*>(value.asPointerValue());
+        for (uint32_t element = 0; element < marker->length(); element++)
+            define(marker->get(state, ObjectPropertyName::fromIndex(element)).value(state, value));
+    }
+    // Holes at the end still count in the length.
+    if (index > target->length())
+        target->setLengthFromValue(state, Value(index));
+}
+
+Value ByteCodeLiteralRoutines::callWithSpread(
+    ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv)
+{
+    ValueVector arguments;
+    IteratorRecord::expandSpreadMarkers(state, argc, argv, arguments);
+    if (!callee.isPointerValue())
+        ByteCodeInterpreter::throwCalleeIsNotAFunction(state);
+    return callee.asPointerValue()->call(state, thisValue, arguments.size(), arguments.data());
+}
+
+Value ByteCodeLiteralRoutines::constructWithSpread(ExecutionState& state, const Value& callee, size_t argc, Value* argv)
+{
+    ValueVector arguments;
+    IteratorRecord::expandSpreadMarkers(state, argc, argv, arguments);
+    return ByteCodeInterpreter::constructSlow(state, callee, arguments.size(), arguments.data());
 }
 
 } // namespace Kestrone

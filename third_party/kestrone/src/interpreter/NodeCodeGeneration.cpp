@@ -600,7 +600,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
         return LiteralCodeGeneration::emitSpecialMemberAssignment(node, context, dst);
     if (node->left->nodeType() == NodeType::MemberExpression)
         return emitMemberAssignment(node, context, dst);
-    if (node->left->nodeType() == NodeType::ObjectPattern && node->nodeType() == NodeType::AssignmentExpressionPlain) {
+    if ((node->left->nodeType() == NodeType::ObjectPattern || node->left->nodeType() == NodeType::ArrayPattern)
+        && node->nodeType() == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         NodeCodeGeneration::emitStore(node->left, context, dst, false);
         return;
@@ -684,6 +685,8 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         return LiteralCodeGeneration::emitSuperCall(node, context, dst);
     if (LiteralCodeGeneration::isSpecialMember(node->callee) && !node->optional)
         return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
+    if (LiteralCodeGeneration::hasSpreadArgument(node->arguments) && !node->optional && !context.optionalChainJumps)
+        return LiteralCodeGeneration::emitSpreadCall(node, context, dst);
     if (node->optional || calleeType == NodeType::Super)
         unsupported(node);
     // A member callee is called with its object as the receiver.
@@ -717,6 +720,8 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
 // `new callee(arguments)`: the callee, then the arguments in consecutive registers.
 void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (LiteralCodeGeneration::hasSpreadArgument(node->arguments))
+        return LiteralCodeGeneration::emitSpreadNew(node, context, dst);
     uint16_t callee = context.takeRegister();
     NodeCodeGeneration::emitExpression(node->callee, context, callee);
     size_t count = 0;
@@ -737,6 +742,8 @@ void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t
 // (`[a, a = 2]` must be [1, 2]). Such arrays copy their variables instead.
 void emitArray(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (node->hasSpread && !node->extraPropertyValue && !node->freeze)
+        return LiteralCodeGeneration::emitArrayWithSpread(node, context, dst);
     if (node->hasSpread || node->extraPropertyValue || node->freeze)
         unsupported(node);
     std::vector<Node*> elements;
@@ -781,7 +788,8 @@ void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& contex
 void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
 {
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
-    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern)
+    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern
+        && declarator->id->nodeType() != NodeType::ArrayPattern)
         unsupported(declarator->id);
     if (isVar && !declarator->init)
         return;
@@ -892,7 +900,8 @@ void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
     NodeCodeGeneration::emitStatement(node->body, context);
     size_t depth = context.recursiveStatementStack.size();
     context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
-    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), depth);
+    size_t continueDepth = context.labelledContinueTarget == context.nestedContinueTarget ? depth + 1 : depth;
+    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), continueDepth);
     context.labelledContinueTarget = savedTarget;
 }
 
@@ -1190,8 +1199,8 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
         if (handler->param) {
-            if (handler->param->nodeType() != NodeType::Identifier
-                && handler->param->nodeType() != NodeType::ObjectPattern)
+            if (handler->param->nodeType() != NodeType::Identifier && handler->param->nodeType() != NodeType::ObjectPattern
+                && handler->param->nodeType() != NodeType::ArrayPattern)
                 unsupported(handler->param);
             CompletionRegisterGuard guard(context);
             uint16_t thrown = context.takeRegister();
@@ -1274,10 +1283,13 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
             defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
             target = static_cast<AssignmentPatternNode*>(target)->left;
         }
-        if (target->nodeType() == NodeType::ObjectPattern) {
+        if (target->nodeType() == NodeType::ObjectPattern || target->nodeType() == NodeType::ArrayPattern) {
             // `{a, b} = defaultValue`: the argument (or its default) is destructured.
             uint16_t argument = context.takeRegister();
-            append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
+            if (isRest)
+                append(context, Record::CollectRestParameters(argument), binding);
+            else
+                append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
             if (defaultValue) {
                 uint16_t undefinedValue = context.takeRegister();
                 append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
@@ -1451,6 +1463,8 @@ void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& contex
 {
     if (target->nodeType() == NodeType::ObjectPattern)
         return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
+    if (target->nodeType() == NodeType::ArrayPattern)
+        return LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, source);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
@@ -1498,6 +1512,8 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitFor(static_cast<ForStatementNode*>(node), context);
     case NodeType::ForInStatement:
         return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
+    case NodeType::ForOfStatement:
+        return LiteralCodeGeneration::emitForOf(static_cast<ForInOrOfStatementNode*>(node), context);
     case NodeType::ClassDeclaration:
         return LiteralCodeGeneration::emitClassDeclaration(static_cast<ClassDeclarationNode*>(node), context);
     case NodeType::SwitchStatement:

@@ -194,6 +194,10 @@ void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint
         flags.apply(context, true);
         LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, value);
         return;
+    case NodeType::ArrayPattern:
+        flags.apply(context, true);
+        LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, value);
+        return;
     case NodeType::MemberExpression:
         emitMemberTargetStore(static_cast<MemberExpressionNode*>(target), context, value);
         return;
@@ -451,6 +455,10 @@ void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclar
     String* className = id ? id->name.string() : inferredName.string();
     if (hasStaticNameMember(body))
         className = nullptr;
+    // A declaration leaves a script's completion value (r0) alone.
+    bool holdCompletion = isDeclaration && !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (holdCompletion)
+        context.takeRegister();
     uint16_t constructor = isDeclaration ? context.takeRegister() : dst;
     uint16_t prototype = context.takeRegister();
     uint16_t heritage = parts.superClass ? context.takeRegister() : noRegister;
@@ -492,6 +500,8 @@ void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclar
         context.releaseRegister();
     context.releaseRegister();
     if (isDeclaration)
+        context.releaseRegister();
+    if (holdCompletion)
         context.releaseRegister();
 }
 
@@ -890,6 +900,240 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
     }
     if (enumerator != noRegister)
         context.releaseRegister();
+}
+
+// `[a, , b = 1, ...rest] = iterable`: one iterator record; each element
+// takes the next value (undefined once the iterator is done), a hole skips
+// one; an iterator not run to its end is closed afterwards.
+void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source)
+{
+    BindingFlags flags = BindingFlags::take(context);
+    uint16_t record = context.takeRegister();
+    append(context, Record::IteratorGetIterator(0, 1, source, record, noRegister), pattern);
+    for (NodeListEntry* entry = pattern->elements.begin(); entry; entry = entry->next) {
+        uint16_t value = context.takeRegister();
+        if (entry->node && entry->node->nodeType() == NodeType::RestElement) {
+            append(context, Record::CollectRestBinding(record, value), entry->node);
+            emitPatternTargetStore(static_cast<RestElementNode*>(entry->node)->argument, context, value, flags);
+        } else {
+            append(context, Record::IteratorStep(2, value, record), pattern);
+            if (entry->node)
+                emitPatternTargetStore(entry->node, context, value, flags);
+        }
+        context.releaseRegister();
+    }
+    append(context, Record::IteratorClose(1, record, noRegister), pattern);
+    context.releaseRegister();
+}
+
+// `[a, ...b, , c]`: groups of up to ten operands; a spread's values are
+// collected into a marker array whose elements the group's record appends.
+void emitArrayWithSpread(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    append(context, Record::NewArray(dst, 0), node);
+    block->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+    std::vector<Node*> elements;
+    for (NodeListEntry* entry = node->elements.begin(); entry; entry = entry->next)
+        elements.push_back(entry->node);
+    static constexpr size_t groupSize = 10;
+    for (size_t groupStart = 0; groupStart < elements.size(); groupStart += groupSize) {
+        size_t count = std::min(groupSize, elements.size() - groupStart);
+        Record::DefineArrayElementsWithSpread record(dst, static_cast<uint8_t>(count));
+        size_t taken = 0;
+        for (size_t index = 0; index < count; index++) {
+            Node* element = elements[groupStart + index];
+            if (!element) {
+                record.elements[index] = noRegister;
+                continue;
+            }
+            uint16_t reg = context.takeRegister();
+            taken++;
+            if (element->nodeType() == NodeType::SpreadElement) {
+                NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(element)->argument, context, reg);
+                append(context, Record::CollectSpreadElements(reg, reg), element);
+            } else {
+                NodeCodeGeneration::emitExpression(element, context, reg);
+            }
+            record.elements[index] = reg;
+        }
+        append(context, record, node);
+        for (size_t index = 0; index < taken; index++)
+            context.releaseRegister();
+    }
+}
+
+namespace {
+
+// Arguments into consecutive registers; spreads become marker arrays.
+size_t emitSpreadArguments(const NodeList& arguments, ByteCodeGenerateContext& context)
+{
+    size_t count = 0;
+    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next, count++) {
+        uint16_t reg = context.takeRegister();
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, reg);
+            append(context, Record::CollectSpreadElements(reg, reg), entry->node);
+        } else {
+            NodeCodeGeneration::emitExpression(entry->node, context, reg);
+        }
+    }
+    for (size_t index = 0; index < count; index++)
+        context.releaseRegister();
+    return count;
+}
+
+} // namespace
+
+bool hasSpreadArgument(const NodeList& arguments)
+{
+    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            return true;
+    }
+    return false;
+}
+
+// `f(...args)` and `o.m(a, ...args)`: CallSpecial's spread call.
+void emitSpreadCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->optional || isSpecialMember(node->callee))
+        unsupported(node);
+    uint16_t receiver = noRegister;
+    uint16_t key = noRegister;
+    if (node->callee->nodeType() == NodeType::MemberExpression) {
+        auto* member = static_cast<MemberExpressionNode*>(node->callee);
+        if (member->optional)
+            unsupported(member);
+        receiver = context.takeRegister();
+        NodeCodeGeneration::emitExpression(member->object, context, receiver);
+        if (!member->nonComputed) {
+            key = context.takeRegister();
+            NodeCodeGeneration::emitExpression(member->property, context, key);
+        }
+    }
+    uint16_t callee = context.takeRegister();
+    if (receiver == noRegister) {
+        NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    } else if (key == noRegister) {
+        String* name = static_cast<IdentifierNode*>(static_cast<MemberExpressionNode*>(node->callee)->property)->name.string();
+        append(context, Record::GetNamedProperty(0, 0, name, receiver, callee), node->callee);
+    } else {
+        append(context, Record::GetByValue(receiver, key, callee), node->callee);
+    }
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    size_t count = emitSpreadArguments(node->arguments, context);
+    append(context, Record::CallSpecial(0x10, static_cast<uint16_t>(count), receiver, callee, first, dst), node);
+    context.releaseRegister();
+    if (key != noRegister)
+        context.releaseRegister();
+    if (receiver != noRegister)
+        context.releaseRegister();
+}
+
+void emitSpreadNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    uint16_t callee = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    size_t count = emitSpreadArguments(node->arguments, context);
+    append(context, Record::ConstructWithSpread(callee, first, static_cast<uint16_t>(count), dst), node);
+    context.releaseRegister();
+}
+
+// `for (left of right) body`: the iterator record lives in a register above
+// every register of the loop's own code. The loop runs in a try region: its
+// catch part closes the iterator with the throw pending (what `return` does
+// is ignored) and throws again; its finally part closes an iterator that a
+// break, a continue out of the loop or a return left unfinished (a `return`
+// result that is not an object is a TypeError). An exception from `next`
+// finishes the record, so nothing closes it.
+void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
+{
+    if (node->isAwait)
+        unsupported(node);
+    ByteCodeBlock* block = context.byteCodeBlock;
+    NodeCodeGenerationSupport::resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    bool directAllowed = context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed);
+    context.setFlag(ByteCodeGenerateContext::DirectRegisterAllowed, false);
+    ByteCodeGenerateContext child(context);
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !child.nextRegister;
+    if (reserveCompletion)
+        child.takeRegister();
+    if (node->left->nodeType() == NodeType::VariableDeclaration) {
+        child.setFlag(ByteCodeGenerateContext::InForInOfHead, true);
+        NodeCodeGeneration::emitStatement(node->left, child);
+        child.setFlag(ByteCodeGenerateContext::InForInOfHead, false);
+    }
+    uint16_t savedRequired = block->requiredOperandRegisters();
+    block->setRequiredOperandRegisters(0);
+    NodeCodeGenerationSupport::enterBlock(child, node->rightBlockIndex);
+    uint16_t iterable = NodeCodeGeneration::resultRegister(node->right, child);
+    NodeCodeGeneration::emitExpression(node->right, child, iterable);
+    child.lexicalBlockIndex = outerBlock;
+    size_t getIterator = append(child, Record::IteratorGetIterator(0, 1, iterable, 0, noRegister), node);
+    child.releaseRegister();
+    // The try region around the loop.
+    size_t depthOutside = child.recursiveStatementStack.size();
+    uint16_t thrown = child.takeRegister();
+    size_t runTry = append(child, Record::RunTry(3, thrown, 0, 0, 0), node);
+    child.releaseRegister();
+    child.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
+    size_t head = block->codeSize();
+    uint16_t value = child.takeRegister();
+    size_t stepRecord = append(child, Record::IteratorStep(2, value, 0), node);
+    uint16_t done = child.takeRegister();
+    size_t doneRecord = append(child, Record::IteratorNext(3, 1, 0, done), node);
+    size_t exitJump = append(child, Record::JumpIfTrue(SIZE_MAX, done), node);
+    child.releaseRegister();
+    uint16_t bindingBlock = context.codeBlock->hasBlock(node->iterationBlockIndex) ? node->iterationBlockIndex
+                                                                                    : node->headBlockIndex;
+    NodeCodeGenerationSupport::enterBlock(child, bindingBlock);
+    size_t environment = NodeCodeGenerationSupport::openBlockEnvironment(child, bindingBlock, node);
+    emitForInTargetStore(node, child, value);
+    child.releaseRegister();
+    if (reserveCompletion)
+        child.releaseRegister();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    NodeCodeGenerationSupport::closeBlockEnvironment(child, environment, node);
+    child.lexicalBlockIndex = outerBlock;
+    child.labelledContinueTarget = head;
+    child.nestedContinueTarget = head;
+    append(child, Record::Jump(head), node);
+    block->recordAt<Record::JumpIfTrue>(exitJump)->target = block->codeSize();
+    append(child, Record::LeaveNestedBody(), node);
+    child.recursiveStatementStack.pop_back();
+    // Catch part: close with the throw pending, then throw it again.
+    block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+    child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Catch, runTry);
+    size_t closeAfterThrow = append(child, Record::IteratorClose(1, 0, thrown), node);
+    append(child, Record::Throw(thrown), node);
+    append(child, Record::LeaveNestedBody(), node);
+    child.recursiveStatementStack.pop_back();
+    // Finally part: close an unfinished iterator.
+    block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
+    child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
+    size_t closeRecord = append(child, Record::IteratorClose(1, 0, noRegister), node);
+    append(child, Record::LeaveNestedBody(), node);
+    child.recursiveStatementStack.pop_back();
+    size_t end = block->codeSize();
+    block->recordAt<Record::RunTry>(runTry)->endPosition = end;
+    uint16_t iterator = block->requiredOperandRegisters();
+    block->setRequiredOperandRegisters(std::max<uint16_t>(savedRequired, static_cast<uint16_t>(iterator + 1)));
+    block->recordAt<Record::IteratorGetIterator>(getIterator)->second = iterator;
+    block->recordAt<Record::IteratorStep>(stepRecord)->first = iterator;
+    block->recordAt<Record::IteratorNext>(doneRecord)->first = iterator;
+    block->recordAt<Record::IteratorClose>(closeAfterThrow)->first = iterator;
+    block->recordAt<Record::IteratorClose>(closeRecord)->first = iterator;
+    child.consumeBreakPositions(block, end, depthOutside);
+    child.consumeContinuePositions(block, head, depthOutside + 1);
+    context.mergeChild(child);
+    context.setFlag(ByteCodeGenerateContext::DirectRegisterAllowed, directAllowed);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
 }
 
 } // namespace LiteralCodeGeneration
