@@ -118,4 +118,16 @@ TEST_F(Classes, SuperProperties)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(Classes, StaticProtoMethodDoesNotReparent)
+{
+    Value plainFunction = evaluate("(function () {})");
+    Value withMethod = evaluate("(class { static __proto__() { return 1 } })");
+    ASSERT_TRUE(plainFunction.isObject() && withMethod.isObject());
+    auto* function = static_cast<Object*>(plainFunction.asPointerValue());
+    auto* constructor = static_cast<Object*>(withMethod.asPointerValue());
+    // The class keeps the parent every function gets and has an own method.
+    EXPECT_EQ(constructor->getPrototypeObject(state), function->getPrototypeObject(state));
+    EXPECT_TRUE(constructor->hasOwnProperty(state, ObjectPropertyName(AtomicString(state, "__proto__"))));
+}
+
 } // namespace KestroneTest

@@ -10,23 +10,6 @@ namespace KestroneTest {
 
 class ObjectLiterals : public ScriptExecution {
 protected:
-    // The completion value of a script (undefined after an error).
-    Value evaluate(const std::string& source)
-    {
-        struct Job {
-            String* source;
-        } job { String::fromUTF8(source.data(), source.size()) };
-        SandBoxResult result = sandBox.run(
-            [](ExecutionState& state, void* data, void*) -> Value {
-                ScriptParser parser(state.context());
-                Script* script = ScriptParser::scriptOrThrow(
-                    parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
-                return script->execute(state);
-            },
-            &job);
-        EXPECT_TRUE(result.error.isEmpty()) << source;
-        return result.result;
-    }
     std::string nameOf(const Value& function)
     {
         auto* object = static_cast<Object*>(function.asPointerValue());
