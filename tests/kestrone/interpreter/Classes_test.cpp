@@ -69,6 +69,10 @@ TEST_F(Classes, HeritageAndSuperCalls)
         { "{ class A {} class C extends A { constructor() { } } new C() }",
           "ReferenceError: Must call super constructor in derived class before accessing 'this' or returning from derived "
           "constructor" },
+        { "{ class A {} class B extends A { constructor() { this.x = 1; super() } } new B() }",
+          "ReferenceError: Must call super constructor in derived class before accessing 'this' or returning from derived "
+          "constructor" },
+        { "{ class A {} class B extends A { constructor() { super(); this.x = 1 } } new B().x }", "1" },
         { "{ var P = function () { this.p = 7 }; class A extends P {} new A().p }", "7" },
         { "{ class Base {} try { class Base2 extends Base2 {} } catch (e) { e.name } }", "ReferenceError" },
     };

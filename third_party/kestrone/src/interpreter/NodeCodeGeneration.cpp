@@ -1392,6 +1392,14 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::ThisExpression:
         if (dst != ByteCodeGenerator::firstVariableSlot)
             append(context, Record::Move(ByteCodeGenerator::firstVariableSlot, dst), node);
+        // In a derived constructor this is an object once super(...) bound it.
+        if (context.codeBlock->info() && context.codeBlock->info()->isDerivedClassConstructor) {
+            size_t bound = append(context, Record::JumpIfNullish(SIZE_MAX, 1, ByteCodeGenerator::firstVariableSlot), node);
+            appendThrowError(context, node, ErrorCode::ReferenceError,
+                "Must call super constructor in derived class before accessing 'this' or returning from derived constructor",
+                AtomicString());
+            context.byteCodeBlock->recordAt<Record::JumpIfNullish>(bound)->target = context.byteCodeBlock->codeSize();
+        }
         return;
     case NodeType::SequenceExpression: {
         SequenceExpressionNode* sequence = static_cast<SequenceExpressionNode*>(node);
