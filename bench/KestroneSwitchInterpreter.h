@@ -5,6 +5,7 @@
 
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
