@@ -2,6 +2,7 @@
 // print and load, and with --dump-bytecode prints each script's byte code
 // before it runs. An uncaught exception prints "Name: message" to standard
 // error and makes the exit status 1; an unreadable file gives 2.
+#include "KestroneErrorText.h"
 #include "KestroneMinimalPlatform.h"
 #include "ReadFile.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 bool dumpByteCode = false;
 
+using KestroneTools::describeUncaught;
 using KestroneTools::readFile;
 
 Kestrone::String* utf8(const std::string& text)
@@ -86,42 +88,6 @@ void defineShellFunction(Kestrone::ExecutionState& state, const char* name, Kest
         Kestrone::ObjectPropertyDescriptor(Kestrone::Value(function),
             Kestrone::ObjectPropertyDescriptor::WritablePresent | Kestrone::ObjectPropertyDescriptor::NonEnumerablePresent
                 | Kestrone::ObjectPropertyDescriptor::ConfigurablePresent));
-}
-
-std::string readProperty(Kestrone::Context* context, Kestrone::Object* object, const char* name)
-{
-    Kestrone::SandBox sandBox(context);
-    std::string text;
-    struct Request {
-        Kestrone::Object* object;
-        const char* name;
-        std::string* text;
-    } request { object, name, &text };
-    Kestrone::SandBoxResult result = sandBox.run(
-        [](Kestrone::ExecutionState& state, void* data, void*) -> Kestrone::Value {
-            auto* request = static_cast<Request*>(data);
-            Kestrone::Value value = request->object->get(state, Kestrone::ObjectPropertyName(Kestrone::AtomicString(state, request->name)))
-                                        .value(state, Kestrone::Value(request->object));
-            *request->text = value.toString(state)->toUTF8StdString();
-            return Kestrone::Value();
-        },
-        &request);
-    return result.error.isEmpty() ? text : std::string();
-}
-
-// "Name: message" for error objects, the value's text otherwise.
-std::string describeUncaught(Kestrone::Context* context, const Kestrone::Value& error)
-{
-    if (error.isObject()) {
-        auto* object = static_cast<Kestrone::Object*>(error.asPointerValue());
-        std::string name = readProperty(context, object, "name");
-        std::string message = readProperty(context, object, "message");
-        if (message.empty())
-            return name;
-        return name + ": " + message;
-    }
-    Kestrone::ExecutionState state(context);
-    return error.toStringWithoutException(state)->toUTF8StdString();
 }
 
 struct Job {

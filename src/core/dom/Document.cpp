@@ -24,6 +24,7 @@
 #include "core/util/AtomicString.h"
 #include "core/util/Logging.h"
 #include "core/util/String.h"
+#include "core/util/StringUtilities.h"
 #include "platform/loader/ResourceLoader.h"
 #include "platform/loader/ResourceURL.h"
 
@@ -412,7 +413,19 @@ String* Document::title() const
     if (!title)
         return String::emptyString;
     String* text = title->textContent();
-    return text ? text->collapseWhiteSpace() : String::emptyString;
+    if (!text)
+        return String::emptyString;
+    // Runs of ASCII white space become one space, and none is kept at
+    // either end.
+    String* collapsed = text->collapseWhiteSpace();
+    size_t length = collapsed->length();
+    size_t begin = 0;
+    while (begin < length && isSpaceOrNewline(collapsed->charAt(begin)))
+        ++begin;
+    size_t end = length;
+    while (end > begin && isSpaceOrNewline(collapsed->charAt(end - 1)))
+        --end;
+    return begin || end < length ? collapsed->substring(begin, end - begin) : collapsed;
 }
 
 void Document::setTitle(String* text)

@@ -178,6 +178,10 @@ TEST_F(DocumentFactoriesTest, BodyAndTitleSetters)
 
     page->setTitle(str("two  \n words"));
     EXPECT_EQ(utf8(page->title()), "two words");
+    for (const char* spaced : { " \t two  words \n ", "  two words  ", "\ntwo\f\fwords " }) {
+        page->setTitle(str(spaced));
+        EXPECT_EQ(utf8(page->title()), "two words") << spaced;
+    }
     EXPECT_EQ(page->titleElement()->parentNode(), page->head());
 
     // Without an html element there is nothing to hold a body.

@@ -117,10 +117,65 @@ TEST_F(LoopsAndSwitch, CapturedBlockNames)
         { "function w(){ let v = 'outer'; { let v = 'inner'; let h = () => v; if (h()) return h() } } w()", "inner" },
         { "function c(){ var log = ''; for (let i = 0; i < 3; i++) { log = log + (() => i)(); if (i == 1) break } return log } c()",
             "01" },
-        { "for (let i = 0, f = () => i; i < 1; i++);",
-            "SyntaxError: closures in a for loop's head over its own bindings are not supported yet" },
         // Completion values pass through a block with a record.
         { "{ let b = 4; (() => b); b * 2 }", "8" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Closures in a for head: those of the init keep the head's own bindings,
+// which no iteration changes; those of the update and body see the
+// iteration they were made in.
+TEST_F(LoopsAndSwitch, ClosuresInForHead)
+{
+    const Case cases[] = {
+        { "var r = ''; for (let i = 0, f = () => i; i < 3; i++) r = r + f() + i; r", "000102" },
+        { "var g; for (let i = 0; i < 3; i++, g = () => i); g()", "3" },
+        { "var fs = [], n = 0; for (let i = 0, f = () => i; i < 3; i++) fs[n++] = () => i * 10 + f(); "
+          "fs[0]() + ',' + fs[1]() + ',' + fs[2]()",
+            "0,10,20" },
+        // A closure of the init writes the head's binding, never the iteration's.
+        { "var r = '', inc; for (let i = 0, f = () => i, g = () => ++i; i < 2; i++) { inc = g; r = r + i + f() } "
+          "r + ':' + inc() + inc()",
+            "0010:12" },
+        { "function q(){ for (let i = 0, f = () => i; ; i++) if (i == 2) return f() + i } q()", "2" },
+        { "var s = ''; for (const a = 'x', f = () => a; s.length < 2;) s = s + f(); s", "xx" },
+        { "for (let i = (() => i)(); ;) {}", "ReferenceError: Cannot access 'i' before initialization" },
+        { "for (let i = 7, f = () => i; false;) ;", "undefined" },
+        // Labelled continue and break stay inside the loop's records, or leave them.
+        { "var fs = [], n = 0; o: for (let i = 0, f = () => i; i < 5; i++) { for (;;) { if (i == 1) continue o; "
+          "if (i == 3) break o; break } fs[n++] = () => i } n + ':' + fs[0]() + fs[1]()",
+            "2:02" },
+        { "var n = 0; o: for (let i = 0; i < 4; i++) { (() => i); if (i == 1) continue o; n++ } n", "3" },
+        { "var n = 0; o: for (let i = 0, f = () => i; i < 5; i++) { for (let j = 0; j < 3; j++) { (() => j); "
+          "if (j == 1) continue o; n++ } } n",
+            "5" },
+        { "var n = 0; o: for (let i = 0, f = () => i; i < 5; i++) { try { if (i == 1) continue o; n++ } finally { n += 10 } } n",
+            "54" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// A function declared in a block holds its closure, made in the block's
+// scope, from the block's first statement on.
+TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
+{
+    const Case cases[] = {
+        { "{ var r = f(); function f(){ return 1 } } r", "1" },
+        { "(function(){ { let z = 4; var r = f(); function f(){ return z } } return r })()", "4" },
+        { "(function(){ 'use strict'; { let z = 4; function f(){ return z } function g(){ return f() + 1 } return f() + ',' + g() } })()",
+            "4,5" },
+        { "var fs = [], n = 0; for (let i = 0; i < 3; i++) { function k(){ return i } fs[n++] = k } fs[0]() + '' + fs[1]() + fs[2]()",
+            "012" },
+        { "var r; switch (1) { case 1: r = h(); break; case 2: function h(){ return 'h' } } r", "h" },
+        // The block's declaration shadows an outer binding of the same name.
+        { "(function(){ let f = 'outer'; { var r = f(); function f(){ return 'inner' } } return r + ',' + f })()", "inner,outer" },
+        // Only sloppy code's plain functions are seen outside their block.
+        { "(function(){ { function sloppyOnly(){ return 1 } } return typeof sloppyOnly })()", "function" },
+        { "(function(){ 'use strict'; { function strictOnly(){ return 1 } } return typeof strictOnly })()", "undefined" },
+        { "(function(){ { function* gen(){} async function asy(){} } return typeof gen + typeof asy })()",
+            "undefinedundefined" },
+        { "switch (0) { default: function* x(){} } x", "ReferenceError: x is not defined" },
     };
     expectAll(cases, std::size(cases));
 }

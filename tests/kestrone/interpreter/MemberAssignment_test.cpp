@@ -52,4 +52,47 @@ TEST_F(MemberAssignment, DeleteAndTypeof)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(MemberAssignment, DeleteOfNames)
+{
+    static const Case cases[] = {
+        // Global object properties made by sloppy assignment go; declared globals stay.
+        { "implicitGlobal = 2; var r = delete implicitGlobal; r + ' ' + typeof implicitGlobal", "true undefined" },
+        { "var declared = 1; delete declared + ' ' + declared", "false 1" },
+        { "let lexical = 1; delete lexical + ' ' + lexical", "false 1" },
+        { "delete neverDeclared + ' ' + (function(){ return delete alsoNeverDeclared })()", "true true" },
+        // Function names stay whether they live in a slot or a record.
+        { "(function(){ var v; return delete v })() + ' ' + (function(){ var v; (function(){ v }); return delete v })()",
+          "false false" },
+        // Inside with, the with object's property goes first, then the outer binding stays.
+        { "function o(){} o.p = 1; var p = 'outer'; var r; with (o) { r = delete p + ',' + p + ',' + delete p } r",
+          "true,outer,false" },
+        { "function f(){ var p = 'inner'; function o(){} o.p = 1; with (o) { return delete p + ',' + p + ',' + delete p } }"
+          " f()",
+          "true,inner,false" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        found++;
+    return found;
+}
+
+// `o[k] op= v` and `o[k]++` read and write one key, converted once by the read.
+TEST_F(MemberAssignment, KeyedUpdatesConvertTheKeyOnce)
+{
+    std::string code = dump("var o = [1], k = 0; o[k] += 1; o[k]++; o[k] ?\?= 1; o[k] = 2; o[k]");
+    EXPECT_EQ(count(code, "keepKey=1"), 3u) << code;
+    EXPECT_EQ(count(code, "keepKey=0"), 1u) << code;
+    EXPECT_EQ(run("var a = [1]; a['0'] += 1; a[0]++; a[0]"), "3");
+    // An object key's toString runs once per assignment.
+    EXPECT_EQ(run("var calls = 0; var key = { toString(){ calls++; return 'v' } }; var t = { v: 1 };"
+                  " t[key] += 1; t[key]++; ++t[key]; t[key] ||= 5; t[key] ?\?= 6; t.v + ',' + calls"),
+        "4,5");
+    EXPECT_EQ(run("var n = null, c2 = 0; var k2 = { toString(){ c2++; return 'v' } }; try { n[k2] += 1 } catch (e) {} c2"), "0");
+}
+
 } // namespace KestroneTest

@@ -26,20 +26,22 @@ struct Case {
 
 class ScriptExecution : public KestroneTest::RuntimeTest {
 protected:
-    // Runs the scripts in order in this realm; answers the last completion
-    // value as text, or "Name: message" of the first error.
-    std::string runAll(const std::vector<std::string>& sources)
+    // Runs the scripts in order in this realm (each with the source name
+    // given); answers the last completion value as text, or "Name: message"
+    // of the first error.
+    std::string runAll(const std::vector<std::string>& sources, const std::string& sourceName = std::string())
     {
         std::string text;
         for (const std::string& source : sources) {
             struct Job {
                 String* source;
-            } job { String::fromUTF8(source.data(), source.size()) };
+                String* name;
+            } job { String::fromUTF8(source.data(), source.size()), String::fromUTF8(sourceName.data(), sourceName.size()) };
             SandBoxResult result = sandBox.run(
                 [](ExecutionState& state, void* data, void*) -> Value {
+                    auto* job = static_cast<Job*>(data);
                     ScriptParser parser(state.context());
-                    Script* script = ScriptParser::scriptOrThrow(
-                        parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
+                    Script* script = ScriptParser::scriptOrThrow(parser.initializeScript(job->source, job->name), state);
                     return script->execute(state);
                 },
                 &job);
@@ -53,7 +55,10 @@ protected:
         }
         return text;
     }
-    std::string run(const std::string& source) { return runAll({ source }); }
+    std::string run(const std::string& source, const std::string& sourceName = std::string())
+    {
+        return runAll({ source }, sourceName);
+    }
     // The completion value of a script itself (a failure of the test when it throws).
     Value evaluate(const std::string& source)
     {

@@ -5,20 +5,44 @@ add_test(NAME kestrone_interpreter.shell
 set_tests_properties(kestrone_interpreter.shell PROPERTIES LABELS unit)
 
 # The test262 runner over its own fixture folder, one file per metadata form
-# (the suite's harness needs functions, which the generator does not build
-# yet), plainly and under the collector stress mode.
+# and per limit (a worker that aborts, a test that never ends), plainly and
+# under the collector stress mode; and a run whose expectations list a
+# failing test, which must report the regression and fail.
 set(KESTRONE_TEST262_FIXTURE ${CMAKE_SOURCE_DIR}/tests/kestrone/test262-fixture)
-add_test(NAME conformance.kestrone-test262-fixture
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/kestrone/run-test262.py
-    --shell $<TARGET_FILE:kestrone-shell> --suite ${KESTRONE_TEST262_FIXTURE}
-    --expectations ${KESTRONE_TEST262_FIXTURE}/expectations.txt)
-add_test(NAME conformance.kestrone-test262-fixture-gc-stress
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/kestrone/run-test262.py
-    --shell $<TARGET_FILE:kestrone-shell> --suite ${KESTRONE_TEST262_FIXTURE}
-    --expectations ${KESTRONE_TEST262_FIXTURE}/expectations.txt)
+set(KESTRONE_TEST262_FEATURES ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/unsupported-features.txt)
+set(KESTRONE_TEST262_FIXTURE_ARGS --suite ${KESTRONE_TEST262_FIXTURE} --unsupported-features ${KESTRONE_TEST262_FEATURES}
+  --test-hooks --jobs 2 --timeout 2 --verbose)
+foreach(variant fixture fixture-gc-stress)
+  add_test(NAME conformance.kestrone-test262-${variant}
+    COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=0
+      "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/expected-passes.txt"
+      "-DREQUIRED=limits/abort.js: crashed \\(signal 6\\): abortForTest called;limits/endless-loop.js: timed out;10 passed, 3 failed, 3 skipped"
+      -P ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/check-output.cmake)
+endforeach()
+add_test(NAME conformance.kestrone-test262-fixture-regression
+  COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=1
+    "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/regression-expectations.txt;plain.js;known-failure.js"
+    "-DREQUIRED=REGRESSION known-failure.js: sloppy: ReferenceError: undeclaredOnPurpose is not defined;now passes: plain.js;to refresh the expectations: .*--write-expectations"
+    -P ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/check-output.cmake)
 set_tests_properties(conformance.kestrone-test262-fixture conformance.kestrone-test262-fixture-gc-stress
-  PROPERTIES LABELS conformance)
+  conformance.kestrone-test262-fixture-regression PROPERTIES LABELS conformance)
 set_tests_properties(conformance.kestrone-test262-fixture-gc-stress PROPERTIES ENVIRONMENT KESTRONE_GC_STRESS=3)
+
+# test262 run through the engine: all of language/ and the builtins being
+# built, compared with the expected passes (skipped when the suite is not
+# beside the checkout). The whole suite: the same command with the folders
+# language built-ins annexB, or none for everything.
+add_test(NAME conformance.kestrone-test262
+  COMMAND $<TARGET_FILE:kestrone-test262> --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/test262
+    --expectations ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/expected-passes.txt
+    --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2
+    language built-ins/Array built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean built-ins/Error
+    built-ins/Function built-ins/Infinity built-ins/Iterator built-ins/Math built-ins/NaN built-ins/NativeErrors
+    built-ins/Number built-ins/Object built-ins/ThrowTypeError built-ins/decodeURI built-ins/decodeURIComponent
+    built-ins/encodeURI built-ins/encodeURIComponent built-ins/eval built-ins/global built-ins/isFinite
+    built-ins/isNaN built-ins/parseFloat built-ins/parseInt built-ins/undefined)
+set_tests_properties(conformance.kestrone-test262 PROPERTIES
+  LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
 
 # The engine's unit tests under the collector stress mode: a full collection
 # every few allocations (often for the interpreter and the shell, less often

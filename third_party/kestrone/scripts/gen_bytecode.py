@@ -37,6 +37,8 @@ class Field:
         self.name, self.kind, self.offset = name, kind, offset
         self.capacity, self.count_field = capacity, count_field
         self.ctype, self.width = TYPES[kind]
+        # An optional field is the constructor's last argument, 0 by default.
+        self.optional = False
         self.end = offset + self.width * capacity
 
 
@@ -94,6 +96,7 @@ def read_opcodes(path):
                     field = Field(words[0], "reglist", int(words[2]), int(words[3]), words[4])
                 else:
                     field = Field(words[0], words[1], int(words[2]))
+                    field.optional = words[3:] == ["optional"]
                 target = opcodes[-1].forms[-1].fields if opcodes[-1].forms else opcodes[-1].common
                 target.append(field)
     check(opcodes)
@@ -191,7 +194,9 @@ def record_struct(op, struct, fields):
     params = [f for f in fields if f.kind != "reglist"]
     out.append(f"    {struct}() = default;")
     if params:
-        args = ", ".join(f"{f.ctype} {f.name}Value" for f in params)
+        if any(f.optional for f in params[:-1]):
+            sys.exit(f"{struct}: only the field at the highest offset may be optional")
+        args = ", ".join(f"{f.ctype} {f.name}Value" + (" = 0" if f.optional else "") for f in params)
         inits = "".join(f"\n        , {f.name}({f.name}Value)" for f in params)
         out.append(f"    {'explicit ' if len(params) == 1 else ''}{struct}({args})\n        : header({op.number}){inits}\n    {{\n    }}")
     out.append("")

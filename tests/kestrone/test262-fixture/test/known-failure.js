@@ -1,4 +1,4 @@
 /*---
-description: Uses what the engine lacks; listed in the expectations
+description: Fails on purpose (an undeclared name), so it is not an expected pass
 ---*/
-({}).property === undefined || wrongValue;
+undeclaredOnPurpose;

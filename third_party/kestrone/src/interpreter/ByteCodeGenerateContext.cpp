@@ -30,6 +30,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , registerStack(parent.registerStack)
     , initializedLexicalNames(parent.initializedLexicalNames)
     , labelledContinueTarget(parent.labelledContinueTarget)
+    , labelledContinueDepth(parent.labelledContinueDepth)
     , recursiveStatementStack(parent.recursiveStatementStack)
     , lexicalBlockIndex(parent.lexicalBlockIndex)
     , numeralLiterals(parent.numeralLiterals)
@@ -87,7 +88,7 @@ void ByteCodeGenerateContext::mergeChild(ByteCodeGenerateContext& child)
         child.labelledContinuePositions.end());
     jumpDepths.insert(child.jumpDepths.begin(), child.jumpDepths.end());
     labelledContinueTarget = child.labelledContinueTarget;
-    nestedContinueTarget = child.nestedContinueTarget;
+    labelledContinueDepth = child.labelledContinueDepth;
     lexicalBlockIndex = child.lexicalBlockIndex;
     flags |= child.flags & NeedsExtendedState;
     recursiveStatementStack = std::move(child.recursiveStatementStack);

@@ -100,9 +100,9 @@ struct ByteCodeGenerateContext {
     std::vector<std::pair<String*, size_t>> labelledBreakPositions;
     std::vector<std::pair<String*, size_t>> labelledContinuePositions;
     size_t labelledContinueTarget = SIZE_MAX;
-    // The continue target of a loop whose head lies inside a nested run the
-    // loop opened itself (for-of): a labelled continue to it stays one run deeper.
-    size_t nestedContinueTarget = SIZE_MAX;
+    // The nesting depth at that target: a loop that runs under records of its
+    // own continues inside them, deeper than its label.
+    size_t labelledContinueDepth = 0;
     std::vector<std::pair<RecursiveStatementKind, size_t>> recursiveStatementStack;
     size_t lexicalBlockIndex = 0;
     std::map<size_t, size_t> jumpDepths;

@@ -104,12 +104,6 @@ KESTRONE_DEFINE_OPCODE(IteratorAction)
     KESTRONE_ADVANCE(IteratorGetIterator);
 }
 
-KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
-{
-    KESTRONE_RECORD(CollectSpreadElements);
-    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectSpreadElements(*state, KESTRONE_REGISTER(record->iterable));
-    KESTRONE_ADVANCE(CollectSpreadElements);
-}
 
 KESTRONE_DEFINE_OPCODE(DefineArrayElementsWithSpread)
 {
@@ -119,13 +113,6 @@ KESTRONE_DEFINE_OPCODE(DefineArrayElementsWithSpread)
     KESTRONE_ADVANCE(DefineArrayElementsWithSpread);
 }
 
-KESTRONE_DEFINE_OPCODE(ConstructWithSpread)
-{
-    KESTRONE_RECORD(ConstructWithSpread);
-    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::constructWithSpread(
-        *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
-    KESTRONE_ADVANCE(ConstructWithSpread);
-}
 
 KESTRONE_DEFINE_OPCODE(DefineClass)
 {
@@ -133,24 +120,6 @@ KESTRONE_DEFINE_OPCODE(DefineClass)
     KESTRONE_ADVANCE(DefineClass);
 }
 
-// Kind 0, a call with spread arguments; kind 4, `super(...)` in a derived
-// constructor; the other kinds belong to the call paths not built yet.
-KESTRONE_DEFINE_OPCODE(CallSpecial)
-{
-    KESTRONE_RECORD(CallSpecial);
-    if ((record->kind & 7) == 0) {
-        // A spread call: the receiver register, or undefined.
-        Value thisValue = record->receiver != 0xFFFF ? KESTRONE_REGISTER(record->receiver) : Value();
-        KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::callWithSpread(*state, KESTRONE_REGISTER(record->callee),
-            thisValue, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
-        KESTRONE_ADVANCE(CallSpecial);
-    }
-    if ((record->kind & 7) != 4)
-        ByteCodeInterpreter::notYetSupported("CallSpecial", "callSlow");
-    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::superCall(
-        *state, block, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument), registerFile);
-    KESTRONE_ADVANCE(CallSpecial);
-}
 
 // kind 0 `super[key]` (the object register holds the super base, the
 // receiver is the frame's this); otherwise `object.#name`.

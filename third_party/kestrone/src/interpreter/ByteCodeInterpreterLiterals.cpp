@@ -8,6 +8,7 @@
 #include "runtime/Context.h"
 #include "runtime/EnumerateObject.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/IteratorRecord.h"
 #include "runtime/KestroneAssert.h"
@@ -410,9 +411,7 @@ const Value& runningFunctionOf(ByteCodeBlock* block, Value* registerFile)
 void createClass(ExecutionState& state, ByteCodeBlock* block, Record::DefineClass* record, Value* registerFile)
 {
     Context* realm = state.context();
-    // Until the realm has Function.prototype, classes start from the
-    // prototype plain functions get.
-    Object* constructorParent = realm->objectPrototype(state);
+    Object* constructorParent = realm->globalObject()->functionPrototype(state);
     Object* prototypeParent = realm->objectPrototype(state);
     bool isDerived = record->second != ByteCodeGenerator::noRegister;
     if (isDerived) {
@@ -595,10 +594,6 @@ void ByteCodeLiteralRoutines::iteratorAction(ExecutionState& state, uint8_t* rec
     }
 }
 
-Value ByteCodeLiteralRoutines::collectSpreadElements(ExecutionState& state, const Value& iterable)
-{
-    return Value(IteratorRecord::collectSpread(state, iterable));
-}
 
 Value ByteCodeLiteralRoutines::collectRest(ExecutionState& state, const Value& source)
 {
@@ -635,21 +630,6 @@ void ByteCodeLiteralRoutines::arrayLiteralDefineWithSpread(
         target->setLengthFromValue(state, Value(index));
 }
 
-Value ByteCodeLiteralRoutines::callWithSpread(
-    ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv)
-{
-    ValueVector arguments;
-    IteratorRecord::expandSpreadMarkers(state, argc, argv, arguments);
-    if (!callee.isPointerValue())
-        ByteCodeInterpreter::throwCalleeIsNotAFunction(state);
-    return callee.asPointerValue()->call(state, thisValue, arguments.size(), arguments.data());
-}
 
-Value ByteCodeLiteralRoutines::constructWithSpread(ExecutionState& state, const Value& callee, size_t argc, Value* argv)
-{
-    ValueVector arguments;
-    IteratorRecord::expandSpreadMarkers(state, argc, argv, arguments);
-    return ByteCodeInterpreter::constructSlow(state, callee, arguments.size(), arguments.data());
-}
 
 } // namespace Kestrone

@@ -90,17 +90,12 @@ public:
     // holding a thrown value says a throw is pending), 2 step and value
     // (undefined at the end), 3 whether the record is done.
     static void iteratorAction(ExecutionState& state, uint8_t* record, Value* registerFile);
-    // CollectSpreadElements: a spread-marker array of the iterable's values.
-    static Value collectSpreadElements(ExecutionState& state, const Value& iterable);
     // CollectRestBinding: the rest of an iterator record (an array) or of an
     // own-keys enumerator (an object).
     static Value collectRest(ExecutionState& state, const Value& source);
     // DefineArrayElementsWithSpread: appends values, holes and the elements of markers.
     static void arrayLiteralDefineWithSpread(
         ExecutionState& state, const Value& array, size_t count, const uint16_t* elements, Value* registerFile);
-    // Calls and `new` whose arguments hold spread markers.
-    static Value callWithSpread(ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv);
-    static Value constructWithSpread(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
 };
 
 } // namespace Kestrone

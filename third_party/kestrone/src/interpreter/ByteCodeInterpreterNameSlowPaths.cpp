@@ -77,6 +77,17 @@ Value ByteCodeInterpreter::readNameSlow(ExecutionState& state, String* name, boo
     return Value();
 }
 
+bool ByteCodeInterpreter::deleteNameSlow(ExecutionState& state, String* name)
+{
+    AtomicString atom(state, name);
+    for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
+        EnvironmentRecord* record = environment->record();
+        if (record->hasBinding(state, atom).isFound())
+            return record->deleteBinding(state, atom);
+    }
+    return true;
+}
+
 void ByteCodeInterpreter::writeNameSlow(ExecutionState& state, String* name, const Value& value)
 {
     AtomicString atom(state, name);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Kestrone {
@@ -446,12 +447,15 @@ void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateConte
     context.releaseRegister();
 }
 
-void emitMemberRead(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+// `keepKey`: a read before a write of the same member leaves the key,
+// converted once, in its register for the write.
+void emitMemberRead(
+    const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node, bool keepKey = false)
 {
     if (operands.name)
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
     else
-        append(context, Record::GetByValue(operands.object, operands.key, dst), node);
+        append(context, Record::GetByValue(operands.object, operands.key, dst, keepKey), node);
 }
 
 // `delete object.name` and `delete object[key]` remove the property; `delete`
@@ -469,11 +473,16 @@ void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         return;
     }
     if (argument->nodeType() == NodeType::Identifier) {
-        // Names the program does not declare may live on the global object
-        // or a with object: their deletion is not supported yet.
-        if (!lookup(context, static_cast<IdentifierNode*>(argument)->name).found)
-            unsupported(node);
-        append(context, Record::LoadLiteral(dst, Value(false)), node);
+        // A name in a variable slot stays. Any other is deleted through the
+        // scope chain: a record that declares it keeps it, a global object
+        // or with object property goes, a name nothing holds gives true.
+        AtomicString name = static_cast<IdentifierNode*>(argument)->name;
+        NameLookupResult result = lookup(context, name);
+        bool inWith = context.inWithBody || context.codeBlock->info()->inWith;
+        if (result.found && result.inStackSlot && !inWith)
+            append(context, Record::LoadLiteral(dst, Value(false)), node);
+        else
+            append(context, Record::Delete(2, 0, 0, dst, name.string()), node);
         return;
     }
     NodeCodeGeneration::emitExpression(argument, context, dst);
@@ -576,7 +585,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
     } else if (isLogicalAssignment(type)) {
-        emitMemberRead(operands, context, dst, node->left);
+        emitMemberRead(operands, context, dst, node->left, true);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
@@ -584,7 +593,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     } else {
         uint16_t left = context.takeRegister();
         uint16_t right = context.takeRegister();
-        emitMemberRead(operands, context, left, node->left);
+        emitMemberRead(operands, context, left, node->left, true);
         NodeCodeGeneration::emitExpression(node->right, context, right);
         appendCompoundOperation(type, context, node, left, right, dst);
         context.releaseRegister();
@@ -647,7 +656,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
     if (member)
-        emitMemberRead(operands, context, old, node->argument);
+        emitMemberRead(operands, context, old, node->argument, true);
     else
         NodeCodeGeneration::emitExpression(node->argument, context, old);
     bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
@@ -678,6 +687,38 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         releaseMemberOperands(operands, context);
 }
 
+// Arguments in consecutive registers from the next free one; a spread
+// argument leaves a spread-marker array there, which the call expands.
+// Answers the first register and sets `hasSpread`; the caller gives the
+// registers back.
+uint16_t emitArguments(const NodeList& arguments, ByteCodeGenerateContext& context, size_t& count, bool& hasSpread)
+{
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    count = 0;
+    hasSpread = false;
+    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next, count++) {
+        uint16_t argument = context.takeRegister();
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            hasSpread = true;
+            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, argument);
+            append(context, Record::CollectSpreadElements(argument, argument), entry->node);
+        } else {
+            NodeCodeGeneration::emitExpression(entry->node, context, argument);
+        }
+    }
+    return first;
+}
+
+// Flags of CallSpecial records.
+constexpr uint8_t callSpecialSpread = 0x10;
+constexpr uint8_t callSpecialInWith = 0x08;
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
+
+bool isInsideWith(ByteCodeGenerateContext& context)
+{
+    return context.inWithBody || context.codeBlock->info()->inWith;
+}
+
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
@@ -685,10 +726,25 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         return LiteralCodeGeneration::emitSuperCall(node, context, dst);
     if (LiteralCodeGeneration::isSpecialMember(node->callee) && !node->optional)
         return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
-    if (LiteralCodeGeneration::hasSpreadArgument(node->arguments) && !node->optional && !context.optionalChainJumps)
-        return LiteralCodeGeneration::emitSpreadCall(node, context, dst);
-    if (node->optional || calleeType == NodeType::Super)
+    if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         unsupported(node);
+    uint8_t withFlag = isInsideWith(context) ? callSpecialInWith : 0;
+    // `name(...)` inside with: the callee and its this come from the record
+    // that holds the name at run time (a with object gives itself as this).
+    if (calleeType == NodeType::Identifier && !node->optional && withFlag) {
+        AtomicString name = static_cast<IdentifierNode*>(node->callee)->name;
+        NameLookupResult found = lookup(context, name);
+        if (!(found.found && found.inStackSlot) && name != context.realm->staticStrings().eval) {
+            size_t count;
+            bool hasSpread;
+            uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
+            for (size_t index = 0; index < count; index++)
+                context.releaseRegister();
+            uint8_t kind = CallThroughName | withFlag | (hasSpread ? callSpecialSpread : 0);
+            append(context, Record::CallSpecialByName(kind, static_cast<uint16_t>(count), name.string(), first, dst), node);
+            return;
+        }
+    }
     // A member callee is called with its object as the receiver.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     if (calleeType == NodeType::MemberExpression)
@@ -698,42 +754,44 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         emitMemberRead(member, context, callee, node->callee);
     else
         NodeCodeGeneration::emitExpression(node->callee, context, callee);
-    size_t count = 0;
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        uint16_t argument = context.takeRegister();
-        NodeCodeGeneration::emitExpression(entry->node, context, argument);
-    }
+    // `callee?.(...)`: a null or undefined callee ends the whole chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
     for (size_t index = 0; index < count; index++)
         context.releaseRegister();
     context.releaseRegister();
-    if (member.object == ByteCodeGenerator::noRegister) {
+    // `eval?.(...)` is an optional call, which is never a direct eval.
+    bool mayBeDirectEval = calleeType == NodeType::Identifier && !node->optional
+        && static_cast<IdentifierNode*>(node->callee)->name == context.realm->staticStrings().eval;
+    if (mayBeDirectEval || hasSpread) {
+        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0);
+        append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), member.object, callee, first, dst), node);
+    } else if (member.object == ByteCodeGenerator::noRegister) {
         append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
-        return;
+    } else {
+        append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
     }
-    append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
-    releaseMemberOperands(member, context);
+    if (member.object != ByteCodeGenerator::noRegister)
+        releaseMemberOperands(member, context);
 }
 
 // `new callee(arguments)`: the callee, then the arguments in consecutive registers.
 void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
-    if (LiteralCodeGeneration::hasSpreadArgument(node->arguments))
-        return LiteralCodeGeneration::emitSpreadNew(node, context, dst);
     uint16_t callee = context.takeRegister();
     NodeCodeGeneration::emitExpression(node->callee, context, callee);
-    size_t count = 0;
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
-    }
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
     for (size_t index = 0; index <= count; index++)
         context.releaseRegister();
-    append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
+    if (hasSpread)
+        append(context, Record::ConstructWithSpread(callee, first, static_cast<uint16_t>(count), dst), node);
+    else
+        append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
 }
 
 // Element registers are read when their group's record runs, after every
@@ -832,6 +890,33 @@ void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, No
     context.byteCodeBlock->recordAt<Record::RunBlockScope>(position)->endPosition = context.byteCodeBlock->codeSize();
 }
 
+void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context, uint16_t dst);
+
+// The function declarations of a block (or a switch's case block) hold their
+// closures, made in the block's scope, before its first statement runs.
+void emitBlockFunctionDeclarations(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || !context.codeBlock->hasBlock(blockIndex))
+        return;
+    for (size_t index = 0; index < info->children.size(); index++) {
+        CodeBlockInfo* child = info->children[index];
+        if (!child->isFunctionDeclaration || child->parentBlockIndex != blockIndex)
+            continue;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        uint16_t closure = context.takeRegister();
+        emitClosure(index, node, context, closure);
+        IdentifierNode name(node->sourceIndex, child->functionName);
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        emitIdentifierStore(&name, context, closure);
+        context.releaseRegister();
+        if (reserveCompletion)
+            context.releaseRegister();
+    }
+}
+
 void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 {
     size_t outerBlock = context.lexicalBlockIndex;
@@ -839,6 +924,7 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
     if (context.codeBlock->hasBlock(node->blockIndex))
         context.lexicalBlockIndex = node->blockIndex;
     size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
     emitStatementList(node->body->first, context);
     closeBlockEnvironment(context, environment, node);
     context.initializedLexicalNames->resize(initializedBefore);
@@ -896,13 +982,16 @@ void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     size_t savedTarget = context.labelledContinueTarget;
+    size_t savedDepth = context.labelledContinueDepth;
     context.labelledContinueTarget = block->codeSize();
+    context.labelledContinueDepth = context.recursiveStatementStack.size();
     NodeCodeGeneration::emitStatement(node->body, context);
     size_t depth = context.recursiveStatementStack.size();
     context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
-    size_t continueDepth = context.labelledContinueTarget == context.nestedContinueTarget ? depth + 1 : depth;
-    context.consumeLabelledContinuePositions(block, context.labelledContinueTarget, node->label.string(), continueDepth);
+    context.consumeLabelledContinuePositions(
+        block, context.labelledContinueTarget, node->label.string(), context.labelledContinueDepth);
     context.labelledContinueTarget = savedTarget;
+    context.labelledContinueDepth = savedDepth;
 }
 
 
@@ -1016,6 +1105,7 @@ void emitForWithIterationEnvironments(
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
     append(child, Record::ReplaceBlockEnvironment(context.codeBlock->environmentBlock(node->iterationBlockIndex)), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
@@ -1035,20 +1125,26 @@ void emitForWithIterationEnvironments(
 // `for (init; test; update) body`. The head's let/const names are declared
 // again by the iteration block: the init runs in the head block, its values
 // are copied into the iteration block's bindings, and test, update and body
-// use those. Block-scoped names live in variable slots (a closure capturing
-// one is refused before generation), so one copy per loop is enough for
-// every iteration to see its own values.
+// use those. When a closure in the head captures the head's bindings, the
+// head runs under a record of its own that those closures keep (later
+// iterations never change it); when closures capture the iteration block's
+// bindings, they live in a record that every iteration after the first
+// replaces by a fresh copy before the update runs. Otherwise the names live
+// in variable slots, where one copy per loop is enough for every iteration
+// to see its own values.
 void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
 {
     ByteCodeBlock* block = context.byteCodeBlock;
     resetCompletionValue(context, node);
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->iterationBlockIndex))
+    bool headCaptured = node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex);
+    CodeBlockBlock* iterationScope
+        = node->iterationBinding ? context.codeBlock->environmentBlock(node->iterationBlockIndex) : nullptr;
+    if (iterationScope && !headCaptured)
         return emitForWithIterationEnvironments(node, context, outerBlock, initializedBefore);
-    if (node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex))
-        throw "closures in a for loop's head over its own bindings are not supported yet";
     enterBlock(context, node->headBlockIndex);
+    size_t headEnvironment = headCaptured ? openBlockEnvironment(context, node->headBlockIndex, node) : SIZE_MAX;
     if (node->init) {
         if (node->init->nodeType() == NodeType::VariableDeclaration)
             NodeCodeGeneration::emitStatement(node->init, context);
@@ -1057,21 +1153,33 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     }
     size_t headBlock = context.lexicalBlockIndex;
     enterBlock(context, node->iterationBlockIndex);
+    size_t iterationEnvironment = SIZE_MAX;
     if (node->iterationBinding && context.lexicalBlockIndex != headBlock) {
+        // Every head value is read before the iteration record (when there
+        // is one) hides the head's bindings.
         auto* declaration = static_cast<VariableDeclarationNode*>(node->init);
         size_t iterationBlock = context.lexicalBlockIndex;
+        std::vector<std::pair<IdentifierNode*, uint16_t>> copies;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        context.lexicalBlockIndex = headBlock;
         for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
             auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
             if (id->nodeType() != NodeType::Identifier)
                 unsupported(id);
-            context.lexicalBlockIndex = headBlock;
             uint16_t value = context.takeRegister();
             emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
-            context.lexicalBlockIndex = iterationBlock;
-            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
-            NodeCodeGeneration::emitStore(id, context, value, false);
-            context.releaseRegister();
+            copies.emplace_back(static_cast<IdentifierNode*>(id), value);
         }
+        context.lexicalBlockIndex = iterationBlock;
+        iterationEnvironment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+        for (auto& copy : copies) {
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(copy.first, context, copy.second, false);
+        }
+        for (size_t index = 0; index < copies.size() + reserveCompletion; index++)
+            context.releaseRegister();
     }
     size_t loopBlock = context.lexicalBlockIndex;
     ByteCodeGenerateContext child(context);
@@ -1081,6 +1189,9 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
+    if (iterationEnvironment != SIZE_MAX)
+        append(child, Record::ReplaceBlockEnvironment(iterationScope), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
     append(child, Record::Jump(start), node);
@@ -1091,6 +1202,8 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     child.consumeBreakPositions(block, end, depth);
     child.consumeContinuePositions(block, continueTarget, depth);
     context.mergeChild(child);
+    closeBlockEnvironment(context, iterationEnvironment, node);
+    closeBlockEnvironment(context, headEnvironment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
 }
@@ -1112,6 +1225,7 @@ void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
     NodeCodeGeneration::emitExpression(node->discriminant, context, discriminant);
     enterBlock(context, node->blockIndex);
     size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
     std::vector<SwitchCaseNode*> clauses;
     for (StatementNode* clause = node->casesBeforeDefault->first; clause; clause = clause->next)
         clauses.push_back(static_cast<SwitchCaseNode*>(clause));
@@ -1440,6 +1554,12 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
+    case NodeType::MetaProperty:
+        // import.meta belongs to modules, which do not run yet.
+        if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
+            unsupported(node);
+        append(context, Record::LoadMetaProperty(0, dst), node);
+        return;
     case NodeType::MemberExpression:
         if (LiteralCodeGeneration::isSpecialMember(node) && !static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);

@@ -963,84 +963,6 @@ void emitArrayWithSpread(ArrayExpressionNode* node, ByteCodeGenerateContext& con
     }
 }
 
-namespace {
-
-// Arguments into consecutive registers; spreads become marker arrays.
-size_t emitSpreadArguments(const NodeList& arguments, ByteCodeGenerateContext& context)
-{
-    size_t count = 0;
-    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next, count++) {
-        uint16_t reg = context.takeRegister();
-        if (entry->node->nodeType() == NodeType::SpreadElement) {
-            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, reg);
-            append(context, Record::CollectSpreadElements(reg, reg), entry->node);
-        } else {
-            NodeCodeGeneration::emitExpression(entry->node, context, reg);
-        }
-    }
-    for (size_t index = 0; index < count; index++)
-        context.releaseRegister();
-    return count;
-}
-
-} // namespace
-
-bool hasSpreadArgument(const NodeList& arguments)
-{
-    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            return true;
-    }
-    return false;
-}
-
-// `f(...args)` and `o.m(a, ...args)`: CallSpecial's spread call.
-void emitSpreadCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
-{
-    if (node->optional || isSpecialMember(node->callee))
-        unsupported(node);
-    uint16_t receiver = noRegister;
-    uint16_t key = noRegister;
-    if (node->callee->nodeType() == NodeType::MemberExpression) {
-        auto* member = static_cast<MemberExpressionNode*>(node->callee);
-        if (member->optional)
-            unsupported(member);
-        receiver = context.takeRegister();
-        NodeCodeGeneration::emitExpression(member->object, context, receiver);
-        if (!member->nonComputed) {
-            key = context.takeRegister();
-            NodeCodeGeneration::emitExpression(member->property, context, key);
-        }
-    }
-    uint16_t callee = context.takeRegister();
-    if (receiver == noRegister) {
-        NodeCodeGeneration::emitExpression(node->callee, context, callee);
-    } else if (key == noRegister) {
-        String* name = static_cast<IdentifierNode*>(static_cast<MemberExpressionNode*>(node->callee)->property)->name.string();
-        append(context, Record::GetNamedProperty(0, 0, name, receiver, callee), node->callee);
-    } else {
-        append(context, Record::GetByValue(receiver, key, callee), node->callee);
-    }
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    size_t count = emitSpreadArguments(node->arguments, context);
-    append(context, Record::CallSpecial(0x10, static_cast<uint16_t>(count), receiver, callee, first, dst), node);
-    context.releaseRegister();
-    if (key != noRegister)
-        context.releaseRegister();
-    if (receiver != noRegister)
-        context.releaseRegister();
-}
-
-void emitSpreadNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
-{
-    uint16_t callee = context.takeRegister();
-    NodeCodeGeneration::emitExpression(node->callee, context, callee);
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    size_t count = emitSpreadArguments(node->arguments, context);
-    append(context, Record::ConstructWithSpread(callee, first, static_cast<uint16_t>(count), dst), node);
-    context.releaseRegister();
-}
-
 // `for (left of right) body`: the iterator record lives in a register above
 // every register of the loop's own code. The loop runs in a try region: its
 // catch part closes the iterator with the throw pending (what `return` does
@@ -1101,7 +1023,7 @@ void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     NodeCodeGenerationSupport::closeBlockEnvironment(child, environment, node);
     child.lexicalBlockIndex = outerBlock;
     child.labelledContinueTarget = head;
-    child.nestedContinueTarget = head;
+    child.labelledContinueDepth = depthOutside + 1;
     append(child, Record::Jump(head), node);
     block->recordAt<Record::JumpIfTrue>(exitJump)->target = block->codeSize();
     append(child, Record::LeaveNestedBody(), node);

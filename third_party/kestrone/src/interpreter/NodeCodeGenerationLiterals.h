@@ -12,8 +12,6 @@ namespace Kestrone {
 class ArrayExpressionNode;
 class ArrayPatternNode;
 class AssignmentExpressionNode;
-class NewExpressionNode;
-class NodeList;
 class CallExpressionNode;
 class MemberExpressionNode;
 class ClassDeclarationNode;
@@ -59,12 +57,9 @@ void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext
 void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 void emitSpecialMemberUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
-// Iteration: array patterns, arrays and argument lists with spreads, for-of.
+// Iteration: array patterns, arrays with spreads, for-of.
 void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source);
 void emitArrayWithSpread(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
-bool hasSpreadArgument(const NodeList& arguments);
-void emitSpreadCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
-void emitSpreadNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context);
 // `super(arguments)` in a derived class's constructor.
 void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);

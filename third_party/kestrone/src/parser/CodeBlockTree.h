@@ -22,7 +22,9 @@ namespace Kestrone {
 class Context;
 class ExecutionState;
 class FunctionBodyNode;
+class Node;
 class InterpretedCodeBlock;
+class Script;
 class String;
 
 struct CodeBlockIdentifier {
@@ -94,6 +96,12 @@ public:
     // enclosing code blocks that address their names by index; not found
     // means the name is resolved by name at run time.
     CodeBlockNameLookup lookupName(AtomicString name, uint16_t blockIndex) const;
+    // A function declaration whose closure the enclosing code makes when it
+    // starts: one at the top level of that code, or, in sloppy code only, a
+    // plain function declared in a block (which the enclosing code sees too;
+    // in strict code, and for generators and async functions, only the
+    // block has the name).
+    bool isInstantiatedByEnclosingCode() const;
     // Whether this code runs in a derived class constructor (an arrow in one
     // counts), and which code block that is.
     const CodeBlockInfo* derivedClassConstructor() const;
@@ -109,6 +117,8 @@ public:
     GCVector<AtomicString>* classPrivateNames = nullptr;
     // The function's byte code and name layout, made on its first call.
     InterpretedCodeBlock* compiled = nullptr;
+    // On the root of a script's tree: that script.
+    Script* script = nullptr;
 
     size_t startIndex;
     size_t endIndex;
@@ -204,7 +214,11 @@ struct ScriptParseOptions {
     CodeBlockInfo* parent = nullptr;
 };
 
-CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options);
+// `generate`, when given, receives the program's syntax tree and code block
+// before the arena is reset (direct eval generates its byte code there); a
+// message it throws as a C string comes back as a SyntaxError.
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options,
+    const std::function<void(Node* program, CodeBlockInfo* codeBlock)>& generate = nullptr);
 CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict = false);
 
 // Parses one function again from its record, building its syntax tree; the

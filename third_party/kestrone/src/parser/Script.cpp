@@ -51,6 +51,7 @@ Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* top
     , m_sourceCode(sourceCode)
     , m_topCodeBlock(topCodeBlock)
 {
+    topCodeBlock->info()->script = this;
 }
 
 bool Script::isExecuted() const
@@ -91,7 +92,7 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
     if (CodeBlockInfo* info = codeBlock->info()) {
         LexicalEnvironment* environment = state.lexicalEnvironment();
         for (CodeBlockInfo* child : info->children) {
-            if (child->isFunctionDeclaration) {
+            if (child->isInstantiatedByEnclosingCode()) {
                 auto* function = new ScriptFunctionObject(state, child, m_sourceCode, environment, Value());
                 record->setMutableBinding(state, child->functionName, Value(function));
             }
@@ -111,7 +112,7 @@ void Script::instantiateEvalDeclarations(ExecutionState& state)
     state.setLexicalEnvironment(new LexicalEnvironment(record, state.lexicalEnvironment()));
     if (CodeBlockInfo* info = m_topCodeBlock->info()) {
         for (CodeBlockInfo* child : info->children) {
-            if (child->isFunctionDeclaration)
+            if (child->isInstantiatedByEnclosingCode())
                 record->defineValue(child->functionName,
                     Value(new ScriptFunctionObject(state, child, m_sourceCode, state.lexicalEnvironment(), Value())));
         }
@@ -140,10 +141,11 @@ Value Script::execute(ExecutionState& parent)
         ScriptParser parser(context);
         Script* fresh = ScriptParser::scriptOrThrow(parser.initializeScript(m_sourceCode, m_sourceName), parent);
         m_topCodeBlock = fresh->m_topCodeBlock;
+        m_topCodeBlock->info()->script = this;
     }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState state(context, nullptr, &parent, 0, nullptr, m_topCodeBlock->isStrict());
-    auto* record = new GlobalEnvironmentRecord(context);
+    auto* record = new GlobalEnvironmentRecord(context, this);
     state.setLexicalEnvironment(new LexicalEnvironment(record, nullptr));
     if (m_topCodeBlock->namesByName())
         instantiateEvalDeclarations(state);

@@ -49,8 +49,18 @@ public:
     using Object::set;
     bool isInlineCacheable() override { return false; }
 
+    // Whether the object is an array (its virtual table is this class's).
+    static bool isArrayObject(const Object* object);
+
 private:
+    // Used only to read the class tag.
+    explicit ArrayObject(ClassTagOnlyTag tag)
+        : Object(tag)
+    {
+    }
+
     bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
+    bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
     // Whether index can be stored in the vector (growing it if needed).
     bool reserveFast(uint32_t index);
     void convertToSlowMode(ExecutionState& state);

@@ -84,13 +84,13 @@ Value ClassConstructorObject::construct(ExecutionState& state, size_t argc, Valu
         initializeInstanceFields(state, instance);
         if (!m_body)
             return Value(instance);
-        Value result = m_body->call(state, Value(instance), argc, argv);
+        Value result = m_body->run(state, Value(instance), argc, argv, target);
         return result.isObject() ? result : Value(instance);
     }
     if (!m_body)
         return superCall(state, argc, argv);
     // The constructor code sees `this` once `super(...)` bound it.
-    Value result = m_body->call(state, Value(), argc, argv);
+    Value result = m_body->run(state, Value(), argc, argv, target);
     if (result.isObject())
         return result;
     if (!result.isUndefined())

@@ -38,6 +38,7 @@ Context::Context(VMInstance* instance)
     ExecutionState state(this);
     m_globalObject = new GlobalObject(state);
     m_globalThisValue = m_globalObject;
+    m_globalObject->initializeBuiltins(state);
     installGlobalFunctions(state, m_globalObject);
 }
 

@@ -17,6 +17,7 @@ namespace Kestrone {
 class ExecutionState;
 class GlobalObject;
 class Object;
+class ObjectAccessorPair;
 class String;
 class ObjectStructure;
 class StaticStrings;

@@ -61,4 +61,9 @@ Value EnvironmentRecord::getThisBinding(ExecutionState&)
     KESTRONE_RELEASE_ASSERT_NOT_REACHED();
 }
 
+Value EnvironmentRecord::getSuperBase(ExecutionState&)
+{
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
 } // namespace Kestrone

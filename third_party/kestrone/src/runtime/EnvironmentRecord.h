@@ -56,9 +56,22 @@ public:
     virtual bool deleteBinding(ExecutionState& state, const AtomicString& name);
     virtual Value getThisBinding(ExecutionState& state);
     virtual bool hasThisBinding() { return false; }
+    // `super` property lookups may start here (functions with a home object).
+    virtual bool hasSuperBinding() { return false; }
+    // The object super property lookups start from, or undefined or null
+    // (only records with a super binding are asked).
+    virtual Value getSuperBase(ExecutionState& state);
+    // The new.target of a construct call; null for a call and for records
+    // that are not function records.
+    virtual Object* newTarget() { return nullptr; }
     virtual bool isGlobalEnvironmentRecord() { return false; }
     virtual bool isObjectEnvironmentRecord() { return false; }
     virtual bool isDeclarativeEnvironmentRecord() { return false; }
+    // The record of a script function call (FunctionEnvironmentRecord).
+    virtual bool isFunctionEnvironmentRecord() { return false; }
+    virtual bool isModuleEnvironmentRecord() { return false; }
+    // Every record of this engine lives in collected memory.
+    virtual bool isHeapAllocated() { return true; }
     // var declarations made at run time (by eval) may be added here.
     virtual bool acceptsVarDeclarations() { return false; }
 };

@@ -12,8 +12,11 @@
 namespace Kestrone {
 
 class Context;
+class EnvironmentRecord;
+class ExtendedExecutionState;
 class LexicalEnvironment;
 class Object;
+class Script;
 class Value;
 
 class ExecutionState {
@@ -88,6 +91,55 @@ public:
     // Hands the value to the realm's current sandbox; without one the
     // process stops.
     [[noreturn]] void throwException(const Value& value);
+
+    // Questions about the running code, answered by walking the states and
+    // their environments. A state's blocks and with statements run under
+    // records of their own on the same state, so the walks over states look
+    // through those to the record of the state's code: the function record
+    // of a call, the global record of a script (or its module record).
+
+    // The running function: a script function (its call's record) or, for a
+    // native frame, the native function; null when there is none.
+    Object* resolveCallee();
+    // The script of the innermost calling code, skipping this state (the
+    // native function that asks); null when none is found.
+    Script* mostNearestScript();
+    // The environment of the nearest function record (the caller makes sure
+    // there is one).
+    LexicalEnvironment* mostNearestFunctionLexicalEnvironment();
+    // The first environment of this state's chain whose record is heap
+    // allocated; null when none.
+    LexicalEnvironment* mostNearestHeapAllocatedLexicalEnvironment();
+    // The home object of the innermost function of this state's chain that
+    // has one; null when none.
+    Object* mostNearestHomeObject();
+    // The object that names the class of the running code for private
+    // names; throws TypeError "Cannot read/write private member here"
+    // outside any class body.
+    Object* findPrivateMemberContextObject();
+    // The nearest record with a this binding (the global record at the
+    // latest).
+    EnvironmentRecord* getThisEnvironment();
+    // The new.target of the this environment; null for a call and outside
+    // functions.
+    Object* getNewTarget();
+    // The object super property lookups start from: ReferenceError "Invalid
+    // super binding" where there is no super binding, TypeError when the home
+    // object's prototype is null.
+    Object* getSuperBase();
+    // What `super(...)` calls: the prototype of the active function, or
+    // TypeError "Invalid super binding" when that is not a constructor.
+    Object* getSuperConstructor();
+    // The pauser of the innermost suspendable body and the state that holds
+    // it (the caller makes sure there is one).
+    struct PauserLookup {
+        void* pauser;
+        ExtendedExecutionState* state;
+    };
+    PauserLookup resolveExecutionPauser();
+    // Whether the running code may pause: it is a generator or async
+    // function's body, or top-level code run by a pauser.
+    bool inPauserScope();
 
 private:
     Context* m_context = nullptr;

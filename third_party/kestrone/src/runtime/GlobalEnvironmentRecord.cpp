@@ -19,9 +19,10 @@ namespace {
 
 } // namespace
 
-GlobalEnvironmentRecord::GlobalEnvironmentRecord(Context* context)
+GlobalEnvironmentRecord::GlobalEnvironmentRecord(Context* context, Script* script)
     : m_context(context)
     , m_globalObject(context->globalObject())
+    , m_script(script)
 {
 }
 

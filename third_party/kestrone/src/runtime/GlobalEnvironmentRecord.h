@@ -11,10 +11,13 @@ namespace Kestrone {
 
 class Context;
 class GlobalObject;
+class Script;
 
 class GlobalEnvironmentRecord : public EnvironmentRecord {
 public:
-    explicit GlobalEnvironmentRecord(Context* context);
+    // `script`: the script whose global code runs under the record, if any.
+    explicit GlobalEnvironmentRecord(Context* context, Script* script = nullptr);
+    Script* script() const { return m_script; }
 
     // Declarative bindings first (their index in the storage, lexical), then
     // properties of the global object (objectPropertyIndex).
@@ -48,6 +51,7 @@ private:
 
     Context* m_context;
     GlobalObject* m_globalObject;
+    Script* m_script;
 };
 
 } // namespace Kestrone

@@ -2,15 +2,38 @@
 
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
-#include "runtime/ObjectPropertyDescriptor.h"
-#include "runtime/PrototypeObject.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/builtins/BuiltinInstallation.h"
 
 namespace Kestrone {
 
 GlobalObject::GlobalObject(ExecutionState& state)
     : Object(state)
+    , m_context(state.context())
+    , m_objectPrototype(state.context()->objectPrototype(state))
 {
+}
+
+void GlobalObject::initializeBuiltins(ExecutionState& state)
+{
+    StaticStrings& strings = m_context->staticStrings();
+    using Builtins::lazyGlobalGetter;
+    using Builtins::registerLazyGlobal;
+
+    registerLazyGlobal(state, this, strings.Boolean, lazyGlobalGetter<&GlobalObject::boolean>);
+    registerLazyGlobal(state, this, strings.Math, lazyGlobalGetter<&GlobalObject::math>);
+    registerLazyGlobal(state, this, strings.Number, lazyGlobalGetter<&GlobalObject::number>);
+    registerLazyGlobal(state, this, strings.BigInt, lazyGlobalGetter<&GlobalObject::bigInt>);
+    registerLazyGlobal(state, this, strings.ReferenceError, lazyGlobalGetter<&GlobalObject::referenceError>);
+    registerLazyGlobal(state, this, strings.TypeError, lazyGlobalGetter<&GlobalObject::typeError>);
+    registerLazyGlobal(state, this, strings.SyntaxError, lazyGlobalGetter<&GlobalObject::syntaxError>);
+    registerLazyGlobal(state, this, strings.RangeError, lazyGlobalGetter<&GlobalObject::rangeError>);
+    registerLazyGlobal(state, this, strings.URIError, lazyGlobalGetter<&GlobalObject::uriError>);
+    registerLazyGlobal(state, this, strings.EvalError, lazyGlobalGetter<&GlobalObject::evalError>);
+    registerLazyGlobal(state, this, strings.AggregateError, lazyGlobalGetter<&GlobalObject::aggregateError>);
+    registerLazyGlobal(state, this, strings.Error, lazyGlobalGetter<&GlobalObject::error>);
+    installFunction(state);
+    installObject(state);
 }
 
 size_t GlobalObject::fieldIndexOf(ErrorCode code)
@@ -35,24 +58,64 @@ size_t GlobalObject::fieldIndexOf(ErrorCode code)
     }
 }
 
-void GlobalObject::installError(ExecutionState& state)
-{
-    if (m_errorPrototypes[0])
-        return;
-    StaticStrings& strings = state.context()->staticStrings();
-    const AtomicString names[errorKindCount] = { strings.Error, strings.ReferenceError, strings.TypeError,
-        strings.RangeError, strings.SyntaxError, strings.URIError, strings.EvalError, strings.AggregateError };
-    const uint32_t plain = ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
-        | ObjectPropertyDescriptor::ConfigurablePresent;
-    for (size_t i = 0; i < errorKindCount; i++) {
-        Object* parent = i ? m_errorPrototypes[0] : state.context()->objectPrototype(state);
-        auto* prototype = new PrototypeObject(state, parent);
-        prototype->directDefineOwnProperty(
-            state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(names[i].string()), plain));
-        prototype->directDefineOwnProperty(state, ObjectPropertyName(strings.message),
-            ObjectPropertyDescriptor(Value(String::emptyString()), plain));
-        m_errorPrototypes[i] = prototype;
+// Slot accessors that install on demand ---------------------------------------
+
+#define KESTRONE_SLOT_ACCESSOR(accessor, field, installer) \
+    Object* GlobalObject::accessor(ExecutionState& state)  \
+    {                                                      \
+        if (!field)                                        \
+            installer(state);                              \
+        return field;                                      \
     }
+
+KESTRONE_SLOT_ACCESSOR(object, m_object, installObject)
+KESTRONE_SLOT_ACCESSOR(objectCreate, m_objectCreate, installObject)
+KESTRONE_SLOT_ACCESSOR(objectFreeze, m_objectFreeze, installObject)
+KESTRONE_SLOT_ACCESSOR(objectPrototypeToString, m_objectPrototypeToString, installObject)
+KESTRONE_SLOT_ACCESSOR(function, m_function, installFunction)
+KESTRONE_SLOT_ACCESSOR(functionPrototype, m_functionPrototype, installFunction)
+KESTRONE_SLOT_ACCESSOR(functionApply, m_functionApply, installFunction)
+KESTRONE_SLOT_ACCESSOR(throwTypeError, m_throwTypeError, installError)
+KESTRONE_SLOT_ACCESSOR(error, m_errorConstructors[0], installError)
+KESTRONE_SLOT_ACCESSOR(referenceError, m_errorConstructors[1], installError)
+KESTRONE_SLOT_ACCESSOR(typeError, m_errorConstructors[2], installError)
+KESTRONE_SLOT_ACCESSOR(rangeError, m_errorConstructors[3], installError)
+KESTRONE_SLOT_ACCESSOR(syntaxError, m_errorConstructors[4], installError)
+KESTRONE_SLOT_ACCESSOR(uriError, m_errorConstructors[5], installError)
+KESTRONE_SLOT_ACCESSOR(evalError, m_errorConstructors[6], installError)
+KESTRONE_SLOT_ACCESSOR(aggregateError, m_errorConstructors[7], installError)
+KESTRONE_SLOT_ACCESSOR(boolean, m_boolean, installBoolean)
+KESTRONE_SLOT_ACCESSOR(booleanPrototype, m_booleanPrototype, installBoolean)
+KESTRONE_SLOT_ACCESSOR(booleanProxy, m_booleanProxy, installBoolean)
+KESTRONE_SLOT_ACCESSOR(number, m_number, installNumber)
+KESTRONE_SLOT_ACCESSOR(numberPrototype, m_numberPrototype, installNumber)
+KESTRONE_SLOT_ACCESSOR(numberProxy, m_numberProxy, installNumber)
+KESTRONE_SLOT_ACCESSOR(math, m_math, installMath)
+KESTRONE_SLOT_ACCESSOR(bigInt, m_bigInt, installBigInt)
+KESTRONE_SLOT_ACCESSOR(bigIntPrototype, m_bigIntPrototype, installBigInt)
+KESTRONE_SLOT_ACCESSOR(bigIntProxy, m_bigIntProxy, installBigInt)
+
+#undef KESTRONE_SLOT_ACCESSOR
+
+ObjectAccessorPair* GlobalObject::throwerAccessorPair(ExecutionState& state)
+{
+    if (!m_throwerAccessorPair)
+        installError(state);
+    return m_throwerAccessorPair;
+}
+
+Object* GlobalObject::errorPrototype(ExecutionState& state, ErrorCode code)
+{
+    if (!m_errorPrototypes[0])
+        installError(state);
+    return m_errorPrototypes[fieldIndexOf(code)];
+}
+
+Object* GlobalObject::errorConstructor(ExecutionState& state, ErrorCode code)
+{
+    if (!m_errorPrototypes[0])
+        installError(state);
+    return m_errorConstructors[fieldIndexOf(code)];
 }
 
 } // namespace Kestrone

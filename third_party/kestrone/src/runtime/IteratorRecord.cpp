@@ -140,12 +140,6 @@ ArrayObject* IteratorRecord::collectRest(ExecutionState& state)
     return array;
 }
 
-ArrayObject* IteratorRecord::collectSpread(ExecutionState& state, const Value& iterable)
-{
-    ArrayObject* array = create(state, iterable)->collectRest(state);
-    array->ensureRareData()->setFlag(ObjectRareData::IsSpreadArray, true);
-    return array;
-}
 
 bool IteratorRecord::isSpreadMarker(const Value& value)
 {
@@ -155,17 +149,5 @@ bool IteratorRecord::isSpreadMarker(const Value& value)
     return object->hasRareData() && object->rareData()->hasFlag(ObjectRareData::IsSpreadArray);
 }
 
-void IteratorRecord::expandSpreadMarkers(ExecutionState& state, size_t argc, const Value* argv, ValueVector& out)
-{
-    for (size_t index = 0; index < argc; index++) {
-        if (!isSpreadMarker(argv[index])) {
-            out.push_back(argv[index]);
-            continue;
-        }
-        auto* marker = static_cast<ArrayObject*>(argv[index].asPointerValue());
-        for (uint32_t element = 0; element < marker->length(); element++)
-            out.push_back(getProperty(state, marker, ObjectPropertyName::fromIndex(element)));
-    }
-}
 
 } // namespace Kestrone

@@ -42,12 +42,8 @@ public:
 
     // A new array of the values left (the record is done afterwards).
     ArrayObject* collectRest(ExecutionState& state);
-    // A new spread-marker array of all the values of `iterable`.
-    static ArrayObject* collectSpread(ExecutionState& state, const Value& iterable);
-    // Whether `value` is such a marker array, and the arguments with every
-    // marker replaced by its elements.
+    // Whether `value` is a spread-marker array (CollectSpreadElements makes them).
     static bool isSpreadMarker(const Value& value);
-    static void expandSpreadMarkers(ExecutionState& state, size_t argc, const Value* argv, ValueVector& out);
 
 private:
     IteratorRecord() = default;

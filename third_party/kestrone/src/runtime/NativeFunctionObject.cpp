@@ -8,26 +8,91 @@
 
 namespace Kestrone {
 
+static Object* realmFunctionPrototype(ExecutionState& state)
+{
+    return state.context()->globalObject()->functionPrototype(state);
+}
+
 NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info)
-    : Object(state)
+    : Object(state, realmFunctionPrototype(state))
     , m_info(info)
+    , m_realm(state.context())
+{
+    defineLengthAndName(state);
+}
+
+NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, BuiltinConstructorTag)
+    : Object(state, realmFunctionPrototype(state))
+    , m_info(info)
+    , m_realm(state.context())
+{
+    directDefineOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().prototype),
+        ObjectPropertyDescriptor(Value(),
+            ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::NonConfigurablePresent));
+    defineLengthAndName(state);
+}
+
+NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, Object* prototype)
+    : Object(state, prototype)
+    , m_info(info)
+    , m_realm(state.context())
+{
+    defineLengthAndName(state);
+}
+
+void NativeFunctionObject::defineLengthAndName(ExecutionState& state)
 {
     StaticStrings& strings = state.context()->staticStrings();
     const uint32_t fixed = ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
         | ObjectPropertyDescriptor::ConfigurablePresent;
     directDefineOwnProperty(state, ObjectPropertyName(strings.length),
-        ObjectPropertyDescriptor(Value(static_cast<double>(info.argumentCount)), fixed));
-    directDefineOwnProperty(state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(info.name.string()), fixed));
+        ObjectPropertyDescriptor(Value(static_cast<double>(m_info.argumentCount)), fixed));
+    directDefineOwnProperty(
+        state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(m_info.name.string()), fixed));
+}
+
+Context* NativeFunctionObject::getFunctionRealm(ExecutionState&)
+{
+    return m_realm;
+}
+
+Value NativeFunctionObject::invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    checkStackLimit(state);
+    // Missing arguments up to "length" read as undefined. The copy lives on
+    // the native stack, which the collector scans.
+    constexpr size_t inlineCount = 8;
+    Value inlineArguments[inlineCount];
+    ValueVector heapArguments;
+    Value* arguments = argv;
+    if (argc < m_info.argumentCount) {
+        if (m_info.argumentCount <= inlineCount) {
+            arguments = inlineArguments;
+        } else {
+            heapArguments.resize(m_info.argumentCount);
+            arguments = heapArguments.data();
+        }
+        for (size_t index = 0; index < argc; index++)
+            arguments[index] = argv[index];
+    }
+    ExecutionState calleeState
+        = ExecutionState::forNativeCall(state.context(), this, &state, argc, arguments, m_info.isStrict());
+    if (!newTarget && !m_info.isStrict() && thisValue.isUndefinedOrNull())
+        return m_info.callback(calleeState, Value(state.context()->globalObject()), argc, arguments, nullptr);
+    return m_info.callback(calleeState, thisValue, argc, arguments, newTarget);
 }
 
 Value NativeFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
 {
-    checkStackLimit(state);
-    ExecutionState calleeState
-        = ExecutionState::forNativeCall(state.context(), this, &state, argc, argv, m_info.isStrict());
-    if (!m_info.isStrict() && thisValue.isUndefinedOrNull())
-        return m_info.callback(calleeState, Value(state.context()->globalObject()), argc, argv, nullptr);
-    return m_info.callback(calleeState, thisValue, argc, argv, nullptr);
+    return invoke(state, thisValue, argc, argv, nullptr);
+}
+
+Value NativeFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+{
+    if (!m_info.isConstructor())
+        return constructDefault(state);
+    return invoke(state, Value(), argc, argv, newTarget ? newTarget : this);
 }
 
 } // namespace Kestrone

@@ -1,8 +1,6 @@
-// Function objects whose code is a native callback. For now they carry what
-// the error objects' stack accessors and native frames need: the callback,
-// the name, the argument count and the strict and constructor flags; the
-// realm's Function.prototype and construction join with the function
-// builtins.
+// Function objects whose code is a native callback: the callback, the name,
+// the argument count ("length") and the strict and constructor flags. Their
+// prototype is the realm's Function.prototype (installed first when needed).
 #pragma once
 
 #include "runtime/AtomicString.h"
@@ -36,6 +34,13 @@ class NativeFunctionObject : public Object {
 public:
     // Defines the own "length" and "name" (read-only, hidden, configurable).
     NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info);
+    // A builtin constructor: the own "prototype" (fixed, undefined until the
+    // installer stores the prototype in it), then "length" and "name".
+    enum BuiltinConstructorTag { BuiltinConstructor };
+    NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, BuiltinConstructorTag);
+    // A function with a given prototype (Function.prototype itself has
+    // Object.prototype).
+    NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, Object* prototype);
 
     bool isFunctionObject() const override { return true; }
     bool isNativeFunctionObject() const override { return true; }
@@ -43,14 +48,24 @@ public:
     bool isConstructor() const override { return m_info.isConstructor(); }
 
     const NativeFunctionInfo& info() const { return m_info; }
+    // The realm the function was created in.
+    Context* getFunctionRealm(ExecutionState& state) override;
 
     // Runs the callback in a native frame under `state`, after the stack
     // guard. Sloppy functions see the realm's global object for an undefined
     // or null this value.
     Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
+    // Constructors run the callback with new.target (this function when
+    // null); the callback answers the new object. Others throw a TypeError.
+    Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
+    void defineLengthAndName(ExecutionState& state);
+    // Runs the callback with at least "length" arguments.
+    Value invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+
     NativeFunctionInfo m_info;
+    Context* m_realm;
 };
 
 } // namespace Kestrone

@@ -199,6 +199,9 @@ public:
 
     // Calls through the callee's operations.
     static Value call(ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv);
+    // OrdinaryHasInstance: whether `constructor`'s "prototype" is on the
+    // prototype chain of `value` (a bound function asks its target).
+    static bool ordinaryHasInstance(ExecutionState& state, const Value& constructor, const Value& value);
 
     // The default operations of objects that are not callable.
     Value callDefault(ExecutionState& state);
@@ -207,6 +210,13 @@ public:
 
     // Replaces the structure by a private one of this object's own.
     void convertToNonTransitionStructure(ExecutionState& state, bool markAsPrototype = false);
+    // Moves the object to `next`, its structure's transition by one added
+    // property, with `value` in the new slot (a cached property addition).
+    void addPropertyWithStructure(ObjectStructure* next, const Value& value)
+    {
+        m_structure = next;
+        appendValue(value);
+    }
     // Gives an object without own properties a prebuilt structure and the
     // values of its entries (object literals hand over what they collected).
     void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);

@@ -7,11 +7,14 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/Script.h"
 #include "parser/ast/Node.h"
+#include "runtime/ArgumentsObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ExtendedExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -20,7 +23,7 @@ namespace Kestrone {
 
 ScriptFunctionObject::ScriptFunctionObject(
     ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
-    : Object(state)
+    : Object(state, state.context()->globalObject()->functionPrototype(state))
     , m_codeBlock(codeBlock)
     , m_source(source)
     , m_outer(outer)
@@ -47,6 +50,11 @@ ScriptFunctionObject::ScriptFunctionObject(
     }
 }
 
+Context* ScriptFunctionObject::getFunctionRealm(ExecutionState&)
+{
+    return m_codeBlock->context;
+}
+
 bool ScriptFunctionObject::isConstructor() const
 {
     const CodeBlockInfo* info = m_codeBlock;
@@ -60,7 +68,7 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
     Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
     Object* receiver = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
                                             : new Object(state);
-    Value result = call(state, Value(receiver), argc, argv);
+    Value result = run(state, Value(receiver), argc, argv, target);
     return result.isObject() ? result : Value(receiver);
 }
 
@@ -77,7 +85,34 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     return function;
 }
 
+void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code,
+    DeclarativeEnvironmentRecord* record, Value* slots, size_t argc, Value* argv)
+{
+    CodeBlockInfo* info = m_codeBlock;
+    AtomicString name = state.context()->staticStrings().arguments;
+    // A parameter named "arguments" hides the object.
+    for (AtomicString parameter : info->parameterNames) {
+        if (parameter == name)
+            return;
+    }
+    // Sloppy code with a simple parameter list ties the elements to the
+    // parameters, which then live in the call's record.
+    bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
+    Value object(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
+        info->parameterNames.data(), info->parameterNames.size(), argc, argv, record, mapped));
+    int64_t slot = code->functionSlotOf(name);
+    if (slot >= 0)
+        slots[slot] = object;
+    else
+        record->defineValue(name, object);
+}
+
 Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv)
+{
+    return run(state, thisValue, argc, argv, nullptr);
+}
+
+Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     checkStackLimit(state);
     Context* context = state.context();
@@ -100,7 +135,14 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     ByteCodeBlock* block = code->byteCodeBlock();
     Value* registers = Script::createRegisterFile(block, Value());
     Value* slots = registers + block->requiredOperandRegisters();
-    auto* record = new DeclarativeEnvironmentRecord();
+    Value receiver = thisValue;
+    // Field initialisers and static blocks are arrows in form only: they run
+    // with the instance or the class as this.
+    if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
+        receiver = m_lexicalThis;
+    else if (!info->isStrict && thisValue.isUndefinedOrNull())
+        receiver = Value(context->globalThisValue());
+    auto* record = new FunctionEnvironmentRecord(this, receiver, newTarget);
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
@@ -119,10 +161,13 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     }
     for (AtomicString name : code->varNames())
         record->createBinding(calleeState, name, false, true, true, code);
+    // Direct eval in the body may name arguments too.
+    if ((info->usesArgumentsObject || info->hasEval) && !info->isArrowFunctionExpression)
+        bindArgumentsObject(calleeState, code, record, slots, argc, argv);
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
     for (CodeBlockInfo* child : info->children) {
-        if (!child->isFunctionDeclaration)
+        if (!child->isInstantiatedByEnclosingCode())
             continue;
         Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));
         int64_t slot = code->functionSlotOf(child->functionName);
@@ -132,13 +177,6 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
             record->defineValue(child->functionName, function);
     }
 
-    Value receiver = thisValue;
-    // Field initialisers and static blocks are arrows in form only: they run
-    // with the instance or the class as this.
-    if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
-        receiver = m_lexicalThis;
-    else if (!info->isStrict && thisValue.isUndefinedOrNull())
-        receiver = Value(context->globalThisValue());
     slots[0] = receiver;
     slots[1] = Value(this);
     return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);

@@ -9,6 +9,8 @@
 namespace Kestrone {
 
 class CodeBlockInfo;
+class DeclarativeEnvironmentRecord;
+class InterpretedCodeBlock;
 class LexicalEnvironment;
 class String;
 
@@ -25,22 +27,28 @@ public:
         ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue);
 
     bool isFunctionObject() const override { return true; }
+    bool isScriptFunctionObject() const override { return true; }
     bool isCallable() const override { return true; }
     // Plain functions construct; arrows, methods, generators and async
     // functions do not.
     bool isConstructor() const override;
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
-    // Methods know their home object (for `super.name`) and every function
-    // written inside a class body knows the class (its private names).
-    Object* homeObject() const { return m_homeObject; }
+    // Every function written inside a class body knows the class (its
+    // private names); methods also get their home object.
     Object* classKey() const { return m_classKey; }
     void setClassScope(Object* homeObject, Object* classKey)
     {
         m_homeObject = homeObject;
         m_classKey = classKey;
     }
+    // The realm of the function's script.
+    Context* getFunctionRealm(ExecutionState& state) override;
     String* source() const { return m_source; }
+    // The object whose prototype `super` property lookups in the function
+    // start from (methods of classes and object literals); null for others.
+    Object* homeObject() const { return m_homeObject; }
+    void setHomeObject(Object* object) { m_homeObject = object; }
 
     // Runs the function under the native stack guard. Sloppy functions see
     // the realm's global object for an undefined or null this value; arrows
@@ -52,6 +60,14 @@ public:
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
+    // Class constructors run their code with the new.target of their `new`.
+    friend class ClassConstructorObject;
+    // The call with new.target (null for a plain call).
+    Value run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+    // Creates the call's arguments object and binds it to "arguments".
+    void bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code, DeclarativeEnvironmentRecord* record,
+        Value* slots, size_t argc, Value* argv);
+
     CodeBlockInfo* m_codeBlock;
     String* m_source;
     LexicalEnvironment* m_outer;

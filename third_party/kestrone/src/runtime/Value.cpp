@@ -1,15 +1,19 @@
 #include "runtime/Value.h"
 
 #include "runtime/BigInt.h"
+#include "runtime/BigIntObject.h"
+#include "runtime/BooleanObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/NumberObject.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
 #include "runtime/Symbol.h"
+#include "runtime/VMInstance.h"
 
 #include <double-conversion/string-to-double.h>
 #include <gc.h>
@@ -63,8 +67,7 @@ String* Value::toStringSlowCase(ExecutionState& state) const
         throwTypeError(state, "Cannot convert a Symbol value to a string");
     if (pointer->isBigInt())
         return static_cast<BigInt*>(pointer)->toString(state, 10);
-    // ToPrimitive of objects.
-    KESTRONE_NOT_YET_SUPPORTED();
+    return toPrimitive(state, PreferredType::HintString).toString(state);
 }
 
 String* Value::toStringWithoutException(ExecutionState& state) const
@@ -97,10 +100,38 @@ Value Value::toPropertyKey(ExecutionState& state) const
     return Value(primitive.toString(state));
 }
 
-Value Value::toPrimitiveSlowCase(ExecutionState&, PreferredType) const
+Value Value::toPrimitiveSlowCase(ExecutionState& state, PreferredType hint) const
 {
-    // Symbol.toPrimitive, valueOf and toString need objects.
-    KESTRONE_NOT_YET_SUPPORTED();
+    auto* object = reinterpret_cast<Object*>(m_word);
+    Context* context = state.context();
+    StaticStrings& strings = context->staticStrings();
+    // An own or inherited Symbol.toPrimitive decides first.
+    Value exotic = object->get(state, ObjectPropertyName(context->vmInstance()->toPrimitiveSymbol())).value(state, *this);
+    if (!exotic.isUndefinedOrNull()) {
+        if (!exotic.isPointerValue() || !exotic.asPointerValue()->isCallable())
+            throwTypeError(state, "Symbol.toPrimitive is not a function");
+        Value hintName(hint == PreferredType::HintString ? strings.string.string()
+                : hint == PreferredType::HintNumber      ? strings.number.string()
+                                                         : strings.stringDefault.string());
+        Value result = Object::call(state, exotic, *this, 1, &hintName);
+        if (result.isObject())
+            throwTypeError(state, "Cannot convert object to primitive value");
+        return result;
+    }
+    // OrdinaryToPrimitive: toString first for a string hint, valueOf first
+    // otherwise.
+    AtomicString order[2] = { strings.valueOf, strings.toString };
+    if (hint == PreferredType::HintString)
+        std::swap(order[0], order[1]);
+    for (const AtomicString& name : order) {
+        Value method = object->get(state, ObjectPropertyName(name)).value(state, *this);
+        if (method.isPointerValue() && method.asPointerValue()->isCallable()) {
+            Value result = Object::call(state, method, *this, 0, nullptr);
+            if (!result.isObject())
+                return result;
+        }
+    }
+    throwTypeError(state, "Cannot convert object to primitive value");
 }
 
 // ToBoolean --------------------------------------------------------------
@@ -135,8 +166,7 @@ double Value::toNumberSlowCase(ExecutionState& state) const
     // A String wrapper converts its own string, whatever its valueOf says.
     if (pointer->isStringObject())
         return stringToNumber(static_cast<StringObject*>(pointer)->primitiveValue());
-    // ToPrimitive of other objects.
-    KESTRONE_NOT_YET_SUPPORTED();
+    return toPrimitive(state, PreferredType::HintNumber).toNumber(state);
 }
 
 namespace {
@@ -373,7 +403,7 @@ bool Value::equalsToBySameValueZero(ExecutionState& state, const Value& other) c
     return strictEqualsTo(state, other);
 }
 
-bool Value::abstractEqualsTo(ExecutionState&, const Value& other) const
+bool Value::abstractEqualsTo(ExecutionState& state, const Value& other) const
 {
     Value x = *this;
     Value y = other;
@@ -412,10 +442,16 @@ bool Value::abstractEqualsTo(ExecutionState&, const Value& other) const
             std::swap(x, y);
             continue;
         }
-        if (x.isBigInt() || y.isBigInt() || x.isObject() || y.isObject()) {
-            if (x.isObject() && y.isObject())
-                return false;
-            KESTRONE_NOT_YET_SUPPORTED();
+        if (x.isObject() && y.isObject())
+            return false;
+        // An object against a primitive compares its primitive value.
+        if (x.isObject() && !y.isObject()) {
+            x = x.toPrimitive(state);
+            continue;
+        }
+        if (y.isObject() && !x.isObject()) {
+            y = y.toPrimitive(state);
+            continue;
         }
         return false;
     }
@@ -431,7 +467,12 @@ Object* Value::toObjectSlowCase(ExecutionState& state) const
         return new StringObject(state, asString());
     if (isSymbol())
         return new SymbolObject(state, static_cast<Symbol*>(asPointerValue()));
-    // Number, Boolean and BigInt wrapper objects.
+    if (isBoolean())
+        return new BooleanObject(state, isTrue());
+    if (isNumber())
+        return new NumberObject(state, asNumber());
+    if (isBigInt())
+        return new BigIntObject(state, static_cast<BigInt*>(asPointerValue()));
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
@@ -460,8 +501,16 @@ bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
 {
     if (!constructor.isObject())
         throwTypeError(state, "Invalid operand to 'instanceof': right expr is not a function object");
-    // Symbol.hasInstance and the ordinary prototype-chain walk.
-    KESTRONE_NOT_YET_SUPPORTED();
+    auto* target = reinterpret_cast<Object*>(constructor.m_word);
+    Value handler = target->get(state, ObjectPropertyName(state.context()->vmInstance()->hasInstanceSymbol()))
+                        .value(state, constructor);
+    if (!handler.isUndefinedOrNull()) {
+        Value argument = *this;
+        return Object::call(state, handler, constructor, 1, &argument).toBoolean();
+    }
+    if (!target->isCallable())
+        throwTypeError(state, "Invalid operand to 'instanceof': right expr is not callable");
+    return Object::ordinaryHasInstance(state, constructor, *this);
 }
 
 bool Value::canBeHeldWeakly(VMInstance& vm) const

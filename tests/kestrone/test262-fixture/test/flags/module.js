@@ -1,5 +1,5 @@
 /*---
-description: A module test; the shell does not run modules yet
+description: A module test; modules are not run yet
 flags: [module]
 ---*/
 export var fromModule = 1;

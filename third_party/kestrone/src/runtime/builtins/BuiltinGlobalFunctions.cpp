@@ -1,9 +1,12 @@
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
+#include "runtime/builtins/BuiltinURIFunctions.h"
+
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
+#include "runtime/DynamicFunctionSource.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
@@ -93,6 +96,7 @@ Value builtinEval(ExecutionState& state, const Value&, size_t argc, Value* argv,
 {
     if (!argc || !argv[0].isString())
         return argc ? argv[0] : Value();
+    DynamicFunctionSource::checkDynamicCodeAllowed(state, true);
     ScriptParser parser(state.context());
     Script* script = ScriptParser::scriptOrThrow(
         parser.initializeScript(argv[0].asString(), state.context()->staticStrings().lazyEvalCode().string(), true), state);
@@ -111,8 +115,8 @@ Value builtinIsFinite(ExecutionState& state, const Value&, size_t argc, Value* a
     return Value(std::isfinite(number));
 }
 
-void defineFunction(ExecutionState& state, GlobalObject* globalObject, AtomicString name, NativeFunctionPointer callback,
-    size_t length)
+NativeFunctionObject* defineFunction(ExecutionState& state, GlobalObject* globalObject, AtomicString name,
+    NativeFunctionPointer callback, size_t length)
 {
     NativeFunctionInfo info { 0, name, callback, length };
     auto* function = new NativeFunctionObject(state, info);
@@ -120,6 +124,7 @@ void defineFunction(ExecutionState& state, GlobalObject* globalObject, AtomicStr
         ObjectPropertyDescriptor(Value(function),
             ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                 | ObjectPropertyDescriptor::ConfigurablePresent));
+    return function;
 }
 
 void defineConstant(ExecutionState& state, GlobalObject* globalObject, AtomicString name, const Value& value)
@@ -236,11 +241,20 @@ void installGlobalFunctions(ExecutionState& state, GlobalObject* globalObject)
         ObjectPropertyDescriptor(Value(context->globalThisValue()),
             ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                 | ObjectPropertyDescriptor::ConfigurablePresent));
-    defineFunction(state, globalObject, strings.parseInt, builtinParseInt, 2);
-    defineFunction(state, globalObject, strings.parseFloat, builtinParseFloat, 1);
+    NativeFunctionObject* parseInt = defineFunction(state, globalObject, strings.parseInt, builtinParseInt, 2);
+    NativeFunctionObject* parseFloat = defineFunction(state, globalObject, strings.parseFloat, builtinParseFloat, 1);
+    globalObject->setGlobalParseFunctions(parseInt, parseFloat);
     defineFunction(state, globalObject, strings.isNaN, builtinIsNaN, 1);
     defineFunction(state, globalObject, strings.isFinite, builtinIsFinite, 1);
     defineFunction(state, globalObject, strings.eval, builtinEval, 1);
+    installURIFunctions(state, globalObject);
+}
+
+bool isBuiltinEvalFunction(const Value& value)
+{
+    if (!value.isObject() || !value.asPointerValue()->isNativeFunctionObject())
+        return false;
+    return static_cast<NativeFunctionObject*>(value.asPointerValue())->info().callback == builtinEval;
 }
 
 } // namespace Kestrone

@@ -1,0 +1,137 @@
+// The arguments object of script functions: mapped elements that follow the
+// parameters in sloppy functions with simple parameter lists, plain copies in
+// strict functions and with non-simple lists, and the element operations
+// (delete, definitions that move an element into ordinary storage).
+
+#include "ScriptExecutionTestSupport.h"
+
+#include "runtime/ArgumentsObject.h"
+
+namespace KestroneTest {
+
+using ArgumentsObjects = ScriptExecution;
+
+TEST_F(ArgumentsObjects, MappedAndUnmappedElements)
+{
+    static const Case cases[] = {
+        { "(function(a){ arguments[0] = 2; return a })(1) + ' ' + (function(a){ 'use strict'; arguments[0] = 2; return a })(1)"
+          " + ' ' + (function(a, a){ return arguments[0] + ',' + a })(1, 2)",
+          "2 1 1,2" },
+        // The parameter's assignments show through the element, both ways.
+        { "function f(a){ a = 5; return arguments[0] } f(1) + ',' + f()", "5,undefined" },
+        { "function f(a){ 'use strict'; a = 2; return arguments[0] } f(1)", "1" },
+        { "function f(a = 1){ arguments[0] = 9; return a + ',' + arguments[0] } f(2)", "2,9" },
+        { "function f(a, ...rest){ a = 3; return arguments[0] } f(1)", "1" },
+        // Of a repeated name only the last is tied; a missing argument ties nothing.
+        { "function f(a, a){ arguments[0] = 9; arguments[1] = 8; return a } f(1) + ',' + f(1, 2)", "undefined,8" },
+        // Elements past the parameters, and parameters past the arguments.
+        { "function f(a, b){ b = 7; return arguments.length + ',' + arguments[1] + ',' + arguments[2] } f(1) + ' ' + f(1, 2, 3)",
+          "1,undefined,undefined 3,7,3" },
+        // Arrows and nested closures see the enclosing function's object.
+        { "function f(a){ var g = () => { arguments[0] = 4 }; g(); return a + ',' + (() => arguments.length)() } f(1)",
+          "4,1" },
+        { "function f(a){ return function(){ return arguments[0] } } f(1)(2)", "2" },
+        { "function f(){ return arguments } var o = f(1); o[0] = 'kept'; o[0] + o.length", "kept1" },
+        // A parameter or function declaration named arguments hides the object; a var does not.
+        { "function f(arguments){ return arguments } f(3)", "3" },
+        { "function f(a){ var arguments; return typeof arguments + arguments[0] } f(1)", "object1" },
+        { "function f(){ function arguments(){ return 'fn' } return arguments() } f()", "fn" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(ArgumentsObjects, LengthCalleeAndDelete)
+{
+    static const Case cases[] = {
+        { "function f(){ return arguments.length + ',' + (arguments.callee === f) } f() + ' ' + f(1, 2)",
+          "0,true 2,true" },
+        { "function f(a){ arguments.length = 7; arguments.callee = 1; return arguments.length + arguments.callee } f()", "8" },
+        { "function f(){ 'use strict'; return arguments.callee } f()",
+          "TypeError: " },
+        { "function f(){ 'use strict'; arguments.callee = 1 } f()",
+          "TypeError: " },
+        { "function f(a, b){ 'use strict'; return arguments.length } f(1, 2, 3)", "3" },
+        // Deleting a mapped element ends the tie; a later write makes an ordinary property.
+        { "function f(a){ var d = delete arguments[0]; var r = d + ',' + arguments[0]; arguments[0] = 5;"
+          " return r + ',' + a + ',' + arguments[0] } f(1)",
+          "true,undefined,1,5" },
+        { "function f(a){ delete arguments[0]; a = 3; return arguments[0] } f(1)", "undefined" },
+        { "function f(){ return typeof arguments } f()", "object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Definitions come from builtins (Object.defineProperty) that join later;
+// the object's own operations are driven from here.
+TEST_F(ArgumentsObjects, DefinitionsMaterializeElements)
+{
+    run("var args, read, write; function f(a, b){ args = arguments; read = function(){ return a };"
+        " write = function(v){ a = v } } f(1, 2)");
+    GlobalObject* global = context.globalObject();
+    StaticStrings& strings = context.staticStrings();
+    auto global_ = [&](const char* name) {
+        return global->get(state, ObjectPropertyName(AtomicString(&context, name, strlen(name)))).value(state, Value(global));
+    };
+    Value value = global_("args");
+    ASSERT_TRUE(value.isObject() && value.asPointerValue()->isArgumentsObject());
+    auto* arguments = static_cast<ArgumentsObject*>(value.asPointerValue());
+    ObjectPropertyName zero = ObjectPropertyName::fromIndex(0);
+    auto readParameter = [&]() { return run("read()"); };
+
+    // An all-true data definition keeps the element in the entries and assigns the parameter.
+    EXPECT_TRUE(arguments->defineOwnProperty(state, zero,
+        ObjectPropertyDescriptor(Value(4), ObjectPropertyDescriptor::WritablePresent
+                | ObjectPropertyDescriptor::EnumerablePresent | ObjectPropertyDescriptor::ConfigurablePresent)));
+    EXPECT_EQ(readParameter(), "4");
+    EXPECT_TRUE(arguments->isIndexedArgumentMapped(0));
+
+    // Hiding the element materialises it but keeps the tie.
+    ObjectPropertyDescriptor hidden;
+    hidden.setEnumerable(false);
+    EXPECT_TRUE(arguments->defineOwnProperty(state, zero, hidden));
+    EXPECT_TRUE(arguments->isIndexedArgumentMapped(0));
+    run("write(6)");
+    ObjectGetResult own = arguments->getOwnProperty(state, zero);
+    EXPECT_EQ(own.value(state, value).asInt32(), 6);
+    EXPECT_FALSE(own.isEnumerable());
+    EXPECT_TRUE(arguments->set(state, zero, Value(8)));
+    EXPECT_EQ(readParameter(), "8");
+    // Enumeration reports the remaining stored index before the ordinary keys.
+    std::string keys;
+    arguments->enumeration(
+        state,
+        [](ExecutionState& state, Object*, const ObjectPropertyName& name, StructureAttributes attributes, void* data) {
+            if (attributes.isEnumerable())
+                *static_cast<std::string*>(data) += name.toPropertyKeyValue(state).toStringWithoutException(state)->toUTF8StdString() + ";";
+            return true;
+        },
+        &keys);
+    EXPECT_EQ(keys, "1;");
+
+    // A read-only definition freezes the current value and ends the tie.
+    ObjectPropertyDescriptor frozen(Value(5), ObjectPropertyDescriptor::NonWritablePresent);
+    EXPECT_TRUE(arguments->defineOwnProperty(state, zero, frozen));
+    EXPECT_FALSE(arguments->isIndexedArgumentStored(0));
+    EXPECT_EQ(readParameter(), "5");
+    run("write(9)");
+    own = arguments->getOwnProperty(state, zero);
+    EXPECT_EQ(own.value(state, value).asInt32(), 5);
+    EXPECT_FALSE(own.isWritable());
+    EXPECT_FALSE(arguments->set(state, zero, Value(1)));
+
+    // A getter on index 1 ends that tie too.
+    ObjectPropertyName one = ObjectPropertyName::fromIndex(1);
+    EXPECT_TRUE(arguments->defineOwnProperty(state, one,
+        ObjectPropertyDescriptor::accessor(Value(), Value(Value::EmptyValue), ObjectPropertyDescriptor::ConfigurablePresent)));
+    EXPECT_FALSE(arguments->isIndexedArgumentStored(1));
+    EXPECT_TRUE(arguments->getOwnProperty(state, one).isAccessorProperty());
+
+    // Indices past the argument count are ordinary properties.
+    ObjectPropertyName five = ObjectPropertyName::fromIndex(5);
+    EXPECT_TRUE(arguments->set(state, five, Value(3)));
+    EXPECT_EQ(arguments->getOwnProperty(state, five).value(state, value).asInt32(), 3);
+    EXPECT_EQ(arguments->argumentCount(), 2u);
+    (void)strings;
+}
+
+} // namespace KestroneTest

@@ -1,0 +1,5 @@
+/*---
+description: Needs a feature listed as unsupported, so it is skipped
+features: [let, Temporal]
+---*/
+Temporal;

@@ -1,0 +1,4 @@
+/*---
+description: Ends its worker process; the runner reports it and goes on
+---*/
+$262.abortForTest();

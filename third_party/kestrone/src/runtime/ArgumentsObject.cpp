@@ -1,0 +1,243 @@
+#include "runtime/ArgumentsObject.h"
+
+#include "runtime/Context.h"
+#include "runtime/EnvironmentRecord.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/VMInstance.h"
+
+#include <gc/gc.h>
+
+namespace Kestrone {
+
+namespace {
+
+Value countValue(size_t count)
+{
+    return count < (size_t(1) << 30) ? Value(static_cast<int32_t>(count)) : Value(static_cast<double>(count));
+}
+
+// Whether the argument entry answers for this name: a present result.
+ObjectGetResult argumentResult(const Value& value)
+{
+    return ObjectGetResult::dataProperty(value, true, true, true);
+}
+
+} // namespace
+
+
+ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
+    const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
+    EnvironmentRecord* environment, bool mapped)
+    : Object(state, prototype, 3)
+    , m_environment(environment)
+    , m_sourceFunction(sourceFunction)
+    , m_entries(nullptr)
+    , m_argumentCount(argc)
+    , m_materialized(nullptr)
+{
+    if (argc) {
+        m_entries = static_cast<Entry*>(GC_MALLOC(sizeof(Entry) * argc));
+        KESTRONE_RELEASE_ASSERT(m_entries);
+        for (size_t i = 0; i < argc; i++)
+            new (&m_entries[i]) Entry { argv[i], AtomicString(), true };
+    }
+    VMInstance* vm = state.context()->vmInstance();
+    m_values[0] = StoredValue(countValue(argc));
+    // Array.prototype.values joins with the Array builtins; until then the
+    // iterator slot holds undefined.
+    m_values[1] = StoredValue(Value());
+    if (mapped) {
+        m_structure = vm->structureForMappedArguments();
+        // From the last parameter backwards: of a repeated name only the last
+        // one is tied to its index.
+        for (size_t i = parameterCount; i-- > 0;) {
+            AtomicString name = parameterNames[i];
+            bool seen = false;
+            for (size_t later = i + 1; later < parameterCount && !seen; later++)
+                seen = parameterNames[later] == name;
+            if (!seen && i < argc)
+                m_entries[i] = Entry { Value(), name, true };
+        }
+        m_values[2] = StoredValue(Value(sourceFunction));
+    } else {
+        m_structure = vm->structureForUnmappedArguments();
+        m_values[2] = StoredValue(Value(state.context()->globalObject()->throwerAccessorPair(state)));
+    }
+}
+
+uint32_t ArgumentsObject::indexOf(const ObjectPropertyName& name)
+{
+    if (name.isIndex())
+        return name.index();
+    return name.tryToUseAsArrayIndex();
+}
+
+bool ArgumentsObject::isIndexedArgumentStored(uint32_t index) const
+{
+    return index < m_argumentCount && m_entries[index].isStored;
+}
+
+bool ArgumentsObject::isIndexedArgumentMapped(uint32_t index) const
+{
+    return isIndexedArgumentStored(index) && m_entries[index].parameterName != AtomicString();
+}
+
+bool ArgumentsObject::isMaterialized(uint32_t index) const
+{
+    return m_materialized && index < m_argumentCount && m_materialized[index];
+}
+
+void ArgumentsObject::setMaterialized(uint32_t index)
+{
+    if (!m_materialized) {
+        m_materialized = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(m_argumentCount));
+        KESTRONE_RELEASE_ASSERT(m_materialized);
+        memset(m_materialized, 0, m_argumentCount);
+    }
+    m_materialized[index] = 1;
+}
+
+Value ArgumentsObject::getIndexedArgumentValue(ExecutionState& state, uint32_t index)
+{
+    Entry& entry = m_entries[index];
+    if (entry.parameterName == AtomicString() || !m_environment)
+        return entry.value;
+    return m_environment->getBindingValue(state, entry.parameterName).value;
+}
+
+void ArgumentsObject::setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value)
+{
+    Entry& entry = m_entries[index];
+    if (entry.parameterName == AtomicString() || !m_environment)
+        entry.value = value;
+    else
+        m_environment->setMutableBinding(state, entry.parameterName, value);
+}
+
+ObjectGetResult ArgumentsObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    uint32_t index = indexOf(name);
+    if (!isMaterialized(index))
+        return isIndexedArgumentStored(index) ? argumentResult(getIndexedArgumentValue(state, index))
+                                              : Object::getOwnProperty(state, name);
+    ObjectGetResult result = Object::getOwnProperty(state, name);
+    if (result.hasValue() && result.isDataProperty() && isIndexedArgumentStored(index))
+        return ObjectGetResult::dataProperty(getIndexedArgumentValue(state, index), result.isWritable(),
+            result.isEnumerable(), result.isConfigurable());
+    return result;
+}
+
+bool ArgumentsObject::defineOwnProperty(
+    ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
+{
+    uint32_t index = indexOf(name);
+    if (!isIndexedArgumentStored(index))
+        return defineOwnPropertyOnPossiblePrototype(state, name, descriptor);
+    if (descriptor.isValuePresent())
+        setIndexedArgumentValue(state, index, descriptor.value());
+    bool isPlainDataDefinition = descriptor.isDataDescriptor() && descriptor.isWritablePresent()
+        && descriptor.isWritable() && descriptor.isEnumerablePresent() && descriptor.isEnumerable()
+        && descriptor.isConfigurablePresent() && descriptor.isConfigurable();
+    if (isPlainDataDefinition && !isMaterialized(index))
+        return true;
+    if (!isMaterialized(index)) {
+        // The element joins the ordinary storage with the attributes it had.
+        setMaterialized(index);
+        bool wasExtensible = isExtensible(state);
+        if (!wasExtensible)
+            ensureRareData()->setFlag(ObjectRareData::IsExtensible, true);
+        defineOwnPropertyOnPossiblePrototype(state, name,
+            ObjectPropertyDescriptor(getIndexedArgumentValue(state, index),
+                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::EnumerablePresent
+                    | ObjectPropertyDescriptor::ConfigurablePresent));
+        if (!wasExtensible)
+            rareData()->setFlag(ObjectRareData::IsExtensible, false);
+    }
+    if (descriptor.isAccessorDescriptor()) {
+        removeEntry(index);
+    } else if (descriptor.isWritablePresent() && !descriptor.isWritable()) {
+        // Frozen with its current value: the tie to the parameter ends.
+        ObjectPropertyDescriptor frozen = descriptor;
+        frozen.setValue(getIndexedArgumentValue(state, index));
+        removeEntry(index);
+        return defineOwnPropertyOnPossiblePrototype(state, name, frozen);
+    }
+    return defineOwnPropertyOnPossiblePrototype(state, name, descriptor);
+}
+
+bool ArgumentsObject::deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    uint32_t index = indexOf(name);
+    if (!isMaterialized(index) && isIndexedArgumentStored(index)) {
+        removeEntry(index);
+        setMaterialized(index);
+        return true;
+    }
+    if (!Object::deleteOwnProperty(state, name))
+        return false;
+    if (isIndexedArgumentStored(index)) {
+        removeEntry(index);
+        setMaterialized(index);
+    }
+    return true;
+}
+
+void ArgumentsObject::enumeration(ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys)
+{
+    StructureAttributes attributes(StructureAttributes::isInline | StructureAttributes::writable
+        | StructureAttributes::enumerable | StructureAttributes::configurable);
+    for (size_t i = 0; i < m_argumentCount; i++) {
+        uint32_t index = static_cast<uint32_t>(i);
+        if (!isIndexedArgumentStored(index) || isMaterialized(index))
+            continue;
+        ObjectPropertyName name = i <= ObjectPropertyName::maximumCompactIndex
+            ? ObjectPropertyName::fromIndex(index)
+            : ObjectPropertyName(state, Value(static_cast<double>(i)));
+        if (!callback(state, this, name, attributes, data))
+            return;
+    }
+    Object::enumeration(state, callback, data, skipSymbolKeys);
+}
+
+ObjectHasPropertyResult ArgumentsObject::hasProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    uint32_t index = indexOf(name);
+    if (!isMaterialized(index) && isIndexedArgumentStored(index))
+        return ObjectHasPropertyResult(argumentResult(getIndexedArgumentValue(state, index)));
+    return Object::hasProperty(state, name);
+}
+
+ObjectHasPropertyResult ArgumentsObject::hasIndexedProperty(ExecutionState& state, const Value& key)
+{
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    if (isIndexedArgumentStored(indexOf(name)))
+        return ObjectHasPropertyResult(getOwnProperty(state, name));
+    return hasProperty(state, name);
+}
+
+bool ArgumentsObject::set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver)
+{
+    uint32_t index = indexOf(name);
+    if (receiver.isObject() && receiver.asPointerValue() == this && isIndexedArgumentStored(index)) {
+        setIndexedArgumentValue(state, index, value);
+        return true;
+    }
+    return Object::set(state, name, value, receiver);
+}
+
+bool ArgumentsObject::setIndexedProperty(
+    ExecutionState& state, const Value& key, const Value& value, const Value& receiver)
+{
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    uint32_t index = indexOf(name);
+    if (isIndexedArgumentStored(index)) {
+        setIndexedArgumentValue(state, index, value);
+        return true;
+    }
+    return Object::set(state, name, value, receiver);
+}
+
+} // namespace Kestrone

@@ -1,0 +1,75 @@
+// The arguments object of a script function call. Its indexed elements live
+// outside the structure, one entry per argument: an unmapped entry holds the
+// argument's value, a mapped one (sloppy functions with simple parameter
+// lists) the name of the parameter whose binding holds the value, so that
+// the element and the parameter follow each other. An element moves into the
+// ordinary property storage ("materialised") when a definition needs
+// attributes the entry cannot express; a deleted element leaves the entries.
+// "length", Symbol.iterator and "callee" are ordinary properties of the
+// prebuilt mapped or unmapped structure.
+#pragma once
+
+#include "runtime/AtomicString.h"
+#include "runtime/Object.h"
+
+namespace Kestrone {
+
+class EnvironmentRecord;
+
+class ArgumentsObject : public Object {
+public:
+    // `environment` holds the parameters' bindings of the call; a mapped
+    // object ties each index below `argc` to the last parameter of that
+    // position's name (an earlier parameter of a repeated name stays a copy).
+    ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
+        const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
+        EnvironmentRecord* environment, bool mapped);
+
+    bool isArgumentsObject() const override { return true; }
+    bool isOrdinary() const override { return false; }
+    bool hasNonStructureOwnKeys() const override { return true; }
+    bool needsEnumerationOperation() const override { return true; }
+    bool isInlineCacheable() override { return false; }
+
+    ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
+    bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    void enumeration(ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys = false) override;
+    ObjectHasPropertyResult hasProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    ObjectHasPropertyResult hasIndexedProperty(ExecutionState& state, const Value& key) override;
+    using Object::set;
+    bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver) override;
+    bool setIndexedProperty(ExecutionState& state, const Value& key, const Value& value, const Value& receiver) override;
+
+    size_t argumentCount() const { return m_argumentCount; }
+    // Whether index `index` is still in the argument entries, and whether it
+    // is tied to a parameter.
+    bool isIndexedArgumentStored(uint32_t index) const;
+    bool isIndexedArgumentMapped(uint32_t index) const;
+    Value getIndexedArgumentValue(ExecutionState& state, uint32_t index);
+    void setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value);
+
+
+private:
+    struct Entry {
+        Value value;
+        // Empty (null) for an unmapped entry.
+        AtomicString parameterName;
+        bool isStored;
+    };
+
+    static uint32_t indexOf(const ObjectPropertyName& name);
+    bool isMaterialized(uint32_t index) const;
+    void setMaterialized(uint32_t index);
+    void removeEntry(uint32_t index) { m_entries[index].isStored = false; }
+
+    EnvironmentRecord* m_environment;
+    Object* m_sourceFunction;
+    Entry* m_entries;
+    size_t m_argumentCount;
+    // Null until the first index is materialised; then one byte per argument.
+    uint8_t* m_materialized;
+};
+
+} // namespace Kestrone

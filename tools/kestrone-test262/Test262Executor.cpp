@@ -1,0 +1,214 @@
+#include "Test262Executor.h"
+
+#include "KestroneErrorText.h"
+#include "ReadFile.h"
+
+#include "parser/Script.h"
+#include "parser/ScriptParser.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/NativeFunctionObject.h"
+#include "runtime/Object.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectPropertyName.h"
+#include "runtime/SandBox.h"
+#include "runtime/String.h"
+#include "runtime/VMInstance.h"
+
+#include <gc/gc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace KestroneTest262 {
+
+namespace {
+
+using namespace Kestrone;
+
+String* utf8(const std::string& text)
+{
+    return String::fromUTF8(text.data(), text.size());
+}
+
+// Parses and runs `source` as a script of the state's realm; parse errors
+// are thrown as the engine reports them.
+Value runScript(ExecutionState& state, String* source, String* name)
+{
+    ScriptParser parser(state.context());
+    Script* script = ScriptParser::scriptOrThrow(parser.initializeScript(source, name), state);
+    return script->execute(state);
+}
+
+Value hostPrint(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+{
+    std::string line = argc ? argv[0].toString(state)->toUTF8StdString() : std::string();
+    line.push_back('\n');
+    fwrite(line.data(), 1, line.size(), stdout);
+    return Value();
+}
+
+Value hostEvalScript(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+{
+    String* source = (argc ? argv[0] : Value()).toString(state);
+    return runScript(state, source, utf8("evalScript"));
+}
+
+Value hostCollect(ExecutionState&, const Value&, size_t, Value*, Object*)
+{
+    GC_gcollect();
+    return Value();
+}
+
+Value hostAbort(ExecutionState&, const Value&, size_t, Value*, Object*)
+{
+    fprintf(stderr, "abortForTest called\n");
+    abort();
+}
+
+void defineValue(ExecutionState& state, Object* holder, const char* name, const Value& value)
+{
+    holder->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, name)),
+        ObjectPropertyDescriptor(value,
+            ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::ConfigurablePresent));
+}
+
+void defineFunction(ExecutionState& state, Object* holder, const char* name, NativeFunctionPointer callback, size_t length)
+{
+    NativeFunctionInfo info { 0, AtomicString(state, name), callback, length };
+    defineValue(state, holder, name, Value(new NativeFunctionObject(state, info)));
+}
+
+struct HostSetup {
+    bool testHooks;
+};
+
+Value installHostFunctions(ExecutionState& state, void* data, void*)
+{
+    auto* setup = static_cast<HostSetup*>(data);
+    Object* global = state.context()->globalObject();
+    defineFunction(state, global, "print", hostPrint, 1);
+    auto* host = new Object(state);
+    defineValue(state, host, "global", Value(state.context()->globalThisValue()));
+    defineFunction(state, host, "evalScript", hostEvalScript, 1);
+    defineFunction(state, host, "gc", hostCollect, 0);
+    if (setup->testHooks)
+        defineFunction(state, host, "abortForTest", hostAbort, 0);
+    defineValue(state, global, "$262", Value(host));
+    return Value();
+}
+
+struct Job {
+    String* source;
+    String* name;
+    bool parseOnly;
+    bool parsed;
+};
+
+Value parseAndRun(ExecutionState& state, void* data, void*)
+{
+    auto* job = static_cast<Job*>(data);
+    ScriptParser parser(state.context());
+    Script* script = ScriptParser::scriptOrThrow(parser.initializeScript(job->source, job->name), state);
+    job->parsed = true;
+    return job->parseOnly ? Value() : script->execute(state);
+}
+
+// Whether the thrown value is an error of the named type: its constructor's
+// name or, while the error constructors are not all installed (an error's
+// prototype may then lack its own "constructor"), its "name" property.
+bool isErrorOfType(Context* context, const Value& error, const std::string& type)
+{
+    if (!error.isObject())
+        return false;
+    auto* object = static_cast<Object*>(error.asPointerValue());
+    return KestroneTools::readPropertyText(context, object, "constructor.name") == type
+        || KestroneTools::readPropertyText(context, object, "name") == type;
+}
+
+} // namespace
+
+Test262Executor::Test262Executor(const std::string& harnessFolder, bool testHooks)
+    : m_vm(VMInstance::create())
+    , m_harnessFolder(harnessFolder)
+    , m_testHooks(testHooks)
+{
+}
+
+const std::string* Test262Executor::harnessFile(const std::string& name)
+{
+    auto found = m_harnessFiles.find(name);
+    if (found != m_harnessFiles.end())
+        return &found->second;
+    std::string contents;
+    if (!KestroneTools::readFile(m_harnessFolder + "/" + name, contents))
+        return nullptr;
+    return &m_harnessFiles.emplace(name, std::move(contents)).first->second;
+}
+
+Test262Executor::Outcome Test262Executor::run(
+    const std::string& name, const std::string& text, const Test262Metadata& metadata, bool strict)
+{
+    bool raw = metadata.hasFlag("raw");
+    bool parseNegative = metadata.negativePhase == "parse";
+    std::string source = strict && !raw ? "\"use strict\";\n" : "";
+    if (!raw && !parseNegative) {
+        std::vector<std::string> names { "assert.js", "sta.js" };
+        if (metadata.hasFlag("async"))
+            names.push_back("doneprintHandle.js");
+        for (const std::string& include : metadata.includes) {
+            if (std::find(names.begin(), names.end(), include) == names.end())
+                names.push_back(include);
+        }
+        for (const std::string& file : names) {
+            const std::string* contents = harnessFile(file);
+            if (!contents)
+                return { false, "cannot read the harness file " + file };
+            source += *contents;
+            source += '\n';
+        }
+    }
+    source += text;
+
+    Context context(m_vm);
+    HostSetup setup { m_testHooks };
+    {
+        SandBox sandBox(&context);
+        SandBoxResult installed = sandBox.run(installHostFunctions, &setup);
+        if (!installed.error.isEmpty())
+            return { false, "host functions: " + KestroneTools::describeUncaught(&context, installed.error) };
+    }
+    Job job { utf8(source), utf8(name), parseNegative, false };
+    SandBox sandBox(&context);
+    SandBoxResult result = sandBox.run(parseAndRun, &job);
+
+    const std::string& expectedType = metadata.negativeType;
+    if (result.error.isEmpty()) {
+        if (parseNegative)
+            return { false, "expected " + expectedType + " (parse), parsed without error" };
+        if (metadata.isNegative())
+            return { false, "expected " + expectedType + " (" + metadata.negativePhase + "), completed normally" };
+        return { true, std::string() };
+    }
+    std::string description = KestroneTools::describeUncaught(&context, result.error);
+    // What the parser and generator do not support yet, and the generator's
+    // limits, are reported as SyntaxErrors too; they never count as the
+    // early error a test expects.
+    if (!job.parsed
+        && (description.find("not supported") != std::string::npos
+            || description.find("while generate byte code") != std::string::npos))
+        return { false, "refused: " + description };
+    if (!metadata.isNegative())
+        return { false, job.parsed ? description : "parse: " + description };
+    if (!job.parsed && !parseNegative)
+        return { false, "expected " + expectedType + " (" + metadata.negativePhase + "), refused at parse: " + description };
+    if (!isErrorOfType(&context, result.error, expectedType))
+        return { false, "expected " + expectedType + " (" + metadata.negativePhase + "), got " + description };
+    return { true, std::string() };
+}
+
+} // namespace KestroneTest262

@@ -1,0 +1,46 @@
+// Runs one test262 file in one mode inside the calling process: a fresh
+// realm for every run, with the host functions the harness expects (`print`
+// and `$262` with `global`, `evalScript` and `gc`), the harness files
+// prepended as the metadata asks, and the outcome judged against the
+// metadata's negative expectation. Runs in a worker process (see
+// WorkerPool.h): a test that aborts the engine ends only its worker.
+#pragma once
+
+#include "Test262Metadata.h"
+
+#include <map>
+#include <string>
+
+namespace Kestrone {
+class VMInstance;
+}
+
+namespace KestroneTest262 {
+
+class Test262Executor {
+public:
+    struct Outcome {
+        bool passed;
+        std::string detail;
+    };
+
+    // Needs the engine started. `testHooks` adds `$262.abortForTest()`,
+    // which ends the process (the runner's own tests use it).
+    Test262Executor(const std::string& harnessFolder, bool testHooks);
+
+    // `strict` prefixes the text (harness included) with a "use strict"
+    // directive; raw tests run their text alone. A parse-phase negative
+    // test is only parsed, without the harness.
+    Outcome run(const std::string& name, const std::string& text, const Test262Metadata& metadata, bool strict);
+
+private:
+    // The file's text, read once; null when it cannot be read.
+    const std::string* harnessFile(const std::string& name);
+
+    Kestrone::VMInstance* m_vm;
+    std::string m_harnessFolder;
+    std::map<std::string, std::string> m_harnessFiles;
+    bool m_testHooks;
+};
+
+} // namespace KestroneTest262
