@@ -6,15 +6,7 @@
 // ratios are what counts.
 #include "BenchSupport.h"
 
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
-#include "runtime/Context.h"
-#include "runtime/ExecutionState.h"
-#include "runtime/SandBox.h"
-#include "runtime/String.h"
-
 #include <benchmark/benchmark.h>
-#include <cstring>
 
 namespace {
 
@@ -31,18 +23,7 @@ const char* const constructorFunction = "(function () { function P() { this.x = 
 
 bool runScript(const char* source)
 {
-    Context* context = VexaBench::kestroneEngine().context;
-    SandBox sandBox(context);
-    SandBoxResult result = sandBox.run(
-        [](ExecutionState& state, void* data, void*) -> Value {
-            const char* text = static_cast<const char*>(data);
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString()), state);
-            return script->execute(state);
-        },
-        const_cast<char*>(source));
-    return result.result.isTrue();
+    return VexaBench::runKestroneScript(source).isTrue();
 }
 
 void runLoop(benchmark::State& state, const char* source)

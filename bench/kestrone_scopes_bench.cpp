@@ -20,18 +20,7 @@ using namespace Kestrone;
 
 Value runSource(const char* source)
 {
-    Context* context = VexaBench::kestroneEngine().context;
-    SandBox sandBox(context);
-    SandBoxResult result = sandBox.run(
-        [](ExecutionState& state, void* data, void*) -> Value {
-            const char* text = static_cast<const char*>(data);
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString()), state);
-            return script->execute(state);
-        },
-        const_cast<char*>(source));
-    return result.result;
+    return VexaBench::runKestroneScript(source);
 }
 
 void runLoop(benchmark::State& state, const char* source, int32_t expected)
