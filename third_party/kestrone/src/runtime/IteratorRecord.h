@@ -50,7 +50,7 @@ private:
     bool stepNative(ExecutionState& state, Value& value);
 
     // Word 1 of every heap value is its kind tag: 0 for the engine's records.
-    uintptr_t m_kindTag = 0;
+    [[maybe_unused]] uintptr_t m_kindTag = 0;
     Object* m_iterator = nullptr;
     Value m_next;
     // The walked array or string when there is no iterator object.
