@@ -112,6 +112,8 @@ TEST_F(ObjectLiterals, Templates)
         { "`plain`", "plain" },
         { "var a = 1; `a${a}b${a + 1}c`", "a1b2c" },
         { "typeof `${1}${2}` + `${1}${2}`", "string12" },
+        // A substitution holding an object is converted once.
+        { "var n = 0; var o = {toString() { n++; return 'o' }}; `${o}` + n", "o1" },
         { "`a\\u0041${''}\\n`.length", "3" },
         // A site passes one frozen template object, with its raw strings, on every evaluation.
         { "function tag(s) { return s } function g() { return tag`a${1}\\n` } var t = g();"
