@@ -67,6 +67,9 @@ TEST_F(Iteration, IteratorsLeftEarlyAreClosed)
         { "var [a] = counted({}); a + ' ' + closed", "1 1" },
         { "var [a, b, c, d] = counted({}); d + ' ' + closed", "undefined 0" },
         { "var [...all] = counted({}); all.length + ' ' + closed", "3 0" },
+        // A target that throws closes the iterator; the target's error wins.
+        { "var o = {set x(v) { throw 'store' }}; try { [o.x] = counted(1) } catch (e) { e + closed }", "store1" },
+        { "try { var [z = (() => { throw 'default' })()] = [undefined] } catch (e) { e }", "default" },
     };
     for (const Case& item : cases)
         EXPECT_EQ(runAll({ counted, item.source }), item.expected) << item.source;

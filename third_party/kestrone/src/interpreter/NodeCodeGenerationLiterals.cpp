@@ -904,12 +904,19 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
 
 // `[a, , b = 1, ...rest] = iterable`: one iterator record; each element
 // takes the next value (undefined once the iterator is done), a hole skips
-// one; an iterator not run to its end is closed afterwards.
+// one. The element stores run in a try region whose catch part closes the
+// iterator with the throw pending and throws again; an iterator the pattern
+// did not use up is closed at the end.
 void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source)
 {
+    ByteCodeBlock* block = context.byteCodeBlock;
     BindingFlags flags = BindingFlags::take(context);
     uint16_t record = context.takeRegister();
     append(context, Record::IteratorGetIterator(0, 1, source, record, noRegister), pattern);
+    uint16_t thrown = context.takeRegister();
+    size_t runTry = append(context, Record::RunTry(1, thrown, 0, 0, 0), pattern);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
     for (NodeListEntry* entry = pattern->elements.begin(); entry; entry = entry->next) {
         uint16_t value = context.takeRegister();
         if (entry->node && entry->node->nodeType() == NodeType::RestElement) {
@@ -922,7 +929,16 @@ void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& c
         }
         context.releaseRegister();
     }
+    append(context, Record::LeaveNestedBody(), pattern);
+    context.recursiveStatementStack.back().first = RecursiveStatementKind::Catch;
+    block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+    append(context, Record::IteratorClose(1, record, thrown), pattern);
+    append(context, Record::Throw(thrown), pattern);
+    append(context, Record::LeaveNestedBody(), pattern);
+    context.recursiveStatementStack.pop_back();
+    block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
     append(context, Record::IteratorClose(1, record, noRegister), pattern);
+    context.releaseRegister();
     context.releaseRegister();
 }
 
