@@ -3,6 +3,7 @@
 // through a name inside with), spread-marker arrays and direct eval.
 
 #include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/ByteCodeInterpreterLiterals.h"
 
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerator.h"
@@ -36,7 +37,7 @@ namespace {
 constexpr uint8_t kindMask = 0x07;
 constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
-enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, SuperCall = 4 };
 
 // The innermost environment of the running code (the global record alone
 // when no state has one).
@@ -196,6 +197,8 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
         argv = expanded.data();
     }
     switch (kind) {
+    case SuperCall:
+        return ByteCodeLiteralRoutines::superCall(state, block, argc, argv, registerFile);
     case CallThroughName: {
         auto* byName = reinterpret_cast<Record::CallSpecialByName*>(recordBytes);
         AtomicString name(state, byName->name);

@@ -136,7 +136,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     Value* registers = Script::createRegisterFile(block, Value());
     Value* slots = registers + block->requiredOperandRegisters();
     Value receiver = thisValue;
-    if (info->isArrowFunctionExpression)
+    // Field initialisers and static blocks are arrows in form only: they run
+    // with the instance or the class as this.
+    if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
         receiver = m_lexicalThis;
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
