@@ -117,6 +117,15 @@ TEST_F(LoopsAndSwitch, CapturedBlockNames)
         { "function w(){ let v = 'outer'; { let v = 'inner'; let h = () => v; if (h()) return h() } } w()", "inner" },
         { "function c(){ var log = ''; for (let i = 0; i < 3; i++) { log = log + (() => i)(); if (i == 1) break } return log } c()",
             "01" },
+        // Every catch gives a captured parameter a binding of its own.
+        { "function c(){ var fs = []; for (var i = 0; i < 2; i++) try { throw i } catch (e) { fs[i] = () => e } "
+          "return fs[0]() + '' + fs[1]() } c()",
+            "01" },
+        { "(function(){ var e = 'outer'; try { throw 1 } catch (e) { var g = () => e } return e + g() })()", "outer1" },
+        { "(function(){ o: for (var i = 0; i < 3; i++) { try { throw i } catch (e) { (() => e); if (e == 1) continue o; "
+          "if (e == 2) break o } } return i })()",
+            "2" },
+        { "var seen; with ({ a: 2 }) { try { throw 3 } catch (e) { seen = e + a } } seen", "5" },
         // Completion values pass through a block with a record.
         { "{ let b = 4; (() => b); b * 2 }", "8" },
     };

@@ -1250,6 +1250,9 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t outerBlock = context.lexicalBlockIndex;
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
+        // A parameter that closures capture (or that code with dynamic names
+        // reaches) lives in a record of each catch's own.
+        size_t catchEnvironment = openBlockEnvironment(context, handler->blockIndex, handler);
         if (handler->param) {
             if (handler->param->nodeType() != NodeType::Identifier
                 && handler->param->nodeType() != NodeType::ObjectPattern)
@@ -1262,6 +1265,7 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
             context.releaseRegister();
         }
         NodeCodeGeneration::emitStatement(handler->body, context);
+        closeBlockEnvironment(context, catchEnvironment, handler);
         context.initializedLexicalNames->resize(initializedBefore);
         context.lexicalBlockIndex = outerBlock;
         append(context, Record::LeaveNestedBody(), node);
