@@ -70,6 +70,22 @@ for source, stdout, stderr, status in [
 ]:
     check(["-e", source], stdout=stdout, stderr=stderr, status=status)
 
+# BigInt operators, builtins and their errors.
+for source, stdout, stderr, status in [
+    ("print(7n / -2n, 7n % -2n, -7n % 2n, -5n >> 1n, 1n << -1n, ~5n, 5n >> 1n, -1n >> 5n)", "-3 1 -1 -3 0 -6 2 -1\n", "", 0),
+    ("print(BigInt(2**63), BigInt.asIntN(8, 255n), BigInt.asUintN(64, 2n**64n + 3n), (255n).toString(16), "
+     "(2n**10000n).toString().length, (2n**6400n + 1n) * (2n**6400n - 1n) === 2n**12800n - 1n)",
+     "9223372036854775808 -1 3 ff 3011 true\n", "", 0),
+    ("print(BigInt.asUintN(2**40, 1n))", "1\n", "", 0),
+    ("1n + 1", "", "TypeError: Cannot mix BigInt and other types, use explicit conversions\n", 1),
+    ("2n ** -1n", "", "RangeError: Exponent must be positive\n", 1),
+    ("1n % 0n", "", "RangeError: Division by zero\n", 1),
+    ("BigInt(1.5)", "", "RangeError: The value you input to BigInt constructor is not integer\n", 1),
+    ("BigInt('1.5')", "", "SyntaxError: Cannot parse String as BigInt\n", 1),
+    ("1n << 2n**40n", "", "RangeError: out of memory\n", 1),
+]:
+    check(["-e", source], stdout=stdout, stderr=stderr, status=status)
+
 with tempfile.TemporaryDirectory() as directory:
     library = os.path.join(directory, "library.js")
     with open(library, "w") as file:

@@ -132,3 +132,109 @@ TEST_F(BuiltinInstallation, ObjectsConvertToPrimitivesThroughValueOfAndToString)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Kestrone;
+
+class BuiltinRealms : public KestroneTest::ScriptExecution { };
+
+TEST_F(BuiltinRealms, APrototypeThatIsNotAnObjectFallsBackToTheRealmOfNewTarget)
+{
+    Context other(vm);
+    ExecutionState otherState(&other);
+    GlobalObject* otherGlobal = other.globalObject();
+    // A constructor of the other realm whose "prototype" is not an object.
+    NativeFunctionObject* newTarget = Builtins::createConstructor(
+        otherState, strings().name, [](ExecutionState&, const Value&, size_t, Value*, Object*) { return Value(); }, 0);
+    EXPECT_EQ(newTarget->getFunctionRealm(state), &other);
+    EXPECT_EQ(newTarget->getPrototypeObject(state), otherGlobal->functionPrototype(otherState));
+
+    Object* booleanConstructor = context.globalObject()->boolean(state);
+    Value made = booleanConstructor->construct(state, 0, nullptr, newTarget);
+    ASSERT_TRUE(made.isObject());
+    EXPECT_EQ(static_cast<Object*>(made.asPointerValue())->getPrototypeObject(state),
+        otherGlobal->booleanPrototype(otherState));
+    EXPECT_NE(otherGlobal->booleanPrototype(otherState), context.globalObject()->booleanPrototype(state));
+
+    Object* errorConstructor = context.globalObject()->errorConstructor(state, ErrorCode::RangeError);
+    made = errorConstructor->construct(state, 0, nullptr, newTarget);
+    EXPECT_EQ(static_cast<Object*>(made.asPointerValue())->getPrototypeObject(state),
+        otherGlobal->errorPrototype(otherState, ErrorCode::RangeError));
+}
+
+TEST_F(BuiltinRealms, ALazyGlobalInstallsInTheRealmThatHoldsIt)
+{
+    Context other(vm);
+    ExecutionState otherState(&other);
+    GlobalObject* otherGlobal = other.globalObject();
+    Value otherBoolean = otherGlobal->get(state, ObjectPropertyName(strings().Boolean)).value(state, Value(otherGlobal));
+    ASSERT_TRUE(otherBoolean.isObject());
+    Object* constructor = static_cast<Object*>(otherBoolean.asPointerValue());
+    EXPECT_EQ(constructor->getFunctionRealm(state), &other);
+    EXPECT_EQ(constructor->getPrototypeObject(state), otherGlobal->functionPrototype(otherState));
+    EXPECT_EQ(context.globalObject()->structure()->findProperty(
+                  ObjectPropertyName(strings().Boolean).toStructureKey(state)).entry->attributes.isNativeAccessor(),
+        true)
+        << "this realm's Boolean is still a placeholder";
+}
+
+} // namespace
+
+namespace {
+
+using namespace Kestrone;
+
+class ToPrimitive : public KestroneTest::ScriptExecution {
+protected:
+    // An object whose Symbol.toPrimitive is `method`.
+    Object* withExoticToPrimitive(const Value& method)
+    {
+        Object* object = new Object(state);
+        object->set(state, ObjectPropertyName(vm->toPrimitiveSymbol()), method);
+        return object;
+    }
+};
+
+Value answerHint(ExecutionState&, const Value&, size_t, Value* argv, Object*)
+{
+    return argv[0];
+}
+
+Value answerAnObject(ExecutionState& state, const Value&, size_t, Value*, Object*)
+{
+    return Value(new Object(state));
+}
+
+TEST_F(ToPrimitive, SymbolToPrimitiveDecidesFirstAndReceivesTheHint)
+{
+    Object* object = withExoticToPrimitive(Value(Builtins::createFunction(state, strings().name, answerHint, 1)));
+    EXPECT_EQ(Value(object).toPrimitive(state, PreferredType::HintString).asString()->toUTF8StdString(), "string");
+    EXPECT_EQ(Value(object).toPrimitive(state, PreferredType::HintNumber).asString()->toUTF8StdString(), "number");
+    EXPECT_EQ(Value(object).toPrimitive(state).asString()->toUTF8StdString(), "default");
+}
+
+TEST_F(ToPrimitive, ABadSymbolToPrimitiveThrowsTypeError)
+{
+    struct Case {
+        Value method;
+        const char* message;
+    } cases[] = {
+        { Value(3), "Symbol.toPrimitive is not a function" },
+        { Value(Builtins::createFunction(state, strings().name, answerAnObject, 0)),
+            "Cannot convert object to primitive value" },
+    };
+    for (const Case& c : cases) {
+        Object* object = withExoticToPrimitive(c.method);
+        SandBoxResult result = sandBox.run(
+            [](ExecutionState& state, void* data, void*) -> Value {
+                return Value(static_cast<Object*>(data)).toPrimitive(state);
+            },
+            object);
+        KestroneTest::ThrownError error = describeThrown(result.error);
+        EXPECT_EQ(error.code, ErrorCode::TypeError);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+} // namespace

@@ -78,7 +78,7 @@ public:
     // both the read and the write (the base is checked first).
     static Value toPropertyKeyForMember(ExecutionState& state, const Value& base, const Value& key);
     static Value concatToStrings(ExecutionState& state, const Value& left, const Value& right);
-    // ToNumeric for the postfix operators; BigInt is not supported yet.
+    // ToNumeric for the postfix operators: a Number or a BigInt.
     static Value toNumeric(ExecutionState& state, const Value& value);
 
     // The closure of a function expression or arrow whose code block is

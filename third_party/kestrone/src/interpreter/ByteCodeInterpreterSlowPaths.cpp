@@ -9,6 +9,7 @@
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/ArrayObject.h"
+#include "runtime/BigInt.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
@@ -37,22 +38,45 @@ void ByteCodeInterpreter::notYetSupported(const char* opcode, const char* routin
     KESTRONE_RELEASE_ASSERT_NOT_REACHED();
 }
 
-// ToNumeric of an operand; BigInt arithmetic joins with the BigInt type.
-static double numberOperand(ExecutionState& state, const Value& value)
+// ToNumeric of both operands, left first. Either both are BigInts (`bigInts`
+// set, in `a` and `b`) or both are numbers (in `x` and `y`); a mix throws.
+struct NumericOperands {
+    bool bigInts = false;
+    double x = 0, y = 0;
+    BigInt* a = nullptr;
+    BigInt* b = nullptr;
+};
+
+static NumericOperands numericOperands(ExecutionState& state, const Value& left, const Value& right)
 {
-    if (value.isNumber())
-        return value.asNumber();
-    Value::NumericResult numeric = value.toNumeric(state);
-    if (numeric.isBigInt)
-        ByteCodeInterpreter::notYetSupported("BigInt arithmetic", "");
-    return numeric.value.asNumber();
+    NumericOperands operands;
+    if (left.isNumber() && right.isNumber()) {
+        operands.x = left.asNumber();
+        operands.y = right.asNumber();
+        return operands;
+    }
+    Value::NumericResult first = left.toNumeric(state);
+    Value::NumericResult second = right.toNumeric(state);
+    if (first.isBigInt != second.isBigInt) {
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "",
+            "Cannot mix BigInt and other types, use explicit conversions");
+    }
+    operands.bigInts = first.isBigInt;
+    if (operands.bigInts) {
+        operands.a = static_cast<BigInt*>(first.value.asPointerValue());
+        operands.b = static_cast<BigInt*>(second.value.asPointerValue());
+    } else {
+        operands.x = first.value.asNumber();
+        operands.y = second.value.asNumber();
+    }
+    return operands;
 }
 
 Value ByteCodeInterpreter::toNumeric(ExecutionState& state, const Value& value)
 {
     if (value.isNumber())
         return value;
-    return Value(numberOperand(state, value));
+    return value.toNumeric(state).value;
 }
 
 Value ByteCodeInterpreter::slowAdd(ExecutionState& state, const Value& left, const Value& right)
@@ -64,32 +88,43 @@ Value ByteCodeInterpreter::slowAdd(ExecutionState& state, const Value& left, con
         String* rightString = rightPrimitive.toString(state);
         return Value(RopeString::createRopeString(leftString, rightString, &state));
     }
-    double a = numberOperand(state, leftPrimitive);
-    return Value(a + numberOperand(state, rightPrimitive));
+    NumericOperands operands = numericOperands(state, leftPrimitive, rightPrimitive);
+    if (operands.bigInts)
+        return Value(BigInt::addition(state, operands.a, operands.b));
+    return Value(operands.x + operands.y);
 }
 
 Value ByteCodeInterpreter::slowSubtract(ExecutionState& state, const Value& left, const Value& right)
 {
-    double a = numberOperand(state, left);
-    return Value(a - numberOperand(state, right));
+    NumericOperands operands = numericOperands(state, left, right);
+    if (operands.bigInts)
+        return Value(BigInt::subtraction(state, operands.a, operands.b));
+    return Value(operands.x - operands.y);
 }
 
 Value ByteCodeInterpreter::slowMultiply(ExecutionState& state, const Value& left, const Value& right)
 {
-    double a = numberOperand(state, left);
-    return Value(a * numberOperand(state, right));
+    NumericOperands operands = numericOperands(state, left, right);
+    if (operands.bigInts)
+        return Value(BigInt::multiply(state, operands.a, operands.b));
+    return Value(operands.x * operands.y);
 }
 
 Value ByteCodeInterpreter::slowDivide(ExecutionState& state, const Value& left, const Value& right)
 {
-    double a = numberOperand(state, left);
-    return Value(a / numberOperand(state, right));
+    NumericOperands operands = numericOperands(state, left, right);
+    if (operands.bigInts)
+        return Value(BigInt::division(state, operands.a, operands.b));
+    return Value(operands.x / operands.y);
 }
 
 Value ByteCodeInterpreter::slowPower(ExecutionState& state, const Value& left, const Value& right)
 {
-    double base = numberOperand(state, left);
-    double exponent = numberOperand(state, right);
+    NumericOperands operands = numericOperands(state, left, right);
+    if (operands.bigInts)
+        return Value(BigInt::pow(state, operands.a, operands.b));
+    double base = operands.x;
+    double exponent = operands.y;
     // Where the C library answers 1, the language answers NaN.
     if (std::isnan(exponent) || (std::fabs(base) == 1 && std::isinf(exponent)))
         return Value(std::nan(""));
@@ -98,14 +133,27 @@ Value ByteCodeInterpreter::slowPower(ExecutionState& state, const Value& left, c
 
 Value ByteCodeInterpreter::slowRemainder(ExecutionState& state, const Value& left, const Value& right)
 {
-    double dividend = numberOperand(state, left);
-    return Value(std::fmod(dividend, numberOperand(state, right)));
+    NumericOperands operands = numericOperands(state, left, right);
+    if (operands.bigInts)
+        return Value(BigInt::remainder(state, operands.a, operands.b));
+    return Value(std::fmod(operands.x, operands.y));
 }
 
 Value ByteCodeInterpreter::slowBitwise(ExecutionState& state, const Value& left, const Value& right, unsigned kind)
 {
-    int32_t a = Value::doubleToInt32(numberOperand(state, left));
-    int32_t b = Value::doubleToInt32(numberOperand(state, right));
+    NumericOperands operands = numericOperands(state, left, right);
+    if (operands.bigInts) {
+        switch (kind) {
+        case 0:
+            return Value(BigInt::bitwiseAnd(state, operands.a, operands.b));
+        case 1:
+            return Value(BigInt::bitwiseOr(state, operands.a, operands.b));
+        default:
+            return Value(BigInt::bitwiseXor(state, operands.a, operands.b));
+        }
+    }
+    int32_t a = Value::doubleToInt32(operands.x);
+    int32_t b = Value::doubleToInt32(operands.y);
     switch (kind) {
     case 0:
         return Value(a & b);
@@ -118,8 +166,20 @@ Value ByteCodeInterpreter::slowBitwise(ExecutionState& state, const Value& left,
 
 Value ByteCodeInterpreter::slowShift(ExecutionState& state, const Value& left, const Value& right, unsigned kind)
 {
-    int32_t a = Value::doubleToInt32(numberOperand(state, left));
-    unsigned count = static_cast<uint32_t>(Value::doubleToInt32(numberOperand(state, right))) & 31;
+    NumericOperands operands = numericOperands(state, left, right);
+    if (operands.bigInts) {
+        switch (kind) {
+        case 0:
+            return Value(BigInt::leftShift(state, operands.a, operands.b));
+        case 1:
+            return Value(BigInt::rightShift(state, operands.a, operands.b));
+        default:
+            ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "",
+                "BigInts have no unsigned right shift, use >> instead");
+        }
+    }
+    int32_t a = Value::doubleToInt32(operands.x);
+    unsigned count = static_cast<uint32_t>(Value::doubleToInt32(operands.y)) & 31;
     switch (kind) {
     case 0:
         return Value(static_cast<int32_t>(static_cast<uint32_t>(a) << count));
@@ -144,14 +204,46 @@ static void relationPrimitives(
     }
 }
 
+// The order of two primitives that are not both strings: -1, 0 or 1, or 2
+// when they are unordered (NaN, or a string that is no BigInt literal met by
+// a BigInt).
+static int comparePrimitives(ExecutionState& state, const Value& x, const Value& y)
+{
+    if (x.isBigInt() && y.isString()) {
+        BigInt* parsed = BigInt::parseString(y.asString()->trim(TrimMode::Both), 10);
+        return parsed ? bf_compare_values(static_cast<BigInt*>(x.asPointerValue())->number(), parsed->number()) : 2;
+    }
+    if (x.isString() && y.isBigInt()) {
+        int reverse = comparePrimitives(state, y, x);
+        return reverse == 2 ? 2 : -reverse;
+    }
+    Value::NumericResult first = x.toNumeric(state);
+    Value::NumericResult second = y.toNumeric(state);
+    if (first.isBigInt && second.isBigInt) {
+        return bf_compare_values(static_cast<BigInt*>(first.value.asPointerValue())->number(),
+            static_cast<BigInt*>(second.value.asPointerValue())->number());
+    }
+    if (first.isBigInt)
+        return static_cast<BigInt*>(first.value.asPointerValue())->compare(second.value.asNumber());
+    if (second.isBigInt) {
+        int reverse = static_cast<BigInt*>(second.value.asPointerValue())->compare(first.value.asNumber());
+        return reverse == 2 ? 2 : -reverse;
+    }
+    double a = first.value.asNumber(), b = second.value.asNumber();
+    if (std::isnan(a) || std::isnan(b))
+        return 2;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
 bool ByteCodeInterpreter::slowLessThan(ExecutionState& state, const Value& first, const Value& second, bool swapped)
 {
     Value x, y;
     relationPrimitives(state, first, second, swapped, x, y);
     if (x.isString() && y.isString())
         return stringCompare(x.asString(), y.asString()) < 0;
-    double a = numberOperand(state, x);
-    return a < numberOperand(state, y);
+    if (!x.isPointerValue() && !y.isPointerValue())
+        return x.toNumber(state) < y.toNumber(state);
+    return comparePrimitives(state, x, y) == -1;
 }
 
 bool ByteCodeInterpreter::slowLessThanOrEqual(
@@ -161,28 +253,42 @@ bool ByteCodeInterpreter::slowLessThanOrEqual(
     relationPrimitives(state, first, second, swapped, x, y);
     if (x.isString() && y.isString())
         return stringCompare(x.asString(), y.asString()) <= 0;
-    double a = numberOperand(state, x);
-    return a <= numberOperand(state, y);
+    if (!x.isPointerValue() && !y.isPointerValue())
+        return x.toNumber(state) <= y.toNumber(state);
+    int order = comparePrimitives(state, x, y);
+    return order == -1 || order == 0;
 }
 
 Value ByteCodeInterpreter::slowIncrement(ExecutionState& state, const Value& value)
 {
-    return Value(numberOperand(state, value) + 1);
+    Value numeric = toNumeric(state, value);
+    if (numeric.isBigInt())
+        return Value(BigInt::increment(state, static_cast<BigInt*>(numeric.asPointerValue())));
+    return Value(numeric.asNumber() + 1);
 }
 
 Value ByteCodeInterpreter::slowDecrement(ExecutionState& state, const Value& value)
 {
-    return Value(numberOperand(state, value) - 1);
+    Value numeric = toNumeric(state, value);
+    if (numeric.isBigInt())
+        return Value(BigInt::decrement(state, static_cast<BigInt*>(numeric.asPointerValue())));
+    return Value(numeric.asNumber() - 1);
 }
 
 Value ByteCodeInterpreter::slowNegate(ExecutionState& state, const Value& value)
 {
-    return Value(-numberOperand(state, value));
+    Value numeric = toNumeric(state, value);
+    if (numeric.isBigInt())
+        return Value(static_cast<BigInt*>(numeric.asPointerValue())->negativeValue(state));
+    return Value(-numeric.asNumber());
 }
 
 Value ByteCodeInterpreter::slowBitNot(ExecutionState& state, const Value& value)
 {
-    return Value(~Value::doubleToInt32(numberOperand(state, value)));
+    Value numeric = toNumeric(state, value);
+    if (numeric.isBigInt())
+        return Value(BigInt::bitwiseNot(state, static_cast<BigInt*>(numeric.asPointerValue())));
+    return Value(~Value::doubleToInt32(numeric.asNumber()));
 }
 
 Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor)

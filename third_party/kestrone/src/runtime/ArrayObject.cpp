@@ -87,9 +87,11 @@ void ArrayObject::convertToSlowMode(ExecutionState& state)
     Value* values = m_fastValues;
     uint32_t count = std::min(m_length, m_fastCapacity);
     m_isSlow = true;
+    // Appended without the extensibility check: the elements exist already,
+    // and a frozen or non-extensible array must not lose them.
     for (uint32_t index = 0; index < count; index++) {
         if (!values[index].isEmpty())
-            Object::defineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
+            directDefineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
                 ObjectPropertyDescriptor(values[index], plainDataFlags));
     }
     m_fastValues = nullptr;
@@ -144,7 +146,7 @@ void ArrayObject::setLength(ExecutionState& state, uint32_t newLength)
 ObjectGetResult ArrayObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
 {
     if (isLengthName(state, name))
-        return ObjectGetResult::dataProperty(Value(static_cast<double>(m_length)), true, false, false);
+        return ObjectGetResult::dataProperty(Value(static_cast<double>(m_length)), isLengthWritable(), false, false);
     if (!m_isSlow) {
         uint32_t index = name.tryToUseAsArrayIndex();
         if (index != ObjectPropertyName::notAnIndex) {
@@ -160,16 +162,29 @@ bool ArrayObject::defineOwnProperty(
     ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
 {
     if (isLengthName(state, name)) {
-        if (!descriptor.isDataDescriptor() || (descriptor.isEnumerablePresent() && descriptor.isEnumerable())
+        // "length" is a hidden, non-configurable data property whose
+        // writability can only be taken away (freezing does).
+        if (descriptor.isAccessorDescriptor() || (descriptor.isEnumerablePresent() && descriptor.isEnumerable())
             || (descriptor.isConfigurablePresent() && descriptor.isConfigurable()))
             return false;
+        if (!isLengthWritable()) {
+            if (descriptor.isWritablePresent() && descriptor.isWritable())
+                return false;
+            return !descriptor.isValuePresent() || descriptor.value().toNumber(state) == m_length;
+        }
         if (descriptor.isValuePresent())
             setLengthFromValue(state, descriptor.value());
+        if (descriptor.isWritablePresent() && !descriptor.isWritable())
+            ensureRareData()->setFlag(ObjectRareData::IsArrayLengthWritable, false);
         return true;
     }
     uint32_t index = name.tryToUseAsArrayIndex();
     if (index == ObjectPropertyName::notAnIndex)
         return Object::defineOwnProperty(state, name, descriptor);
+    // A new element needs an extensible array, and one past the end a
+    // writable "length".
+    if ((!isExtensible(state) || (index >= m_length && !isLengthWritable())) && !hasOwnProperty(state, name))
+        return false;
     if (!m_isSlow) {
         bool exists = index < m_fastCapacity && index < m_length && !m_fastValues[index].isEmpty();
         if (fitsFastElement(descriptor, exists) && reserveFast(index)) {
@@ -241,6 +256,8 @@ bool ArrayObject::set(ExecutionState& state, const ObjectPropertyName& name, con
 {
     bool onSelf = receiver.isObject() && receiver.asPointerValue() == this;
     if (onSelf && isLengthName(state, name)) {
+        if (!isLengthWritable())
+            return false;
         setLengthFromValue(state, value);
         return true;
     }

@@ -51,6 +51,7 @@ public:
 
 private:
     bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
+    bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
     // Whether index can be stored in the vector (growing it if needed).
     bool reserveFast(uint32_t index);
     void convertToSlowMode(ExecutionState& state);

@@ -46,15 +46,19 @@ static Object* errorPrototypeFor(ExecutionState& state, ErrorCode code)
     Object* prototype = global->errorPrototype(code);
     if (!prototype) {
         ExecutionState installState(state.context());
-        global->installError(installState);
-        prototype = global->errorPrototype(code);
+        prototype = global->errorPrototype(installState, code);
     }
     return prototype;
 }
 
 ErrorObject* ErrorObject::createError(ExecutionState& state, ErrorCode code, String* message, bool fillStackInfo)
 {
-    Object* prototype = errorPrototypeFor(state, code);
+    return createError(state, code, errorPrototypeFor(state, code), message, fillStackInfo);
+}
+
+ErrorObject* ErrorObject::createError(
+    ExecutionState& state, ErrorCode code, Object* prototype, String* message, bool fillStackInfo)
+{
     switch (code) {
     case ErrorCode::ReferenceError:
         return new ReferenceErrorObject(state, prototype, message, fillStackInfo);

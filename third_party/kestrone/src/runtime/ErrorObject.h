@@ -30,6 +30,9 @@ public:
     // An error of the kind `code` (codes outside 1..7 make a plain Error)
     // with the realm's prototype for that kind.
     static ErrorObject* createError(ExecutionState& state, ErrorCode code, String* message, bool fillStackInfo);
+    // The same with a given prototype (the error constructors' new.target).
+    static ErrorObject* createError(
+        ExecutionState& state, ErrorCode code, Object* prototype, String* message, bool fillStackInfo);
 
     // The message is `templateString` (bytes widened one by one) whose first
     // "%s" becomes: objectName, then ".prototype" when `prototype`, then "."

@@ -23,6 +23,15 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Boolean, lazyGlobalGetter<&GlobalObject::boolean>);
     registerLazyGlobal(state, this, strings.Math, lazyGlobalGetter<&GlobalObject::math>);
     registerLazyGlobal(state, this, strings.Number, lazyGlobalGetter<&GlobalObject::number>);
+    registerLazyGlobal(state, this, strings.BigInt, lazyGlobalGetter<&GlobalObject::bigInt>);
+    registerLazyGlobal(state, this, strings.ReferenceError, lazyGlobalGetter<&GlobalObject::referenceError>);
+    registerLazyGlobal(state, this, strings.TypeError, lazyGlobalGetter<&GlobalObject::typeError>);
+    registerLazyGlobal(state, this, strings.SyntaxError, lazyGlobalGetter<&GlobalObject::syntaxError>);
+    registerLazyGlobal(state, this, strings.RangeError, lazyGlobalGetter<&GlobalObject::rangeError>);
+    registerLazyGlobal(state, this, strings.URIError, lazyGlobalGetter<&GlobalObject::uriError>);
+    registerLazyGlobal(state, this, strings.EvalError, lazyGlobalGetter<&GlobalObject::evalError>);
+    registerLazyGlobal(state, this, strings.AggregateError, lazyGlobalGetter<&GlobalObject::aggregateError>);
+    registerLazyGlobal(state, this, strings.Error, lazyGlobalGetter<&GlobalObject::error>);
     installFunction(state);
     installObject(state);
 }
@@ -67,6 +76,14 @@ KESTRONE_SLOT_ACCESSOR(function, m_function, installFunction)
 KESTRONE_SLOT_ACCESSOR(functionPrototype, m_functionPrototype, installFunction)
 KESTRONE_SLOT_ACCESSOR(functionApply, m_functionApply, installFunction)
 KESTRONE_SLOT_ACCESSOR(throwTypeError, m_throwTypeError, installError)
+KESTRONE_SLOT_ACCESSOR(error, m_errorConstructors[0], installError)
+KESTRONE_SLOT_ACCESSOR(referenceError, m_errorConstructors[1], installError)
+KESTRONE_SLOT_ACCESSOR(typeError, m_errorConstructors[2], installError)
+KESTRONE_SLOT_ACCESSOR(rangeError, m_errorConstructors[3], installError)
+KESTRONE_SLOT_ACCESSOR(syntaxError, m_errorConstructors[4], installError)
+KESTRONE_SLOT_ACCESSOR(uriError, m_errorConstructors[5], installError)
+KESTRONE_SLOT_ACCESSOR(evalError, m_errorConstructors[6], installError)
+KESTRONE_SLOT_ACCESSOR(aggregateError, m_errorConstructors[7], installError)
 KESTRONE_SLOT_ACCESSOR(boolean, m_boolean, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanPrototype, m_booleanPrototype, installBoolean)
 KESTRONE_SLOT_ACCESSOR(booleanProxy, m_booleanProxy, installBoolean)
@@ -74,8 +91,18 @@ KESTRONE_SLOT_ACCESSOR(number, m_number, installNumber)
 KESTRONE_SLOT_ACCESSOR(numberPrototype, m_numberPrototype, installNumber)
 KESTRONE_SLOT_ACCESSOR(numberProxy, m_numberProxy, installNumber)
 KESTRONE_SLOT_ACCESSOR(math, m_math, installMath)
+KESTRONE_SLOT_ACCESSOR(bigInt, m_bigInt, installBigInt)
+KESTRONE_SLOT_ACCESSOR(bigIntPrototype, m_bigIntPrototype, installBigInt)
+KESTRONE_SLOT_ACCESSOR(bigIntProxy, m_bigIntProxy, installBigInt)
 
 #undef KESTRONE_SLOT_ACCESSOR
+
+ObjectAccessorPair* GlobalObject::throwerAccessorPair(ExecutionState& state)
+{
+    if (!m_throwerAccessorPair)
+        installError(state);
+    return m_throwerAccessorPair;
+}
 
 Object* GlobalObject::errorPrototype(ExecutionState& state, ErrorCode code)
 {

@@ -28,6 +28,7 @@
 namespace Kestrone {
 
 class Context;
+class ObjectAccessorPair;
 
 class GlobalObject : public Object {
 public:
@@ -52,9 +53,19 @@ public:
     // The same, installing the error builtins first when needed.
     Object* errorPrototype(ExecutionState& state, ErrorCode code);
     Object* errorConstructor(ExecutionState& state, ErrorCode code);
+    // The constructors one by one (the lazy getters of their global names).
+    Object* error(ExecutionState& state);
+    Object* referenceError(ExecutionState& state);
+    Object* typeError(ExecutionState& state);
+    Object* rangeError(ExecutionState& state);
+    Object* syntaxError(ExecutionState& state);
+    Object* uriError(ExecutionState& state);
+    Object* evalError(ExecutionState& state);
+    Object* aggregateError(ExecutionState& state);
     // The function that throws a TypeError, and the accessor pair whose
     // getter and setter are both that function.
     Object* throwTypeError(ExecutionState& state);
+    ObjectAccessorPair* throwerAccessorPair(ExecutionState& state);
 
     static size_t fieldIndexOf(ErrorCode code);
 
@@ -90,6 +101,12 @@ public:
         m_parseFloat = parseFloat;
     }
 
+    Object* bigInt(ExecutionState& state);
+    Object* bigIntPrototype(ExecutionState& state);
+    // A BigInt wrapper holding 0n, through which properties of BigInt
+    // primitives are looked up.
+    Object* bigIntProxy(ExecutionState& state);
+
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
@@ -98,6 +115,7 @@ public:
     void installBoolean(ExecutionState& state);
     void installNumber(ExecutionState& state);
     void installMath(ExecutionState& state);
+    void installBigInt(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -116,7 +134,7 @@ private:
     Object* m_errorConstructors[errorKindCount] = {};
     Object* m_errorPrototypes[errorKindCount] = {};
     Object* m_throwTypeError = nullptr;
-    Value m_throwerAccessorPair;
+    ObjectAccessorPair* m_throwerAccessorPair = nullptr;
 
     Object* m_boolean = nullptr;
     Object* m_booleanPrototype = nullptr;
@@ -128,6 +146,10 @@ private:
     Object* m_math = nullptr;
     Object* m_parseInt = nullptr;
     Object* m_parseFloat = nullptr;
+
+    Object* m_bigInt = nullptr;
+    Object* m_bigIntPrototype = nullptr;
+    Object* m_bigIntProxy = nullptr;
 };
 
 } // namespace Kestrone

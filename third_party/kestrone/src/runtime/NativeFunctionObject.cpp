@@ -16,6 +16,7 @@ static Object* realmFunctionPrototype(ExecutionState& state)
 NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info)
     : Object(state, realmFunctionPrototype(state))
     , m_info(info)
+    , m_realm(state.context())
 {
     defineLengthAndName(state);
 }
@@ -23,6 +24,7 @@ NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFu
 NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, BuiltinConstructorTag)
     : Object(state, realmFunctionPrototype(state))
     , m_info(info)
+    , m_realm(state.context())
 {
     directDefineOwnProperty(state, ObjectPropertyName(state.context()->staticStrings().prototype),
         ObjectPropertyDescriptor(Value(),
@@ -34,6 +36,7 @@ NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFu
 NativeFunctionObject::NativeFunctionObject(ExecutionState& state, const NativeFunctionInfo& info, Object* prototype)
     : Object(state, prototype)
     , m_info(info)
+    , m_realm(state.context())
 {
     defineLengthAndName(state);
 }
@@ -47,6 +50,11 @@ void NativeFunctionObject::defineLengthAndName(ExecutionState& state)
         ObjectPropertyDescriptor(Value(static_cast<double>(m_info.argumentCount)), fixed));
     directDefineOwnProperty(
         state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(m_info.name.string()), fixed));
+}
+
+Context* NativeFunctionObject::getFunctionRealm(ExecutionState&)
+{
+    return m_realm;
 }
 
 Value NativeFunctionObject::invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)

@@ -48,6 +48,8 @@ public:
     bool isConstructor() const override { return m_info.isConstructor(); }
 
     const NativeFunctionInfo& info() const { return m_info; }
+    // The realm the function was created in.
+    Context* getFunctionRealm(ExecutionState& state) override;
 
     // Runs the callback in a native frame under `state`, after the stack
     // guard. Sloppy functions see the realm's global object for an undefined
@@ -63,6 +65,7 @@ private:
     Value invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
 
     NativeFunctionInfo m_info;
+    Context* m_realm;
 };
 
 } // namespace Kestrone

@@ -1,11 +1,13 @@
 #include "runtime/Object.h"
 
 #include "heap/HeapStress.h"
+#include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
 
@@ -909,6 +911,31 @@ Value Object::call(ExecutionState& state, const Value& callee, const Value& this
     if (!callee.isPointerValue())
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "Callee is not a function object");
     return callee.asPointerValue()->call(state, thisValue, argc, argv);
+}
+
+bool Object::ordinaryHasInstance(ExecutionState& state, const Value& constructor, const Value& value)
+{
+    if (!constructor.isPointerValue() || !constructor.asPointerValue()->isCallable())
+        return false;
+    auto* callable = static_cast<Object*>(constructor.asPointerValue());
+    if (callable->isBoundFunctionObject())
+        return value.instanceOf(state, Value(static_cast<BoundFunctionObject*>(callable)->target()));
+    if (!value.isObject())
+        return false;
+    Value prototype = callable->get(state, ObjectPropertyName(state.context()->staticStrings().prototype))
+                          .value(state, constructor);
+    if (!prototype.isObject())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "",
+            "Function has non-object prototype in instanceof check");
+    Object* walk = static_cast<Object*>(value.asPointerValue());
+    while (true) {
+        Value next = walk->getPrototype(state);
+        if (!next.isObject())
+            return false;
+        if (next == prototype)
+            return true;
+        walk = static_cast<Object*>(next.asPointerValue());
+    }
 }
 
 Value Object::call(ExecutionState& state, const Value&, size_t, Value*)

@@ -199,6 +199,9 @@ public:
 
     // Calls through the callee's operations.
     static Value call(ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv);
+    // OrdinaryHasInstance: whether `constructor`'s "prototype" is on the
+    // prototype chain of `value` (a bound function asks its target).
+    static bool ordinaryHasInstance(ExecutionState& state, const Value& constructor, const Value& value);
 
     // The default operations of objects that are not callable.
     Value callDefault(ExecutionState& state);

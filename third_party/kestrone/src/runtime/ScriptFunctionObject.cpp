@@ -50,6 +50,11 @@ ScriptFunctionObject::ScriptFunctionObject(
     }
 }
 
+Context* ScriptFunctionObject::getFunctionRealm(ExecutionState&)
+{
+    return m_codeBlock->context;
+}
+
 bool ScriptFunctionObject::isConstructor() const
 {
     const CodeBlockInfo* info = m_codeBlock;

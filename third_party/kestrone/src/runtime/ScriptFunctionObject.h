@@ -27,12 +27,15 @@ public:
         ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& thisValue);
 
     bool isFunctionObject() const override { return true; }
+    bool isScriptFunctionObject() const override { return true; }
     bool isCallable() const override { return true; }
     // Plain functions construct; arrows, methods, generators and async
     // functions do not.
     bool isConstructor() const override;
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
+    // The realm of the function's script.
+    Context* getFunctionRealm(ExecutionState& state) override;
     String* source() const { return m_source; }
     // The object whose prototype `super` property lookups in the function
     // start from (methods of classes and object literals); null for others.

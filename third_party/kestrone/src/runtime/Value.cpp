@@ -1,6 +1,7 @@
 #include "runtime/Value.h"
 
 #include "runtime/BigInt.h"
+#include "runtime/BigIntObject.h"
 #include "runtime/BooleanObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -470,7 +471,8 @@ Object* Value::toObjectSlowCase(ExecutionState& state) const
         return new BooleanObject(state, isTrue());
     if (isNumber())
         return new NumberObject(state, asNumber());
-    // BigInt wrapper objects.
+    if (isBigInt())
+        return new BigIntObject(state, static_cast<BigInt*>(asPointerValue()));
     KESTRONE_NOT_YET_SUPPORTED();
 }
 
@@ -499,8 +501,16 @@ bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
 {
     if (!constructor.isObject())
         throwTypeError(state, "Invalid operand to 'instanceof': right expr is not a function object");
-    // Symbol.hasInstance and the ordinary prototype-chain walk.
-    KESTRONE_NOT_YET_SUPPORTED();
+    auto* target = reinterpret_cast<Object*>(constructor.m_word);
+    Value handler = target->get(state, ObjectPropertyName(state.context()->vmInstance()->hasInstanceSymbol()))
+                        .value(state, constructor);
+    if (!handler.isUndefinedOrNull()) {
+        Value argument = *this;
+        return Object::call(state, handler, constructor, 1, &argument).toBoolean();
+    }
+    if (!target->isCallable())
+        throwTypeError(state, "Invalid operand to 'instanceof': right expr is not callable");
+    return Object::ordinaryHasInstance(state, constructor, *this);
 }
 
 bool Value::canBeHeldWeakly(VMInstance& vm) const

@@ -980,7 +980,7 @@ NODE Parser::parseNumericLiteral(Builder& builder)
     Value value;
     if constexpr (Builder::buildsNodes) {
         KestroneLexer::NumberValueResult number = token.numberValue(scanner);
-        value = number.value;
+        value = number.isBigInt ? bigIntLiteralValue(token) : number.value;
         if (!number.isBigInt && (parserContext->inLoop || (value.isNumber() && value.asNumber() == 0)))
             addLiteralValue(value);
     }

@@ -1,6 +1,7 @@
 #include "parser/esprima_cpp/esprima.h"
 
 #include "parser/ASTAllocator.h"
+#include "runtime/BigInt.h"
 #include "runtime/Context.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
@@ -744,6 +745,16 @@ void Parser::addLiteralValue(Value value)
             return;
     }
     m_literalValues.push_back(word);
+}
+
+Value Parser::bigIntLiteralValue(const KestroneLexer::Token& token)
+{
+    std::string text = token.bigIntText(scanner);
+    BigInt* value = BigInt::parseString(text.data(), text.size(), 10);
+    // The lexer checked the digits: only a literal past the size cap fails.
+    if (!value)
+        throwError("out of memory", nullptr, nullptr, ErrorCode::RangeError);
+    return Value(value);
 }
 
 } // namespace esprima

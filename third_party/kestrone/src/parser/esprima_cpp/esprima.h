@@ -388,6 +388,9 @@ public:
     // The distinct boolean, null and numeric literal values of the function
     // being parsed, at most literalValueLimit.
     void addLiteralValue(Value value);
+    // The BigInt of a BigInt literal token (the collector is paused while
+    // parsing; the code generator retains it).
+    Value bigIntLiteralValue(const KestroneLexer::Token& token);
     const std::vector<uint64_t>& literalValues() const { return m_literalValues; }
 
     // An atomic string of a name token's text.

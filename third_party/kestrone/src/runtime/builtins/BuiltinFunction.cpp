@@ -1,14 +1,29 @@
 // Function and Function.prototype.
+#include "parser/CodeBlockTree.h"
+#include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
+#include "runtime/DynamicFunctionSource.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/StringBuilder.h"
+#include "runtime/StringView.h"
+#include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
+
+#include <cmath>
 
 namespace Kestrone {
 
 namespace {
+
+StaticStrings& stringsOf(ExecutionState& state)
+{
+    return state.context()->staticStrings();
+}
 
 // Function.prototype itself: callable, answers undefined.
 Value builtinFunctionPrototype(ExecutionState&, const Value&, size_t, Value*, Object*)
@@ -16,44 +31,156 @@ Value builtinFunctionPrototype(ExecutionState&, const Value&, size_t, Value*, Ob
     return Value();
 }
 
-Value builtinFunctionConstructor(ExecutionState& state, const Value&, size_t, Value*, Object*)
+// Function(p1, ..., pn, body): the arguments before the last are the
+// parameters, the last the body.
+Value builtinFunctionConstructor(ExecutionState& state, const Value&, size_t argc, Value* argv, Object* newTarget)
 {
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "Function", false, "", "%s: not supported yet");
+    size_t parameterCount = argc ? argc - 1 : 0;
+    Value body = argc ? argv[argc - 1] : Value(String::emptyString());
+    ScriptFunctionObject* function = DynamicFunctionSource::createFunction(state, stringsOf(state).anonymous.string(),
+        parameterCount, argv, body, DynamicFunctionSource::Kind { false, false, false }, false);
+    if (newTarget && newTarget != state.nativeCallee()) {
+        Object* prototype = Builtins::prototypeFromNewTarget(state, newTarget, &GlobalObject::functionPrototype);
+        function->setPrototype(state, Value(prototype));
+    }
+    return Value(function);
 }
 
 void requireCallable(ExecutionState& state, const Value& thisValue, const AtomicString& functionName)
 {
     if (!thisValue.isPointerValue() || !thisValue.asPointerValue()->isCallable())
-        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, state.context()->staticStrings().Function.string(),
-            true, functionName.string(), "%s: this value is not a function");
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, stringsOf(state).Function.string(), true,
+            functionName.string(), "%s: this value is not a Function object");
 }
 
-Value builtinFunctionCall(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+// The text of a script function: its range of the script's source without
+// trailing white space, as a view of the source.
+String* scriptFunctionSourceText(ScriptFunctionObject* function)
 {
-    requireCallable(state, thisValue, state.context()->staticStrings().call);
-    return Object::call(state, thisValue, argv[0], argc ? argc - 1 : 0, argc > 1 ? argv + 1 : nullptr);
+    String* source = function->source();
+    CodeBlockInfo* codeBlock = function->codeBlock();
+    size_t start = codeBlock->startIndex;
+    size_t end = codeBlock->endIndex;
+    if (!source || end > source->length() || start > end)
+        return nullptr;
+    while (end > start && isWhiteSpaceOrLineTerminator(source->charAt(end - 1)))
+        end--;
+    return StringView::create(source, start, end);
+}
+
+String* nativeFunctionText(ExecutionState& state, String* name)
+{
+    StringBuilder builder;
+    builder.appendBytes("function ");
+    builder.appendString(name);
+    builder.appendBytes("() { [native code] }");
+    return builder.finalize(&state);
+}
+
+Value builtinFunctionToString(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    if (thisValue.isObject()) {
+        PointerValue* pointer = thisValue.asPointerValue();
+        if (pointer->isScriptFunctionObject()) {
+            if (String* text = scriptFunctionSourceText(static_cast<ScriptFunctionObject*>(pointer)))
+                return Value(text);
+        }
+        if (pointer->isNativeFunctionObject())
+            return Value(nativeFunctionText(state, static_cast<NativeFunctionObject*>(pointer)->info().name.string()));
+        if (pointer->isCallable())
+            return Value(nativeFunctionText(state, String::emptyString()));
+    }
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, stringsOf(state).Function.string(), true,
+        stringsOf(state).toString.string(), "%s: this value is not a Function object");
 }
 
 Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
-    StaticStrings& strings = state.context()->staticStrings();
+    StaticStrings& strings = stringsOf(state);
     requireCallable(state, thisValue, strings.apply);
     if (argv[1].isUndefinedOrNull())
         return Object::call(state, thisValue, argv[0], 0, nullptr);
     // CreateListFromArrayLike.
     if (!argv[1].isObject())
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, strings.Function.string(), true,
-            strings.apply.string(), "%s: argument list is not an object");
+            strings.apply.string(), "%s: first argument is not an object");
     auto* list = static_cast<Object*>(argv[1].asPointerValue());
     double length = list->get(state, ObjectPropertyName(strings.length)).value(state, argv[1]).toNumber(state);
-    uint64_t count = length > 0 ? static_cast<uint64_t>(length < 4294967295.0 ? length : 4294967295.0) : 0;
-    if (count > 65535)
+    // ToLength, then a bound that keeps the copy within reason.
+    double count = std::isnan(length) || length <= 0 ? 0 : std::floor(length);
+    constexpr double maximumArguments = 65535;
+    if (count > maximumArguments)
         ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, strings.Function.string(), true,
             strings.apply.string(), "%s: too many arguments");
-    ValueVector arguments(count);
-    for (uint64_t index = 0; index < count; index++)
+    ValueVector arguments(static_cast<size_t>(count));
+    for (size_t index = 0; index < arguments.size(); index++)
         arguments[index] = list->getIndexedPropertyValue(state, Value(static_cast<double>(index)), argv[1]);
-    return Object::call(state, thisValue, argv[0], count, arguments.data());
+    return Object::call(state, thisValue, argv[0], arguments.size(), arguments.data());
+}
+
+Value builtinFunctionCall(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+{
+    requireCallable(state, thisValue, stringsOf(state).call);
+    return Object::call(state, thisValue, argv[0], argc ? argc - 1 : 0, argc > 1 ? argv + 1 : nullptr);
+}
+
+Value builtinFunctionBind(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+{
+    StaticStrings& strings = stringsOf(state);
+    requireCallable(state, thisValue, strings.bind);
+    auto* target = static_cast<Object*>(thisValue.asPointerValue());
+    size_t boundCount = argc ? argc - 1 : 0;
+
+    Value length(0);
+    if (target->hasOwnProperty(state, ObjectPropertyName(strings.length))) {
+        Value targetLength = target->get(state, ObjectPropertyName(strings.length)).value(state, thisValue);
+        if (targetLength.isNumber()) {
+            double number = targetLength.asNumber();
+            if (std::isnan(number) || number == 0)
+                number = 0;
+            else if (std::isfinite(number))
+                number = std::trunc(number);
+            double result = number - static_cast<double>(boundCount);
+            length = result > 0 ? Value(result) : Value(0);
+        }
+    }
+    Value targetName = target->get(state, ObjectPropertyName(strings.name)).value(state, thisValue);
+    StringBuilder name;
+    name.appendBytes("bound ");
+    if (targetName.isString())
+        name.appendString(targetName.asString());
+    return Value(new BoundFunctionObject(
+        state, target, argv[0], boundCount, argc > 1 ? argv + 1 : nullptr, length, name.finalize(&state)));
+}
+
+Value builtinFunctionHasInstance(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    if (!thisValue.isObject())
+        return Value(false);
+    return Value(Object::ordinaryHasInstance(state, thisValue, argv[0]));
+}
+
+// "caller" and "arguments" of Function.prototype: refused for strict
+// functions (every builtin is strict) and bound functions; null otherwise.
+Value builtinFunctionCallerAccessor(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    if (thisValue.isObject()) {
+        PointerValue* pointer = thisValue.asPointerValue();
+        bool restricted = pointer->isBoundFunctionObject();
+        if (pointer->isNativeFunctionObject())
+            restricted = static_cast<NativeFunctionObject*>(pointer)->info().isStrict();
+        if (pointer->isScriptFunctionObject()) {
+            const CodeBlockInfo* info = static_cast<ScriptFunctionObject*>(pointer)->codeBlock();
+            restricted = info->isStrict || info->isArrowFunctionExpression || info->isGenerator || info->isAsync
+                || info->isMethod || info->isClassConstructor || info->isClassMethod || info->isClassStaticMethod;
+        }
+        if (restricted)
+            ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "",
+                "'caller' and 'arguments' restrict properties may not be accessed on strict mode functions or the "
+                "arguments objects for calls to them");
+    }
+    // The caller of a sloppy function is not disclosed.
+    return Value(Value::Null);
 }
 
 } // namespace
@@ -75,8 +202,17 @@ void GlobalObject::installFunction(ExecutionState& state)
     m_function = constructor;
 
     Builtins::linkConstructorAndPrototype(state, constructor, prototype);
-    Builtins::defineMethod(state, prototype, strings.call, builtinFunctionCall, 1);
+    Builtins::defineMethod(state, prototype, strings.toString, builtinFunctionToString, 0);
     m_functionApply = Builtins::defineMethod(state, prototype, strings.apply, builtinFunctionApply, 2);
+    Builtins::defineMethod(state, prototype, strings.call, builtinFunctionCall, 1);
+    Builtins::defineMethod(state, prototype, strings.bind, builtinFunctionBind, 1);
+    Builtins::defineSymbolMethod(state, prototype, m_context->vmInstance()->hasInstanceSymbol(),
+        AtomicString(m_context, "[Symbol.hasInstance]", 20), builtinFunctionHasInstance, 1, Builtins::fixedAttributes);
+    m_functionCallerAccessor = Builtins::createFunction(state, strings.caller, builtinFunctionCallerAccessor, 0);
+    Builtins::defineAccessor(
+        state, prototype, ObjectPropertyName(strings.caller), m_functionCallerAccessor, m_functionCallerAccessor);
+    Builtins::defineAccessor(
+        state, prototype, ObjectPropertyName(strings.arguments), m_functionCallerAccessor, m_functionCallerAccessor);
 
     Builtins::defineGlobal(state, this, strings.Function, Value(constructor));
 }

@@ -6,6 +6,7 @@
 #include "parser/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
+#include "runtime/DynamicFunctionSource.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
@@ -95,6 +96,7 @@ Value builtinEval(ExecutionState& state, const Value&, size_t argc, Value* argv,
 {
     if (!argc || !argv[0].isString())
         return argc ? argv[0] : Value();
+    DynamicFunctionSource::checkDynamicCodeAllowed(state, true);
     ScriptParser parser(state.context());
     Script* script = ScriptParser::scriptOrThrow(
         parser.initializeScript(argv[0].asString(), state.context()->staticStrings().lazyEvalCode().string(), true), state);

@@ -1,11 +1,14 @@
 #include "runtime/builtins/BuiltinInstallation.h"
 
+#include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyName.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
+
+#include <cmath>
 
 namespace Kestrone {
 namespace Builtins {
@@ -24,6 +27,16 @@ NativeFunctionObject* createConstructor(
         NativeFunctionObject::BuiltinConstructor);
     constructor->convertToNonTransitionStructure(state);
     return constructor;
+}
+
+double toIntegerOrInfinity(ExecutionState& state, const Value& value)
+{
+    if (value.isInt32())
+        return value.asInt32();
+    double number = value.toNumber(state);
+    if (std::isnan(number))
+        return 0;
+    return std::trunc(number);
 }
 
 void linkConstructorAndPrototype(ExecutionState& state, NativeFunctionObject* constructor, Object* prototype)
@@ -125,17 +138,41 @@ void defineGlobal(ExecutionState& state, GlobalObject* global, const AtomicStrin
     defineValue(state, global, ObjectPropertyName(name), value);
 }
 
+Object* prototypeOfNewTarget(ExecutionState& state, Object* newTarget, GlobalObject*& realm)
+{
+    realm = state.context()->globalObject();
+    if (!newTarget)
+        return nullptr;
+    Value prototype = newTarget->get(state, ObjectPropertyName(state.context()->staticStrings().prototype))
+                          .value(state, Value(newTarget));
+    if (prototype.isObject())
+        return static_cast<Object*>(prototype.asPointerValue());
+    realm = newTarget->getFunctionRealm(state)->globalObject();
+    return nullptr;
+}
+
 Object* prototypeFromNewTarget(ExecutionState& state, Object* newTarget, SlotAccessor fallback)
 {
-    GlobalObject* global = state.context()->globalObject();
-    if (newTarget) {
-        Value prototype = newTarget->get(state, ObjectPropertyName(state.context()->staticStrings().prototype))
-                              .value(state, Value(newTarget));
-        if (prototype.isObject())
-            return static_cast<Object*>(prototype.asPointerValue());
-        global = newTarget->getFunctionRealm(state)->globalObject();
-    }
-    return (global->*fallback)(state);
+    GlobalObject* realm;
+    if (Object* prototype = prototypeOfNewTarget(state, newTarget, realm))
+        return prototype;
+    return (realm->*fallback)(state);
+}
+
+Value createArrayFromList(ExecutionState& state, size_t count, const Value* values)
+{
+    auto* array = new ArrayObject(state, count);
+    array->defineLiteralElements(state, 0, count, values);
+    return Value(array);
+}
+
+void defineFixedLengthAndName(ExecutionState& state, NativeFunctionObject* function)
+{
+    StaticStrings& strings = state.context()->staticStrings();
+    function->defineOwnProperty(state, ObjectPropertyName(strings.length),
+        ObjectPropertyDescriptor(Value(static_cast<double>(function->info().argumentCount)), fixedAttributes));
+    function->defineOwnProperty(
+        state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(function->info().name.string()), fixedAttributes));
 }
 
 } // namespace Builtins

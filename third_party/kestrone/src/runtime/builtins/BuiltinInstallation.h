@@ -99,6 +99,20 @@ void defineGlobal(ExecutionState& state, GlobalObject* global, const AtomicStrin
 // else the default of new.target's realm given by `fallback` (a slot accessor
 // such as &GlobalObject::booleanPrototype).
 Object* prototypeFromNewTarget(ExecutionState& state, Object* newTarget, SlotAccessor fallback);
+// The first half of it: new.target's "prototype" when it is an object; else
+// null, with `realm` set to the global object of new.target's realm.
+Object* prototypeOfNewTarget(ExecutionState& state, Object* newTarget, GlobalObject*& realm);
+
+// Makes a function's "length" and "name" neither writable, enumerable nor
+// configurable.
+void defineFixedLengthAndName(ExecutionState& state, NativeFunctionObject* function);
+
+// CreateArrayFromList: a new array of the realm holding the values.
+Value createArrayFromList(ExecutionState& state, size_t count, const Value* values);
+
+// ToIntegerOrInfinity: NaN gives 0, the infinities stay; every other value
+// is truncated towards zero. Kept as a double so that no range is lost.
+double toIntegerOrInfinity(ExecutionState& state, const Value& value);
 
 // The argument at `index`, undefined beyond argc (for optional arguments
 // past the function's "length").

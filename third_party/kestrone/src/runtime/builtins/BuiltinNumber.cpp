@@ -36,18 +36,6 @@ double thisNumberValue(ExecutionState& state, const Value& thisValue, const char
         state, ErrorCode::TypeError, named ? "Number" : "", named, functionName, notNumberTemplate);
 }
 
-// ToIntegerOrInfinity: NaN gives 0, the infinities stay; every other value
-// is truncated towards zero. Kept as a double so that no range is lost.
-double toIntegerOrInfinity(ExecutionState& state, const Value& value)
-{
-    if (value.isInt32())
-        return value.asInt32();
-    double number = value.toNumber(state);
-    if (std::isnan(number))
-        return 0;
-    return std::trunc(number);
-}
-
 Value asciiResult(const char* text, size_t length) { return Value(String::fromASCII(text, length)); }
 Value asciiResult(const char* text) { return asciiResult(text, strlen(text)); }
 
@@ -122,7 +110,7 @@ Value builtinNumberToString(ExecutionState& state, const Value& thisValue, size_
     double x = thisNumberValue(state, thisValue, "toString");
     double radix = 10;
     if (argc && !argv[0].isUndefined()) {
-        radix = toIntegerOrInfinity(state, argv[0]);
+        radix = Builtins::toIntegerOrInfinity(state, argv[0]);
         if (!(radix >= 2 && radix <= 36)) {
             ErrorObject::throwBuiltinError(
                 state, ErrorCode::RangeError, "Number", true, "toString", "%s: radix is invalid range");
@@ -151,7 +139,7 @@ Value builtinNumberToLocaleString(ExecutionState& state, const Value& thisValue,
 Value builtinNumberToFixed(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
     double x = thisNumberValue(state, thisValue, "toFixed");
-    double digits = toIntegerOrInfinity(state, argv[0]);
+    double digits = Builtins::toIntegerOrInfinity(state, argv[0]);
     if (!(digits >= 0 && digits <= NumberText::maximumFractionDigits))
         throwInvalidRange(state, "toFixed");
     if (const char* text = nonFiniteText(x))
@@ -166,7 +154,7 @@ Value builtinNumberToExponential(ExecutionState& state, const Value& thisValue, 
 {
     double x = thisNumberValue(state, thisValue, "toExponential");
     bool shortest = argv[0].isUndefined();
-    double digits = toIntegerOrInfinity(state, argv[0]);
+    double digits = Builtins::toIntegerOrInfinity(state, argv[0]);
     if (const char* text = nonFiniteText(x))
         return asciiResult(text);
     if (!(digits >= 0 && digits <= NumberText::maximumFractionDigits))
@@ -180,7 +168,7 @@ Value builtinNumberToPrecision(ExecutionState& state, const Value& thisValue, si
     double x = thisNumberValue(state, thisValue, "toPrecision");
     if (argv[0].isUndefined())
         return Value(Value(x).toString(state));
-    double precision = toIntegerOrInfinity(state, argv[0]);
+    double precision = Builtins::toIntegerOrInfinity(state, argv[0]);
     if (const char* text = nonFiniteText(x))
         return asciiResult(text);
     if (!(precision >= 1 && precision <= NumberText::maximumFractionDigits))

@@ -2,6 +2,7 @@
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/GCAllocator.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/StaticStrings.h"
@@ -10,6 +11,9 @@
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
+
+#include <utility>
+#include <vector>
 
 namespace Kestrone {
 
@@ -32,6 +36,292 @@ Value builtinObjectConstructor(ExecutionState& state, const Value&, size_t, Valu
     if (argv[0].isUndefinedOrNull())
         return Value(new Object(state));
     return Value(argv[0].toObject(state));
+}
+
+// Helpers ------------------------------------------------------------------------
+
+[[noreturn]] void throwObjectError(ExecutionState& state, const AtomicString& functionName, const char* messageTemplate)
+{
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::TypeError, stringsOf(state).Object.string(), false, functionName.string(), messageTemplate);
+}
+
+[[noreturn]] void throwPlainTypeError(ExecutionState& state, const char* message)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", message);
+}
+
+// ObjectDefineProperties: every descriptor is read before the first
+// definition, so an invalid one leaves the object untouched.
+void defineProperties(ExecutionState& state, Object* object, const Value& properties)
+{
+    StaticStrings& strings = stringsOf(state);
+    Object* source = properties.toObject(state);
+    ValueVector keys = source->ownPropertyKeys(state);
+    // In collected memory: the descriptors hold values only they reach.
+    typedef std::pair<Value, ObjectPropertyDescriptor> Entry;
+    std::vector<Entry, GCAllocator<Entry>> descriptors;
+    for (const Value& key : keys) {
+        ObjectPropertyName name(state, key);
+        ObjectGetResult own = source->getOwnProperty(state, name);
+        if (!own.hasValue() || !own.isEnumerable())
+            continue;
+        Value descriptor = own.value(state, Value(source));
+        if (!descriptor.isObject())
+            throwObjectError(state, strings.defineProperty, "%s: descriptor is not an object");
+        descriptors.emplace_back(key, ObjectPropertyDescriptor(state, asObject(descriptor)));
+    }
+    for (auto& entry : descriptors)
+        object->defineOwnPropertyThrowsException(state, ObjectPropertyName(state, entry.first), entry.second);
+}
+
+enum class IntegrityLevel { Sealed, Frozen };
+
+bool setIntegrityLevel(ExecutionState& state, Object* object, IntegrityLevel level)
+{
+    if (!object->preventExtensions(state))
+        return false;
+    ValueVector keys = object->ownPropertyKeys(state);
+    for (const Value& key : keys) {
+        ObjectPropertyName name(state, key);
+        if (level == IntegrityLevel::Sealed) {
+            ObjectPropertyDescriptor sealed;
+            sealed.setConfigurable(false);
+            object->defineOwnPropertyThrowsException(state, name, sealed);
+            continue;
+        }
+        ObjectGetResult own = object->getOwnProperty(state, name);
+        if (!own.hasValue())
+            continue;
+        ObjectPropertyDescriptor frozen;
+        frozen.setConfigurable(false);
+        if (own.isDataProperty())
+            frozen.setWritable(false);
+        object->defineOwnPropertyThrowsException(state, name, frozen);
+    }
+    return true;
+}
+
+bool testIntegrityLevel(ExecutionState& state, Object* object, IntegrityLevel level)
+{
+    if (object->isExtensible(state))
+        return false;
+    ValueVector keys = object->ownPropertyKeys(state);
+    for (const Value& key : keys) {
+        ObjectGetResult own = object->getOwnProperty(state, ObjectPropertyName(state, key));
+        if (!own.hasValue())
+            continue;
+        if (own.isConfigurable())
+            return false;
+        if (level == IntegrityLevel::Frozen && own.isDataProperty() && own.isWritable())
+            return false;
+    }
+    return true;
+}
+
+enum class PropertyKind { Keys, Values, Entries };
+
+// EnumerableOwnProperties.
+Value enumerableOwnProperties(ExecutionState& state, Object* object, PropertyKind kind)
+{
+    ValueVector keys = object->ownPropertyKeys(state);
+    ValueVector result;
+    for (const Value& key : keys) {
+        if (!key.isString())
+            continue;
+        ObjectPropertyName name(state, key);
+        ObjectGetResult own = object->getOwnProperty(state, name);
+        if (!own.hasValue() || !own.isEnumerable())
+            continue;
+        if (kind == PropertyKind::Keys) {
+            result.push_back(key);
+            continue;
+        }
+        Value value = object->get(state, name).value(state, Value(object));
+        if (kind == PropertyKind::Values) {
+            result.push_back(value);
+            continue;
+        }
+        Value pair[2] = { key, value };
+        result.push_back(Builtins::createArrayFromList(state, 2, pair));
+    }
+    return Builtins::createArrayFromList(state, result.size(), result.data());
+}
+
+// Object ---------------------------------------------------------------------------
+
+Value builtinObjectCreate(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (!argv[0].isObject() && !argv[0].isNull())
+        throwObjectError(state, stringsOf(state).create, "%s: first argument is not an object and not null");
+    Object* object = new Object(state, argv[0].isNull() ? nullptr : asObject(argv[0]));
+    if (!argv[1].isUndefined())
+        defineProperties(state, object, argv[1]);
+    return Value(object);
+}
+
+Value builtinObjectDefineProperties(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (!argv[0].isObject())
+        throwObjectError(state, stringsOf(state).defineProperty, "%s: first argument is not an object");
+    defineProperties(state, asObject(argv[0]), argv[1]);
+    return argv[0];
+}
+
+Value builtinObjectDefineProperty(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (!argv[0].isObject())
+        throwObjectError(state, stringsOf(state).defineProperty, "%s: first argument is not an object");
+    ObjectPropertyName key(state, argv[1].toPropertyKey(state));
+    if (!argv[2].isObject())
+        throwPlainTypeError(state, "Property description must be an object");
+    ObjectPropertyDescriptor descriptor(state, asObject(argv[2]));
+    asObject(argv[0])->defineOwnPropertyThrowsException(state, key, descriptor);
+    return argv[0];
+}
+
+Value builtinObjectFreeze(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (argv[0].isObject() && !setIntegrityLevel(state, asObject(argv[0]), IntegrityLevel::Frozen))
+        throwObjectError(state, stringsOf(state).freeze, "%s: illegal first argument");
+    return argv[0];
+}
+
+Value builtinObjectSeal(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (argv[0].isObject() && !setIntegrityLevel(state, asObject(argv[0]), IntegrityLevel::Sealed))
+        throwObjectError(state, stringsOf(state).seal, "%s: illegal first argument");
+    return argv[0];
+}
+
+Value builtinObjectGetOwnPropertyDescriptor(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    Object* object = argv[0].toObject(state);
+    ObjectPropertyName key(state, argv[1].toPropertyKey(state));
+    return object->getOwnPropertyDescriptor(state, key);
+}
+
+Value builtinObjectGetOwnPropertyDescriptors(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    Object* object = argv[0].toObject(state);
+    ValueVector keys = object->ownPropertyKeys(state);
+    Object* result = new Object(state);
+    for (const Value& key : keys) {
+        ObjectPropertyName name(state, key);
+        Value descriptor = object->getOwnPropertyDescriptor(state, name);
+        if (!descriptor.isUndefined())
+            result->defineOwnPropertyThrowsException(
+                state, name, ObjectPropertyDescriptor(descriptor, Builtins::dataPropertyAttributes));
+    }
+    return Value(result);
+}
+
+Value ownKeysOfType(ExecutionState& state, const Value& value, bool symbols)
+{
+    Object* object = value.toObject(state);
+    ValueVector keys = object->ownPropertyKeys(state);
+    ValueVector result;
+    for (const Value& key : keys) {
+        if (key.isSymbol() == symbols)
+            result.push_back(key);
+    }
+    return Builtins::createArrayFromList(state, result.size(), result.data());
+}
+
+Value builtinObjectGetOwnPropertyNames(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return ownKeysOfType(state, argv[0], false);
+}
+
+Value builtinObjectGetOwnPropertySymbols(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return ownKeysOfType(state, argv[0], true);
+}
+
+Value builtinObjectGetPrototypeOf(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return argv[0].toObject(state)->getPrototype(state);
+}
+
+Value builtinObjectIsExtensible(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return Value(argv[0].isObject() && asObject(argv[0])->isExtensible(state));
+}
+
+Value builtinObjectIsFrozen(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return Value(!argv[0].isObject() || testIntegrityLevel(state, asObject(argv[0]), IntegrityLevel::Frozen));
+}
+
+Value builtinObjectIsSealed(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return Value(!argv[0].isObject() || testIntegrityLevel(state, asObject(argv[0]), IntegrityLevel::Sealed));
+}
+
+Value builtinObjectKeys(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return enumerableOwnProperties(state, argv[0].toObject(state), PropertyKind::Keys);
+}
+
+Value builtinObjectValues(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return enumerableOwnProperties(state, argv[0].toObject(state), PropertyKind::Values);
+}
+
+Value builtinObjectEntries(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return enumerableOwnProperties(state, argv[0].toObject(state), PropertyKind::Entries);
+}
+
+Value builtinObjectPreventExtensions(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (argv[0].isObject() && !asObject(argv[0])->preventExtensions(state))
+        throwPlainTypeError(state, "PreventExtensions is false");
+    return argv[0];
+}
+
+Value builtinObjectSetPrototypeOf(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (argv[0].isUndefinedOrNull() || (!argv[1].isObject() && !argv[1].isNull()))
+        throwPlainTypeError(state, "");
+    if (!argv[0].isObject())
+        return argv[0];
+    if (!asObject(argv[0])->setPrototype(state, argv[1]))
+        throwPlainTypeError(state, "can't set prototype of this object");
+    return argv[0];
+}
+
+Value builtinObjectAssign(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+{
+    Object* to = argv[0].toObject(state);
+    for (size_t index = 1; index < argc; index++) {
+        if (argv[index].isUndefinedOrNull())
+            continue;
+        Object* from = argv[index].toObject(state);
+        ValueVector keys = from->ownPropertyKeys(state);
+        for (const Value& key : keys) {
+            ObjectPropertyName name(state, key);
+            ObjectGetResult own = from->getOwnProperty(state, name);
+            if (!own.hasValue() || !own.isEnumerable())
+                continue;
+            Value value = from->isProxyObject() ? from->get(state, name, Value(from)).value(state, Value(from))
+                                                 : own.value(state, Value(from));
+            to->setThrowsException(state, name, value, Value(to));
+        }
+    }
+    return Value(to);
+}
+
+Value builtinObjectIs(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    return Value(argv[0].equalsToBySameValue(state, argv[1]));
+}
+
+Value builtinObjectHasOwn(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    Object* object = argv[0].toObject(state);
+    ObjectPropertyName key(state, argv[1].toPropertyKey(state));
+    return Value(object->hasOwnProperty(state, key));
 }
 
 // Object.prototype ---------------------------------------------------------------
@@ -117,6 +407,74 @@ Value builtinObjectPrototypeToLocaleString(ExecutionState& state, const Value& t
     return Object::call(state, toString, thisValue, 0, nullptr);
 }
 
+Value builtinDefineAccessor(ExecutionState& state, const Value& thisValue, Value* argv, bool getter)
+{
+    Object* object = thisValue.toObject(state);
+    if (!argv[1].isPointerValue() || !argv[1].asPointerValue()->isCallable()) {
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), true,
+            (getter ? stringsOf(state).__defineGetter__ : stringsOf(state).__defineSetter__).string(),
+            "%s: callback is not callable");
+    }
+    ObjectPropertyName key(state, argv[0].toPropertyKey(state));
+    Value empty(Value::EmptyValue);
+    ObjectPropertyDescriptor descriptor = ObjectPropertyDescriptor::accessor(getter ? argv[1] : empty,
+        getter ? empty : argv[1], ObjectPropertyDescriptor::EnumerablePresent | ObjectPropertyDescriptor::ConfigurablePresent);
+    object->defineOwnPropertyThrowsException(state, key, descriptor);
+    return Value();
+}
+
+Value builtinObjectPrototypeDefineGetter(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    return builtinDefineAccessor(state, thisValue, argv, true);
+}
+
+Value builtinObjectPrototypeDefineSetter(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    return builtinDefineAccessor(state, thisValue, argv, false);
+}
+
+Value lookupAccessor(ExecutionState& state, const Value& thisValue, const Value& property, bool getter)
+{
+    Object* object = thisValue.toObject(state);
+    ObjectPropertyName key(state, property.toPropertyKey(state));
+    while (object) {
+        ObjectGetResult own = object->getOwnProperty(state, key);
+        if (own.hasValue()) {
+            if (!own.isAccessorProperty())
+                return Value();
+            return getter ? own.accessorPair()->getterValue() : own.accessorPair()->setterValue();
+        }
+        Value prototype = object->getPrototype(state);
+        object = prototype.isObject() ? asObject(prototype) : nullptr;
+    }
+    return Value();
+}
+
+Value builtinObjectPrototypeLookupGetter(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    return lookupAccessor(state, thisValue, argv[0], true);
+}
+
+Value builtinObjectPrototypeLookupSetter(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    return lookupAccessor(state, thisValue, argv[0], false);
+}
+
+Value builtinObjectPrototypeGetProto(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    return thisValue.toObject(state)->getPrototype(state);
+}
+
+Value builtinObjectPrototypeSetProto(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    Object* object = thisValue.toObject(state);
+    if (!argv[0].isObject() && !argv[0].isNull())
+        return Value();
+    if (!object->setPrototype(state, argv[0]))
+        throwPlainTypeError(state, "can't set prototype of this object");
+    return Value();
+}
+
 } // namespace
 
 Object* GlobalObject::objectPrototypeSlot(ExecutionState&)
@@ -129,18 +487,50 @@ void GlobalObject::installObject(ExecutionState& state)
     if (m_object)
         return;
     StaticStrings& strings = m_context->staticStrings();
+    using Builtins::defineMethod;
     NativeFunctionObject* constructor = Builtins::createConstructor(state, strings.Object, builtinObjectConstructor, 1);
     m_object = constructor;
 
     Object* prototype = m_objectPrototype;
     Builtins::linkConstructorAndPrototype(state, constructor, prototype);
-    Builtins::defineMethod(state, prototype, strings.toString, builtinObjectPrototypeToString, 0);
-    Builtins::defineMethod(state, prototype, strings.valueOf, builtinObjectPrototypeValueOf, 0);
-    Builtins::defineMethod(state, prototype, strings.hasOwnProperty, builtinObjectPrototypeHasOwnProperty, 1);
-    Builtins::defineMethod(state, prototype, strings.isPrototypeOf, builtinObjectPrototypeIsPrototypeOf, 1);
-    Builtins::defineMethod(
-        state, prototype, strings.propertyIsEnumerable, builtinObjectPrototypePropertyIsEnumerable, 1);
-    Builtins::defineMethod(state, prototype, strings.toLocaleString, builtinObjectPrototypeToLocaleString, 0);
+
+    // Object.fromEntries and Object.groupBy join with the iterator protocol.
+    m_objectCreate = defineMethod(state, constructor, strings.create, builtinObjectCreate, 2);
+    defineMethod(state, constructor, strings.defineProperties, builtinObjectDefineProperties, 2);
+    defineMethod(state, constructor, strings.defineProperty, builtinObjectDefineProperty, 3);
+    m_objectFreeze = defineMethod(state, constructor, strings.freeze, builtinObjectFreeze, 1);
+    defineMethod(state, constructor, strings.getOwnPropertyDescriptor, builtinObjectGetOwnPropertyDescriptor, 2);
+    defineMethod(state, constructor, strings.getOwnPropertyNames, builtinObjectGetOwnPropertyNames, 1);
+    defineMethod(state, constructor, strings.getOwnPropertySymbols, builtinObjectGetOwnPropertySymbols, 1);
+    defineMethod(state, constructor, strings.getOwnPropertyDescriptors, builtinObjectGetOwnPropertyDescriptors, 1);
+    defineMethod(state, constructor, strings.getPrototypeOf, builtinObjectGetPrototypeOf, 1);
+    defineMethod(state, constructor, strings.isExtensible, builtinObjectIsExtensible, 1);
+    defineMethod(state, constructor, strings.isFrozen, builtinObjectIsFrozen, 1);
+    defineMethod(state, constructor, strings.isSealed, builtinObjectIsSealed, 1);
+    defineMethod(state, constructor, strings.keys, builtinObjectKeys, 1);
+    defineMethod(state, constructor, strings.preventExtensions, builtinObjectPreventExtensions, 1);
+    defineMethod(state, constructor, strings.seal, builtinObjectSeal, 1);
+    defineMethod(state, constructor, strings.setPrototypeOf, builtinObjectSetPrototypeOf, 2);
+    defineMethod(state, constructor, strings.assign, builtinObjectAssign, 2);
+    defineMethod(state, constructor, strings.is, builtinObjectIs, 2);
+
+    defineMethod(state, prototype, strings.toString, builtinObjectPrototypeToString, 0);
+    defineMethod(state, prototype, strings.valueOf, builtinObjectPrototypeValueOf, 0);
+    defineMethod(state, prototype, strings.hasOwnProperty, builtinObjectPrototypeHasOwnProperty, 1);
+    defineMethod(state, prototype, strings.isPrototypeOf, builtinObjectPrototypeIsPrototypeOf, 1);
+    defineMethod(state, prototype, strings.propertyIsEnumerable, builtinObjectPrototypePropertyIsEnumerable, 1);
+    defineMethod(state, prototype, strings.toLocaleString, builtinObjectPrototypeToLocaleString, 0);
+    defineMethod(state, prototype, strings.__defineGetter__, builtinObjectPrototypeDefineGetter, 2);
+    defineMethod(state, prototype, strings.__defineSetter__, builtinObjectPrototypeDefineSetter, 2);
+    defineMethod(state, prototype, strings.__lookupGetter__, builtinObjectPrototypeLookupGetter, 1);
+    defineMethod(state, prototype, strings.__lookupSetter__, builtinObjectPrototypeLookupSetter, 1);
+    Builtins::defineAccessor(state, prototype, ObjectPropertyName(strings.__proto__),
+        Builtins::createFunction(state, strings.getProto, builtinObjectPrototypeGetProto, 0),
+        Builtins::createFunction(state, strings.setProto, builtinObjectPrototypeSetProto, 1));
+
+    defineMethod(state, constructor, strings.values, builtinObjectValues, 1);
+    defineMethod(state, constructor, strings.entries, builtinObjectEntries, 1);
+    defineMethod(state, constructor, strings.hasOwn, builtinObjectHasOwn, 2);
 
     Builtins::defineGlobal(state, this, strings.Object, Value(constructor));
     m_objectPrototypeToString = Builtins::createFunction(state, strings.toString, builtinObjectPrototypeToString, 0);

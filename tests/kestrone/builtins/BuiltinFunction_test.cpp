@@ -1,0 +1,182 @@
+#include "../interpreter/ScriptExecutionTestSupport.h"
+
+#include "runtime/DynamicFunctionSource.h"
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::Case;
+
+class BuiltinFunction : public KestroneTest::ScriptExecution { };
+
+TEST_F(BuiltinFunction, TheConstructorBuildsAFunctionOfTheGlobalScopeFromItsSourceText)
+{
+    static const Case cases[] = {
+        { "Function().toString() === 'function anonymous(\\n) {\\n\\n}'", "true" },
+        { "new Function('a', 'b', 'return a+b')(2, 3)", "5" },
+        { "Function('a,b', '', 'return a+b')(1, 2)", "3" },
+        { "Function('a', 'b', 'return a + b').toString() === 'function anonymous(a,b\\n) {\\nreturn a + b\\n}'",
+            "true" },
+        { "(function () { var loc = 1; return new Function('return typeof loc')() })()", "undefined" },
+        { "Function('return 1 // comment')()", "1" },
+        { "Function('return this')() === globalThis", "true" },
+        { "Function.prototype.isPrototypeOf(Function('')) && typeof new Function('').prototype", "object" },
+        // Text that closes the function early and adds code of its own.
+        { "Function('}); (function () {')", "SyntaxError: Unexpected token in function source" },
+        { "Function('a) { return 1 }, function (b', '')", "SyntaxError: Unexpected token in function source" },
+        { "Function('return (')", "SyntaxError: Unexpected token }" },
+        // A comment opened among the parameters cannot close in the body.
+        { "Function('/*', '*/){')", "SyntaxError: Line 4: Unexpected token ILLEGAL" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinFunction, ParametersAndBodyAreConvertedBeforeParsing)
+{
+    EXPECT_EQ(run("var order = ''; var p = new Object(); p.toString = function () { order += 'p'; return 'x' };"
+                  "var b = new Object(); b.toString = function () { order += 'b'; return 'return x' };"
+                  "Function(p, b)(4) + order"),
+        "4pb");
+}
+
+String* blockEverything(ExecutionState&, Context*, bool isEval, void* data)
+{
+    *static_cast<int*>(data) += isEval ? 100 : 1;
+    return String::fromASCII("blocked", 7);
+}
+
+TEST_F(BuiltinFunction, TheDynamicCodeCheckIsAskedForEveryConstructedFunctionAndForEval)
+{
+    int asked = 0;
+    context.setDynamicCodeCheck(blockEverything, &asked);
+    EXPECT_EQ(run("Function('')"), "EvalError: blocked");
+    EXPECT_EQ(run("new Function('return 1')"), "EvalError: blocked");
+    EXPECT_EQ(run("eval('1')"), "EvalError: blocked");
+    EXPECT_EQ(asked, 102);
+    // Internal sources (class default constructors) are the engine's own.
+    sandBox.run(
+        [](ExecutionState& state, void*, void*) -> Value {
+            Value body(String::emptyString());
+            DynamicFunctionSource::createFunction(state, String::emptyString(), 0, nullptr, body,
+                DynamicFunctionSource::Kind { true, false, false }, true);
+            return Value();
+        },
+        nullptr);
+    EXPECT_EQ(asked, 102);
+    context.setDynamicCodeCheck(nullptr, nullptr);
+}
+
+TEST_F(BuiltinFunction, ToStringShowsScriptSourceAndNativeCode)
+{
+    static const Case cases[] = {
+        { "function f(a) { return a }   \n f.toString()", "function f(a) { return a }" },
+        { "(x => x * 2).toString()", "x => x * 2" },
+        { "Function.prototype.toString.call(parseInt)", "function parseInt() { [native code] }" },
+        { "Function.prototype.toString.call(parseInt.bind())", "function () { [native code] }" },
+        { "Function.prototype.toString.call(new Object())",
+            "TypeError: Function.prototype.toString: this value is not a Function object" },
+        { "Function.prototype.toString()", "function () { [native code] }" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinFunction, CallAndApply)
+{
+    static const Case cases[] = {
+        { "function f(a, b) { 'use strict'; return this + ':' + a + ':' + b } f.call(1, 2, 3)", "1:2:3" },
+        { "function f(a, b) { 'use strict'; return this + ':' + a + ':' + b } f.call()",
+            "undefined:undefined:undefined" },
+        { "function f(a, b) { return a + b } f.apply(null, [4, 5])", "9" },
+        { "function f(a) { return a } '' + f.apply(null) + f.apply(null, undefined)", "undefinedundefined" },
+        { "var a = new Object(); a.length = 2; a[0] = 'x'; a[1] = 'y';"
+          "(function (p, q) { return p + q }).apply(null, a)",
+            "xy" },
+        { "(function () {}).apply(null, 1)", "TypeError: Function.prototype.apply: first argument is not an object" },
+        { "Function.prototype.call.call(1)", "TypeError: Function.prototype.call: this value is not a Function object" },
+        { "Function.prototype.apply.length + ':' + Function.prototype.call.length", "2:1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinFunction, Bind)
+{
+    static const Case cases[] = {
+        { "(function (a, b, c) {}).bind(null, 1).length", "2" },
+        { "(function (a) {}).bind(null, 1, 2, 3).length", "0" },
+        { "parseInt.bind().name", "bound parseInt" },
+        { "var f = function () {}; Object.prototype.hasOwnProperty.call(f, 'length');"
+          "f.bind().name",
+            "bound f" },
+        { "var o = new Object(); function f(a, b) { return this === o && a + b } f.bind(o, 1)(2)", "3" },
+        { "var o = new Object(); function f(a, b) { return this === o } var m = new Object(); m.g = f.bind(o); m.g()",
+            "true" },
+        { "function F(a, b) { this.s = a + b } var B = F.bind(null, 1); var o = new B(2);"
+          "o.s + ':' + (o instanceof F) + ':' + (o instanceof B)",
+            "3:true:true" },
+        { "var b = (x => x).bind(); try { new b() } catch (e) { e.message }", "bound  is not a constructor" },
+        { "var names = ''; for (var i = 0; i < 65; i++) names += (i ? ',' : '') + 'p' + i;"
+          "var f = Function(names, 'return p0 + p59 + p64'); var bound = f.bind(null"
+          ", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29"
+          ", 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55"
+          ", 56, 57, 58, 59, 60); bound(61, 62, 63, 64, 65)",
+            "126" },
+        { "Function.prototype.bind.call(1)", "TypeError: Function.prototype.bind: this value is not a Function object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinFunction, HasInstanceAndInstanceof)
+{
+    static const Case cases[] = {
+        { "parseInt instanceof Function && (function () {}) instanceof Object", "true" },
+        { "1 instanceof Function", "false" },
+        { "var F = function () {}; F.prototype = 1; new Object() instanceof F",
+            "TypeError: Function has non-object prototype in instanceof check" },
+        { "new Object() instanceof new Object()",
+            "TypeError: Invalid operand to 'instanceof': right expr is not callable" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinFunction, HasInstanceIsAFixedMethodThatRefusesPrimitiveReceivers)
+{
+    Object* functionPrototype = context.globalObject()->functionPrototype(state);
+    ObjectPropertyName key(vm->hasInstanceSymbol());
+    ObjectGetResult own = functionPrototype->getOwnProperty(state, key);
+    ASSERT_TRUE(own.hasValue());
+    EXPECT_FALSE(own.isWritable() || own.isEnumerable() || own.isConfigurable());
+    Value method = own.value(state, Value(functionPrototype));
+    Object* object = new Object(state);
+    Value argument(object);
+    EXPECT_EQ(Object::call(state, method, Value(1), 1, &argument), Value(false));
+    Object* objectConstructor = context.globalObject()->object(state);
+    EXPECT_EQ(Object::call(state, method, Value(objectConstructor), 1, &argument), Value(true));
+    Value name = static_cast<Object*>(method.asPointerValue())
+                     ->get(state, ObjectPropertyName(strings().name))
+                     .value(state, method);
+    EXPECT_EQ(name.asString()->toUTF8StdString(), "[Symbol.hasInstance]");
+}
+
+TEST_F(BuiltinFunction, CallerAndArgumentsAreRefusedForStrictAndBoundFunctions)
+{
+    const std::string refused = "TypeError: 'caller' and 'arguments' restrict properties may not be accessed on strict "
+                                "mode functions or the arguments objects for calls to them";
+    EXPECT_EQ(run("(function () { 'use strict' }).caller"), refused);
+    EXPECT_EQ(run("(x => x).arguments"), refused);
+    EXPECT_EQ(run("Function.prototype.caller"), refused);
+    EXPECT_EQ(run("(function () {}).bind().caller"), refused);
+    EXPECT_EQ(run("(function () {}).caller"), "null");
+}
+
+TEST_F(BuiltinFunction, PrototypeProperties)
+{
+    static const Case cases[] = {
+        { "Function.prototype() === undefined && Function.prototype.length === 0 && Function.prototype.name", "" },
+        { "new Function.prototype()", "TypeError:  is not a constructor" },
+        { "Function.length + Function.name", "1Function" },
+        { "Object.prototype.propertyIsEnumerable.call(Function.prototype, 'call')", "false" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "../interpreter/ScriptExecutionTestSupport.h"
+
+#include "runtime/ArrayObject.h"
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::Case;
+
+class BuiltinObject : public KestroneTest::ScriptExecution { };
+
+// `o` is an object with x = 1 and y = 2 in every case.
+std::string withObject(const char* source)
+{
+    return std::string("var o = new Object(); o.x = 1; o.y = 2; ") + source;
+}
+
+TEST_F(BuiltinObject, ConstructorAndCreate)
+{
+    static const Case cases[] = {
+        { "Object(true) instanceof Boolean && typeof Object(true)", "object" },
+        { "var o = new Object(); Object(o) === o && new Object(o) === o", "true" },
+        { "Object.getPrototypeOf(Object(null)) === Object.prototype", "true" },
+        { "Object.getPrototypeOf(Object.create(null))", "null" },
+        { "Object.getPrototypeOf(Object.create(null, undefined))", "null" },
+        { "Object.create(1)", "TypeError: Object.create: first argument is not an object and not null" },
+        { "var p = new Object(); p.value = 3; var d = new Object(); d.a = p; Object.create(null, d).a", "3" },
+        { "Object.length + Object.name + Object.create.length + Object.defineProperty.length", "1Object23" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinObject, DefinePropertiesReadsEveryDescriptorBeforeDefining)
+{
+    static const Case cases[] = {
+        { "var d = new Object(); d.a = 1; Object.defineProperties(new Object(), d)",
+            "TypeError: Object.defineProperty: descriptor is not an object" },
+        { "var target = new Object(); var d = new Object(); d.a = new Object(); d.a.value = 1; d.b = 2;"
+          "try { Object.defineProperties(target, d) } catch (e) {} target.hasOwnProperty('a')",
+            "false" },
+        { "Object.defineProperties(1, new Object())", "TypeError: Object.defineProperty: first argument is not an object" },
+        { "Object.defineProperty(new Object(), 'a', 1)", "TypeError: Property description must be an object" },
+        { "var d = new Object(); d.value = 5; var o = Object.defineProperty(new Object(), 'a', d);"
+          "var g = Object.getOwnPropertyDescriptor(o, 'a'); g.value + ':' + g.writable + g.enumerable + g.configurable",
+            "5:falsefalsefalse" },
+        { "var d = new Object(); d.value = 5; var o = Object.defineProperty(new Object(), 'a', d);"
+          "Object.defineProperty(o, 'a', new Object()) === o && o.a",
+            "5" },
+        { "var d = new Object(); d.value = 5; var o = Object.defineProperty(new Object(), 'a', d);"
+          "var d2 = new Object(); d2.value = 6; Object.defineProperty(o, 'a', d2)",
+            "TypeError: Cannot redefine non-configurable property 'a'" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinObject, IntegrityLevels)
+{
+    static const Case cases[] = {
+        { "Object.freeze(o); o.x = 5; o.x + ':' + Object.isFrozen(o) + Object.isSealed(o) + Object.isExtensible(o)",
+            "1:truetruefalse" },
+        { "Object.seal(o); o.x = 5; delete o.y; o.x + ':' + o.y + Object.isFrozen(o) + Object.isSealed(o)",
+            "5:2falsetrue" },
+        { "Object.preventExtensions(o); o.z = 1; typeof o.z + Object.isFrozen(o) + Object.isExtensible(o)",
+            "undefinedfalsefalse" },
+        { "Object.isFrozen(1) + ':' + Object.isSealed(1) + ':' + Object.isExtensible(1) + ':' + Object.freeze(1)"
+          "+ Object.seal(2) + Object.preventExtensions(3)",
+            "true:true:false:123" },
+        { "Object.isFrozen(Object.preventExtensions(new Object()))", "true" },
+        // Arrays keep their elements and their length.
+        { "var a = [0, 1]; Object.freeze(a); a[1] = 5; a.length = 0;"
+          "Object.isFrozen(a) + ':' + a[0] + a[1] + ':' + a.length",
+            "true:01:2" },
+        { "var a = [1, 2]; Object.seal(a); a[0] = 7; a[5] = 1;"
+          "a[0] + ':' + a.length + Object.isSealed(a) + Object.isFrozen(a)",
+            "7:2truefalse" },
+        { "var a = [1]; Object.preventExtensions(a); a[3] = 1; a.length + ':' + a[3]", "1:undefined" },
+        { "var a = [1]; Object.defineProperty(a, 'length', Object.getOwnPropertyDescriptor(Object.freeze([1]), 'length'));"
+          "a.length = 5; a[4] = 1; a.length + ':' + Object.getOwnPropertyDescriptor(a, 'length').writable",
+            "1:false" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(withObject(c.source)), c.expected) << c.source;
+}
+
+TEST_F(BuiltinObject, KeysValuesEntriesAndOwnNames)
+{
+    static const Case cases[] = {
+        { "Object.keys(o).length + Object.keys(o)[0] + Object.keys(o)[1]", "2xy" },
+        { "Object.values(o)[0] + Object.values(o)[1]", "3" },
+        { "var e = Object.entries(o); e.length + e[1][0] + e[1][1]", "2y2" },
+        { "o[2] = 'i'; Object.keys(o)[0]", "2" },
+        { "Object.defineProperty(o, 'h', Object.getOwnPropertyDescriptor(Object.prototype, 'toString'));"
+          "Object.keys(o).length + ':' + Object.getOwnPropertyNames(o).length",
+            "2:3" },
+        { "Object.keys('ab').length", "2" },
+        { "Object.getOwnPropertySymbols(o).length", "0" },
+        { "Object.keys(null)", "TypeError: cannot convert null into object" },
+        { "var d = Object.getOwnPropertyDescriptors(o); d.x.value + d.y.value + ':' + d.x.enumerable", "3:true" },
+        { "Object.hasOwn(o, 'x') + ':' + Object.hasOwn(o, 'toString') + ':' + o.hasOwnProperty('y')", "true:false:true" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(withObject(c.source)), c.expected) << c.source;
+}
+
+TEST_F(BuiltinObject, PrototypesAndIdentity)
+{
+    static const Case cases[] = {
+        { "Object.setPrototypeOf(undefined, null)", "TypeError: " },
+        { "Object.setPrototypeOf(new Object(), 1)", "TypeError: " },
+        { "Object.setPrototypeOf(1, null)", "1" },
+        { "var p = new Object(); Object.getPrototypeOf(Object.setPrototypeOf(new Object(), p)) === p", "true" },
+        { "Object.setPrototypeOf(Object.prototype, new Object())", "TypeError: can't set prototype of this object" },
+        { "var a = new Object(); Object.setPrototypeOf(Object.preventExtensions(a), null)",
+            "TypeError: can't set prototype of this object" },
+        { "Object.is(NaN, NaN) + ':' + Object.is(0, -0) + ':' + Object.is(o, o)", "true:false:true" },
+        { "Object.getPrototypeOf(true) === Boolean.prototype", "true" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(withObject(c.source)), c.expected) << c.source;
+}
+
+TEST_F(BuiltinObject, Assign)
+{
+    static const Case cases[] = {
+        { "var t = Object.assign(new Object(), o, null, undefined); t.x + t.y", "3" },
+        { "Object.assign(null)", "TypeError: cannot convert null into object" },
+        { "var t = new Object(); Object.assign(t) === t", "true" },
+        { "var log = ''; var s = new Object(); s.__defineGetter__('g', function () { log += 'g'; return 7 });"
+          "var t = Object.assign(new Object(), s); t.g + log + Object.getOwnPropertyDescriptor(t, 'g').writable",
+            "7gtrue" },
+        { "var t = Object.freeze(new Object()); Object.assign(t, o)",
+            "TypeError: Cannot modify non-writable property 'x'" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(withObject(c.source)), c.expected) << c.source;
+}
+
+TEST_F(BuiltinObject, PrototypeMethods)
+{
+    static const Case cases[] = {
+        { "Object.prototype.toString.call(null) + Object.prototype.toString.call(undefined)",
+            "[object Null][object Undefined]" },
+        { "Object.prototype.toString.call(new Error('e')) + Object.prototype.toString.call(true)",
+            "[object Error][object Boolean]" },
+        { "o.toLocaleString()", "[object Object]" },
+        { "Object.prototype.isPrototypeOf.call(Object.prototype, o) + ':' + Object.prototype.isPrototypeOf(1)",
+            "true:false" },
+        { "o.propertyIsEnumerable('x') + ':' + o.propertyIsEnumerable('toString')", "true:false" },
+        { "o.__defineGetter__('a', 1)", "TypeError: .prototype.__defineGetter__: callback is not callable" },
+        { "o.__defineSetter__('a', function (v) { this.seen = v }); o.a = 3; o.seen + ':' + o.propertyIsEnumerable('a')",
+            "3:true" },
+        { "o.__defineGetter__('a', function () { return 4 }); var c = Object.create(o);"
+          "c.__lookupGetter__('a')() + ':' + c.__lookupSetter__('a') + ':' + c.__lookupGetter__('x')",
+            "4:undefined:undefined" },
+        { "o.__proto__ === Object.prototype && Object.create(null).__proto__ === undefined", "true" },
+        { "var p = new Object(); p.z = 9; o.__proto__ = p; o.z + ':' + (o.__proto__ = 5) + ':' + o.z", "9:5:9" },
+        { "var d = Object.getOwnPropertyDescriptor(Object.prototype, '__proto__');"
+          "d.get.name + ':' + d.set.name + ':' + d.enumerable + d.configurable",
+            "get __proto__:set __proto__:falsetrue" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(withObject(c.source)), c.expected) << c.source;
+}
+
+TEST_F(BuiltinObject, PrototypeToStringUsesAStringToStringTag)
+{
+    Object* toString = context.globalObject()->objectPrototypeToString(state);
+    auto tagOf = [&](Object* object) {
+        return Object::call(state, Value(toString), Value(object), 0, nullptr).asString()->toUTF8StdString();
+    };
+    Object* plain = new Object(state);
+    plain->set(state, ObjectPropertyName(vm->toStringTagSymbol()), Value(String::fromASCII("X", 1)));
+    EXPECT_EQ(tagOf(plain), "[object X]");
+    Object* array = new ArrayObject(state);
+    array->set(state, ObjectPropertyName(vm->toStringTagSymbol()), Value(3));
+    EXPECT_EQ(tagOf(array), "[object Array]") << "a tag that is not a string is ignored";
+}
+
+TEST_F(BuiltinObject, PrototypeToStringFunctionIsKeptForTheEngine)
+{
+    GlobalObject* global = context.globalObject();
+    Object* kept = global->objectPrototypeToString(state);
+    Value listed = global->objectPrototype()
+                       ->getOwnProperty(state, ObjectPropertyName(strings().toString))
+                       .value(state, Value(global->objectPrototype()));
+    EXPECT_NE(Value(kept), listed);
+    Object* object = new Object(state);
+    EXPECT_EQ(Object::call(state, Value(kept), Value(object), 0, nullptr).asString()->toUTF8StdString(),
+        "[object Object]");
+    EXPECT_EQ(Value(global->objectCreate(state)), global->object(state)->get(state, ObjectPropertyName(strings().create)).value(state, Value()));
+}
+
+} // namespace
