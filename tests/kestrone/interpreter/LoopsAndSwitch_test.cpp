@@ -179,8 +179,22 @@ TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
         { "var r; switch (1) { case 1: r = h(); break; case 2: function h(){ return 'h' } } r", "h" },
         // The block's declaration shadows an outer binding of the same name.
         { "(function(){ let f = 'outer'; { var r = f(); function f(){ return 'inner' } } return r + ',' + f })()", "inner,outer" },
-        // Only sloppy code's plain functions are seen outside their block.
+        // Only sloppy code's plain functions are seen outside their block: as a var that is undefined
+        // until the declaration is evaluated, then holds the block's closure (which sees the block's names).
         { "(function(){ { function sloppyOnly(){ return 1 } } return typeof sloppyOnly })()", "function" },
+        { "(function(){ var before = typeof late; { function late(){} } return before + ',' + typeof late })()",
+            "undefined,function" },
+        { "(function(){ { let z = 'block'; function seesBlock(){ return z } } return seesBlock() })()", "block" },
+        { "(function(){ function twice(){ return 'top' } { function twice(){ return 'inner' } } return twice() })()",
+            "inner" },
+        { "(function(){ var v = 3; { function v(){ return 4 } } return v() })()", "4" },
+        { "(function(){ if (true) function inIf(){ return 9 } return inIf() })()", "9" },
+        // A lexical name around the block or a parameter of the name keeps it in the block.
+        { "(function(){ let clash = 1; { function clash(){} } return clash })()", "1" },
+        { "(function(){ { let inner; { function inner(){} } } return typeof inner })()", "undefined" },
+        { "(function(param){ { function param(){} } return param })(5)", "5" },
+        { "(function(){ { function arguments(){ return 1 } } return typeof arguments })()", "function" },
+        { "{ function globalBlockFunction(){ return 'g' } } globalBlockFunction()", "g" },
         { "(function(){ 'use strict'; { function strictOnly(){ return 1 } } return typeof strictOnly })()", "undefined" },
         { "(function(){ { function* gen(){} async function asy(){} } return typeof gen + typeof asy })()",
             "undefinedundefined" },

@@ -420,11 +420,30 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
 
 bool CodeBlockInfo::isInstantiatedByEnclosingCode() const
 {
-    if (!isFunctionDeclaration || !parent)
+    return isFunctionDeclaration && parent && parentBlockIndex == parent->functionBodyBlockIndex;
+}
+
+bool CodeBlockInfo::isVarScopedBlockFunction() const
+{
+    if (!isFunctionDeclaration || !parent || parent->isStrict || isGenerator || isAsync
+        || parentBlockIndex == parent->functionBodyBlockIndex)
         return false;
-    if (parentBlockIndex == parent->functionBodyBlockIndex)
-        return true;
-    return !parent->isStrict && !isGenerator && !isAsync;
+    for (AtomicString name : parent->parameterNames) {
+        if (name == functionName)
+            return false;
+    }
+    // A var of this name would clash with a lexical name of an enclosing block.
+    const CodeBlockBlock* declaring = parent->findBlock(parentBlockIndex);
+    for (const CodeBlockBlock* block = declaring && declaring->parentBlockIndex != noLexicalBlockIndex
+             ? parent->findBlock(declaring->parentBlockIndex)
+             : nullptr;
+         block; block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : parent->findBlock(block->parentBlockIndex)) {
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == functionName)
+                return false;
+        }
+    }
+    return true;
 }
 
 const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const

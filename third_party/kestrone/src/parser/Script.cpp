@@ -95,6 +95,10 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
             if (child->isInstantiatedByEnclosingCode()) {
                 auto* function = new ScriptFunctionObject(state, child, m_sourceCode, environment, Value());
                 record->setMutableBinding(state, child->functionName, Value(function));
+            } else if (child->isVarScopedBlockFunction() && !record->hasLexicalDeclaration(child->functionName)
+                && record->canDeclareGlobalVar(state, child->functionName)) {
+                // A sloppy block function's global var (undefined until its block runs).
+                record->createBinding(state, child->functionName, false, true, true, codeBlock);
             }
         }
     }
