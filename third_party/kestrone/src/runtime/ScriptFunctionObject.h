@@ -34,13 +34,18 @@ public:
     bool isConstructor() const override;
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
+    // Methods know their home object (for `super.name`) and every function
+    // written inside a class body knows the class (its private names).
+    Object* homeObject() const { return m_homeObject; }
+    Object* classKey() const { return m_classKey; }
+    void setClassScope(Object* homeObject, Object* classKey)
+    {
+        m_homeObject = homeObject;
+        m_classKey = classKey;
+    }
     // The realm of the function's script.
     Context* getFunctionRealm(ExecutionState& state) override;
     String* source() const { return m_source; }
-    // The object whose prototype `super` property lookups in the function
-    // start from (methods of classes and object literals); null for others.
-    Object* homeObject() const { return m_homeObject; }
-    void setHomeObject(Object* object) { m_homeObject = object; }
 
     // Runs the function under the native stack guard. Sloppy functions see
     // the realm's global object for an undefined or null this value; arrows
@@ -63,6 +68,7 @@ private:
     LexicalEnvironment* m_outer;
     Value m_lexicalThis;
     Object* m_homeObject = nullptr;
+    Object* m_classKey = nullptr;
 };
 
 } // namespace Kestrone
