@@ -237,6 +237,12 @@ TEST_F(LoopsAndSwitch, IndirectEvalCompletionValues)
         { "var e = eval; e('\"use strict\"; var q = 1'); q", "ReferenceError: q is not defined" },
         { "var e = eval; e('\"use strict\"; var q = 1; q + 1')", "2" },
         { "var e = eval; e('\"use strict\"; function f(){ return g() } function g(){ return 7 } f()') + typeof f", "7undefined" },
+        // Sloppy eval code keeps its lexical names to itself; its vars and functions become deletable globals.
+        { "let outside = 23; var e = eval; e('let outside = 1; let inside = 2'); outside + ':' + typeof inside", "23:undefined" },
+        { "var e = eval; e('let hidden = 4; function reader(){ return hidden }'); reader() + ':' + typeof hidden", "4:undefined" },
+        { "var e = eval; e('var gone = 1'); delete gone + ':' + typeof gone", "true:undefined" },
+        { "let taken = 1; var e = eval; e('var taken')", "SyntaxError: Identifier 'taken' has already been declared" },
+        { "var e = eval; e('function NaN(){}')", "TypeError: Identifier 'NaN' has already been declared" },
         { "var e = eval; e('\"use strict\"; let a = 2; const b = 3; var c = () => a * b; c()') + typeof a", "6undefined" },
         { "var z = 5; var e = eval; e('\"use strict\"; z = z + 1; z') + ':' + z", "6:6" },
         { "var e = eval; e('\"use strict\"; undeclared = 1')", "ReferenceError: undeclared is not defined" },

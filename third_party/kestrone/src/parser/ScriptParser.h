@@ -25,8 +25,8 @@ public:
     {
     }
 
-    // `isEval`: the text is indirect eval code (strict eval code keeps its
-    // declarations in a record of its own).
+    // `isEval`: the text is indirect eval code (it keeps its lexical
+    // declarations, and in strict code all of them, in a record of its own).
     InitializeScriptResult initializeScript(String* source, String* sourceName, bool isEval = false);
     // The script, or throws the reported error.
     static Script* scriptOrThrow(const InitializeScriptResult& result, ExecutionState& state);
