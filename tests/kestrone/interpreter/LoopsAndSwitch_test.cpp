@@ -193,6 +193,11 @@ TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
         { "(function(){ let clash = 1; { function clash(){} } return clash })()", "1" },
         { "(function(){ { let inner; { function inner(){} } } return typeof inner })()", "undefined" },
         { "(function(param){ { function param(){} } return param })(5)", "5" },
+        // A catch clause's single parameter does not stop it; the parameter keeps its own value.
+        { "(function(){ var r = typeof caught; try { throw null } catch (caught) { { function caught(){ return 1 } } "
+          "r += caught } return r + typeof caught })()",
+            "undefinednullfunction" },
+        { "(function(){ try { throw {} } catch ({ pat }) { { function pat(){} } } return typeof pat })()", "undefined" },
         { "(function(){ { function arguments(){ return 1 } } return typeof arguments })()", "function" },
         { "{ function globalBlockFunction(){ return 'g' } } globalBlockFunction()", "g" },
         { "(function(){ 'use strict'; { function strictOnly(){ return 1 } } return typeof strictOnly })()", "undefined" },

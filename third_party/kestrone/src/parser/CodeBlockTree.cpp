@@ -432,18 +432,22 @@ bool CodeBlockInfo::isVarScopedBlockFunction() const
         if (name == functionName)
             return false;
     }
-    // A var of this name would clash with a lexical name of an enclosing block.
+    // A var of this name would clash with a lexical name of an enclosing
+    // block. A catch clause's parameter clashes only when it is a pattern:
+    // the parser then declares no var of the name.
     const CodeBlockBlock* declaring = parent->findBlock(parentBlockIndex);
     for (const CodeBlockBlock* block = declaring && declaring->parentBlockIndex != noLexicalBlockIndex
              ? parent->findBlock(declaring->parentBlockIndex)
              : nullptr;
          block; block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : parent->findBlock(block->parentBlockIndex)) {
+        if (block->isCatchBlock)
+            continue;
         for (const CodeBlockIdentifier& identifier : block->identifiers) {
             if (identifier.name == functionName)
                 return false;
         }
     }
-    return true;
+    return parent->findVarName(functionName) >= 0;
 }
 
 const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const
