@@ -198,7 +198,8 @@ TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
           "r += caught } return r + typeof caught })()",
             "undefinednullfunction" },
         { "(function(){ try { throw {} } catch ({ pat }) { { function pat(){} } } return typeof pat })()", "undefined" },
-        { "(function(){ { function arguments(){ return 1 } } return typeof arguments })()", "function" },
+        // A function with an arguments object keeps it.
+        { "(function(){ { function arguments(){ return 1 } } return typeof arguments })()", "object" },
         { "{ function globalBlockFunction(){ return 'g' } } globalBlockFunction()", "g" },
         { "(function(){ 'use strict'; { function strictOnly(){ return 1 } } return typeof strictOnly })()", "undefined" },
         { "(function(){ { function* gen(){} async function asy(){} } return typeof gen + typeof asy })()",

@@ -432,6 +432,9 @@ bool CodeBlockInfo::isVarScopedBlockFunction() const
         if (name == functionName)
             return false;
     }
+    // A function that has an arguments object keeps it.
+    if (parent->usesArgumentsObject && functionName == context->staticStrings().arguments)
+        return false;
     // A var of this name would clash with a lexical name of an enclosing
     // block. A catch clause's parameter clashes only when it is a pattern:
     // the parser then declares no var of the name.
