@@ -44,4 +44,69 @@ TEST_F(CallsAndConstruction, OptionalCalls)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(CallsAndConstruction, SpreadArguments)
+{
+    static const Case cases[] = {
+        { "function f(a, b, c){ return a + ',' + b + ',' + c } f(...[1, 2]) + ' ' + f(0, ...[1], ...'x') + ' ' + f(...'abc')",
+          "1,2,undefined 0,1,x a,b,c" },
+        { "function o(){} o.m = function(a, b){ return (this === o) + ':' + a + b }; o.m(...[1, 2]) + ' ' + o?.m(...['x'])",
+          "true:12 true:xundefined" },
+        { "function C(a, b){ this.s = a + b } new C(...[1, 2]).s + ' ' + new C(...'ab').s", "3 ab" },
+        { "function count(){ return arguments.length } count(...[]) + ',' + count(...[1, 2, 3], 4)", "0,4" },
+        { "function join(a, b){ return a + b } function pass(){ return join(...arguments) } pass(2, 3)", "5" },
+        // Arguments are evaluated in order, spread ones included.
+        { "var log = ''; function t(v){ log += v; return [v] } function none(){} none(...t(1), t(2), ...t(3)); log", "123" },
+        { "function none(){} none(...1)", "TypeError: Spread syntax requires ...iterable[Symbol.iterator] to be a function" },
+        { "var u; u(...[1])", "TypeError: Callee is not a function object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(CallsAndConstruction, CallsInsideWith)
+{
+    static const Case cases[] = {
+        { "function o(){} o.f = function(){ return this === o }; var r; with (o) r = f(); r", "true" },
+        // A name found outside the with object gets no this of its own.
+        { "function sloppy(){ return this === globalThis } function strict(){ 'use strict'; return this }"
+          " function p(){} var r; with (p) r = sloppy() + ',' + strict(); r",
+          "true,undefined" },
+        // Functions created inside with see the object too.
+        { "function q(){} q.g = function(){ return this === q }; var r; with (q) r = (function(){ return g() })(); r", "true" },
+        { "function w(){} var r; try { with (w) missingFunction() } catch (e) { r = e.message } r",
+          "missingFunction is not defined" },
+        { "function v(){} v.h = function(a, b){ return this === v && a + b }; var r; with (v) r = h(...[2, 3]); r", "5" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(CallsAndConstruction, DirectEval)
+{
+    static const Case cases[] = {
+        { "var r = eval('1; var x = 2;') + ' ' + x; r", "1 2" },
+        { "(function(){ let a; eval('var a') })()", "SyntaxError: Identifier 'a' has already been declared" },
+        { "(function(){ { let z = 1; eval('var z = 2') } })()", "SyntaxError: Identifier 'z' has already been declared" },
+        // The caller's names, arguments, this and new.target.
+        { "(function(){ var a = 1; return eval('a + 1') })()", "2" },
+        { "(function(){ eval('var b = 5; function h(){ return b + 1 }'); return b + h() })()", "11" },
+        { "(function(a){ eval('arguments[0] = 9'); return a + eval('arguments.length') })(1)", "10" },
+        { "function M(){} M.f = function(){ return eval('this') === M }; M.f()", "true" },
+        { "function N(){ return eval('new.target') } (new N() === N) + ',' + N()", "true,undefined" },
+        // Strict eval code keeps its vars; eval's own lexical names stay inside.
+        { "(function(){ 'use strict'; eval('var c = 1'); return typeof c })()", "undefined" },
+        { "(function(){ eval(\"'use strict'; var d = 1\"); return typeof d })()", "undefined" },
+        { "eval('let k = 3; k') + ',' + typeof k", "3,undefined" },
+        // Vars of sloppy eval code can be deleted; declared ones cannot.
+        { "(function(){ var kept; eval('var e = 1'); return delete e + ',' + typeof e + ',' + delete kept })()",
+          "true,undefined,false" },
+        // Other calls of eval are indirect: global scope.
+        { "var q = 'global'; (function(){ var q = 'local'; var e2 = eval; return eval('q') + ',' + (0, eval)('q') + ',' + e2('q') })()",
+          "local,global,global" },
+        { "var q = 'global'; (function(){ var q = 'local'; return eval?.('q') })()", "global" },
+        { "eval(5) + ',' + eval()", "5,undefined" },
+        { "eval('a b')", "SyntaxError: Unexpected token b" },
+        { "function o(){} o.eval = function(){ return this === o }; var r; with (o) r = eval('x'); r", "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest

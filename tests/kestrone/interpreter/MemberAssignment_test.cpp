@@ -88,6 +88,11 @@ TEST_F(MemberAssignment, KeyedUpdatesConvertTheKeyOnce)
     EXPECT_EQ(count(code, "keepKey=1"), 3u) << code;
     EXPECT_EQ(count(code, "keepKey=0"), 1u) << code;
     EXPECT_EQ(run("var a = [1]; a['0'] += 1; a[0]++; a[0]"), "3");
+    // An object key's toString runs once per assignment.
+    EXPECT_EQ(run("var calls = 0; var key = { toString(){ calls++; return 'v' } }; var t = { v: 1 };"
+                  " t[key] += 1; t[key]++; ++t[key]; t[key] ||= 5; t[key] ?\?= 6; t.v + ',' + calls"),
+        "4,5");
+    EXPECT_EQ(run("var n = null, c2 = 0; var k2 = { toString(){ c2++; return 'v' } }; try { n[k2] += 1 } catch (e) {} c2"), "0");
 }
 
 } // namespace KestroneTest

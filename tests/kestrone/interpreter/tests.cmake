@@ -29,8 +29,8 @@ set_tests_properties(conformance.kestrone-test262-fixture conformance.kestrone-t
 set_tests_properties(conformance.kestrone-test262-fixture-gc-stress PROPERTIES ENVIRONMENT KESTRONE_GC_STRESS=3)
 
 # test262 run through the engine: all of language/ and annexB/language, and
-# the builtins being built, compared with the expected passes (skipped when the suite is not
-# beside the checkout). The whole suite: the same command with the folders
+# the builtins being built, compared with the expected passes (skipped when
+# the suite is not beside the checkout). The whole suite: the same command with the folders
 # language built-ins annexB, or none for everything.
 add_test(NAME conformance.kestrone-test262
   COMMAND $<TARGET_FILE:kestrone-test262> --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/test262

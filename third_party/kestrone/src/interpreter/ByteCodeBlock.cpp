@@ -24,10 +24,11 @@ struct ByteCodeBlockLayout {
     {
         GC_word bitmap[GC_BITMAP_SIZE(ByteCodeBlock)] = { 0 };
         auto word = [](size_t offset) { return offset / sizeof(GC_word); };
-        // The buffers of the two retained lists (their data pointer is the
-        // vector's first word) and the code block.
+        // The buffers of the retained lists and of the cache allocations
+        // (their data pointer is the vector's first word) and the code block.
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedStrings)));
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedObjects)));
+        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_cacheAllocations)));
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_templateObjects)));
         GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_codeBlock)));
         return GC_make_descriptor(bitmap, GC_WORD_LEN(ByteCodeBlock));
@@ -55,6 +56,7 @@ void ByteCodeBlock::initializeUnlisted()
     new (&m_jumpOutTable) std::vector<JumpOutRecord>();
     new (&m_retainedStrings) GCVector<String*, true>();
     new (&m_retainedObjects) GCVector<PointerValue*, true>();
+    new (&m_cacheAllocations) GCVector<void*, true>();
     new (&m_templateObjects) GCVector<PointerValue*, true>();
     m_codeBlock = nullptr;
     m_vmInstance = nullptr;

@@ -122,6 +122,13 @@ public:
     void retainObject(PointerValue* value) { m_retainedObjects.append(value); }
     const GCVector<String*, true>& retainedStrings() const { return m_retainedStrings; }
     const GCVector<PointerValue*, true>& retainedObjects() const { return m_retainedObjects; }
+    // Keeps an inline cache of a record alive as long as the block and
+    // counts its bytes.
+    void retainCacheAllocation(void* cache, size_t bytes)
+    {
+        m_cacheAllocations.append(cache);
+        m_inlineCacheBytes += bytes;
+    }
     // The template objects of the block's tagged-template sites by site
     // index (null: not made yet).
     GCVector<PointerValue*, true>& templateObjects() { return m_templateObjects; }
@@ -180,6 +187,7 @@ private:
     std::vector<JumpOutRecord> m_jumpOutTable;
     GCVector<String*, true> m_retainedStrings;
     GCVector<PointerValue*, true> m_retainedObjects;
+    GCVector<void*, true> m_cacheAllocations;
     GCVector<PointerValue*, true> m_templateObjects;
     InterpretedCodeBlock* m_codeBlock;
     VMInstance* m_vmInstance;

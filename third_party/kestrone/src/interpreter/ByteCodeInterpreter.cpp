@@ -2,10 +2,12 @@
 
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
+#include "interpreter/PropertyInlineCaches.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/Object.h"
+#include "runtime/ObjectStructure.h"
 #include "runtime/String.h"
 
 #include <cstring>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "interpreter/ByteCodeOpcodes.h"
+#include "runtime/Object.h"
 #include "runtime/Value.h"
 
 #include <cstddef>
@@ -95,7 +96,20 @@ public:
     static void arrayLiteralDefine(
         ExecutionState& state, const Value& array, uint32_t firstIndex, size_t count, const uint16_t* elements, Value* registerFile);
 
-    // Property access without inline caches (the caches join later).
+    // Named reads and writes through the records' inline caches: the read
+    // miss answers the value (and may rewrite the record's handler); the
+    // write probe answers whether a cached entry stored the value; the write
+    // miss stores it.
+    static Value propertyGetCacheMiss(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    static bool propertySetCacheProbe(
+        ExecutionState& state, Object* object, const Value& value, Record::SetNamedProperty* record);
+    static void propertySetCacheMiss(
+        ExecutionState& state, ByteCodeBlock* block, Record::SetNamedProperty* record, Value* registerFile);
+    // Switches caching on or off for records that have not cached yet (the
+    // benchmark compares both); on by default.
+    static void setInlineCachesEnabled(bool enabled);
+
+    // Property access without inline caches.
     static Value getByValueSlow(ExecutionState& state, const Value& base, const Value& key);
     static void setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value);
     static Value getNamedSlow(ExecutionState& state, const Value& base, String* name);
@@ -155,11 +169,32 @@ public:
 
     // new callee(...arguments) with new.target the callee.
     static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+    // new with spread arguments: the spread-marker arrays are expanded first.
+    static Value constructWithSpread(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
+    // `...iterable` of an argument list: a spread-marker array (a null
+    // prototype, the side record's spread flag) of the iterated values.
+    static Value collectSpreadElements(ExecutionState& state, const Value& iterable);
+    // The arguments with every spread-marker array replaced by its elements.
+    static void expandSpreadArguments(ExecutionState& state, Value* first, size_t count, ValueVector& out);
+    // CallSpecial: spread calls, calls that may be a direct eval, and calls
+    // through a name inside with (a with object is the this value).
+    static Value callSlow(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    // eval(argument) called directly by the code of `callerBlock`: a string
+    // runs as eval code in the caller's scope with its this value (sloppy
+    // vars and functions join the caller's var scope); anything else is the
+    // answer itself.
+    static Value directEval(
+        ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters, const Value& argument, bool insideWith);
     // kind 0: new.target of the nearest non-arrow function call around the
     // running code (undefined for a plain call and outside functions).
     static Value readMetaProperty(ExecutionState& state, uint8_t kind);
 
     [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);
+
+private:
+    static bool s_inlineCachesEnabled;
+
+public:
     [[noreturn]] static void throwError(ExecutionState& state, uint8_t code, const char* message, String* argument);
 };
 

@@ -375,21 +375,56 @@ KESTRONE_DEFINE_OPCODE(Delete)
     KESTRONE_ADVANCE(Delete);
 }
 
+// Named reads: an uncached or chain-cached record goes to the miss routine,
+// which keeps the cache; the fast form compares the object's structure with
+// its three remembered ones and reads the slot.
 KESTRONE_DEFINE_OPCODE(GetNamedProperty)
 {
     KESTRONE_RECORD(GetNamedProperty);
-    if (record->mode & 3)
-        ByteCodeInterpreter::notYetSupported("GetNamedProperty with an inline cache", "propertyGetCacheMiss");
     KESTRONE_REGISTER(record->dst)
-        = ByteCodeInterpreter::getNamedSlow(*state, KESTRONE_REGISTER(record->object), record->name);
+        = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(GetNamedProperty);
 }
 
+KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
+{
+    KESTRONE_RECORD(GetNamedPropertyFast);
+    const Value& base = KESTRONE_REGISTER(record->object);
+    if (base.isObject()) {
+        Object* object = static_cast<Object*>(base.asPointerValue());
+        ObjectStructure* structure = object->structure();
+        auto* cache = static_cast<SimpleGetCache*>(record->cache);
+        for (size_t i = 0; i < PropertyCacheLimits::simpleEntries; i++) {
+            if (cache->structures[i] == structure) {
+                KESTRONE_REGISTER(record->dst) = object->valueAt(cache->slots[i]);
+                KESTRONE_ADVANCE(GetNamedPropertyFast);
+            }
+        }
+    }
+    KESTRONE_REGISTER(record->dst)
+        = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
+    KESTRONE_ADVANCE(GetNamedPropertyFast);
+}
+
+// Named writes: an object whose structure an own-property entry remembers
+// gets the value in its slot; anything else goes to the miss routine.
 KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 {
     KESTRONE_RECORD(SetNamedProperty);
-    ByteCodeInterpreter::setNamedSlow(
-        *state, KESTRONE_REGISTER(record->object), record->name, KESTRONE_REGISTER(record->value));
+    const Value& base = KESTRONE_REGISTER(record->object);
+    if (record->cache && base.isObject()) {
+        Object* object = static_cast<Object*>(base.asPointerValue());
+        ObjectStructure* structure = object->structure();
+        auto* cache = static_cast<SetCache*>(record->cache);
+        for (size_t i = 0; i < cache->count; i++) {
+            const SetCacheEntry& entry = cache->entries[i];
+            if (entry.slot >= 0 && entry.structures[0] == structure) {
+                object->setValueAt(static_cast<size_t>(entry.slot), KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+        }
+    }
+    ByteCodeInterpreter::propertySetCacheMiss(*state, block, record, registerFile);
     KESTRONE_ADVANCE(SetNamedProperty);
 }
 
@@ -633,6 +668,29 @@ KESTRONE_DEFINE_OPCODE(Construct)
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructSlow(
         *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
     KESTRONE_ADVANCE(Construct);
+}
+
+KESTRONE_DEFINE_OPCODE(ConstructWithSpread)
+{
+    KESTRONE_RECORD(ConstructWithSpread);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::constructWithSpread(
+        *state, KESTRONE_REGISTER(record->callee), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
+    KESTRONE_ADVANCE(ConstructWithSpread);
+}
+
+KESTRONE_DEFINE_OPCODE(CollectSpreadElements)
+{
+    KESTRONE_RECORD(CollectSpreadElements);
+    KESTRONE_REGISTER(record->dst)
+        = ByteCodeInterpreter::collectSpreadElements(*state, KESTRONE_REGISTER(record->iterable));
+    KESTRONE_ADVANCE(CollectSpreadElements);
+}
+
+KESTRONE_DEFINE_OPCODE(CallSpecial)
+{
+    KESTRONE_RECORD(CallSpecial);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::callSlow(*state, block, programCounter, registerFile);
+    KESTRONE_ADVANCE(CallSpecial);
 }
 
 // kind 0: new.target.

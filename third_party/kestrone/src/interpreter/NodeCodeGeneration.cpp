@@ -682,11 +682,60 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         releaseMemberOperands(operands, context);
 }
 
+// Arguments in consecutive registers from the next free one; a spread
+// argument leaves a spread-marker array there, which the call expands.
+// Answers the first register and sets `hasSpread`; the caller gives the
+// registers back.
+uint16_t emitArguments(const NodeList& arguments, ByteCodeGenerateContext& context, size_t& count, bool& hasSpread)
+{
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    count = 0;
+    hasSpread = false;
+    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next, count++) {
+        uint16_t argument = context.takeRegister();
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            hasSpread = true;
+            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, argument);
+            append(context, Record::CollectSpreadElements(argument, argument), entry->node);
+        } else {
+            NodeCodeGeneration::emitExpression(entry->node, context, argument);
+        }
+    }
+    return first;
+}
+
+// Flags of CallSpecial records.
+constexpr uint8_t callSpecialSpread = 0x10;
+constexpr uint8_t callSpecialInWith = 0x08;
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
+
+bool isInsideWith(ByteCodeGenerateContext& context)
+{
+    return context.inWithBody || context.codeBlock->info()->inWith;
+}
+
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
     if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         unsupported(node);
+    uint8_t withFlag = isInsideWith(context) ? callSpecialInWith : 0;
+    // `name(...)` inside with: the callee and its this come from the record
+    // that holds the name at run time (a with object gives itself as this).
+    if (calleeType == NodeType::Identifier && !node->optional && withFlag) {
+        AtomicString name = static_cast<IdentifierNode*>(node->callee)->name;
+        NameLookupResult found = lookup(context, name);
+        if (!(found.found && found.inStackSlot) && name != context.realm->staticStrings().eval) {
+            size_t count;
+            bool hasSpread;
+            uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
+            for (size_t index = 0; index < count; index++)
+                context.releaseRegister();
+            uint8_t kind = CallThroughName | withFlag | (hasSpread ? callSpecialSpread : 0);
+            append(context, Record::CallSpecialByName(kind, static_cast<uint16_t>(count), name.string(), first, dst), node);
+            return;
+        }
+    }
     // A member callee is called with its object as the receiver.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     if (calleeType == NodeType::MemberExpression)
@@ -699,23 +748,25 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     // `callee?.(...)`: a null or undefined callee ends the whole chain.
     if (node->optional)
         context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
-    size_t count = 0;
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        uint16_t argument = context.takeRegister();
-        NodeCodeGeneration::emitExpression(entry->node, context, argument);
-    }
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
     for (size_t index = 0; index < count; index++)
         context.releaseRegister();
     context.releaseRegister();
-    if (member.object == ByteCodeGenerator::noRegister) {
+    // `eval?.(...)` is an optional call, which is never a direct eval.
+    bool mayBeDirectEval = calleeType == NodeType::Identifier && !node->optional
+        && static_cast<IdentifierNode*>(node->callee)->name == context.realm->staticStrings().eval;
+    if (mayBeDirectEval || hasSpread) {
+        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0);
+        append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), member.object, callee, first, dst), node);
+    } else if (member.object == ByteCodeGenerator::noRegister) {
         append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
-        return;
+    } else {
+        append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
     }
-    append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
-    releaseMemberOperands(member, context);
+    if (member.object != ByteCodeGenerator::noRegister)
+        releaseMemberOperands(member, context);
 }
 
 // `new callee(arguments)`: the callee, then the arguments in consecutive registers.
@@ -723,16 +774,15 @@ void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t
 {
     uint16_t callee = context.takeRegister();
     NodeCodeGeneration::emitExpression(node->callee, context, callee);
-    size_t count = 0;
-    uint16_t first = static_cast<uint16_t>(context.nextRegister);
-    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
-    }
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
     for (size_t index = 0; index <= count; index++)
         context.releaseRegister();
-    append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
+    if (hasSpread)
+        append(context, Record::ConstructWithSpread(callee, first, static_cast<uint16_t>(count), dst), node);
+    else
+        append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
 }
 
 // Element registers are read when their group's record runs, after every

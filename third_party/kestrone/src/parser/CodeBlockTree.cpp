@@ -674,7 +674,8 @@ CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, boo
     return parseScriptCodeBlocks(context, source, options);
 }
 
-CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options)
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options,
+    const std::function<void(Node* program, CodeBlockInfo* codeBlock)>& generate)
 {
     CodeBlockParseResult result;
     CodeBlockInfo* parent = options.parent;
@@ -729,10 +730,16 @@ CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, con
         } else {
             result.codeBlock = buildCodeBlockTree(context, scope, options.isEvalMode, options.isModule);
         }
+        if (generate)
+            generate(program, result.codeBlock);
     } catch (esprima::Error* error) {
         result.errorCode = error->errorCode;
         result.errorMessage = error->message;
         esprima::Error::release(error);
+    } catch (const char* message) {
+        result.codeBlock = nullptr;
+        result.errorCode = ErrorCode::SyntaxError;
+        result.errorMessage = String::fromASCII(message, strlen(message));
     }
     ThreadLocal::astAllocator().reset();
     GC_enable();

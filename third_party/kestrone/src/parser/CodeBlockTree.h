@@ -22,6 +22,7 @@ namespace Kestrone {
 class Context;
 class ExecutionState;
 class FunctionBodyNode;
+class Node;
 class InterpretedCodeBlock;
 class Script;
 class String;
@@ -217,7 +218,11 @@ struct ScriptParseOptions {
     CodeBlockInfo* parent = nullptr;
 };
 
-CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options);
+// `generate`, when given, receives the program's syntax tree and code block
+// before the arena is reset (direct eval generates its byte code there); a
+// message it throws as a C string comes back as a SyntaxError.
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options,
+    const std::function<void(Node* program, CodeBlockInfo* codeBlock)>& generate = nullptr);
 CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict = false);
 
 // Parses one function again from its record, building its syntax tree; the

@@ -10,7 +10,9 @@
 #include "parser/esprima_cpp/EsprimaError.h"
 #include "parser/esprima_cpp/ScopeRecord.h"
 #include "parser/esprima_cpp/esprima.h"
+#include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/ThreadLocal.h"
 
@@ -44,6 +46,29 @@ ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* sour
     }
     ThreadLocal::astAllocator().reset();
     GC_enable();
+    return result;
+}
+
+ScriptParser::InitializeScriptResult ScriptParser::initializeDirectEval(String* source, const ScriptParseOptions& options)
+{
+    InitializeScriptResult result;
+    Context* context = m_context;
+    Script* script = nullptr;
+    CodeBlockParseResult parsed
+        = parseScriptCodeBlocks(context, source, options, [&](Node* program, CodeBlockInfo* tree) {
+              auto* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope, tree);
+              codeBlock->setSource(context, source);
+              codeBlock->setNamesByName(true);
+              tree->declaresInOwnRecord = true;
+              ByteCodeGenerator::generate(context, codeBlock, program, false);
+              script = new Script(context->staticStrings().lazyEvalCode().string(), source, codeBlock);
+          });
+    if (!parsed.codeBlock) {
+        result.errorCode = parsed.errorCode;
+        result.errorMessage = parsed.errorMessage;
+        return result;
+    }
+    result.script = script;
     return result;
 }
 

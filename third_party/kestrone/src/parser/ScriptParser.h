@@ -11,6 +11,7 @@ class Context;
 class ExecutionState;
 class Script;
 class String;
+struct ScriptParseOptions;
 
 class ScriptParser {
 public:
@@ -28,6 +29,9 @@ public:
     // `isEval`: the text is indirect eval code (it keeps its lexical
     // declarations, and in strict code all of them, in a record of its own).
     InitializeScriptResult initializeScript(String* source, String* sourceName, bool isEval = false);
+    // Direct eval code: parsed with the permissions, strictness and scope
+    // of its caller (`options.parent`); every name of it is found by name.
+    InitializeScriptResult initializeDirectEval(String* source, const ScriptParseOptions& options);
     // The script, or throws the reported error.
     static Script* scriptOrThrow(const InitializeScriptResult& result, ExecutionState& state);
 

@@ -2,13 +2,10 @@
 
 #include "runtime/Context.h"
 #include "runtime/EnvironmentRecord.h"
-#include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
-#include "runtime/NativeFunctionObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
-#include "runtime/StaticStrings.h"
-#include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
 #include <gc/gc.h>
@@ -22,13 +19,6 @@ Value countValue(size_t count)
     return count < (size_t(1) << 30) ? Value(static_cast<int32_t>(count)) : Value(static_cast<double>(count));
 }
 
-Value throwTypeErrorFunction(ExecutionState& state, const Value&, size_t, Value*, Object*)
-{
-    static const char message[] = "'caller', 'callee', and 'arguments' properties may not be accessed on strict "
-                                  "mode functions or the arguments objects for calls to them";
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::fromASCII(message, sizeof(message) - 1));
-}
-
 // Whether the argument entry answers for this name: a present result.
 ObjectGetResult argumentResult(const Value& value)
 {
@@ -37,18 +27,6 @@ ObjectGetResult argumentResult(const Value& value)
 
 } // namespace
 
-ObjectAccessorPair* ArgumentsObject::throwTypeErrorAccessorPair(ExecutionState& state)
-{
-    Context* context = state.context();
-    if (!context->throwTypeErrorAccessorPair()) {
-        NativeFunctionInfo info { NativeFunctionInfo::Strict, AtomicString(), throwTypeErrorFunction, 0 };
-        auto* function = new NativeFunctionObject(state, info);
-        function->preventExtensions(state);
-        context->setThrowTypeErrorAccessorPair(
-            ObjectAccessorPair::create(StoredValue(Value(function)), StoredValue(Value(function))));
-    }
-    return context->throwTypeErrorAccessorPair();
-}
 
 ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Object* sourceFunction,
     const AtomicString* parameterNames, size_t parameterCount, size_t argc, const Value* argv,
@@ -68,9 +46,9 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
     }
     VMInstance* vm = state.context()->vmInstance();
     m_values[0] = StoredValue(countValue(argc));
-    // Array.prototype.values joins with the Array builtins; until then the
-    // iterator slot holds undefined.
-    m_values[1] = StoredValue(Value());
+    // Symbol.iterator is %Array.prototype.values% (Array is installed first
+    // when needed).
+    m_values[1] = StoredValue(Value(state.context()->globalObject()->arrayPrototypeValues(state)));
     if (mapped) {
         m_structure = vm->structureForMappedArguments();
         // From the last parameter backwards: of a repeated name only the last
@@ -86,7 +64,7 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
         m_values[2] = StoredValue(Value(sourceFunction));
     } else {
         m_structure = vm->structureForUnmappedArguments();
-        m_values[2] = StoredValue(Value(throwTypeErrorAccessorPair(state)));
+        m_values[2] = StoredValue(Value(state.context()->globalObject()->throwerAccessorPair(state)));
     }
 }
 

@@ -50,9 +50,6 @@ public:
     Value getIndexedArgumentValue(ExecutionState& state, uint32_t index);
     void setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value);
 
-    // The realm's accessor pair whose getter and setter throw TypeError, the
-    // "callee" of unmapped objects.
-    static ObjectAccessorPair* throwTypeErrorAccessorPair(ExecutionState& state);
 
 private:
     struct Entry {

@@ -98,10 +98,6 @@ public:
     Object* stringPrototype(ExecutionState& state);
     Object* symbolPrototype(ExecutionState& state);
     Object* stringIteratorPrototype(ExecutionState& state);
-    // The accessor pair whose getter and setter throw TypeError (the "callee"
-    // of strict arguments objects); made by its first user.
-    ObjectAccessorPair* throwTypeErrorAccessorPair() const { return m_throwTypeErrorAccessorPair; }
-    void setThrowTypeErrorAccessorPair(ObjectAccessorPair* pair) { m_throwTypeErrorAccessorPair = pair; }
 
 private:
     struct AddressHash {
@@ -130,7 +126,6 @@ private:
     Object* m_stringPrototype;
     Object* m_symbolPrototype;
     Object* m_stringIteratorPrototype;
-    ObjectAccessorPair* m_throwTypeErrorAccessorPair = nullptr;
 };
 
 } // namespace Kestrone

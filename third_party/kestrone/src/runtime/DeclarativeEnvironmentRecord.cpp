@@ -24,6 +24,23 @@ size_t DeclarativeEnvironmentRecord::indexOf(const AtomicString& name) const
     return BindingLookupResult::notFoundIndex;
 }
 
+bool DeclarativeEnvironmentRecord::deleteBinding(ExecutionState&, const AtomicString& name)
+{
+    size_t index = indexOf(name);
+    if (index == BindingLookupResult::notFoundIndex)
+        return true;
+    if (!m_bindings[index].canDelete)
+        return false;
+    m_bindings.removeAt(index);
+    return true;
+}
+
+bool DeclarativeEnvironmentRecord::hasLexicalBinding(const AtomicString& name) const
+{
+    size_t index = indexOf(name);
+    return index != BindingLookupResult::notFoundIndex && m_bindings[index].isLexical;
+}
+
 BindingLookupResult DeclarativeEnvironmentRecord::hasBinding(ExecutionState&, const AtomicString& name)
 {
     size_t index = indexOf(name);
@@ -31,39 +48,39 @@ BindingLookupResult DeclarativeEnvironmentRecord::hasBinding(ExecutionState&, co
 }
 
 void DeclarativeEnvironmentRecord::createBinding(
-    ExecutionState&, const AtomicString& name, bool, bool isMutable, bool isVarDeclaration, InterpretedCodeBlock*)
+    ExecutionState&, const AtomicString& name, bool canDelete, bool isMutable, bool isVarDeclaration, InterpretedCodeBlock*)
 {
     size_t index = indexOf(name);
     if (index != BindingLookupResult::notFoundIndex) {
         // A var repeating a parameter or another var keeps its value.
         if (isVarDeclaration)
             return;
-        m_bindings[index] = { name, Value(), isMutable, false, false };
+        m_bindings[index] = { name, Value(), isMutable, false, false, true, false };
         return;
     }
-    m_bindings.append({ name, Value(), isMutable, isVarDeclaration, false });
+    m_bindings.append({ name, Value(), isMutable, isVarDeclaration, false, !isVarDeclaration, canDelete && isVarDeclaration });
 }
 
 void DeclarativeEnvironmentRecord::defineValue(const AtomicString& name, const Value& value)
 {
     size_t index = indexOf(name);
     if (index != BindingLookupResult::notFoundIndex) {
-        m_bindings[index] = { name, value, true, true, false };
+        m_bindings[index] = { name, value, true, true, false, false, false };
         return;
     }
-    m_bindings.append({ name, value, true, true, false });
+    m_bindings.append({ name, value, true, true, false, false, false });
 }
 
 void DeclarativeEnvironmentRecord::defineFunctionName(const AtomicString& name, const Value& value)
 {
-    m_bindings.append({ name, value, false, true, true });
+    m_bindings.append({ name, value, false, true, true, false, false });
 }
 
 void DeclarativeEnvironmentRecord::initializeBinding(ExecutionState&, const AtomicString& name, const Value& value)
 {
     size_t index = indexOf(name);
     if (index == BindingLookupResult::notFoundIndex) {
-        m_bindings.append({ name, value, true, true, false });
+        m_bindings.append({ name, value, true, true, false, false, false });
         return;
     }
     m_bindings[index].value = value;

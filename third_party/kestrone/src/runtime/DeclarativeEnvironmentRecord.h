@@ -19,9 +19,14 @@ public:
     void initializeBinding(ExecutionState& state, const AtomicString& name, const Value& value) override;
     void setMutableBinding(ExecutionState& state, const AtomicString& name, const Value& value) override;
     BindingValueResult getBindingValue(ExecutionState& state, const AtomicString& name) override;
-    bool deleteBinding(ExecutionState&, const AtomicString&) override { return false; }
+    // Only bindings created deletable (the vars of sloppy direct eval code) go.
+    bool deleteBinding(ExecutionState& state, const AtomicString& name) override;
     bool isDeclarativeEnvironmentRecord() override { return true; }
     bool acceptsVarDeclarations() override { return true; }
+
+    // Whether the name is a let, const or class binding of this record
+    // (initialised or not); direct eval may not declare a var over it.
+    bool hasLexicalBinding(const AtomicString& name) const;
 
     // Adds (or overwrites) an initialised mutable binding.
     void defineValue(const AtomicString& name, const Value& value);
@@ -37,6 +42,8 @@ private:
         bool isInitialized;
         // A named function expression's own name: sloppy assignments are ignored.
         bool ignoresSloppyAssignment;
+        bool isLexical;
+        bool canDelete;
     };
     size_t indexOf(const AtomicString& name) const;
 

@@ -210,6 +210,13 @@ public:
 
     // Replaces the structure by a private one of this object's own.
     void convertToNonTransitionStructure(ExecutionState& state, bool markAsPrototype = false);
+    // Moves the object to `next`, its structure's transition by one added
+    // property, with `value` in the new slot (a cached property addition).
+    void addPropertyWithStructure(ObjectStructure* next, const Value& value)
+    {
+        m_structure = next;
+        appendValue(value);
+    }
     // Gives an object without own properties a prebuilt structure and the
     // values of its entries (object literals hand over what they collected).
     void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);

@@ -159,7 +159,8 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     }
     for (AtomicString name : code->varNames())
         record->createBinding(calleeState, name, false, true, true, code);
-    if (info->usesArgumentsObject && !info->isArrowFunctionExpression)
+    // Direct eval in the body may name arguments too.
+    if ((info->usesArgumentsObject || info->hasEval) && !info->isArrowFunctionExpression)
         bindArgumentsObject(calleeState, code, record, slots, argc, argv);
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);

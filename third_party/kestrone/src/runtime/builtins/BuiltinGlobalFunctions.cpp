@@ -250,4 +250,11 @@ void installGlobalFunctions(ExecutionState& state, GlobalObject* globalObject)
     installURIFunctions(state, globalObject);
 }
 
+bool isBuiltinEvalFunction(const Value& value)
+{
+    if (!value.isObject() || !value.asPointerValue()->isNativeFunctionObject())
+        return false;
+    return static_cast<NativeFunctionObject*>(value.asPointerValue())->info().callback == builtinEval;
+}
+
 } // namespace Kestrone

@@ -12,6 +12,11 @@ class GlobalObject;
 
 void installGlobalFunctions(ExecutionState& state, GlobalObject* globalObject);
 
+class Value;
+// Whether the value is an eval function the global functions installed (a
+// call of it by the name eval is a direct eval).
+bool isBuiltinEvalFunction(const Value& value);
+
 // The numeric prefix of a string by the parseFloat rules, read in the C
 // locale whatever the process locale is: NaN when there is none.
 double parseFloatPrefix(const char16_t* units, size_t length);

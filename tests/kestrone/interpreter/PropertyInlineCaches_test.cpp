@@ -1,0 +1,226 @@
+// The named property caches seen from outside: the form a read site takes
+// (the disassembler shows the handler), which structures it remembers, the
+// miss limit, reads and writes that stay right when prototypes change, and
+// string bases that leave String.prototype alone.
+
+#include "ScriptExecutionTestSupport.h"
+
+#include "interpreter/PropertyInlineCaches.h"
+#include "parser/CodeBlockTree.h"
+#include "runtime/NumberObject.h"
+#include "runtime/ScriptFunctionObject.h"
+#include "runtime/StringObject.h"
+
+#include <cstring>
+
+namespace KestroneTest {
+
+class PropertyInlineCaches : public ScriptExecution {
+protected:
+    Value global(const char* name)
+    {
+        GlobalObject* object = context.globalObject();
+        return object->get(state, ObjectPropertyName(AtomicString(&context, name, strlen(name))))
+            .value(state, Value(object));
+    }
+    Object* object(const char* name) { return static_cast<Object*>(global(name).asPointerValue()); }
+    ByteCodeBlock* blockOf(const char* function)
+    {
+        auto* code = static_cast<ScriptFunctionObject*>(global(function).asPointerValue())->codeBlock();
+        return code->compiled->byteCodeBlock();
+    }
+    // The first named read of the function's code.
+    Record::GetNamedPropertyCached* readSite(const char* function)
+    {
+        ByteCodeBlock* block = blockOf(function);
+        uint8_t* found = nullptr;
+        block->forEachRecord([&](size_t position, unsigned opcode) {
+            if (!found
+                && (opcode == static_cast<unsigned>(Opcode::GetNamedProperty)
+                    || opcode == static_cast<unsigned>(Opcode::GetNamedPropertyFast)))
+                found = block->code() + position;
+        });
+        return reinterpret_cast<Record::GetNamedPropertyCached*>(found);
+    }
+    Record::SetNamedProperty* writeSite(const char* function)
+    {
+        ByteCodeBlock* block = blockOf(function);
+        uint8_t* found = nullptr;
+        block->forEachRecord([&](size_t position, unsigned opcode) {
+            if (!found && opcode == static_cast<unsigned>(Opcode::SetNamedProperty))
+                found = block->code() + position;
+        });
+        return reinterpret_cast<Record::SetNamedProperty*>(found);
+    }
+};
+
+TEST_F(PropertyInlineCaches, MonomorphicReadBecomesFast)
+{
+    EXPECT_EQ(run("function get(o){ return o.x } function A(){} var a = new A(); a.x = 7; var s = 0;"
+                  " for (var i = 0; i < 10; i++) s += get(a); s"),
+        "70");
+    std::string code = disassembleByteCode(blockOf("get"));
+    EXPECT_NE(code.find("GetNamedPropertyFast"), std::string::npos) << code;
+    auto* site = readSite("get");
+    EXPECT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+    auto* cache = static_cast<SimpleGetCache*>(site->cache);
+    EXPECT_EQ(cache->structures[0], object("a")->structure());
+    EXPECT_EQ(cache->structures[1], nullptr);
+    EXPECT_TRUE(object("a")->structure()->isReferencedByInlineCache());
+    // A changed object misses, and the site goes on answering right.
+    EXPECT_EQ(run("a.y = 1; a.x = 8; get(a) + get(a)"), "16");
+}
+
+TEST_F(PropertyInlineCaches, FourShapesKeepTheNewestThree)
+{
+    EXPECT_EQ(run("function get(o){ return o.x } function A(){}"
+                  " var o1 = new A(); o1.x = 1; var o2 = new A(); o2.b = 0; o2.x = 2;"
+                  " var o3 = new A(); o3.c = 0; o3.x = 3; var o4 = new A(); o4.d = 0; o4.x = 4; var s = 0;"
+                  " for (var i = 0; i < 5; i++) s += get(o1);"
+                  " s + ',' + get(o2) + get(o3) + get(o4)"),
+        "5,234");
+    auto* site = readSite("get");
+    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+    auto* cache = static_cast<SimpleGetCache*>(site->cache);
+    EXPECT_EQ(cache->structures[0], object("o4")->structure());
+    EXPECT_EQ(cache->structures[1], object("o3")->structure());
+    EXPECT_EQ(cache->structures[2], object("o2")->structure());
+    EXPECT_EQ(run("get(o1) + get(o2) + get(o3) + get(o4)"), "10");
+}
+
+TEST_F(PropertyInlineCaches, PrototypesAndAbsentNamesTurnTheSiteIntoChains)
+{
+    EXPECT_EQ(run("function get(o){ return o.z } function A(){} A.prototype.z = 5; var own = new A(); own.z = 1;"
+                  " var s = 0; for (var i = 0; i < 6; i++) s += get(own); for (var i = 0; i < 3; i++) s += get(new A());"
+                  " A.prototype.z = 2; s + get(new A())"),
+        "23");
+    std::string code = disassembleByteCode(blockOf("get"));
+    EXPECT_EQ(code.find("GetNamedPropertyFast"), std::string::npos) << code;
+    auto* site = readSite("get");
+    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    // The simple entry was carried over behind the prototype entry.
+    ASSERT_EQ(cache->count, 2u);
+    EXPECT_EQ(cache->entries[0].count(), 2u);
+    EXPECT_EQ(cache->entries[1].count(), 1u);
+    EXPECT_EQ(cache->entries[1].structures[0], object("own")->structure());
+
+    // Absent names are cached and come alive when a prototype gains them.
+    EXPECT_EQ(run("function miss(o){ return o.nothing } var r = 0;"
+                  " for (var i = 0; i < 8; i++) r += miss(new A()) === undefined; A.prototype.nothing = 'now'; r + miss(new A())"),
+        "8now");
+    // A getter on a cached chain still runs on every read.
+    EXPECT_EQ(run("var calls = 0; function B(){} function read(o){ return o.g } var b = new B(); var s = '';"
+                  " for (var i = 0; i < 8; i++) s += read(b); s"),
+        "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined");
+}
+
+TEST_F(PropertyInlineCaches, PastThirtyTwoMissesNoEntriesButHits)
+{
+    EXPECT_EQ(run("function get(o){ return o.x } function A(){} var objects = [];"
+                  " for (var i = 0; i < 40; i++) { var o = new A(); o['p' + i] = 0; o.x = i; objects[i] = o; }"
+                  " var s = 0; for (var i = 0; i < 40; i++) s += get(objects[i]); s"),
+        "780");
+    auto* site = readSite("get");
+    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+    EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit);
+    auto* cache = static_cast<SimpleGetCache*>(site->cache);
+    // The counter passes 32 on the 33rd miss: misses 5 to 31 and 33 cached
+    // (objects 4 to 30 and 32); the newest three stay.
+    Value objects = global("objects");
+    auto element = [&](int index) {
+        return static_cast<Object*>(static_cast<Object*>(objects.asPointerValue())
+                                        ->get(state, ObjectPropertyName::fromIndex(index))
+                                        .value(state, objects)
+                                        .asPointerValue());
+    };
+    EXPECT_EQ(cache->structures[0], element(32)->structure());
+    EXPECT_EQ(cache->structures[1], element(30)->structure());
+    EXPECT_EQ(cache->structures[2], element(29)->structure());
+    // Uniform objects now add nothing; the cached ones still hit.
+    EXPECT_EQ(run("var t = 0; for (var i = 0; i < 10; i++) t += get(objects[39]) + get(objects[30]); t"), "690");
+    EXPECT_EQ(cache->structures[0], element(32)->structure());
+    EXPECT_EQ(static_cast<SimpleGetCache*>(readSite("get")->cache), cache);
+}
+
+TEST_F(PropertyInlineCaches, StringBasesLeaveStringPrototypeAlone)
+{
+    EXPECT_EQ(run("function len(s){ return s.length } var t = 0; for (var i = 0; i < 10; i++) t += len('abc'); t"
+                  " + ',' + 'abc'.length"),
+        "30,3");
+    auto* prototype = static_cast<StringObject*>(context.stringPrototype(state));
+    EXPECT_EQ(prototype->primitiveValue()->length(), 0u);
+    EXPECT_EQ(prototype->get(state, ObjectPropertyName(context.staticStrings().length)).value(state, Value(prototype)).asInt32(), 0);
+
+    // A getter on String.prototype sees the string itself, also through a cached chain.
+    run("var kind = function(){ 'use strict'; return typeof this + this.length }; 0");
+    ObjectPropertyName name(AtomicString(&context, "kind", 4));
+    prototype->defineOwnProperty(state, name,
+        ObjectPropertyDescriptor::accessor(global("kind"), Value(Value::EmptyValue), ObjectPropertyDescriptor::ConfigurablePresent));
+    EXPECT_EQ(run("function read(s){ return s.kind } var r = ''; for (var i = 0; i < 8; i++) r = read('ab'); r"),
+        "string2");
+    EXPECT_EQ(prototype->primitiveValue()->length(), 0u);
+}
+
+TEST_F(PropertyInlineCaches, NumberAndBooleanBasesMakeNoWrappers)
+{
+    auto* prototype = static_cast<NumberObject*>(context.globalObject()->numberPrototype(state));
+    run("var describe = function(){ 'use strict'; return typeof this + this }; 0");
+    prototype->defineOwnProperty(state, ObjectPropertyName(AtomicString(&context, "describe", 8)),
+        ObjectPropertyDescriptor::accessor(global("describe"), Value(Value::EmptyValue), ObjectPropertyDescriptor::ConfigurablePresent));
+    EXPECT_EQ(run("function read(n){ return n.describe } var r = ''; for (var i = 0; i < 8; i++) r = read(i); r"), "number7");
+    EXPECT_EQ(run("(5).toFixed(1) + ',' + true.toString() + ',' + (2.5).describe"), "5.0,true,number2.5");
+    EXPECT_EQ(prototype->primitiveValue(), 0);
+}
+
+TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
+{
+    EXPECT_EQ(run("function set(o, v){ o.x = v } function A(){} var made = []; var t = 0;"
+                  " for (var i = 0; i < 10; i++) { var o = new A(); set(o, i); set(o, i * 2); made[i] = o; t += o.x } t"),
+        "90");
+    auto* site = writeSite("set");
+    ASSERT_NE(site->cache, nullptr);
+    auto* cache = static_cast<SetCache*>(site->cache);
+    bool sawAddition = false, sawOwn = false;
+    for (size_t i = 0; i < cache->count; i++) {
+        sawAddition |= cache->entries[i].slot < 0;
+        sawOwn |= cache->entries[i].slot >= 0;
+    }
+    EXPECT_TRUE(sawAddition);
+    EXPECT_TRUE(sawOwn);
+    // Objects made through the cached addition share the generic path's structure.
+    run("var plain = new A(); plain.x = 1; var last = made[9]; 0");
+    EXPECT_EQ(object("plain")->structure(), object("last")->structure());
+
+    // A setter the prototype gains later is not bypassed by the cached addition.
+    run("var seen = 'none'; var setter = function(v){ seen = v }; 0");
+    Object* prototype = static_cast<Object*>(
+        object("A")->get(state, ObjectPropertyName(context.staticStrings().prototype)).value(state, global("A")).asPointerValue());
+    prototype->defineOwnProperty(state, ObjectPropertyName(AtomicString(&context, "x", 1)),
+        ObjectPropertyDescriptor::accessor(Value(Value::EmptyValue), global("setter"), ObjectPropertyDescriptor::ConfigurablePresent));
+    EXPECT_EQ(run("var n = new A(); set(n, 42); seen + ',' + n.hasOwn"), "42,undefined");
+    // Strict writes to a read-only property still throw after the site cached.
+    EXPECT_EQ(run("'use strict'; function put(o){ o.length = 1 } function B(){} for (var i = 0; i < 6; i++) put(new B()); put('str')"),
+        "TypeError: Cannot modify non-writable property 'length'");
+}
+
+// A write site that keeps meeting new shapes stops adding entries after 32
+// misses (it would otherwise allocate a new entry on every write for ever).
+TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)
+{
+    EXPECT_EQ(run("function put(o, v){ o.x = v } function A(){} var objects = [];"
+                  " for (var i = 0; i < 60; i++) { var o = new A(); o['p' + i] = 0; o.x = 0; objects[i] = o; }"
+                  " var t = 0; for (var i = 0; i < 60; i++) { put(objects[i], i); t += objects[i].x } t"),
+        "1770");
+    auto* site = writeSite("put");
+    EXPECT_GT(site->missCounter, PropertyCacheLimits::missLimit);
+    ASSERT_NE(site->cache, nullptr);
+    auto* cache = static_cast<SetCache*>(site->cache);
+    size_t entries = cache->count;
+    size_t bytes = blockOf("put")->inlineCacheBytes();
+    EXPECT_EQ(run("for (var i = 0; i < 60; i++) put(objects[i], 1); objects[59].x + objects[0].x"), "2");
+    EXPECT_EQ(cache->count, entries);
+    EXPECT_EQ(blockOf("put")->inlineCacheBytes(), bytes);
+}
+
+} // namespace KestroneTest

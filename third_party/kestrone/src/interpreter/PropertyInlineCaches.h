@@ -1,0 +1,85 @@
+// The inline caches of named property reads and writes. A read record starts
+// uncached (mode 0, the name in the record); a read that finds a plain data
+// property on the object itself turns it into the simple form (mode 1, the
+// record's handler becomes GetNamedPropertyFast), which remembers up to three
+// structures with their slots, newest first; anything else (a property on a
+// prototype, an absent property, an accessor, a slot above 255) turns it into
+// the chain form (mode 2, back to GetNamedProperty), a list of structure
+// chains newest first. A write record keeps a list of own-property and
+// add-property entries. Records that miss more than 32 times add no entries
+// (and keep hitting the ones they have); a record that meets something it
+// cannot cache gives up for good (no cache, counter 33).
+//
+// Every cache is collected memory kept alive by the byte-code block's list of
+// cache allocations; the entry arrays and structure arrays hang off them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kestrone {
+
+class ObjectStructure;
+class String;
+
+struct PropertyCacheLimits {
+    static constexpr uint16_t missLimit = 32;
+    // A counter at this value never caches again.
+    static constexpr uint16_t gaveUp = 33;
+    static constexpr size_t simpleEntries = 3;
+    static constexpr size_t maximumSimpleSlot = 255;
+    static constexpr size_t maximumEntries = 25;
+    static constexpr size_t maximumChainStructures = 12;
+    static constexpr uint16_t absentSlot = 0xffff;
+};
+
+// Bits of the mode byte of a read record.
+struct PropertyGetMode {
+    static constexpr uint8_t none = 0;
+    static constexpr uint8_t simple = 1;
+    static constexpr uint8_t chain = 2;
+    static constexpr uint8_t mask = 3;
+};
+
+struct SimpleGetCache {
+    ObjectStructure* structures[PropertyCacheLimits::simpleEntries];
+    uint8_t slots[PropertyCacheLimits::simpleEntries];
+    String* name;
+};
+
+// The structures of an object and of its prototypes, base first; the slot is
+// in the last object of the chain (absentSlot: the property is nowhere).
+struct ChainCacheEntry {
+    ObjectStructure** structures;
+    uint16_t countAndPlainData;
+    uint16_t slot;
+
+    size_t count() const { return countAndPlainData >> 1; }
+    bool isPlainData() const { return countAndPlainData & 1; }
+};
+
+struct ChainGetCache {
+    ChainCacheEntry* entries;
+    size_t count;
+    size_t capacity;
+    String* name;
+    // The largest structure count of an entry, less one.
+    size_t deepestLevel;
+};
+
+// slot >= 0: the object's own writable data property at that slot (one
+// structure). slot -1: an add-property transition: the structures of the
+// object and its prototypes, then the structure the object gets.
+struct SetCacheEntry {
+    ObjectStructure** structures;
+    uint16_t count;
+    int16_t slot;
+};
+
+struct SetCache {
+    SetCacheEntry* entries;
+    size_t count;
+    size_t capacity;
+};
+
+} // namespace Kestrone
