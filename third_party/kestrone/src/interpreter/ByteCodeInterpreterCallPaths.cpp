@@ -257,6 +257,22 @@ void checkVarName(ExecutionState& state, LexicalEnvironment* environment, Enviro
     }
 }
 
+// Global functions and vars of eval code must be definable on the global
+// object (TypeError otherwise), before any of them is made.
+void checkGlobalDefinitions(ExecutionState& state, GlobalEnvironmentRecord* global, InterpretedCodeBlock* code)
+{
+    for (CodeBlockInfo* child : code->info()->children) {
+        if (child->isInstantiatedByEnclosingCode() && !global->canDeclareGlobalFunction(state, child->functionName))
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::TypeError, child->functionName.string(), false, String::emptyString(), alreadyDeclaredMessage);
+    }
+    for (AtomicString name : code->varNames()) {
+        if (!global->canDeclareGlobalVar(state, name))
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::TypeError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
+    }
+}
+
 void declareVar(ExecutionState& state, EnvironmentRecord* varScope, AtomicString name, InterpretedCodeBlock* code)
 {
     if (!varScope->hasBinding(state, name).isFound())
@@ -298,9 +314,11 @@ Value ByteCodeInterpreter::directEval(
         for (AtomicString name : code->varNames())
             checkVarName(state, callerEnvironment, varScope, name);
         for (CodeBlockInfo* child : info->children) {
-            if (child->isFunctionDeclaration)
+            if (child->isInstantiatedByEnclosingCode())
                 checkVarName(state, callerEnvironment, varScope, child->functionName);
         }
+        if (varScope->isGlobalEnvironmentRecord())
+            checkGlobalDefinitions(state, static_cast<GlobalEnvironmentRecord*>(varScope), code);
     }
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         ownRecord->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
@@ -310,8 +328,10 @@ Value ByteCodeInterpreter::directEval(
         else
             ownRecord->defineValue(name, Value());
     }
+    // Functions declared in blocks get their closures in their block (a
+    // sloppy one's var is among the var names).
     for (CodeBlockInfo* child : info->children) {
-        if (!child->isFunctionDeclaration)
+        if (!child->isInstantiatedByEnclosingCode())
             continue;
         Value function(new ScriptFunctionObject(state, child, script->sourceCode(), environment, Value()));
         if (varScope) {

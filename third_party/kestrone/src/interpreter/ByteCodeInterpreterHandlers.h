@@ -453,7 +453,10 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 KESTRONE_DEFINE_OPCODE(InitializeIdentifier)
 {
     KESTRONE_RECORD(InitializeIdentifier);
-    ByteCodeInterpreter::initializeNameSlow(*state, record->name, KESTRONE_REGISTER(record->source), record->flags & 1);
+    if (record->flags & 2)
+        ByteCodeInterpreter::writeVarScopeName(*state, record->name, KESTRONE_REGISTER(record->source));
+    else
+        ByteCodeInterpreter::initializeNameSlow(*state, record->name, KESTRONE_REGISTER(record->source), record->flags & 1);
     KESTRONE_ADVANCE(InitializeIdentifier);
 }
 

@@ -917,6 +917,39 @@ void emitBlockFunctionDeclarations(ByteCodeGenerateContext& context, uint16_t bl
     }
 }
 
+// Where a sloppy block function's declaration is evaluated, the var of its
+// name (in a variable slot, or the var scope's record) gets the block's
+// closure.
+void emitBlockFunctionVarCopy(FunctionDeclarationNode* node, ByteCodeGenerateContext& context)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info)
+        return;
+    for (CodeBlockInfo* child : info->children) {
+        if (child->functionName != node->name || child->parentBlockIndex != context.lexicalBlockIndex
+            || !child->isVarScopedBlockFunction())
+            continue;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        uint16_t closure = context.takeRegister();
+        IdentifierNode name(node->sourceIndex, node->name);
+        emitIdentifierRead(&name, context, closure);
+        size_t blockIndex = context.lexicalBlockIndex;
+        context.lexicalBlockIndex = context.codeBlock->topBlockIndex();
+        NameLookupResult result = lookup(context, node->name);
+        context.lexicalBlockIndex = blockIndex;
+        if (result.found && result.inStackSlot)
+            append(context, Record::Move(closure, variableRegister(result.index)), node);
+        else
+            append(context, Record::InitializeIdentifier(2, closure, node->name.string()), node);
+        context.releaseRegister();
+        if (reserveCompletion)
+            context.releaseRegister();
+        return;
+    }
+}
+
 void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 {
     size_t outerBlock = context.lexicalBlockIndex;
@@ -1312,6 +1345,9 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t outerBlock = context.lexicalBlockIndex;
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
+        // A parameter that closures capture (or that code with dynamic names
+        // reaches) lives in a record of each catch's own.
+        size_t catchEnvironment = openBlockEnvironment(context, handler->blockIndex, handler);
         if (handler->param) {
             if (handler->param->nodeType() != NodeType::Identifier && handler->param->nodeType() != NodeType::ObjectPattern
                 && handler->param->nodeType() != NodeType::ArrayPattern)
@@ -1324,6 +1360,7 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
             context.releaseRegister();
         }
         NodeCodeGeneration::emitStatement(handler->body, context);
+        closeBlockEnvironment(context, catchEnvironment, handler);
         context.initializedLexicalNames->resize(initializedBefore);
         context.lexicalBlockIndex = outerBlock;
         append(context, Record::LeaveNestedBody(), node);
@@ -1625,9 +1662,10 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitBlock(static_cast<BlockStatementNode*>(node), context);
     case NodeType::EmptyStatement:
     case NodeType::DebuggerStatement:
-    // Function declarations get their closures when their scope is entered.
+    // Function declarations get their closures when their scope is entered;
+    // a sloppy block function's closure reaches the var of its name here.
     case NodeType::FunctionDeclaration:
-        return;
+        return emitBlockFunctionVarCopy(static_cast<FunctionDeclarationNode*>(node), context);
     case NodeType::FunctionBody:
         return emitFunctionBody(static_cast<FunctionBodyNode*>(node), context);
     case NodeType::IfStatement:
