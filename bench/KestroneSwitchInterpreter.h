@@ -8,6 +8,7 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "runtime/Context.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/Object.h"

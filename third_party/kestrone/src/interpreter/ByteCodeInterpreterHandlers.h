@@ -11,6 +11,16 @@
 #define KESTRONE_ADVANCE(Type)                \
     programCounter += Record::Type::size;     \
     KESTRONE_NEXT_INSTRUCTION()
+// Goes on at `target`; a backward jump (a loop's next round) spends a step of
+// the embedder's execution budget.
+#define KESTRONE_JUMP_TO(target)                                   \
+    do {                                                           \
+        uint8_t* destination = (target);                           \
+        if (destination <= programCounter)                         \
+            ExecutionBudget::spend();                              \
+        programCounter = destination;                              \
+        KESTRONE_NEXT_INSTRUCTION();                               \
+    } while (0)
 
 // Sum, difference and product of two operands: int32 results while they fit,
 // doubles (never narrowed) otherwise; other operand kinds take the routine.
@@ -536,16 +546,14 @@ KESTRONE_DEFINE_OPCODE(InitializeGlobalLexical)
 KESTRONE_DEFINE_OPCODE(Jump)
 {
     KESTRONE_RECORD(Jump);
-    programCounter = reinterpret_cast<uint8_t*>(record->target);
-    KESTRONE_NEXT_INSTRUCTION();
+    KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
 }
 
 KESTRONE_DEFINE_OPCODE(JumpIfTrue)
 {
     KESTRONE_RECORD(JumpIfTrue);
     if (KESTRONE_REGISTER(record->condition).toBoolean()) {
-        programCounter = reinterpret_cast<uint8_t*>(record->target);
-        KESTRONE_NEXT_INSTRUCTION();
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
     KESTRONE_ADVANCE(JumpIfTrue);
 }
@@ -554,8 +562,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfFalse)
 {
     KESTRONE_RECORD(JumpIfFalse);
     if (!KESTRONE_REGISTER(record->condition).toBoolean()) {
-        programCounter = reinterpret_cast<uint8_t*>(record->target);
-        KESTRONE_NEXT_INSTRUCTION();
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
     KESTRONE_ADVANCE(JumpIfFalse);
 }
@@ -564,8 +571,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
 {
     KESTRONE_RECORD(JumpIfNullish);
     if (KESTRONE_REGISTER(record->value).isUndefinedOrNull() != static_cast<bool>(record->negate)) {
-        programCounter = reinterpret_cast<uint8_t*>(record->target);
-        KESTRONE_NEXT_INSTRUCTION();
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
     KESTRONE_ADVANCE(JumpIfNullish);
 }
@@ -585,8 +591,7 @@ KESTRONE_DEFINE_OPCODE(JumpIfNotRelation)
     else
         holds = ByteCodeInterpreter::slowLessThan(*state, left, right, record->swapped);
     if (!holds) {
-        programCounter = reinterpret_cast<uint8_t*>(record->target);
-        KESTRONE_NEXT_INSTRUCTION();
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
     KESTRONE_ADVANCE(JumpIfNotRelation);
 }
@@ -602,8 +607,7 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
     else
         equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
     if (equal != static_cast<bool>(record->jumpWhen)) {
-        programCounter = reinterpret_cast<uint8_t*>(record->target);
-        KESTRONE_NEXT_INSTRUCTION();
+        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
     KESTRONE_ADVANCE(JumpOnEquality);
 }
@@ -721,8 +725,7 @@ KESTRONE_DEFINE_OPCODE(RunTry)
     ByteCodeInterpreter::NestedOutcome outcome = ByteCodeInterpreter::runTryStatement(state, block, record, registerFile);
     if (outcome.leavesRun)
         return outcome.value;
-    programCounter = block->code() + outcome.position;
-    KESTRONE_NEXT_INSTRUCTION();
+    KESTRONE_JUMP_TO(block->code() + outcome.position);
 }
 
 // A block whose lexical names live in an environment record runs as a nested
@@ -734,8 +737,7 @@ KESTRONE_DEFINE_OPCODE(RunBlockScope)
         = ByteCodeInterpreter::runBlockWithEnvironment(state, block, record, registerFile);
     if (outcome.leavesRun)
         return outcome.value;
-    programCounter = block->code() + outcome.position;
-    KESTRONE_NEXT_INSTRUCTION();
+    KESTRONE_JUMP_TO(block->code() + outcome.position);
 }
 
 // `with (object) body`: the body runs as a nested run under the object's record.
@@ -745,8 +747,7 @@ KESTRONE_DEFINE_OPCODE(RunWithStatement)
     ByteCodeInterpreter::NestedOutcome outcome = ByteCodeInterpreter::runWithStatement(state, block, record, registerFile);
     if (outcome.leavesRun)
         return outcome.value;
-    programCounter = block->code() + outcome.position;
-    KESTRONE_NEXT_INSTRUCTION();
+    KESTRONE_JUMP_TO(block->code() + outcome.position);
 }
 
 // A `for` loop's next iteration: a fresh record with the current values.

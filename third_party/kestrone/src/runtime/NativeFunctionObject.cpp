@@ -1,6 +1,7 @@
 #include "runtime/NativeFunctionObject.h"
 
 #include "runtime/Context.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
@@ -60,6 +61,7 @@ Context* NativeFunctionObject::getFunctionRealm(ExecutionState&)
 Value NativeFunctionObject::invoke(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     checkStackLimit(state);
+    ExecutionBudget::spend();
     // Missing arguments up to "length" read as undefined. The copy lives on
     // the native stack, which the collector scans.
     constexpr size_t inlineCount = 8;

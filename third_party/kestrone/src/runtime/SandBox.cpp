@@ -2,6 +2,7 @@
 
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/NativeFunctionObject.h"
@@ -178,6 +179,11 @@ SandBoxResult SandBox::runWithState(ExecutionState& state, Callback callback, vo
         result.result = callback(state, data, extra);
     } catch (const Value& thrown) {
         processCatch(thrown, result);
+    } catch (const ExecutionTerminated&) {
+        static const char message[] = "Script terminated: execution budget exhausted";
+        result.result = Value();
+        result.error = Value(String::fromASCII(message, sizeof(message) - 1));
+        result.terminated = true;
     }
     return result;
 }

@@ -57,6 +57,10 @@ struct SandBoxResult {
     // Empty when nothing was thrown.
     Value error = Value(Value::EmptyValue);
     StackTraceVector stackTrace;
+    // The execution budget ran out (ExecutionBudget.h): the run ended
+    // without a script exception, and `error` is the text "Script
+    // terminated: execution budget exhausted".
+    bool terminated = false;
 };
 
 // The frames kept by an error object (its "stack" text is built from them)

@@ -11,6 +11,7 @@
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ExtendedExecutionState.h"
@@ -115,6 +116,7 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
 Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     checkStackLimit(state);
+    ExecutionBudget::spend();
     Context* context = state.context();
     CodeBlockInfo* info = m_codeBlock;
     if (!info->compiled) {

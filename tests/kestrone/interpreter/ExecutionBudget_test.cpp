@@ -1,0 +1,83 @@
+// The execution budget: loops and calls spend steps, a script that spends
+// the last one ends with a termination no catch or finally sees, the budget
+// stays exhausted until it is set again, and an unbounded budget never ends a
+// script.
+#include "ScriptExecutionTestSupport.h"
+
+#include "runtime/ExecutionBudget.h"
+
+#include <gtest/gtest.h>
+
+using KestroneTest::ScriptExecution;
+
+namespace {
+
+class ExecutionBudgetTest : public ScriptExecution {
+protected:
+    ~ExecutionBudgetTest() override { Kestrone::ExecutionBudget::set(Kestrone::ExecutionBudget::unlimited); }
+
+    Kestrone::SandBoxResult runBounded(const char* source, uint64_t steps)
+    {
+        Kestrone::ExecutionBudget::set(steps);
+        return sandBox.run(
+            [](Kestrone::ExecutionState& state, void* data, void*) -> Kestrone::Value {
+                Kestrone::ScriptParser parser(state.context());
+                Kestrone::String* text = Kestrone::String::fromUTF8(static_cast<const char*>(data),
+                    strlen(static_cast<const char*>(data)));
+                return Kestrone::ScriptParser::scriptOrThrow(parser.initializeScript(text, Kestrone::String::emptyString()), state)
+                    ->execute(state);
+            },
+            const_cast<char*>(source));
+    }
+};
+
+TEST_F(ExecutionBudgetTest, EndlessScriptsTerminate)
+{
+    const char* const sources[] = {
+        "while (true) {}",
+        "do {} while (1)",
+        "for (;;) { try { continue } finally {} }",
+        "L: for (;;) { for (;;) continue L }",
+        "function f() { return f() } for (;;) try { f() } catch (e) {}",
+        "var i = 0; try { while (true) i++ } catch (e) {} finally { globalThis.escaped = true }",
+        "for (;;) { try { for (;;) {} } catch (e) { } }",
+        "for (;;) [1].map(x => x)",
+    };
+    for (const char* source : sources) {
+        Kestrone::SandBoxResult result = runBounded(source, 10000);
+        EXPECT_TRUE(result.terminated) << source;
+        ASSERT_TRUE(result.error.isString()) << source;
+        EXPECT_EQ(result.error.asString()->toUTF8StdString(), "Script terminated: execution budget exhausted");
+    }
+    // No catch or finally ran after the termination.
+    EXPECT_EQ(run("typeof escaped"), "undefined");
+}
+
+TEST_F(ExecutionBudgetTest, StaysExhaustedUntilSetAgain)
+{
+    EXPECT_TRUE(runBounded("for (;;);", 100).terminated);
+    // The next run still has no steps left: its first loop round ends it.
+    Kestrone::SandBoxResult again = sandBox.run(
+        [](Kestrone::ExecutionState& state, void*, void*) -> Kestrone::Value {
+            Kestrone::ScriptParser parser(state.context());
+            return Kestrone::ScriptParser::scriptOrThrow(
+                parser.initializeScript(Kestrone::String::fromASCII("for (var i = 0; i < 2; i++);", 28),
+                    Kestrone::String::emptyString()), state)->execute(state);
+        },
+        nullptr);
+    EXPECT_TRUE(again.terminated);
+    Kestrone::SandBoxResult bounded = runBounded("var n = 0; for (var i = 0; i < 50; i++) n += i; n", 1000);
+    EXPECT_FALSE(bounded.terminated);
+    EXPECT_EQ(bounded.result.asNumber(), 1225);
+}
+
+TEST_F(ExecutionBudgetTest, UnlimitedBudgetAndScriptErrors)
+{
+    Kestrone::ExecutionBudget::set(Kestrone::ExecutionBudget::unlimited);
+    EXPECT_EQ(run("var n = 0; for (var i = 0; i < 100000; i++) n++; n"), "100000");
+    Kestrone::SandBoxResult thrown = runBounded("throw 5", 10);
+    EXPECT_FALSE(thrown.terminated);
+    EXPECT_EQ(thrown.error.asNumber(), 5);
+}
+
+} // namespace
