@@ -1662,6 +1662,7 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitBlock(static_cast<BlockStatementNode*>(node), context);
     case NodeType::EmptyStatement:
     case NodeType::DebuggerStatement:
+        return;
     // Function declarations get their closures when their scope is entered;
     // a sloppy block function's closure reaches the var of its name here.
     case NodeType::FunctionDeclaration:

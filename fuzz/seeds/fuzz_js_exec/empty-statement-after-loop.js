@@ -1,0 +1,2 @@
+try { while (1); } catch (e) {} finally { for (;;); }
+;debugger;
