@@ -6,10 +6,15 @@ Image seeds are the decoder tests' encoded images (tests/platform/canvas/images)
 HTML seeds are the inputs of the html5lib tokenizer and tree-construction
 tests, JavaScript seeds a bounded sample of test262's language tests, both
 read in place from the conformance suites beside the checkout when present.
+The script-running target's seeds are the committed files in
+fuzz/seeds/fuzz_js_exec and a sample of test262's language and built-ins
+tests that need no harness file but the default ones, each led by a small
+stand-in for that harness.
 """
 import hashlib
 import json
 import os
+import re
 import sys
 
 
@@ -91,6 +96,45 @@ def js_inputs(suite, limit):
             count += 1
 
 
+# What test262's default harness offers, in a few lines, so that seeds run
+# past their first assertion.
+MINI_HARNESS = (b"function Test262Error(m){this.message=m}"
+                b"function assert(c,m){if(c!==true)throw new Test262Error(m)}"
+                b"assert.sameValue=function(a,b,m){if(a!==b&&(a===a||b===b))throw new Test262Error(m)};"
+                b"assert.notSameValue=function(a,b,m){if(a===b)throw new Test262Error(m)};"
+                b"assert.throws=function(C,f,m){try{f()}catch(e){return}throw new Test262Error(m)};\n")
+
+
+def exec_inputs(suite, per_folder_limit):
+    """Tests of test262's language/ and built-ins/ that include no harness
+    file and are plain sloppy-or-strict scripts, without their comments'
+    front matter, at most `per_folder_limit` from each top folder."""
+    for top in ("language", "built-ins"):
+        root = os.path.join(suite, "test", top)
+        if not os.path.isdir(root):
+            continue
+        for area in sorted(os.listdir(root)):
+            count = 0
+            for directory, folders, files in os.walk(os.path.join(root, area)):
+                folders.sort()
+                for name in sorted(files):
+                    if count >= per_folder_limit:
+                        break
+                    if not name.endswith(".js") or "_FIXTURE" in name:
+                        continue
+                    path = os.path.join(directory, name)
+                    if os.path.getsize(path) > 4096:
+                        continue
+                    with open(path, "rb") as f:
+                        text = f.read()
+                    if b"includes:" in text or b"negative:" in text or re.search(rb"flags:.*(module|async|raw)", text):
+                        continue
+                    body = text.split(b"---*/", 1)[-1].strip()
+                    if body:
+                        yield MINI_HARNESS + body + b"\n"
+                        count += 1
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: fuzz_seeds.py CHECKOUT OUT")
@@ -129,6 +173,12 @@ def main():
     for text in js_inputs(os.path.join(conformance, "test262"), 2000):
         write(os.path.join(out, "fuzz_js_lexer"), text)
         write(os.path.join(out, "fuzz_js_parser"), text)
+    exec_seeds = os.path.join(seeds, "fuzz_js_exec")
+    for name in sorted(os.listdir(exec_seeds)):
+        with open(os.path.join(exec_seeds, name), "rb") as f:
+            write(os.path.join(out, "fuzz_js_exec"), f.read())
+    for text in exec_inputs(os.path.join(conformance, "test262"), 40):
+        write(os.path.join(out, "fuzz_js_exec"), text)
 
 
 if __name__ == "__main__":
