@@ -6,6 +6,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/RopeString.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -145,12 +146,12 @@ Value builtinFunctionBind(ExecutionState& state, const Value& thisValue, size_t 
         }
     }
     Value targetName = target->get(state, ObjectPropertyName(strings.name)).value(state, thisValue);
-    StringBuilder name;
-    name.appendBytes("bound ");
-    if (targetName.isString())
-        name.appendString(targetName.asString());
+    // A rope: binding a bound function again and again stays linear in
+    // memory, where copying the growing "bound bound ..." name would not.
+    String* name = RopeString::createRopeString(String::fromASCII("bound ", 6),
+        targetName.isString() ? targetName.asString() : String::emptyString(), &state);
     return Value(new BoundFunctionObject(
-        state, target, argv[0], boundCount, argc > 1 ? argv + 1 : nullptr, length, name.finalize(&state)));
+        state, target, argv[0], boundCount, argc > 1 ? argv + 1 : nullptr, length, name));
 }
 
 Value builtinFunctionHasInstance(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
