@@ -27,6 +27,17 @@ TEST_F(ContextTest, TwoRealmsShareSymbolsAndStructuresButNotGlobals)
     GC_remove_roots(&other, &other + 1);
 }
 
+// The global objects of two realms end on one shared structure: a realm
+// whose lazy globals had records of their own grew the shared transition
+// chains for good, so that every new realm leaked its structures.
+TEST_F(ContextTest, RealmsBuildTheirGlobalObjectsOnOneStructure)
+{
+    Context other(vm);
+    GC_add_roots(&other, &other + 1);
+    EXPECT_EQ(other.globalObject()->structure(), context.globalObject()->structure());
+    GC_remove_roots(&other, &other + 1);
+}
+
 TEST_F(ContextTest, GlobalThisIsTheGlobalObjectUntilTheEmbedderSetsAnother)
 {
     EXPECT_EQ(context.globalThisValue(), context.globalObject());

@@ -28,7 +28,8 @@ struct NativeAccessorPropertyData {
     NativeAccessorGetter getter;
     NativeAccessorSetter setter;
 
-    // A pointer-free collected copy with other attribute bits.
+    // The one record with these fields (equal records are shared, never
+    // freed), so that structures built from it match across realms.
     static NativeAccessorPropertyData* create(uint32_t attributes, NativeAccessorGetter getter, NativeAccessorSetter setter);
 };
 

@@ -7,7 +7,9 @@
 #include "runtime/SeededStringHash.h"
 #include "runtime/String.h"
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <gc.h>
 #include <new>
 #include <tsl/robin_map.h>
@@ -67,11 +69,20 @@ uint32_t StructureAttributes::attributeBits() const
 NativeAccessorPropertyData* NativeAccessorPropertyData::create(
     uint32_t attributes, NativeAccessorGetter getter, NativeAccessorSetter setter)
 {
-    auto* data = static_cast<NativeAccessorPropertyData*>(GC_MALLOC_ATOMIC(sizeof(NativeAccessorPropertyData)));
-    KESTRONE_RELEASE_ASSERT(data);
-    data->attributes = attributes;
-    data->getter = getter;
-    data->setter = setter;
+    // Equal records are one record: structures are keyed by the record's
+    // address, so a fresh record for every realm's lazy globals made each new
+    // realm add its own transitions to the shared chains, kept for good. The
+    // records are few (the engine's getters and setters times their
+    // attribute bits) and hold no collected pointer: they live in malloc
+    // memory and are never freed.
+    typedef std::array<uintptr_t, 3> RecordKey;
+    static auto* records = new std::map<RecordKey, NativeAccessorPropertyData*>();
+    RecordKey key { attributes, reinterpret_cast<uintptr_t>(getter), reinterpret_cast<uintptr_t>(setter) };
+    auto found = records->find(key);
+    if (found != records->end())
+        return found->second;
+    auto* data = new NativeAccessorPropertyData { attributes, getter, setter };
+    records->emplace(key, data);
     return data;
 }
 
