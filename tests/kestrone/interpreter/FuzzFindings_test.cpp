@@ -18,6 +18,11 @@ TEST_F(FuzzFindings, Cases)
         // text (the copy made memory grow with the square of the count).
         { "var f = function g() {}; for (var i = 0; i < 100000; i++) f = f.bind(null); f.name.length + ':' + f.name[600000] + f.name[0]",
             "600001:gb" },
+        // Many properties added one at a time (their value vector grows in
+        // place now), with deletions between the additions.
+        { "var o = {}; for (var i = 0; i < 5000; i++) { o['k' + i] = i; if (i % 7 == 0) delete o['k' + (i >> 1)] } "
+          "var s = 0; for (var k in o) s += o[k]; s + ':' + o.k4999 + ':' + o.k1 + ':' + o.k0",
+            "11604286:4999:1:undefined" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -3,6 +3,7 @@
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectPropertyName.h"
@@ -91,6 +92,7 @@ ElementWalk::ElementWalk(Object* object)
 
 bool ElementWalk::read(ExecutionState& state, uint64_t index, Value& value)
 {
+    ExecutionBudget::spend();
     if (m_array) {
         Value element = m_array->fastElementAt(index);
         if (!element.isEmpty()) {
@@ -107,6 +109,7 @@ bool ElementWalk::read(ExecutionState& state, uint64_t index, Value& value)
 
 Value ElementWalk::get(ExecutionState& state, uint64_t index)
 {
+    ExecutionBudget::spend();
     if (m_array) {
         Value element = m_array->fastElementAt(index);
         if (!element.isEmpty())
@@ -166,17 +169,20 @@ int64_t ElementWalk::nextBackward(ExecutionState& state, int64_t index)
 
 void setElementOrThrow(ExecutionState& state, Object* object, uint64_t index, const Value& value)
 {
+    ExecutionBudget::spend();
     if (!object->setIndexedProperty(state, indexValue(index), value, Value(object)))
         Object::throwCannotDefineError(state, indexName(state, index));
 }
 
 void setThrowing(ExecutionState& state, Object* object, uint64_t index, const Value& value)
 {
+    ExecutionBudget::spend();
     object->setThrowsException(state, indexName(state, index), value, Value(object));
 }
 
 void deleteElementOrThrow(ExecutionState& state, Object* object, uint64_t index)
 {
+    ExecutionBudget::spend();
     ObjectPropertyName name = indexName(state, index);
     if (!object->deleteOwnProperty(state, name))
         Object::throwCannotDefineError(state, name);
@@ -184,6 +190,7 @@ void deleteElementOrThrow(ExecutionState& state, Object* object, uint64_t index)
 
 void createDataPropertyOrThrow(ExecutionState& state, Object* object, uint64_t index, const Value& value)
 {
+    ExecutionBudget::spend();
     object->defineOwnPropertyThrowsException(state, indexName(state, index),
         ObjectPropertyDescriptor(value,
             ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::EnumerablePresent

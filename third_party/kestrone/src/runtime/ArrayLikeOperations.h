@@ -11,6 +11,10 @@
 // prototype chain. Every read re-checks the array's current length and
 // vector, so a callback that shrinks or reshapes the array between two reads
 // never makes a walk read past the storage.
+//
+// Every element read, store and delete spends a step of the embedder's
+// execution budget (ExecutionBudget.h), so that a builtin's walk over a huge
+// length ends with the script like a loop in script code.
 #pragma once
 
 #include "runtime/Value.h"

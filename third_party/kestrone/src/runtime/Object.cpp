@@ -201,8 +201,16 @@ void Object::adoptLiteralProperties(ObjectStructure* structure, StoredValue* val
 void Object::appendValue(const Value& value)
 {
     size_t count = m_structure->propertyCount();
+    // The collector's block size is the vector's capacity. Past a few
+    // values the vector grows by half when full, so that adding properties
+    // one at a time stays linear (growing by one copied every value again).
+    if (m_values && GC_size(m_values) >= count * sizeof(StoredValue)) {
+        m_values[count - 1] = StoredValue(value);
+        return;
+    }
+    size_t capacity = count < 8 ? count : count + count / 2;
     HeapStress::countAllocation();
-    auto* grown = static_cast<StoredValue*>(GC_MALLOC(count * sizeof(StoredValue)));
+    auto* grown = static_cast<StoredValue*>(GC_MALLOC(capacity * sizeof(StoredValue)));
     KESTRONE_RELEASE_ASSERT(grown);
     if (m_values && count > 1)
         memcpy(static_cast<void*>(grown), m_values, (count - 1) * sizeof(StoredValue));
