@@ -23,6 +23,11 @@ TEST_F(FuzzFindings, Cases)
         { "var o = {}; for (var i = 0; i < 5000; i++) { o['k' + i] = i; if (i % 7 == 0) delete o['k' + (i >> 1)] } "
           "var s = 0; for (var k in o) s += o[k]; s + ':' + o.k4999 + ':' + o.k1 + ':' + o.k0",
             "11604286:4999:1:undefined" },
+        // A long chain of derived classes without constructors of their own:
+        // construction recursed on the native stack without a check.
+        { "var C = class {}; for (var i = 0; i < 200000; i++) C = class extends C {}; "
+          "try { new C() } catch (e) { e instanceof RangeError }",
+            "true" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -71,6 +71,9 @@ Value ClassConstructorObject::call(ExecutionState& state, const Value&, size_t, 
 
 Value ClassConstructorObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
 {
+    // A derived class without a constructor of its own calls its parent's
+    // from here, not through a script body: long chains of them recurse here.
+    checkStackLimit(state);
     Object* target = newTarget ? newTarget : this;
     ConstructionFrame frame { this, target, Value(), false };
     ConstructionScope scope(&frame);
