@@ -4,6 +4,7 @@
 #include "runtime/BoundFunctionObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
@@ -292,7 +293,11 @@ bool Object::setPrototype(ExecutionState& state, const Value& value)
 
     if (value.isObject()) {
         Object* walk = static_cast<Object*>(value.asPointerValue());
+        // The cycle check walks the whole chain: a step of the execution
+        // budget each, since building a long chain one link at a time costs
+        // the square of its length.
         while (walk) {
+            ExecutionBudget::spend();
             if (walk == this)
                 return false;
             if (!walk->isOrdinary())
