@@ -15,6 +15,7 @@ namespace Kestrone {
 
 class ByteCodeBlock;
 class ExecutionState;
+class LexicalEnvironment;
 class Object;
 struct GlobalVariableCacheRecord;
 
@@ -130,6 +131,9 @@ public:
     // otherwise the nearest record that takes var declarations), the depth of
     // the record that holds a name (-1 when none), and a write at that depth.
     static Value readNameSlow(ExecutionState& state, String* name, bool throwIfMissing);
+    // The innermost environment of the running code: the nearest state that
+    // has one; a state chain without any gets the realm's global record alone.
+    static LexicalEnvironment* runningEnvironment(ExecutionState& state);
     static void writeNameSlow(ExecutionState& state, String* name, const Value& value);
     static void initializeNameSlow(ExecutionState& state, String* name, const Value& value, bool isLexical);
     static Value findNameDepth(ExecutionState& state, String* name);

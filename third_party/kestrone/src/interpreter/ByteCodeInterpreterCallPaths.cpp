@@ -38,15 +38,9 @@ constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
 enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
 
-// The innermost environment of the running code (the global record alone
-// when no state has one).
 LexicalEnvironment* environmentOf(ExecutionState& state)
 {
-    for (ExecutionState* current = &state; current; current = current->parent()) {
-        if (LexicalEnvironment* environment = current->lexicalEnvironment())
-            return environment;
-    }
-    return new LexicalEnvironment(new GlobalEnvironmentRecord(state.context()), nullptr);
+    return ByteCodeInterpreter::runningEnvironment(state);
 }
 
 Value getProperty(ExecutionState& state, const Value& base, const ObjectPropertyName& name)
