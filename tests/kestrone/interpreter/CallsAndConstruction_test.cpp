@@ -89,6 +89,7 @@ TEST_F(CallsAndConstruction, DirectEval)
         { "(function(){ var a = 1; return eval('a + 1') })()", "2" },
         { "(function(){ eval('var b = 5; function h(){ return b + 1 }'); return b + h() })()", "11" },
         { "(function(a){ eval('arguments[0] = 9'); return a + eval('arguments.length') })(1)", "10" },
+        { "(function(a){ return (() => () => eval('arguments[0] + arguments.length'))()() })(5, 6)", "7" },
         { "function M(){} M.f = function(){ return eval('this') === M }; M.f()", "true" },
         { "function N(){ return eval('new.target') } (new N() === N) + ',' + N()", "true,undefined" },
         // Strict eval code keeps its vars; eval's own lexical names stay inside.
