@@ -1300,6 +1300,7 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t outerBlock = context.lexicalBlockIndex;
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
+        size_t catchEnvironment = openBlockEnvironment(context, handler->blockIndex, handler);
         if (handler->param) {
             if (handler->param->nodeType() != NodeType::Identifier
                 && handler->param->nodeType() != NodeType::ObjectPattern)
@@ -1312,6 +1313,7 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
             context.releaseRegister();
         }
         NodeCodeGeneration::emitStatement(handler->body, context);
+        closeBlockEnvironment(context, catchEnvironment, handler);
         context.initializedLexicalNames->resize(initializedBefore);
         context.lexicalBlockIndex = outerBlock;
         append(context, Record::LeaveNestedBody(), node);
