@@ -95,4 +95,17 @@ TEST_F(MemberAssignment, KeyedUpdatesConvertTheKeyOnce)
     EXPECT_EQ(run("var n = null, c2 = 0; var k2 = { toString(){ c2++; return 'v' } }; try { n[k2] += 1 } catch (e) {} c2"), "0");
 }
 
+TEST_F(MemberAssignment, InOperator)
+{
+    static const Case cases[] = {
+        { "var o = { a: 1 }; ('a' in o) + ',' + ('b' in o) + ',' + ('toString' in o)", "true,false,true" },
+        { "(0 in [5]) + ',' + (1 in [5]) + ',' + (function(){ return 0 in arguments })(1)", "true,false,true" },
+        // The right side is checked before the key is converted.
+        { "var c = 0; var k = { toString(){ c++; return 'a' } }; var r; try { k in 1 } catch (e) { r = e.message }"
+          " r + ',' + c + ',' + (k in { a: 0 }) + ',' + c",
+          "type of rvalue is not Object,0,true,1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest

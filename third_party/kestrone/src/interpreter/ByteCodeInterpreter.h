@@ -69,6 +69,9 @@ public:
     static Value slowNegate(ExecutionState& state, const Value& value);
     static Value slowBitNot(ExecutionState& state, const Value& value);
     static Value slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor);
+    // `key in object`: TypeError for a non-object right side (before the key
+    // is converted), then [[HasProperty]] of the converted key.
+    static Value slowIn(ExecutionState& state, const Value& key, const Value& object);
     static Value typeOfValue(ExecutionState& state, const Value& value);
     // `delete base.name` (name given) or `delete base[key]`: false when the
     // property stays; strict code throws instead.

@@ -345,6 +345,13 @@ void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, ui
         return emitOperator<Record::Exponentiate>(node, context, dst);
     case NodeType::BinaryExpressionInstanceof:
         return emitOperator<Record::TestInstanceOf>(node, context, dst);
+    case NodeType::BinaryExpressionIn: {
+        uint16_t left;
+        uint16_t right;
+        emitOperands(node, context, left, right);
+        append(context, Record::TestIn(left, right, dst, 0), node);
+        return;
+    }
     case NodeType::BinaryExpressionLeftShift:
         return emitOperator<Record::ShiftLeft>(node, context, dst);
     case NodeType::BinaryExpressionSubtraction:
