@@ -104,6 +104,13 @@ TEST_F(CallsAndConstruction, DirectEval)
           "local,global,global" },
         { "var q = 'global'; (function(){ var q = 'local'; return eval?.('q') })()", "global" },
         { "eval(5) + ',' + eval()", "5,undefined" },
+        // Eval code in a parameter initializer may not declare arguments; in the body it may.
+        { "function p1(p = eval('var arguments = 1')) {} p1()", "SyntaxError: Identifier 'arguments' has already been declared" },
+        { "function p2(p = 1, q = eval('function arguments(){}')) {} p2()",
+          "SyntaxError: Identifier 'arguments' has already been declared" },
+        { "function p3(p = eval('var x3 = 1')) { return x3 + ',' + (function(){ eval('var arguments = 2'); return arguments })() } p3()",
+          "1,2" },
+        { "var p4 = (p = eval('var arguments = 4')) => arguments; p4()", "4" },
         { "eval('a b')", "SyntaxError: Unexpected token b" },
         { "function o(){} o.eval = function(){ return this === o }; var r; with (o) r = eval('x'); r", "true" },
     };

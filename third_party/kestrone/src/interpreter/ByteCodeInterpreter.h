@@ -185,9 +185,10 @@ public:
     // eval(argument) called directly by the code of `callerBlock`: a string
     // runs as eval code in the caller's scope with its this value (sloppy
     // vars and functions join the caller's var scope); anything else is the
-    // answer itself.
-    static Value directEval(
-        ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters, const Value& argument, bool insideWith);
+    // answer itself. `inParameters`: the call is in a parameter initializer,
+    // where the eval code may not declare arguments.
+    static Value directEval(ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters,
+        const Value& argument, bool insideWith, bool inParameters);
     // kind 0: new.target of the nearest non-arrow function call around the
     // running code (undefined for a plain call and outside functions).
     static Value readMetaProperty(ExecutionState& state, uint8_t kind);

@@ -36,6 +36,7 @@ namespace {
 constexpr uint8_t kindMask = 0x07;
 constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
+constexpr uint8_t inParametersFlag = 0x40;
 enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
 
 LexicalEnvironment* environmentOf(ExecutionState& state)
@@ -200,7 +201,8 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
     case PossibleDirectEval: {
         const Value& callee = registerFile[record->callee];
         if (isBuiltinEvalFunction(callee))
-            return directEval(state, block, registerFile, argc ? argv[0] : Value(), insideWith);
+            return directEval(
+                state, block, registerFile, argc ? argv[0] : Value(), insideWith, record->kind & inParametersFlag);
         Value thisValue = insideWith ? thisForName(state, state.context()->staticStrings().eval, nullptr) : Value();
         return callValue(state, callee, thisValue, argc, argv);
     }
@@ -256,8 +258,8 @@ void declareVar(ExecutionState& state, EnvironmentRecord* varScope, AtomicString
 
 } // namespace
 
-Value ByteCodeInterpreter::directEval(
-    ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters, const Value& argument, bool insideWith)
+Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters,
+    const Value& argument, bool insideWith, bool inParameters)
 {
     if (!argument.isString())
         return argument;
@@ -286,11 +288,20 @@ Value ByteCodeInterpreter::directEval(
     EnvironmentRecord* varScope = code->isStrict() ? nullptr : varScopeOf(callerEnvironment);
     CodeBlockInfo* info = code->info();
     if (varScope) {
-        for (AtomicString name : code->varNames())
+        // Sloppy eval code in a parameter initializer may not declare a var
+        // or function named arguments.
+        AtomicString arguments = context->staticStrings().arguments;
+        auto checkName = [&](AtomicString name) {
+            if (inParameters && name == arguments)
+                ErrorObject::throwBuiltinError(
+                    state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
             checkVarName(state, callerEnvironment, varScope, name);
+        };
+        for (AtomicString name : code->varNames())
+            checkName(name);
         for (CodeBlockInfo* child : info->children) {
             if (child->isFunctionDeclaration)
-                checkVarName(state, callerEnvironment, varScope, child->functionName);
+                checkName(child->functionName);
         }
     }
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())

@@ -714,6 +714,8 @@ uint16_t emitArguments(const NodeList& arguments, ByteCodeGenerateContext& conte
 // Flags of CallSpecial records.
 constexpr uint8_t callSpecialSpread = 0x10;
 constexpr uint8_t callSpecialInWith = 0x08;
+// A possible direct eval inside a parameter initializer.
+constexpr uint8_t callSpecialInParameters = 0x40;
 enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
 
 bool isInsideWith(ByteCodeGenerateContext& context)
@@ -765,7 +767,9 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     bool mayBeDirectEval = calleeType == NodeType::Identifier && !node->optional
         && static_cast<IdentifierNode*>(node->callee)->name == context.realm->staticStrings().eval;
     if (mayBeDirectEval || hasSpread) {
-        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0);
+        bool inParameters = mayBeDirectEval && context.inParameterInitializers;
+        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0)
+            | (inParameters ? callSpecialInParameters : 0);
         append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), member.object, callee, first, dst), node);
     } else if (member.object == ByteCodeGenerator::noRegister) {
         append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
@@ -1381,6 +1385,8 @@ size_t appendJump(ByteCodeGenerateContext& context, Node* node)
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
     bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
+    // Arrows have no arguments of their own: their parameters' eval code may declare one.
+    context.inParameterInitializers = !simpleList && !context.codeBlock->info()->isArrowFunctionExpression;
     for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
         if (simpleList)
             break;
@@ -1432,6 +1438,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         append(context, Record::InitializeIdentifier(1, value, name.string()), binding);
         context.releaseRegister();
     }
+    context.inParameterInitializers = false;
     if (node->body->nodeType() == NodeType::BlockStatement) {
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
         uint16_t value = context.takeRegister();
