@@ -610,6 +610,40 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     releaseMemberOperands(operands, context);
 }
 
+// An assignment to a name found by name in a record that running code may
+// change before the store (a with object's property deleted, a var added by
+// eval) picks its record first: ResolveNameDepth before the right side, then
+// StoreIdentifierAtDepth. Answers the register of the depth, or noRegister.
+uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context)
+{
+    NameLookupResult result = lookup(context, target->name);
+    if (result.inStackSlot || result.inBlockEnvironment)
+        return ByteCodeGenerator::noRegister;
+    bool underWith = context.inWithBody || context.codeBlock->info()->inWith;
+    bool affectedByEval = context.codeBlock->namesByName()
+        || (!context.codeBlock->bindingsResolvedStatically() && isReadByName(context, target->name));
+    if (!underWith && !affectedByEval)
+        return ByteCodeGenerator::noRegister;
+    uint16_t depth = context.takeRegister();
+    append(context, Record::ResolveNameDepth(target->name.string(), depth), target);
+    return depth;
+}
+
+void emitReferenceStore(Node* target, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source)
+{
+    if (depth == ByteCodeGenerator::noRegister) {
+        NodeCodeGeneration::emitStore(target, context, source, false);
+        return;
+    }
+    append(context, Record::StoreIdentifierAtDepth(depth, source, static_cast<IdentifierNode*>(target)->name.string()), target);
+}
+
+void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
+{
+    if (depth != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+}
+
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     if (node->left->nodeType() == NodeType::MemberExpression)
@@ -622,17 +656,20 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
+    uint16_t depth = emitReferenceBase(static_cast<IdentifierNode*>(node->left), context);
     if (type == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        emitReferenceStore(node->left, context, depth, dst);
+        releaseReferenceBase(context, depth);
         return;
     }
     if (isLogicalAssignment(type)) {
         NodeCodeGeneration::emitExpression(node->left, context, dst);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        emitReferenceStore(node->left, context, depth, dst);
         context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+        releaseReferenceBase(context, depth);
         return;
     }
     // x op= y: the old value in a fresh register, so that y may change x.
@@ -643,7 +680,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     appendCompoundOperation(type, context, node, left, right, dst);
     context.releaseRegister();
     context.releaseRegister();
-    NodeCodeGeneration::emitStore(node->left, context, dst, false);
+    emitReferenceStore(node->left, context, depth, dst);
+    releaseReferenceBase(context, depth);
 }
 
 void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
@@ -656,6 +694,9 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     if (member)
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
+    // A name's record is chosen before its value is converted (valueOf may change the records).
+    uint16_t depth = member ? ByteCodeGenerator::noRegister
+                            : emitReferenceBase(static_cast<IdentifierNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
     if (member)
         emitMemberRead(operands, context, old, node->argument, true);
@@ -672,7 +713,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, updated, node);
         else
-            NodeCodeGeneration::emitStore(node->argument, context, updated, false);
+            emitReferenceStore(node->argument, context, depth, updated);
         context.releaseRegister();
     } else {
         if (increment)
@@ -682,9 +723,10 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, dst, node);
         else
-            NodeCodeGeneration::emitStore(node->argument, context, dst, false);
+            emitReferenceStore(node->argument, context, depth, dst);
     }
     context.releaseRegister();
+    releaseReferenceBase(context, depth);
     if (member)
         releaseMemberOperands(operands, context);
 }
