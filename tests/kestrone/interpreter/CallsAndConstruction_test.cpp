@@ -40,6 +40,11 @@ TEST_F(CallsAndConstruction, OptionalCalls)
         // Only null and undefined short-circuit: other values are called and fail.
         { "var z = 0; z?.()", "TypeError: Callee is not a function object" },
         { "function o(){} o.g = null; (o.g?.()) + ''", "undefined" },
+        // A parenthesised chain as callee keeps its receiver; cut short, it is undefined.
+        { "var a = { b(){ return this._b }, _b: { c: 42 } }; (a?.b)().c + ',' + (a?.b)?.().c + ',' + (a?.['b'])().c",
+          "42,42,42" },
+        { "var nothing = null; (nothing?.b)?.() + ''", "undefined" },
+        { "var nothing = null; (nothing?.b)()", "TypeError: Callee is not a function object" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -787,8 +787,16 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
             return;
         }
     }
-    // A member callee is called with its object as the receiver.
+    // A member callee is called with its object as the receiver. A callee
+    // that is a whole optional chain of its own (`(a?.b)()`) keeps the
+    // receiver too; when the chain ends early the callee is undefined.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    bool calleeIsChain = calleeType == NodeType::MemberExpression
+        && static_cast<MemberExpressionNode*>(node->callee)->optionalChainEnd;
+    std::vector<size_t> calleeChainJumps;
+    std::vector<size_t>* outerChainJumps = context.optionalChainJumps;
+    if (calleeIsChain)
+        context.optionalChainJumps = &calleeChainJumps;
     if (calleeType == NodeType::MemberExpression)
         member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
     uint16_t callee = context.takeRegister();
@@ -796,6 +804,16 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         emitMemberRead(member, context, callee, node->callee);
     else
         NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    if (calleeIsChain) {
+        context.optionalChainJumps = outerChainJumps;
+        if (!calleeChainJumps.empty()) {
+            size_t toCall = append(context, Record::Jump(SIZE_MAX), node->callee);
+            for (size_t jump : calleeChainJumps)
+                context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+            append(context, Record::LoadLiteral(callee, Value()), node->callee);
+            context.byteCodeBlock->recordAt<Record::Jump>(toCall)->target = context.byteCodeBlock->codeSize();
+        }
+    }
     // `callee?.(...)`: a null or undefined callee ends the whole chain.
     if (node->optional)
         context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
