@@ -40,6 +40,10 @@ TEST_F(CallsAndConstruction, OptionalCalls)
         // Only null and undefined short-circuit: other values are called and fail.
         { "var z = 0; z?.()", "TypeError: Callee is not a function object" },
         { "function o(){} o.g = null; (o.g?.()) + ''", "undefined" },
+        // Sloppy methods of primitives see wrappers; strict ones the primitive.
+        { "Number.prototype.kind = function(){ return typeof this };"
+          " Number.prototype.strictKind = function(){ 'use strict'; return typeof this }; (5).kind() + ',' + (5).strictKind()",
+          "object,number" },
         // A parenthesised chain as callee keeps its receiver; cut short, it is undefined.
         { "var a = { b(){ return this._b }, _b: { c: 42 } }; (a?.b)().c + ',' + (a?.b)?.().c + ',' + (a?.['b'])().c",
           "42,42,42" },

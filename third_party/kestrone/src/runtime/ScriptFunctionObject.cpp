@@ -158,6 +158,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         receiver = m_lexicalThis;
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
+    else if (!info->isStrict && !thisValue.isObject())
+        // Sloppy code sees a primitive this through its wrapper object.
+        receiver = Value(thisValue.toObject(state));
     auto* record = new FunctionEnvironmentRecord(this, receiver, newTarget);
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
