@@ -6,7 +6,12 @@
 #include "KestroneMinimalPlatform.h"
 #include "api/KestronePublic.h"
 #include "heap/Heap.h"
+#include "parser/Script.h"
+#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/SandBox.h"
+#include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +19,7 @@
 #include <gc.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include <new>
 
@@ -56,6 +62,24 @@ inline KestroneEngine& kestroneEngine()
         engine.context = new (GC_MALLOC(sizeof(Kestrone::Context))) Kestrone::Context(engine.vm);
     }
     return engine;
+}
+
+// Runs a script in the benchmark realm: its completion value, or the empty
+// value when it threw.
+inline Kestrone::Value runKestroneScript(const char* source)
+{
+    using namespace Kestrone;
+    SandBox sandBox(kestroneEngine().context);
+    SandBoxResult result = sandBox.run(
+        [](ExecutionState& state, void* data, void*) -> Value {
+            const char* text = static_cast<const char*>(data);
+            ScriptParser parser(state.context());
+            Script* script = ScriptParser::scriptOrThrow(
+                parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString()), state);
+            return script->execute(state);
+        },
+        const_cast<char*>(source));
+    return result.error.isEmpty() ? result.result : Value(Value::EmptyValue);
 }
 
 } // namespace VexaBench

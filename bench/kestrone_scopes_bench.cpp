@@ -18,26 +18,10 @@ namespace {
 
 using namespace Kestrone;
 
-Value runSource(const char* source)
-{
-    Context* context = VexaBench::kestroneEngine().context;
-    SandBox sandBox(context);
-    SandBoxResult result = sandBox.run(
-        [](ExecutionState& state, void* data, void*) -> Value {
-            const char* text = static_cast<const char*>(data);
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString()), state);
-            return script->execute(state);
-        },
-        const_cast<char*>(source));
-    return result.result;
-}
-
 void runLoop(benchmark::State& state, const char* source, int32_t expected)
 {
     for (auto _ : state) {
-        Value value = runSource(source);
+        Value value = VexaBench::runKestroneScript(source);
         if (!value.isInt32() || value.asInt32() != expected)
             state.SkipWithError("the loop gave a wrong value");
         benchmark::DoNotOptimize(value);

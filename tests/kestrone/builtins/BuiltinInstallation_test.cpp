@@ -117,7 +117,7 @@ TEST_F(BuiltinInstallation, Boolean)
 TEST_F(BuiltinInstallation, ObjectsConvertToPrimitivesThroughValueOfAndToString)
 {
     static const Case cases[] = {
-        { "[1, 2] + ''", "[object Array]" },
+        { "[1, 2] + ''", "1,2" },
         { "var o = new Object(); o.valueOf = function () { return 7 }; o + 1", "8" },
         { "var o = new Object(); o.toString = function () { return 'x' }; o + ''", "x" },
         { "var o = new Object(); o.valueOf = o.toString = null; o + ''",

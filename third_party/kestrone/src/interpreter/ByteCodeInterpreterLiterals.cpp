@@ -129,8 +129,8 @@ void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntr
             builder->values[index] = StoredValue(value);
             return;
         }
-        StoredValue getter(Value(Value::EmptyValue));
-        StoredValue setter(Value(Value::EmptyValue));
+        StoredValue getter { Value(Value::EmptyValue) };
+        StoredValue setter { Value(Value::EmptyValue) };
         if (entry.attributes.isAccessorPair()) {
             auto* pair = reinterpret_cast<ObjectAccessorPair*>(builder->values[index].word());
             getter = pair->getter();
@@ -148,7 +148,7 @@ void addObjectLiteralEntry(ExecutionState& state, Record::BuildObjectLiteralEntr
         builder->values.push_back(StoredValue(value));
         return;
     }
-    StoredValue empty(Value(Value::EmptyValue));
+    StoredValue empty { Value(Value::EmptyValue) };
     StoredValue function(value);
     uintptr_t word = accessorPropertyWord | (isGetter ? StructureAttributes::hasGetter : StructureAttributes::hasSetter);
     builder->keys.push_back(StructureEntry { key, StructureAttributes(word) });

@@ -46,9 +46,9 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
     }
     VMInstance* vm = state.context()->vmInstance();
     m_values[0] = StoredValue(countValue(argc));
-    // Array.prototype.values joins with the Array builtins; until then the
-    // iterator slot holds undefined.
-    m_values[1] = StoredValue(Value());
+    // Symbol.iterator is %Array.prototype.values% (Array is installed first
+    // when needed).
+    m_values[1] = StoredValue(Value(state.context()->globalObject()->arrayPrototypeValues(state)));
     if (mapped) {
         m_structure = vm->structureForMappedArguments();
         // From the last parameter backwards: of a repeated name only the last

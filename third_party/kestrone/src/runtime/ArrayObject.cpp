@@ -4,9 +4,11 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
+#include "runtime/VMInstance.h"
 
 #include <gc.h>
 #include <new>
@@ -39,10 +41,56 @@ bool fitsFastElement(const ObjectPropertyDescriptor& descriptor, bool exists)
 } // namespace
 
 ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
-    : Object(state)
+    : ArrayObject(state, state.context()->globalObject()->arrayPrototype(state), reservedLength)
 {
+}
+
+ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t reservedLength)
+    : Object(state, prototype)
+{
+    // The room asked for is taken at once: the gap rule is for stores.
     if (reservedLength && reservedLength <= maximumFastLength)
-        reserveFast(static_cast<uint32_t>(reservedLength - 1));
+        growFast(reservedLength);
+}
+
+ArrayObject* ArrayObject::createWithLength(ExecutionState& state, uint64_t length, Object* prototype)
+{
+    if (length > UINT32_MAX)
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::RangeError, String::emptyString(), false, String::emptyString(), "Invalid array length");
+    if (!prototype)
+        prototype = state.context()->globalObject()->arrayPrototype(state);
+    // Long arrays of holes keep their (few) elements as properties.
+    constexpr uint64_t longestFastStart = 1u << 20;
+    auto* array = new ArrayObject(state, prototype, length <= longestFastStart ? length : 0);
+    if (length > longestFastStart)
+        array->convertToSlowMode(state);
+    array->m_length = static_cast<uint32_t>(length);
+    return array;
+}
+
+uint64_t ArrayObject::nextFilledIndex(uint64_t from, uint64_t end) const
+{
+    uint64_t limit = std::min<uint64_t>(end, std::min(m_length, m_fastCapacity));
+    if (m_isSlow)
+        return end;
+    for (uint64_t index = from; index < limit; index++) {
+        if (!m_fastValues[index].isEmpty())
+            return index;
+    }
+    return end;
+}
+
+int64_t ArrayObject::previousFilledIndex(int64_t below) const
+{
+    if (m_isSlow)
+        return -1;
+    int64_t index = std::min<int64_t>(below, std::min(m_length, m_fastCapacity)) - 1;
+    for (; index >= 0; index--) {
+        if (!m_fastValues[index].isEmpty())
+            return index;
+    }
+    return -1;
 }
 
 bool ArrayObject::isArrayObject(const Object* object)
@@ -78,6 +126,12 @@ bool ArrayObject::reserveFast(uint32_t index)
     size_t capacity = m_fastCapacity ? m_fastCapacity : 4;
     while (capacity <= index)
         capacity *= 2;
+    growFast(capacity);
+    return true;
+}
+
+void ArrayObject::growFast(size_t capacity)
+{
     HeapStress::countAllocation();
     auto* values = static_cast<Value*>(GC_MALLOC(capacity * sizeof(Value)));
     if (!values)
@@ -86,7 +140,6 @@ bool ArrayObject::reserveFast(uint32_t index)
         values[position] = position < m_fastCapacity ? m_fastValues[position] : Value(Value::EmptyValue);
     m_fastValues = values;
     m_fastCapacity = static_cast<uint32_t>(capacity);
-    return true;
 }
 
 void ArrayObject::convertToSlowMode(ExecutionState& state)
@@ -173,6 +226,13 @@ ObjectGetResult ArrayObject::getOwnProperty(ExecutionState& state, const ObjectP
 bool ArrayObject::defineOwnProperty(
     ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
 {
+    // An array that serves as a prototype (Array.prototype) tells the VM when
+    // it gains an index property.
+    if (isEverSetAsPrototypeObject()) {
+        VMInstance* vm = state.context()->vmInstance();
+        if (!vm->didSomePrototypeObjectDefineIndexedProperty() && name.looksLikeArrayIndex())
+            vm->somePrototypeObjectDefineIndexedProperty(state);
+    }
     if (isLengthName(state, name)) {
         // "length" is a hidden, non-configurable data property whose
         // writability can only be taken away (freezing does).

@@ -23,7 +23,14 @@ public:
 
     // An empty array with room reserved for `length` elements (array
     // literals know their size); "length" is 0 until elements are defined.
+    // Its prototype is the realm's Array.prototype (Array is installed
+    // first when needed).
     ArrayObject(ExecutionState& state, uint64_t reservedLength = 0);
+    // The same with a given prototype (null for none).
+    ArrayObject(ExecutionState& state, Object* prototype, uint64_t reservedLength);
+    // An array of `length` holes with the realm's Array.prototype or a given
+    // one: RangeError "Invalid array length" above 2^32 - 1.
+    static ArrayObject* createWithLength(ExecutionState& state, uint64_t length, Object* prototype = nullptr);
 
     // An array literal's elements [firstIndex, firstIndex + count): empty
     // values are holes (the length still covers them).
@@ -31,6 +38,19 @@ public:
 
     bool isFastMode() const { return !m_isSlow; }
     uint32_t length() const { return m_length; }
+    // The element of a fast-mode array when its slot is filled; the empty
+    // value for a hole, an index at or past the length or the vector, or an
+    // array in slow mode. Always within the current storage.
+    Value fastElementAt(uint64_t index) const
+    {
+        if (m_isSlow || index >= m_length || index >= m_fastCapacity)
+            return Value(Value::EmptyValue);
+        return m_fastValues[index];
+    }
+    // The first filled slot in [from, end) of a fast-mode array, or `end`.
+    uint64_t nextFilledIndex(uint64_t from, uint64_t end) const;
+    // The last filled slot below `below` of a fast-mode array, or -1.
+    int64_t previousFilledIndex(int64_t below) const;
     // Sets the length from a script value: RangeError "Invalid array length"
     // unless it is an integer in [0, 2^32 - 1].
     void setLengthFromValue(ExecutionState& state, const Value& value);
@@ -52,6 +72,10 @@ public:
     // Whether the object is an array (its virtual table is this class's).
     static bool isArrayObject(const Object* object);
 
+protected:
+    // Moves the elements into ordinary properties for good.
+    void convertToSlowMode(ExecutionState& state);
+
 private:
     // Used only to read the class tag.
     explicit ArrayObject(ClassTagOnlyTag tag)
@@ -63,7 +87,8 @@ private:
     bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
     // Whether index can be stored in the vector (growing it if needed).
     bool reserveFast(uint32_t index);
-    void convertToSlowMode(ExecutionState& state);
+    // Replaces the vector by one of `capacity` slots (more than it has).
+    void growFast(size_t capacity);
     void setLength(ExecutionState& state, uint32_t newLength);
 
     Value* m_fastValues = nullptr;

@@ -32,8 +32,12 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.EvalError, lazyGlobalGetter<&GlobalObject::evalError>);
     registerLazyGlobal(state, this, strings.AggregateError, lazyGlobalGetter<&GlobalObject::aggregateError>);
     registerLazyGlobal(state, this, strings.Error, lazyGlobalGetter<&GlobalObject::error>);
+    registerLazyGlobal(state, this, strings.Array, lazyGlobalGetter<&GlobalObject::array>);
+    registerLazyGlobal(state, this, strings.Symbol, lazyGlobalGetter<&GlobalObject::symbol>);
     installFunction(state);
     installObject(state);
+    // Every iterator prototype of the realm inherits from the ones made here.
+    installIterator(state);
 }
 
 size_t GlobalObject::fieldIndexOf(ErrorCode code)
@@ -94,6 +98,16 @@ KESTRONE_SLOT_ACCESSOR(math, m_math, installMath)
 KESTRONE_SLOT_ACCESSOR(bigInt, m_bigInt, installBigInt)
 KESTRONE_SLOT_ACCESSOR(bigIntPrototype, m_bigIntPrototype, installBigInt)
 KESTRONE_SLOT_ACCESSOR(bigIntProxy, m_bigIntProxy, installBigInt)
+KESTRONE_SLOT_ACCESSOR(iteratorPrototype, m_iteratorPrototype, installIterator)
+KESTRONE_SLOT_ACCESSOR(asyncIteratorPrototype, m_asyncIteratorPrototype, installIterator)
+KESTRONE_SLOT_ACCESSOR(iterator, m_iterator, installIterator)
+KESTRONE_SLOT_ACCESSOR(iteratorHelperPrototype, m_iteratorHelperPrototype, installIterator)
+KESTRONE_SLOT_ACCESSOR(array, m_array, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayPrototype, m_arrayPrototype, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayIteratorPrototype, m_arrayIteratorPrototype, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayPrototypeValues, m_arrayPrototypeValues, installArray)
+KESTRONE_SLOT_ACCESSOR(arrayToString, m_arrayToString, installArray)
+KESTRONE_SLOT_ACCESSOR(symbol, m_symbol, installSymbol)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

@@ -107,6 +107,20 @@ public:
     // primitives are looked up.
     Object* bigIntProxy(ExecutionState& state);
 
+    // The iterator intrinsics (installed with the realm), Array and Symbol.
+    Object* iteratorPrototype(ExecutionState& state);
+    Object* asyncIteratorPrototype(ExecutionState& state);
+    Object* iterator(ExecutionState& state);
+    Object* iteratorHelperPrototype(ExecutionState& state);
+    Object* array(ExecutionState& state);
+    Object* arrayPrototype(ExecutionState& state);
+    Object* arrayIteratorPrototype(ExecutionState& state);
+    // Array.prototype.values, also Array.prototype[Symbol.iterator].
+    Object* arrayPrototypeValues(ExecutionState& state);
+    // Array.prototype.toString.
+    Object* arrayToString(ExecutionState& state);
+    Object* symbol(ExecutionState& state);
+
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
@@ -116,6 +130,9 @@ public:
     void installNumber(ExecutionState& state);
     void installMath(ExecutionState& state);
     void installBigInt(ExecutionState& state);
+    void installIterator(ExecutionState& state);
+    void installArray(ExecutionState& state);
+    void installSymbol(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -150,6 +167,21 @@ private:
     Object* m_bigInt = nullptr;
     Object* m_bigIntPrototype = nullptr;
     Object* m_bigIntProxy = nullptr;
+
+    Object* m_asyncIteratorPrototype = nullptr;
+    Object* m_iteratorPrototype = nullptr;
+    Object* m_hostIteratorPrototype = nullptr;
+    Object* m_iterator = nullptr;
+    Object* m_wrapForValidIteratorPrototype = nullptr;
+    Object* m_iteratorHelperPrototype = nullptr;
+
+    Object* m_array = nullptr;
+    Object* m_arrayPrototype = nullptr;
+    Object* m_arrayIteratorPrototype = nullptr;
+    Object* m_arrayPrototypeValues = nullptr;
+    Object* m_arrayToString = nullptr;
+
+    Object* m_symbol = nullptr;
 };
 
 } // namespace Kestrone

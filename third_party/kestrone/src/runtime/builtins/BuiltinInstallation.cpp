@@ -7,6 +7,7 @@
 #include "runtime/ObjectPropertyName.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
+#include "runtime/VMInstance.h"
 
 #include <cmath>
 
@@ -73,6 +74,19 @@ void defineAccessor(ExecutionState& state, Object* target, const ObjectPropertyN
     target->directDefineOwnProperty(state, name,
         ObjectPropertyDescriptor::accessor(
             getter ? Value(getter) : Value(), setter ? Value(setter) : Value(), attributes));
+}
+
+Value speciesGetter(ExecutionState&, const Value& thisValue, size_t, Value*, Object*)
+{
+    return thisValue;
+}
+
+void defineSpeciesGetter(ExecutionState& state, Object* constructor)
+{
+    NativeFunctionObject* getter
+        = createFunction(state, state.context()->staticStrings().getSymbolSpecies, speciesGetter, 0);
+    defineAccessor(state, constructor, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()), getter,
+        nullptr);
 }
 
 namespace {

@@ -77,6 +77,12 @@ void defineValue(ExecutionState& state, Object* target, const ObjectPropertyName
 void defineAccessor(ExecutionState& state, Object* target, const ObjectPropertyName& name, Object* getter,
     Object* setter, uint32_t attributes = accessorAttributes);
 
+// The native of every "get [Symbol.species]": answers its this value.
+Value speciesGetter(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+// Appends the Symbol.species accessor (accessorAttributes) whose getter is a
+// function named "get [Symbol.species]" over `speciesGetter`.
+void defineSpeciesGetter(ExecutionState& state, Object* constructor);
+
 // The lazy getter of a global name: answers the slot filled by `install`,
 // running it first. One instantiation per accessor of GlobalObject.
 typedef Object* (GlobalObject::*SlotAccessor)(ExecutionState& state);

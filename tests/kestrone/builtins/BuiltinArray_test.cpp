@@ -1,0 +1,482 @@
+#include "../interpreter/ScriptExecutionTestSupport.h"
+
+#include "runtime/ArrayObject.h"
+#include "runtime/NativeFunctionObject.h"
+#include "runtime/Symbol.h"
+#include "runtime/builtins/BuiltinInstallation.h"
+
+#include <string>
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::Case;
+
+// An exotic object (not ordinary, like a proxy) over a target that logs the
+// internal methods the walks call on it: "has k" for presence tests, "get k"
+// for reads. A present index answers a deferred read, as a proxy does, so its
+// value comes from a separate "get".
+class LoggingObject : public Object {
+public:
+    LoggingObject(ExecutionState& state, Object* target, std::string* log)
+        : Object(state, nullptr)
+        , m_target(target)
+        , m_log(log)
+    {
+    }
+
+    bool isOrdinary() const override { return false; }
+
+    ObjectHasPropertyResult hasProperty(ExecutionState& state, const ObjectPropertyName& name) override
+    {
+        record(state, "has ", name);
+        if (!m_target->hasProperty(state, name).hasProperty())
+            return ObjectHasPropertyResult();
+        ObjectHasPropertyResult deferred;
+        deferred.tag = 0;
+        deferred.producerData = name.word();
+        deferred.producer = [](ExecutionState& state, const Value& receiver, uint64_t data) {
+            auto* self = static_cast<LoggingObject*>(receiver.asPointerValue());
+            return self->get(state, ObjectPropertyName::fromWord(data), receiver).value(state, receiver);
+        };
+        return deferred;
+    }
+    ObjectHasPropertyResult hasIndexedProperty(ExecutionState& state, const Value& key) override
+    {
+        return hasProperty(state, ObjectPropertyName::fromKeyValue(state, key));
+    }
+    ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name, const Value&) override
+    {
+        record(state, "get ", name);
+        Value value = m_target->get(state, name, Value(m_target)).value(state, Value(m_target));
+        return ObjectGetResult::dataProperty(value, true, true, true);
+    }
+    using Object::get;
+    ObjectGetResult getIndexedProperty(ExecutionState& state, const Value& key, const Value& receiver) override
+    {
+        return get(state, ObjectPropertyName::fromKeyValue(state, key), receiver);
+    }
+    Value getIndexedPropertyValue(ExecutionState& state, const Value& key, const Value& receiver) override
+    {
+        return getIndexedProperty(state, key, receiver).value(state, receiver);
+    }
+
+private:
+    void record(ExecutionState& state, const char* trap, const ObjectPropertyName& name)
+    {
+        if (!m_log->empty())
+            *m_log += ", ";
+        *m_log += trap + name.toMessageString(state)->toUTF8StdString();
+    }
+
+    Object* m_target;
+    std::string* m_log;
+};
+
+class BuiltinArray : public KestroneTest::ScriptExecution {
+protected:
+    BuiltinArray()
+    {
+        // logged(target): the target wrapped in a LoggingObject writing to `log`.
+        NativeFunctionObject* wrap = Builtins::createFunction(state, AtomicString(state, "logged"),
+            [](ExecutionState& state, const Value&, size_t, Value* argv, Object*) -> Value {
+                auto* log = static_cast<std::string*>(state.context()->globalObject()->extraData());
+                return Value(new LoggingObject(state, argv[0].toObject(state), log));
+            },
+            1);
+        context.globalObject()->setExtraData(&log);
+        Builtins::defineValue(state, context.globalObject(), ObjectPropertyName(AtomicString(state, "logged")), Value(wrap));
+    }
+
+    std::string log;
+};
+
+TEST_F(BuiltinArray, TheConstructorTakesALengthOrElements)
+{
+    static const Case cases[] = {
+        { "var a = Array(3); a.length + ',' + a.hasOwnProperty(0)", "3,false" },
+        { "var a = new Array('3'); a.length + ',' + a[0]", "1,3" },
+        { "Array(-0).length", "0" },
+        { "Array(4294967295).length", "4294967295" },
+        { "Array(1, 2, 3).join('-')", "1-2-3" },
+        { "Array().length", "0" },
+        { "Array(4294967296)", "RangeError: Invalid array length" },
+        { "Array(1.5)", "RangeError: Invalid array length" },
+        { "Array(NaN)", "RangeError: Invalid array length" },
+        { "Array.isArray() + ',' + Array.isArray([]) + ',' + Array.isArray(Array.prototype)", "false,true,true" },
+        { "Array.isArray(new Object())", "false" },
+        { "Array[Symbol.species] === Array", "true" },
+        { "typeof Array.prototype.constructor === 'function' && Array.prototype.constructor === Array", "true" },
+        { "[][Symbol.iterator] === Array.prototype.values", "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, ArraysLongerThanTwoToTheTwentyStartInSlowMode)
+{
+    EXPECT_TRUE(ArrayObject::createWithLength(state, 1048576)->isFastMode());
+    ArrayObject* big = ArrayObject::createWithLength(state, 1048577);
+    EXPECT_FALSE(big->isFastMode());
+    EXPECT_EQ(big->length(), 1048577u);
+    EXPECT_EQ(run("var a = Array(1048577); a[5] = 1; a.indexOf(1) + ',' + a.length"), "5,1048577");
+}
+
+TEST_F(BuiltinArray, TheGlobalIsInstalledOnFirstReadAndBecomesAPlainDataProperty)
+{
+    GlobalObject* global = context.globalObject();
+    EXPECT_EQ(run("typeof Array"), "function");
+    ObjectGetResult own = global->getOwnProperty(state, ObjectPropertyName(context.staticStrings().Array));
+    ASSERT_TRUE(own.hasValue());
+    EXPECT_TRUE(own.isWritable());
+    EXPECT_FALSE(own.isEnumerable());
+    EXPECT_TRUE(own.isConfigurable());
+    EXPECT_EQ(own.value(state, Value(global)), Value(global->array(state)));
+    EXPECT_EQ(run("Array === Array"), "true");
+}
+
+TEST_F(BuiltinArray, TheUnscopablesListSixteenNamesOnANullPrototype)
+{
+    Object* prototype = context.globalObject()->arrayPrototype(state);
+    Value unscopables = prototype->get(state, ObjectPropertyName(vm->unscopablesSymbol())).value(state, Value(prototype));
+    ASSERT_TRUE(unscopables.isObject());
+    auto* object = static_cast<Object*>(unscopables.asPointerValue());
+    EXPECT_EQ(object->getPrototypeObject(state), nullptr);
+    std::string names;
+    for (const Value& key : object->ownPropertyKeys(state))
+        names += key.asString()->toUTF8StdString() + " ";
+    EXPECT_EQ(names, "at copyWithin entries fill find findLast findLastIndex findIndex keys values includes flat "
+                     "flatMap toReversed toSorted toSpliced ");
+}
+
+TEST_F(BuiltinArray, FromAndOf)
+{
+    static const Case cases[] = {
+        { "var o = new Object(); o.length = 2; o[0] = 'a'; var r = Array.from(o); r.length + ',' + r.hasOwnProperty(1) + ',' + r[1]",
+            "2,true,undefined" },
+        { "Array.from([1, 2, 3], function (x, i) { return x * 10 + i + this.k }, { k: 0 })",
+            "10,21,32" },
+        { "var t = new Object(); t.k = 5; Array.from([1, 2], function (x, i) { return x * 10 + i + this.k }, t).join()",
+            "15,26" },
+        { "Array.from([1, 2].keys()).join()", "0,1" },
+        { "Array.from([1], 5)", "TypeError: argument map function should be undefined or function" },
+        { "Array.from([1], undefined).join()", "1" },
+        { "function C() { this.made = true } var r = Array.from.call(C, [7, 8]); C.prototype.isPrototypeOf(r) + ',' + r.made + ',' + r.length + ',' + r[1]",
+            "true,true,2,8" },
+        { "function D(n) { this.n = n } var o = new Object(); o.length = 2; var r = Array.from.call(D, o); r.n + ',' + r.length",
+            "2,2" },
+        { "Array.of(7, 8).join()", "7,8" },
+        { "Array.isArray(Array.of.call(undefined, 1))", "true" },
+        { "function E(n) { this.n = n } var r = Array.of.call(E, 1, 2); r.n + ',' + r.length + ',' + r[0]", "2,2,1" },
+        { "Array.from(undefined)", "TypeError: cannot convert undefined into object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, FromClosesTheIteratorWhenTheMapperThrows)
+{
+    EXPECT_EQ(run("var closed = 0, it = [1, 2].values(); it.return = function () { closed++; return new Object() };"
+                  "var s = new Object(); s[Symbol.iterator] = function () { return it };"
+                  "try { Array.from(s, function () { throw 'boom' }) } catch (e) { e + closed }"),
+        "boom1");
+}
+
+TEST_F(BuiltinArray, SpeciesCreation)
+{
+    static const Case cases[] = {
+        { "var a = [1, 2]; a.constructor = 5; a.map(function (x) { return x })",
+            "TypeError: Array: this value is not a Constructor" },
+        { "var a = [1, 2]; a.constructor = undefined; a.map(function (x) { return x }).join()", "1,2" },
+        { "var a = [1, 2], c = new Object(); c[Symbol.species] = null; a.constructor = c;"
+          "Array.isArray(a.filter(function () { return true }))",
+            "true" },
+        { "function S(n) { this.made = n } var a = [1, 2], c = new Object(); c[Symbol.species] = S; a.constructor = c;"
+          "var r = a.map(function (x) { return x + 1 }); S.prototype.isPrototypeOf(r) + ',' + r.made + ',' + r[0] + r[1]",
+            "true,2,23" },
+        { "var o = new Object(); o.length = 1; o[0] = 4; o.constructor = 5;"
+          "Array.isArray(Array.prototype.map.call(o, function (x) { return x }))",
+            "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, SpeciesCreationTreatsAnotherRealmsArrayAsNoSpecies)
+{
+    // A second realm of the same VM, kept on the stack (which the collector scans).
+    Context other(vm);
+    ExecutionState otherState(&other);
+    Object* otherArray = other.globalObject()->array(otherState);
+    Builtins::defineValue(state, context.globalObject(), ObjectPropertyName(AtomicString(state, "OtherArray")),
+        Value(otherArray));
+    EXPECT_EQ(run("OtherArray === Array"), "false");
+    EXPECT_EQ(run("var a = [1, 2]; a.constructor = OtherArray; var r = a.map(function (x) { return x });"
+                  "Array.prototype.isPrototypeOf(r) + ',' + OtherArray.prototype.isPrototypeOf(r) + ',' + r.join()"),
+        "true,false,1,2");
+    // An array of the other realm, walked by this realm's filter, gives an array of this realm.
+    EXPECT_EQ(run("var b = new OtherArray(1, 2); var f = b.filter(function () { return true });"
+                  "OtherArray.prototype.isPrototypeOf(b) + ',' + Array.prototype.isPrototypeOf(f)"),
+        "true,true");
+}
+
+TEST_F(BuiltinArray, Iterators)
+{
+    static const Case cases[] = {
+        { "var a = [], it = a.values(); var d = it.next().done; a.push(1); d + ',' + it.next().done", "true,true" },
+        { "var a = [1], it = a.values(); it.next(); a.push(2); it.next().value", "2" },
+        { "var it = [1, , 3].values(); it.next(); it.next().value + ',' + it.next().value", "undefined,3" },
+        { "var e = ['a'].entries().next().value; Array.isArray(e) + ',' + e.join()", "true,0,a" },
+        { "Array.from(Array.prototype.keys.call('ab')).join()", "0,1" },
+        { "Object.prototype.toString.call([].keys())", "[object Array Iterator]" },
+        { "var it = [].values(); it.next.call(new Object())",
+            "TypeError: ArrayIterator.prototype.next: called on incompatible receiver" },
+        { "var it = [].values(); it.next.call([].values().map(function (x) { return x }))",
+            "TypeError: ArrayIterator.prototype.next: called on incompatible receiver" },
+        { "Array.prototype.values.call(null)", "TypeError: cannot convert null into object" },
+        { "var it = [1].values(); typeof it[Symbol.iterator] + (it[Symbol.iterator]() === it)", "functiontrue" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, WalkersFollowTheStandardOnHolesAndSearchBounds)
+{
+    static const Case cases[] = {
+        { "var n = ''; [1, , 3].forEach(function (x, i) { n += i }); n", "02" },
+        { "[1, 2, 3].reduce(function (a, b) { return a + b })", "6" },
+        { "[1, 2, 3].reduceRight(function (a, b) { return a + b }, '')", "321" },
+        { "[, 5].reduce(function () { throw 1 })", "5" },
+        { "[, ,].reduce(function (x) { return x })",
+            "TypeError: Array.prototype.reduce: reduce of empty array with no initial value" },
+        { "[].reduceRight(function (x) { return x })",
+            "TypeError: Array.prototype.reduceRight: reduce of empty array with no initial value" },
+        { "[].reduce(function () {}, undefined) === undefined && [].reduceRight(function () {}, undefined) === undefined",
+            "true" },
+        { "[NaN].indexOf(NaN) + ',' + [NaN].includes(NaN)", "-1,true" },
+        { "[ , ].indexOf(undefined) + ',' + [ , ].includes(undefined) + ',' + [-0].includes(0)", "-1,true,true" },
+        { "[1, 2, 3].indexOf(3, -Infinity) + ',' + [1, 2, 3].indexOf(1, Infinity)", "2,-1" },
+        { "[1, 2, 3].lastIndexOf(1, -Infinity) + ',' + [1, 2, 3].lastIndexOf(3, NaN) + ',' + [1, 2, 1].lastIndexOf(1)",
+            "-1,-1,2" },
+        { "[1, 2, 3].lastIndexOf(3, -1) + ',' + [1, 2, 3].lastIndexOf(1, -4) + ',' + [1, 2, 3].indexOf(2, -2)", "2,-1,1" },
+        { "[1, 2, 3].includes(1, 1) + ',' + [1, 2, 3].includes(3, -1) + ',' + [1].includes(1, Infinity)", "false,true,false" },
+        { "[1, 2, 3].at(-1) + ',' + [1, 2, 3].at(3) + ',' + [1, 2, 3].at(-4) + ',' + [1, 2, 3].at(NaN) + ',' + [1, 2].at() + ',' + [].at(0)",
+            "3,undefined,undefined,1,1,undefined" },
+        { "[1, 2].map(5)", "TypeError: Array.prototype.map: callback is not callable" },
+        { "[1, 2].filter(null)", "TypeError: Array.prototype.filter: callback is not callable" },
+        { "[].forEach()", "TypeError: Array.prototype.forEach: callback is not callable" },
+        { "var r = [, 1].map(function (x) { return x * 2 }); r.hasOwnProperty(0) + ',' + r[1] + ',' + r.length", "false,2,2" },
+        { "var n = 0; var v = [, 1].find(function (x) { n++; return x === undefined }); v + ',' + n", "undefined,1" },
+        { "[, 1].findIndex(function (x) { return x === undefined })", "0" },
+        { "[1, 2, 3, 2].findLast(function (x) { return x < 3 }) + ',' + [1, 2, 3, 2].findLastIndex(function (x) { return x < 2 })",
+            "2,0" },
+        { "[1, 2].findIndex(function () { return false }) + ',' + [].findLastIndex(function () { return true })", "-1,-1" },
+        { "[1, 2, 3].some(function (x) { return x > 2 }) + ',' + [1, 2, 3].every(function (x) { return x > 1 })", "true,false" },
+        { "[].some(function () { return true }) + ',' + [].every(function () { return false })", "false,true" },
+        { "var a = [1, 2], n = 0; a.forEach(function () { n++; a.push(0) }); n + ',' + a.length", "2,4" },
+        { "var a = [1, 2, 3], s = ''; a.forEach(function (x, i) { s += x; if (i === 0) delete a[1] }); s", "13" },
+        { "var o = new Object(); o.length = 3; o[2] = 'a'; Array.prototype.indexOf.call(o, 'a')", "2" },
+        { "var s = ''; Array.prototype.forEach.call('ab', function (c) { s += c }); s", "ab" },
+        { "var o = new Object(), l = new Object(); l.valueOf = function () { throw 'length first' }; o.length = l;"
+          "try { Array.prototype.map.call(o, 5) } catch (e) { e }",
+            "length first" },
+        { "var self = [1]; var t; self.forEach(function () { t = this }, self); t === self", "true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, HolesReadThroughThePrototypeChain)
+{
+    EXPECT_EQ(run("Array.prototype[1] = 'x'; var s = ''; [1, , 3].forEach(function (v, i) { s += '' + i + v }); s"), "011x23");
+    EXPECT_EQ(run("[0, , 2].indexOf('x') + ',' + [0, , 2].lastIndexOf('x') + ',' + [0, , 2].includes('x')"), "1,1,true");
+    EXPECT_EQ(run("var a = [1, , 3]; a.shift(); a.length + ',' + a[0] + ',' + a[1]"), "2,x,3");
+}
+
+TEST_F(BuiltinArray, AGetterAtAnIndexOfArrayPrototypeRunsWithTheArrayAsThis)
+{
+    // Scripts cannot define accessors yet: the getter answers its this value.
+    NativeFunctionObject* getter = Builtins::createFunction(state, AtomicString(state, "get 1"),
+        [](ExecutionState&, const Value& thisValue, size_t, Value*, Object*) { return thisValue; }, 0);
+    Object* prototype = context.globalObject()->arrayPrototype(state);
+    ASSERT_TRUE(prototype->defineOwnProperty(state, ObjectPropertyName::fromIndex(1),
+        ObjectPropertyDescriptor::accessor(Value(getter), Value(Value::EmptyValue),
+            ObjectPropertyDescriptor::ConfigurablePresent)));
+    EXPECT_EQ(run("var a = [1, , 3], seen; a.forEach(function (v, i) { if (i === 1) seen = v }); seen === a"), "true");
+    EXPECT_EQ(run("var a = [1, , 3]; a.map(function (v) { return v })[1] === a"), "true");
+    EXPECT_EQ(run("var a = [0, , 2]; a.indexOf(a) + ',' + a.includes(a) + ',' + (a.at(1) === a)"), "1,true,true");
+}
+
+TEST_F(BuiltinArray, AnArrayLikeGivesTheSameResultsAsAFastArray)
+{
+    // Each walker over [5, , 7, 5] and over an object with the same indices:
+    // the fast path and the generic path must agree.
+    static const char* const walks[] = {
+        "var s = ''; Array.prototype.forEach.call(X, function (v, i) { s += i + ':' + v + ' ' }); s",
+        "Array.prototype.map.call(X, function (v) { return v * 2 }).join()",
+        "Array.prototype.filter.call(X, function (v) { return v > 5 }).join()",
+        "Array.prototype.indexOf.call(X, 7) + ',' + Array.prototype.lastIndexOf.call(X, 5)",
+        "Array.prototype.includes.call(X, undefined)",
+        "Array.prototype.reduce.call(X, function (a, b) { return a + '+' + b })",
+        "Array.prototype.reduceRight.call(X, function (a, b) { return a + '+' + b })",
+        "Array.prototype.findLastIndex.call(X, function (v) { return v === undefined })",
+        "Array.prototype.join.call(X, '/')",
+        "Array.from(Array.prototype.entries.call(X)).join(';')",
+        "Array.prototype.copyWithin.call(X, 1, 2); Array.prototype.join.call(X)",
+        "Array.prototype.shift.call(X) + '|' + Array.prototype.join.call(X) + '|' + X.length",
+        "Array.prototype.unshift.call(X, 1, 2) + '|' + Array.prototype.join.call(X)",
+        "Array.prototype.with.call(X, -1, 0).join()",
+    };
+    for (const char* walk : walks) {
+        std::string source(walk);
+        std::string onArray = run("var X = [5, , 7, 5]; " + source);
+        std::string onObject = run("var X = new Object(); X.length = 4; X[0] = 5; X[2] = 7; X[3] = 5; " + source);
+        EXPECT_EQ(onArray, onObject) << walk;
+        EXPECT_EQ(onArray.find("Error"), std::string::npos) << walk << ": " << onArray;
+    }
+}
+
+TEST_F(BuiltinArray, AWalkOverAnExoticObjectCallsItsInternalMethodsInTheStandardOrder)
+{
+    EXPECT_EQ(run("Array.prototype.some.call(logged([1, , 3]), function () { return false })"), "false");
+    EXPECT_EQ(log, "get length, has 0, get 0, has 1, has 2, get 2");
+    log.clear();
+    EXPECT_EQ(run("Array.prototype.lastIndexOf.call(logged([1, , 3]), 1)"), "0");
+    EXPECT_EQ(log, "get length, has 2, get 2, has 1, has 0, get 0");
+    log.clear();
+    EXPECT_EQ(run("Array.prototype.includes.call(logged([1, , 3]), 4)"), "false");
+    EXPECT_EQ(log, "get length, get 0, get 1, get 2");
+}
+
+TEST_F(BuiltinArray, ACallbackThatEmptiesAFastArrayEndsTheWalkWithoutReadingPastIt)
+{
+    static const Case cases[] = {
+        { "var a = []; for (var i = 0; i < 1000; i++) a.push(i);"
+          "var n = 0; a.forEach(function () { n++; a.length = 0 }); n + ',' + a.length",
+            "1,0" },
+        { "var a = []; for (var i = 0; i < 1000; i++) a.push(i);"
+          "var r = a.map(function (x) { a.length = 1; return x }); r.length + ',' + r.hasOwnProperty(1) + ',' + r[0]",
+            "1000,false,0" },
+        { "var a = []; for (var i = 0; i < 1000; i++) a.push(i);"
+          "a.reduce(function (s, x, i) { if (i === 500) a.length = 10; return s + 1 }, 0)",
+            "501" },
+        { "var a = [1, 2, 3]; a.some(function () { a.length = 0; a[5] = 9; return false }); a.length", "6" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, Mutators)
+{
+    static const Case cases[] = {
+        { "var a = [1, 2, 3]; a.push() + ',' + a.length + ',' + a.push(4, 5)", "3,3,5" },
+        { "[].pop() === undefined && [].shift() === undefined", "true" },
+        { "var o = new Object(); Array.prototype.pop.call(o); var p = new Object(); Array.prototype.shift.call(p);"
+          "o.length + ',' + p.length",
+            "0,0" },
+        { "var a = [1, 2, 3]; a.pop() + ',' + a.join() + ',' + a.shift() + ',' + a.join()", "3,1,2,1,2" },
+        { "var a = [1, , 3]; a.shift() + ',' + a.length + ',' + a.hasOwnProperty(0) + ',' + a[1]", "1,2,false,3" },
+        { "var a = [1, , , , , 6]; a.unshift(8, 9) + ':' + a[0] + a[1] + a[2] + a[7] + ':' + a.hasOwnProperty(3) + a.hasOwnProperty(6)",
+            "8:8916:falsefalse" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; Array.prototype.unshift.call(o) === 2 ** 53 - 1 && o.length === 2 ** 53 - 1",
+            "true" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; Array.prototype.unshift.call(o, 1)", "TypeError: Invalid array length" },
+        { "[1, 2, 3, 4, 5].copyWithin(1, 0).join()", "1,1,2,3,4" },
+        { "[1, 2, 3, 4, 5].copyWithin(0, 3).join()", "4,5,3,4,5" },
+        { "var a = [1, , 3].copyWithin(0, 1); a.hasOwnProperty(0) + ',' + a[1] + a[2] + ',' + a.length", "false,33,3" },
+        { "[1, 2, 3, 4, 5].copyWithin(-2, -4, -3).join()", "1,2,3,2,5" },
+        { "[1, 2, 3].fill(0, -2).join() + '|' + [1, 2, 3].fill(0, 1, undefined).join() + '|' + [1, 2, 3].fill(0, NaN, NaN).join()",
+            "1,0,0|1,0,0|1,2,3" },
+        { "[1, 2, 3].fill(9).join()", "9,9,9" },
+        { "var a = [1, 2, 3]; a.with(-1, 0).join() + '|' + a.join()", "1,2,0|1,2,3" },
+        { "var r = [1, , 3].with(0, 0); r.join() + ',' + r.hasOwnProperty(1)", "0,,3,true" },
+        { "[].with(0, 0)", "RangeError: Array.prototype.with: index 0 is out of range: the array is empty" },
+        { "[1, 2, 3].with(-4, 0)", "RangeError: Array.prototype.with: index -4 is out of range: it must be from -3 to 2" },
+        { "[1, 2, 3].with(Infinity, 0)",
+            "RangeError: Array.prototype.with: index Infinity is out of range: it must be from -3 to 2" },
+        { "var o = new Object(); o.length = 2 ** 32; Array.prototype.with.call(o, 0, 1)", "RangeError: Invalid array length" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, RefusedStoresAndDeletesNameTheirKey)
+{
+    static const Case cases[] = {
+        { "Object.freeze([1]).push(2)", "TypeError: Cannot redefine non-configurable property '1'" },
+        { "Object.freeze([]).push()", "TypeError: Cannot modify non-writable property 'length'" },
+        { "Object.freeze([1]).pop()", "TypeError: Cannot redefine non-configurable property '0'" },
+        { "Object.freeze([1, 2]).shift()", "TypeError: Cannot modify non-writable property '0'" },
+        { "Object.freeze([1]).unshift(0)", "TypeError: Cannot modify non-writable property '1'" },
+        { "Object.freeze([1]).fill(0)", "TypeError: Cannot redefine non-configurable property '0'" },
+        { "Object.freeze([1, 2]).copyWithin(0, 1)", "TypeError: Cannot redefine non-configurable property '0'" },
+        { "var a = [1, 2, 3]; Object.defineProperty(a, 1, { value: 2, configurable: false }); a.length = 3;"
+          "try { a.pop(); a.pop() } catch (e) { e.message + ' ' + a.length }",
+            "Cannot redefine non-configurable property '1' 2" },
+        { "var d = Object.getOwnPropertyDescriptor(Array, Symbol.species);"
+          "d.get.name + ',' + d.get.length + ',' + d.set + ',' + d.enumerable + ',' + d.configurable",
+            "get [Symbol.species],0,undefined,false,true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, LengthsUpToTwoToTheFiftyThreeDoNotWrap)
+{
+    static const Case cases[] = {
+        { "var o = new Object(); o.length = 2 ** 53 - 1; var m;"
+          "try { Array.prototype.push.call(o, 1) } catch (e) { m = e.message }"
+          "m + ',' + (o.length === 2 ** 53 - 1) + ',' + o[2 ** 53 - 1]",
+            "Invalid array length,true,undefined" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; Array.prototype.push.call(o) === 2 ** 53 - 1", "true" },
+        { "var o = new Object(); o.length = 2 ** 53 + 10; Array.prototype.push.call(o) === 2 ** 53 - 1", "true" },
+        { "var o = new Object(); o.length = 2 ** 53 - 2; Array.prototype.push.call(o, 'z') === 2 ** 53 - 1 && o[2 ** 53 - 2]",
+            "z" },
+        { "var o = new Object(); o.length = 2 ** 32 + 1; o[2 ** 32] = 'far'; o[0] = 'near';"
+          "var s = ''; Array.prototype.forEach.call(o, function (v, i) { s += i + v + ' ' }); s",
+            "0near 4294967296far " },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; o[2 ** 53 - 2] = 'last';"
+          "Array.prototype.lastIndexOf.call(o, 'last') === 2 ** 53 - 2 && Array.prototype.at.call(o, -1)",
+            "last" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; o[2 ** 53 - 2] = 'last'; Array.prototype.pop.call(o) + ',' + (o.length === 2 ** 53 - 2)",
+            "last,true" },
+        { "var a = []; a.length = 4294967295; a.push(1)", "RangeError: Invalid array length" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, SparseArraysAndArrayLikesAreWalkedInJumps)
+{
+    // Without the jumps over absent indices these would take 2^32 or 2^53 steps.
+    static const Case cases[] = {
+        { "var a = []; a[4294967294] = 1; a[5] = 2; var s = ''; a.forEach(function (v, i) { s += i + ':' + v + ' ' });"
+          "s + a.indexOf(1) + ' ' + a.lastIndexOf(2) + ' ' + a.reduceRight(function (x, y) { return x + y })",
+            "5:2 4294967294:1 4294967294 5 3" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; o[7] = 'x'; var n = 0;"
+          "Array.prototype.forEach.call(o, function () { n++ });"
+          "n + ',' + Array.prototype.lastIndexOf.call(o, 'x') + ',' + Array.prototype.some.call(o, function (v) { return v === 'x' })",
+            "1,7,true" },
+        { "var o = new Object(); o.length = 2 ** 53 - 1; o[7] = 'x'; Array.prototype.shift.call(o);"
+          "o[6] + ',' + o.hasOwnProperty(7) + ',' + (o.length === 2 ** 53 - 2)",
+            "x,false,true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, ArgumentsObjectsIterateWithArrayPrototypeValues)
+{
+    EXPECT_EQ(run("(function () { return (arguments[Symbol.iterator] === Array.prototype.values) + ','"
+                  " + Array.from(arguments).join() })(1, 2, 3)"),
+        "true,1,2,3");
+    EXPECT_EQ(run("(function () { 'use strict'; var it = arguments[Symbol.iterator](); it.next();"
+                  " return it.next().value })(4, 5)"),
+        "5");
+}
+
+TEST_F(BuiltinArray, JoinAndToString)
+{
+    static const Case cases[] = {
+        { "[1, [2, 3], null, undefined, 'x'].join()", "1,2,3,,,x" },
+        { "[1, 2].join(undefined) + '|' + [1, 2].join('') + '|' + [].join()", "1,2|12|" },
+        { "var a = [1, 2]; a.push(a); a.join('-')", "1-2-" },
+        { "'' + [1, [2, [3]]]", "1,2,3" },
+        { "var o = new Object(); Array.prototype.toString.call(o)", "[object Object]" },
+        { "var o = new Object(); o.join = function () { return 'joined' }; Array.prototype.toString.call(o)", "joined" },
+        { "var a = [1]; a.join = 5; a.toString()", "[object Array]" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace
