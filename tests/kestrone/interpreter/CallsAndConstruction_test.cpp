@@ -65,7 +65,7 @@ TEST_F(CallsAndConstruction, SpreadArguments)
         { "function join(a, b){ return a + b } function pass(){ return join(...arguments) } pass(2, 3)", "5" },
         // Arguments are evaluated in order, spread ones included.
         { "var log = ''; function t(v){ log += v; return [v] } function none(){} none(...t(1), t(2), ...t(3)); log", "123" },
-        { "function none(){} none(...1)", "TypeError: Spread syntax requires ...iterable[Symbol.iterator] to be a function" },
+        { "function none(){} none(...1)", "TypeError: 1 is not iterable" },
         { "var u; u(...[1])", "TypeError: Callee is not a function object" },
     };
     expectAll(cases, std::size(cases));

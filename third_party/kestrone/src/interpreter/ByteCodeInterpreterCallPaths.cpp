@@ -19,13 +19,12 @@
 #include "runtime/ExtendedExecutionState.h"
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/GlobalEnvironmentRecord.h"
+#include "runtime/IteratorRecord.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectEnvironmentRecord.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
-#include "runtime/StringObject.h"
-#include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 namespace Kestrone {
@@ -42,16 +41,6 @@ enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThr
 LexicalEnvironment* environmentOf(ExecutionState& state)
 {
     return ByteCodeInterpreter::runningEnvironment(state);
-}
-
-Value getProperty(ExecutionState& state, const Value& base, const ObjectPropertyName& name)
-{
-    return base.toObject(state)->get(state, name, base).value(state, base);
-}
-
-[[noreturn]] void throwTypeError(ExecutionState& state, String* name, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name, false, String::emptyString(), message);
 }
 
 // The call's this through a name: the with object whose record holds it,
@@ -104,68 +93,12 @@ Value ByteCodeInterpreter::readMetaProperty(ExecutionState& state, uint8_t)
 
 Value ByteCodeInterpreter::collectSpreadElements(ExecutionState& state, const Value& iterable)
 {
-    Context* context = state.context();
-    ValueVector values;
-    Value method;
-    // Numbers and booleans have no wrapper objects yet, and no iterator on
-    // their prototypes by default.
-    if (iterable.isObject() || iterable.isString() || iterable.isSymbol())
-        method = getProperty(state, iterable, ObjectPropertyName(context->vmInstance()->iteratorSymbol()));
-    if (method.isObject() && method.asPointerValue()->isCallable()) {
-        Value iterator = Object::call(state, method, iterable, 0, nullptr);
-        if (!iterator.isObject())
-            throwTypeError(state, String::emptyString(), "Result of the Symbol.iterator method is not an object");
-        StaticStrings& strings = context->staticStrings();
-        Value next = getProperty(state, iterator, ObjectPropertyName(strings.next));
-        while (true) {
-            Value step = Object::call(state, next, iterator, 0, nullptr);
-            if (!step.isObject())
-                throwTypeError(state, String::emptyString(), "Iterator result is not an object");
-            if (getProperty(state, step, ObjectPropertyName(strings.done)).toBoolean())
-                break;
-            values.push_back(getProperty(state, step, ObjectPropertyName(strings.value)));
-        }
-    } else if (method.isUndefined() && iterable.isObject()
-        && ArrayObject::isArrayObject(static_cast<Object*>(iterable.asPointerValue()))) {
-        // Arrays iterate their indices; this stands in for the array
-        // iterator until the Array builtins give arrays their method.
-        auto* array = static_cast<ArrayObject*>(iterable.asPointerValue());
-        for (uint32_t index = 0; index < array->length(); index++)
-            values.push_back(array->getIndexedPropertyValue(state, Value(index), iterable));
-    } else if (method.isUndefined() && iterable.isObject() && iterable.asPointerValue()->isArgumentsObject()) {
-        // The same for arguments objects, whose iterator is the array one.
-        auto* arguments = static_cast<Object*>(iterable.asPointerValue());
-        double length = getProperty(state, iterable, ObjectPropertyName(context->staticStrings().length)).toNumber(state);
-        for (uint32_t index = 0; index < length; index++)
-            values.push_back(arguments->getIndexedPropertyValue(state, Value(index), iterable));
-    } else if (method.isUndefined() && iterable.isString()) {
-        StringIteratorObject iterator(state, iterable.asString());
-        for (auto step = iterator.advance(state); !step.second; step = iterator.advance(state))
-            values.push_back(step.first);
-    } else {
-        throwTypeError(state, String::emptyString(), "Spread syntax requires ...iterable[Symbol.iterator] to be a function");
-    }
-    auto* marker = new ArrayObject(state, values.size());
-    marker->defineLiteralElements(state, 0, values.size(), values.data());
-    ObjectRareData* rare = marker->ensureRareData();
-    rare->setFlag(ObjectRareData::IsSpreadArray, true);
-    rare->setPrototype(nullptr);
-    return Value(marker);
+    return Value(IteratorRecord::collectSpread(state, iterable));
 }
 
 void ByteCodeInterpreter::expandSpreadArguments(ExecutionState& state, Value* first, size_t count, ValueVector& out)
 {
-    for (size_t index = 0; index < count; index++) {
-        const Value& argument = first[index];
-        ObjectRareData* rare = argument.isObject() ? static_cast<Object*>(argument.asPointerValue())->rareData() : nullptr;
-        if (!rare || !rare->hasFlag(ObjectRareData::IsSpreadArray)) {
-            out.push_back(argument);
-            continue;
-        }
-        auto* marker = static_cast<ArrayObject*>(argument.asPointerValue());
-        for (uint32_t element = 0; element < marker->length(); element++)
-            out.push_back(marker->getIndexedPropertyValue(state, Value(element), argument));
-    }
+    IteratorRecord::expandSpreadMarkers(state, count, first, out);
 }
 
 Value ByteCodeInterpreter::constructWithSpread(ExecutionState& state, const Value& callee, size_t argc, Value* argv)
