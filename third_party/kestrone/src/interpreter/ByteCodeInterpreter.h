@@ -109,6 +109,14 @@ public:
         ExecutionState& state, Object* object, const Value& value, Record::SetNamedProperty* record);
     static void propertySetCacheMiss(
         ExecutionState& state, ByteCodeBlock* block, Record::SetNamedProperty* record, Value* registerFile);
+    // Where a read of a primitive base starts: String.prototype,
+    // Number.prototype or Boolean.prototype (looked up with the primitive as
+    // receiver, no wrapper made), a wrapper for symbols and BigInts; null and
+    // undefined throw.
+    static Object* lookupStartOfPrimitive(ExecutionState& state, const Value& base);
+    // `primitive[key]`: a string's own indices and length, else the lookup
+    // from lookupStartOfPrimitive.
+    static Value readKeyOfPrimitive(ExecutionState& state, const Value& base, const Value& key);
     // Switches caching on or off for records that have not cached yet (the
     // benchmark compares both); on by default.
     static void setInlineCachesEnabled(bool enabled);
