@@ -23,6 +23,7 @@
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,6 +67,13 @@ Kestrone::Value print(Kestrone::ExecutionState& state, const Kestrone::Value&, s
     fwrite(line.data(), 1, line.size(), stdout);
     fflush(stdout);
     return Kestrone::Value();
+}
+
+// Milliseconds since the epoch, for benchmark harnesses that time runs.
+Kestrone::Value now(Kestrone::ExecutionState&, const Kestrone::Value&, size_t, Kestrone::Value*, Kestrone::Object*)
+{
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    return Kestrone::Value(std::chrono::duration<double, std::milli>(since).count());
 }
 
 Kestrone::Value load(Kestrone::ExecutionState& state, const Kestrone::Value&, size_t argc, Kestrone::Value* argv,
@@ -150,6 +158,7 @@ int main(int argc, char** argv)
                 [](Kestrone::ExecutionState& state, void*, void*) -> Kestrone::Value {
                     defineShellFunction(state, "print", print);
                     defineShellFunction(state, "load", load);
+                    defineShellFunction(state, "now", now);
                     return Kestrone::Value();
                 },
                 nullptr);

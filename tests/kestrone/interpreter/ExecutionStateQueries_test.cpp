@@ -2,8 +2,8 @@
 // script, the this environment with new.target, the super base and
 // constructor, the home object for private names, and whether the code may
 // pause. Scripts call a native `probe(kind)` that asks them about its
-// caller's state; `setHome` and `setPrototype` stand in for the methods and
-// Object.setPrototypeOf that scripts cannot write yet.
+// caller's state; `setHome` gives a function the class scope a method gets,
+// and `setPrototype` stands in for Object.setPrototypeOf.
 #include "ScriptExecutionTestSupport.h"
 
 #include "runtime/EnvironmentRecord.h"
@@ -65,10 +65,17 @@ Value probe(ExecutionState& state, const Value&, size_t argc, Value* argv, Objec
     return Value();
 }
 
+Object* objectArgument(size_t argc, Value* argv, size_t index)
+{
+    return index < argc && argv[index].isObject() ? static_cast<Object*>(argv[index].asPointerValue()) : nullptr;
+}
+
+// setHome(function, homeObject[, classKey]): the class scope a method of a
+// class body would get.
 Value setHome(ExecutionState&, const Value&, size_t argc, Value* argv, Object*)
 {
     auto* function = static_cast<ScriptFunctionObject*>(argv[0].asPointerValue());
-    function->setHomeObject(argc > 1 && argv[1].isObject() ? static_cast<Object*>(argv[1].asPointerValue()) : nullptr);
+    function->setClassScope(objectArgument(argc, argv, 1), objectArgument(argc, argv, 2));
     return Value();
 }
 
@@ -159,9 +166,14 @@ TEST_F(ExecutionStateQueries, HomeObjectAndPrivateNames)
     const Case cases[] = {
         { "probe('privateContext')", "TypeError: Cannot read/write private member here" },
         { "function f(){ return probe('homeObject') } f()", "undefined" },
-        // A function nested in a method finds the method's home object.
-        { "var home = []; function m(){ return (function(){ return probe('privateContext') })() === home } setHome(m, home); m()",
+        // A function nested in a method finds the method's home object and class.
+        { "var home = [], key = []; function m(){ return (function(){ return probe('homeObject') })() === home } "
+          "setHome(m, home, key); m()",
             "true" },
+        { "var home = [], key = []; function m(){ return (() => probe('privateContext'))() === key } setHome(m, home, key); m()",
+            "true" },
+        { "function h(){ return probe('privateContext') } setHome(h, []); h()",
+            "TypeError: Cannot read/write private member here" },
         { "var outer = [], inner = []; function m(){ function n(){ return probe('homeObject') === inner } setHome(n, inner); "
           "return n() } setHome(m, outer); m()",
             "true" },

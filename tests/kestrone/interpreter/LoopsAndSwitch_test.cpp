@@ -117,6 +117,15 @@ TEST_F(LoopsAndSwitch, CapturedBlockNames)
         { "function w(){ let v = 'outer'; { let v = 'inner'; let h = () => v; if (h()) return h() } } w()", "inner" },
         { "function c(){ var log = ''; for (let i = 0; i < 3; i++) { log = log + (() => i)(); if (i == 1) break } return log } c()",
             "01" },
+        // Every catch gives a captured parameter a binding of its own.
+        { "function c(){ var fs = []; for (var i = 0; i < 2; i++) try { throw i } catch (e) { fs[i] = () => e } "
+          "return fs[0]() + '' + fs[1]() } c()",
+            "01" },
+        { "(function(){ var e = 'outer'; try { throw 1 } catch (e) { var g = () => e } return e + g() })()", "outer1" },
+        { "(function(){ o: for (var i = 0; i < 3; i++) { try { throw i } catch (e) { (() => e); if (e == 1) continue o; "
+          "if (e == 2) break o } } return i })()",
+            "2" },
+        { "var seen; with ({ a: 2 }) { try { throw 3 } catch (e) { seen = e + a } } seen", "5" },
         // Completion values pass through a block with a record.
         { "{ let b = 4; (() => b); b * 2 }", "8" },
         // A captured catch parameter lives in a record of each catch run;
@@ -178,8 +187,28 @@ TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
         { "var r; switch (1) { case 1: r = h(); break; case 2: function h(){ return 'h' } } r", "h" },
         // The block's declaration shadows an outer binding of the same name.
         { "(function(){ let f = 'outer'; { var r = f(); function f(){ return 'inner' } } return r + ',' + f })()", "inner,outer" },
-        // Only sloppy code's plain functions are seen outside their block.
+        // Only sloppy code's plain functions are seen outside their block: as a var that is undefined
+        // until the declaration is evaluated, then holds the block's closure (which sees the block's names).
         { "(function(){ { function sloppyOnly(){ return 1 } } return typeof sloppyOnly })()", "function" },
+        { "(function(){ var before = typeof late; { function late(){} } return before + ',' + typeof late })()",
+            "undefined,function" },
+        { "(function(){ { let z = 'block'; function seesBlock(){ return z } } return seesBlock() })()", "block" },
+        { "(function(){ function twice(){ return 'top' } { function twice(){ return 'inner' } } return twice() })()",
+            "inner" },
+        { "(function(){ var v = 3; { function v(){ return 4 } } return v() })()", "4" },
+        { "(function(){ if (true) function inIf(){ return 9 } return inIf() })()", "9" },
+        // A lexical name around the block or a parameter of the name keeps it in the block.
+        { "(function(){ let clash = 1; { function clash(){} } return clash })()", "1" },
+        { "(function(){ { let inner; { function inner(){} } } return typeof inner })()", "undefined" },
+        { "(function(param){ { function param(){} } return param })(5)", "5" },
+        // A catch clause's single parameter does not stop it; the parameter keeps its own value.
+        { "(function(){ var r = typeof caught; try { throw null } catch (caught) { { function caught(){ return 1 } } "
+          "r += caught } return r + typeof caught })()",
+            "undefinednullfunction" },
+        { "(function(){ try { throw {} } catch ({ pat }) { { function pat(){} } } return typeof pat })()", "undefined" },
+        // A function with an arguments object keeps it.
+        { "(function(){ { function arguments(){ return 1 } } return typeof arguments })()", "object" },
+        { "{ function globalBlockFunction(){ return 'g' } } globalBlockFunction()", "g" },
         { "(function(){ 'use strict'; { function strictOnly(){ return 1 } } return typeof strictOnly })()", "undefined" },
         { "(function(){ { function* gen(){} async function asy(){} } return typeof gen + typeof asy })()",
             "undefinedundefined" },
@@ -222,6 +251,12 @@ TEST_F(LoopsAndSwitch, IndirectEvalCompletionValues)
         { "var e = eval; e('\"use strict\"; var q = 1'); q", "ReferenceError: q is not defined" },
         { "var e = eval; e('\"use strict\"; var q = 1; q + 1')", "2" },
         { "var e = eval; e('\"use strict\"; function f(){ return g() } function g(){ return 7 } f()') + typeof f", "7undefined" },
+        // Sloppy eval code keeps its lexical names to itself; its vars and functions become deletable globals.
+        { "let outside = 23; var e = eval; e('let outside = 1; let inside = 2'); outside + ':' + typeof inside", "23:undefined" },
+        { "var e = eval; e('let hidden = 4; function reader(){ return hidden }'); reader() + ':' + typeof hidden", "4:undefined" },
+        { "var e = eval; e('var gone = 1'); delete gone + ':' + typeof gone", "true:undefined" },
+        { "let taken = 1; var e = eval; e('var taken')", "SyntaxError: Identifier 'taken' has already been declared" },
+        { "var e = eval; e('function NaN(){}')", "TypeError: Identifier 'NaN' has already been declared" },
         { "var e = eval; e('\"use strict\"; let a = 2; const b = 3; var c = () => a * b; c()') + typeof a", "6undefined" },
         { "var z = 5; var e = eval; e('\"use strict\"; z = z + 1; z') + ':' + z", "6:6" },
         { "var e = eval; e('\"use strict\"; undeclared = 1')", "ReferenceError: undeclared is not defined" },

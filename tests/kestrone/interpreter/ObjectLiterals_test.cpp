@@ -10,23 +10,6 @@ namespace KestroneTest {
 
 class ObjectLiterals : public ScriptExecution {
 protected:
-    // The completion value of a script (undefined after an error).
-    Value evaluate(const std::string& source)
-    {
-        struct Job {
-            String* source;
-        } job { String::fromUTF8(source.data(), source.size()) };
-        SandBoxResult result = sandBox.run(
-            [](ExecutionState& state, void* data, void*) -> Value {
-                ScriptParser parser(state.context());
-                Script* script = ScriptParser::scriptOrThrow(
-                    parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
-                return script->execute(state);
-            },
-            &job);
-        EXPECT_TRUE(result.error.isEmpty()) << source;
-        return result.result;
-    }
     std::string nameOf(const Value& function)
     {
         auto* object = static_cast<Object*>(function.asPointerValue());
@@ -129,6 +112,8 @@ TEST_F(ObjectLiterals, Templates)
         { "`plain`", "plain" },
         { "var a = 1; `a${a}b${a + 1}c`", "a1b2c" },
         { "typeof `${1}${2}` + `${1}${2}`", "string12" },
+        // A substitution holding an object is converted once.
+        { "var n = 0; var o = {toString() { n++; return 'o' }}; `${o}` + n", "o1" },
         { "`a\\u0041${''}\\n`.length", "3" },
         // A site passes one frozen template object, with its raw strings, on every evaluation.
         { "function tag(s) { return s } function g() { return tag`a${1}\\n` } var t = g();"

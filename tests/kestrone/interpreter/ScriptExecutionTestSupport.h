@@ -59,6 +59,23 @@ protected:
     {
         return runAll({ source }, sourceName);
     }
+    // The completion value of a script itself (a failure of the test when it throws).
+    Value evaluate(const std::string& source)
+    {
+        struct Job {
+            String* source;
+        } job { String::fromUTF8(source.data(), source.size()) };
+        SandBoxResult result = sandBox.run(
+            [](ExecutionState& state, void* data, void*) -> Value {
+                ScriptParser parser(state.context());
+                Script* script = ScriptParser::scriptOrThrow(
+                    parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
+                return script->execute(state);
+            },
+            &job);
+        EXPECT_TRUE(result.error.isEmpty()) << source;
+        return result.result;
+    }
     // Runs every case of a table in this realm, one script each.
     void expectAll(const Case* cases, size_t count)
     {

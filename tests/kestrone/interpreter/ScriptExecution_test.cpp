@@ -217,7 +217,8 @@ TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
 
 TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
 {
-    EXPECT_EQ(run("var a; [a] = [1]"), "SyntaxError: ArrayPattern is not supported by the byte-code generator yet");
+    EXPECT_EQ(run("class A { #x; static t(o) { return #x in o } } A.t({})"),
+        "SyntaxError: BinaryExpressionPrivateIn is not supported by the byte-code generator yet");
 }
 
 TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)

@@ -57,7 +57,7 @@ TEST_F(ScriptFunctions, CallsAndClosures)
         { "function f(a, ...rest){ return rest.length + ':' + rest[1] } f(1, 2, 3)", "2:3" },
         { "function f(a, ...rest){ return rest.length } f()", "0" },
         { "function f(...rest){} f.length", "0" },
-        { "function f([a]){} f([1])", "SyntaxError: ArrayPattern is not supported by the byte-code generator yet" },
+        { "function f([a], ...[b]) { return a + b } f([1], 2)", "3" },
     };
     expectAll(cases, std::size(cases));
 }

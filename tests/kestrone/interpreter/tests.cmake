@@ -28,15 +28,15 @@ set_tests_properties(conformance.kestrone-test262-fixture conformance.kestrone-t
   conformance.kestrone-test262-fixture-regression PROPERTIES LABELS conformance)
 set_tests_properties(conformance.kestrone-test262-fixture-gc-stress PROPERTIES ENVIRONMENT KESTRONE_GC_STRESS=3)
 
-# test262 run through the engine: all of language/ and the builtins being
-# built, compared with the expected passes (skipped when the suite is not
-# beside the checkout). The whole suite: the same command with the folders
+# test262 run through the engine: all of language/ and annexB/language, and
+# the builtins being built, compared with the expected passes (skipped when
+# the suite is not beside the checkout). The whole suite: the same command with the folders
 # language built-ins annexB, or none for everything.
 add_test(NAME conformance.kestrone-test262
   COMMAND $<TARGET_FILE:kestrone-test262> --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/test262
     --expectations ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/expected-passes.txt
     --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2
-    language built-ins/Array built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean built-ins/Error
+    language annexB/language built-ins/Array built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean built-ins/Error
     built-ins/Function built-ins/Infinity built-ins/Iterator built-ins/Math built-ins/NaN built-ins/NativeErrors
     built-ins/Number built-ins/Object built-ins/ThrowTypeError built-ins/decodeURI built-ins/decodeURIComponent
     built-ins/encodeURI built-ins/encodeURIComponent built-ins/eval built-ins/global built-ins/isFinite

@@ -147,6 +147,10 @@ public:
     static LexicalEnvironment* runningEnvironment(ExecutionState& state);
     static void writeNameSlow(ExecutionState& state, String* name, const Value& value);
     static void initializeNameSlow(ExecutionState& state, String* name, const Value& value, bool isLexical);
+    // A sloppy block function's var: the binding of the name in the var
+    // scope (the nearest function or global record), when there is one and
+    // it is not a global lexical declaration.
+    static void writeVarScopeName(ExecutionState& state, String* name, const Value& value);
     static Value findNameDepth(ExecutionState& state, String* name);
     static void writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value);
     [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);

@@ -3,6 +3,7 @@
 // through a name inside with), spread-marker arrays and direct eval.
 
 #include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/ByteCodeInterpreterLiterals.h"
 
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeGenerator.h"
@@ -36,7 +37,7 @@ constexpr uint8_t kindMask = 0x07;
 constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
 constexpr uint8_t inParametersFlag = 0x40;
-enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, SuperCall = 4 };
 
 LexicalEnvironment* environmentOf(ExecutionState& state)
 {
@@ -124,6 +125,8 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
         argv = expanded.data();
     }
     switch (kind) {
+    case SuperCall:
+        return ByteCodeLiteralRoutines::superCall(state, block, argc, argv, registerFile);
     case CallThroughName: {
         auto* byName = reinterpret_cast<Record::CallSpecialByName*>(recordBytes);
         AtomicString name(state, byName->name);
@@ -183,6 +186,22 @@ void checkVarName(ExecutionState& state, LexicalEnvironment* environment, Enviro
     }
 }
 
+// Global functions and vars of eval code must be definable on the global
+// object (TypeError otherwise), before any of them is made.
+void checkGlobalDefinitions(ExecutionState& state, GlobalEnvironmentRecord* global, InterpretedCodeBlock* code)
+{
+    for (CodeBlockInfo* child : code->info()->children) {
+        if (child->isInstantiatedByEnclosingCode() && !global->canDeclareGlobalFunction(state, child->functionName))
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::TypeError, child->functionName.string(), false, String::emptyString(), alreadyDeclaredMessage);
+    }
+    for (AtomicString name : code->varNames()) {
+        if (!global->canDeclareGlobalVar(state, name))
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::TypeError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
+    }
+}
+
 void declareVar(ExecutionState& state, EnvironmentRecord* varScope, AtomicString name, InterpretedCodeBlock* code)
 {
     if (!varScope->hasBinding(state, name).isFound())
@@ -233,9 +252,11 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
         for (AtomicString name : code->varNames())
             checkName(name);
         for (CodeBlockInfo* child : info->children) {
-            if (child->isFunctionDeclaration)
+            if (child->isInstantiatedByEnclosingCode())
                 checkName(child->functionName);
         }
+        if (varScope->isGlobalEnvironmentRecord())
+            checkGlobalDefinitions(state, static_cast<GlobalEnvironmentRecord*>(varScope), code);
     }
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         ownRecord->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
@@ -245,8 +266,10 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
         else
             ownRecord->defineValue(name, Value());
     }
+    // Functions declared in blocks get their closures in their block (a
+    // sloppy one's var is among the var names).
     for (CodeBlockInfo* child : info->children) {
-        if (!child->isFunctionDeclaration)
+        if (!child->isInstantiatedByEnclosingCode())
             continue;
         Value function(new ScriptFunctionObject(state, child, script->sourceCode(), environment, Value()));
         if (varScope) {

@@ -464,7 +464,10 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 KESTRONE_DEFINE_OPCODE(InitializeIdentifier)
 {
     KESTRONE_RECORD(InitializeIdentifier);
-    ByteCodeInterpreter::initializeNameSlow(*state, record->name, KESTRONE_REGISTER(record->source), record->flags & 1);
+    if (record->flags & 2)
+        ByteCodeInterpreter::writeVarScopeName(*state, record->name, KESTRONE_REGISTER(record->source));
+    else
+        ByteCodeInterpreter::initializeNameSlow(*state, record->name, KESTRONE_REGISTER(record->source), record->flags & 1);
     KESTRONE_ADVANCE(InitializeIdentifier);
 }
 
@@ -645,6 +648,9 @@ KESTRONE_DEFINE_OPCODE(NewClosure)
     KESTRONE_RECORD(NewClosure);
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::createClosure(
         *state, block, record->codeBlock, registerFile[block->requiredOperandRegisters()]);
+    ByteCodeLiteralRoutines::attachClassScope(KESTRONE_REGISTER(record->dst),
+        record->homeObject != 0xFFFF ? KESTRONE_REGISTER(record->homeObject) : Value(),
+        registerFile[block->requiredOperandRegisters() + 1]);
     KESTRONE_ADVANCE(NewClosure);
 }
 

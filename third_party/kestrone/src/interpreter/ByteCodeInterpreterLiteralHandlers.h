@@ -89,10 +89,77 @@ KESTRONE_DEFINE_OPCODE(ExcludeEnumeratedKey)
     KESTRONE_ADVANCE(ExcludeEnumeratedKey);
 }
 
-// The rest of an object pattern (an own-keys enumerator as source).
+// The rest of an array pattern (an iterator record as source) or of an
+// object pattern (an own-keys enumerator).
 KESTRONE_DEFINE_OPCODE(CollectRestBinding)
 {
     KESTRONE_RECORD(CollectRestBinding);
-    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectRestObject(*state, KESTRONE_REGISTER(record->source));
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::collectRest(*state, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(CollectRestBinding);
+}
+
+KESTRONE_DEFINE_OPCODE(IteratorAction)
+{
+    ByteCodeLiteralRoutines::iteratorAction(*state, programCounter, registerFile);
+    KESTRONE_ADVANCE(IteratorGetIterator);
+}
+
+
+KESTRONE_DEFINE_OPCODE(DefineArrayElementsWithSpread)
+{
+    KESTRONE_RECORD(DefineArrayElementsWithSpread);
+    ByteCodeLiteralRoutines::arrayLiteralDefineWithSpread(
+        *state, KESTRONE_REGISTER(record->array), record->count, record->elements, registerFile);
+    KESTRONE_ADVANCE(DefineArrayElementsWithSpread);
+}
+
+
+KESTRONE_DEFINE_OPCODE(DefineClass)
+{
+    ByteCodeLiteralRoutines::classStep(*state, block, programCounter, registerFile);
+    KESTRONE_ADVANCE(DefineClass);
+}
+
+
+// kind 0 `super[key]` (the object register holds the super base, the
+// receiver is the frame's this); otherwise `object.#name`.
+KESTRONE_DEFINE_OPCODE(GetSuperOrPrivate)
+{
+    KESTRONE_RECORD(GetSuperOrPrivate);
+    const Value& running = registerFile[block->requiredOperandRegisters() + 1];
+    if (record->kind & 3) {
+        auto* privateRecord = reinterpret_cast<Record::GetPrivateMember*>(programCounter);
+        KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::readPrivateMember(
+            *state, KESTRONE_REGISTER(record->object), privateRecord->privateName, running);
+    } else {
+        KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::superGet(*state, KESTRONE_REGISTER(record->object),
+            KESTRONE_REGISTER(record->key), registerFile[block->requiredOperandRegisters()]);
+    }
+    KESTRONE_ADVANCE(GetSuperOrPrivate);
+}
+
+KESTRONE_DEFINE_OPCODE(SetSuperOrPrivate)
+{
+    KESTRONE_RECORD(SetSuperOrPrivate);
+    const Value& running = registerFile[block->requiredOperandRegisters() + 1];
+    if (record->kind & 3) {
+        auto* privateRecord = reinterpret_cast<Record::SetPrivateMember*>(programCounter);
+        ByteCodeLiteralRoutines::writePrivateMember(*state, KESTRONE_REGISTER(record->object), privateRecord->privateName,
+            KESTRONE_REGISTER(record->value), running);
+    } else {
+        ByteCodeLiteralRoutines::superSet(*state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key),
+            KESTRONE_REGISTER(record->value), registerFile[block->requiredOperandRegisters()]);
+    }
+    KESTRONE_ADVANCE(SetSuperOrPrivate);
+}
+
+// kind 0: the base of `super.name`.
+KESTRONE_DEFINE_OPCODE(LoadSuperTarget)
+{
+    KESTRONE_RECORD(LoadSuperTarget);
+    if (record->kind)
+        ByteCodeInterpreter::notYetSupported("LoadSuperTarget of the super constructor", "readSuperTarget");
+    KESTRONE_REGISTER(record->dst)
+        = ByteCodeLiteralRoutines::superBase(*state, registerFile[block->requiredOperandRegisters() + 1]);
+    KESTRONE_ADVANCE(LoadSuperTarget);
 }

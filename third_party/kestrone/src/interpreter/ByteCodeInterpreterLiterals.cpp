@@ -1,17 +1,26 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 
 #include "interpreter/ByteCodeBlock.h"
+#include "interpreter/ByteCodeGenerator.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "parser/CodeBlockTree.h"
+#include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
 #include "runtime/EnumerateObject.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/IteratorRecord.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/PrivateMembers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
 
@@ -358,5 +367,269 @@ Value ByteCodeLiteralRoutines::collectRestObject(ExecutionState& state, const Va
     enumeratorOf(enumerator)->fillRestElement(state, rest);
     return Value(rest);
 }
+
+namespace {
+
+enum ClassStep : uint8_t {
+    CreateClass = 0,
+    SetFieldCounts = 1,
+    InstanceFieldKey = 2,
+    InstancePrivateKey = 3,
+    InstanceFieldInitializer = 4,
+    InstancePrivateValue = 5,
+    StaticFieldKey = 6,
+    StaticPrivateKey = 7,
+    DefineStaticField = 8,
+    DefineStaticPrivateMember = 9,
+    RunStaticBlock = 10,
+};
+
+ScriptFunctionObject* scriptFunction(const Value& value)
+{
+    return value.isObject() ? dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(value.asPointerValue())) : nullptr;
+}
+
+Object* classKeyOf(const Value& runningFunction)
+{
+    ScriptFunctionObject* function = scriptFunction(runningFunction);
+    return function ? function->classKey() : nullptr;
+}
+
+// The running function sits in the variable slot after `this`.
+const Value& runningFunctionOf(ByteCodeBlock* block, Value* registerFile)
+{
+    return registerFile[block->requiredOperandRegisters() + 1];
+}
+
+[[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), message);
+}
+
+// The constructor and prototype of a class; with heritage, their parents
+// come from the parent class (null: a prototype without parent).
+void createClass(ExecutionState& state, ByteCodeBlock* block, Record::DefineClass* record, Value* registerFile)
+{
+    Context* realm = state.context();
+    Object* constructorParent = realm->globalObject()->functionPrototype(state);
+    Object* prototypeParent = realm->objectPrototype(state);
+    bool isDerived = record->second != ByteCodeGenerator::noRegister;
+    if (isDerived) {
+        const Value& heritage = registerFile[record->second];
+        if (heritage.isNull()) {
+            prototypeParent = nullptr;
+        } else {
+            if (!heritage.isConstructor())
+                throwTypeError(state, "Class extends value is not object nor null");
+            auto* parent = static_cast<Object*>(heritage.asPointerValue());
+            Value prototype = parent->get(state, ObjectPropertyName(realm->staticStrings().prototype)).value(state, heritage);
+            if (!prototype.isObject() && !prototype.isNull())
+                throwTypeError(state, "Class extends object prototype property is not object nor null");
+            prototypeParent = prototype.isNull() ? nullptr : static_cast<Object*>(prototype.asPointerValue());
+            constructorParent = parent;
+            parent->markAsPrototypeObject(state);
+        }
+    }
+    auto* prototypeObject = new ClassPrototypeObject(state, prototypeParent);
+    ScriptFunctionObject* body = nullptr;
+    if (record->codeBlock)
+        body = static_cast<ScriptFunctionObject*>(
+            ByteCodeInterpreter::createClosure(state, block, record->codeBlock, Value()).asPointerValue());
+    auto* constructor
+        = new ClassConstructorObject(state, constructorParent, body, isDerived, record->className, prototypeObject);
+    prototypeObject->setClassConstructor(constructor);
+    constructor->setOuterClassKey(classKeyOf(runningFunctionOf(block, registerFile)));
+    if (body)
+        body->setClassScope(prototypeObject, constructor);
+    prototypeObject->defineOwnPropertyThrowsException(state, ObjectPropertyName(realm->staticStrings().constructor),
+        ObjectPropertyDescriptor(Value(constructor),
+            ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::ConfigurablePresent));
+    registerFile[record->constructor] = Value(constructor);
+    registerFile[record->first] = Value(prototypeObject);
+}
+
+} // namespace
+
+void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile)
+{
+    auto* step = reinterpret_cast<Record::DefineClassOtherStep*>(record);
+    uint8_t kind = step->kind & 15;
+    if (kind == CreateClass)
+        return createClass(state, block, reinterpret_cast<Record::DefineClass*>(record), registerFile);
+    auto* constructor = static_cast<ClassConstructorObject*>(registerFile[step->constructor].asPointerValue());
+    switch (kind) {
+    case SetFieldCounts:
+        constructor->setFieldCounts(step->first, step->second);
+        return;
+    case InstanceFieldKey: {
+        Value& key = registerFile[step->second];
+        key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+        constructor->setInstanceFieldKey(step->first, key);
+        return;
+    }
+    case InstancePrivateKey:
+        constructor->setInstanceFieldKey(step->first, registerFile[step->second], step->third);
+        return;
+    case InstanceFieldInitializer:
+    case InstancePrivateValue:
+        constructor->setInstanceFieldInitializer(step->first, registerFile[step->second]);
+        return;
+    case StaticPrivateKey:
+        constructor->setStaticFieldKey(step->first, registerFile[step->second]);
+        return;
+    case DefineStaticPrivateMember:
+        constructor->defineStaticPrivateMember(state, step->first, registerFile[step->second], static_cast<uint8_t>(step->third));
+        return;
+    case StaticFieldKey:
+        constructor->setStaticFieldKey(step->first, registerFile[step->second]);
+        return;
+    case DefineStaticField:
+        constructor->defineStaticField(state, step->first, registerFile[step->second]);
+        return;
+    case RunStaticBlock:
+        Object::call(state, registerFile[step->second], Value(constructor), 0, nullptr);
+        return;
+    default:
+        constructor->discardStaticFields();
+        return;
+    }
+}
+
+Value ByteCodeLiteralRoutines::superCall(
+    ExecutionState& state, ByteCodeBlock* block, size_t argc, Value* argv, Value* registerFile)
+{
+    Value thisValue = ClassConstructorObject::superCall(state, argc, argv);
+    registerFile[block->requiredOperandRegisters()] = thisValue;
+    return thisValue;
+}
+
+void ByteCodeLiteralRoutines::attachClassScope(const Value& closure, const Value& homeObject, const Value& runningFunction)
+{
+    ScriptFunctionObject* function = scriptFunction(closure);
+    if (!function)
+        return;
+    ScriptFunctionObject* running = scriptFunction(runningFunction);
+    if (homeObject.isObject()) {
+        auto* home = static_cast<Object*>(homeObject.asPointerValue());
+        Object* classKey = running ? running->classKey() : nullptr;
+        if (auto* constructor = dynamic_cast<ClassConstructorObject*>(home))
+            classKey = constructor;
+        else if (auto* prototype = dynamic_cast<ClassPrototypeObject*>(home))
+            classKey = prototype->classConstructor();
+        function->setClassScope(home, classKey);
+        return;
+    }
+    if (!running || (!running->classKey() && !running->homeObject()))
+        return;
+    // Arrows see `super` through the method around them.
+    bool isArrow = function->codeBlock()->isArrowFunctionExpression;
+    function->setClassScope(isArrow ? running->homeObject() : nullptr, running->classKey());
+}
+
+Value ByteCodeLiteralRoutines::readPrivateMember(
+    ExecutionState& state, const Value& object, String* name, const Value& runningFunction)
+{
+    return PrivateMembers::read(state, object, classKeyOf(runningFunction), name);
+}
+
+void ByteCodeLiteralRoutines::writePrivateMember(
+    ExecutionState& state, const Value& object, String* name, const Value& value, const Value& runningFunction)
+{
+    PrivateMembers::write(state, object, classKeyOf(runningFunction), name, value);
+}
+
+Value ByteCodeLiteralRoutines::superBase(ExecutionState& state, const Value& runningFunction)
+{
+    ScriptFunctionObject* function = scriptFunction(runningFunction);
+    Object* home = function ? function->homeObject() : nullptr;
+    if (!home)
+        ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
+            String::emptyString(), "Invalid super binding");
+    Value prototype = home->getPrototype(state);
+    return Value(prototype.toObject(state));
+}
+
+Value ByteCodeLiteralRoutines::superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue)
+{
+    auto* object = static_cast<Object*>(base.asPointerValue());
+    return object->get(state, ObjectPropertyName::fromKeyValue(state, key), thisValue).value(state, thisValue);
+}
+
+void ByteCodeLiteralRoutines::superSet(
+    ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue)
+{
+    auto* object = static_cast<Object*>(base.asPointerValue());
+    object->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName::fromKeyValue(state, key), value, thisValue);
+}
+
+void ByteCodeLiteralRoutines::iteratorAction(ExecutionState& state, uint8_t* record, Value* registerFile)
+{
+    auto* action = reinterpret_cast<Record::IteratorGetIterator*>(record);
+    switch (action->operation) {
+    case 0:
+        registerFile[action->second] = Value(IteratorRecord::create(state, registerFile[action->first]));
+        return;
+    case 1: {
+        auto* close = reinterpret_cast<Record::IteratorClose*>(record);
+        static_cast<IteratorRecord*>(registerFile[close->first].asPointerValue())
+            ->close(state, close->second != ByteCodeGenerator::noRegister);
+        return;
+    }
+    case 2: {
+        auto* step = reinterpret_cast<Record::IteratorStep*>(record);
+        Value value;
+        if (!static_cast<IteratorRecord*>(registerFile[step->first].asPointerValue())->step(state, value))
+            value = Value();
+        registerFile[step->flags] = value;
+        return;
+    }
+    case 3: {
+        auto* test = reinterpret_cast<Record::IteratorNext*>(record);
+        registerFile[test->second] = Value(static_cast<IteratorRecord*>(registerFile[test->first].asPointerValue())->isDone());
+        return;
+    }
+    default:
+        ByteCodeInterpreter::notYetSupported("IteratorAction", "iteratorStep");
+    }
+}
+
+
+Value ByteCodeLiteralRoutines::collectRest(ExecutionState& state, const Value& source)
+{
+    if (source.asPointerValue()->isEnumerateObject())
+        return collectRestObject(state, source);
+    return Value(static_cast<IteratorRecord*>(source.asPointerValue())->collectRest(state));
+}
+
+void ByteCodeLiteralRoutines::arrayLiteralDefineWithSpread(
+    ExecutionState& state, const Value& array, size_t count, const uint16_t* elements, Value* registerFile)
+{
+    auto* target = static_cast<ArrayObject*>(array.asPointerValue());
+    uint32_t index = target->length();
+    auto define = [&](const Value& value) {
+        target->defineOwnPropertyThrowsException(
+            state, ObjectPropertyName::fromIndex(index++), ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent));
+    };
+    for (size_t position = 0; position < count; position++) {
+        if (elements[position] == ByteCodeGenerator::noRegister) {
+            index++;
+            continue;
+        }
+        const Value& value = registerFile[elements[position]];
+        if (!IteratorRecord::isSpreadMarker(value)) {
+            define(value);
+            continue;
+        }
+        auto* marker = static_cast<ArrayObject*>(value.asPointerValue());
+        for (uint32_t element = 0; element < marker->length(); element++)
+            define(marker->get(state, ObjectPropertyName::fromIndex(element)).value(state, value));
+    }
+    // Holes at the end still count in the length.
+    if (index > target->length())
+        target->setLengthFromValue(state, Value(index));
+}
+
+
 
 } // namespace Kestrone

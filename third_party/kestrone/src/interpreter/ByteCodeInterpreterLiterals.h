@@ -65,6 +65,37 @@ public:
     // CollectRestBinding over an own-keys enumerator: a new object with the
     // properties whose keys no member took.
     static Value collectRestObject(ExecutionState& state, const Value& enumerator);
+
+    // DefineClass: one step of a class definition (creating the constructor
+    // and prototype, recording fields, defining static fields, running static
+    // blocks).
+    static void classStep(ExecutionState& state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    // `super(...)` in a derived constructor: the result becomes the frame's this.
+    static Value superCall(ExecutionState& state, ByteCodeBlock* block, size_t argc, Value* argv, Value* registerFile);
+
+    // After NewClosure: a method gets its home object, and every function
+    // made inside a class body the class whose private names it may use
+    // (from its home, or from the running function that creates it).
+    static void attachClassScope(const Value& closure, const Value& homeObject, const Value& runningFunction);
+    // `#name` of an object, through the running function's class.
+    static Value readPrivateMember(ExecutionState& state, const Value& object, String* name, const Value& runningFunction);
+    static void writePrivateMember(
+        ExecutionState& state, const Value& object, String* name, const Value& value, const Value& runningFunction);
+    // The base of `super.name`: the prototype of the running method's home object.
+    static Value superBase(ExecutionState& state, const Value& runningFunction);
+    static Value superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue);
+    static void superSet(ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue);
+
+    // IteratorAction: 0 get an iterator record, 1 close it (a register
+    // holding a thrown value says a throw is pending), 2 step and value
+    // (undefined at the end), 3 whether the record is done.
+    static void iteratorAction(ExecutionState& state, uint8_t* record, Value* registerFile);
+    // CollectRestBinding: the rest of an iterator record (an array) or of an
+    // own-keys enumerator (an object).
+    static Value collectRest(ExecutionState& state, const Value& source);
+    // DefineArrayElementsWithSpread: appends values, holes and the elements of markers.
+    static void arrayLiteralDefineWithSpread(
+        ExecutionState& state, const Value& array, size_t count, const uint16_t* elements, Value* registerFile);
 };
 
 } // namespace Kestrone

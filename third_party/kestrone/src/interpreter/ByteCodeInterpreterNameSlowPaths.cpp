@@ -122,6 +122,21 @@ void ByteCodeInterpreter::initializeNameSlow(ExecutionState& state, String* name
     throwNotDefined(state, name);
 }
 
+void ByteCodeInterpreter::writeVarScopeName(ExecutionState& state, String* name, const Value& value)
+{
+    AtomicString atom(state, name);
+    for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
+        EnvironmentRecord* record = environment->record();
+        if (!record->isFunctionEnvironmentRecord() && !record->isGlobalEnvironmentRecord())
+            continue;
+        if (record->isGlobalEnvironmentRecord() && static_cast<GlobalEnvironmentRecord*>(record)->hasLexicalDeclaration(atom))
+            return;
+        if (record->hasBinding(state, atom).isFound())
+            record->setMutableBinding(state, atom, value);
+        return;
+    }
+}
+
 Value ByteCodeInterpreter::createClosure(ExecutionState& state, ByteCodeBlock* block, void* codeBlock, const Value& thisValue)
 {
     return Value(ScriptFunctionObject::create(state, static_cast<CodeBlockInfo*>(codeBlock), block->codeBlock()->source(),

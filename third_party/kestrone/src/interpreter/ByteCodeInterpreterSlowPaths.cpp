@@ -347,7 +347,8 @@ Value ByteCodeInterpreter::createArrayOfLength(ExecutionState& state, uint64_t l
 
 Value ByteCodeInterpreter::createRestArray(ExecutionState& state, ByteCodeBlock* block)
 {
-    size_t start = block->codeBlock()->info()->parameterNames.size() - 1;
+    // The rest parameter's position (patterns before it bind several names).
+    size_t start = block->codeBlock()->info()->parameterCount - 1;
     size_t count = state.argc() > start ? state.argc() - start : 0;
     auto* array = new ArrayObject(state, count);
     if (count)

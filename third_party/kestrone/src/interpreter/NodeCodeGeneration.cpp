@@ -646,9 +646,12 @@ void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
 
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (LiteralCodeGeneration::isSpecialMember(node->left))
+        return LiteralCodeGeneration::emitSpecialMemberAssignment(node, context, dst);
     if (node->left->nodeType() == NodeType::MemberExpression)
         return emitMemberAssignment(node, context, dst);
-    if (node->left->nodeType() == NodeType::ObjectPattern && node->nodeType() == NodeType::AssignmentExpressionPlain) {
+    if ((node->left->nodeType() == NodeType::ObjectPattern || node->left->nodeType() == NodeType::ArrayPattern)
+        && node->nodeType() == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         NodeCodeGeneration::emitStore(node->left, context, dst, false);
         return;
@@ -686,6 +689,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
 
 void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (LiteralCodeGeneration::isSpecialMember(node->argument))
+        return LiteralCodeGeneration::emitSpecialMemberUpdate(node, context, dst);
     bool member = node->argument->nodeType() == NodeType::MemberExpression;
     if (!member && node->argument->nodeType() != NodeType::Identifier)
         unsupported(node->argument);
@@ -768,6 +773,10 @@ bool isInsideWith(ByteCodeGenerateContext& context)
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     NodeType calleeType = node->callee->nodeType();
+    if (calleeType == NodeType::Super && !node->optional)
+        return LiteralCodeGeneration::emitSuperCall(node, context, dst);
+    if (LiteralCodeGeneration::isSpecialMember(node->callee) && !node->optional)
+        return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
     if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         unsupported(node);
     uint8_t withFlag = isInsideWith(context) ? callSpecialInWith : 0;
@@ -862,6 +871,8 @@ void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t
 // (`[a, a = 2]` must be [1, 2]). Such arrays copy their variables instead.
 void emitArray(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
+    if (node->hasSpread && !node->extraPropertyValue && !node->freeze)
+        return LiteralCodeGeneration::emitArrayWithSpread(node, context, dst);
     if (node->hasSpread || node->extraPropertyValue || node->freeze)
         unsupported(node);
     std::vector<Node*> elements;
@@ -906,7 +917,8 @@ void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& contex
 void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
 {
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
-    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern)
+    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern
+        && declarator->id->nodeType() != NodeType::ArrayPattern)
         unsupported(declarator->id);
     if (isVar && !declarator->init)
         return;
@@ -973,6 +985,39 @@ void emitBlockFunctionDeclarations(ByteCodeGenerateContext& context, uint16_t bl
         context.releaseRegister();
         if (reserveCompletion)
             context.releaseRegister();
+    }
+}
+
+// Where a sloppy block function's declaration is evaluated, the var of its
+// name (in a variable slot, or the var scope's record) gets the block's
+// closure.
+void emitBlockFunctionVarCopy(FunctionDeclarationNode* node, ByteCodeGenerateContext& context)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info)
+        return;
+    for (CodeBlockInfo* child : info->children) {
+        if (child->functionName != node->name || child->parentBlockIndex != context.lexicalBlockIndex
+            || !child->isVarScopedBlockFunction())
+            continue;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        uint16_t closure = context.takeRegister();
+        IdentifierNode name(node->sourceIndex, node->name);
+        emitIdentifierRead(&name, context, closure);
+        size_t blockIndex = context.lexicalBlockIndex;
+        context.lexicalBlockIndex = context.codeBlock->topBlockIndex();
+        NameLookupResult result = lookup(context, node->name);
+        context.lexicalBlockIndex = blockIndex;
+        if (result.found && result.inStackSlot)
+            append(context, Record::Move(closure, variableRegister(result.index)), node);
+        else
+            append(context, Record::InitializeIdentifier(2, closure, node->name.string()), node);
+        context.releaseRegister();
+        if (reserveCompletion)
+            context.releaseRegister();
+        return;
     }
 }
 
@@ -1371,10 +1416,12 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         size_t outerBlock = context.lexicalBlockIndex;
         size_t initializedBefore = context.initializedLexicalNames->size();
         enterBlock(context, handler->blockIndex);
+        // A parameter that closures capture (or that code with dynamic names
+        // reaches) lives in a record of each catch's own.
         size_t catchEnvironment = openBlockEnvironment(context, handler->blockIndex, handler);
         if (handler->param) {
-            if (handler->param->nodeType() != NodeType::Identifier
-                && handler->param->nodeType() != NodeType::ObjectPattern)
+            if (handler->param->nodeType() != NodeType::Identifier && handler->param->nodeType() != NodeType::ObjectPattern
+                && handler->param->nodeType() != NodeType::ArrayPattern)
                 unsupported(handler->param);
             CompletionRegisterGuard guard(context);
             uint16_t thrown = context.takeRegister();
@@ -1460,10 +1507,13 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
             defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
             target = static_cast<AssignmentPatternNode*>(target)->left;
         }
-        if (target->nodeType() == NodeType::ObjectPattern) {
+        if (target->nodeType() == NodeType::ObjectPattern || target->nodeType() == NodeType::ArrayPattern) {
             // `{a, b} = defaultValue`: the argument (or its default) is destructured.
             uint16_t argument = context.takeRegister();
-            append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
+            if (isRest)
+                append(context, Record::CollectRestParameters(argument), binding);
+            else
+                append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
             if (defaultValue) {
                 uint16_t undefinedValue = context.takeRegister();
                 append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
@@ -1567,6 +1617,14 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::ThisExpression:
         if (dst != ByteCodeGenerator::firstVariableSlot)
             append(context, Record::Move(ByteCodeGenerator::firstVariableSlot, dst), node);
+        // In a derived constructor this is an object once super(...) bound it.
+        if (context.codeBlock->info() && context.codeBlock->info()->isDerivedClassConstructor) {
+            size_t bound = append(context, Record::JumpIfNullish(SIZE_MAX, 1, ByteCodeGenerator::firstVariableSlot), node);
+            appendThrowError(context, node, ErrorCode::ReferenceError,
+                "Must call super constructor in derived class before accessing 'this' or returning from derived constructor",
+                AtomicString());
+            context.byteCodeBlock->recordAt<Record::JumpIfNullish>(bound)->target = context.byteCodeBlock->codeSize();
+        }
         return;
     case NodeType::SequenceExpression: {
         SequenceExpressionNode* sequence = static_cast<SequenceExpressionNode*>(node);
@@ -1614,6 +1672,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         append(context, Record::LoadMetaProperty(0, dst), node);
         return;
     case NodeType::MemberExpression:
+        if (LiteralCodeGeneration::isSpecialMember(node) && !static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
+            return LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);
         if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return emitOptionalChain(node, context, dst);
         return emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
@@ -1631,6 +1691,8 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
         return LiteralCodeGeneration::emitTaggedTemplateObject(node, context, dst);
     case NodeType::RegExpLiteral:
         return LiteralCodeGeneration::emitRegExpLiteral(node, context, dst);
+    case NodeType::ClassExpression:
+        return LiteralCodeGeneration::emitClassExpression(static_cast<ClassExpressionNode*>(node), context, dst);
     default:
         unsupported(node);
     }
@@ -1640,6 +1702,8 @@ void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& contex
 {
     if (target->nodeType() == NodeType::ObjectPattern)
         return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
+    if (target->nodeType() == NodeType::ArrayPattern)
+        return LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, source);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
@@ -1672,9 +1736,10 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitBlock(static_cast<BlockStatementNode*>(node), context);
     case NodeType::EmptyStatement:
     case NodeType::DebuggerStatement:
-    // Function declarations get their closures when their scope is entered.
+    // Function declarations get their closures when their scope is entered;
+    // a sloppy block function's closure reaches the var of its name here.
     case NodeType::FunctionDeclaration:
-        return;
+        return emitBlockFunctionVarCopy(static_cast<FunctionDeclarationNode*>(node), context);
     case NodeType::FunctionBody:
         return emitFunctionBody(static_cast<FunctionBodyNode*>(node), context);
     case NodeType::IfStatement:
@@ -1687,6 +1752,10 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return emitFor(static_cast<ForStatementNode*>(node), context);
     case NodeType::ForInStatement:
         return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
+    case NodeType::ForOfStatement:
+        return LiteralCodeGeneration::emitForOf(static_cast<ForInOrOfStatementNode*>(node), context);
+    case NodeType::ClassDeclaration:
+        return LiteralCodeGeneration::emitClassDeclaration(static_cast<ClassDeclarationNode*>(node), context);
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:
@@ -1874,6 +1943,15 @@ void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
 void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
 {
     Kestrone::resetCompletionValue(context, node);
+}
+
+bool appendCompoundOperation(
+    NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right, uint16_t dst)
+{
+    if (isLogicalAssignment(type))
+        return false;
+    Kestrone::appendCompoundOperation(type, context, node, left, right, dst);
+    return true;
 }
 
 } // namespace NodeCodeGenerationSupport

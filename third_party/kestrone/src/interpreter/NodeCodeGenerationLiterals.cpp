@@ -5,6 +5,7 @@
 #include "interpreter/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/NodeCodeGeneration.h"
+#include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "parser/esprima_cpp/Lexer.h"
@@ -15,6 +16,7 @@
 #include "runtime/String.h"
 
 #include <algorithm>
+#include <vector>
 #include <string>
 
 namespace Kestrone {
@@ -73,12 +75,36 @@ bool takesNameFromKey(Node* value)
     return true;
 }
 
+// A method's function gets its home object (`super` and private names).
+void emitFunctionValue(Node* value, ByteCodeGenerateContext& context, uint16_t dst, uint16_t homeObject)
+{
+    size_t childIndex;
+    if (value->nodeType() == NodeType::FunctionExpression)
+        childIndex = static_cast<FunctionExpressionNode*>(value)->childIndex;
+    else if (value->nodeType() == NodeType::ArrowFunctionExpression)
+        childIndex = static_cast<ArrowFunctionExpressionNode*>(value)->childIndex;
+    else
+        return NodeCodeGeneration::emitExpression(value, context, dst);
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || childIndex >= info->children.size())
+        unsupported(value);
+    append(context, Record::NewClosure(dst, homeObject, info->children[childIndex]), value);
+    context.byteCodeBlock->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+}
+
 uint16_t loadName(ByteCodeGenerateContext& context, AtomicString name, Node* node)
 {
     uint16_t reg = context.takeRegister();
     context.byteCodeBlock->retainString(name.string());
     append(context, Record::LoadLiteral(reg, Value(name.string())), node);
     return reg;
+}
+
+bool isMethodCode(Node* function, ByteCodeGenerateContext& context)
+{
+    size_t childIndex = static_cast<FunctionExpressionNode*>(function)->childIndex;
+    CodeBlockInfo* info = context.codeBlock->info();
+    return info && childIndex < info->children.size() && info->children[childIndex]->isMethod;
 }
 
 // `...source` in an object literal: the own enumerable properties of the
@@ -168,6 +194,10 @@ void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint
         flags.apply(context, true);
         LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, value);
         return;
+    case NodeType::ArrayPattern:
+        flags.apply(context, true);
+        LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, value);
+        return;
     case NodeType::MemberExpression:
         emitMemberTargetStore(static_cast<MemberExpressionNode*>(target), context, value);
         return;
@@ -224,9 +254,422 @@ void emitForInTargetStore(ForInOrOfStatementNode* node, ByteCodeGenerateContext&
     emitPatternTargetStore(target, context, key, flags);
 }
 
+// Class elements: the kind in bits 0-2, then computed, static and private.
+enum ClassElementFlag : uint8_t {
+    ElementKindMask = 7,
+    GetterElement = 1,
+    SetterElement = 2,
+    MethodElement = 3,
+    FieldElement = 4,
+    StaticBlockElement = 5,
+    ComputedElement = 0x08,
+    StaticElement = 0x10,
+    PrivateElement = 0x20,
+};
+
+// The steps of DefineClass records.
+enum ClassStep : uint8_t {
+    CreateClassStep = 0,
+    SetFieldCountsStep = 1,
+    InstanceFieldKeyStep = 2,
+    InstancePrivateKeyStep = 3,
+    InstanceFieldInitializerStep = 4,
+    InstancePrivateValueStep = 5,
+    StaticFieldKeyStep = 6,
+    StaticPrivateKeyStep = 7,
+    DefineStaticFieldStep = 8,
+    DefineStaticPrivateMemberStep = 9,
+    RunStaticBlockStep = 10,
+    DiscardStaticFieldTableStep = 11,
+};
+
+// Class methods are writable and configurable, accessors configurable; neither is enumerable.
+constexpr uint8_t classMethodAttributes = 0x0a;
+constexpr uint8_t classAccessorAttributes = 0x28;
+
+bool isPlainElementKey(ClassElementNode* element)
+{
+    return element->key && element->key->nodeType() == NodeType::Identifier && !(element->flags & ComputedElement);
+}
+
+// A static member called "name" gives the class its name property itself.
+bool hasStaticNameMember(ClassBodyNode* body)
+{
+    for (NodeListEntry* entry = body->elements.begin(); entry; entry = entry->next) {
+        auto* element = static_cast<ClassElementNode*>(entry->node);
+        if ((element->flags & StaticElement) && isPlainElementKey(element)
+            && static_cast<IdentifierNode*>(element->key)->name.string()->equalsASCII("name", 4))
+            return true;
+    }
+    return false;
+}
+
+uint16_t emitElementKey(ClassElementNode* element, ByteCodeGenerateContext& context)
+{
+    if (isPlainElementKey(element))
+        return loadName(context, static_cast<IdentifierNode*>(element->key)->name, element);
+    uint16_t key = context.takeRegister();
+    NodeCodeGeneration::emitExpression(element->key, context, key);
+    return key;
+}
+
+// `static [key]` must not make a "prototype" property: checked once the key is known.
+void emitStaticPrototypeKeyCheck(ByteCodeGenerateContext& context, uint16_t key, Node* node)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    uint16_t prototypeName = loadName(context, context.realm->staticStrings().prototype, node);
+    uint16_t equal = context.takeRegister();
+    append(context, Record::LooseEquals(key, prototypeName, equal, 0), node);
+    size_t jump = append(context, Record::JumpIfFalse(SIZE_MAX, equal), node);
+    append(context,
+        Record::ThrowError(static_cast<uint8_t>(ErrorCode::TypeError), "Classes may not have a static property named 'prototype'",
+            String::emptyString()),
+        node);
+    block->recordAt<Record::JumpIfFalse>(jump)->target = block->codeSize();
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+void appendClassStep(ByteCodeGenerateContext& context, uint8_t kind, uint16_t constructor, uint16_t first, uint16_t second,
+    Node* node, uint16_t third = 0)
+{
+    append(context, Record::DefineClassOtherStep(kind, constructor, first, second, third), node);
+}
+
+// The private member kinds of class steps: 1 field, 2 method, 3 getter, 4 setter.
+uint16_t privateKindOf(ClassElementNode* element)
+{
+    switch (element->flags & ElementKindMask) {
+    case GetterElement:
+        return 3;
+    case SetterElement:
+        return 4;
+    case MethodElement:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// A public method or accessor on the prototype (or, static, on the class).
+void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context, uint16_t target)
+{
+    uint8_t kind = element->flags & ElementKindMask;
+    bool isStatic = element->flags & StaticElement;
+    if (kind == MethodElement && isPlainElementKey(element)) {
+        uint16_t value = context.takeRegister();
+        emitFunctionValue(element->value, context, value, target);
+        String* name = static_cast<IdentifierNode*>(element->key)->name.string();
+        append(context, Record::DefineNamedPropertyCached(target, value, name, classMethodAttributes, 0, nullptr, nullptr),
+            element);
+        context.releaseRegister();
+        return;
+    }
+    uint16_t key = emitElementKey(element, context);
+    if (isStatic && (element->flags & ComputedElement))
+        emitStaticPrototypeKeyCheck(context, key, element);
+    uint16_t value = context.takeRegister();
+    emitFunctionValue(element->value, context, value, target);
+    if (kind == MethodElement)
+        append(context, Record::DefineComputedProperty(target, key, value, classMethodAttributes, 1), element);
+    else
+        append(context,
+            Record::DefineAccessorCached(target, key, value, classAccessorAttributes, kind == GetterElement ? 1 : 0, nullptr, nullptr),
+            element);
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+// The elements after the class exists: field keys first (in source order,
+// before any method exists), then methods, accessors, field initialisers and
+// static blocks in source order; static fields and blocks take effect at once.
+void emitClassBody(ClassBodyNode* body, ByteCodeGenerateContext& context, uint16_t constructor, uint16_t prototype)
+{
+    std::vector<ClassElementNode*> elements;
+    uint16_t instanceCount = 0;
+    uint16_t staticCount = 0;
+    for (NodeListEntry* entry = body->elements.begin(); entry; entry = entry->next) {
+        auto* element = static_cast<ClassElementNode*>(entry->node);
+        elements.push_back(element);
+        if ((element->flags & ElementKindMask) == FieldElement || (element->flags & PrivateElement))
+            (element->flags & StaticElement) ? staticCount++ : instanceCount++;
+    }
+    if (instanceCount || staticCount)
+        appendClassStep(context, SetFieldCountsStep, constructor, instanceCount, staticCount, body);
+    // First pass: the keys of fields and the names of private members.
+    uint16_t instanceIndex = 0;
+    uint16_t staticIndex = 0;
+    for (ClassElementNode* element : elements) {
+        bool isPrivate = element->flags & PrivateElement;
+        if ((element->flags & ElementKindMask) != FieldElement && !isPrivate)
+            continue;
+        uint16_t key = emitElementKey(element, context);
+        bool isStatic = element->flags & StaticElement;
+        if (isStatic)
+            appendClassStep(context, isPrivate ? StaticPrivateKeyStep : StaticFieldKeyStep, constructor, staticIndex++, key, element);
+        else if (isPrivate)
+            appendClassStep(context, InstancePrivateKeyStep, constructor, instanceIndex++, key, element, privateKindOf(element));
+        else
+            appendClassStep(context, InstanceFieldKeyStep, constructor, instanceIndex++, key, element);
+        context.releaseRegister();
+    }
+    // Second pass: values and methods in source order.
+    instanceIndex = 0;
+    staticIndex = 0;
+    for (ClassElementNode* element : elements) {
+        uint8_t kind = element->flags & ElementKindMask;
+        bool isStatic = element->flags & StaticElement;
+        bool isPrivate = element->flags & PrivateElement;
+        uint16_t home = isStatic ? constructor : prototype;
+        if (kind == FieldElement || kind == StaticBlockElement || isPrivate) {
+            uint16_t value = context.takeRegister();
+            emitFunctionValue(element->value, context, value, home);
+            if (kind == StaticBlockElement)
+                appendClassStep(context, RunStaticBlockStep, constructor, 0, value, element);
+            else if (isStatic && isPrivate)
+                appendClassStep(context, DefineStaticPrivateMemberStep, constructor, staticIndex++, value, element, privateKindOf(element));
+            else if (isStatic)
+                appendClassStep(context, DefineStaticFieldStep, constructor, staticIndex++, value, element);
+            else if (isPrivate)
+                appendClassStep(context, InstancePrivateValueStep, constructor, instanceIndex++, value, element, privateKindOf(element));
+            else
+                appendClassStep(context, InstanceFieldInitializerStep, constructor, instanceIndex++, value, element);
+            context.releaseRegister();
+            continue;
+        }
+        emitClassMethod(element, context, home);
+    }
+    if (staticCount)
+        appendClassStep(context, DiscardStaticFieldTableStep, constructor, 0, 0, body);
+    context.byteCodeBlock->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+}
+
+// A class declaration or expression: the heritage (read inside the class
+// scope when it is a plain name), the class created with its constructor
+// code, the body, then the inner and (declarations) outer name bindings.
+void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclaration, ByteCodeGenerateContext& context,
+    uint16_t dst, Node* node)
+{
+    auto* body = static_cast<ClassBodyNode*>(parts.body);
+    auto* id = static_cast<IdentifierNode*>(parts.id);
+    String* className = id ? id->name.string() : inferredName.string();
+    if (hasStaticNameMember(body))
+        className = nullptr;
+    // A declaration leaves a script's completion value (r0) alone.
+    bool holdCompletion = isDeclaration && !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (holdCompletion)
+        context.takeRegister();
+    uint16_t constructor = isDeclaration ? context.takeRegister() : dst;
+    uint16_t prototype = context.takeRegister();
+    uint16_t heritage = parts.superClass ? context.takeRegister() : noRegister;
+    if (parts.sourceText)
+        context.byteCodeBlock->retainString(parts.sourceText);
+    bool heritageIsName = parts.superClass && parts.superClass->nodeType() == NodeType::Identifier;
+    if (parts.superClass && !heritageIsName)
+        NodeCodeGeneration::emitExpression(parts.superClass, context, heritage);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    size_t environment = SIZE_MAX;
+    bool hasScope = parts.classScopeBlockIndex != 0xFFFF && context.codeBlock->hasBlock(parts.classScopeBlockIndex);
+    if (hasScope) {
+        NodeCodeGenerationSupport::enterBlock(context, parts.classScopeBlockIndex);
+        environment = NodeCodeGenerationSupport::openBlockEnvironment(context, parts.classScopeBlockIndex, node);
+    }
+    if (heritageIsName)
+        NodeCodeGeneration::emitExpression(parts.superClass, context, heritage);
+    void* constructorCode = nullptr;
+    if (body->constructor) {
+        size_t childIndex = static_cast<FunctionExpressionNode*>(body->constructor)->childIndex;
+        constructorCode = context.codeBlock->info()->children[childIndex];
+    }
+    append(context, Record::DefineClass(CreateClassStep, constructor, prototype, heritage, 0, constructorCode, parts.sourceText, className),
+        node);
+    emitClassBody(body, context, constructor, prototype);
+    if (hasScope && id) {
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        NodeCodeGeneration::emitStore(id, context, constructor, true);
+    }
+    NodeCodeGenerationSupport::closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+    if (isDeclaration) {
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        NodeCodeGeneration::emitStore(id, context, constructor, true);
+    }
+    if (parts.superClass)
+        context.releaseRegister();
+    context.releaseRegister();
+    if (isDeclaration)
+        context.releaseRegister();
+    if (holdCompletion)
+        context.releaseRegister();
+}
+
 } // namespace
 
 namespace LiteralCodeGeneration {
+
+void emitClassDeclaration(ClassDeclarationNode* node, ByteCodeGenerateContext& context)
+{
+    emitClass(node->parts, AtomicString(), true, context, noRegister, node);
+}
+
+void emitClassExpression(ClassExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    emitClass(node->parts, node->inferredName, false, context, dst, node);
+}
+
+bool isSpecialMember(Node* node)
+{
+    if (node->nodeType() != NodeType::MemberExpression)
+        return false;
+    auto* member = static_cast<MemberExpressionNode*>(node);
+    return member->isPrivate || member->object->nodeType() == NodeType::Super;
+}
+
+namespace {
+
+// The operands of `object.#name` or `super.name` / `super[key]`: the object
+// (for super: the super base), and for super the key.
+struct SpecialMemberOperands {
+    uint16_t object;
+    uint16_t key;
+    String* privateName;
+};
+
+SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, ByteCodeGenerateContext& context)
+{
+    if (member->optional)
+        unsupported(member);
+    SpecialMemberOperands operands { context.takeRegister(), noRegister, nullptr };
+    if (member->isPrivate) {
+        NodeCodeGeneration::emitExpression(member->object, context, operands.object);
+        operands.privateName = static_cast<IdentifierNode*>(member->property)->name.string();
+        return operands;
+    }
+    append(context, Record::LoadSuperTarget(operands.object, 0), member);
+    if (member->nonComputed) {
+        operands.key = loadName(context, static_cast<IdentifierNode*>(member->property)->name, member);
+    } else {
+        operands.key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(member->property, context, operands.key);
+    }
+    return operands;
+}
+
+void releaseSpecialMemberOperands(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context)
+{
+    if (operands.key != noRegister)
+        context.releaseRegister();
+    context.releaseRegister();
+}
+
+void appendSpecialMemberRead(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+{
+    if (operands.privateName)
+        append(context, Record::GetPrivateMember(1, operands.object, dst, operands.privateName), node);
+    else
+        append(context, Record::GetSuperOrPrivate(0, operands.object, dst, operands.key), node);
+}
+
+void appendSpecialMemberWrite(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t value, Node* node)
+{
+    if (operands.privateName)
+        append(context, Record::SetPrivateMember(1, operands.object, value, operands.privateName), node);
+    else
+        append(context, Record::SetSuperOrPrivate(0, operands.object, value, operands.key), node);
+}
+
+} // namespace
+
+void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
+    appendSpecialMemberRead(operands, context, dst, member);
+    releaseSpecialMemberOperands(operands, context);
+}
+
+void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
+    if (node->nodeType() == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+    } else {
+        uint16_t left = context.takeRegister();
+        uint16_t right = context.takeRegister();
+        appendSpecialMemberRead(operands, context, left, node->left);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        if (!NodeCodeGenerationSupport::appendCompoundOperation(node->nodeType(), context, node, left, right, dst))
+            unsupported(node);
+        context.releaseRegister();
+        context.releaseRegister();
+    }
+    appendSpecialMemberWrite(operands, context, dst, node);
+    releaseSpecialMemberOperands(operands, context);
+}
+
+void emitSpecialMemberUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
+    NodeType type = node->nodeType();
+    bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
+    bool postfix = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPostfixDecrement;
+    uint16_t old = context.takeRegister();
+    appendSpecialMemberRead(operands, context, old, node->argument);
+    if (postfix) {
+        uint16_t updated = context.takeRegister();
+        if (increment)
+            append(context, Record::IncrementKeepOld(old, updated, dst), node);
+        else
+            append(context, Record::DecrementKeepOld(old, updated, dst), node);
+        appendSpecialMemberWrite(operands, context, updated, node);
+        context.releaseRegister();
+    } else {
+        if (increment)
+            append(context, Record::Increment(old, dst), node);
+        else
+            append(context, Record::Decrement(old, dst), node);
+        appendSpecialMemberWrite(operands, context, dst, node);
+    }
+    context.releaseRegister();
+    releaseSpecialMemberOperands(operands, context);
+}
+
+void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    auto* member = static_cast<MemberExpressionNode*>(node->callee);
+    SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
+    uint16_t callee = context.takeRegister();
+    appendSpecialMemberRead(operands, context, callee, member);
+    size_t count = 0;
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            unsupported(entry->node);
+        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+    }
+    for (size_t index = 0; index < count; index++)
+        context.releaseRegister();
+    // `super.m()` runs with this frame's this; `o.#m()` with the object.
+    uint16_t receiver = operands.privateName ? operands.object : ByteCodeGenerator::firstVariableSlot;
+    append(context, Record::CallMethod(receiver, callee, first, dst, static_cast<uint16_t>(count)), node);
+    context.releaseRegister();
+    releaseSpecialMemberOperands(operands, context);
+}
+
+void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    size_t count = 0;
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
+        if (entry->node->nodeType() == NodeType::SpreadElement)
+            unsupported(entry->node);
+        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+    }
+    for (size_t index = 0; index < count; index++)
+        context.releaseRegister();
+    append(context, Record::CallSpecial(4, static_cast<uint16_t>(count), noRegister, noRegister, first, dst), node);
+}
 
 // An object literal is built in a builder that occupies a run of registers:
 // a start record, one entry per member (plain names are loaded as strings),
@@ -263,7 +706,10 @@ void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& c
             NodeCodeGeneration::emitExpression(property->key, context, key);
         }
         uint16_t value = NodeCodeGeneration::resultRegister(property->value, context);
-        NodeCodeGeneration::emitExpression(property->value, context, value);
+        if (property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context))
+            emitFunctionValue(property->value, context, value, dst);
+        else
+            NodeCodeGeneration::emitExpression(property->value, context, value);
         uint8_t flags = plainName ? ConstantKey : 0;
         if (property->kind == PropertyNode::Init) {
             if (!plainName && takesNameFromKey(property->value))
@@ -454,6 +900,178 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
     }
     if (enumerator != noRegister)
         context.releaseRegister();
+}
+
+// `[a, , b = 1, ...rest] = iterable`: one iterator record; each element
+// takes the next value (undefined once the iterator is done), a hole skips
+// one. The element stores run in a try region whose catch part closes the
+// iterator with the throw pending and throws again; an iterator the pattern
+// did not use up is closed at the end.
+void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    BindingFlags flags = BindingFlags::take(context);
+    uint16_t record = context.takeRegister();
+    append(context, Record::IteratorGetIterator(0, 1, source, record, noRegister), pattern);
+    uint16_t thrown = context.takeRegister();
+    size_t runTry = append(context, Record::RunTry(1, thrown, 0, 0, 0), pattern);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
+    for (NodeListEntry* entry = pattern->elements.begin(); entry; entry = entry->next) {
+        uint16_t value = context.takeRegister();
+        if (entry->node && entry->node->nodeType() == NodeType::RestElement) {
+            append(context, Record::CollectRestBinding(record, value), entry->node);
+            emitPatternTargetStore(static_cast<RestElementNode*>(entry->node)->argument, context, value, flags);
+        } else {
+            append(context, Record::IteratorStep(2, value, record), pattern);
+            if (entry->node)
+                emitPatternTargetStore(entry->node, context, value, flags);
+        }
+        context.releaseRegister();
+    }
+    append(context, Record::LeaveNestedBody(), pattern);
+    context.recursiveStatementStack.back().first = RecursiveStatementKind::Catch;
+    block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+    append(context, Record::IteratorClose(1, record, thrown), pattern);
+    append(context, Record::Throw(thrown), pattern);
+    append(context, Record::LeaveNestedBody(), pattern);
+    context.recursiveStatementStack.pop_back();
+    block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
+    append(context, Record::IteratorClose(1, record, noRegister), pattern);
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+// `[a, ...b, , c]`: groups of up to ten operands; a spread's values are
+// collected into a marker array whose elements the group's record appends.
+void emitArrayWithSpread(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    append(context, Record::NewArray(dst, 0), node);
+    block->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+    std::vector<Node*> elements;
+    for (NodeListEntry* entry = node->elements.begin(); entry; entry = entry->next)
+        elements.push_back(entry->node);
+    static constexpr size_t groupSize = 10;
+    for (size_t groupStart = 0; groupStart < elements.size(); groupStart += groupSize) {
+        size_t count = std::min(groupSize, elements.size() - groupStart);
+        Record::DefineArrayElementsWithSpread record(dst, static_cast<uint8_t>(count));
+        size_t taken = 0;
+        for (size_t index = 0; index < count; index++) {
+            Node* element = elements[groupStart + index];
+            if (!element) {
+                record.elements[index] = noRegister;
+                continue;
+            }
+            uint16_t reg = context.takeRegister();
+            taken++;
+            if (element->nodeType() == NodeType::SpreadElement) {
+                NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(element)->argument, context, reg);
+                append(context, Record::CollectSpreadElements(reg, reg), element);
+            } else {
+                NodeCodeGeneration::emitExpression(element, context, reg);
+            }
+            record.elements[index] = reg;
+        }
+        append(context, record, node);
+        for (size_t index = 0; index < taken; index++)
+            context.releaseRegister();
+    }
+}
+
+// `for (left of right) body`: the iterator record lives in a register above
+// every register of the loop's own code. The loop runs in a try region: its
+// catch part closes the iterator with the throw pending (what `return` does
+// is ignored) and throws again; its finally part closes an iterator that a
+// break, a continue out of the loop or a return left unfinished (a `return`
+// result that is not an object is a TypeError). An exception from `next`
+// finishes the record, so nothing closes it.
+void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
+{
+    if (node->isAwait)
+        unsupported(node);
+    ByteCodeBlock* block = context.byteCodeBlock;
+    NodeCodeGenerationSupport::resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    bool directAllowed = context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed);
+    context.setFlag(ByteCodeGenerateContext::DirectRegisterAllowed, false);
+    ByteCodeGenerateContext child(context);
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !child.nextRegister;
+    if (reserveCompletion)
+        child.takeRegister();
+    if (node->left->nodeType() == NodeType::VariableDeclaration) {
+        child.setFlag(ByteCodeGenerateContext::InForInOfHead, true);
+        NodeCodeGeneration::emitStatement(node->left, child);
+        child.setFlag(ByteCodeGenerateContext::InForInOfHead, false);
+    }
+    uint16_t savedRequired = block->requiredOperandRegisters();
+    block->setRequiredOperandRegisters(0);
+    NodeCodeGenerationSupport::enterBlock(child, node->rightBlockIndex);
+    uint16_t iterable = NodeCodeGeneration::resultRegister(node->right, child);
+    NodeCodeGeneration::emitExpression(node->right, child, iterable);
+    child.lexicalBlockIndex = outerBlock;
+    size_t getIterator = append(child, Record::IteratorGetIterator(0, 1, iterable, 0, noRegister), node);
+    child.releaseRegister();
+    // The try region around the loop.
+    size_t depthOutside = child.recursiveStatementStack.size();
+    uint16_t thrown = child.takeRegister();
+    size_t runTry = append(child, Record::RunTry(3, thrown, 0, 0, 0), node);
+    child.releaseRegister();
+    child.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
+    size_t head = block->codeSize();
+    uint16_t value = child.takeRegister();
+    size_t stepRecord = append(child, Record::IteratorStep(2, value, 0), node);
+    uint16_t done = child.takeRegister();
+    size_t doneRecord = append(child, Record::IteratorNext(3, 1, 0, done), node);
+    size_t exitJump = append(child, Record::JumpIfTrue(SIZE_MAX, done), node);
+    child.releaseRegister();
+    uint16_t bindingBlock = context.codeBlock->hasBlock(node->iterationBlockIndex) ? node->iterationBlockIndex
+                                                                                    : node->headBlockIndex;
+    NodeCodeGenerationSupport::enterBlock(child, bindingBlock);
+    size_t environment = NodeCodeGenerationSupport::openBlockEnvironment(child, bindingBlock, node);
+    emitForInTargetStore(node, child, value);
+    child.releaseRegister();
+    if (reserveCompletion)
+        child.releaseRegister();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    NodeCodeGenerationSupport::closeBlockEnvironment(child, environment, node);
+    child.lexicalBlockIndex = outerBlock;
+    child.labelledContinueTarget = head;
+    child.labelledContinueDepth = depthOutside + 1;
+    append(child, Record::Jump(head), node);
+    block->recordAt<Record::JumpIfTrue>(exitJump)->target = block->codeSize();
+    append(child, Record::LeaveNestedBody(), node);
+    child.recursiveStatementStack.pop_back();
+    // Catch part: close with the throw pending, then throw it again.
+    block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+    child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Catch, runTry);
+    size_t closeAfterThrow = append(child, Record::IteratorClose(1, 0, thrown), node);
+    append(child, Record::Throw(thrown), node);
+    append(child, Record::LeaveNestedBody(), node);
+    child.recursiveStatementStack.pop_back();
+    // Finally part: close an unfinished iterator.
+    block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
+    child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
+    size_t closeRecord = append(child, Record::IteratorClose(1, 0, noRegister), node);
+    append(child, Record::LeaveNestedBody(), node);
+    child.recursiveStatementStack.pop_back();
+    size_t end = block->codeSize();
+    block->recordAt<Record::RunTry>(runTry)->endPosition = end;
+    uint16_t iterator = block->requiredOperandRegisters();
+    block->setRequiredOperandRegisters(std::max<uint16_t>(savedRequired, static_cast<uint16_t>(iterator + 1)));
+    block->recordAt<Record::IteratorGetIterator>(getIterator)->second = iterator;
+    block->recordAt<Record::IteratorStep>(stepRecord)->first = iterator;
+    block->recordAt<Record::IteratorNext>(doneRecord)->first = iterator;
+    block->recordAt<Record::IteratorClose>(closeAfterThrow)->first = iterator;
+    block->recordAt<Record::IteratorClose>(closeRecord)->first = iterator;
+    child.consumeBreakPositions(block, end, depthOutside);
+    child.consumeContinuePositions(block, head, depthOutside + 1);
+    context.mergeChild(child);
+    context.setFlag(ByteCodeGenerateContext::DirectRegisterAllowed, directAllowed);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
 }
 
 } // namespace LiteralCodeGeneration

@@ -9,12 +9,19 @@
 
 namespace Kestrone {
 
+class ArrayExpressionNode;
+class ArrayPatternNode;
+class AssignmentExpressionNode;
+class CallExpressionNode;
+class MemberExpressionNode;
 class ClassDeclarationNode;
 class ClassExpressionNode;
 class ForInOrOfStatementNode;
 class Node;
+enum class NodeType : uint16_t;
 class ObjectExpressionNode;
 class ObjectPatternNode;
+class UnaryExpressionNode;
 struct ByteCodeGenerateContext;
 
 // Steps of the main generator (NodeCodeGeneration.cpp) used here.
@@ -27,6 +34,9 @@ void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, No
 void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex);
 // A statement whose completion may be empty makes a script's completion value undefined first.
 void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
+// The arithmetic of a compound assignment `x op= y` into dst; false for the logical forms.
+bool appendCompoundOperation(
+    NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right, uint16_t dst);
 }
 
 namespace LiteralCodeGeneration {
@@ -39,6 +49,20 @@ void emitForIn(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context);
 // binding flags of the context (initialising a let, const or parameter)
 // apply to every name the pattern binds.
 void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source);
+void emitClassDeclaration(ClassDeclarationNode* node, ByteCodeGenerateContext& context);
+void emitClassExpression(ClassExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+// `object.#name` and `super.name` (`super[key]`): reads, assignments and method calls.
+bool isSpecialMember(Node* node);
+void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t dst);
+void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitSpecialMemberUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+// Iteration: array patterns, arrays with spreads, for-of.
+void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& context, uint16_t source);
+void emitArrayWithSpread(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context);
+// `super(arguments)` in a derived class's constructor.
+void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 }
 
 } // namespace Kestrone

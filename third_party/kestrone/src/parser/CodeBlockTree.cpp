@@ -420,11 +420,37 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
 
 bool CodeBlockInfo::isInstantiatedByEnclosingCode() const
 {
-    if (!isFunctionDeclaration || !parent)
+    return isFunctionDeclaration && parent && parentBlockIndex == parent->functionBodyBlockIndex;
+}
+
+bool CodeBlockInfo::isVarScopedBlockFunction() const
+{
+    if (!isFunctionDeclaration || !parent || parent->isStrict || isGenerator || isAsync
+        || parentBlockIndex == parent->functionBodyBlockIndex)
         return false;
-    if (parentBlockIndex == parent->functionBodyBlockIndex)
-        return true;
-    return !parent->isStrict && !isGenerator && !isAsync;
+    for (AtomicString name : parent->parameterNames) {
+        if (name == functionName)
+            return false;
+    }
+    // A function that has an arguments object keeps it.
+    if (parent->usesArgumentsObject && functionName == context->staticStrings().arguments)
+        return false;
+    // A var of this name would clash with a lexical name of an enclosing
+    // block. A catch clause's parameter clashes only when it is a pattern:
+    // the parser then declares no var of the name.
+    const CodeBlockBlock* declaring = parent->findBlock(parentBlockIndex);
+    for (const CodeBlockBlock* block = declaring && declaring->parentBlockIndex != noLexicalBlockIndex
+             ? parent->findBlock(declaring->parentBlockIndex)
+             : nullptr;
+         block; block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : parent->findBlock(block->parentBlockIndex)) {
+        if (block->isCatchBlock)
+            continue;
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == functionName)
+                return false;
+        }
+    }
+    return parent->findVarName(functionName) >= 0;
 }
 
 const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const

@@ -97,11 +97,15 @@ public:
     // means the name is resolved by name at run time.
     CodeBlockNameLookup lookupName(AtomicString name, uint16_t blockIndex) const;
     // A function declaration whose closure the enclosing code makes when it
-    // starts: one at the top level of that code, or, in sloppy code only, a
-    // plain function declared in a block (which the enclosing code sees too;
-    // in strict code, and for generators and async functions, only the
-    // block has the name).
+    // starts: one at the top level of that code. Functions declared in
+    // blocks belong to their block.
     bool isInstantiatedByEnclosingCode() const;
+    // A plain function declared in a block of sloppy code that the enclosing
+    // code also sees as a var (undefined until the block is entered, then
+    // the block's closure): unless a parameter, or a lexical name of the
+    // blocks around it or of the top level, has the same name. Strict code,
+    // generators and async functions keep the name in the block.
+    bool isVarScopedBlockFunction() const;
     // Whether this code runs in a derived class constructor (an arrow in one
     // counts), and which code block that is.
     const CodeBlockInfo* derivedClassConstructor() const;

@@ -95,27 +95,66 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
             if (child->isInstantiatedByEnclosingCode()) {
                 auto* function = new ScriptFunctionObject(state, child, m_sourceCode, environment, Value());
                 record->setMutableBinding(state, child->functionName, Value(function));
+            } else if (child->isVarScopedBlockFunction() && !record->hasLexicalDeclaration(child->functionName)
+                && record->canDeclareGlobalVar(state, child->functionName)) {
+                // A sloppy block function's global var (undefined until its block runs).
+                record->createBinding(state, child->functionName, false, true, true, codeBlock);
             }
         }
     }
 }
 
-// Strict eval code declares its names in a record of its own over the
-// global environment; its function declarations hold their closures first.
+// Eval code declares its lexical names in a record of its own over the
+// global environment; strict eval code puts its vars and functions there
+// too, sloppy eval code makes them deletable globals (after the checks of
+// global code). Its function declarations hold their closures, made in the
+// eval code's record, before the first statement runs.
 void Script::instantiateEvalDeclarations(ExecutionState& state)
 {
+    LexicalEnvironment* global = state.lexicalEnvironment();
+    auto* globalRecord = static_cast<GlobalEnvironmentRecord*>(global->record());
+    bool declaresGlobals = !m_topCodeBlock->isStrict();
+    CodeBlockInfo* info = m_topCodeBlock->info();
+    if (declaresGlobals) {
+        for (AtomicString name : m_topCodeBlock->varNames()) {
+            if (globalRecord->hasLexicalDeclaration(name))
+                throwDeclarationError(state, ErrorCode::SyntaxError, name.string(), alreadyDeclaredMessage);
+        }
+        for (size_t index = 0; info && index < info->children.size(); index++) {
+            CodeBlockInfo* child = info->children[index];
+            if (child->isInstantiatedByEnclosingCode() && !globalRecord->canDeclareGlobalFunction(state, child->functionName))
+                throwDeclarationError(state, ErrorCode::TypeError, child->functionName.string(), alreadyDeclaredMessage);
+        }
+        for (AtomicString name : m_topCodeBlock->varNames()) {
+            if (!globalRecord->canDeclareGlobalVar(state, name))
+                throwDeclarationError(state, ErrorCode::TypeError, name.string(), alreadyDeclaredMessage);
+        }
+    }
     auto* record = new DeclarativeEnvironmentRecord();
     for (const BlockLexicalSlot& lexical : m_topCodeBlock->topLexicalNames())
         record->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
-    for (AtomicString name : m_topCodeBlock->varNames())
-        record->defineValue(name, Value());
-    state.setLexicalEnvironment(new LexicalEnvironment(record, state.lexicalEnvironment()));
-    if (CodeBlockInfo* info = m_topCodeBlock->info()) {
-        for (CodeBlockInfo* child : info->children) {
-            if (child->isInstantiatedByEnclosingCode())
-                record->defineValue(child->functionName,
-                    Value(new ScriptFunctionObject(state, child, m_sourceCode, state.lexicalEnvironment(), Value())));
+    for (AtomicString name : m_topCodeBlock->varNames()) {
+        if (declaresGlobals)
+            globalRecord->createBinding(state, name, true, true, true, m_topCodeBlock);
+        else
+            record->defineValue(name, Value());
+    }
+    state.setLexicalEnvironment(new LexicalEnvironment(record, global));
+    if (!info)
+        return;
+    for (CodeBlockInfo* child : info->children) {
+        if (child->isVarScopedBlockFunction() && declaresGlobals && !globalRecord->hasLexicalDeclaration(child->functionName)
+            && globalRecord->canDeclareGlobalVar(state, child->functionName))
+            globalRecord->createBinding(state, child->functionName, true, true, true, m_topCodeBlock);
+        if (!child->isInstantiatedByEnclosingCode())
+            continue;
+        Value function(new ScriptFunctionObject(state, child, m_sourceCode, state.lexicalEnvironment(), Value()));
+        if (!declaresGlobals) {
+            record->defineValue(child->functionName, function);
+            continue;
         }
+        globalRecord->createBinding(state, child->functionName, true, true, true, m_topCodeBlock);
+        globalRecord->setMutableBinding(state, child->functionName, function);
     }
 }
 

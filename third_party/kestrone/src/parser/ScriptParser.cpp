@@ -32,7 +32,7 @@ ScriptParser::InitializeScriptResult ScriptParser::initializeScript(String* sour
         CodeBlockInfo* tree = buildCodeBlockTree(m_context, scope, false, false);
         InterpretedCodeBlock* codeBlock = new InterpretedCodeBlock(scope, tree);
         codeBlock->setSource(m_context, source);
-        codeBlock->setNamesByName(isEval && codeBlock->isStrict());
+        codeBlock->setNamesByName(isEval);
         tree->declaresInOwnRecord = codeBlock->namesByName();
         ByteCodeGenerator::generate(m_context, codeBlock, program, false);
         result.script = new Script(sourceName, source, codeBlock);

@@ -26,8 +26,8 @@ public:
     {
     }
 
-    // `isEval`: the text is indirect eval code (strict eval code keeps its
-    // declarations in a record of its own).
+    // `isEval`: the text is indirect eval code (it keeps its lexical
+    // declarations, and in strict code all of them, in a record of its own).
     InitializeScriptResult initializeScript(String* source, String* sourceName, bool isEval = false);
     // Direct eval code: parsed with the permissions, strictness and scope
     // of its caller (`options.parent`); every name of it is found by name.

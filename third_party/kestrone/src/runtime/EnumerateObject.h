@@ -68,7 +68,7 @@ private:
 
     // Word 1 of every heap value is its kind tag: 0 says "not a string,
     // symbol, BigInt, number box or object".
-    uintptr_t m_kindTag = 0;
+    [[maybe_unused]] uintptr_t m_kindTag = 0;
     Object* m_object;
     ValueVector m_keys;
     size_t m_index = 0;

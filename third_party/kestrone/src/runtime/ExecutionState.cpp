@@ -114,10 +114,13 @@ Object* ExecutionState::mostNearestHomeObject()
 
 Object* ExecutionState::findPrivateMemberContextObject()
 {
-    Object* home = mostNearestHomeObject();
-    if (!home)
-        ErrorObject::throwBuiltinError(*this, ErrorCode::TypeError, "", false, "", "Cannot read/write private member here");
-    return home;
+    for (LexicalEnvironment* environment = m_lexicalEnvironment; environment; environment = environment->outer()) {
+        if (FunctionEnvironmentRecord* record = functionRecordOf(environment)) {
+            if (Object* key = record->function()->classKey())
+                return key;
+        }
+    }
+    ErrorObject::throwBuiltinError(*this, ErrorCode::TypeError, "", false, "", "Cannot read/write private member here");
 }
 
 EnvironmentRecord* ExecutionState::getThisEnvironment()

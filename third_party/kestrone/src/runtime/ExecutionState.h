@@ -114,7 +114,8 @@ public:
     // has one; null when none.
     Object* mostNearestHomeObject();
     // The object that names the class of the running code for private
-    // names; throws TypeError "Cannot read/write private member here"
+    // names (the class key of the innermost function written in a class
+    // body); throws TypeError "Cannot read/write private member here"
     // outside any class body.
     Object* findPrivateMemberContextObject();
     // The nearest record with a this binding (the global record at the

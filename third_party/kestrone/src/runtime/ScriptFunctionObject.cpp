@@ -154,7 +154,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     Value* registers = Script::createRegisterFile(block, Value());
     Value* slots = registers + block->requiredOperandRegisters();
     Value receiver = thisValue;
-    if (info->isArrowFunctionExpression)
+    // Field initialisers and static blocks are arrows in form only: they run
+    // with the instance or the class as this.
+    if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
         receiver = m_lexicalThis;
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
@@ -186,6 +188,12 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
     for (CodeBlockInfo* child : info->children) {
+        // A sloppy block function's var starts undefined (a name the call
+        // already binds, "arguments" included, keeps its value).
+        if (child->isVarScopedBlockFunction() && code->functionSlotOf(child->functionName) < 0
+            && child->functionName != context->staticStrings().arguments
+            && !record->hasBinding(calleeState, child->functionName).isFound())
+            record->defineValue(child->functionName, Value());
         if (!child->isInstantiatedByEnclosingCode())
             continue;
         Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));

@@ -34,6 +34,14 @@ public:
     bool isConstructor() const override;
 
     CodeBlockInfo* codeBlock() const { return m_codeBlock; }
+    // Every function written inside a class body knows the class (its
+    // private names); methods also get their home object.
+    Object* classKey() const { return m_classKey; }
+    void setClassScope(Object* homeObject, Object* classKey)
+    {
+        m_homeObject = homeObject;
+        m_classKey = classKey;
+    }
     // The realm of the function's script.
     Context* getFunctionRealm(ExecutionState& state) override;
     String* source() const { return m_source; }
@@ -53,6 +61,8 @@ public:
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
+    // Class constructors run their code with the new.target of their `new`.
+    friend class ClassConstructorObject;
     // The call with new.target (null for a plain call).
     Value run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
     // Creates the call's arguments object and binds it to "arguments".
@@ -64,6 +74,7 @@ private:
     LexicalEnvironment* m_outer;
     Value m_lexicalThis;
     Object* m_homeObject = nullptr;
+    Object* m_classKey = nullptr;
 };
 
 } // namespace Kestrone

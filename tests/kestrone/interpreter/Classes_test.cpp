@@ -1,0 +1,137 @@
+// Class declarations and expressions: constructors, methods, accessors,
+// static members, fields, static blocks, heritage and super calls.
+
+#include "ScriptExecutionTestSupport.h"
+
+namespace KestroneTest {
+
+using Classes = ScriptExecution;
+
+TEST_F(Classes, MembersAndConstruction)
+{
+    static const Case cases[] = {
+        { "{ class A { constructor(x) { this.x = x } get d() { return this.x * 2 } set d(v) { this.x = v }"
+          " m() { return this.x + 1 } static s() { return 's' } }"
+          " var a = new A(3); a.d = 5; a.x + ' ' + a.d + ' ' + a.m() + ' ' + A.s() + ' ' + A.name + ' ' + typeof A }",
+          "5 10 6 s A function" },
+        { "{ class A { m() {} } var s = ''; for (var k in A.prototype) s += k; (A.prototype.constructor === A) + s }", "true" },
+        { "{ class A {} A() }", "TypeError: Class constructor A cannot be invoked without 'new'" },
+        { "{ var C = class { static m() { return C } }; var D = class Named { m() { return Named } };"
+          " C.name + (C.m() === C) + D.name + (new D().m() === D) }",
+          "CtrueNamedtrue" },
+        { "{ class A { ['a' + 1]() { return 1 } static ['b']() { return 2 } get ['c']() { return 3 } } new A().a1() + A.b() + new A().c }",
+          "6" },
+        { "{ class A { constructor() { return {o: 1} } } new A().o }", "1" },
+        // A static method called __proto__ is an own method; the class keeps its prototype.
+        { "{ class A { static __proto__() { return 5 } __proto__() { return 6 } } A.__proto__() + new A().__proto__() }", "11" },
+        { "{ class A { static name() { return 'n' } } A.name() }", "n" },
+        { "class A { static ['proto' + 'type']() {} }", "TypeError: Classes may not have a static property named 'prototype'" },
+        { "{ class A { m() { return A } } let B = A; B.prototype.m() === A }", "true" },
+        // A declaration leaves the completion value alone.
+        { "1; class Z {}", "1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, FieldsAndStaticBlocksRunInOrder)
+{
+    static const Case cases[] = {
+        { "{ var s = ''; var t = function (c) { s += c }; class K { static x = t('f'); static { t('g') } static y = t('h') }"
+          " class A { constructor(a, b) { s += a + b } } class B extends A {} new B(1, 2); s }",
+          "fgh3" },
+        // Field keys (static ones too) are evaluated before the keys of methods.
+        { "{ var log = ''; var k = function (c) { log += c; return c }; class A { [k('a')] = k('1'); [k('b')]() {} static [k('c')] = k('2') }"
+          " log + ' ' + new A().a + ' ' + log }",
+          "acb2 1 acb21" },
+        { "{ class A { x = 1; y = this.x + 1; static z = this; static { this.w = 4 } } var a = new A();"
+          " a.x + a.y + ' ' + (A.z === A) + A.w }",
+          "3 true4" },
+        { "{ class A { f; } var a = new A(); var s = ''; for (var k in a) s += k; s + a.f }", "fundefined" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, HeritageAndSuperCalls)
+{
+    static const Case cases[] = {
+        { "{ class A { constructor() { this.a = 1 } m() { return 'm' } } class B extends A { b = 2;"
+          " constructor() { super(); this.c = this.a + this.b } } var b = new B(); b.a + b.b + b.c + b.m() }",
+          "6m" },
+        // The instance's prototype comes from new.target, the derived class.
+        { "{ class A { who() { return 'A' } } class B extends A { who() { return 'B' } } new B().who() }", "B" },
+        { "{ class A { constructor(...r) { this.n = r.length } } class B extends A {} new B(1, 2, 3).n }", "3" },
+        { "{ class B extends null {} new B() }", "TypeError: Super constructor is not a constructor" },
+        { "class A extends 5 {}", "TypeError: Class extends value is not object nor null" },
+        { "{ var F = function () {}; F.prototype = 3; class A extends F {} }",
+          "TypeError: Class extends object prototype property is not object nor null" },
+        { "{ class A {} class B extends A { constructor() { super(); super() } } new B() }",
+          "ReferenceError: Super constructor may only be called once" },
+        { "{ class A {} class C extends A { constructor() { } } new C() }",
+          "ReferenceError: Must call super constructor in derived class before accessing 'this' or returning from derived "
+          "constructor" },
+        { "{ class A {} class B extends A { constructor() { this.x = 1; super() } } new B() }",
+          "ReferenceError: Must call super constructor in derived class before accessing 'this' or returning from derived "
+          "constructor" },
+        { "{ class A {} class B extends A { constructor() { super(); this.x = 1 } } new B().x }", "1" },
+        { "{ var P = function () { this.p = 7 }; class A extends P {} new A().p }", "7" },
+        { "{ class Base {} try { class Base2 extends Base2 {} } catch (e) { e.name } }", "ReferenceError" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, PrivateMembers)
+{
+    static const Case cases[] = {
+        { "{ class P { #x; static get(o) { return o.#x } } P.get({}) }",
+          "TypeError: Cannot read private member #x from an object whose class did not declare it" },
+        { "{ class P { #x = 1; #m() { return this.#x + 10 } get #g() { return this.#x * 2 } set #g(v) { this.#x = v }"
+          " t() { this.#g = 5; this.#x += 1; return this.#m() + this.#g } } new P().t() }",
+          "28" },
+        { "{ class A { static #c = 0; static inc() { return ++A.#c + A.#c++ } } A.inc() + A.inc() }", "8" },
+        // Nested classes see the outer class's names; arrows see their method's.
+        { "{ class O { #p = 1; f() { class I { #q = 2; g(o) { return o.#p + new I().#q } } return new I().g(this) }"
+          " h() { return (() => this.#p)() } } new O().f() + new O().h() }",
+          "4" },
+        { "{ class P { #m() {} static g(o) { o.#m = 1 } } P.g(new P()) }", "TypeError: '#m' is non writable private property" },
+        { "{ class P { get #g() { return 1 } static s(o) { o.#g = 1 } } P.s(new P()) }",
+          "TypeError: '#g' was defined without a setter" },
+        { "{ class P { #x = 1; static w(o) { o.#x = 2 } } P.w({}) }",
+          "TypeError: Cannot write private member #x from an object whose class did not declare it" },
+        // Each class has its own names, even when they are spelled alike.
+        { "{ class A { #x = 'a'; static r(o) { return o.#x } } class B { #x = 'b' } A.r(new B()) }",
+          "TypeError: Cannot read private member #x from an object whose class did not declare it" },
+        { "{ class A { #x = 1; m() { return this.#x } } class B extends A { #x = 2; n() { return this.#x } } var b = new B();"
+          " b.m() + b.n() }",
+          "3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, SuperProperties)
+{
+    static const Case cases[] = {
+        { "{ class A { m() { return 'A' + this.v } } class B extends A { constructor() { super(); this.v = 1 }"
+          " m() { return super.m() + 'B' + super['m'].name } } new B().m() }",
+          "A1Bm" },
+        { "{ var o = {__proto__: {f() { return 'p' }}, f() { return super.f() + 'o' }}; o.f() }", "po" },
+        { "{ class A { static s() { return 's' } } class B extends A { static s() { return super.s() + 'b' } } B.s() }", "sb" },
+        { "{ var p = {}; var o = {__proto__: p, set(v) { super.x = v; return this.x }}; o.set(3) + ' ' + p.x }", "3 undefined" },
+        { "{ class A { get v() { return this.w } } class B extends A { w = 9; m() { return (() => super.v)() } } new B().m() }",
+          "9" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, StaticProtoMethodDoesNotReparent)
+{
+    Value plainFunction = evaluate("(function () {})");
+    Value withMethod = evaluate("(class { static __proto__() { return 1 } })");
+    ASSERT_TRUE(plainFunction.isObject() && withMethod.isObject());
+    auto* function = static_cast<Object*>(plainFunction.asPointerValue());
+    auto* constructor = static_cast<Object*>(withMethod.asPointerValue());
+    // The class keeps the parent every function gets and has an own method.
+    EXPECT_EQ(constructor->getPrototypeObject(state), function->getPrototypeObject(state));
+    EXPECT_TRUE(constructor->hasOwnProperty(state, ObjectPropertyName(AtomicString(state, "__proto__"))));
+}
+
+} // namespace KestroneTest

@@ -1,0 +1,192 @@
+#include "runtime/ClassConstructorObject.h"
+
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/PrivateMembers.h"
+#include "runtime/ScriptFunctionObject.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+namespace Kestrone {
+
+namespace {
+
+// One `new` of a class whose constructor code runs now. The frames live on
+// the native stack (which the collector scans); the list of the running ones
+// is the thread's, innermost last, so that `super(...)` finds its class and
+// new.target.
+struct ConstructionFrame {
+    ClassConstructorObject* constructor;
+    Object* newTarget;
+    Value thisValue;
+    bool thisBound;
+};
+
+thread_local std::vector<ConstructionFrame*> runningConstructions;
+
+class ConstructionScope {
+public:
+    explicit ConstructionScope(ConstructionFrame* frame) { runningConstructions.push_back(frame); }
+    ~ConstructionScope() { runningConstructions.pop_back(); }
+};
+
+String* displayName(String* name)
+{
+    return name ? name : String::emptyString();
+}
+
+} // namespace
+
+ClassConstructorObject::ClassConstructorObject(ExecutionState& state, Object* parent, ScriptFunctionObject* body,
+    bool isDerived, String* name, Object* prototypeObject)
+    : Object(state, parent)
+    , m_body(body)
+    , m_prototypeObject(prototypeObject)
+    , m_name(name)
+    , m_isDerived(isDerived)
+{
+    StaticStrings& strings = state.context()->staticStrings();
+    const uint32_t fixed = ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+        | ObjectPropertyDescriptor::ConfigurablePresent;
+    Value length(0);
+    if (body)
+        length = body->get(state, ObjectPropertyName(strings.length)).value(state, Value(body));
+    directDefineOwnProperty(state, ObjectPropertyName(strings.length), ObjectPropertyDescriptor(length, fixed));
+    // A static member called "name" supplies the name itself (the class then has none here).
+    if (name)
+        directDefineOwnProperty(state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(name), fixed));
+    directDefineOwnProperty(state, ObjectPropertyName(strings.prototype),
+        ObjectPropertyDescriptor(Value(prototypeObject),
+            ObjectPropertyDescriptor::NonWritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::NonConfigurablePresent));
+}
+
+Value ClassConstructorObject::call(ExecutionState& state, const Value&, size_t, Value*)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, displayName(m_name), false, String::emptyString(),
+        "Class constructor %s cannot be invoked without 'new'");
+}
+
+Value ClassConstructorObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
+{
+    Object* target = newTarget ? newTarget : this;
+    ConstructionFrame frame { this, target, Value(), false };
+    ConstructionScope scope(&frame);
+    if (!m_isDerived) {
+        Value prototype
+            = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
+        Object* instance = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
+                                                : new Object(state);
+        frame.thisValue = Value(instance);
+        frame.thisBound = true;
+        initializeInstanceFields(state, instance);
+        if (!m_body)
+            return Value(instance);
+        Value result = m_body->run(state, Value(instance), argc, argv, target);
+        return result.isObject() ? result : Value(instance);
+    }
+    if (!m_body)
+        return superCall(state, argc, argv);
+    // The constructor code sees `this` once `super(...)` bound it.
+    Value result = m_body->run(state, Value(), argc, argv, target);
+    if (result.isObject())
+        return result;
+    if (!result.isUndefined())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(),
+            "Derived constructors may only return object or undefined");
+    if (!frame.thisBound)
+        ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
+            String::emptyString(),
+            "Must call super constructor in derived class before accessing 'this' or returning from derived constructor");
+    return frame.thisValue;
+}
+
+Value ClassConstructorObject::superCall(ExecutionState& state, size_t argc, Value* argv)
+{
+    if (runningConstructions.empty())
+        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::emptyString(), false,
+            String::emptyString(), "'super' keyword unexpected here");
+    ConstructionFrame* frame = runningConstructions.back();
+    Object* parent = frame->constructor->getPrototypeObject(state);
+    if (!parent || !parent->isConstructor())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false,
+            String::emptyString(), "Super constructor is not a constructor");
+    Value result = parent->construct(state, argc, argv, frame->newTarget);
+    if (frame->thisBound)
+        ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
+            String::emptyString(), "Super constructor may only be called once");
+    frame->thisValue = result;
+    frame->thisBound = true;
+    frame->constructor->initializeInstanceFields(state, static_cast<Object*>(result.asPointerValue()));
+    return result;
+}
+
+void ClassConstructorObject::setFieldCounts(size_t instanceCount, size_t staticCount)
+{
+    m_instanceFields.assign(instanceCount, FieldEntry { Value(), Value(), PublicField });
+    m_staticFields.assign(staticCount, FieldEntry { Value(), Value(), PublicField });
+}
+
+Value ClassConstructorObject::fieldValue(ExecutionState& state, const Value& initializer, const Value& receiver)
+{
+    if (initializer.isUndefined())
+        return Value();
+    return Object::call(state, initializer, receiver, 0, nullptr);
+}
+
+static PrivateMembers::Kind privateMemberKind(uint8_t kind)
+{
+    switch (kind) {
+    case ClassConstructorObject::PrivateMethod:
+        return PrivateMembers::Kind::Method;
+    case ClassConstructorObject::PrivateGetter:
+        return PrivateMembers::Kind::Getter;
+    case ClassConstructorObject::PrivateSetter:
+        return PrivateMembers::Kind::Setter;
+    default:
+        return PrivateMembers::Kind::Field;
+    }
+}
+
+// Private methods and accessors come first, then the fields in order.
+void ClassConstructorObject::initializeInstanceFields(ExecutionState& state, Object* instance)
+{
+    for (size_t index = 0; index < m_instanceFields.size(); index++) {
+        FieldEntry entry = m_instanceFields[index];
+        if (entry.privateKind >= PrivateMethod)
+            PrivateMembers::add(state, instance, this, entry.key.asString(), privateMemberKind(entry.privateKind), entry.initializer);
+    }
+    for (size_t index = 0; index < m_instanceFields.size(); index++) {
+        FieldEntry entry = m_instanceFields[index];
+        if (entry.privateKind >= PrivateMethod)
+            continue;
+        Value value = fieldValue(state, entry.initializer, Value(instance));
+        if (entry.privateKind == PrivateField) {
+            PrivateMembers::add(state, instance, this, entry.key.asString(), PrivateMembers::Kind::Field, value);
+            continue;
+        }
+        instance->defineOwnPropertyThrowsException(state, ObjectPropertyName::fromKeyValue(state, entry.key),
+            ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent));
+    }
+}
+
+void ClassConstructorObject::defineStaticPrivateMember(ExecutionState& state, size_t index, const Value& value, uint8_t kind)
+{
+    String* name = m_staticFields[index].key.asString();
+    Value member = kind == PrivateField ? fieldValue(state, value, Value(this)) : value;
+    PrivateMembers::add(state, this, this, name, privateMemberKind(kind), member);
+}
+
+void ClassConstructorObject::defineStaticField(ExecutionState& state, size_t index, const Value& initializer)
+{
+    Value key = m_staticFields[index].key;
+    Value value = fieldValue(state, initializer, Value(this));
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    if (!defineOwnProperty(state, name, ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent)))
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name.toMessageString(state), false,
+            String::emptyString(), "Cannot redefine non-configurable property '%s'");
+}
+
+} // namespace Kestrone
