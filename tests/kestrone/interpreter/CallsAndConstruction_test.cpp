@@ -101,6 +101,9 @@ TEST_F(CallsAndConstruction, DirectEval)
         { "(function(a){ return (() => () => eval('arguments[0] + arguments.length'))()() })(5, 6)", "7" },
         { "function M(){} M.f = function(){ return eval('this') === M }; M.f()", "true" },
         { "function N(){ return eval('new.target') } (new N() === N) + ',' + N()", "true,undefined" },
+        // super and private names inside eval code are the caller method's.
+        { "var sp = { m(){ return eval('super.x') + eval('eval(\"super.x\")') } }; Object.setPrototypeOf(sp, { x: 1 }); sp.m()", "2" },
+        { "class WithPrivate { #p = 5; m(){ return eval('this.#p') } } new WithPrivate().m()", "5" },
         // Strict eval code keeps its vars; eval's own lexical names stay inside.
         { "(function(){ 'use strict'; eval('var c = 1'); return typeof c })()", "undefined" },
         { "(function(){ eval(\"'use strict'; var d = 1\"); return typeof d })()", "undefined" },

@@ -283,6 +283,9 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     ByteCodeBlock* block = code->byteCodeBlock();
     ExtendedExecutionState evalState(context, environment, &state, state.argc(), state.argv(), code->isStrict());
     Value* registers = Script::createRegisterFile(block, callerRegisters[callerBlock->requiredOperandRegisters()]);
+    // The caller's running function too: super and private names inside the
+    // eval code are those of the caller's method.
+    registers[block->requiredOperandRegisters() + 1] = callerRegisters[callerBlock->requiredOperandRegisters() + 1];
     return interpret(&evalState, block, block->code(), registers);
 }
 
