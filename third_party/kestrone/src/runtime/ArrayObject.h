@@ -95,7 +95,11 @@ public:
     bool isInlineCacheable() override { return false; }
 
     // Whether the object is an array (its virtual table is this class's).
-    static bool isArrayObject(const Object* object);
+    // Inline: keyed accesses ask it for every element read and write.
+    static bool isArrayObject(const Object* object)
+    {
+        return *reinterpret_cast<const void* const*>(object) == s_classTag;
+    }
 
 protected:
     // Moves the elements into ordinary properties for good.
@@ -107,6 +111,10 @@ private:
         : Object(tag)
     {
     }
+
+    // This class's virtual table, read from a probe when the library loads.
+    static const void* const s_classTag;
+    static const void* readClassTag();
 
     bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
     bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
