@@ -70,10 +70,13 @@ GlobalVariableCacheRecord* Context::findOrCreateGlobalVariableCache(String* atom
     auto found = m_globalVariableCache->find(atomicName);
     if (found != m_globalVariableCache->end())
         return found->second;
-    // Only the slot word is traced: the structure is compared, never kept.
+    // The structure is traced too. Otherwise an old structure of the global
+    // object could be collected and its address reused for a later one, and
+    // the stale slot would then pass the comparison.
     static GC_descr descriptor = [] {
         GC_word bitmap[1] = { 0 };
         GC_set_bit(bitmap, 1);
+        GC_set_bit(bitmap, 2);
         GC_set_bit(bitmap, 3);
         return GC_make_descriptor(bitmap, 4);
     }();
