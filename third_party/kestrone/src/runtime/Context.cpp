@@ -70,9 +70,10 @@ GlobalVariableCacheRecord* Context::findOrCreateGlobalVariableCache(String* atom
     auto found = m_globalVariableCache->find(atomicName);
     if (found != m_globalVariableCache->end())
         return found->second;
-    // The structure is traced too. Otherwise an old structure of the global
-    // object could be collected and its address reused for a later one, and
-    // the stale slot would then pass the comparison.
+    // The name, the structure and the slot word are traced. The structure
+    // must stay alive while the record compares against it: once freed, its
+    // address could come back as another structure of the global object and
+    // make a stale slot look valid.
     static GC_descr descriptor = [] {
         GC_word bitmap[1] = { 0 };
         GC_set_bit(bitmap, 1);
