@@ -296,6 +296,15 @@ Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& va
     return Value(value.instanceOf(state, constructor));
 }
 
+Value ByteCodeInterpreter::slowIn(ExecutionState& state, const Value& key, const Value& object)
+{
+    if (!object.isObject())
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), "type of rvalue is not Object");
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    return Value(static_cast<Object*>(object.asPointerValue())->hasProperty(state, name).hasProperty());
+}
+
 Value ByteCodeInterpreter::typeOfValue(ExecutionState& state, const Value& value)
 {
     StaticStrings& strings = state.context()->staticStrings();
@@ -358,6 +367,8 @@ void ByteCodeInterpreter::arrayLiteralDefine(
 
 Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)
 {
+    if (!base.isObject())
+        return readKeyOfPrimitive(state, base, key);
     Object* object = base.toObject(state);
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     return object->get(state, name, base).value(state, base);

@@ -345,6 +345,13 @@ void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, ui
         return emitOperator<Record::Exponentiate>(node, context, dst);
     case NodeType::BinaryExpressionInstanceof:
         return emitOperator<Record::TestInstanceOf>(node, context, dst);
+    case NodeType::BinaryExpressionIn: {
+        uint16_t left;
+        uint16_t right;
+        emitOperands(node, context, left, right);
+        append(context, Record::TestIn(left, right, dst, 0), node);
+        return;
+    }
     case NodeType::BinaryExpressionLeftShift:
         return emitOperator<Record::ShiftLeft>(node, context, dst);
     case NodeType::BinaryExpressionSubtraction:
@@ -603,6 +610,40 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     releaseMemberOperands(operands, context);
 }
 
+// An assignment to a name found by name in a record that running code may
+// change before the store (a with object's property deleted, a var added by
+// eval) picks its record first: ResolveNameDepth before the right side, then
+// StoreIdentifierAtDepth. Answers the register of the depth, or noRegister.
+uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context)
+{
+    NameLookupResult result = lookup(context, target->name);
+    if (result.inStackSlot || result.inBlockEnvironment)
+        return ByteCodeGenerator::noRegister;
+    bool underWith = context.inWithBody || context.codeBlock->info()->inWith;
+    bool affectedByEval = context.codeBlock->namesByName()
+        || (!context.codeBlock->bindingsResolvedStatically() && isReadByName(context, target->name));
+    if (!underWith && !affectedByEval)
+        return ByteCodeGenerator::noRegister;
+    uint16_t depth = context.takeRegister();
+    append(context, Record::ResolveNameDepth(target->name.string(), depth), target);
+    return depth;
+}
+
+void emitReferenceStore(Node* target, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source)
+{
+    if (depth == ByteCodeGenerator::noRegister) {
+        NodeCodeGeneration::emitStore(target, context, source, false);
+        return;
+    }
+    append(context, Record::StoreIdentifierAtDepth(depth, source, static_cast<IdentifierNode*>(target)->name.string()), target);
+}
+
+void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
+{
+    if (depth != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+}
+
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     if (LiteralCodeGeneration::isSpecialMember(node->left))
@@ -618,17 +659,20 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
+    uint16_t depth = emitReferenceBase(static_cast<IdentifierNode*>(node->left), context);
     if (type == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        emitReferenceStore(node->left, context, depth, dst);
+        releaseReferenceBase(context, depth);
         return;
     }
     if (isLogicalAssignment(type)) {
         NodeCodeGeneration::emitExpression(node->left, context, dst);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        emitReferenceStore(node->left, context, depth, dst);
         context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+        releaseReferenceBase(context, depth);
         return;
     }
     // x op= y: the old value in a fresh register, so that y may change x.
@@ -639,7 +683,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     appendCompoundOperation(type, context, node, left, right, dst);
     context.releaseRegister();
     context.releaseRegister();
-    NodeCodeGeneration::emitStore(node->left, context, dst, false);
+    emitReferenceStore(node->left, context, depth, dst);
+    releaseReferenceBase(context, depth);
 }
 
 void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
@@ -654,6 +699,9 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     if (member)
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
+    // A name's record is chosen before its value is converted (valueOf may change the records).
+    uint16_t depth = member ? ByteCodeGenerator::noRegister
+                            : emitReferenceBase(static_cast<IdentifierNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
     if (member)
         emitMemberRead(operands, context, old, node->argument, true);
@@ -670,7 +718,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, updated, node);
         else
-            NodeCodeGeneration::emitStore(node->argument, context, updated, false);
+            emitReferenceStore(node->argument, context, depth, updated);
         context.releaseRegister();
     } else {
         if (increment)
@@ -680,9 +728,10 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, dst, node);
         else
-            NodeCodeGeneration::emitStore(node->argument, context, dst, false);
+            emitReferenceStore(node->argument, context, depth, dst);
     }
     context.releaseRegister();
+    releaseReferenceBase(context, depth);
     if (member)
         releaseMemberOperands(operands, context);
 }
@@ -712,6 +761,8 @@ uint16_t emitArguments(const NodeList& arguments, ByteCodeGenerateContext& conte
 // Flags of CallSpecial records.
 constexpr uint8_t callSpecialSpread = 0x10;
 constexpr uint8_t callSpecialInWith = 0x08;
+// A possible direct eval inside a parameter initializer.
+constexpr uint8_t callSpecialInParameters = 0x40;
 enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
 
 bool isInsideWith(ByteCodeGenerateContext& context)
@@ -745,8 +796,16 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
             return;
         }
     }
-    // A member callee is called with its object as the receiver.
+    // A member callee is called with its object as the receiver. A callee
+    // that is a whole optional chain of its own (`(a?.b)()`) keeps the
+    // receiver too; when the chain ends early the callee is undefined.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    bool calleeIsChain = calleeType == NodeType::MemberExpression
+        && static_cast<MemberExpressionNode*>(node->callee)->optionalChainEnd;
+    std::vector<size_t> calleeChainJumps;
+    std::vector<size_t>* outerChainJumps = context.optionalChainJumps;
+    if (calleeIsChain)
+        context.optionalChainJumps = &calleeChainJumps;
     if (calleeType == NodeType::MemberExpression)
         member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
     uint16_t callee = context.takeRegister();
@@ -754,6 +813,16 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         emitMemberRead(member, context, callee, node->callee);
     else
         NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    if (calleeIsChain) {
+        context.optionalChainJumps = outerChainJumps;
+        if (!calleeChainJumps.empty()) {
+            size_t toCall = append(context, Record::Jump(SIZE_MAX), node->callee);
+            for (size_t jump : calleeChainJumps)
+                context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+            append(context, Record::LoadLiteral(callee, Value()), node->callee);
+            context.byteCodeBlock->recordAt<Record::Jump>(toCall)->target = context.byteCodeBlock->codeSize();
+        }
+    }
     // `callee?.(...)`: a null or undefined callee ends the whole chain.
     if (node->optional)
         context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
@@ -767,7 +836,9 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     bool mayBeDirectEval = calleeType == NodeType::Identifier && !node->optional
         && static_cast<IdentifierNode*>(node->callee)->name == context.realm->staticStrings().eval;
     if (mayBeDirectEval || hasSpread) {
-        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0);
+        bool inParameters = mayBeDirectEval && context.inParameterInitializers;
+        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0)
+            | (inParameters ? callSpecialInParameters : 0);
         append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), member.object, callee, first, dst), node);
     } else if (member.object == ByteCodeGenerator::noRegister) {
         append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
@@ -1421,6 +1492,8 @@ size_t appendJump(ByteCodeGenerateContext& context, Node* node)
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
     bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
+    // Arrows have no arguments of their own: their parameters' eval code may declare one.
+    context.inParameterInitializers = !simpleList && !context.codeBlock->info()->isArrowFunctionExpression;
     for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
         if (simpleList)
             break;
@@ -1475,6 +1548,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         append(context, Record::InitializeIdentifier(1, value, name.string()), binding);
         context.releaseRegister();
     }
+    context.inParameterInitializers = false;
     if (node->body->nodeType() == NodeType::BlockStatement) {
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
         uint16_t value = context.takeRegister();
