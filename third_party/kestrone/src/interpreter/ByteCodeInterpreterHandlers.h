@@ -369,7 +369,7 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
         // A filled element of a fast-mode array is read directly.
         const Value& base = KESTRONE_REGISTER(record->object);
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
-        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(static_cast<Object*>(base.asPointerValue()))) {
+        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {
             Value element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));
             if (!element.isEmpty()) {
                 KESTRONE_REGISTER(record->dst) = element;
@@ -392,7 +392,7 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
         // A filled element of a fast-mode array is overwritten directly.
         const Value& base = KESTRONE_REGISTER(record->object);
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
-        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(static_cast<Object*>(base.asPointerValue()))
+        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
             && static_cast<ArrayObject*>(base.asPointerValue())
                    ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {
             KESTRONE_ADVANCE(SetByValue);

@@ -99,9 +99,11 @@ public:
 
     // Whether the object is an array (its virtual table is this class's).
     // Inline: keyed accesses ask it for every element read and write.
-    static bool isArrayObject(const Object* object)
+    // Takes any collected value (strings and symbols answer false), so that
+    // a fast path may ask before knowing the value is an object.
+    static bool isArrayObject(const PointerValue* value)
     {
-        return *reinterpret_cast<const void* const*>(object) == s_classTag;
+        return *reinterpret_cast<const void* const*>(value) == s_classTag;
     }
 
 protected:
