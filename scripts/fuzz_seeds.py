@@ -78,14 +78,12 @@ def html_inputs(suite):
                 yield data
 
 
-def js_inputs(suite, limit):
-    root = os.path.join(suite, "test", "language")
-    count = 0
+def small_tests(root):
+    """The texts of the test files under ROOT up to 4 KiB, fixtures left
+    out, in sorted walk order."""
     for directory, folders, files in os.walk(root):
         folders.sort()
         for name in sorted(files):
-            if count >= limit:
-                return
             if not name.endswith(".js") or "_FIXTURE" in name:
                 continue
             path = os.path.join(directory, name)
@@ -93,7 +91,13 @@ def js_inputs(suite, limit):
                 continue
             with open(path, "rb") as f:
                 yield f.read()
-            count += 1
+
+
+def js_inputs(suite, limit):
+    for count, text in enumerate(small_tests(os.path.join(suite, "test", "language"))):
+        if count >= limit:
+            return
+        yield text
 
 
 # What test262's default harness offers, in a few lines, so that seeds run
@@ -115,24 +119,15 @@ def exec_inputs(suite, per_folder_limit):
             continue
         for area in sorted(os.listdir(root)):
             count = 0
-            for directory, folders, files in os.walk(os.path.join(root, area)):
-                folders.sort()
-                for name in sorted(files):
-                    if count >= per_folder_limit:
-                        break
-                    if not name.endswith(".js") or "_FIXTURE" in name:
-                        continue
-                    path = os.path.join(directory, name)
-                    if os.path.getsize(path) > 4096:
-                        continue
-                    with open(path, "rb") as f:
-                        text = f.read()
-                    if b"includes:" in text or b"negative:" in text or re.search(rb"flags:.*(module|async|raw)", text):
-                        continue
-                    body = text.split(b"---*/", 1)[-1].strip()
-                    if body:
-                        yield MINI_HARNESS + body + b"\n"
-                        count += 1
+            for text in small_tests(os.path.join(root, area)):
+                if count >= per_folder_limit:
+                    break
+                if b"includes:" in text or b"negative:" in text or re.search(rb"flags:.*(module|async|raw)", text):
+                    continue
+                body = text.split(b"---*/", 1)[-1].strip()
+                if body:
+                    yield MINI_HARNESS + body + b"\n"
+                    count += 1
 
 
 def main():
