@@ -618,14 +618,21 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     WebContainer::WebContainerArguments arguments { 320, 240, 1.0f, "DejaVu Sans", "en-US", "UTC" };
     VexaTest::LogCapture log;
     WebContainer* container = WebContainer::CreateWithPlatformImage(arguments, getter, release);
-    auto skipped = [&](size_t count) {
-        return waitUntil([&] { return log.linesContaining("smaller than the view").size() >= count; });
+    // Lends nothing more and waits out a pass under way, so that the images
+    // are the test's alone while it looks at them (a pass may come at any
+    // time: the page's load asks for renderings of its own).
+    auto lendNothing = [&] {
+        lent = &none;
+        VexaTest::onEngineThread([] {});
     };
+    // The warning comes before the image is handed back: wait for the image.
     container->LoadData("");
-    EXPECT_TRUE(skipped(1));
+    EXPECT_TRUE(waitUntil([&] { return shorter.released >= 1; }));
     lent = &narrower;
     container->SetNeedsFullRepainting();
-    EXPECT_TRUE(skipped(2));
+    EXPECT_TRUE(waitUntil([&] { return narrower.released >= 1; }));
+    lendNothing();
+    EXPECT_GE(log.linesContaining("smaller than the view").size(), 2u);
     for (PlatformImage* image : { &shorter, &narrower }) {
         EXPECT_EQ(image->pixel(0, 0), 0u);
         EXPECT_GE(image->released, 1);
@@ -633,6 +640,7 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     }
     lent = &fitting;
     paintAndWait(container, fitting);
+    lendNothing();
     EXPECT_EQ(fitting.pixel(319, 239), 0xffffffffu);
     EXPECT_TRUE(fitting.lastPainted);
 
@@ -642,7 +650,7 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     ASSERT_EQ(brix_surface_map(fitting.surface, BRIX_OPTION_WRITE, &info), 0);
     memset(info.planes[0].ptr, 0, info.size);
     brix_surface_unmap(fitting.surface);
-    lent = &none;
+    log.clear();
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("no target buffer").empty(); }));
     EXPECT_EQ(fitting.pixel(319, 239), 0u);
