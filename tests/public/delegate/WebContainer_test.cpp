@@ -581,10 +581,12 @@ TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
     EXPECT_TRUE(waitUntil([&] { return second[0] == 0xffffffffu; }));
 
     // The view grows past the buffer's 30 rows: frames are skipped until
-    // the host gives a buffer of the new size.
+    // the host gives a buffer of the new size. The buffer is cleared once
+    // the (blocking) resize is done: a pass that painted into it before may
+    // have still been under way when its first pixel turned white.
     VexaTest::LogCapture log;
-    std::fill(second.begin(), second.end(), 0);
     container->ResizeTo(32, 60);
+    std::fill(second.begin(), second.end(), 0);
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("frame skipped").empty(); }));
     EXPECT_EQ(std::count(second.begin(), second.end(), 0u), 40 * 30);
