@@ -448,22 +448,32 @@ struct PlatformImage {
     std::atomic<bool> lastPainted { false };
     WebContainer* releasedFor { nullptr };
 
+    // Read between two engine-thread turns: a pass that the page asks for
+    // at any time never finds the image mapped by the test.
     uint32_t pixel(int x, int y)
     {
-        brix_surface_info info;
-        EXPECT_EQ(brix_surface_map(surface, BRIX_OPTION_READ, &info), 0);
-        uint32_t value;
-        memcpy(&value, info.planes[0].ptr + y * info.planes[0].stride + x * 4, 4);
-        brix_surface_unmap(surface);
+        uint32_t value = 0;
+        VexaTest::onEngineThread([&] {
+            brix_surface_info info;
+            ASSERT_EQ(brix_surface_map(surface, BRIX_OPTION_READ, &info), 0);
+            memcpy(&value, info.planes[0].ptr + y * info.planes[0].stride + x * 4, 4);
+            brix_surface_unmap(surface);
+        });
         return value;
     }
 };
 
+// Waits for a full repaint of the view into the image. The count is taken
+// in the turn that asks for the repaint: a pass the page asked for before
+// may paint only part of the view.
 void paintAndWait(WebContainer* container, PlatformImage& image)
 {
     flushPosted(container);
-    int before = image.released;
-    container->SetNeedsFullRepainting();
+    int before = 0;
+    VexaTest::onEngineThread([&] {
+        before = image.released;
+        container->SetNeedsFullRepainting();
+    });
     EXPECT_TRUE(waitUntil([&] { return image.released > before; }));
 }
 
