@@ -773,7 +773,8 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
     flushPosted(container);
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(noted("needs rendering"));
-    EXPECT_GE(rendered, 1);
+    // The callback notes before it renders: wait for the rendering itself.
+    EXPECT_TRUE(waitUntil([&] { return rendered >= 1; }));
     EXPECT_EQ(buffer[64 * 48 - 1], 0xffffffffu);
 
     // A can-render handler that answers false marks the view inactive at
