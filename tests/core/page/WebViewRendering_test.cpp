@@ -25,7 +25,8 @@ TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBac
 {
     const Color background = Color::rgba(10, 20, 30, 255);
     RenderOutcome outcome;
-    int hookCalls = 0;
+    std::atomic<int> hookCalls { 0 };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         view->setBackgroundColor(background);
@@ -40,7 +41,7 @@ TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBac
     EXPECT_EQ(outcome.updatedHeight, int32_t(kHeight * 64));
     EXPECT_EQ(outcome.damageWidth, int32_t(kWidth * 64));
     EXPECT_EQ(outcome.damageHeight, int32_t(kHeight * 64));
-    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookCalls.load(), 1);
     // 0xAARRGGBB in native order: blue, green, red, alpha in memory.
     EXPECT_EQ(countPixels(0xFF0A141Eu), pixels.size());
 
@@ -50,7 +51,7 @@ TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBac
         outcome = view->renderer()->render();
     });
     EXPECT_FALSE(outcome.rendered);
-    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookCalls.load(), 1);
 }
 
 TEST_F(WebViewRenderingTest, TheWholeViewIsPaintedAtAnyDevicePixelRatio)
@@ -75,6 +76,7 @@ TEST_F(WebViewRenderingTest, TheWholeViewIsPaintedAtAnyDevicePixelRatio)
 TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
 {
     std::atomic<int> rendered { 0 };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         view->renderer()->setOnRenderedHook([&](const RenderOutcome&) { ++rendered; });
@@ -185,6 +187,8 @@ TEST_F(WebViewRenderingTest, NullAnswerKeepsThePreviousTargetWhileItHoldsTheView
 
 TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
 {
+    std::atomic<bool> allowed { false };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         view->loadURL(String::fromUTF8("about:blank"));
@@ -193,12 +197,11 @@ TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
         // Resume asks for a full repaint of the document.
         view->resume();
         EXPECT_TRUE(view->needsPainting());
-        bool allowed = false;
-        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed; });
+        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed.load(); });
         EXPECT_FALSE(view->isActive());
         EXPECT_FALSE(view->renderer()->render().rendered);
         allowed = true;
-        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed; });
+        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed.load(); });
         EXPECT_TRUE(view->isActive());
         view->setNeedsRendering();
         EXPECT_TRUE(view->renderer()->render().rendered);
@@ -208,6 +211,7 @@ TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
 TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
 {
     std::atomic<int> idleCalls { 0 };
+    HostCallbacksScope callbacks(this);
     LogCapture log;
     onEngineThread([&] {
         giveTarget();
@@ -314,6 +318,7 @@ TEST_F(WebViewRenderingTest, AnimationFramesKeepTheFramePumpGoing)
     FrameChain chain;
     chain.wanted = 3;
     std::atomic<int> rendered { 0 };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         chain.view = view;
@@ -335,6 +340,7 @@ TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
     FrameChain chain;
     chain.wanted = 2;
     std::atomic<int> asked { 0 };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         chain.view = view;
@@ -353,9 +359,6 @@ TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
         view->renderer()->render();
         EXPECT_EQ(chain.calls.load(), 2);
         EXPECT_FALSE(view->keepsAnimating());
-        // The callback counts into this test's frame: no later pump tick may
-        // reach it once the test has returned.
-        view->renderer()->setSetNeedsRenderingCallback(nullptr);
     });
 }
 
