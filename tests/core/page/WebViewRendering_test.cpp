@@ -77,11 +77,12 @@ TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
 {
     std::atomic<int> rendered { 0 };
     HostCallbacksScope callbacks(this);
+    uint64_t pump = uint64_t(-1);
     onEngineThread([&] {
         giveTarget();
         view->renderer()->setOnRenderedHook([&](const RenderOutcome&) { ++rendered; });
         view->loadURL(String::fromUTF8("about:blank"));
-        uint64_t pump = view->renderer()->pendingFramePumpId();
+        pump = view->renderer()->pendingFramePumpId();
         EXPECT_NE(pump, uint64_t(-1));
         view->setNeedsFullRepainting();
         view->setNeedsRendering();
@@ -90,7 +91,9 @@ TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
     ASSERT_TRUE(waitUntil([&] { return rendered.load() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(rendered.load(), 1);
-    onEngineThread([&] { EXPECT_EQ(view->renderer()->pendingFramePumpId(), uint64_t(-1)); });
+    // The pump that rendered is gone; the page's load, which goes on, may
+    // have asked for a new one since.
+    onEngineThread([&] { EXPECT_NE(view->renderer()->pendingFramePumpId(), pump); });
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
 }
 
