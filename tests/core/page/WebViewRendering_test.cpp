@@ -19,7 +19,24 @@ using VexaTest::waitUntil;
 
 namespace {
 
-class WebViewRenderingTest : public VexaTest::WebViewFixture { };
+class WebViewRenderingTest : public VexaTest::WebViewFixture {
+protected:
+    // Loads `url` and waits until the load is over: the load event has
+    // fired and the rendering it asked for has run. On a loaded machine the
+    // load may otherwise still be going on while a test counts renderings.
+    void loadAndWait(const char* url)
+    {
+        onEngineThread([&] { view->loadURL(String::fromUTF8(url)); });
+        ASSERT_TRUE(waitUntil([&] {
+            bool over = false;
+            onEngineThread([&] {
+                over = view->mainContext()->document()->readyState() == Document::ReadyStateComplete
+                    && view->renderer()->pendingFramePumpId() == uint64_t(-1);
+            });
+            return over;
+        }));
+    }
+};
 
 TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBackground)
 {
@@ -222,7 +239,10 @@ TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
             EXPECT_EQ(data, nullptr);
             ++idleCalls;
         });
-        view->loadURL(String::fromUTF8("about:blank"));
+    });
+    // A rendering the page's load asks for late would leave idle mode.
+    loadAndWait("about:blank");
+    onEngineThread([&] {
         view->renderer()->render();
         view->setIdleModeCheckInterval(40);
     });
