@@ -394,9 +394,15 @@ TEST_F(Containers, HostTimeoutsAndIdleCallbacksRunOnTheEngineThread)
     int one = 1, ten = 10, hundred = 100;
     container->AddIdleCallback(callback, &one);
     size_t first = container->AddTimeout(callback, &ten, 0);
-    size_t cleared = container->AddTimeout(callback, &hundred, 50);
+    // Added and cleared in one engine-thread turn: the clearing is posted,
+    // and from this thread the 50 ms may pass before it runs when the
+    // machine is loaded.
+    size_t cleared = 0;
+    VexaTest::onEngineThread([&] {
+        cleared = container->AddTimeout(callback, &hundred, 50);
+        container->ClearTimeout(cleared);
+    });
     EXPECT_NE(first, cleared);
-    container->ClearTimeout(cleared);
     EXPECT_TRUE(waitUntil([] { return ran == 11; }));
     // The records of pending callbacks survive collections.
     int thousand = 1000;
