@@ -39,10 +39,18 @@ TEST_F(Classes, FieldsAndStaticBlocksRunInOrder)
         { "{ var s = ''; var t = function (c) { s += c }; class K { static x = t('f'); static { t('g') } static y = t('h') }"
           " class A { constructor(a, b) { s += a + b } } class B extends A {} new B(1, 2); s }",
           "fgh3" },
-        // Field keys (static ones too) are evaluated before the keys of methods.
+        // All computed keys, of fields and methods alike, in source order;
+        // static initialisers only once every key is known.
         { "{ var log = ''; var k = function (c) { log += c; return c }; class A { [k('a')] = k('1'); [k('b')]() {} static [k('c')] = k('2') }"
           " log + ' ' + new A().a + ' ' + log }",
-          "acb2 1 acb21" },
+          "abc2 1 abc21" },
+        { "{ var log = ''; var k = function (c) { log += c; return c }; class A { static [k('a')]() {} get [k('b')]() {}"
+          " static [k('c')] = k('1'); [k('d')]; set [k('e')](v) {} static { k('2') } } log }",
+          "abcde12" },
+        // Static fields and blocks run once every method exists and the class's own name is bound.
+        { "{ class A { static x = A.m() + A.#p(); static { this.y = A.name } static m() { return 1 } static #p() { return 2 } }"
+          " A.x + A.y }",
+          "3A" },
         { "{ class A { x = 1; y = this.x + 1; static z = this; static { this.w = 4 } } var a = new A();"
           " a.x + a.y + ' ' + (A.z === A) + A.w }",
           "3 true4" },
@@ -103,6 +111,31 @@ TEST_F(Classes, PrivateMembers)
         { "{ class A { #x = 1; m() { return this.#x } } class B extends A { #x = 2; n() { return this.#x } } var b = new B();"
           " b.m() + b.n() }",
           "3" },
+        // A nested class's own declaration of a name hides the outer class's.
+        { "{ class O { #f = 1; static inner() { return class { #f = 2; static r(o) { return o.#f } } } } O.inner().r(new O()) }",
+          "TypeError: Cannot read private member #f from an object whose class did not declare it" },
+        { "{ class O { #f = 1; static inner() { return class { static #f = 2; static w(o) { o.#f = 3 } } } } O.inner().w(new O()) }",
+          "TypeError: Cannot write private member #f from an object whose class did not declare it" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, PrivateBrandChecks)
+{
+    static const Case cases[] = {
+        { "{ class A { #x; #m() {} static get #s() { return 1 } static t(o) { return (#x in o) + ',' + (#m in o) + ',' + (#s in o) } }"
+          " A.t(new A()) + ' ' + A.t({}) + ' ' + A.t(A) }",
+          "true,true,false false,false,false false,false,true" },
+        { "{ class A { #x; static t(o) { return #x in o } } A.t(1) }", "TypeError: type of rvalue is not Object" },
+        // Arrows and nested classes see the names of the class around them.
+        { "{ class A { #x; m() { return (() => #x in this)() } n() { return new (class { t(o) { return #x in o } })().t(this) } }"
+          " var a = new A(); a.m() + ' ' + a.n() }",
+          "true true" },
+        { "{ class O { #f; static inner() { return class { #f; static has(o) { return #f in o } } } } var I = O.inner();"
+          " I.has(new O()) + ' ' + I.has(new I()) }",
+          "false true" },
+        // The left side is a name, never evaluated.
+        { "{ class A { #x = 1; static t() { var log = ''; var r = #x in (log += 'o', {}); return log + r } } A.t() }", "ofalse" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -274,6 +274,14 @@ KESTRONE_RELATION_HANDLER(LessThanOrEqual, <=, slowLessThanOrEqual, left, right,
 KESTRONE_RELATION_HANDLER(GreaterThan, >, slowLessThan, right, left, true)
 KESTRONE_RELATION_HANDLER(GreaterThanOrEqual, >=, slowLessThanOrEqual, right, left, true)
 
+KESTRONE_DEFINE_OPCODE(TestIn)
+{
+    KESTRONE_RECORD(TestIn);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowIn(*state, KESTRONE_REGISTER(record->key),
+        KESTRONE_REGISTER(record->object), record->privateName, registerFile[block->requiredOperandRegisters() + 1]);
+    KESTRONE_ADVANCE(TestIn);
+}
+
 KESTRONE_DEFINE_OPCODE(TestInstanceOf)
 {
     KESTRONE_RECORD(TestInstanceOf);

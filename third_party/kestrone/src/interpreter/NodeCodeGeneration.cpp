@@ -233,10 +233,26 @@ void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
     uint16_t left;
     uint16_t right;
     emitOperands(node, context, left, right);
-    if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value)
+    if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value
+        || std::is_same<Operation, Record::TestIn>::value)
         append(context, Operation(left, right, dst, flag), node);
     else
         append(context, Operation(left, right, dst), node);
+}
+
+// `#x in object`: the name is loaded as a string (the left side is never
+// evaluated) and the instruction asks for the brand check.
+void emitPrivateIn(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+    uint16_t name = context.takeRegister();
+    uint16_t object = NodeCodeGeneration::resultRegister(node->right, context);
+    append(context, Record::LoadLiteral(name, Value(static_cast<IdentifierNode*>(node->left)->name.string())), node);
+    NodeCodeGeneration::emitExpression(node->right, context, object);
+    context.releaseRegister();
+    context.releaseRegister();
+    append(context, Record::TestIn(name, object, dst, 1), node);
 }
 
 bool isComparison(NodeType type)
@@ -345,6 +361,10 @@ void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, ui
         return emitOperator<Record::Exponentiate>(node, context, dst);
     case NodeType::BinaryExpressionInstanceof:
         return emitOperator<Record::TestInstanceOf>(node, context, dst);
+    case NodeType::BinaryExpressionIn:
+        return emitOperator<Record::TestIn>(node, context, dst, 0);
+    case NodeType::BinaryExpressionPrivateIn:
+        return emitPrivateIn(node, context, dst);
     case NodeType::BinaryExpressionLeftShift:
         return emitOperator<Record::ShiftLeft>(node, context, dst);
     case NodeType::BinaryExpressionSubtraction:
