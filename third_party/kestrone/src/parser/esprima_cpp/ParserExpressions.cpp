@@ -1380,6 +1380,7 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
         parserContext->firstCoverInitializedNameError = lookahead;
         nextToken();
         NODE initializer = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+        nameAnonymousValue<Builder>(*this, initializer, Builder::nameOf(value));
         value = builder.template make<AssignmentPatternNode>(start, value, initializer);
     }
     return builder.template make<PropertyNode>(start, PropertyNode::Init, PropertyNode::Shorthand, key, value);
