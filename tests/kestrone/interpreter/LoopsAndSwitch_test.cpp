@@ -165,6 +165,23 @@ TEST_F(LoopsAndSwitch, ClosuresInForHead)
     expectAll(cases, std::size(cases));
 }
 
+// let and const patterns in a for head: every name they bind is copied into
+// the iteration's bindings, captured or not.
+TEST_F(LoopsAndSwitch, PatternsInForHead)
+{
+    const Case cases[] = {
+        { "var r = ''; for (const [a, b] = [1, 2]; r.length < 2;) r += a + b; r", "33" },
+        { "var r; for (let {x, y: [z = 7], ...rest} = {x: 3, y: [], q: 5}; ;) { r = x + ',' + z + ',' + rest.q; break } r",
+          "3,7,5" },
+        { "var fs = []; for (let [i, j] = [0, 10]; i < 3; i++, j--) fs.push(() => i * 100 + j); fs.map(f => f()).join()",
+          "10,109,208" },
+        { "var g; for (let [i] = [0], f = () => i; i < 2; i++) g = f; g()", "0" },
+        { "var h; for (let [a] = [() => a]; ;) { h = a; break } h() === h", "true" },
+        { "for (const {c} = {c: 1}; ; c++) {}", "TypeError: Assignment to constant variable 'c'" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // A function declared in a block holds its closure, made in the block's
 // scope, from the block's first statement on.
 TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)

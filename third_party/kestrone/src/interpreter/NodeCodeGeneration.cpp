@@ -1139,6 +1139,34 @@ void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
 
 void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context);
 
+// The names a binding target declares, in source order.
+void collectBoundNames(Node* target, std::vector<IdentifierNode*>& names)
+{
+    if (!target)
+        return;
+    switch (target->nodeType()) {
+    case NodeType::Identifier:
+        names.push_back(static_cast<IdentifierNode*>(target));
+        return;
+    case NodeType::AssignmentPattern:
+        return collectBoundNames(static_cast<AssignmentPatternNode*>(target)->left, names);
+    case NodeType::RestElement:
+        return collectBoundNames(static_cast<RestElementNode*>(target)->argument, names);
+    case NodeType::ArrayPattern:
+        for (NodeListEntry* entry = static_cast<ArrayPatternNode*>(target)->elements.begin(); entry; entry = entry->next)
+            collectBoundNames(entry->node, names);
+        return;
+    case NodeType::ObjectPattern:
+        for (NodeListEntry* entry = static_cast<ObjectPatternNode*>(target)->properties.begin(); entry; entry = entry->next) {
+            Node* property = entry->node;
+            collectBoundNames(property->nodeType() == NodeType::Property ? static_cast<PropertyNode*>(property)->value : property, names);
+        }
+        return;
+    default:
+        unsupported(target);
+    }
+}
+
 // A `for` whose head bindings a closure captures: the loop runs under a record
 // of the iteration block's names, initialised by the head, and every
 // iteration after the first gets a fresh copy before the update runs, so each
@@ -1217,13 +1245,13 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
         if (reserveCompletion)
             context.takeRegister();
         context.lexicalBlockIndex = headBlock;
-        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
-            auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
-            if (id->nodeType() != NodeType::Identifier)
-                unsupported(id);
+        std::vector<IdentifierNode*> names;
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next)
+            collectBoundNames(static_cast<VariableDeclaratorNode*>(entry->node)->id, names);
+        for (IdentifierNode* id : names) {
             uint16_t value = context.takeRegister();
-            emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
-            copies.emplace_back(static_cast<IdentifierNode*>(id), value);
+            emitIdentifierRead(id, context, value);
+            copies.emplace_back(id, value);
         }
         context.lexicalBlockIndex = iterationBlock;
         iterationEnvironment = openBlockEnvironment(context, node->iterationBlockIndex, node);
@@ -1898,6 +1926,16 @@ bool appendCompoundOperation(
         return false;
     Kestrone::appendCompoundOperation(type, context, node, left, right, dst);
     return true;
+}
+
+bool isLogicalAssignment(NodeType type)
+{
+    return Kestrone::isLogicalAssignment(type);
+}
+
+size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t value)
+{
+    return Kestrone::appendLogicalAssignmentJump(type, context, node, value);
 }
 
 } // namespace NodeCodeGenerationSupport

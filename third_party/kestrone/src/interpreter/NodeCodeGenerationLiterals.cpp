@@ -631,6 +631,15 @@ void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerat
     SpecialMemberOperands operands = emitSpecialMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
     if (node->nodeType() == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
+    } else if (NodeCodeGenerationSupport::isLogicalAssignment(node->nodeType())) {
+        // The old value decides first; only a needed assignment writes.
+        appendSpecialMemberRead(operands, context, dst, node->left);
+        size_t jump = NodeCodeGenerationSupport::appendLogicalAssignmentJump(node->nodeType(), context, node, dst);
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        appendSpecialMemberWrite(operands, context, dst, node);
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+        releaseSpecialMemberOperands(operands, context);
+        return;
     } else {
         uint16_t left = context.takeRegister();
         uint16_t right = context.takeRegister();

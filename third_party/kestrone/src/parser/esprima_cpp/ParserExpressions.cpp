@@ -263,7 +263,7 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
     if (isLogical && !wasAssignmentTarget)
         throwError(messages::invalidLeftHandSide);
     // The function, arrow or class just read takes the name it is assigned to.
-    if (operatorKind == L::Assign && expressionType == NodeType::Identifier && startToken.type == L::Identifier)
+    if ((operatorKind == L::Assign || isLogical) && expressionType == NodeType::Identifier && startToken.type == L::Identifier)
         nameAnonymousValue<Builder>(*this, right, Builder::nameOf(expression));
     expression = builder.operatorNode(assignmentNodeType(operatorKind), sourceIndexOf(startToken.start), expression, right);
     parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
