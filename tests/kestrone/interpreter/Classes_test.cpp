@@ -140,6 +140,26 @@ TEST_F(Classes, PrivateBrandChecks)
     expectAll(cases, std::size(cases));
 }
 
+// Function declarations in a class's methods and direct eval in them reach
+// the class's private names and the method's super.
+TEST_F(Classes, InnerFunctionsAndDirectEvalSeeTheClass)
+{
+    static const Case cases[] = {
+        { "{ class C { #m() { return 'T' } a() { var self = this; function f() { return self.#m() } return f() }"
+          " b() { return eval('this.#m()') } c() { return eval('function g(o) { return o.#m() } g(this)') } }"
+          " var c = new C(); c.a() + c.b() + c.c() }",
+          "TTT" },
+        { "{ class C { #x = 1; static t(o) { function f() { return #x in o } return f() } } C.t(new C()) + ' ' + C.t({}) }",
+          "true false" },
+        { "{ class C { #m() {} a() { var self = this; function f() { return self.#m() } return f() } } C.prototype.a.call({}) }",
+          "TypeError: Cannot read private member #m from an object whose class did not declare it" },
+        { "{ class A { get x() { return 'a' } } class B extends A { m() { return eval('super.x') } n() { return eval('(() => super.x)()') }"
+          " f = eval('super.x') } var b = new B(); b.m() + b.n() + b.f }",
+          "aaa" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(Classes, SuperProperties)
 {
     static const Case cases[] = {

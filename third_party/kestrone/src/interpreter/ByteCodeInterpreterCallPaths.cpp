@@ -304,6 +304,11 @@ Value ByteCodeInterpreter::directEval(
     Script* script = ScriptParser::scriptOrThrow(parser.initializeDirectEval(argument.asString(), options), state);
     InterpretedCodeBlock* code = script->topCodeBlock();
 
+    const Value& callerSlot = callerRegisters[callerBlock->requiredOperandRegisters() + 1];
+    auto* callerFunction = callerSlot.isObject()
+        ? dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(callerSlot.asPointerValue()))
+        : nullptr;
+
     // Lexical names (and, in strict code, every name) in a record of the
     // eval's own; sloppy vars and functions in the caller's var scope.
     auto* ownRecord = new DeclarativeEnvironmentRecord();
@@ -333,7 +338,10 @@ Value ByteCodeInterpreter::directEval(
     for (CodeBlockInfo* child : info->children) {
         if (!child->isInstantiatedByEnclosingCode())
             continue;
-        Value function(new ScriptFunctionObject(state, child, script->sourceCode(), environment, Value()));
+        auto* declared = new ScriptFunctionObject(state, child, script->sourceCode(), environment, Value());
+        if (Object* classKey = callerFunction ? callerFunction->classKey() : nullptr)
+            declared->setClassScope(nullptr, classKey);
+        Value function(declared);
         if (varScope) {
             declareVar(state, varScope, child->functionName, code);
             varScope->setMutableBinding(state, child->functionName, function);
@@ -345,6 +353,9 @@ Value ByteCodeInterpreter::directEval(
     ByteCodeBlock* block = code->byteCodeBlock();
     ExtendedExecutionState evalState(context, environment, &state, state.argc(), state.argv(), code->isStrict());
     Value* registers = Script::createRegisterFile(block, callerRegisters[callerBlock->requiredOperandRegisters()]);
+    // The eval code runs as part of its caller: `super`, private names and
+    // the classes it defines go through the caller's function.
+    registers[block->requiredOperandRegisters() + 1] = callerRegisters[callerBlock->requiredOperandRegisters() + 1];
     return interpret(&evalState, block, block->code(), registers);
 }
 
