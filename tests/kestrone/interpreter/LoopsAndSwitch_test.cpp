@@ -243,6 +243,23 @@ TEST_F(LoopsAndSwitch, With)
     expectAll(cases, std::size(cases));
 }
 
+// An assignment inside `with`, or in a function that calls eval, resolves its
+// name before the right side runs and writes the binding it found then.
+TEST_F(LoopsAndSwitch, AssignmentsResolveTheirNameFirst)
+{
+    const Case cases[] = {
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x = (delete s.x, 2) } return s.x + ',' + x } f()", "2,0" },
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x += (delete s.x, 2) } return s.x + ',' + x } f()", "3,0" },
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x ||= 5; x &&= (delete s.x, 7) } return s.x + ',' + x } f()", "7,0" },
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x++; ++x } return s.x + ',' + x } f()", "3,0" },
+        // A binding that the right side adds does not take the write.
+        { "function f(){ var x = 0, s = {}; with (s) { x = (s.x = 1, 2) } return s.x + ',' + x } f()", "1,2" },
+        { "function f(){ var x = 0; var inner = (function(){ x = (eval('var x = 2'), 1); return x })(); return inner + ',' + x } f()",
+          "2,1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Indirect eval runs its text as a script of the realm; its answer is the
 // completion value, which an expression statement and a false `if` both set.
 TEST_F(LoopsAndSwitch, IndirectEvalCompletionValues)

@@ -185,6 +185,38 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
         appendThrowError(context, node, ErrorCode::TypeError, constantAssignmentMessage, node->name);
 }
 
+// An assignment to a name that a `with` object (or a direct eval) may hold
+// resolves the name before the right side runs: the binding found then is
+// the one written, even when the right side deletes it. Answers the register
+// holding the depth of the binding's record, or noRegister when the name is
+// resolved when generating.
+uint16_t emitNameReferenceBase(IdentifierNode* node, ByteCodeGenerateContext& context)
+{
+    bool byName = context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->info()->hasEval
+        || context.codeBlock->namesByName();
+    if (!byName || lookup(context, node->name).inStackSlot)
+        return ByteCodeGenerator::noRegister;
+    uint16_t depth = context.takeRegister();
+    append(context, Record::ResolveNameDepth(node->name.string(), depth), node);
+    return depth;
+}
+
+// The store of an assignment whose reference emitNameReferenceBase prepared
+// (the caller gives the depth register back).
+void emitNameStoreAtReference(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source)
+{
+    if (depth == ByteCodeGenerator::noRegister)
+        NodeCodeGeneration::emitStore(node, context, source, false);
+    else
+        append(context, Record::StoreIdentifierAtDepth(depth, source, node->name.string()), node);
+}
+
+void releaseNameReference(ByteCodeGenerateContext& context, uint16_t depth)
+{
+    if (depth != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+}
+
 // Operators --------------------------------------------------------------------------
 
 // A flag of the context set for one emitter and put back after it.
@@ -638,17 +670,21 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
+    auto* name = static_cast<IdentifierNode*>(node->left);
+    uint16_t depth = emitNameReferenceBase(name, context);
     if (type == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        emitNameStoreAtReference(name, context, depth, dst);
+        releaseNameReference(context, depth);
         return;
     }
     if (isLogicalAssignment(type)) {
         NodeCodeGeneration::emitExpression(node->left, context, dst);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        emitNameStoreAtReference(name, context, depth, dst);
         context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+        releaseNameReference(context, depth);
         return;
     }
     // x op= y: the old value in a fresh register, so that y may change x.
@@ -659,7 +695,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     appendCompoundOperation(type, context, node, left, right, dst);
     context.releaseRegister();
     context.releaseRegister();
-    NodeCodeGeneration::emitStore(node->left, context, dst, false);
+    emitNameStoreAtReference(name, context, depth, dst);
+    releaseNameReference(context, depth);
 }
 
 void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
@@ -672,6 +709,8 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     NodeType type = node->nodeType();
     // A member target evaluates its object and key once, for the read and the write.
     MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    auto* name = member ? nullptr : static_cast<IdentifierNode*>(node->argument);
+    uint16_t depth = member ? ByteCodeGenerator::noRegister : emitNameReferenceBase(name, context);
     if (member)
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
@@ -690,7 +729,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, updated, node);
         else
-            NodeCodeGeneration::emitStore(node->argument, context, updated, false);
+            emitNameStoreAtReference(name, context, depth, updated);
         context.releaseRegister();
     } else {
         if (increment)
@@ -700,11 +739,12 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, dst, node);
         else
-            NodeCodeGeneration::emitStore(node->argument, context, dst, false);
+            emitNameStoreAtReference(name, context, depth, dst);
     }
     context.releaseRegister();
     if (member)
         releaseMemberOperands(operands, context);
+    releaseNameReference(context, depth);
 }
 
 // Arguments in consecutive registers from the next free one; a spread
