@@ -160,6 +160,29 @@ TEST_F(Classes, InnerFunctionsAndDirectEvalSeeTheClass)
     expectAll(cases, std::size(cases));
 }
 
+// Private and super members as destructuring and for-in/of targets; the
+// delete of a super property; spread arguments of super(...).
+TEST_F(Classes, SpecialMembersAsTargetsAndSpreadSuperCalls)
+{
+    static const Case cases[] = {
+        { "{ class A { #f; m() { [this.#f] = [1]; var a = this.#f; ({a: this.#f} = {a: 2}); a += this.#f;"
+          " for (this.#f of [3]); a += this.#f; for (this.#f in {k: 1}); return a + this.#f } } new A().m() }",
+          "6k" },
+        { "{ class A { #f; static m(o) { [o.#f] = [1] } } A.m({}) }",
+          "TypeError: Cannot write private member #f from an object whose class did not declare it" },
+        { "{ class A { m() { [super.x] = [1]; ({y: super['y']} = {y: 2}); return this.x + this.y } } new A().m() }", "3" },
+        { "{ class A { m() { delete super.x } } new A().m() }", "ReferenceError: Unsupported reference to 'super'" },
+        // The key is evaluated but never converted.
+        { "{ var log = ''; class A { m() { delete super[(log += 'k', { toString() { log += 'c' } })] } }"
+          " try { new A().m() } catch (e) { log + ' ' + e.name } }",
+          "k ReferenceError" },
+        { "{ class A { constructor(...a) { this.n = a.join() } } class B extends A { constructor() { super(0, ...[1, 2], 3) } }"
+          " new B().n }",
+          "0,1,2,3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(Classes, SuperProperties)
 {
     static const Case cases[] = {

@@ -515,6 +515,16 @@ void emitMemberRead(
 void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     Node* argument = node->argument;
+    if (argument->nodeType() == NodeType::MemberExpression
+        && static_cast<MemberExpressionNode*>(argument)->object->nodeType() == NodeType::Super) {
+        // A super property is never deleted: its key is evaluated (not
+        // converted), then the delete throws.
+        auto* member = static_cast<MemberExpressionNode*>(argument);
+        if (!member->nonComputed)
+            NodeCodeGeneration::emitExpression(member->property, context, dst);
+        appendThrowError(context, node, ErrorCode::ReferenceError, "Unsupported reference to 'super'", AtomicString());
+        return;
+    }
     if (argument->nodeType() == NodeType::MemberExpression) {
         MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(argument), context);
         if (operands.name)

@@ -159,8 +159,10 @@ void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint
 // `object.name = value` and `object[key] = value` as a pattern target.
 void emitMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
 {
-    if (member->optional || member->isPrivate || member->object->nodeType() == NodeType::Super)
+    if (member->optional)
         unsupported(member);
+    if (member->isPrivate || member->object->nodeType() == NodeType::Super)
+        return LiteralCodeGeneration::emitSpecialMemberTargetStore(member, context, value);
     uint16_t object = context.takeRegister();
     NodeCodeGeneration::emitExpression(member->object, context, object);
     if (member->nonComputed) {
@@ -619,6 +621,13 @@ void appendSpecialMemberWrite(const SpecialMemberOperands& operands, ByteCodeGen
 
 } // namespace
 
+void emitSpecialMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
+    appendSpecialMemberWrite(operands, context, value, member);
+    releaseSpecialMemberOperands(operands, context);
+}
+
 void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t dst)
 {
     SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
@@ -707,14 +716,21 @@ void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, u
 {
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    uint8_t kind = 4;
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+        uint16_t argument = context.takeRegister();
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            // The spread's elements go into a marker array the call expands.
+            kind |= 0x10;
+            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, argument);
+            append(context, Record::CollectSpreadElements(argument, argument), entry->node);
+        } else {
+            NodeCodeGeneration::emitExpression(entry->node, context, argument);
+        }
     }
     for (size_t index = 0; index < count; index++)
         context.releaseRegister();
-    append(context, Record::CallSpecial(4, static_cast<uint16_t>(count), noRegister, noRegister, first, dst), node);
+    append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), noRegister, noRegister, first, dst), node);
 }
 
 // An object literal is built in a builder that occupies a run of registers:

@@ -58,6 +58,8 @@ void emitClassDeclaration(ClassDeclarationNode* node, ByteCodeGenerateContext& c
 void emitClassExpression(ClassExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 // `object.#name` and `super.name` (`super[key]`): reads, assignments and method calls.
 bool isSpecialMember(Node* node);
+// `object.#name` or `super[key]` as a pattern or for-in/of target: stores `value`.
+void emitSpecialMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value);
 void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t dst);
 void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
