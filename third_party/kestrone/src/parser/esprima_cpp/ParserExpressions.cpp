@@ -7,6 +7,7 @@
 // SyntaxOnlyBuilder run the same steps.
 #include "parser/esprima_cpp/GrammarSupport.h"
 
+#include "runtime/BigInt.h"
 #include "runtime/Context.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
@@ -1413,6 +1414,13 @@ NODE Parser::parseObjectPropertyKey(Builder& builder, bool& isComputed)
             } else {
                 KestroneLexer::NumberValueResult number = token.numberValue(scanner);
                 value = number.value;
+                // A BigInt key names the property by its decimal digits.
+                if (number.isBigInt) {
+                    String* digits = static_cast<BigInt*>(bigIntLiteralValue(token).asPointerValue())->toStringOrNull(10);
+                    if (!digits)
+                        throwError("out of memory", nullptr, nullptr, ErrorCode::RangeError);
+                    value = Value(digits);
+                }
             }
         }
         return builder.template make<LiteralNode>(start, value);
