@@ -156,6 +156,11 @@ TEST_F(Classes, InnerFunctionsAndDirectEvalSeeTheClass)
         { "{ class A { get x() { return 'a' } } class B extends A { m() { return eval('super.x') } n() { return eval('(() => super.x)()') }"
           " f = eval('super.x') } var b = new B(); b.m() + b.n() + b.f }",
           "aaa" },
+        // new.target in eval inside a field initialiser or a static block is undefined, not a SyntaxError.
+        { "{ var r = ''; class C { x = eval('new.target'); y = (() => eval('new.target'))(); static { r += eval('new.target') } }"
+          " var c = new C(); r + c.x + c.y }",
+          "undefinedundefinedundefined" },
+        { "eval('new.target')", "SyntaxError: Unexpected token target" },
     };
     expectAll(cases, std::size(cases));
 }

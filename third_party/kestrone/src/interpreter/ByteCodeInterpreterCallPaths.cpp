@@ -91,6 +91,21 @@ bool insideNonArrowFunction(LexicalEnvironment* environment)
     return false;
 }
 
+// Whether code of `info` (arrows and eval code looking through to the code
+// around them) is inside a function, class field initialisers and static
+// blocks included.
+bool codeIsInsideFunction(const CodeBlockInfo* info)
+{
+    for (; info; info = info->parent) {
+        if (info->isClassFieldInitializer || info->isClassStaticBlock)
+            return true;
+        if (info->isArrowFunctionExpression || info->isEvalCode)
+            continue;
+        return info->parent != nullptr;
+    }
+    return false;
+}
+
 Value callValue(ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv)
 {
     if (!callee.isPointerValue())
@@ -298,7 +313,7 @@ Value ByteCodeInterpreter::directEval(
     options.isEvalCodeInFunction = caller->isFunctionCode() || (callerInfo && callerInfo->isEvalCodeInFunction);
     options.inWithStatement = insideWith;
     options.strict = state.inStrictMode() || caller->isStrict();
-    options.allowNewTarget = insideNonArrowFunction(callerEnvironment);
+    options.allowNewTarget = insideNonArrowFunction(callerEnvironment) || codeIsInsideFunction(callerInfo);
     options.parent = callerInfo;
     ScriptParser parser(context);
     Script* script = ScriptParser::scriptOrThrow(parser.initializeDirectEval(argument.asString(), options), state);
