@@ -62,7 +62,9 @@ Test262Metadata Test262Metadata::parse(const std::string& text)
     bool inNegative = false;
     size_t position = begin;
     while (position < end) {
-        size_t lineEnd = std::min(text.find('\n', position), end);
+        // Lines end at a line feed or a lone carriage return (some files use
+        // carriage returns alone on purpose).
+        size_t lineEnd = std::min(text.find_first_of("\r\n", position), end);
         std::string line = text.substr(position, lineEnd - position);
         position = lineEnd + 1;
         std::string content = trim(line);

@@ -393,6 +393,37 @@ TEST_F(BuiltinArray, Mutators)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(BuiltinArray, ShorteningStopsAboveANonConfigurableElement)
+{
+    static const Case cases[] = {
+        // The elements go from the last one down; the first that cannot be
+        // deleted ends the shrinking just above itself and the definition fails.
+        { "var a = [0, 1, 2, 3]; Object.defineProperty(a, '1', { configurable: false });"
+          "try { Object.defineProperty(a, 'length', { value: 0 }) } catch (e) { var error = e.name }"
+          "error + ':' + a.length + ':' + a.hasOwnProperty(2) + a.hasOwnProperty(1) + a.hasOwnProperty(0)",
+            "TypeError:2:falsetruetrue" },
+        // A failed shrink still makes the length read-only when asked to.
+        { "var a = [0, 1, 2]; Object.defineProperty(a, '1', { configurable: false });"
+          "try { Object.defineProperty(a, 'length', { value: 0, writable: false }) } catch (e) {}"
+          "a.length + ':' + Object.getOwnPropertyDescriptor(a, 'length').writable",
+            "2:false" },
+        // An assignment fails the same way (silently in sloppy code, TypeError in strict code).
+        { "var a = [0, 1, 2]; Object.defineProperty(a, '1', { configurable: false }); a.length = 0; a.length + ':' + a[1]",
+            "2:1" },
+        { "'use strict'; var a = [0, 1]; Object.defineProperty(a, '0', { configurable: false }); a.length = 0",
+            "TypeError: Cannot modify non-writable property 'length'" },
+        { "var a = [0, 1, 2]; Object.defineProperty(a, 'length', { value: 1 }); a.length + ':' + a.hasOwnProperty(1)",
+            "1:false" },
+        // The new length is converted (RangeError) before the descriptor is checked.
+        { "Object.defineProperty([], 'length', { value: -1, configurable: true })", "RangeError: Invalid array length" },
+        { "Object.defineProperty([], 'length', { value: 1, configurable: true })",
+            "TypeError: Cannot redefine non-configurable property 'length'" },
+        { "var a = Object.freeze([1]); Object.defineProperty(a, 'length', { value: 1 }).length", "1" },
+        { "var a = Object.freeze([1]); Object.defineProperty(a, 'length', { value: 1.5 })", "RangeError: Invalid array length" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, RefusedStoresAndDeletesNameTheirKey)
 {
     static const Case cases[] = {

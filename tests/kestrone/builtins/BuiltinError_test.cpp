@@ -50,7 +50,12 @@ TEST_F(BuiltinError, Constructors)
         { "var e = new AggregateError([1, 2], 'm'); e.errors[0] + e.errors[1] + e.message"
           "+ Object.prototype.propertyIsEnumerable.call(e, 'errors')",
             "3mfalse" },
-        { "new AggregateError(5)", "TypeError: AggregateError: errors is not iterable" },
+        { "try { new AggregateError(5) } catch (e) { e instanceof TypeError }", "true" },
+        // Any iterable gives the errors, read in order.
+        { "new AggregateError([1, 2].values()).errors.join()", "1,2" },
+        { "var it = { [Symbol.iterator]() { var i = 0; return { next() { return { value: i, done: i++ == 3 } } } } };"
+          "var e = new AggregateError(it); Array.isArray(e.errors) + ':' + e.errors.join()",
+            "true:0,1,2" },
         { "new URIError('u') instanceof URIError && !(new URIError('u') instanceof RangeError)", "true" },
     };
     expectAll(cases, std::size(cases));

@@ -102,6 +102,75 @@ TEST_F(BuiltinObject, KeysValuesEntriesAndOwnNames)
         EXPECT_EQ(run(withObject(c.source)), c.expected) << c.source;
 }
 
+TEST_F(BuiltinObject, FromEntries)
+{
+    static const Case cases[] = {
+        { "var o = Object.fromEntries([['a', 1], ['b', 2], ['a', 3]]); Object.keys(o).join() + ':' + o.a + o.b", "a,b:32" },
+        { "var s = Symbol('s'); Object.fromEntries([[s, 1]])[s]", "1" },
+        { "var d = Object.getOwnPropertyDescriptor(Object.fromEntries([[1, 'x']]), '1');"
+          "d.value + d.writable + d.enumerable + d.configurable",
+            "xtruetruetrue" },
+        // Entries are defined, never assigned through setters on the chain.
+        { "Object.defineProperty(Object.prototype, 'k', { set(v) { throw 'set' }, configurable: true });"
+          "var r = Object.fromEntries([['k', 1]]).k; delete Object.prototype.k; r",
+            "1" },
+        { "Object.fromEntries([]).constructor === Object && Object.fromEntries.length", "1" },
+        { "Object.fromEntries()", "TypeError: Object.prototype.fromEntries: this value is undefined or null" },
+        { "Object.fromEntries(null)", "TypeError: Object.prototype.fromEntries: this value is undefined or null" },
+        { "Object.fromEntries([1])", "TypeError: TypeError" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// An iterable over `entries` that logs "return" into `log`.
+std::string withLoggingIterable(const char* entries, const char* source)
+{
+    return std::string("var log = []; var items = ") + entries + "; var iterable = { [Symbol.iterator]() { var i = 0;"
+        " return { next() { return i < items.length ? { value: items[i++], done: false } : { done: true } },"
+        " return() { log.push('return'); return {} } } } }; "
+        + source;
+}
+
+TEST_F(BuiltinObject, FromEntriesClosesTheIteratorOnlyForErrorsOfItsOwn)
+{
+    // Entries and what the call leaves in the log: a bad entry or a
+    // throwing getter closes the iterator before the error propagates.
+    static const Case cases[] = {
+        { "[['a', 1], 5]", "return,TypeError" },
+        { "[{ get 0() { throw new RangeError('key') } }]", "return,RangeError" },
+        { "[[{ toString() { throw new URIError('k') } }, 1]]", "return,URIError" },
+        { "[['a', 1]]", "done:1" },
+    };
+    for (const Case& entries : cases)
+        EXPECT_EQ(run(withLoggingIterable(entries.source,
+                      "try { log.push('done:' + Object.fromEntries(iterable).a) } catch (e) { log.push(e.name) }"
+                      " log.join()")),
+            entries.expected)
+            << entries.source;
+    // A throwing next() leaves the iterator open.
+    EXPECT_EQ(run("var closed = false; var it = { [Symbol.iterator]() { return { next() { throw 'next' },"
+                  " return() { closed = true } } } }; try { Object.fromEntries(it) } catch (e) {} closed"),
+        "false");
+}
+
+TEST_F(BuiltinObject, GroupBy)
+{
+    static const Case cases[] = {
+        { "var g = Object.groupBy([1, 2, 3, 4, 5], x => x % 2 ? 'odd' : 'even');"
+          "Object.getPrototypeOf(g) + ':' + Object.keys(g).join() + ':' + g.odd.join() + ':' + g.even.join()",
+            "null:odd,even:1,3,5:2,4" },
+        { "var g = Object.groupBy([1, 2, 3], (x, i) => i); Object.keys(g).join() + ':' + Array.isArray(g[0])", "0,1,2:true" },
+        { "var d = Object.getOwnPropertyDescriptor(Object.groupBy([1], x => 'k'), 'k');"
+          "d.writable + ',' + d.enumerable + ',' + d.configurable",
+            "true,true,true" },
+        { "Object.groupBy([1], x => ({ toString() { return 'p' } })).p[0]", "1" },
+        { "Object.keys(Object.groupBy([], x => x)).length + ':' + Object.groupBy.length", "0:2" },
+        { "Object.groupBy(null, x => x)", "TypeError: GroupBy called on undefined or null" },
+        { "Object.groupBy([1], 5)", "TypeError: GroupBy called on non-callable value" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinObject, PrototypesAndIdentity)
 {
     static const Case cases[] = {

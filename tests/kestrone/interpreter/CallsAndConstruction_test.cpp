@@ -40,6 +40,15 @@ TEST_F(CallsAndConstruction, OptionalCalls)
         // Only null and undefined short-circuit: other values are called and fail.
         { "var z = 0; z?.()", "TypeError: Callee is not a function object" },
         { "function o(){} o.g = null; (o.g?.()) + ''", "undefined" },
+        // Sloppy methods of primitives see wrappers; strict ones the primitive.
+        { "Number.prototype.kind = function(){ return typeof this };"
+          " Number.prototype.strictKind = function(){ 'use strict'; return typeof this }; (5).kind() + ',' + (5).strictKind()",
+          "object,number" },
+        // A parenthesised chain as callee keeps its receiver; cut short, it is undefined.
+        { "var a = { b(){ return this._b }, _b: { c: 42 } }; (a?.b)().c + ',' + (a?.b)?.().c + ',' + (a?.['b'])().c",
+          "42,42,42" },
+        { "var nothing = null; (nothing?.b)?.() + ''", "undefined" },
+        { "var nothing = null; (nothing?.b)()", "TypeError: Callee is not a function object" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -56,7 +65,7 @@ TEST_F(CallsAndConstruction, SpreadArguments)
         { "function join(a, b){ return a + b } function pass(){ return join(...arguments) } pass(2, 3)", "5" },
         // Arguments are evaluated in order, spread ones included.
         { "var log = ''; function t(v){ log += v; return [v] } function none(){} none(...t(1), t(2), ...t(3)); log", "123" },
-        { "function none(){} none(...1)", "TypeError: Spread syntax requires ...iterable[Symbol.iterator] to be a function" },
+        { "function none(){} none(...1)", "TypeError: 1 is not iterable" },
         { "var u; u(...[1])", "TypeError: Callee is not a function object" },
     };
     expectAll(cases, std::size(cases));
@@ -89,8 +98,12 @@ TEST_F(CallsAndConstruction, DirectEval)
         { "(function(){ var a = 1; return eval('a + 1') })()", "2" },
         { "(function(){ eval('var b = 5; function h(){ return b + 1 }'); return b + h() })()", "11" },
         { "(function(a){ eval('arguments[0] = 9'); return a + eval('arguments.length') })(1)", "10" },
+        { "(function(a){ return (() => () => eval('arguments[0] + arguments.length'))()() })(5, 6)", "7" },
         { "function M(){} M.f = function(){ return eval('this') === M }; M.f()", "true" },
         { "function N(){ return eval('new.target') } (new N() === N) + ',' + N()", "true,undefined" },
+        // super and private names inside eval code are the caller method's.
+        { "var sp = { m(){ return eval('super.x') + eval('eval(\"super.x\")') } }; Object.setPrototypeOf(sp, { x: 1 }); sp.m()", "2" },
+        { "class WithPrivate { #p = 5; m(){ return eval('this.#p') } } new WithPrivate().m()", "5" },
         // Strict eval code keeps its vars; eval's own lexical names stay inside.
         { "(function(){ 'use strict'; eval('var c = 1'); return typeof c })()", "undefined" },
         { "(function(){ eval(\"'use strict'; var d = 1\"); return typeof d })()", "undefined" },
@@ -103,6 +116,13 @@ TEST_F(CallsAndConstruction, DirectEval)
           "local,global,global" },
         { "var q = 'global'; (function(){ var q = 'local'; return eval?.('q') })()", "global" },
         { "eval(5) + ',' + eval()", "5,undefined" },
+        // Eval code in a parameter initializer may not declare arguments; in the body it may.
+        { "function p1(p = eval('var arguments = 1')) {} p1()", "SyntaxError: Identifier 'arguments' has already been declared" },
+        { "function p2(p = 1, q = eval('function arguments(){}')) {} p2()",
+          "SyntaxError: Identifier 'arguments' has already been declared" },
+        { "function p3(p = eval('var x3 = 1')) { return x3 + ',' + (function(){ eval('var arguments = 2'); return arguments })() } p3()",
+          "1,2" },
+        { "var p4 = (p = eval('var arguments = 4')) => arguments; p4()", "4" },
         { "eval('a b')", "SyntaxError: Unexpected token b" },
         { "function o(){} o.eval = function(){ return this === o }; var r; with (o) r = eval('x'); r", "true" },
     };

@@ -128,6 +128,14 @@ TEST_F(LoopsAndSwitch, CapturedBlockNames)
         { "var seen; with ({ a: 2 }) { try { throw 3 } catch (e) { seen = e + a } } seen", "5" },
         // Completion values pass through a block with a record.
         { "{ let b = 4; (() => b); b * 2 }", "8" },
+        // A captured catch parameter lives in a record of each catch run;
+        // inside with it is initialised there, not in the with object's record.
+        { "var fs = []; for (var i = 0; i < 3; i++) { try { throw i } catch (e) { fs[i] = () => e } } fs[0]() + fs[1]() + fs[2]()",
+            "3" },
+        { "var order = ''; for (var i = 0; i < 3; i++) { try { throw i } catch (e) { fs[i] = () => e } } order + fs[0]() + fs[2]()",
+            "02" },
+        { "function o(){} o.e = 'property'; var r; with (o) try { throw 'thrown' } catch (e) { r = e + ',' + o.e } r",
+            "thrown,property" },
     };
     expectAll(cases, std::size(cases));
 }

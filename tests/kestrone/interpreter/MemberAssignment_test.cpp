@@ -115,4 +115,40 @@ TEST_F(MemberAssignment, KeyedUpdatesConvertTheKeyOnce)
     EXPECT_EQ(run("var n = null, c2 = 0; var k2 = { toString(){ c2++; return 'v' } }; try { n[k2] += 1 } catch (e) {} c2"), "0");
 }
 
+TEST_F(MemberAssignment, InOperator)
+{
+    static const Case cases[] = {
+        { "var o = { a: 1 }; ('a' in o) + ',' + ('b' in o) + ',' + ('toString' in o)", "true,false,true" },
+        { "(0 in [5]) + ',' + (1 in [5]) + ',' + (function(){ return 0 in arguments })(1)", "true,false,true" },
+        // The right side is checked before the key is converted.
+        { "var c = 0; var k = { toString(){ c++; return 'a' } }; var r; try { k in 1 } catch (e) { r = e.message }"
+          " r + ',' + c + ',' + (k in { a: 0 }) + ',' + c",
+          "type of rvalue is not Object,0,true,1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// A name assigned inside with or beside eval keeps the record it resolved to
+// before the right side ran.
+TEST_F(MemberAssignment, AssignmentPicksItsRecordFirst)
+{
+    static const Case cases[] = {
+        { "(function(){ var x = 0; var scope = { x: 1 }; with (scope) { x = (delete scope.x, 2) } return scope.x + ',' + x })()",
+          "2,0" },
+        { "(function(){ var x = 0; var scope = { x: 1 }; with (scope) { x += (delete scope.x, 2) } return scope.x + ',' + x })()",
+          "3,0" },
+        { "(function(){ var x = 0; var scope = { x: 0 }; with (scope) { x ||= (delete scope.x, 5) } return scope.x + ',' + x })()",
+          "5,0" },
+        { "(function(){ var x = 0; var inner = (function(){ x = (eval('var x = 2'), 1); return x })(); return inner + ',' + x })()",
+          "2,1" },
+        { "(function(){ var x = 0; var scope = { x: { valueOf(){ delete scope.x; return 1 } } };"
+          " with (scope) { x++ } return scope.x + ',' + x })()",
+          "2,0" },
+        // A name nothing holds is still a sloppy global, or a strict ReferenceError.
+        { "(function(){ with ({}) { freshGlobal = 4 } return freshGlobal })()", "4" },
+        { "(function(){ 'use strict'; eval('undeclaredStrict = 1') })()", "ReferenceError: undeclaredStrict is not defined" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest

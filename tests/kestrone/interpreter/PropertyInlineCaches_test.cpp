@@ -170,6 +170,9 @@ TEST_F(PropertyInlineCaches, NumberAndBooleanBasesMakeNoWrappers)
         ObjectPropertyDescriptor::accessor(global("describe"), Value(Value::EmptyValue), ObjectPropertyDescriptor::ConfigurablePresent));
     EXPECT_EQ(run("function read(n){ return n.describe } var r = ''; for (var i = 0; i < 8; i++) r = read(i); r"), "number7");
     EXPECT_EQ(run("(5).toFixed(1) + ',' + true.toString() + ',' + (2.5).describe"), "5.0,true,number2.5");
+    // Keyed reads of primitives take the same way; a string answers its indices and length first.
+    EXPECT_EQ(run("var s = 'abc'; s[1] + s['length'] + s[5] + s['describe'] + (7)['describe'] + (5)['toFixed'](1)"),
+        "b3undefinedundefinednumber75.0");
     EXPECT_EQ(prototype->primitiveValue(), 0);
 }
 

@@ -37,6 +37,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , optionalChainJumps(parent.optionalChainJumps)
 {
     inWithBody = parent.inWithBody;
+    inParameterInitializers = parent.inParameterInitializers;
     checkNativeStack();
 }
 

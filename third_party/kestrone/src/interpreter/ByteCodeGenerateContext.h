@@ -108,6 +108,9 @@ struct ByteCodeGenerateContext {
     std::map<size_t, size_t> jumpDepths;
     // Code inside a `with` body: names not in slots are read by name.
     bool inWithBody = false;
+    // The parameter initializers of a function (direct eval there may not
+    // declare arguments).
+    bool inParameterInitializers = false;
     // Set while the operands of an operator whose direct-register check
     // passed are generated: every part of them passes it too, so nested
     // operators need not walk their operands again (long chains stay linear).

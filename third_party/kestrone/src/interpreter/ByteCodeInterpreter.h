@@ -15,6 +15,7 @@ namespace Kestrone {
 
 class ByteCodeBlock;
 class ExecutionState;
+class LexicalEnvironment;
 class Object;
 struct GlobalVariableCacheRecord;
 
@@ -109,6 +110,14 @@ public:
         ExecutionState& state, Object* object, const Value& value, Record::SetNamedProperty* record);
     static void propertySetCacheMiss(
         ExecutionState& state, ByteCodeBlock* block, Record::SetNamedProperty* record, Value* registerFile);
+    // Where a read of a primitive base starts: String.prototype,
+    // Number.prototype or Boolean.prototype (looked up with the primitive as
+    // receiver, no wrapper made), a wrapper for symbols and BigInts; null and
+    // undefined throw.
+    static Object* lookupStartOfPrimitive(ExecutionState& state, const Value& base);
+    // `primitive[key]`: a string's own indices and length, else the lookup
+    // from lookupStartOfPrimitive.
+    static Value readKeyOfPrimitive(ExecutionState& state, const Value& base, const Value& key);
     // Switches caching on or off for records that have not cached yet (the
     // benchmark compares both); on by default.
     static void setInlineCachesEnabled(bool enabled);
@@ -134,6 +143,9 @@ public:
     // otherwise the nearest record that takes var declarations), the depth of
     // the record that holds a name (-1 when none), and a write at that depth.
     static Value readNameSlow(ExecutionState& state, String* name, bool throwIfMissing);
+    // The innermost environment of the running code: the nearest state that
+    // has one; a state chain without any gets the realm's global record alone.
+    static LexicalEnvironment* runningEnvironment(ExecutionState& state);
     static void writeNameSlow(ExecutionState& state, String* name, const Value& value);
     static void initializeNameSlow(ExecutionState& state, String* name, const Value& value, bool isLexical);
     // A sloppy block function's var: the binding of the name in the var
@@ -186,9 +198,10 @@ public:
     // eval(argument) called directly by the code of `callerBlock`: a string
     // runs as eval code in the caller's scope with its this value (sloppy
     // vars and functions join the caller's var scope); anything else is the
-    // answer itself.
-    static Value directEval(
-        ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters, const Value& argument, bool insideWith);
+    // answer itself. `inParameters`: the call is in a parameter initializer,
+    // where the eval code may not declare arguments.
+    static Value directEval(ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters,
+        const Value& argument, bool insideWith, bool inParameters);
     // kind 0: new.target of the nearest non-arrow function call around the
     // running code (undefined for a plain call and outside functions).
     static Value readMetaProperty(ExecutionState& state, uint8_t kind);

@@ -20,13 +20,12 @@
 #include "runtime/ExtendedExecutionState.h"
 #include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/GlobalEnvironmentRecord.h"
+#include "runtime/IteratorRecord.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectEnvironmentRecord.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
-#include "runtime/StringObject.h"
-#include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 namespace Kestrone {
@@ -37,27 +36,12 @@ namespace {
 constexpr uint8_t kindMask = 0x07;
 constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
+constexpr uint8_t inParametersFlag = 0x40;
 enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, SuperCall = 4 };
 
-// The innermost environment of the running code (the global record alone
-// when no state has one).
 LexicalEnvironment* environmentOf(ExecutionState& state)
 {
-    for (ExecutionState* current = &state; current; current = current->parent()) {
-        if (LexicalEnvironment* environment = current->lexicalEnvironment())
-            return environment;
-    }
-    return new LexicalEnvironment(new GlobalEnvironmentRecord(state.context()), nullptr);
-}
-
-Value getProperty(ExecutionState& state, const Value& base, const ObjectPropertyName& name)
-{
-    return base.toObject(state)->get(state, name, base).value(state, base);
-}
-
-[[noreturn]] void throwTypeError(ExecutionState& state, String* name, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, name, false, String::emptyString(), message);
+    return ByteCodeInterpreter::runningEnvironment(state);
 }
 
 // The call's this through a name: the with object whose record holds it,
@@ -125,68 +109,12 @@ Value ByteCodeInterpreter::readMetaProperty(ExecutionState& state, uint8_t)
 
 Value ByteCodeInterpreter::collectSpreadElements(ExecutionState& state, const Value& iterable)
 {
-    Context* context = state.context();
-    ValueVector values;
-    Value method;
-    // Numbers and booleans have no wrapper objects yet, and no iterator on
-    // their prototypes by default.
-    if (iterable.isObject() || iterable.isString() || iterable.isSymbol())
-        method = getProperty(state, iterable, ObjectPropertyName(context->vmInstance()->iteratorSymbol()));
-    if (method.isObject() && method.asPointerValue()->isCallable()) {
-        Value iterator = Object::call(state, method, iterable, 0, nullptr);
-        if (!iterator.isObject())
-            throwTypeError(state, String::emptyString(), "Result of the Symbol.iterator method is not an object");
-        StaticStrings& strings = context->staticStrings();
-        Value next = getProperty(state, iterator, ObjectPropertyName(strings.next));
-        while (true) {
-            Value step = Object::call(state, next, iterator, 0, nullptr);
-            if (!step.isObject())
-                throwTypeError(state, String::emptyString(), "Iterator result is not an object");
-            if (getProperty(state, step, ObjectPropertyName(strings.done)).toBoolean())
-                break;
-            values.push_back(getProperty(state, step, ObjectPropertyName(strings.value)));
-        }
-    } else if (method.isUndefined() && iterable.isObject()
-        && ArrayObject::isArrayObject(static_cast<Object*>(iterable.asPointerValue()))) {
-        // Arrays iterate their indices; this stands in for the array
-        // iterator until the Array builtins give arrays their method.
-        auto* array = static_cast<ArrayObject*>(iterable.asPointerValue());
-        for (uint32_t index = 0; index < array->length(); index++)
-            values.push_back(array->getIndexedPropertyValue(state, Value(index), iterable));
-    } else if (method.isUndefined() && iterable.isObject() && iterable.asPointerValue()->isArgumentsObject()) {
-        // The same for arguments objects, whose iterator is the array one.
-        auto* arguments = static_cast<Object*>(iterable.asPointerValue());
-        double length = getProperty(state, iterable, ObjectPropertyName(context->staticStrings().length)).toNumber(state);
-        for (uint32_t index = 0; index < length; index++)
-            values.push_back(arguments->getIndexedPropertyValue(state, Value(index), iterable));
-    } else if (method.isUndefined() && iterable.isString()) {
-        StringIteratorObject iterator(state, iterable.asString());
-        for (auto step = iterator.advance(state); !step.second; step = iterator.advance(state))
-            values.push_back(step.first);
-    } else {
-        throwTypeError(state, String::emptyString(), "Spread syntax requires ...iterable[Symbol.iterator] to be a function");
-    }
-    auto* marker = new ArrayObject(state, values.size());
-    marker->defineLiteralElements(state, 0, values.size(), values.data());
-    ObjectRareData* rare = marker->ensureRareData();
-    rare->setFlag(ObjectRareData::IsSpreadArray, true);
-    rare->setPrototype(nullptr);
-    return Value(marker);
+    return Value(IteratorRecord::collectSpread(state, iterable));
 }
 
 void ByteCodeInterpreter::expandSpreadArguments(ExecutionState& state, Value* first, size_t count, ValueVector& out)
 {
-    for (size_t index = 0; index < count; index++) {
-        const Value& argument = first[index];
-        ObjectRareData* rare = argument.isObject() ? static_cast<Object*>(argument.asPointerValue())->rareData() : nullptr;
-        if (!rare || !rare->hasFlag(ObjectRareData::IsSpreadArray)) {
-            out.push_back(argument);
-            continue;
-        }
-        auto* marker = static_cast<ArrayObject*>(argument.asPointerValue());
-        for (uint32_t element = 0; element < marker->length(); element++)
-            out.push_back(marker->getIndexedPropertyValue(state, Value(element), argument));
-    }
+    IteratorRecord::expandSpreadMarkers(state, count, first, out);
 }
 
 Value ByteCodeInterpreter::constructWithSpread(ExecutionState& state, const Value& callee, size_t argc, Value* argv)
@@ -224,7 +152,8 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
     case PossibleDirectEval: {
         const Value& callee = registerFile[record->callee];
         if (isBuiltinEvalFunction(callee))
-            return directEval(state, block, registerFile, argc ? argv[0] : Value(), insideWith);
+            return directEval(
+                state, block, registerFile, argc ? argv[0] : Value(), insideWith, record->kind & inParametersFlag);
         Value thisValue = insideWith ? thisForName(state, state.context()->staticStrings().eval, nullptr) : Value();
         return callValue(state, callee, thisValue, argc, argv);
     }
@@ -296,8 +225,8 @@ void declareVar(ExecutionState& state, EnvironmentRecord* varScope, AtomicString
 
 } // namespace
 
-Value ByteCodeInterpreter::directEval(
-    ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters, const Value& argument, bool insideWith)
+Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters,
+    const Value& argument, bool insideWith, bool inParameters)
 {
     if (!argument.isString())
         return argument;
@@ -331,11 +260,20 @@ Value ByteCodeInterpreter::directEval(
     EnvironmentRecord* varScope = code->isStrict() ? nullptr : varScopeOf(callerEnvironment);
     CodeBlockInfo* info = code->info();
     if (varScope) {
-        for (AtomicString name : code->varNames())
+        // Sloppy eval code in a parameter initializer may not declare a var
+        // or function named arguments.
+        AtomicString arguments = context->staticStrings().arguments;
+        auto checkName = [&](AtomicString name) {
+            if (inParameters && name == arguments)
+                ErrorObject::throwBuiltinError(
+                    state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
             checkVarName(state, callerEnvironment, varScope, name);
+        };
+        for (AtomicString name : code->varNames())
+            checkName(name);
         for (CodeBlockInfo* child : info->children) {
             if (child->isInstantiatedByEnclosingCode())
-                checkVarName(state, callerEnvironment, varScope, child->functionName);
+                checkName(child->functionName);
         }
         if (varScope->isGlobalEnvironmentRecord())
             checkGlobalDefinitions(state, static_cast<GlobalEnvironmentRecord*>(varScope), code);
@@ -368,8 +306,8 @@ Value ByteCodeInterpreter::directEval(
     ByteCodeBlock* block = code->byteCodeBlock();
     ExtendedExecutionState evalState(context, environment, &state, state.argc(), state.argv(), code->isStrict());
     Value* registers = Script::createRegisterFile(block, callerRegisters[callerBlock->requiredOperandRegisters()]);
-    // The eval code runs as part of its caller: `super`, private names and
-    // the classes it defines go through the caller's function.
+    // The caller's running function too: super and private names inside the
+    // eval code are those of the caller's method.
     registers[block->requiredOperandRegisters() + 1] = callerRegisters[callerBlock->requiredOperandRegisters() + 1];
     return interpret(&evalState, block, block->code(), registers);
 }

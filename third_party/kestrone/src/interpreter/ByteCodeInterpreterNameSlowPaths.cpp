@@ -20,15 +20,9 @@ namespace Kestrone {
 
 namespace {
 
-// The innermost environment of the running code: the nearest state that has
-// one; a state chain without any gets the realm's global record alone.
 LexicalEnvironment* environmentOf(ExecutionState& state)
 {
-    for (ExecutionState* current = &state; current; current = current->parent()) {
-        if (LexicalEnvironment* environment = current->lexicalEnvironment())
-            return environment;
-    }
-    return new LexicalEnvironment(new GlobalEnvironmentRecord(state.context()), nullptr);
+    return ByteCodeInterpreter::runningEnvironment(state);
 }
 
 [[noreturn]] void throwNotDefined(ExecutionState& state, String* name)
@@ -57,6 +51,15 @@ void assignUnresolvable(ExecutionState& state, String* name, const Value& value)
 }
 
 } // namespace
+
+LexicalEnvironment* ByteCodeInterpreter::runningEnvironment(ExecutionState& state)
+{
+    for (ExecutionState* current = &state; current; current = current->parent()) {
+        if (LexicalEnvironment* environment = current->lexicalEnvironment())
+            return environment;
+    }
+    return new LexicalEnvironment(new GlobalEnvironmentRecord(state.context()), nullptr);
+}
 
 Value ByteCodeInterpreter::readNameSlow(ExecutionState& state, String* name, bool throwIfMissing)
 {

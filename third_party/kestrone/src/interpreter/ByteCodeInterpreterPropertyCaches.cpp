@@ -21,6 +21,7 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
+#include "runtime/StringObject.h"
 
 #include <algorithm>
 #include <gc.h>
@@ -146,6 +147,35 @@ void ByteCodeInterpreter::setInlineCachesEnabled(bool enabled)
 
 // Reads ---------------------------------------------------------------------
 
+Object* ByteCodeInterpreter::lookupStartOfPrimitive(ExecutionState& state, const Value& base)
+{
+    Context* context = state.context();
+    if (base.isString())
+        return context->stringPrototype(state);
+    if (base.isNumber())
+        return context->globalObject()->numberPrototype(state);
+    if (base.isBoolean())
+        return context->globalObject()->booleanPrototype(state);
+    // null and undefined throw; symbols and BigInts read through a wrapper.
+    return base.toObject(state);
+}
+
+Value ByteCodeInterpreter::readKeyOfPrimitive(ExecutionState& state, const Value& base, const Value& key)
+{
+    Object* start = lookupStartOfPrimitive(state, base);
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    if (base.isString()) {
+        // A string's own index properties and length come first.
+        String* string = base.asString();
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index < string->length())
+            return Value(StringObject::unitString(state, string->charAt(index)));
+        if (name.isAtom() && name.string() == state.context()->staticStrings().length.string())
+            return Value(static_cast<uint32_t>(string->length()));
+    }
+    return start->get(state, name, base).value(state, base);
+}
+
 namespace {
 
 String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
@@ -194,18 +224,12 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     Object* start;
     if (base.isObject()) {
         start = static_cast<Object*>(base.asPointerValue());
-    } else if (base.isString()) {
-        if (name == context->staticStrings().length.string())
-            return Value(static_cast<uint32_t>(base.asString()->length()));
-        start = context->stringPrototype(state);
-    } else if (base.isNumber()) {
-        start = context->globalObject()->numberPrototype(state);
-    } else if (base.isBoolean()) {
-        start = context->globalObject()->booleanPrototype(state);
     } else {
-        // null and undefined throw; other primitives read through their wrapper.
-        Object* wrapper = base.toObject(state);
-        return wrapper->get(state, propertyName, base).value(state, base);
+        if (base.isString() && name == context->staticStrings().length.string())
+            return Value(static_cast<uint32_t>(base.asString()->length()));
+        start = lookupStartOfPrimitive(state, base);
+        if (!base.isString() && !base.isNumber() && !base.isBoolean())
+            return start->get(state, propertyName, base).value(state, base);
     }
     auto genericRead = [&]() { return start->get(state, propertyName, base).value(state, base); };
     if (!s_inlineCachesEnabled || !start->isInlineCacheable())

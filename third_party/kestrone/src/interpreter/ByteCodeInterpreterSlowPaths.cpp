@@ -380,6 +380,8 @@ void ByteCodeInterpreter::arrayLiteralDefine(
 
 Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& base, const Value& key)
 {
+    if (!base.isObject())
+        return readKeyOfPrimitive(state, base, key);
     Object* object = base.toObject(state);
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     return object->get(state, name, base).value(state, base);

@@ -185,38 +185,6 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
         appendThrowError(context, node, ErrorCode::TypeError, constantAssignmentMessage, node->name);
 }
 
-// An assignment to a name that a `with` object (or a direct eval) may hold
-// resolves the name before the right side runs: the binding found then is
-// the one written, even when the right side deletes it. Answers the register
-// holding the depth of the binding's record, or noRegister when the name is
-// resolved when generating.
-uint16_t emitNameReferenceBase(IdentifierNode* node, ByteCodeGenerateContext& context)
-{
-    bool byName = context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->info()->hasEval
-        || context.codeBlock->namesByName();
-    if (!byName || lookup(context, node->name).inStackSlot)
-        return ByteCodeGenerator::noRegister;
-    uint16_t depth = context.takeRegister();
-    append(context, Record::ResolveNameDepth(node->name.string(), depth), node);
-    return depth;
-}
-
-// The store of an assignment whose reference emitNameReferenceBase prepared
-// (the caller gives the depth register back).
-void emitNameStoreAtReference(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source)
-{
-    if (depth == ByteCodeGenerator::noRegister)
-        NodeCodeGeneration::emitStore(node, context, source, false);
-    else
-        append(context, Record::StoreIdentifierAtDepth(depth, source, node->name.string()), node);
-}
-
-void releaseNameReference(ByteCodeGenerateContext& context, uint16_t depth)
-{
-    if (depth != ByteCodeGenerator::noRegister)
-        context.releaseRegister();
-}
-
 // Operators --------------------------------------------------------------------------
 
 // A flag of the context set for one emitter and put back after it.
@@ -665,6 +633,40 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     releaseMemberOperands(operands, context);
 }
 
+// An assignment to a name found by name in a record that running code may
+// change before the store (a with object's property deleted, a var added by
+// eval) picks its record first: ResolveNameDepth before the right side, then
+// StoreIdentifierAtDepth. Answers the register of the depth, or noRegister.
+uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context)
+{
+    NameLookupResult result = lookup(context, target->name);
+    if (result.inStackSlot || result.inBlockEnvironment)
+        return ByteCodeGenerator::noRegister;
+    bool underWith = context.inWithBody || context.codeBlock->info()->inWith;
+    bool affectedByEval = context.codeBlock->namesByName()
+        || (!context.codeBlock->bindingsResolvedStatically() && isReadByName(context, target->name));
+    if (!underWith && !affectedByEval)
+        return ByteCodeGenerator::noRegister;
+    uint16_t depth = context.takeRegister();
+    append(context, Record::ResolveNameDepth(target->name.string(), depth), target);
+    return depth;
+}
+
+void emitReferenceStore(Node* target, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source)
+{
+    if (depth == ByteCodeGenerator::noRegister) {
+        NodeCodeGeneration::emitStore(target, context, source, false);
+        return;
+    }
+    append(context, Record::StoreIdentifierAtDepth(depth, source, static_cast<IdentifierNode*>(target)->name.string()), target);
+}
+
+void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
+{
+    if (depth != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+}
+
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     if (LiteralCodeGeneration::isSpecialMember(node->left))
@@ -680,21 +682,20 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
-    auto* name = static_cast<IdentifierNode*>(node->left);
-    uint16_t depth = emitNameReferenceBase(name, context);
+    uint16_t depth = emitReferenceBase(static_cast<IdentifierNode*>(node->left), context);
     if (type == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        emitNameStoreAtReference(name, context, depth, dst);
-        releaseNameReference(context, depth);
+        emitReferenceStore(node->left, context, depth, dst);
+        releaseReferenceBase(context, depth);
         return;
     }
     if (isLogicalAssignment(type)) {
         NodeCodeGeneration::emitExpression(node->left, context, dst);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
-        emitNameStoreAtReference(name, context, depth, dst);
+        emitReferenceStore(node->left, context, depth, dst);
         context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
-        releaseNameReference(context, depth);
+        releaseReferenceBase(context, depth);
         return;
     }
     // x op= y: the old value in a fresh register, so that y may change x.
@@ -705,8 +706,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     appendCompoundOperation(type, context, node, left, right, dst);
     context.releaseRegister();
     context.releaseRegister();
-    emitNameStoreAtReference(name, context, depth, dst);
-    releaseNameReference(context, depth);
+    emitReferenceStore(node->left, context, depth, dst);
+    releaseReferenceBase(context, depth);
 }
 
 void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
@@ -719,10 +720,11 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     NodeType type = node->nodeType();
     // A member target evaluates its object and key once, for the read and the write.
     MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
-    auto* name = member ? nullptr : static_cast<IdentifierNode*>(node->argument);
-    uint16_t depth = member ? ByteCodeGenerator::noRegister : emitNameReferenceBase(name, context);
     if (member)
         operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
+    // A name's record is chosen before its value is converted (valueOf may change the records).
+    uint16_t depth = member ? ByteCodeGenerator::noRegister
+                            : emitReferenceBase(static_cast<IdentifierNode*>(node->argument), context);
     uint16_t old = context.takeRegister();
     if (member)
         emitMemberRead(operands, context, old, node->argument, true);
@@ -739,7 +741,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, updated, node);
         else
-            emitNameStoreAtReference(name, context, depth, updated);
+            emitReferenceStore(node->argument, context, depth, updated);
         context.releaseRegister();
     } else {
         if (increment)
@@ -749,12 +751,12 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         if (member)
             emitMemberWrite(operands, context, dst, node);
         else
-            emitNameStoreAtReference(name, context, depth, dst);
+            emitReferenceStore(node->argument, context, depth, dst);
     }
     context.releaseRegister();
+    releaseReferenceBase(context, depth);
     if (member)
         releaseMemberOperands(operands, context);
-    releaseNameReference(context, depth);
 }
 
 // Arguments in consecutive registers from the next free one; a spread
@@ -782,6 +784,8 @@ uint16_t emitArguments(const NodeList& arguments, ByteCodeGenerateContext& conte
 // Flags of CallSpecial records.
 constexpr uint8_t callSpecialSpread = 0x10;
 constexpr uint8_t callSpecialInWith = 0x08;
+// A possible direct eval inside a parameter initializer.
+constexpr uint8_t callSpecialInParameters = 0x40;
 enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
 
 bool isInsideWith(ByteCodeGenerateContext& context)
@@ -815,8 +819,16 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
             return;
         }
     }
-    // A member callee is called with its object as the receiver.
+    // A member callee is called with its object as the receiver. A callee
+    // that is a whole optional chain of its own (`(a?.b)()`) keeps the
+    // receiver too; when the chain ends early the callee is undefined.
     MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    bool calleeIsChain = calleeType == NodeType::MemberExpression
+        && static_cast<MemberExpressionNode*>(node->callee)->optionalChainEnd;
+    std::vector<size_t> calleeChainJumps;
+    std::vector<size_t>* outerChainJumps = context.optionalChainJumps;
+    if (calleeIsChain)
+        context.optionalChainJumps = &calleeChainJumps;
     if (calleeType == NodeType::MemberExpression)
         member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
     uint16_t callee = context.takeRegister();
@@ -824,6 +836,16 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
         emitMemberRead(member, context, callee, node->callee);
     else
         NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    if (calleeIsChain) {
+        context.optionalChainJumps = outerChainJumps;
+        if (!calleeChainJumps.empty()) {
+            size_t toCall = append(context, Record::Jump(SIZE_MAX), node->callee);
+            for (size_t jump : calleeChainJumps)
+                context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+            append(context, Record::LoadLiteral(callee, Value()), node->callee);
+            context.byteCodeBlock->recordAt<Record::Jump>(toCall)->target = context.byteCodeBlock->codeSize();
+        }
+    }
     // `callee?.(...)`: a null or undefined callee ends the whole chain.
     if (node->optional)
         context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
@@ -837,7 +859,9 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     bool mayBeDirectEval = calleeType == NodeType::Identifier && !node->optional
         && static_cast<IdentifierNode*>(node->callee)->name == context.realm->staticStrings().eval;
     if (mayBeDirectEval || hasSpread) {
-        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0);
+        bool inParameters = mayBeDirectEval && context.inParameterInitializers;
+        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0)
+            | (inParameters ? callSpecialInParameters : 0);
         append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), member.object, callee, first, dst), node);
     } else if (member.object == ByteCodeGenerator::noRegister) {
         append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
@@ -1519,6 +1543,8 @@ size_t appendJump(ByteCodeGenerateContext& context, Node* node)
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
     bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
+    // Arrows have no arguments of their own: their parameters' eval code may declare one.
+    context.inParameterInitializers = !simpleList && !context.codeBlock->info()->isArrowFunctionExpression;
     for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
         if (simpleList)
             break;
@@ -1573,6 +1599,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         append(context, Record::InitializeIdentifier(1, value, name.string()), binding);
         context.releaseRegister();
     }
+    context.inParameterInitializers = false;
     if (node->body->nodeType() == NodeType::BlockStatement) {
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
         uint16_t value = context.takeRegister();

@@ -10,8 +10,11 @@
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
+#include <algorithm>
+#include <functional>
 #include <gc.h>
 #include <new>
+#include <vector>
 
 namespace Kestrone {
 
@@ -179,33 +182,47 @@ void ArrayObject::defineLiteralElements(ExecutionState& state, uint32_t firstInd
     }
 }
 
-void ArrayObject::setLengthFromValue(ExecutionState& state, const Value& value)
+uint32_t ArrayObject::lengthFromValue(ExecutionState& state, const Value& value)
 {
-    double number = value.toNumber(state);
     uint32_t newLength = value.toUint32(state);
+    double number = value.toNumber(state);
     if (static_cast<double>(newLength) != number)
         ErrorObject::throwBuiltinError(
             state, ErrorCode::RangeError, String::emptyString(), false, String::emptyString(), "Invalid array length");
-    setLength(state, newLength);
+    return newLength;
 }
 
-void ArrayObject::setLength(ExecutionState& state, uint32_t newLength)
+bool ArrayObject::setLengthFromValue(ExecutionState& state, const Value& value)
+{
+    return setLength(state, lengthFromValue(state, value));
+}
+
+bool ArrayObject::setLength(ExecutionState& state, uint32_t newLength)
 {
     if (newLength < m_length) {
         if (!m_isSlow) {
             for (uint32_t index = newLength; index < std::min(m_length, m_fastCapacity); index++)
                 m_fastValues[index] = Value(Value::EmptyValue);
         } else {
-            ValueVector keys = Object::ownPropertyKeys(state);
-            for (const Value& key : keys) {
-                ObjectPropertyName name(state, key);
-                uint32_t index = name.tryToUseAsArrayIndex();
+            // Elements go from the last one down; a non-configurable element
+            // stops the shrinking just above itself.
+            std::vector<uint32_t> doomed;
+            for (const Value& key : Object::ownPropertyKeys(state)) {
+                uint32_t index = ObjectPropertyName(state, key).tryToUseAsArrayIndex();
                 if (index != ObjectPropertyName::notAnIndex && index >= newLength)
-                    Object::deleteOwnProperty(state, name);
+                    doomed.push_back(index);
+            }
+            std::sort(doomed.begin(), doomed.end(), std::greater<uint32_t>());
+            for (uint32_t index : doomed) {
+                if (!Object::deleteOwnProperty(state, ObjectPropertyName::fromIndex(index))) {
+                    m_length = index + 1;
+                    return false;
+                }
             }
         }
     }
     m_length = newLength;
+    return true;
 }
 
 ObjectGetResult ArrayObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
@@ -235,20 +252,21 @@ bool ArrayObject::defineOwnProperty(
     }
     if (isLengthName(state, name)) {
         // "length" is a hidden, non-configurable data property whose
-        // writability can only be taken away (freezing does).
+        // writability can only be taken away (freezing does). A new value is
+        // converted (RangeError) before the descriptor is checked.
+        uint32_t newLength = descriptor.isValuePresent() ? lengthFromValue(state, descriptor.value()) : m_length;
         if (descriptor.isAccessorDescriptor() || (descriptor.isEnumerablePresent() && descriptor.isEnumerable())
             || (descriptor.isConfigurablePresent() && descriptor.isConfigurable()))
             return false;
         if (!isLengthWritable()) {
             if (descriptor.isWritablePresent() && descriptor.isWritable())
                 return false;
-            return !descriptor.isValuePresent() || descriptor.value().toNumber(state) == m_length;
+            return newLength == m_length;
         }
-        if (descriptor.isValuePresent())
-            setLengthFromValue(state, descriptor.value());
+        bool succeeded = newLength == m_length || setLength(state, newLength);
         if (descriptor.isWritablePresent() && !descriptor.isWritable())
             ensureRareData()->setFlag(ObjectRareData::IsArrayLengthWritable, false);
-        return true;
+        return succeeded;
     }
     uint32_t index = name.tryToUseAsArrayIndex();
     if (index == ObjectPropertyName::notAnIndex)
@@ -328,10 +346,10 @@ bool ArrayObject::set(ExecutionState& state, const ObjectPropertyName& name, con
 {
     bool onSelf = receiver.isObject() && receiver.asPointerValue() == this;
     if (onSelf && isLengthName(state, name)) {
+        uint32_t newLength = lengthFromValue(state, value);
         if (!isLengthWritable())
             return false;
-        setLengthFromValue(state, value);
-        return true;
+        return setLength(state, newLength);
     }
     if (onSelf && !m_isSlow) {
         uint32_t index = name.tryToUseAsArrayIndex();

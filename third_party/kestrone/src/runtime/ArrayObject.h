@@ -51,9 +51,12 @@ public:
     uint64_t nextFilledIndex(uint64_t from, uint64_t end) const;
     // The last filled slot below `below` of a fast-mode array, or -1.
     int64_t previousFilledIndex(int64_t below) const;
-    // Sets the length from a script value: RangeError "Invalid array length"
-    // unless it is an integer in [0, 2^32 - 1].
-    void setLengthFromValue(ExecutionState& state, const Value& value);
+    // A script value as a length: RangeError "Invalid array length" unless
+    // it is an integer in [0, 2^32 - 1].
+    static uint32_t lengthFromValue(ExecutionState& state, const Value& value);
+    // Sets the length from a script value. False when a non-configurable
+    // element stopped the shrinking (the length then ends just above it).
+    bool setLengthFromValue(ExecutionState& state, const Value& value);
 
     ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
     bool defineOwnProperty(
@@ -89,7 +92,7 @@ private:
     bool reserveFast(uint32_t index);
     // Replaces the vector by one of `capacity` slots (more than it has).
     void growFast(size_t capacity);
-    void setLength(ExecutionState& state, uint32_t newLength);
+    bool setLength(ExecutionState& state, uint32_t newLength);
 
     Value* m_fastValues = nullptr;
     uint32_t m_fastCapacity = 0;

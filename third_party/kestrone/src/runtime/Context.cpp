@@ -70,10 +70,14 @@ GlobalVariableCacheRecord* Context::findOrCreateGlobalVariableCache(String* atom
     auto found = m_globalVariableCache->find(atomicName);
     if (found != m_globalVariableCache->end())
         return found->second;
-    // Only the slot word is traced: the structure is compared, never kept.
+    // The name, the structure and the slot word are traced. The structure
+    // must stay alive while the record compares against it: once freed, its
+    // address could come back as another structure of the global object and
+    // make a stale slot look valid.
     static GC_descr descriptor = [] {
         GC_word bitmap[1] = { 0 };
         GC_set_bit(bitmap, 1);
+        GC_set_bit(bitmap, 2);
         GC_set_bit(bitmap, 3);
         return GC_make_descriptor(bitmap, 4);
     }();

@@ -85,6 +85,24 @@ ScriptFunctionObject* ScriptFunctionObject::create(
     return function;
 }
 
+namespace {
+
+// Whether an arrow function in `info` (or in such an arrow) calls eval, which
+// then sees this function's arguments. Only code with a descendant that
+// finds names by name can have one.
+bool arrowInsideUsesEval(const CodeBlockInfo* info)
+{
+    if (!info->hasDescendantWithNonIndexedStorage)
+        return false;
+    for (const CodeBlockInfo* child : info->children) {
+        if (child->isArrowFunctionExpression && (child->hasEval || arrowInsideUsesEval(child)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code,
     DeclarativeEnvironmentRecord* record, Value* slots, size_t argc, Value* argv)
 {
@@ -142,6 +160,9 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         receiver = m_lexicalThis;
     else if (!info->isStrict && thisValue.isUndefinedOrNull())
         receiver = Value(context->globalThisValue());
+    else if (!info->isStrict && !thisValue.isObject())
+        // Sloppy code sees a primitive this through its wrapper object.
+        receiver = Value(thisValue.toObject(state));
     auto* record = new FunctionEnvironmentRecord(this, receiver, newTarget);
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
@@ -161,8 +182,8 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     }
     for (AtomicString name : code->varNames())
         record->createBinding(calleeState, name, false, true, true, code);
-    // Direct eval in the body may name arguments too.
-    if ((info->usesArgumentsObject || info->hasEval) && !info->isArrowFunctionExpression)
+    // Direct eval in the body (or in an arrow inside it) may name arguments too.
+    if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info)) && !info->isArrowFunctionExpression)
         bindArgumentsObject(calleeState, code, record, slots, argc, argv);
     for (const BlockLexicalSlot& lexical : code->topLexicalNames())
         record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);

@@ -51,8 +51,9 @@ public:
     void setHomeObject(Object* object) { m_homeObject = object; }
 
     // Runs the function under the native stack guard. Sloppy functions see
-    // the realm's global object for an undefined or null this value; arrows
-    // the this value of their creator. Missing arguments are undefined.
+    // the realm's global object for an undefined or null this value and a
+    // wrapper object for a primitive one; arrows the this value of their
+    // creator. Missing arguments are undefined.
     Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
     // A new object whose prototype is newTarget's "prototype" (when an
     // object, else the realm's Object.prototype) runs the function as its

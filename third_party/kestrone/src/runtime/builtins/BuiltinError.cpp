@@ -1,9 +1,9 @@
 // Error, the native errors and the realm's throwTypeError function.
-#include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/IteratorObject.h"
 #include "runtime/PrototypeObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -57,25 +57,11 @@ Value builtinErrorConstructor(ExecutionState& state, const Value&, size_t argc, 
     return Value(constructError(state, code, newTarget, argv[0], Builtins::argument(argc, argv, 1)));
 }
 
-// IterableToList for the errors of an AggregateError. Until arrays are
-// iterable objects, arrays give their elements and anything else is refused.
-ValueVector errorsToList(ExecutionState& state, const Value& errors)
-{
-    ValueVector list;
-    auto* array = errors.isObject() ? dynamic_cast<ArrayObject*>(static_cast<Object*>(errors.asPointerValue())) : nullptr;
-    if (!array)
-        ErrorObject::throwBuiltinError(
-            state, ErrorCode::TypeError, "AggregateError", false, "", "%s: errors is not iterable");
-    for (uint32_t index = 0; index < array->length(); index++)
-        list.push_back(array->getIndexedPropertyValue(state, Value(static_cast<double>(index)), errors));
-    return list;
-}
-
 Value builtinAggregateErrorConstructor(ExecutionState& state, const Value&, size_t argc, Value* argv, Object* newTarget)
 {
     ErrorObject* error = constructError(
         state, ErrorCode::AggregateError, newTarget, argv[1], Builtins::argument(argc, argv, 2));
-    ValueVector list = errorsToList(state, argv[0]);
+    ValueVector list = IteratorObject::iterableToList(state, argv[0]);
     Value array = Builtins::createArrayFromList(state, list.size(), list.data());
     AtomicString errorsName(state.context(), "errors", 6);
     error->defineOwnPropertyThrowsException(

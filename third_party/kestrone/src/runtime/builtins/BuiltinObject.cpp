@@ -5,6 +5,7 @@
 #include "runtime/GCAllocator.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/IteratorObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -475,6 +476,54 @@ Value builtinObjectPrototypeSetProto(ExecutionState& state, const Value& thisVal
     return Value();
 }
 
+
+// Object.fromEntries: each entry's [0] and [1] become a data property. The
+// iterator is closed when an entry is not an object or when reading it,
+// converting its key or defining the property throws; a throwing step of
+// the iterator itself leaves it open.
+Value builtinObjectFromEntries(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    StaticStrings& strings = stringsOf(state);
+    if (argv[0].isUndefinedOrNull())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, strings.Object.string(), true,
+            strings.fromEntries.string(), "%s: this value is undefined or null");
+    auto* result = new Object(state);
+    IteratorRecord* record = IteratorObject::getIterator(state, argv[0]);
+    while (Object* step = IteratorObject::iteratorStep(state, record)) {
+        Value item = IteratorObject::iteratorValue(state, step);
+        try {
+            if (!item.isObject()) {
+                ErrorObject* error = ErrorObject::createError(
+                    state, ErrorCode::TypeError, String::fromASCII("TypeError", 9), true);
+                throw Value(error);
+            }
+            Object* entry = asObject(item);
+            Value key = entry->getIndexedPropertyValue(state, Value(0), item);
+            Value value = entry->getIndexedPropertyValue(state, Value(1), item);
+            ObjectPropertyName name(state, key.toPropertyKey(state));
+            result->defineOwnPropertyThrowsException(
+                state, name, ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
+        } catch (const Value& thrown) {
+            IteratorObject::iteratorClose(state, record, thrown, true);
+        }
+    }
+    return Value(result);
+}
+
+// Object.groupBy: a prototype-less object whose keys are the callback's
+// results (as property keys), each holding the array of its items.
+Value builtinObjectGroupBy(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    KeyedGroupList groups = IteratorObject::groupBy(state, argv[0], argv[1], GroupByKeyCoercion::Property);
+    auto* result = new Object(state, nullptr);
+    for (KeyedGroup* group : groups) {
+        Value array = Builtins::createArrayFromList(state, group->values.size(), group->values.data());
+        result->defineOwnPropertyThrowsException(state, ObjectPropertyName(state, group->key),
+            ObjectPropertyDescriptor(array, Builtins::dataPropertyAttributes));
+    }
+    return Value(result);
+}
+
 } // namespace
 
 Object* GlobalObject::objectPrototypeSlot(ExecutionState&)
@@ -494,11 +543,11 @@ void GlobalObject::installObject(ExecutionState& state)
     Object* prototype = m_objectPrototype;
     Builtins::linkConstructorAndPrototype(state, constructor, prototype);
 
-    // Object.fromEntries and Object.groupBy join with the iterator protocol.
     m_objectCreate = defineMethod(state, constructor, strings.create, builtinObjectCreate, 2);
     defineMethod(state, constructor, strings.defineProperties, builtinObjectDefineProperties, 2);
     defineMethod(state, constructor, strings.defineProperty, builtinObjectDefineProperty, 3);
     m_objectFreeze = defineMethod(state, constructor, strings.freeze, builtinObjectFreeze, 1);
+    defineMethod(state, constructor, strings.fromEntries, builtinObjectFromEntries, 1);
     defineMethod(state, constructor, strings.getOwnPropertyDescriptor, builtinObjectGetOwnPropertyDescriptor, 2);
     defineMethod(state, constructor, strings.getOwnPropertyNames, builtinObjectGetOwnPropertyNames, 1);
     defineMethod(state, constructor, strings.getOwnPropertySymbols, builtinObjectGetOwnPropertySymbols, 1);
@@ -531,6 +580,7 @@ void GlobalObject::installObject(ExecutionState& state)
     defineMethod(state, constructor, strings.values, builtinObjectValues, 1);
     defineMethod(state, constructor, strings.entries, builtinObjectEntries, 1);
     defineMethod(state, constructor, strings.hasOwn, builtinObjectHasOwn, 2);
+    defineMethod(state, constructor, strings.groupBy, builtinObjectGroupBy, 2);
 
     Builtins::defineGlobal(state, this, strings.Object, Value(constructor));
     m_objectPrototypeToString = Builtins::createFunction(state, strings.toString, builtinObjectPrototypeToString, 0);

@@ -1,0 +1,1 @@
+/*---description: Frontmatter whose lines end in lone carriage returnsincludes: [fixtureValues.js]---*/fixtureValue === 42 || wrongIncludeValue;
