@@ -531,6 +531,8 @@ void emitOptionalChain(Node* node, ByteCodeGenerateContext& context, uint16_t ds
     context.optionalChainJumps = &jumps;
     if (node->nodeType() == NodeType::CallExpression)
         emitCall(static_cast<CallExpressionNode*>(node), context, dst);
+    else if (LiteralCodeGeneration::isSpecialMember(node))
+        LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);
     else
         emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
     context.optionalChainJumps = outer;

@@ -578,11 +578,14 @@ struct SpecialMemberOperands {
 
 SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, ByteCodeGenerateContext& context)
 {
-    if (member->optional)
+    if (member->optional && (!member->isPrivate || !context.optionalChainJumps))
         unsupported(member);
     SpecialMemberOperands operands { context.takeRegister(), noRegister, nullptr };
     if (member->isPrivate) {
         NodeCodeGeneration::emitExpression(member->object, context, operands.object);
+        // `object?.#name`: a null or undefined object ends the whole chain.
+        if (member->optional)
+            context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, operands.object), member));
         operands.privateName = static_cast<IdentifierNode*>(member->property)->name.string();
         return operands;
     }
