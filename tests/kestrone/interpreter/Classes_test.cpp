@@ -29,6 +29,10 @@ TEST_F(Classes, MembersAndConstruction)
         { "{ class A { m() { return A } } let B = A; B.prototype.m() === A }", "true" },
         // A declaration leaves the completion value alone.
         { "1; class Z {}", "1" },
+        // Class constructors are strict functions: no own caller or arguments, and reading them throws.
+        { "{ class A {} class B extends A {} var r = ''; for (var C of [A, B]) { r += C.hasOwnProperty('caller');"
+          " try { C.arguments } catch (e) { r += e.name } } r }",
+          "falseTypeErrorfalseTypeError" },
     };
     expectAll(cases, std::size(cases));
 }
