@@ -56,6 +56,21 @@ TEST_F(MemberAssignment, LogicalAssignmentToPrivateAndSuperMembers)
     expectAll(cases, std::size(cases));
 }
 
+// Sloppy code may name a call as an assignment target: the call runs, then a
+// ReferenceError comes before the right side or any conversion.
+TEST_F(MemberAssignment, CallsAsTargetsThrowAfterTheCall)
+{
+    static const Case cases[] = {
+        { "{ var log = ''; function f() { log += 'f'; return { valueOf() { log += 'v' } } } function g() { log += 'g' }"
+          " var r = []; for (var run of [() => f() = g(), () => f() += g(), () => f()++, () => --f(), () => { for (f() in [1]); }])"
+          " { try { run() } catch (e) { r.push(e.name) } } log + ' ' + r.join() }",
+          "fffff ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError" },
+        { "nowhereCalled() = 1", "ReferenceError: nowhereCalled is not defined" },
+        { "'use strict'; f() = 1", "SyntaxError: Invalid left-hand side in assignment" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(MemberAssignment, DeleteAndTypeof)
 {
     static const Case cases[] = {

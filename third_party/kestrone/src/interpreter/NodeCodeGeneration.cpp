@@ -669,6 +669,16 @@ void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
         context.releaseRegister();
 }
 
+// A call as an assignment target (allowed in sloppy code for old scripts):
+// the call runs, then the assignment throws before anything else is evaluated.
+void emitCallAsTarget(Node* call, ByteCodeGenerateContext& context)
+{
+    uint16_t result = context.takeRegister();
+    NodeCodeGeneration::emitExpression(call, context, result);
+    context.releaseRegister();
+    appendThrowError(context, call, ErrorCode::ReferenceError, "Invalid left-hand side in assignment", AtomicString());
+}
+
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     if (LiteralCodeGeneration::isSpecialMember(node->left))
@@ -681,6 +691,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
         NodeCodeGeneration::emitStore(node->left, context, dst, false);
         return;
     }
+    if (node->left->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(node->left, context);
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -717,6 +729,8 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     if (LiteralCodeGeneration::isSpecialMember(node->argument))
         return LiteralCodeGeneration::emitSpecialMemberUpdate(node, context, dst);
     bool member = node->argument->nodeType() == NodeType::MemberExpression;
+    if (node->argument->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(node->argument, context);
     if (!member && node->argument->nodeType() != NodeType::Identifier)
         unsupported(node->argument);
     NodeType type = node->nodeType();
@@ -1757,6 +1771,8 @@ void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& contex
         return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
     if (target->nodeType() == NodeType::ArrayPattern)
         return LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, source);
+    if (target->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(target, context);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
