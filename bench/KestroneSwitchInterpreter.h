@@ -7,6 +7,7 @@
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/PropertyInlineCaches.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"

@@ -14,6 +14,9 @@ namespace Kestrone {
 
 namespace {
 
+constexpr size_t minimumBytesBetweenCollections = 1024 * 1024;
+constexpr GC_word freeSpaceDivisor = 6;
+
 unsigned kindTable[4];
 
 // Words of a Value vector that cannot be pointers: numbers (top 16 bits set)
@@ -71,6 +74,16 @@ void Heap::initialize()
     GC_init();
     KESTRONE_RELEASE_ASSERT(!GC_get_all_interior_pointers());
     GC_set_force_unmap_on_gcollect(1);
+    // The collector starts a collection once the bytes allocated since the
+    // last one reach a share of the live data; with a small live heap (most
+    // scripts) that is every few hundred KiB, and marking the same live
+    // objects over and over took half the run time of allocation-heavy code.
+    // A floor of 1 MiB between collections bounds that cost for about 1 MiB
+    // of extra heap. Above the floor, collecting after a sixth of the live
+    // data (the collector's default is a third) keeps larger heaps about a
+    // fifth smaller for no measurable loss of speed.
+    GC_set_min_bytes_allocd(minimumBytesBetweenCollections);
+    GC_set_free_space_divisor(freeSpaceDivisor);
     initializeCustomKinds();
     HeapStress::initialize();
 }

@@ -352,6 +352,18 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_RECORD(GetByValue);
+    {
+        // A filled element of a fast-mode array is read directly.
+        const Value& base = KESTRONE_REGISTER(record->object);
+        int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
+        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(static_cast<Object*>(base.asPointerValue()))) {
+            Value element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));
+            if (!element.isEmpty()) {
+                KESTRONE_REGISTER(record->dst) = element;
+                KESTRONE_ADVANCE(GetByValue);
+            }
+        }
+    }
     if (record->keepKey && KESTRONE_REGISTER(record->key).isObject())
         KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(
             *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
@@ -363,6 +375,16 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
 KESTRONE_DEFINE_OPCODE(SetByValue)
 {
     KESTRONE_RECORD(SetByValue);
+    {
+        // A filled element of a fast-mode array is overwritten directly.
+        const Value& base = KESTRONE_REGISTER(record->object);
+        int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
+        if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(static_cast<Object*>(base.asPointerValue()))
+            && static_cast<ArrayObject*>(base.asPointerValue())
+                   ->trySetFastElement(static_cast<uint64_t>(index), KESTRONE_REGISTER(record->value))) {
+            KESTRONE_ADVANCE(SetByValue);
+        }
+    }
     ByteCodeInterpreter::setByValueSlow(
         *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->value));
     KESTRONE_ADVANCE(SetByValue);

@@ -18,6 +18,9 @@
 
 namespace Kestrone {
 
+// The names these paths take come from byte code records: the parser interned
+// them, so the atom is read from the tag the string caches (no hashing).
+
 namespace {
 
 LexicalEnvironment* environmentOf(ExecutionState& state)
@@ -47,7 +50,7 @@ void assignUnresolvable(ExecutionState& state, String* name, const Value& value)
         ~Restore() { context->setIdentifierHook(hook, data); }
     } restore { context, hook, hookData };
     Object* globalObject = context->globalObject();
-    globalObject->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName(AtomicString(state, name)), value, Value(globalObject));
+    globalObject->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName(AtomicString(state.context(), name)), value, Value(globalObject));
 }
 
 } // namespace
@@ -63,7 +66,7 @@ LexicalEnvironment* ByteCodeInterpreter::runningEnvironment(ExecutionState& stat
 
 Value ByteCodeInterpreter::readNameSlow(ExecutionState& state, String* name, bool throwIfMissing)
 {
-    AtomicString atom(state, name);
+    AtomicString atom(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         BindingValueResult result = environment->record()->getBindingValue(state, atom);
         if (result.found)
@@ -82,7 +85,7 @@ Value ByteCodeInterpreter::readNameSlow(ExecutionState& state, String* name, boo
 
 bool ByteCodeInterpreter::deleteNameSlow(ExecutionState& state, String* name)
 {
-    AtomicString atom(state, name);
+    AtomicString atom(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
         if (record->hasBinding(state, atom).isFound())
@@ -93,7 +96,7 @@ bool ByteCodeInterpreter::deleteNameSlow(ExecutionState& state, String* name)
 
 void ByteCodeInterpreter::writeNameSlow(ExecutionState& state, String* name, const Value& value)
 {
-    AtomicString atom(state, name);
+    AtomicString atom(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
         if (record->hasBinding(state, atom).isFound()) {
@@ -106,7 +109,7 @@ void ByteCodeInterpreter::writeNameSlow(ExecutionState& state, String* name, con
 
 void ByteCodeInterpreter::initializeNameSlow(ExecutionState& state, String* name, const Value& value, bool isLexical)
 {
-    AtomicString atom(state, name);
+    AtomicString atom(state.context(), name);
     LexicalEnvironment* innermost = environmentOf(state);
     if (isLexical) {
         innermost->record()->initializeBinding(state, atom, value);
@@ -124,7 +127,7 @@ void ByteCodeInterpreter::initializeNameSlow(ExecutionState& state, String* name
 
 void ByteCodeInterpreter::writeVarScopeName(ExecutionState& state, String* name, const Value& value)
 {
-    AtomicString atom(state, name);
+    AtomicString atom(state.context(), name);
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
         if (!record->isFunctionEnvironmentRecord() && !record->isGlobalEnvironmentRecord())
@@ -145,7 +148,7 @@ Value ByteCodeInterpreter::createClosure(ExecutionState& state, ByteCodeBlock* b
 
 Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)
 {
-    AtomicString atom(state, name);
+    AtomicString atom(state.context(), name);
     int32_t depth = 0;
     for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer(), depth++) {
         if (environment->record()->hasBinding(state, atom).isFound())
@@ -156,7 +159,7 @@ Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)
 
 void ByteCodeInterpreter::writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value)
 {
-    AtomicString atom(state, name);
+    AtomicString atom(state.context(), name);
     int32_t steps = depth.isInt32() ? depth.asInt32() : -1;
     LexicalEnvironment* environment = steps < 0 ? nullptr : environmentOf(state);
     for (int32_t step = 0; environment && step < steps; step++)

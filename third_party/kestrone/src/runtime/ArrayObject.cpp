@@ -96,17 +96,16 @@ int64_t ArrayObject::previousFilledIndex(int64_t below) const
     return -1;
 }
 
-bool ArrayObject::isArrayObject(const Object* object)
+const void* ArrayObject::readClassTag()
 {
-    static const void* tag = [] {
-        ArrayObject probe(ClassTagOnly);
-        probe.m_structure = nullptr;
-        probe.m_prototypeOrRareData = nullptr;
-        probe.m_values = nullptr;
-        return *reinterpret_cast<const void* const*>(&probe);
-    }();
-    return *reinterpret_cast<const void* const*>(object) == tag;
+    ArrayObject probe(ClassTagOnly);
+    probe.m_structure = nullptr;
+    probe.m_prototypeOrRareData = nullptr;
+    probe.m_values = nullptr;
+    return *reinterpret_cast<const void* const*>(&probe);
 }
+
+const void* const ArrayObject::s_classTag = ArrayObject::readClassTag();
 
 bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& name) const
 {

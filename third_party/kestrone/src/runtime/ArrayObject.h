@@ -47,6 +47,31 @@ public:
             return Value(Value::EmptyValue);
         return m_fastValues[index];
     }
+    // Overwrites a filled slot of a fast-mode array (an own writable data
+    // element, so no setter or prototype is involved); false for a hole, an
+    // index at or past the length, or an array in slow mode.
+    bool trySetFastElement(uint64_t index, const Value& value)
+    {
+        if (m_isSlow || index >= m_length || index >= m_fastCapacity || m_fastValues[index].isEmpty())
+            return false;
+        m_fastValues[index] = value;
+        return true;
+    }
+    // The array index a keyed access's key value denotes without converting
+    // it: an int32 or an integral double in [0, 2^32 - 2]; -1 otherwise
+    // (strings and the rest take the ordinary key conversion).
+    static int64_t indexOfKeyValue(const Value& key)
+    {
+        if (key.isInt32())
+            return key.asInt32();
+        if (!key.isDouble())
+            return -1;
+        double number = key.asDouble();
+        if (!(number >= 0 && number < 4294967295.0))
+            return -1;
+        uint32_t index = static_cast<uint32_t>(number);
+        return static_cast<double>(index) == number ? index : -1;
+    }
     // The first filled slot in [from, end) of a fast-mode array, or `end`.
     uint64_t nextFilledIndex(uint64_t from, uint64_t end) const;
     // The last filled slot below `below` of a fast-mode array, or -1.
@@ -73,7 +98,11 @@ public:
     bool isInlineCacheable() override { return false; }
 
     // Whether the object is an array (its virtual table is this class's).
-    static bool isArrayObject(const Object* object);
+    // Inline: keyed accesses ask it for every element read and write.
+    static bool isArrayObject(const Object* object)
+    {
+        return *reinterpret_cast<const void* const*>(object) == s_classTag;
+    }
 
 protected:
     // Moves the elements into ordinary properties for good.
@@ -85,6 +114,10 @@ private:
         : Object(tag)
     {
     }
+
+    // This class's virtual table, read from a probe when the library loads.
+    static const void* const s_classTag;
+    static const void* readClassTag();
 
     bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
     bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }

@@ -46,6 +46,13 @@ public:
     {
         if (value.isInt32() && value.asInt32() >= 0 && static_cast<uint32_t>(value.asInt32()) <= maximumCompactIndex)
             return fromIndex(static_cast<uint32_t>(value.asInt32()));
+        // Integral doubles (and -0, whose key is "0") name the same index
+        // without going through their text.
+        if (value.isDouble()) {
+            double number = value.asDouble();
+            if (number >= 0 && number <= maximumCompactIndex && static_cast<double>(static_cast<uint32_t>(number)) == number)
+                return fromIndex(static_cast<uint32_t>(number));
+        }
         return ObjectPropertyName(state, value);
     }
 

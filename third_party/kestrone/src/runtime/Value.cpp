@@ -554,14 +554,6 @@ NumberBox* NumberBox::create(const Value& number)
     return box;
 }
 
-NumberBox* StoredValue::currentBox() const
-{
-    if ((m_word & 1) || m_word <= 14)
-        return nullptr;
-    NumberBox* candidate = reinterpret_cast<NumberBox*>(m_word);
-    return (candidate->kindTag & 0xFF) == NumberBox::tag ? candidate : nullptr;
-}
-
 uint64_t StoredValue::encode(const Value& value, NumberBox* reusable)
 {
     if (!value.isNumber())
@@ -577,17 +569,6 @@ uint64_t StoredValue::encode(const Value& value, NumberBox* reusable)
         return reinterpret_cast<uint64_t>(reusable);
     }
     return reinterpret_cast<uint64_t>(NumberBox::create(canonical));
-}
-
-Value StoredValue::toValue() const
-{
-    if (m_word & 1)
-        return Value(static_cast<int32_t>(static_cast<int64_t>(m_word) >> 1));
-    if (m_word <= 14)
-        return Value::fromWord(m_word);
-    if (NumberBox* box = currentBox())
-        return Value::fromWord(box->valueWord);
-    return Value::fromWord(m_word);
 }
 
 } // namespace Kestrone

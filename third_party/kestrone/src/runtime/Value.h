@@ -274,4 +274,24 @@ private:
     uint64_t m_word;
 };
 
+// Inline: every property read of an object goes through these.
+inline NumberBox* StoredValue::currentBox() const
+{
+    if ((m_word & 1) || m_word <= 14)
+        return nullptr;
+    NumberBox* candidate = reinterpret_cast<NumberBox*>(m_word);
+    return (candidate->kindTag & 0xFF) == NumberBox::tag ? candidate : nullptr;
+}
+
+inline Value StoredValue::toValue() const
+{
+    if (m_word & 1)
+        return Value(static_cast<int32_t>(static_cast<int64_t>(m_word) >> 1));
+    if (m_word <= 14)
+        return Value::fromWord(m_word);
+    if (NumberBox* box = currentBox())
+        return Value::fromWord(box->valueWord);
+    return Value::fromWord(m_word);
+}
+
 } // namespace Kestrone
