@@ -59,6 +59,10 @@ TEST_F(Classes, FieldsAndStaticBlocksRunInOrder)
           " a.x + a.y + ' ' + (A.z === A) + A.w }",
           "3 true4" },
         { "{ class A { f; } var a = new A(); var s = ''; for (var k in a) s += k; s + a.f }", "fundefined" },
+        // An anonymous function or arrow initialising a field with a plain or private name takes that name.
+        { "{ class A { static #p = () => 1; static f = function () {}; g = () => 2; static n() { return A.#p.name } }"
+          " A.n() + ' ' + A.f.name + ' ' + new A().g.name }",
+          "#p f g" },
     };
     expectAll(cases, std::size(cases));
 }
