@@ -62,6 +62,33 @@ TEST_F(ScriptFunctions, CallsAndClosures)
     expectAll(cases, std::size(cases));
 }
 
+// Names of enclosing functions and blocks are read and written at the place
+// the instruction found them first; each run must still see its own records,
+// their dead zones and their constants.
+TEST_F(ScriptFunctions, CapturedNamesAtRememberedPlaces)
+{
+    const Case cases[] = {
+        { "function mk(n){ var a = n; let b = 0; return () => { b = b + a; return b } }"
+          " var p = mk(1), q = mk(10); p(); q(); p(); q() + ':' + p()",
+            "20:3" },
+        { "function f(){ function r(){ return late } var out = ''; for (var i = 0; i < 3; i++) {"
+          " try { out += r() } catch (e) { out += 'E' } } let late = 5; return out + r() + r() } f()",
+            "EEE55" },
+        { "function f(){ const k = 1; function w(){ k = 2 } var n = 0; for (var i = 0; i < 2; i++) {"
+          " try { w() } catch (e) { n++ } } return n + ':' + k } f()",
+            "2:1" },
+        { "function f(){ var fs = []; for (let i = 0; i < 3; i++) fs.push(() => i++); fs[0](); fs[0]();"
+          " return fs.map(g => g()).join() } f()",
+            "2,1,2" },
+        { "function f(){ var t = 1; { let t = 2; var g = () => t } { let u = 3; var h = () => t + u } return g() + h() } f()",
+            "6" },
+        { "var h = function me(){ return (() => { me = 1; return typeof me })() }; h() + h()", "functionfunction" },
+        { "function o(){ var x = 1; function m(){ return x } var s = '' + m(); x = 2; s += m(); eval('var x = 3'); return s + m() } o()",
+            "123" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptFunctions, ParameterDefaults)
 {
     const Case cases[] = {
