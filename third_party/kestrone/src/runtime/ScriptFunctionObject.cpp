@@ -167,13 +167,16 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
+    const GCVector<int64_t>& parameterSlots = code->parameterSlots();
     for (size_t index = 0; index < info->parameterNames.size(); index++) {
-        AtomicString name = info->parameterNames[index];
         Value argument = index < argc ? argv[index] : Value();
-        int64_t slot = code->functionSlotOf(name);
-        if (slot >= 0)
+        int64_t slot = parameterSlots[index];
+        if (slot >= 0) {
             slots[slot] = argument;
-        else if (info->hasNonSimpleParameterList)
+            continue;
+        }
+        AtomicString name = info->parameterNames[index];
+        if (info->hasNonSimpleParameterList)
             // A list with defaults initialises its parameters in order in the
             // code (a default reading a later parameter meets its dead zone).
             record->createBinding(calleeState, name, false, true, false, code);
