@@ -69,9 +69,10 @@ public:
     static Value slowNegate(ExecutionState& state, const Value& value);
     static Value slowBitNot(ExecutionState& state, const Value& value);
     static Value slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor);
-    // `key in object`: TypeError for a non-object right side (before the key
-    // is converted), then [[HasProperty]] of the converted key.
-    static Value slowIn(ExecutionState& state, const Value& key, const Value& object);
+    // `key in object`; with `privateName` set, the key is the text of a
+    // private name and the answer is the brand check of the running class.
+    static Value slowIn(ExecutionState& state, const Value& key, const Value& object, bool privateName,
+        const Value& runningFunction);
     static Value typeOfValue(ExecutionState& state, const Value& value);
     // `delete base.name` (name given) or `delete base[key]`: false when the
     // property stays; strict code throws instead.

@@ -274,14 +274,11 @@ KESTRONE_RELATION_HANDLER(LessThanOrEqual, <=, slowLessThanOrEqual, left, right,
 KESTRONE_RELATION_HANDLER(GreaterThan, >, slowLessThan, right, left, true)
 KESTRONE_RELATION_HANDLER(GreaterThanOrEqual, >=, slowLessThanOrEqual, right, left, true)
 
-// `key in object` (the private-name form belongs to classes).
 KESTRONE_DEFINE_OPCODE(TestIn)
 {
     KESTRONE_RECORD(TestIn);
-    if (record->privateName)
-        ByteCodeInterpreter::notYetSupported("TestIn with a private name", "slowIn");
-    KESTRONE_REGISTER(record->dst)
-        = ByteCodeInterpreter::slowIn(*state, KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->object));
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowIn(*state, KESTRONE_REGISTER(record->key),
+        KESTRONE_REGISTER(record->object), record->privateName, registerFile[block->requiredOperandRegisters() + 1]);
     KESTRONE_ADVANCE(TestIn);
 }
 

@@ -215,7 +215,11 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
             record->defineValue(child->functionName, Value());
         if (!child->isInstantiatedByEnclosingCode())
             continue;
-        Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));
+        auto* declared = new ScriptFunctionObject(calleeState, child, m_source, environment, Value());
+        // Functions declared inside a class's code see its private names.
+        if (m_classKey)
+            declared->setClassScope(nullptr, m_classKey);
+        Value function(declared);
         int64_t slot = code->functionSlotOf(child->functionName);
         if (slot >= 0)
             slots[slot] = function;
