@@ -153,6 +153,13 @@ public:
     // it is not a global lexical declaration.
     static void writeVarScopeName(ExecutionState& state, String* name, const Value& value);
     static Value findNameDepth(ExecutionState& state, String* name);
+    // Names of closures in code whose scopes are all known (no eval, no
+    // with): the record remembers at which depth and binding position of a
+    // declarative record the name was found, and reads or writes it there
+    // while the binding at that place still has that name; otherwise it
+    // takes the by-name path and remembers the place again.
+    static Value readNameAtSlot(ExecutionState& state, Record::LoadFromEnvironment* record);
+    static void writeNameAtSlot(ExecutionState& state, Record::StoreToEnvironment* record, const Value& value);
     static void writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value);
     [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);
 

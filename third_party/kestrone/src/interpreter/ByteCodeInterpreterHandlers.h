@@ -480,6 +480,23 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
     KESTRONE_ADVANCE(StoreIdentifier);
 }
 
+// Names of closures in code without eval or with: read and written at the
+// binding place the record remembers.
+
+KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
+{
+    KESTRONE_RECORD(LoadFromEnvironment);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtSlot(*state, record);
+    KESTRONE_ADVANCE(LoadFromEnvironment);
+}
+
+KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
+{
+    KESTRONE_RECORD(StoreToEnvironment);
+    ByteCodeInterpreter::writeNameAtSlot(*state, record, KESTRONE_REGISTER(record->source));
+    KESTRONE_ADVANCE(StoreToEnvironment);
+}
+
 KESTRONE_DEFINE_OPCODE(InitializeIdentifier)
 {
     KESTRONE_RECORD(InitializeIdentifier);

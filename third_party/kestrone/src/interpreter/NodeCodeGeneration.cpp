@@ -73,6 +73,39 @@ uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext&
     return context.takeRegister();
 }
 
+// Whether no code around uses eval or with: every record of the scope chain
+// then has all its names from its creation on, so a name is found at the
+// same depth and binding position on every run of the code.
+bool scopesAreFixed(ByteCodeGenerateContext& context)
+{
+    if (context.inWithBody || context.codeBlock->namesByName())
+        return false;
+    for (CodeBlockInfo* codeBlock = context.codeBlock->info(); codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
+            || codeBlock->declaresInOwnRecord)
+            return false;
+    }
+    return true;
+}
+
+const uint16_t unknownBindingPlace = 0xFFFF;
+
+void appendNameRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (scopesAreFixed(context))
+        append(context, Record::LoadFromEnvironment(dst, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
+    else
+        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+}
+
+void appendNameAssignment(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t source)
+{
+    if (scopesAreFixed(context))
+        append(context, Record::StoreToEnvironment(source, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
+    else
+        append(context, Record::StoreIdentifier(source, node->name.string()), node);
+}
+
 // Whether a name that function code does not hold itself is a global one:
 // no enclosing function declares it and no code around uses eval or with
 // (then it goes through the realm's global-variable cache like top-level code).
@@ -102,7 +135,7 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
 {
     NameLookupResult result = lookup(context, node->name);
     if (result.inBlockEnvironment) {
-        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+        appendNameRead(node, context, dst);
         return;
     }
     if (result.found && result.inStackSlot) {
@@ -118,7 +151,7 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
         return;
     }
     if (isReadByName(context, node->name)) {
-        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+        appendNameRead(node, context, dst);
         return;
     }
     append(context, Record::LoadGlobal(dst, context.realm->findOrCreateGlobalVariableCache(node->name.string())), node);
@@ -142,6 +175,8 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     if (result.inBlockEnvironment || (underWith && !varInit && !functionInit)) {
         if (lexicalInit)
             append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else if (isAssignment)
+            appendNameAssignment(node, context, source);
         else
             append(context, Record::StoreIdentifier(source, node->name.string()), node);
         return;
@@ -152,6 +187,8 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
         // in the call's record; other names are found through the closure's chain.
         if (lexicalInit)
             append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else if (isAssignment)
+            appendNameAssignment(node, context, source);
         else
             append(context, Record::StoreIdentifier(source, node->name.string()), node);
         return;
