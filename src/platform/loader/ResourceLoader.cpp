@@ -194,15 +194,32 @@ void ResourceLoader::checkLoad()
         view->messageLoop()->addIdler(m_document->executionContext()->globalScope(), loadIdlerFired, this);
 }
 
+// Task records live on the process heap, which the collector does not scan:
+// the queued load task holds the loader through an uncollectable cell, so
+// that a page replaced before its load task runs is not collected under it.
 void ResourceLoader::loadIdlerFired(MessageLoopTask*, void* data)
 {
     auto* loader = static_cast<ResourceLoader*>(data);
     WebView* view = loader->webView();
-    if (view && view->messageLoop())
-        view->messageLoop()->postTask(loader->m_document->executionContext()->globalScope(), loadTaskFired, loader);
+    if (!view || !view->messageLoop())
+        return;
+    auto** cell = static_cast<ResourceLoader**>(GC_MALLOC_UNCOLLECTABLE(sizeof(ResourceLoader*)));
+    if (!cell)
+        throw std::bad_alloc();
+    *cell = loader;
+    if (!view->messageLoop()->postTask(loader->m_document->executionContext()->globalScope(),
+            loadTaskFired, cell, discardLoadTask))
+        GC_FREE(cell);
 }
 
-void ResourceLoader::loadTaskFired(MessageLoopTask*, void* loader) { static_cast<ResourceLoader*>(loader)->fireLoadEvent(); }
+void ResourceLoader::loadTaskFired(MessageLoopTask*, void* data)
+{
+    auto** cell = static_cast<ResourceLoader**>(data);
+    (*cell)->fireLoadEvent();
+    GC_FREE(cell);
+}
+
+void ResourceLoader::discardLoadTask(MessageLoopTask* task) { GC_FREE(task->arguments[0]); }
 
 void ResourceLoader::fireLoadEvent()
 {

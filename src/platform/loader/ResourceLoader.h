@@ -101,7 +101,8 @@ private:
     void reportProgress(uint64_t value);
     uint64_t removeFromImageCache(Cache::iterator);
     static void loadIdlerFired(MessageLoopTask*, void* loader);
-    static void loadTaskFired(MessageLoopTask*, void* loader);
+    static void loadTaskFired(MessageLoopTask*, void* loaderCell);
+    static void discardLoadTask(MessageLoopTask*);
     static void cacheHitIdlerFired(MessageLoopTask*, void* resource, void* cached);
     static void failedSourceIdlerFired(MessageLoopTask*, void* resource);
     void fireLoadEvent();

@@ -88,14 +88,16 @@ namespace {
 
     // The call bridge: one cross-thread caller at a time hands the engine thread
     // a function through the async handle and waits on the semaphore, which the
-    // engine thread posts once the function has run.
+    // engine thread posts once the function has run. The function is handed
+    // over through an atomic (release on the caller, acquire on the engine
+    // thread), so everything the caller wrote before the call is seen by it.
     struct CallBridge {
         std::atomic<bool> prepared { false };
         std::atomic<bool> stopped { false };
         std::mutex callerLock;
         sem_t completion;
         uv_async_t async;
-        const std::function<void()>* work { nullptr };
+        std::atomic<const std::function<void()>*> work { nullptr };
         std::exception_ptr error;
     };
 
@@ -414,10 +416,9 @@ void MessageLoopLibUV::prepareMainThread()
 void MessageLoopLibUV::onCallOnMainThread(uv_async_t*)
 {
     CallBridge& bridge = callBridge();
-    const std::function<void()>* work = bridge.work;
+    const std::function<void()>* work = bridge.work.exchange(nullptr, std::memory_order_acq_rel);
     if (!work)
         return;
-    bridge.work = nullptr;
     try {
         (*work)();
     } catch (...) {
@@ -452,7 +453,7 @@ void callOnMainThreadSync(const std::function<void()>& work)
     std::exception_ptr error;
     {
         std::lock_guard<std::mutex> caller(bridge.callerLock);
-        bridge.work = &work;
+        bridge.work.store(&work, std::memory_order_release);
         uv_async_send(&bridge.async);
         while (sem_wait(&bridge.completion) != 0 && errno == EINTR) { }
         error = bridge.error;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <gc.h>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace Quendril;
@@ -22,11 +23,25 @@ namespace {
 
 class WebViewLifecycleTest : public VexaTest::WebViewFixture {
 protected:
-    // Lets the engine thread run what is queued.
+    // Lets the engine thread run what is queued, however slowly it gets
+    // its turns: idle callbacks fire in the order they were added, so once
+    // one added now has run, everything queued before it has run too. A few
+    // rounds cover work that queues more work (a posted navigation queues
+    // its notifications; a loader's idle callback posts a task). A
+    // destroyed view has nothing queued.
     void settle()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        onEngineThread([] { });
+        for (int round = 0; round < 4; ++round) {
+            auto reached = std::make_shared<std::atomic<bool>>(false);
+            bool queued = false;
+            onEngineThread([&] {
+                queued = !view->isDestroyed()
+                    && view->messageLoop()->postFunction([reached] { *reached = true; });
+            });
+            if (!queued)
+                return;
+            ASSERT_TRUE(waitUntil([&] { return reached->load(); }));
+        }
     }
 };
 
@@ -180,10 +195,10 @@ TEST_F(WebViewLifecycleTest, ResumeOfAnActiveViewDoesNothing)
 TEST_F(WebViewLifecycleTest, CrossDocumentNavigationReplacesContextAndClearsBlobURLs)
 {
     std::atomic<int> started { 0 };
-    String* startedURL = nullptr;
     onEngineThread([&] {
+        // The URL is kept where the collector sees it: not on this stack.
         view->setPublicHandler(OnPageStarted, [&](void* data) {
-            startedURL = *static_cast<String**>(data);
+            (*roots)[2] = *static_cast<String**>(data);
             ++started;
         });
         view->loadURL(String::fromUTF8("about:blank"));
@@ -200,7 +215,10 @@ TEST_F(WebViewLifecycleTest, CrossDocumentNavigationReplacesContextAndClearsBlob
         EXPECT_EQ(started.load(), 0);
     });
     ASSERT_TRUE(waitUntil([&] { return started.load() == 2; }));
-    onEngineThread([&] { EXPECT_EQ(startedURL->toUTF8String(), "about:blank#second"); });
+    onEngineThread([&] {
+        EXPECT_EQ(static_cast<String*>((*roots)[2])->toUTF8String(), "about:blank#second");
+        view->setPublicHandler(OnPageStarted, nullptr);
+    });
 }
 
 TEST_F(WebViewLifecycleTest, PageStateSurvivesCollections)

@@ -19,13 +19,31 @@ using VexaTest::waitUntil;
 
 namespace {
 
-class WebViewRenderingTest : public VexaTest::WebViewFixture { };
+class WebViewRenderingTest : public VexaTest::WebViewFixture {
+protected:
+    // Loads `url` and waits until the load is over: the load event has
+    // fired and the rendering it asked for has run. On a loaded machine the
+    // load may otherwise still be going on while a test counts renderings.
+    void loadAndWait(const char* url)
+    {
+        onEngineThread([&] { view->loadURL(String::fromUTF8(url)); });
+        ASSERT_TRUE(waitUntil([&] {
+            bool over = false;
+            onEngineThread([&] {
+                over = view->mainContext()->document()->readyState() == Document::ReadyStateComplete
+                    && view->renderer()->pendingFramePumpId() == uint64_t(-1);
+            });
+            return over;
+        }));
+    }
+};
 
 TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBackground)
 {
     const Color background = Color::rgba(10, 20, 30, 255);
     RenderOutcome outcome;
-    int hookCalls = 0;
+    std::atomic<int> hookCalls { 0 };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         view->setBackgroundColor(background);
@@ -40,7 +58,7 @@ TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBac
     EXPECT_EQ(outcome.updatedHeight, int32_t(kHeight * 64));
     EXPECT_EQ(outcome.damageWidth, int32_t(kWidth * 64));
     EXPECT_EQ(outcome.damageHeight, int32_t(kHeight * 64));
-    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookCalls.load(), 1);
     // 0xAARRGGBB in native order: blue, green, red, alpha in memory.
     EXPECT_EQ(countPixels(0xFF0A141Eu), pixels.size());
 
@@ -50,7 +68,7 @@ TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBac
         outcome = view->renderer()->render();
     });
     EXPECT_FALSE(outcome.rendered);
-    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookCalls.load(), 1);
 }
 
 TEST_F(WebViewRenderingTest, TheWholeViewIsPaintedAtAnyDevicePixelRatio)
@@ -75,11 +93,13 @@ TEST_F(WebViewRenderingTest, TheWholeViewIsPaintedAtAnyDevicePixelRatio)
 TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
 {
     std::atomic<int> rendered { 0 };
+    HostCallbacksScope callbacks(this);
+    uint64_t pump = uint64_t(-1);
     onEngineThread([&] {
         giveTarget();
         view->renderer()->setOnRenderedHook([&](const RenderOutcome&) { ++rendered; });
         view->loadURL(String::fromUTF8("about:blank"));
-        uint64_t pump = view->renderer()->pendingFramePumpId();
+        pump = view->renderer()->pendingFramePumpId();
         EXPECT_NE(pump, uint64_t(-1));
         view->setNeedsFullRepainting();
         view->setNeedsRendering();
@@ -88,7 +108,9 @@ TEST_F(WebViewRenderingTest, FramePumpRendersOnceForSeveralRequests)
     ASSERT_TRUE(waitUntil([&] { return rendered.load() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(rendered.load(), 1);
-    onEngineThread([&] { EXPECT_EQ(view->renderer()->pendingFramePumpId(), uint64_t(-1)); });
+    // The pump that rendered is gone; the page's load, which goes on, may
+    // have asked for a new one since.
+    onEngineThread([&] { EXPECT_NE(view->renderer()->pendingFramePumpId(), pump); });
     EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
 }
 
@@ -185,6 +207,8 @@ TEST_F(WebViewRenderingTest, NullAnswerKeepsThePreviousTargetWhileItHoldsTheView
 
 TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
 {
+    std::atomic<bool> allowed { false };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         view->loadURL(String::fromUTF8("about:blank"));
@@ -193,12 +217,11 @@ TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
         // Resume asks for a full repaint of the document.
         view->resume();
         EXPECT_TRUE(view->needsPainting());
-        bool allowed = false;
-        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed; });
+        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed.load(); });
         EXPECT_FALSE(view->isActive());
         EXPECT_FALSE(view->renderer()->render().rendered);
         allowed = true;
-        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed; });
+        view->renderer()->setCanRenderingHandler([&allowed](Renderer*) { return allowed.load(); });
         EXPECT_TRUE(view->isActive());
         view->setNeedsRendering();
         EXPECT_TRUE(view->renderer()->render().rendered);
@@ -208,6 +231,7 @@ TEST_F(WebViewRenderingTest, PausedViewAndVetoedRendererRenderNothing)
 TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
 {
     std::atomic<int> idleCalls { 0 };
+    HostCallbacksScope callbacks(this);
     LogCapture log;
     onEngineThread([&] {
         giveTarget();
@@ -215,7 +239,10 @@ TEST_F(WebViewRenderingTest, IdleModeIsEnteredOnceUntilTheNextRendering)
             EXPECT_EQ(data, nullptr);
             ++idleCalls;
         });
-        view->loadURL(String::fromUTF8("about:blank"));
+    });
+    // A rendering the page's load asks for late would leave idle mode.
+    loadAndWait("about:blank");
+    onEngineThread([&] {
         view->renderer()->render();
         view->setIdleModeCheckInterval(40);
     });
@@ -314,6 +341,7 @@ TEST_F(WebViewRenderingTest, AnimationFramesKeepTheFramePumpGoing)
     FrameChain chain;
     chain.wanted = 3;
     std::atomic<int> rendered { 0 };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         chain.view = view;
@@ -335,6 +363,7 @@ TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
     FrameChain chain;
     chain.wanted = 2;
     std::atomic<int> asked { 0 };
+    HostCallbacksScope callbacks(this);
     onEngineThread([&] {
         giveTarget();
         chain.view = view;
@@ -353,9 +382,6 @@ TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
         view->renderer()->render();
         EXPECT_EQ(chain.calls.load(), 2);
         EXPECT_FALSE(view->keepsAnimating());
-        // The callback counts into this test's frame: no later pump tick may
-        // reach it once the test has returned.
-        view->renderer()->setSetNeedsRenderingCallback(nullptr);
     });
 }
 

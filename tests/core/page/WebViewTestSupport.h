@@ -67,6 +67,37 @@ protected:
         });
     }
 
+    // Drops the host callbacks that a test body registers with captures of
+    // its own locals, when it goes out of scope. The page's load goes on
+    // after the body returns, and a later engine turn must not reach the
+    // finished frame: declare it after the locals the callbacks capture, so
+    // that it runs before they go, on every way out of the body.
+    class HostCallbacksScope {
+    public:
+        explicit HostCallbacksScope(WebViewFixture* fixture)
+            : m_fixture(fixture)
+        {
+        }
+        ~HostCallbacksScope()
+        {
+            ::Quendril::WebView* view = m_fixture->view;
+            onEngineThread([view] {
+                if (view->isDestroyed())
+                    return;
+                ::Quendril::Renderer* renderer = view->renderer();
+                renderer->setOnRenderedHook(nullptr);
+                renderer->setSetNeedsRenderingCallback(nullptr);
+                renderer->setCanRenderingHandler(nullptr);
+                view->setPublicHandler(::Quendril::OnIdle, nullptr);
+            });
+        }
+        HostCallbacksScope(const HostCallbacksScope&) = delete;
+        HostCallbacksScope& operator=(const HostCallbacksScope&) = delete;
+
+    private:
+        WebViewFixture* m_fixture;
+    };
+
     size_t countPixels(uint32_t value) const
     {
         size_t count = 0;

@@ -29,6 +29,10 @@ TEST_F(Classes, MembersAndConstruction)
         { "{ class A { m() { return A } } let B = A; B.prototype.m() === A }", "true" },
         // A declaration leaves the completion value alone.
         { "1; class Z {}", "1" },
+        // Class constructors are strict functions: no own caller or arguments, and reading them throws.
+        { "{ class A {} class B extends A {} var r = ''; for (var C of [A, B]) { r += C.hasOwnProperty('caller');"
+          " try { C.arguments } catch (e) { r += e.name } } r }",
+          "falseTypeErrorfalseTypeError" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -39,14 +43,26 @@ TEST_F(Classes, FieldsAndStaticBlocksRunInOrder)
         { "{ var s = ''; var t = function (c) { s += c }; class K { static x = t('f'); static { t('g') } static y = t('h') }"
           " class A { constructor(a, b) { s += a + b } } class B extends A {} new B(1, 2); s }",
           "fgh3" },
-        // Field keys (static ones too) are evaluated before the keys of methods.
+        // All computed keys, of fields and methods alike, in source order;
+        // static initialisers only once every key is known.
         { "{ var log = ''; var k = function (c) { log += c; return c }; class A { [k('a')] = k('1'); [k('b')]() {} static [k('c')] = k('2') }"
           " log + ' ' + new A().a + ' ' + log }",
-          "acb2 1 acb21" },
+          "abc2 1 abc21" },
+        { "{ var log = ''; var k = function (c) { log += c; return c }; class A { static [k('a')]() {} get [k('b')]() {}"
+          " static [k('c')] = k('1'); [k('d')]; set [k('e')](v) {} static { k('2') } } log }",
+          "abcde12" },
+        // Static fields and blocks run once every method exists and the class's own name is bound.
+        { "{ class A { static x = A.m() + A.#p(); static { this.y = A.name } static m() { return 1 } static #p() { return 2 } }"
+          " A.x + A.y }",
+          "3A" },
         { "{ class A { x = 1; y = this.x + 1; static z = this; static { this.w = 4 } } var a = new A();"
           " a.x + a.y + ' ' + (A.z === A) + A.w }",
           "3 true4" },
         { "{ class A { f; } var a = new A(); var s = ''; for (var k in a) s += k; s + a.f }", "fundefined" },
+        // An anonymous function or arrow initialising a field with a plain or private name takes that name.
+        { "{ class A { static #p = () => 1; static f = function () {}; g = () => 2; static n() { return A.#p.name } }"
+          " A.n() + ' ' + A.f.name + ' ' + new A().g.name }",
+          "#p f g" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -103,6 +119,79 @@ TEST_F(Classes, PrivateMembers)
         { "{ class A { #x = 1; m() { return this.#x } } class B extends A { #x = 2; n() { return this.#x } } var b = new B();"
           " b.m() + b.n() }",
           "3" },
+        // A nested class's own declaration of a name hides the outer class's.
+        { "{ class O { #f = 1; static inner() { return class { #f = 2; static r(o) { return o.#f } } } } O.inner().r(new O()) }",
+          "TypeError: Cannot read private member #f from an object whose class did not declare it" },
+        { "{ class O { #f = 1; static inner() { return class { static #f = 2; static w(o) { o.#f = 3 } } } } O.inner().w(new O()) }",
+          "TypeError: Cannot write private member #f from an object whose class did not declare it" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(Classes, PrivateBrandChecks)
+{
+    static const Case cases[] = {
+        { "{ class A { #x; #m() {} static get #s() { return 1 } static t(o) { return (#x in o) + ',' + (#m in o) + ',' + (#s in o) } }"
+          " A.t(new A()) + ' ' + A.t({}) + ' ' + A.t(A) }",
+          "true,true,false false,false,false false,false,true" },
+        { "{ class A { #x; static t(o) { return #x in o } } A.t(1) }", "TypeError: type of rvalue is not Object" },
+        // Arrows and nested classes see the names of the class around them.
+        { "{ class A { #x; m() { return (() => #x in this)() } n() { return new (class { t(o) { return #x in o } })().t(this) } }"
+          " var a = new A(); a.m() + ' ' + a.n() }",
+          "true true" },
+        { "{ class O { #f; static inner() { return class { #f; static has(o) { return #f in o } } } } var I = O.inner();"
+          " I.has(new O()) + ' ' + I.has(new I()) }",
+          "false true" },
+        // The left side is a name, never evaluated.
+        { "{ class A { #x = 1; static t() { var log = ''; var r = #x in (log += 'o', {}); return log + r } } A.t() }", "ofalse" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Function declarations in a class's methods and direct eval in them reach
+// the class's private names and the method's super.
+TEST_F(Classes, InnerFunctionsAndDirectEvalSeeTheClass)
+{
+    static const Case cases[] = {
+        { "{ class C { #m() { return 'T' } a() { var self = this; function f() { return self.#m() } return f() }"
+          " b() { return eval('this.#m()') } c() { return eval('function g(o) { return o.#m() } g(this)') } }"
+          " var c = new C(); c.a() + c.b() + c.c() }",
+          "TTT" },
+        { "{ class C { #x = 1; static t(o) { function f() { return #x in o } return f() } } C.t(new C()) + ' ' + C.t({}) }",
+          "true false" },
+        { "{ class C { #m() {} a() { var self = this; function f() { return self.#m() } return f() } } C.prototype.a.call({}) }",
+          "TypeError: Cannot read private member #m from an object whose class did not declare it" },
+        { "{ class A { get x() { return 'a' } } class B extends A { m() { return eval('super.x') } n() { return eval('(() => super.x)()') }"
+          " f = eval('super.x') } var b = new B(); b.m() + b.n() + b.f }",
+          "aaa" },
+        // new.target in eval inside a field initialiser or a static block is undefined, not a SyntaxError.
+        { "{ var r = ''; class C { x = eval('new.target'); y = (() => eval('new.target'))(); static { r += eval('new.target') } }"
+          " var c = new C(); r + c.x + c.y }",
+          "undefinedundefinedundefined" },
+        { "eval('new.target')", "SyntaxError: Unexpected token target" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Private and super members as destructuring and for-in/of targets; the
+// delete of a super property; spread arguments of super(...).
+TEST_F(Classes, SpecialMembersAsTargetsAndSpreadSuperCalls)
+{
+    static const Case cases[] = {
+        { "{ class A { #f; m() { [this.#f] = [1]; var a = this.#f; ({a: this.#f} = {a: 2}); a += this.#f;"
+          " for (this.#f of [3]); a += this.#f; for (this.#f in {k: 1}); return a + this.#f } } new A().m() }",
+          "6k" },
+        { "{ class A { #f; static m(o) { [o.#f] = [1] } } A.m({}) }",
+          "TypeError: Cannot write private member #f from an object whose class did not declare it" },
+        { "{ class A { m() { [super.x] = [1]; ({y: super['y']} = {y: 2}); return this.x + this.y } } new A().m() }", "3" },
+        { "{ class A { m() { delete super.x } } new A().m() }", "ReferenceError: Unsupported reference to 'super'" },
+        // The key is evaluated but never converted.
+        { "{ var log = ''; class A { m() { delete super[(log += 'k', { toString() { log += 'c' } })] } }"
+          " try { new A().m() } catch (e) { log + ' ' + e.name } }",
+          "k ReferenceError" },
+        { "{ class A { constructor(...a) { this.n = a.join() } } class B extends A { constructor() { super(0, ...[1, 2], 3) } }"
+          " new B().n }",
+          "0,1,2,3" },
     };
     expectAll(cases, std::size(cases));
 }

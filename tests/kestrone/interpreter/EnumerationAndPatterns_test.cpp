@@ -79,4 +79,24 @@ TEST_F(EnumerationAndPatterns, ObjectPatterns)
     expectAll(cases, std::size(cases));
 }
 
+// A default for a plain name gives an anonymous function, arrow or class that
+// name, in declarations, parameters and assignment patterns alike.
+TEST_F(EnumerationAndPatterns, DefaultsNameAnonymousFunctions)
+{
+    static const Case cases[] = {
+        { "{ var [a = function () {}, b = () => 1, c = class {}, d = (function () {})] = []; a.name + b.name + c.name + d.name }",
+          "abcd" },
+        { "{ let {e = () => 1, f: g = class {}} = {}; e.name + g.name }", "eg" },
+        { "{ function p([x = () => 1], {y = function () {}}, z = class {}) { return x.name + y.name + z.name } p([], {}) }",
+          "xyz" },
+        { "{ var h, i; [h = () => 1] = []; ({i = class {}} = {}); h.name + i.name }", "hi" },
+        // Named functions and classes, and classes with a static name member, keep theirs.
+        { "{ var [j = function k() {}, l = class M {}, n = class { static name() { return 'own' } }] = []; j.name + l.name + n.name() }",
+          "kMown" },
+        // Only an anonymous definition itself is named, not an expression that yields one.
+        { "{ var [o = (0, function () {})] = []; o.name }", "" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest

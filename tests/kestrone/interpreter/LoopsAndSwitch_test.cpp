@@ -173,6 +173,23 @@ TEST_F(LoopsAndSwitch, ClosuresInForHead)
     expectAll(cases, std::size(cases));
 }
 
+// let and const patterns in a for head: every name they bind is copied into
+// the iteration's bindings, captured or not.
+TEST_F(LoopsAndSwitch, PatternsInForHead)
+{
+    const Case cases[] = {
+        { "var r = ''; for (const [a, b] = [1, 2]; r.length < 2;) r += a + b; r", "33" },
+        { "var r; for (let {x, y: [z = 7], ...rest} = {x: 3, y: [], q: 5}; ;) { r = x + ',' + z + ',' + rest.q; break } r",
+          "3,7,5" },
+        { "var fs = []; for (let [i, j] = [0, 10]; i < 3; i++, j--) fs.push(() => i * 100 + j); fs.map(f => f()).join()",
+          "10,109,208" },
+        { "var g; for (let [i] = [0], f = () => i; i < 2; i++) g = f; g()", "0" },
+        { "var h; for (let [a] = [() => a]; ;) { h = a; break } h() === h", "true" },
+        { "for (const {c} = {c: 1}; ; c++) {}", "TypeError: Assignment to constant variable 'c'" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // A function declared in a block holds its closure, made in the block's
 // scope, from the block's first statement on.
 TEST_F(LoopsAndSwitch, BlockFunctionDeclarations)
@@ -230,6 +247,23 @@ TEST_F(LoopsAndSwitch, With)
         { "var r = ''; for (var i = 0; i < 3; i++) with ([i, i]) { if (i == 1) continue; r = r + length } r", "22" },
         { "function k(){ for (;;) with ([]) { break } return 'left' } k()", "left" },
         { "with ([]) 4", "4" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// An assignment inside `with`, or in a function that calls eval, resolves its
+// name before the right side runs and writes the binding it found then.
+TEST_F(LoopsAndSwitch, AssignmentsResolveTheirNameFirst)
+{
+    const Case cases[] = {
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x = (delete s.x, 2) } return s.x + ',' + x } f()", "2,0" },
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x += (delete s.x, 2) } return s.x + ',' + x } f()", "3,0" },
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x ||= 5; x &&= (delete s.x, 7) } return s.x + ',' + x } f()", "7,0" },
+        { "function f(){ var x = 0, s = {x: 1}; with (s) { x++; ++x } return s.x + ',' + x } f()", "3,0" },
+        // A binding that the right side adds does not take the write.
+        { "function f(){ var x = 0, s = {}; with (s) { x = (s.x = 1, 2) } return s.x + ',' + x } f()", "1,2" },
+        { "function f(){ var x = 0; var inner = (function(){ x = (eval('var x = 2'), 1); return x })(); return inner + ',' + x } f()",
+          "2,1" },
     };
     expectAll(cases, std::size(cases));
 }

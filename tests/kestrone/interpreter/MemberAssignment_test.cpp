@@ -36,6 +36,41 @@ TEST_F(MemberAssignment, EveryFormEvaluatesTheTargetOnce)
     expectAll(cases, std::size(cases));
 }
 
+// The logical forms on private and super members: the old value decides
+// whether the right side runs and the member is written at all.
+TEST_F(MemberAssignment, LogicalAssignmentToPrivateAndSuperMembers)
+{
+    static const Case cases[] = {
+        { "{ class C { #x = null; #y = 1; #z = 0; #w = 2; t() { this.#x ?\?= 3; this.#y &&= 4; this.#z ||= 5; this.#w ||= f();"
+          " return [this.#x, this.#y, this.#z, this.#w].join() } } var f = function () { throw 1 }; new C().t() }",
+          "3,4,5,2" },
+        // A getter-only private member that decides the result is never written.
+        { "{ class C { get #r() { return 1 } t() { return this.#r ||= 9 } } new C().t() }", "1" },
+        { "{ class C { get #r() { return 0 } t() { return this.#r ||= 9 } } new C().t() }",
+          "TypeError: '#r' was defined without a setter" },
+        { "{ class A { m() { super.p ||= 'set'; super.q &&= 'no'; return this.p + ',' + this.q } } var a = new A(); a.m() }",
+          "set,undefined" },
+        // The anonymous function assigned to a plain name takes the name.
+        { "{ var f; f ||= function () {}; var g = null; g ?\?= () => 1; var h = 1; h &&= class {}; f.name + g.name + h.name }", "fgh" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Sloppy code may name a call as an assignment target: the call runs, then a
+// ReferenceError comes before the right side or any conversion.
+TEST_F(MemberAssignment, CallsAsTargetsThrowAfterTheCall)
+{
+    static const Case cases[] = {
+        { "{ var log = ''; function f() { log += 'f'; return { valueOf() { log += 'v' } } } function g() { log += 'g' }"
+          " var r = []; for (var run of [() => f() = g(), () => f() += g(), () => f()++, () => --f(), () => { for (f() in [1]); }])"
+          " { try { run() } catch (e) { r.push(e.name) } } log + ' ' + r.join() }",
+          "fffff ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError" },
+        { "nowhereCalled() = 1", "ReferenceError: nowhereCalled is not defined" },
+        { "'use strict'; f() = 1", "SyntaxError: Invalid left-hand side in assignment" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(MemberAssignment, DeleteAndTypeof)
 {
     static const Case cases[] = {

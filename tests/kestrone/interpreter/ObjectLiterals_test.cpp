@@ -131,4 +131,17 @@ TEST_F(ObjectLiterals, Templates)
     expectAll(cases, std::size(cases));
 }
 
+// A BigInt literal as a property name names the property by its decimal
+// digits, in literals, classes and patterns alike.
+TEST_F(ObjectLiterals, BigIntKeys)
+{
+    static const Case cases[] = {
+        { "({ 999999999999999999n: 1 })['999999999999999999']", "1" },
+        { "({ 0x1fn: 2, 1n() { return 3 } })[31] + ({ 1n() { return 3 } })['1']()", "5" },
+        { "{ class C { 1n() { return 'm' } static 2n = 's' } new C()[1]() + C[2] }", "ms" },
+        { "{ let { 1n: a } = { '1': 'p' }; a }", "p" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest

@@ -23,4 +23,17 @@ TEST_F(OptionalChain, ShortCircuitsTheWholeChain)
     expectAll(cases, std::size(cases));
 }
 
+// A private member ends or continues a chain like any other member.
+TEST_F(OptionalChain, PrivateMembers)
+{
+    static const Case cases[] = {
+        { "{ class C { #x = 1; static a(o) { return o?.#x } static b(o) { return o?.c.#x } static d(o) { return o?.d?.#x } }"
+          " [C.a(new C()), C.a(null), C.b(null), C.b({c: new C()}), C.d({d: null}), C.d({d: new C()})].join() }",
+          "1,,,1,,1" },
+        { "{ class C { #x; static b(o) { return o?.c.#x } } C.b({c: {}}) }",
+          "TypeError: Cannot read private member #x from an object whose class did not declare it" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace KestroneTest

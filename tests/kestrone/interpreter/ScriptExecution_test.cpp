@@ -217,8 +217,26 @@ TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
 
 TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
 {
-    EXPECT_EQ(run("class A { #x; static t(o) { return #x in o } } A.t({})"),
-        "SyntaxError: BinaryExpressionPrivateIn is not supported by the byte-code generator yet");
+    EXPECT_EQ(run("function* g() { yield 1 } g()"), "SyntaxError: YieldExpression is not supported by the byte-code generator yet");
+}
+
+TEST_F(ScriptExecution, InOperator)
+{
+    static const Case cases[] = {
+        { "{ var o = {a: 1}; ('a' in o) + ' ' + ('b' in o) + ' ' + ('toString' in o) + ' ' + (0 in [5]) + ' ' + (1 in [5]) }",
+          "true false true true false" },
+        { "{ var o = Object.create({p: 1}); ('p' in o) + ' ' + (2.5 in {'2.5': 0}) + ' ' + (-0 in [1]) }", "true true true" },
+        // The key is converted (user code runs) after both operands are evaluated.
+        { "{ var log = ''; var k = { toString() { log += 'k'; return 'a' } }; var r = k in (log += 'o', {a: 1}); log + r }",
+          "oktrue" },
+        { "'a' in 1", "TypeError: type of rvalue is not Object" },
+        // The right side is checked before the key is converted.
+        { "{ var log = ''; try { ({ toString() { log += 'k'; return 'a' } }) in null } catch (e) { log + e.name } }", "TypeError" },
+        { "{ var s = Symbol(); var o = {}; o[s] = 1; (s in o) + ' ' + (Symbol() in o) }", "true false" },
+        { "{ function f() {} ('prototype' in f) + ' ' + ('length' in f) }", "true true" },
+        { "{ var r = []; for (var i = 0; i < 3; i++) if (i in [7, , 9]) r.push(i); r.join() }", "0,2" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)

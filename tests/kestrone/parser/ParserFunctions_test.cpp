@@ -304,7 +304,7 @@ TEST_F(ParserFunctionsTest, CodeBlockStorage)
         "    block 0 stack-env C:r0\n"
         "    block 1 stack-env C:r1\n"
         "    function x arrow strict stack-env registers=2 heap=0 [93,107)\n"
-        "      function arrow strict stack-env registers=2 heap=0 [97,107)\n"
+        "      function x arrow strict stack-env registers=2 heap=0 [97,107)\n"
         "    function y arrow strict heap-env registers=2 heap=0 [109,120)\n"
         "  function h heap-env registers=2 heap=0 [125,165)\n"
         "    function arrow stack-env registers=2 heap=0 [147,163)\n");

@@ -394,9 +394,15 @@ TEST_F(Containers, HostTimeoutsAndIdleCallbacksRunOnTheEngineThread)
     int one = 1, ten = 10, hundred = 100;
     container->AddIdleCallback(callback, &one);
     size_t first = container->AddTimeout(callback, &ten, 0);
-    size_t cleared = container->AddTimeout(callback, &hundred, 50);
+    // Added and cleared in one engine-thread turn: the clearing is posted,
+    // and from this thread the 50 ms may pass before it runs when the
+    // machine is loaded.
+    size_t cleared = 0;
+    VexaTest::onEngineThread([&] {
+        cleared = container->AddTimeout(callback, &hundred, 50);
+        container->ClearTimeout(cleared);
+    });
     EXPECT_NE(first, cleared);
-    container->ClearTimeout(cleared);
     EXPECT_TRUE(waitUntil([] { return ran == 11; }));
     // The records of pending callbacks survive collections.
     int thousand = 1000;
@@ -448,22 +454,32 @@ struct PlatformImage {
     std::atomic<bool> lastPainted { false };
     WebContainer* releasedFor { nullptr };
 
+    // Read between two engine-thread turns: a pass that the page asks for
+    // at any time never finds the image mapped by the test.
     uint32_t pixel(int x, int y)
     {
-        brix_surface_info info;
-        EXPECT_EQ(brix_surface_map(surface, BRIX_OPTION_READ, &info), 0);
-        uint32_t value;
-        memcpy(&value, info.planes[0].ptr + y * info.planes[0].stride + x * 4, 4);
-        brix_surface_unmap(surface);
+        uint32_t value = 0;
+        VexaTest::onEngineThread([&] {
+            brix_surface_info info;
+            ASSERT_EQ(brix_surface_map(surface, BRIX_OPTION_READ, &info), 0);
+            memcpy(&value, info.planes[0].ptr + y * info.planes[0].stride + x * 4, 4);
+            brix_surface_unmap(surface);
+        });
         return value;
     }
 };
 
+// Waits for a full repaint of the view into the image. The count is taken
+// in the turn that asks for the repaint: a pass the page asked for before
+// may paint only part of the view.
 void paintAndWait(WebContainer* container, PlatformImage& image)
 {
     flushPosted(container);
-    int before = image.released;
-    container->SetNeedsFullRepainting();
+    int before = 0;
+    VexaTest::onEngineThread([&] {
+        before = image.released;
+        container->SetNeedsFullRepainting();
+    });
     EXPECT_TRUE(waitUntil([&] { return image.released > before; }));
 }
 
@@ -581,10 +597,12 @@ TEST_F(Containers, ABufferContainerPaintsIntoItsBufferUntilTheHostSaysOtherwise)
     EXPECT_TRUE(waitUntil([&] { return second[0] == 0xffffffffu; }));
 
     // The view grows past the buffer's 30 rows: frames are skipped until
-    // the host gives a buffer of the new size.
+    // the host gives a buffer of the new size. The buffer is cleared once
+    // the (blocking) resize is done: a pass that painted into it before may
+    // have still been under way when its first pixel turned white.
     VexaTest::LogCapture log;
-    std::fill(second.begin(), second.end(), 0);
     container->ResizeTo(32, 60);
+    std::fill(second.begin(), second.end(), 0);
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("frame skipped").empty(); }));
     EXPECT_EQ(std::count(second.begin(), second.end(), 0u), 40 * 30);
@@ -618,14 +636,21 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     WebContainer::WebContainerArguments arguments { 320, 240, 1.0f, "DejaVu Sans", "en-US", "UTC" };
     VexaTest::LogCapture log;
     WebContainer* container = WebContainer::CreateWithPlatformImage(arguments, getter, release);
-    auto skipped = [&](size_t count) {
-        return waitUntil([&] { return log.linesContaining("smaller than the view").size() >= count; });
+    // Lends nothing more and waits out a pass under way, so that the images
+    // are the test's alone while it looks at them (a pass may come at any
+    // time: the page's load asks for renderings of its own).
+    auto lendNothing = [&] {
+        lent = &none;
+        VexaTest::onEngineThread([] {});
     };
+    // The warning comes before the image is handed back: wait for the image.
     container->LoadData("");
-    EXPECT_TRUE(skipped(1));
+    EXPECT_TRUE(waitUntil([&] { return shorter.released >= 1; }));
     lent = &narrower;
     container->SetNeedsFullRepainting();
-    EXPECT_TRUE(skipped(2));
+    EXPECT_TRUE(waitUntil([&] { return narrower.released >= 1; }));
+    lendNothing();
+    EXPECT_GE(log.linesContaining("smaller than the view").size(), 2u);
     for (PlatformImage* image : { &shorter, &narrower }) {
         EXPECT_EQ(image->pixel(0, 0), 0u);
         EXPECT_GE(image->released, 1);
@@ -633,6 +658,7 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     }
     lent = &fitting;
     paintAndWait(container, fitting);
+    lendNothing();
     EXPECT_EQ(fitting.pixel(319, 239), 0xffffffffu);
     EXPECT_TRUE(fitting.lastPainted);
 
@@ -642,7 +668,7 @@ TEST_F(Containers, PlatformImagesSmallerThanTheViewAreHandedBackUnpainted)
     ASSERT_EQ(brix_surface_map(fitting.surface, BRIX_OPTION_WRITE, &info), 0);
     memset(info.planes[0].ptr, 0, info.size);
     brix_surface_unmap(fitting.surface);
-    lent = &none;
+    log.clear();
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(waitUntil([&] { return !log.linesContaining("no target buffer").empty(); }));
     EXPECT_EQ(fitting.pixel(319, 239), 0u);
@@ -753,7 +779,8 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
     flushPosted(container);
     container->SetNeedsFullRepainting();
     EXPECT_TRUE(noted("needs rendering"));
-    EXPECT_GE(rendered, 1);
+    // The callback notes before it renders: wait for the rendering itself.
+    EXPECT_TRUE(waitUntil([&] { return rendered >= 1; }));
     EXPECT_EQ(buffer[64 * 48 - 1], 0xffffffffu);
 
     // A can-render handler that answers false marks the view inactive at

@@ -15,7 +15,6 @@ namespace Kestrone {
 namespace {
 
 constexpr size_t minimumBytesBetweenCollections = 1024 * 1024;
-constexpr GC_word freeSpaceDivisor = 6;
 
 unsigned kindTable[4];
 
@@ -79,11 +78,9 @@ void Heap::initialize()
     // scripts) that is every few hundred KiB, and marking the same live
     // objects over and over took half the run time of allocation-heavy code.
     // A floor of 1 MiB between collections bounds that cost for about 1 MiB
-    // of extra heap. Above the floor, collecting after a sixth of the live
-    // data (the collector's default is a third) keeps larger heaps about a
-    // fifth smaller for no measurable loss of speed.
+    // of extra heap. How often the collector runs above the floor (its free
+    // space divisor) is the embedder's choice.
     GC_set_min_bytes_allocd(minimumBytesBetweenCollections);
-    GC_set_free_space_divisor(freeSpaceDivisor);
     initializeCustomKinds();
     HeapStress::initialize();
 }

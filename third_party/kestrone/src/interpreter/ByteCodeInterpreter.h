@@ -69,9 +69,10 @@ public:
     static Value slowNegate(ExecutionState& state, const Value& value);
     static Value slowBitNot(ExecutionState& state, const Value& value);
     static Value slowInstanceof(ExecutionState& state, const Value& value, const Value& constructor);
-    // `key in object`: TypeError for a non-object right side (before the key
-    // is converted), then [[HasProperty]] of the converted key.
-    static Value slowIn(ExecutionState& state, const Value& key, const Value& object);
+    // `key in object`; with `privateName` set, the key is the text of a
+    // private name and the answer is the brand check of the running class.
+    static Value slowIn(ExecutionState& state, const Value& key, const Value& object, bool privateName,
+        const Value& runningFunction);
     static Value typeOfValue(ExecutionState& state, const Value& value);
     // `delete base.name` (name given) or `delete base[key]`: false when the
     // property stays; strict code throws instead.
@@ -152,6 +153,13 @@ public:
     // it is not a global lexical declaration.
     static void writeVarScopeName(ExecutionState& state, String* name, const Value& value);
     static Value findNameDepth(ExecutionState& state, String* name);
+    // Names of closures in code whose scopes are all known (no eval, no
+    // with): the record remembers at which depth and binding position of a
+    // declarative record the name was found, and reads or writes it there
+    // while the binding at that place still has that name; otherwise it
+    // takes the by-name path and remembers the place again.
+    static Value readNameAtSlot(ExecutionState& state, Record::LoadFromEnvironment* record);
+    static void writeNameAtSlot(ExecutionState& state, Record::StoreToEnvironment* record, const Value& value);
     static void writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value);
     [[noreturn]] static void throwConstantAssignment(ExecutionState& state, String* name);
 

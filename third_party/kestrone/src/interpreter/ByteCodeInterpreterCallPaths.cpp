@@ -75,6 +75,21 @@ bool insideNonArrowFunction(LexicalEnvironment* environment)
     return false;
 }
 
+// Whether code of `info` (arrows and eval code looking through to the code
+// around them) is inside a function, class field initialisers and static
+// blocks included.
+bool codeIsInsideFunction(const CodeBlockInfo* info)
+{
+    for (; info; info = info->parent) {
+        if (info->isClassFieldInitializer || info->isClassStaticBlock)
+            return true;
+        if (info->isArrowFunctionExpression || info->isEvalCode)
+            continue;
+        return info->parent != nullptr;
+    }
+    return false;
+}
+
 Value callValue(ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv)
 {
     if (!callee.isPointerValue())
@@ -227,11 +242,16 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     options.isEvalCodeInFunction = caller->isFunctionCode() || (callerInfo && callerInfo->isEvalCodeInFunction);
     options.inWithStatement = insideWith;
     options.strict = state.inStrictMode() || caller->isStrict();
-    options.allowNewTarget = insideNonArrowFunction(callerEnvironment);
+    options.allowNewTarget = insideNonArrowFunction(callerEnvironment) || codeIsInsideFunction(callerInfo);
     options.parent = callerInfo;
     ScriptParser parser(context);
     Script* script = ScriptParser::scriptOrThrow(parser.initializeDirectEval(argument.asString(), options), state);
     InterpretedCodeBlock* code = script->topCodeBlock();
+
+    const Value& callerSlot = callerRegisters[callerBlock->requiredOperandRegisters() + 1];
+    auto* callerFunction = callerSlot.isObject()
+        ? dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(callerSlot.asPointerValue()))
+        : nullptr;
 
     // Lexical names (and, in strict code, every name) in a record of the
     // eval's own; sloppy vars and functions in the caller's var scope.
@@ -271,7 +291,10 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     for (CodeBlockInfo* child : info->children) {
         if (!child->isInstantiatedByEnclosingCode())
             continue;
-        Value function(new ScriptFunctionObject(state, child, script->sourceCode(), environment, Value()));
+        auto* declared = new ScriptFunctionObject(state, child, script->sourceCode(), environment, Value());
+        if (Object* classKey = callerFunction ? callerFunction->classKey() : nullptr)
+            declared->setClassScope(nullptr, classKey);
+        Value function(declared);
         if (varScope) {
             declareVar(state, varScope, child->functionName, code);
             varScope->setMutableBinding(state, child->functionName, function);

@@ -284,14 +284,11 @@ KESTRONE_RELATION_HANDLER(LessThanOrEqual, <=, slowLessThanOrEqual, left, right,
 KESTRONE_RELATION_HANDLER(GreaterThan, >, slowLessThan, right, left, true)
 KESTRONE_RELATION_HANDLER(GreaterThanOrEqual, >=, slowLessThanOrEqual, right, left, true)
 
-// `key in object` (the private-name form belongs to classes).
 KESTRONE_DEFINE_OPCODE(TestIn)
 {
     KESTRONE_RECORD(TestIn);
-    if (record->privateName)
-        ByteCodeInterpreter::notYetSupported("TestIn with a private name", "slowIn");
-    KESTRONE_REGISTER(record->dst)
-        = ByteCodeInterpreter::slowIn(*state, KESTRONE_REGISTER(record->key), KESTRONE_REGISTER(record->object));
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowIn(*state, KESTRONE_REGISTER(record->key),
+        KESTRONE_REGISTER(record->object), record->privateName, registerFile[block->requiredOperandRegisters() + 1]);
     KESTRONE_ADVANCE(TestIn);
 }
 
@@ -491,6 +488,23 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
     KESTRONE_RECORD(StoreIdentifier);
     ByteCodeInterpreter::writeNameSlow(*state, record->name, KESTRONE_REGISTER(record->source));
     KESTRONE_ADVANCE(StoreIdentifier);
+}
+
+// Names of closures in code without eval or with: read and written at the
+// binding place the record remembers.
+
+KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
+{
+    KESTRONE_RECORD(LoadFromEnvironment);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtSlot(*state, record);
+    KESTRONE_ADVANCE(LoadFromEnvironment);
+}
+
+KESTRONE_DEFINE_OPCODE(StoreToEnvironment)
+{
+    KESTRONE_RECORD(StoreToEnvironment);
+    ByteCodeInterpreter::writeNameAtSlot(*state, record, KESTRONE_REGISTER(record->source));
+    KESTRONE_ADVANCE(StoreToEnvironment);
 }
 
 KESTRONE_DEFINE_OPCODE(InitializeIdentifier)

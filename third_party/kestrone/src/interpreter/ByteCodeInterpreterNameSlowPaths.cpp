@@ -7,6 +7,7 @@
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -81,6 +82,73 @@ Value ByteCodeInterpreter::readNameSlow(ExecutionState& state, String* name, boo
     if (throwIfMissing)
         throwNotDefined(state, name);
     return Value();
+}
+
+namespace {
+
+const uint16_t noBindingPlace = 0xFFFF;
+
+// The declarative record `depth` steps out of the running environment, or
+// null when the chain is shorter or the record there is of another kind.
+DeclarativeEnvironmentRecord* recordAtDepth(ExecutionState& state, uint16_t depth)
+{
+    LexicalEnvironment* environment = environmentOf(state);
+    for (uint16_t step = 0; environment && step < depth; step++)
+        environment = environment->outer();
+    if (!environment || !environment->record()->isDeclarativeEnvironmentRecord())
+        return nullptr;
+    return static_cast<DeclarativeEnvironmentRecord*>(environment->record());
+}
+
+// Finds the record that holds the name and remembers its depth and the
+// binding's position; nothing is remembered when the name is not in a
+// declarative record (a global, or past an object record).
+void rememberBindingPlace(ExecutionState& state, String* name, uint16_t& depthField, uint16_t& slotField)
+{
+    AtomicString atom(state.context(), name);
+    uint16_t depth = 0;
+    for (LexicalEnvironment* environment = environmentOf(state); environment && depth < noBindingPlace;
+         environment = environment->outer(), depth++) {
+        EnvironmentRecord* record = environment->record();
+        if (!record->isDeclarativeEnvironmentRecord())
+            return;
+        size_t position = static_cast<DeclarativeEnvironmentRecord*>(record)->positionOf(atom);
+        if (position == BindingLookupResult::notFoundIndex)
+            continue;
+        if (position < noBindingPlace) {
+            depthField = depth;
+            slotField = static_cast<uint16_t>(position);
+        }
+        return;
+    }
+}
+
+} // namespace
+
+Value ByteCodeInterpreter::readNameAtSlot(ExecutionState& state, Record::LoadFromEnvironment* record)
+{
+    if (record->depth != noBindingPlace) {
+        if (DeclarativeEnvironmentRecord* holder = recordAtDepth(state, record->depth)) {
+            if (Value* value = holder->initializedValueAt(record->slot, record->name))
+                return *value;
+        }
+    }
+    rememberBindingPlace(state, record->name, record->depth, record->slot);
+    return readNameSlow(state, record->name, true);
+}
+
+void ByteCodeInterpreter::writeNameAtSlot(ExecutionState& state, Record::StoreToEnvironment* record, const Value& value)
+{
+    if (record->depth != noBindingPlace) {
+        if (DeclarativeEnvironmentRecord* holder = recordAtDepth(state, record->depth)) {
+            if (Value* slot = holder->assignableValueAt(record->slot, record->name)) {
+                *slot = value;
+                return;
+            }
+        }
+    }
+    rememberBindingPlace(state, record->name, record->depth, record->slot);
+    writeNameSlow(state, record->name, value);
 }
 
 bool ByteCodeInterpreter::deleteNameSlow(ExecutionState& state, String* name)

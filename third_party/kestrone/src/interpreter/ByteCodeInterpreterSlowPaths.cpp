@@ -21,7 +21,9 @@
 #include "runtime/Object.h"
 #include "runtime/ObjectEnvironmentRecord.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/PrivateMembers.h"
 #include "runtime/RopeString.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
@@ -296,11 +298,22 @@ Value ByteCodeInterpreter::slowInstanceof(ExecutionState& state, const Value& va
     return Value(value.instanceOf(state, constructor));
 }
 
-Value ByteCodeInterpreter::slowIn(ExecutionState& state, const Value& key, const Value& object)
+Value ByteCodeInterpreter::slowIn(
+    ExecutionState& state, const Value& key, const Value& object, bool privateName, const Value& runningFunction)
 {
     if (!object.isObject())
-        ErrorObject::throwBuiltinError(
-            state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), "type of rvalue is not Object");
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(),
+            "type of rvalue is not Object");
+    if (privateName) {
+        auto* function = runningFunction.isObject()
+            ? dynamic_cast<ScriptFunctionObject*>(static_cast<Object*>(runningFunction.asPointerValue()))
+            : nullptr;
+        Object* classKey = function ? function->classKey() : nullptr;
+        if (!classKey)
+            classKey = state.findPrivateMemberContextObject();
+        return Value(PrivateMembers::has(object, classKey, key.asString()));
+    }
+    // ToPropertyKey runs before the lookup (user code of a key object first).
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     return Value(static_cast<Object*>(object.asPointerValue())->hasProperty(state, name).hasProperty());
 }

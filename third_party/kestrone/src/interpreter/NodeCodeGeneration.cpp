@@ -73,6 +73,39 @@ uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext&
     return context.takeRegister();
 }
 
+// Whether no code around uses eval or with: every record of the scope chain
+// then has all its names from its creation on, so a name is found at the
+// same depth and binding position on every run of the code.
+bool scopesAreFixed(ByteCodeGenerateContext& context)
+{
+    if (context.inWithBody || context.codeBlock->namesByName())
+        return false;
+    for (CodeBlockInfo* codeBlock = context.codeBlock->info(); codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
+            || codeBlock->declaresInOwnRecord)
+            return false;
+    }
+    return true;
+}
+
+const uint16_t unknownBindingPlace = 0xFFFF;
+
+void appendNameRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (scopesAreFixed(context))
+        append(context, Record::LoadFromEnvironment(dst, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
+    else
+        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+}
+
+void appendNameAssignment(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t source)
+{
+    if (scopesAreFixed(context))
+        append(context, Record::StoreToEnvironment(source, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
+    else
+        append(context, Record::StoreIdentifier(source, node->name.string()), node);
+}
+
 // Whether a name that function code does not hold itself is a global one:
 // no enclosing function declares it and no code around uses eval or with
 // (then it goes through the realm's global-variable cache like top-level code).
@@ -102,7 +135,7 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
 {
     NameLookupResult result = lookup(context, node->name);
     if (result.inBlockEnvironment) {
-        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+        appendNameRead(node, context, dst);
         return;
     }
     if (result.found && result.inStackSlot) {
@@ -118,7 +151,7 @@ void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, 
         return;
     }
     if (isReadByName(context, node->name)) {
-        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+        appendNameRead(node, context, dst);
         return;
     }
     append(context, Record::LoadGlobal(dst, context.realm->findOrCreateGlobalVariableCache(node->name.string())), node);
@@ -142,6 +175,8 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
     if (result.inBlockEnvironment || (underWith && !varInit && !functionInit)) {
         if (lexicalInit)
             append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else if (isAssignment)
+            appendNameAssignment(node, context, source);
         else
             append(context, Record::StoreIdentifier(source, node->name.string()), node);
         return;
@@ -152,6 +187,8 @@ void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context,
         // in the call's record; other names are found through the closure's chain.
         if (lexicalInit)
             append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else if (isAssignment)
+            appendNameAssignment(node, context, source);
         else
             append(context, Record::StoreIdentifier(source, node->name.string()), node);
         return;
@@ -233,10 +270,26 @@ void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
     uint16_t left;
     uint16_t right;
     emitOperands(node, context, left, right);
-    if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value)
+    if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value
+        || std::is_same<Operation, Record::TestIn>::value)
         append(context, Operation(left, right, dst, flag), node);
     else
         append(context, Operation(left, right, dst), node);
+}
+
+// `#x in object`: the name is loaded as a string (the left side is never
+// evaluated) and the instruction asks for the brand check.
+void emitPrivateIn(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+    uint16_t name = context.takeRegister();
+    uint16_t object = NodeCodeGeneration::resultRegister(node->right, context);
+    append(context, Record::LoadLiteral(name, Value(static_cast<IdentifierNode*>(node->left)->name.string())), node);
+    NodeCodeGeneration::emitExpression(node->right, context, object);
+    context.releaseRegister();
+    context.releaseRegister();
+    append(context, Record::TestIn(name, object, dst, 1), node);
 }
 
 bool isComparison(NodeType type)
@@ -345,13 +398,10 @@ void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, ui
         return emitOperator<Record::Exponentiate>(node, context, dst);
     case NodeType::BinaryExpressionInstanceof:
         return emitOperator<Record::TestInstanceOf>(node, context, dst);
-    case NodeType::BinaryExpressionIn: {
-        uint16_t left;
-        uint16_t right;
-        emitOperands(node, context, left, right);
-        append(context, Record::TestIn(left, right, dst, 0), node);
-        return;
-    }
+    case NodeType::BinaryExpressionIn:
+        return emitOperator<Record::TestIn>(node, context, dst, 0);
+    case NodeType::BinaryExpressionPrivateIn:
+        return emitPrivateIn(node, context, dst);
     case NodeType::BinaryExpressionLeftShift:
         return emitOperator<Record::ShiftLeft>(node, context, dst);
     case NodeType::BinaryExpressionSubtraction:
@@ -470,6 +520,16 @@ void emitMemberRead(
 void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     Node* argument = node->argument;
+    if (argument->nodeType() == NodeType::MemberExpression
+        && static_cast<MemberExpressionNode*>(argument)->object->nodeType() == NodeType::Super) {
+        // A super property is never deleted: its key is evaluated (not
+        // converted), then the delete throws.
+        auto* member = static_cast<MemberExpressionNode*>(argument);
+        if (!member->nonComputed)
+            NodeCodeGeneration::emitExpression(member->property, context, dst);
+        appendThrowError(context, node, ErrorCode::ReferenceError, "Unsupported reference to 'super'", AtomicString());
+        return;
+    }
     if (argument->nodeType() == NodeType::MemberExpression) {
         MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(argument), context);
         if (operands.name)
@@ -508,6 +568,8 @@ void emitOptionalChain(Node* node, ByteCodeGenerateContext& context, uint16_t ds
     context.optionalChainJumps = &jumps;
     if (node->nodeType() == NodeType::CallExpression)
         emitCall(static_cast<CallExpressionNode*>(node), context, dst);
+    else if (LiteralCodeGeneration::isSpecialMember(node))
+        LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);
     else
         emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
     context.optionalChainJumps = outer;
@@ -644,6 +706,16 @@ void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
         context.releaseRegister();
 }
 
+// A call as an assignment target (allowed in sloppy code for old scripts):
+// the call runs, then the assignment throws before anything else is evaluated.
+void emitCallAsTarget(Node* call, ByteCodeGenerateContext& context)
+{
+    uint16_t result = context.takeRegister();
+    NodeCodeGeneration::emitExpression(call, context, result);
+    context.releaseRegister();
+    appendThrowError(context, call, ErrorCode::ReferenceError, "Invalid left-hand side in assignment", AtomicString());
+}
+
 void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     if (LiteralCodeGeneration::isSpecialMember(node->left))
@@ -656,6 +728,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
         NodeCodeGeneration::emitStore(node->left, context, dst, false);
         return;
     }
+    if (node->left->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(node->left, context);
     if (node->left->nodeType() != NodeType::Identifier)
         unsupported(node->left);
     NodeType type = node->nodeType();
@@ -692,6 +766,8 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     if (LiteralCodeGeneration::isSpecialMember(node->argument))
         return LiteralCodeGeneration::emitSpecialMemberUpdate(node, context, dst);
     bool member = node->argument->nodeType() == NodeType::MemberExpression;
+    if (node->argument->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(node->argument, context);
     if (!member && node->argument->nodeType() != NodeType::Identifier)
         unsupported(node->argument);
     NodeType type = node->nodeType();
@@ -1190,6 +1266,34 @@ void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
 
 void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context);
 
+// The names a binding target declares, in source order.
+void collectBoundNames(Node* target, std::vector<IdentifierNode*>& names)
+{
+    if (!target)
+        return;
+    switch (target->nodeType()) {
+    case NodeType::Identifier:
+        names.push_back(static_cast<IdentifierNode*>(target));
+        return;
+    case NodeType::AssignmentPattern:
+        return collectBoundNames(static_cast<AssignmentPatternNode*>(target)->left, names);
+    case NodeType::RestElement:
+        return collectBoundNames(static_cast<RestElementNode*>(target)->argument, names);
+    case NodeType::ArrayPattern:
+        for (NodeListEntry* entry = static_cast<ArrayPatternNode*>(target)->elements.begin(); entry; entry = entry->next)
+            collectBoundNames(entry->node, names);
+        return;
+    case NodeType::ObjectPattern:
+        for (NodeListEntry* entry = static_cast<ObjectPatternNode*>(target)->properties.begin(); entry; entry = entry->next) {
+            Node* property = entry->node;
+            collectBoundNames(property->nodeType() == NodeType::Property ? static_cast<PropertyNode*>(property)->value : property, names);
+        }
+        return;
+    default:
+        unsupported(target);
+    }
+}
+
 // A `for` whose head bindings a closure captures: the loop runs under a record
 // of the iteration block's names, initialised by the head, and every
 // iteration after the first gets a fresh copy before the update runs, so each
@@ -1268,13 +1372,13 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
         if (reserveCompletion)
             context.takeRegister();
         context.lexicalBlockIndex = headBlock;
-        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next) {
-            auto* id = static_cast<VariableDeclaratorNode*>(entry->node)->id;
-            if (id->nodeType() != NodeType::Identifier)
-                unsupported(id);
+        std::vector<IdentifierNode*> names;
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next)
+            collectBoundNames(static_cast<VariableDeclaratorNode*>(entry->node)->id, names);
+        for (IdentifierNode* id : names) {
             uint16_t value = context.takeRegister();
-            emitIdentifierRead(static_cast<IdentifierNode*>(id), context, value);
-            copies.emplace_back(static_cast<IdentifierNode*>(id), value);
+            emitIdentifierRead(id, context, value);
+            copies.emplace_back(id, value);
         }
         context.lexicalBlockIndex = iterationBlock;
         iterationEnvironment = openBlockEnvironment(context, node->iterationBlockIndex, node);
@@ -1704,6 +1808,8 @@ void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& contex
         return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
     if (target->nodeType() == NodeType::ArrayPattern)
         return LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, source);
+    if (target->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(target, context);
     if (target->nodeType() != NodeType::Identifier)
         unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
@@ -1953,6 +2059,16 @@ bool appendCompoundOperation(
         return false;
     Kestrone::appendCompoundOperation(type, context, node, left, right, dst);
     return true;
+}
+
+bool isLogicalAssignment(NodeType type)
+{
+    return Kestrone::isLogicalAssignment(type);
+}
+
+size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t value)
+{
+    return Kestrone::appendLogicalAssignmentJump(type, context, node, value);
 }
 
 } // namespace NodeCodeGenerationSupport

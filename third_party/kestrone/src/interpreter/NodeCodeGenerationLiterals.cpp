@@ -159,8 +159,10 @@ void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint
 // `object.name = value` and `object[key] = value` as a pattern target.
 void emitMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
 {
-    if (member->optional || member->isPrivate || member->object->nodeType() == NodeType::Super)
+    if (member->optional)
         unsupported(member);
+    if (member->isPrivate || member->object->nodeType() == NodeType::Super)
+        return LiteralCodeGeneration::emitSpecialMemberTargetStore(member, context, value);
     uint16_t object = context.takeRegister();
     NodeCodeGeneration::emitExpression(member->object, context, object);
     if (member->nonComputed) {
@@ -380,67 +382,103 @@ void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context
     context.releaseRegister();
 }
 
-// The elements after the class exists: field keys first (in source order,
-// before any method exists), then methods, accessors, field initialisers and
-// static blocks in source order; static fields and blocks take effect at once.
-void emitClassBody(ClassBodyNode* body, ByteCodeGenerateContext& context, uint16_t constructor, uint16_t prototype)
-{
-    std::vector<ClassElementNode*> elements;
-    uint16_t instanceCount = 0;
+// The elements of a class body in two parts. The first, right after the class
+// exists, goes through the elements in source order: it evaluates every key
+// (field keys are remembered, methods and accessors are defined at once),
+// then makes the field initialisers and the private methods. The second,
+// once the class's own name is bound, runs the static fields and static
+// blocks in source order.
+struct ClassBodyElement {
+    ClassElementNode* node;
+    uint16_t index;
+};
+
+struct ClassBodyPlan {
+    std::vector<ClassBodyElement> elements;
     uint16_t staticCount = 0;
+};
+
+bool isStaticInitialization(ClassElementNode* element)
+{
+    uint8_t kind = element->flags & ElementKindMask;
+    return kind == StaticBlockElement || ((element->flags & StaticElement) && kind == FieldElement);
+}
+
+ClassBodyPlan emitClassElements(ClassBodyNode* body, ByteCodeGenerateContext& context, uint16_t constructor, uint16_t prototype)
+{
+    ClassBodyPlan plan;
+    uint16_t instanceCount = 0;
     for (NodeListEntry* entry = body->elements.begin(); entry; entry = entry->next) {
         auto* element = static_cast<ClassElementNode*>(entry->node);
-        elements.push_back(element);
+        uint16_t index = 0;
         if ((element->flags & ElementKindMask) == FieldElement || (element->flags & PrivateElement))
-            (element->flags & StaticElement) ? staticCount++ : instanceCount++;
+            index = (element->flags & StaticElement) ? plan.staticCount++ : instanceCount++;
+        plan.elements.push_back({ element, index });
     }
-    if (instanceCount || staticCount)
-        appendClassStep(context, SetFieldCountsStep, constructor, instanceCount, staticCount, body);
-    // First pass: the keys of fields and the names of private members.
-    uint16_t instanceIndex = 0;
-    uint16_t staticIndex = 0;
-    for (ClassElementNode* element : elements) {
-        bool isPrivate = element->flags & PrivateElement;
-        if ((element->flags & ElementKindMask) != FieldElement && !isPrivate)
-            continue;
-        uint16_t key = emitElementKey(element, context);
-        bool isStatic = element->flags & StaticElement;
-        if (isStatic)
-            appendClassStep(context, isPrivate ? StaticPrivateKeyStep : StaticFieldKeyStep, constructor, staticIndex++, key, element);
-        else if (isPrivate)
-            appendClassStep(context, InstancePrivateKeyStep, constructor, instanceIndex++, key, element, privateKindOf(element));
-        else
-            appendClassStep(context, InstanceFieldKeyStep, constructor, instanceIndex++, key, element);
-        context.releaseRegister();
-    }
-    // Second pass: values and methods in source order.
-    instanceIndex = 0;
-    staticIndex = 0;
-    for (ClassElementNode* element : elements) {
+    if (instanceCount || plan.staticCount)
+        appendClassStep(context, SetFieldCountsStep, constructor, instanceCount, plan.staticCount, body);
+    // Keys in source order: a computed key's side effects come in the order
+    // the elements are written, whether they are fields or methods.
+    for (const ClassBodyElement& entry : plan.elements) {
+        ClassElementNode* element = entry.node;
         uint8_t kind = element->flags & ElementKindMask;
         bool isStatic = element->flags & StaticElement;
         bool isPrivate = element->flags & PrivateElement;
-        uint16_t home = isStatic ? constructor : prototype;
-        if (kind == FieldElement || kind == StaticBlockElement || isPrivate) {
-            uint16_t value = context.takeRegister();
-            emitFunctionValue(element->value, context, value, home);
-            if (kind == StaticBlockElement)
-                appendClassStep(context, RunStaticBlockStep, constructor, 0, value, element);
-            else if (isStatic && isPrivate)
-                appendClassStep(context, DefineStaticPrivateMemberStep, constructor, staticIndex++, value, element, privateKindOf(element));
-            else if (isStatic)
-                appendClassStep(context, DefineStaticFieldStep, constructor, staticIndex++, value, element);
-            else if (isPrivate)
-                appendClassStep(context, InstancePrivateValueStep, constructor, instanceIndex++, value, element, privateKindOf(element));
-            else
-                appendClassStep(context, InstanceFieldInitializerStep, constructor, instanceIndex++, value, element);
-            context.releaseRegister();
+        if (kind == StaticBlockElement)
+            continue;
+        if (kind != FieldElement && !isPrivate) {
+            emitClassMethod(element, context, isStatic ? constructor : prototype);
             continue;
         }
-        emitClassMethod(element, context, home);
+        uint16_t key = emitElementKey(element, context);
+        if (isStatic)
+            appendClassStep(context, isPrivate ? StaticPrivateKeyStep : StaticFieldKeyStep, constructor, entry.index, key, element);
+        else if (isPrivate)
+            appendClassStep(context, InstancePrivateKeyStep, constructor, entry.index, key, element, privateKindOf(element));
+        else
+            appendClassStep(context, InstanceFieldKeyStep, constructor, entry.index, key, element);
+        context.releaseRegister();
     }
-    if (staticCount)
-        appendClassStep(context, DiscardStaticFieldTableStep, constructor, 0, 0, body);
+    // Field initialisers and private methods (static private methods are
+    // defined now, before any static field runs).
+    for (const ClassBodyElement& entry : plan.elements) {
+        ClassElementNode* element = entry.node;
+        uint8_t kind = element->flags & ElementKindMask;
+        bool isStatic = element->flags & StaticElement;
+        bool isPrivate = element->flags & PrivateElement;
+        if (isStaticInitialization(element) || (kind != FieldElement && !isPrivate))
+            continue;
+        uint16_t value = context.takeRegister();
+        emitFunctionValue(element->value, context, value, isStatic ? constructor : prototype);
+        if (isStatic)
+            appendClassStep(context, DefineStaticPrivateMemberStep, constructor, entry.index, value, element, privateKindOf(element));
+        else if (isPrivate)
+            appendClassStep(context, InstancePrivateValueStep, constructor, entry.index, value, element, privateKindOf(element));
+        else
+            appendClassStep(context, InstanceFieldInitializerStep, constructor, entry.index, value, element);
+        context.releaseRegister();
+    }
+    return plan;
+}
+
+void emitClassStaticInitialization(const ClassBodyPlan& plan, ByteCodeGenerateContext& context, uint16_t constructor)
+{
+    for (const ClassBodyElement& entry : plan.elements) {
+        ClassElementNode* element = entry.node;
+        if (!isStaticInitialization(element))
+            continue;
+        uint16_t value = context.takeRegister();
+        emitFunctionValue(element->value, context, value, constructor);
+        if ((element->flags & ElementKindMask) == StaticBlockElement)
+            appendClassStep(context, RunStaticBlockStep, constructor, 0, value, element);
+        else if (element->flags & PrivateElement)
+            appendClassStep(context, DefineStaticPrivateMemberStep, constructor, entry.index, value, element, privateKindOf(element));
+        else
+            appendClassStep(context, DefineStaticFieldStep, constructor, entry.index, value, element);
+        context.releaseRegister();
+    }
+    if (plan.staticCount)
+        appendClassStep(context, DiscardStaticFieldTableStep, constructor, 0, 0, plan.elements.front().node);
     context.byteCodeBlock->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
 }
 
@@ -484,11 +522,12 @@ void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclar
     }
     append(context, Record::DefineClass(CreateClassStep, constructor, prototype, heritage, 0, constructorCode, parts.sourceText, className),
         node);
-    emitClassBody(body, context, constructor, prototype);
+    ClassBodyPlan plan = emitClassElements(body, context, constructor, prototype);
     if (hasScope && id) {
         context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
         NodeCodeGeneration::emitStore(id, context, constructor, true);
     }
+    emitClassStaticInitialization(plan, context, constructor);
     NodeCodeGenerationSupport::closeBlockEnvironment(context, environment, node);
     context.initializedLexicalNames->resize(initializedBefore);
     context.lexicalBlockIndex = outerBlock;
@@ -539,11 +578,14 @@ struct SpecialMemberOperands {
 
 SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, ByteCodeGenerateContext& context)
 {
-    if (member->optional)
+    if (member->optional && (!member->isPrivate || !context.optionalChainJumps))
         unsupported(member);
     SpecialMemberOperands operands { context.takeRegister(), noRegister, nullptr };
     if (member->isPrivate) {
         NodeCodeGeneration::emitExpression(member->object, context, operands.object);
+        // `object?.#name`: a null or undefined object ends the whole chain.
+        if (member->optional)
+            context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, operands.object), member));
         operands.privateName = static_cast<IdentifierNode*>(member->property)->name.string();
         return operands;
     }
@@ -582,6 +624,13 @@ void appendSpecialMemberWrite(const SpecialMemberOperands& operands, ByteCodeGen
 
 } // namespace
 
+void emitSpecialMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
+{
+    SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
+    appendSpecialMemberWrite(operands, context, value, member);
+    releaseSpecialMemberOperands(operands, context);
+}
+
 void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t dst)
 {
     SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
@@ -594,6 +643,15 @@ void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerat
     SpecialMemberOperands operands = emitSpecialMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
     if (node->nodeType() == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
+    } else if (NodeCodeGenerationSupport::isLogicalAssignment(node->nodeType())) {
+        // The old value decides first; only a needed assignment writes.
+        appendSpecialMemberRead(operands, context, dst, node->left);
+        size_t jump = NodeCodeGenerationSupport::appendLogicalAssignmentJump(node->nodeType(), context, node, dst);
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        appendSpecialMemberWrite(operands, context, dst, node);
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+        releaseSpecialMemberOperands(operands, context);
+        return;
     } else {
         uint16_t left = context.takeRegister();
         uint16_t right = context.takeRegister();
@@ -661,14 +719,21 @@ void emitSuperCall(CallExpressionNode* node, ByteCodeGenerateContext& context, u
 {
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    uint8_t kind = 4;
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
-        if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
-        NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
+        uint16_t argument = context.takeRegister();
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            // The spread's elements go into a marker array the call expands.
+            kind |= 0x10;
+            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, argument);
+            append(context, Record::CollectSpreadElements(argument, argument), entry->node);
+        } else {
+            NodeCodeGeneration::emitExpression(entry->node, context, argument);
+        }
     }
     for (size_t index = 0; index < count; index++)
         context.releaseRegister();
-    append(context, Record::CallSpecial(4, static_cast<uint16_t>(count), noRegister, noRegister, first, dst), node);
+    append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), noRegister, noRegister, first, dst), node);
 }
 
 // An object literal is built in a builder that occupies a run of registers:

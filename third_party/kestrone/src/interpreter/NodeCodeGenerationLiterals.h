@@ -37,6 +37,11 @@ void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
 // The arithmetic of a compound assignment `x op= y` into dst; false for the logical forms.
 bool appendCompoundOperation(
     NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right, uint16_t dst);
+// `&&=`, `||=` and `??=`.
+bool isLogicalAssignment(NodeType type);
+// For `&&=`, `||=` and `??=`: the jump (target to patch) past the assignment
+// when the old value in `value` decides the result.
+size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t value);
 }
 
 namespace LiteralCodeGeneration {
@@ -53,6 +58,8 @@ void emitClassDeclaration(ClassDeclarationNode* node, ByteCodeGenerateContext& c
 void emitClassExpression(ClassExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 // `object.#name` and `super.name` (`super[key]`): reads, assignments and method calls.
 bool isSpecialMember(Node* node);
+// `object.#name` or `super[key]` as a pattern or for-in/of target: stores `value`.
+void emitSpecialMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value);
 void emitSpecialMemberRead(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t dst);
 void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
 void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);

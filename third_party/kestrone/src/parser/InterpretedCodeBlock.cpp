@@ -55,6 +55,9 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
     }
     if (isFunctionCode) {
         initializeFunctionNames(info);
+        // Each call binds its parameters by position: their slots are found once.
+        for (AtomicString name : info->parameterNames)
+            m_parameterSlots.append(functionSlotOf(name));
         return;
     }
     for (size_t position = 0; position < scope->blockCount(); position++) {

@@ -81,6 +81,8 @@ public:
     // (a parameter, var, function or body-level lexical name no closure
     // captures), or -1 when the name lives in the call's record.
     int64_t functionSlotOf(AtomicString name) const;
+    // functionSlotOf of each parameter name, in the order of the parameters.
+    const GCVector<int64_t>& parameterSlots() const { return m_parameterSlots; }
     // Function code keeps uncaptured names in variable slots unless this is
     // switched off (the benchmark compares both; every name is then found by
     // name in the call's record).
@@ -124,6 +126,7 @@ private:
     GCVector<BlockLexicalSlot, true> m_topLexicalNames;
     GCVector<AtomicString, true> m_varNames;
     GCVector<FunctionSlot, true> m_functionSlots;
+    GCVector<int64_t> m_parameterSlots;
     GCVector<CodeBlockBlock*, true> m_environmentBlocks;
     ByteCodeBlock* m_byteCodeBlock = nullptr;
     Context* m_realm = nullptr;

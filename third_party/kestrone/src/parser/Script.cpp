@@ -16,6 +16,7 @@
 #include "runtime/String.h"
 
 #include <gc.h>
+#include <new>
 
 namespace Kestrone {
 
@@ -160,16 +161,21 @@ void Script::instantiateEvalDeclarations(ExecutionState& state)
 
 Value* Script::createRegisterFile(ByteCodeBlock* block, const Value& thisValue)
 {
-    size_t total = block->totalRegisters();
-    Value* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (total + 1)));
+    Value* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (block->totalRegisters() + 1)));
     KESTRONE_RELEASE_ASSERT(registers);
-    for (size_t index = 0; index < total; index++)
-        registers[index] = Value();
+    fillRegisterFile(block, registers, thisValue);
+    return registers;
+}
+
+void Script::fillRegisterFile(ByteCodeBlock* block, Value* registers, const Value& thisValue)
+{
+    size_t total = block->totalRegisters();
+    for (size_t index = 0; index <= total; index++)
+        new (&registers[index]) Value();
     registers[block->requiredOperandRegisters()] = thisValue;
     size_t literalStart = total - block->numeralLiteralValues().size();
     for (size_t index = 0; index < block->numeralLiteralValues().size(); index++)
         registers[literalStart + index] = block->numeralLiteralValues()[index];
-    return registers;
 }
 
 Value Script::execute(ExecutionState& parent)

@@ -34,6 +34,9 @@ public:
     // undefined everywhere, `thisValue` in the first variable slot and the
     // numeral-literal values in their slots.
     static Value* createRegisterFile(ByteCodeBlock* block, const Value& thisValue);
+    // The same filling for a register file the caller provides, of at least
+    // `block->totalRegisters() + 1` slots (the last one is left empty).
+    static void fillRegisterFile(ByteCodeBlock* block, Value* registers, const Value& thisValue);
 
     String* sourceName() const { return m_sourceName; }
     String* sourceCode() const { return m_sourceCode; }

@@ -235,12 +235,20 @@ BigInt* BigInt::parseString(String* string, int radix)
 
 String* BigInt::toString(ExecutionState& state, int radix) const
 {
+    String* result = toStringOrNull(radix);
+    if (!result)
+        throwOutOfMemory(state);
+    return result;
+}
+
+String* BigInt::toStringOrNull(int radix) const
+{
     if (isZero())
         return String::fromASCII("0", 1);
     size_t length = 0;
     char* text = bf_to_text(&length, number(), radix, 0, BF_FORMAT_FRACTION | exact);
     if (!text)
-        throwOutOfMemory(state);
+        return nullptr;
     String* result = String::fromASCII(text, length);
     bf_free_text(number()->context, text);
     return result;

@@ -70,6 +70,8 @@ public:
     // The integer in the radix; RangeError "out of memory" when the text
     // cannot be made.
     String* toString(ExecutionState& state, int radix) const;
+    // The same, null when the text cannot be made (for callers without a state).
+    String* toStringOrNull(int radix) const;
     double toNumber() const;
     // The value modulo 2^64.
     int64_t toInt64() const;

@@ -180,6 +180,20 @@ void ClassConstructorObject::defineStaticPrivateMember(ExecutionState& state, si
     String* name = m_staticFields[index].key.asString();
     Value member = kind == PrivateField ? fieldValue(state, value, Value(this)) : value;
     PrivateMembers::add(state, this, this, name, privateMemberKind(kind), member);
+    m_staticPrivateNames.push_back(name);
+}
+
+bool ClassConstructorObject::declaresPrivateName(String* name) const
+{
+    for (const FieldEntry& entry : m_instanceFields) {
+        if (entry.privateKind != PublicField && entry.key.isString() && entry.key.asString()->equals(name))
+            return true;
+    }
+    for (String* staticName : m_staticPrivateNames) {
+        if (staticName->equals(name))
+            return true;
+    }
+    return false;
 }
 
 void ClassConstructorObject::defineStaticField(ExecutionState& state, size_t index, const Value& initializer)

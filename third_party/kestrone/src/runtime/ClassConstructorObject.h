@@ -57,6 +57,9 @@ public:
     // are visible here too), or null.
     Object* outerClassKey() const { return m_outerClassKey; }
     void setOuterClassKey(Object* key) { m_outerClassKey = key; }
+    // Whether the class body declares the private name (an inner class's
+    // declaration hides the outer class's name of the same text).
+    bool declaresPrivateName(String* name) const;
 
     // Private member kinds of field entries: 0 a public field.
     enum PrivateKind : uint8_t {
@@ -105,6 +108,8 @@ private:
     bool m_isDerived;
     std::vector<FieldEntry, GCAllocator<FieldEntry>> m_instanceFields;
     std::vector<FieldEntry, GCAllocator<FieldEntry>> m_staticFields;
+    // The static private names (the static entries go once the class is defined).
+    std::vector<String*, GCAllocator<String*>> m_staticPrivateNames;
 };
 
 } // namespace Kestrone

@@ -34,6 +34,24 @@ public:
     // assignments ignored, strict ones a TypeError.
     void defineFunctionName(const AtomicString& name, const Value& value);
 
+    // Positional access for the interpreter's binding-place caches: the
+    // position of a name (notFoundIndex when absent), and at a position the
+    // value of an initialised binding of that name (null otherwise) and
+    // whether it takes a plain assignment.
+    size_t positionOf(const AtomicString& name) const { return indexOf(name); }
+    Value* initializedValueAt(size_t position, String* name)
+    {
+        if (position >= m_bindings.size())
+            return nullptr;
+        Binding& binding = m_bindings[position];
+        return binding.name.string() == name && binding.isInitialized ? &binding.value : nullptr;
+    }
+    Value* assignableValueAt(size_t position, String* name)
+    {
+        Value* value = initializedValueAt(position, name);
+        return value && m_bindings[position].isMutable ? value : nullptr;
+    }
+
 private:
     struct Binding {
         AtomicString name;

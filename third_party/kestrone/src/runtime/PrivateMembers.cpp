@@ -40,9 +40,8 @@ PrivateMemberRecord* findRecord(Object* object, Object* classKey, String* name)
     return nullptr;
 }
 
-// The class key that declared `name` for code of `classKey`: the nearest
-// class outwards whose members include the name on some object; failing
-// that, the innermost (the error names it).
+// The member of `value` named `name` for code of `classKey`: the name is the
+// one declared by the nearest class outwards that declares it.
 PrivateMemberRecord* findThroughClasses(const Value& value, Object* classKey, String* name)
 {
     if (!value.isObject())
@@ -51,6 +50,11 @@ PrivateMemberRecord* findThroughClasses(const Value& value, Object* classKey, St
     for (Object* key = classKey; key; key = PrivateMembers::outerClassKey(key)) {
         if (PrivateMemberRecord* record = findRecord(object, key, name))
             return record;
+        // The name belongs to the nearest class that declares it: an object
+        // carrying only an outer class's member of that text has none.
+        auto* constructor = dynamic_cast<ClassConstructorObject*>(key);
+        if (constructor && constructor->declaresPrivateName(name))
+            return nullptr;
     }
     return nullptr;
 }
@@ -94,6 +98,11 @@ void PrivateMembers::add(ExecutionState& state, Object* object, Object* classKey
     while (*link)
         link = &(*link)->next;
     *link = record;
+}
+
+bool PrivateMembers::has(const Value& object, Object* classKey, String* name)
+{
+    return findThroughClasses(object, classKey, name);
 }
 
 Value PrivateMembers::read(ExecutionState& state, const Value& object, Object* classKey, String* name)

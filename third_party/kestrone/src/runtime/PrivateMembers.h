@@ -30,6 +30,10 @@ public:
     static Value read(ExecutionState& state, const Value& object, Object* classKey, String* name);
     static void write(ExecutionState& state, const Value& object, Object* classKey, String* name, const Value& value);
 
+    // Whether the object carries the member `name` declared by `classKey` or
+    // an enclosing class (the brand check of `#name in object`).
+    static bool has(const Value& object, Object* classKey, String* name);
+
     // The class key of the class enclosing `classKey`, or null.
     static Object* outerClassKey(Object* classKey);
 };

@@ -131,6 +131,12 @@ Value ScriptFunctionObject::call(ExecutionState& state, const Value& thisValue, 
     return run(state, thisValue, argc, argv, nullptr);
 }
 
+namespace {
+
+const size_t frameRegisterCapacity = 48;
+
+} // namespace
+
 Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     checkStackLimit(state);
@@ -153,7 +159,17 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     // zone, then the function declarations of the body; names no closure
     // captures sit in variable slots of the register file instead.
     ByteCodeBlock* block = code->byteCodeBlock();
-    Value* registers = Script::createRegisterFile(block, Value());
+    // A small register file lives in this frame (the collector scans the
+    // native stack); a large one is collected memory, so deep recursion does
+    // not eat the stack faster than the depth check expects.
+    alignas(Value) unsigned char frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1)];
+    Value* registers;
+    if (block->totalRegisters() <= frameRegisterCapacity) {
+        registers = reinterpret_cast<Value*>(frameRegisters);
+        Script::fillRegisterFile(block, registers, Value());
+    } else {
+        registers = Script::createRegisterFile(block, Value());
+    }
     Value* slots = registers + block->requiredOperandRegisters();
     Value receiver = thisValue;
     // Field initialisers and static blocks are arrows in form only: they run
@@ -169,13 +185,16 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     auto* environment = new LexicalEnvironment(record, m_outer);
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
+    const GCVector<int64_t>& parameterSlots = code->parameterSlots();
     for (size_t index = 0; index < info->parameterNames.size(); index++) {
-        AtomicString name = info->parameterNames[index];
         Value argument = index < argc ? argv[index] : Value();
-        int64_t slot = code->functionSlotOf(name);
-        if (slot >= 0)
+        int64_t slot = parameterSlots[index];
+        if (slot >= 0) {
             slots[slot] = argument;
-        else if (info->hasNonSimpleParameterList)
+            continue;
+        }
+        AtomicString name = info->parameterNames[index];
+        if (info->hasNonSimpleParameterList)
             // A list with defaults initialises its parameters in order in the
             // code (a default reading a later parameter meets its dead zone).
             record->createBinding(calleeState, name, false, true, false, code);
@@ -198,7 +217,11 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
             record->defineValue(child->functionName, Value());
         if (!child->isInstantiatedByEnclosingCode())
             continue;
-        Value function(new ScriptFunctionObject(calleeState, child, m_source, environment, Value()));
+        auto* declared = new ScriptFunctionObject(calleeState, child, m_source, environment, Value());
+        // Functions declared inside a class's code see its private names.
+        if (m_classKey)
+            declared->setClassScope(nullptr, m_classKey);
+        Value function(declared);
         int64_t slot = code->functionSlotOf(child->functionName);
         if (slot >= 0)
             slots[slot] = function;

@@ -7,6 +7,7 @@
 // SyntaxOnlyBuilder run the same steps.
 #include "parser/esprima_cpp/GrammarSupport.h"
 
+#include "runtime/BigInt.h"
 #include "runtime/Context.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
@@ -263,7 +264,7 @@ NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
     if (isLogical && !wasAssignmentTarget)
         throwError(messages::invalidLeftHandSide);
     // The function, arrow or class just read takes the name it is assigned to.
-    if (operatorKind == L::Assign && expressionType == NodeType::Identifier && startToken.type == L::Identifier)
+    if ((operatorKind == L::Assign || isLogical) && expressionType == NodeType::Identifier && startToken.type == L::Identifier)
         nameAnonymousValue<Builder>(*this, right, Builder::nameOf(expression));
     expression = builder.operatorNode(assignmentNodeType(operatorKind), sourceIndexOf(startToken.start), expression, right);
     parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
@@ -1380,6 +1381,7 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
         parserContext->firstCoverInitializedNameError = lookahead;
         nextToken();
         NODE initializer = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+        nameAnonymousValue<Builder>(*this, initializer, Builder::nameOf(value));
         value = builder.template make<AssignmentPatternNode>(start, value, initializer);
     }
     return builder.template make<PropertyNode>(start, PropertyNode::Init, PropertyNode::Shorthand, key, value);
@@ -1412,6 +1414,13 @@ NODE Parser::parseObjectPropertyKey(Builder& builder, bool& isComputed)
             } else {
                 KestroneLexer::NumberValueResult number = token.numberValue(scanner);
                 value = number.value;
+                // A BigInt key names the property by its decimal digits.
+                if (number.isBigInt) {
+                    String* digits = static_cast<BigInt*>(bigIntLiteralValue(token).asPointerValue())->toStringOrNull(10);
+                    if (!digits)
+                        throwError("out of memory", nullptr, nullptr, ErrorCode::RangeError);
+                    value = Value(digits);
+                }
             }
         }
         return builder.template make<LiteralNode>(start, value);

@@ -733,7 +733,7 @@ NODE Parser::parseClassElement(Builder& builder, NODE& constructor, bool hasHeri
                                                                           : invalidClassElementName);
         if (match(L::Assign)) {
             nextToken();
-            size_t childIndex = parseClassInitializer(start, isStatic ? className : AtomicString(), false);
+            size_t childIndex = parseClassInitializer(start, isStatic ? className : AtomicString(), false, keyName);
             if (!isReparsing && !keyName.string()->isEmpty())
                 lastClosedScope->functionName = keyName;
             value = builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(start.index), childIndex);
@@ -772,7 +772,7 @@ NODE Parser::parseClassElement(Builder& builder, NODE& constructor, bool hasHeri
     return builder.template make<ClassElementNode>(sourceIndexOf(start.index), key, value, static_cast<uint8_t>(flags | kind));
 }
 
-size_t Parser::parseClassInitializer(const Marker& start, AtomicString className, bool isStaticBlock)
+size_t Parser::parseClassInitializer(const Marker& start, AtomicString className, bool isStaticBlock, AtomicString fieldName)
 {
     size_t childIndex = childFunctionCount;
     if (isReparsing) {
@@ -781,7 +781,7 @@ size_t Parser::parseClassInitializer(const Marker& start, AtomicString className
             return childIndex;
         }
         isReparsing = false;
-        parseClassInitializer(start, className, isStaticBlock);
+        parseClassInitializer(start, className, isStaticBlock, fieldName);
         isReparsing = true;
         childFunctionCount = childIndex;
         return childIndex;
@@ -815,7 +815,9 @@ size_t Parser::parseClassInitializer(const Marker& start, AtomicString className
     if (isStaticBlock) {
         parseFunctionSourceElements(scan);
     } else {
-        isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(scan); });
+        auto value = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(scan); });
+        if (!fieldName.string()->isEmpty())
+            nameAnonymousValue<SyntaxOnlyBuilder>(*this, value, fieldName);
         scope->endIndex = baseOffset + lastMarker.index;
     }
 

@@ -1055,6 +1055,7 @@ NODE Parser::parseBindingTarget(Builder& builder, L::KeywordKind kind, bool isEx
                 if (match(L::Assign)) {
                     nextToken();
                     NODE initializer = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+                    nameAnonymousValue<Builder>(*this, initializer, Builder::nameOf(value));
                     value = builder.template make<AssignmentPatternNode>(propertyStart, value, initializer);
                 }
                 property = builder.template make<PropertyNode>(propertyStart, PropertyNode::Init, PropertyNode::Shorthand, key, value);
@@ -1091,6 +1092,9 @@ NODE Parser::parseBindingElement(Builder& builder, L::KeywordKind kind, bool isE
     bool previousAllowYield = parserContext->allowYield;
     NODE initializer = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
     parserContext->allowYield = previousAllowYield;
+    // A default for a plain name gives an anonymous function or class that name.
+    if (Builder::typeOf(target) == NodeType::Identifier)
+        nameAnonymousValue<Builder>(*this, initializer, Builder::nameOf(target));
     return builder.template make<AssignmentPatternNode>(start, target, initializer);
 }
 

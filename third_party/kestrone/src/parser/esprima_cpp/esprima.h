@@ -347,7 +347,9 @@ public:
     size_t parseFunctionRest(const FunctionHead& head);
     // A class field initializer or static block: a function of its own whose
     // text is scanned; returns its child index.
-    size_t parseClassInitializer(const Marker& start, AtomicString className, bool isStaticBlock);
+    // `fieldName`: the field's plain name, which an anonymous function initialiser takes.
+    size_t parseClassInitializer(const Marker& start, AtomicString className, bool isStaticBlock,
+        AtomicString fieldName = AtomicString());
     // Parsing one function again: jumps over the nested function with the
     // current child index and counts it.
     void skipFunction();

@@ -1,6 +1,7 @@
 // Function and Function.prototype.
 #include "parser/CodeBlockTree.h"
 #include "runtime/BoundFunctionObject.h"
+#include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
 #include "runtime/DynamicFunctionSource.h"
 #include "runtime/ErrorObject.h"
@@ -167,7 +168,9 @@ Value builtinFunctionCallerAccessor(ExecutionState& state, const Value& thisValu
 {
     if (thisValue.isObject()) {
         PointerValue* pointer = thisValue.asPointerValue();
-        bool restricted = pointer->isBoundFunctionObject();
+        // Class constructors are strict code as well.
+        bool restricted = pointer->isBoundFunctionObject()
+            || dynamic_cast<ClassConstructorObject*>(static_cast<Object*>(pointer)) != nullptr;
         if (pointer->isNativeFunctionObject())
             restricted = static_cast<NativeFunctionObject*>(pointer)->info().isStrict();
         if (pointer->isScriptFunctionObject()) {
