@@ -24,7 +24,17 @@ find_package(RapidJSON REQUIRED)
 # from it, and no other thread is ever registered with it: keep gc.h from
 # redirecting pthread_create.
 add_library(vexa_gc INTERFACE)
-target_link_libraries(vexa_gc INTERFACE PkgConfig::BDWGC)
+# A program whose VEXA_STATIC_COLLECTOR property is set links the collector's
+# static archive instead of the shared library (the JavaScript shell does, to
+# keep its memory small).
+find_library(VEXA_GC_STATIC libgc.a)
+if(VEXA_GC_STATIC)
+  set(vexa_gc_static "$<BOOL:$<TARGET_PROPERTY:VEXA_STATIC_COLLECTOR>>")
+  target_link_libraries(vexa_gc INTERFACE "$<$<NOT:${vexa_gc_static}>:PkgConfig::BDWGC>"
+    "$<${vexa_gc_static}:${VEXA_GC_STATIC}>")
+else()
+  target_link_libraries(vexa_gc INTERFACE PkgConfig::BDWGC)
+endif()
 target_compile_definitions(vexa_gc INTERFACE GC_THREADS GC_NO_THREAD_REDIRECTS)
 
 # Compiler flags shared by every target of the project.
