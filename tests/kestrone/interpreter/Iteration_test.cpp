@@ -34,6 +34,10 @@ TEST_F(Iteration, ForOf)
         { "(function () { for (var x of [5, 6]) { return x } })()", "5" },
         { "(function () { var fs = []; for (let x of [1, 2]) fs[fs.length] = () => x; return fs[0]() + fs[1]() })()", "3" },
         { "var o = {}; for (o.k of [7]); o.k", "7" },
+        // Closures in the head expression see the loop's names in their dead zone.
+        { "for (let x of [() => x]) x()", "ReferenceError: Cannot access 'x' before initialization" },
+        { "for (const x in { [typeof x]: 1 });", "ReferenceError: Cannot access 'x' before initialization" },
+        { "var x = 1; var f; for (let x of [f = () => x]); f()", "ReferenceError: Cannot access 'x' before initialization" },
         { "var s = ''; for (var [a, b] of [[1, 2], [3, 4]]) s += a + b; s", "37" },
         { "for (var x of 5);", "TypeError: 5 is not iterable" },
         { "for (var x of {});", "TypeError: object is not iterable" },

@@ -111,6 +111,14 @@ TEST_F(ScriptFunctions, ParameterDefaults)
         { "function f(x = y, y){ return x } f()", "ReferenceError: Cannot access 'y' before initialization" },
         { "var calls = 0; function d(){ calls++; return 1 } function f(a = d()){ return a } f(5); f(); calls", "1" },
         { "function f(a, b = 1, c){} f.length", "1" },
+        // Functions made by parameter expressions see the parameters, not the body's names.
+        { "var x = 'out'; function f(a = () => x){ var x = 'in'; var b = () => x; return a() + b() } f()", "outin" },
+        { "var y = 'out'; function f(a = () => y){ let y = 'in'; return a() } f()", "out" },
+        { "var x = 'out'; ((a = () => x) => { var x = 'in'; return a() })()", "out" },
+        { "var x = 'out'; function f(a = function(){ return () => x }){ var x = 'in'; return a()() } f()", "out" },
+        { "var x = 'out'; var o = { m(a = class { get v(){ return x } }){ var x = 'in'; return new a().v } }; o.m()", "out" },
+        { "var g = function named(a = () => typeof named){ var named = 1; return a() }; g()", "function" },
+        { "function f(p, a = () => p){ var q = 2; return a() + q } f(1)", "3" },
     };
     expectAll(cases, std::size(cases));
 }

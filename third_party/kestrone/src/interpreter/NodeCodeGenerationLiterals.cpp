@@ -242,6 +242,17 @@ void emitPatternProperty(
     context.releaseRegister();
 }
 
+// The right side of `for (let/const x in/of right)` sees the loop's names in
+// their dead zone: when closures in it capture them, they live in an
+// environment of their own that is dropped before the first iteration.
+void emitForInOfRight(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    NodeCodeGenerationSupport::enterBlock(context, node->rightBlockIndex);
+    size_t environment = NodeCodeGenerationSupport::openBlockEnvironment(context, node->rightBlockIndex, node);
+    NodeCodeGeneration::emitExpression(node->right, context, dst);
+    NodeCodeGenerationSupport::closeBlockEnvironment(context, environment, node);
+}
+
 // Stores the key of a for-in iteration into the loop's left side.
 void emitForInTargetStore(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context, uint16_t key)
 {
@@ -887,9 +898,8 @@ void emitForIn(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     }
     uint16_t savedRequired = block->requiredOperandRegisters();
     block->setRequiredOperandRegisters(0);
-    NodeCodeGenerationSupport::enterBlock(child, node->rightBlockIndex);
     uint16_t object = NodeCodeGeneration::resultRegister(node->right, child);
-    NodeCodeGeneration::emitExpression(node->right, child, object);
+    emitForInOfRight(node, child, object);
     child.lexicalBlockIndex = outerBlock;
     size_t skip = append(child, Record::JumpIfNullish(SIZE_MAX, 0, object), node);
     size_t startRecord = append(child, Record::StartPropertyEnumeration(object, 0, 0), node);
@@ -1072,9 +1082,8 @@ void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     }
     uint16_t savedRequired = block->requiredOperandRegisters();
     block->setRequiredOperandRegisters(0);
-    NodeCodeGenerationSupport::enterBlock(child, node->rightBlockIndex);
     uint16_t iterable = NodeCodeGeneration::resultRegister(node->right, child);
-    NodeCodeGeneration::emitExpression(node->right, child, iterable);
+    emitForInOfRight(node, child, iterable);
     child.lexicalBlockIndex = outerBlock;
     size_t getIterator = append(child, Record::IteratorGetIterator(0, 1, iterable, 0, noRegister), node);
     child.releaseRegister();

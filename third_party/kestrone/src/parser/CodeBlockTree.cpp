@@ -94,6 +94,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , isClassStaticMethod(scope->isClassStaticMethod)
     , isClassStaticBlock(scope->isClassStaticBlock)
     , isClassFieldInitializer(scope->isClassFieldInitializer)
+    , inParentParameters(scope->inParentParameters)
     , isExpressionBodyOnly(scope->isExpressionBodyOnly)
     , isMethod(scope->allowSuperProperty && !scope->isArrowFunctionExpression)
     , allowSuperCall(scope->allowSuperCall)
@@ -208,9 +209,10 @@ void CodeBlockInfo::captureArguments(bool bySelf)
     }
 }
 
-bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString name, int32_t& declaringBlock)
+bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString name, bool fromParameters, int32_t& declaringBlock)
 {
-    for (CodeBlockBlock* block = findBlock(blockIndex); block;
+    // A parameter expression's function sees none of the body's lexical names.
+    for (CodeBlockBlock* block = fromParameters ? nullptr : findBlock(blockIndex); block;
          block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : findBlock(block->parentBlockIndex)) {
         for (CodeBlockIdentifier& identifier : block->identifiers) {
             if (identifier.name == name) {
@@ -224,7 +226,8 @@ bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString nam
     if (index < 0)
         return false;
     // From the parameters only parameters (and arguments) are visible.
-    if (blockIndex < functionBodyBlockIndex && !identifiers[index].isParameter && name != context->staticStrings().arguments)
+    if ((fromParameters || blockIndex < functionBodyBlockIndex) && !identifiers[index].isParameter
+        && name != context->staticStrings().arguments)
         return false;
     identifiers[index].needToAllocateOnStack = false;
     declaringBlock = -1;
@@ -372,6 +375,8 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
     CodeBlockNameLookup result;
     AtomicString arguments = context->staticStrings().arguments;
     size_t count = 0;
+    // Whether the walk came from a function made by this code's parameter list.
+    bool fromParameters = false;
     for (const CodeBlockInfo* codeBlock = this; codeBlock; codeBlock = codeBlock->parent) {
         if (!codeBlock->canUseIndexedVariableStorage)
             return CodeBlockNameLookup();
@@ -379,7 +384,7 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
         for (const CodeBlockBlock* block = codeBlock->findBlock(blockIndex); block;
              block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : codeBlock->findBlock(block->parentBlockIndex)) {
             for (const CodeBlockIdentifier& identifier : block->identifiers) {
-                if (identifier.name != name)
+                if (identifier.name != name || fromParameters)
                     continue;
                 result.found = true;
                 result.isStack = identifier.needToAllocateOnStack;
@@ -399,8 +404,8 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
                 const CodeBlockIdentifier& identifier = codeBlock->identifiers[index];
                 // From the parameters only parameters, the function's own
                 // name and `arguments` are visible.
-                bool isVisible = blockIndex >= codeBlock->functionBodyBlockIndex || identifier.isParameter
-                    || name == codeBlock->functionName || name == arguments;
+                bool isVisible = (!fromParameters && blockIndex >= codeBlock->functionBodyBlockIndex)
+                    || identifier.isParameter || name == codeBlock->functionName || name == arguments;
                 if (isVisible) {
                     result.found = true;
                     result.isStack = identifier.needToAllocateOnStack;
@@ -414,6 +419,7 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
         if (codeBlock == this || !codeBlock->canAllocateEnvironmentOnStack)
             count++;
         blockIndex = codeBlock->parentBlockIndex;
+        fromParameters = codeBlock->inParentParameters;
     }
     return result;
 }
@@ -529,11 +535,12 @@ void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, Atomi
         return;
     // Declared around it: the declaring code keeps that name off the stack.
     uint16_t blockIndex = codeBlock->parentBlockIndex;
+    bool fromParameters = codeBlock->inParentParameters;
     bool allIndexed = true;
-    for (CodeBlockInfo* outer = codeBlock->parent; outer && !codeBlock->isEvalCode;
-         blockIndex = outer->parentBlockIndex, outer = outer->isEvalCode ? nullptr : outer->parent) {
+    for (CodeBlockInfo* outer = codeBlock->parent; outer && !codeBlock->isEvalCode; blockIndex = outer->parentBlockIndex,
+                      fromParameters = outer->inParentParameters, outer = outer->isEvalCode ? nullptr : outer->parent) {
         int32_t declaringBlock = -1;
-        if (outer->markIdentifierCaptured(blockIndex, name, declaringBlock)) {
+        if (outer->markIdentifierCaptured(blockIndex, name, fromParameters, declaringBlock)) {
             if (outer->parent && allIndexed) {
                 if (declaringBlock >= 0)
                     outer->markHeapAllocatedBlocks(static_cast<uint16_t>(declaringBlock), outer);

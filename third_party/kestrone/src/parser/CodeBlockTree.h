@@ -86,7 +86,7 @@ public:
     // Marks the name, looked up from `blockIndex`, as used by a nested
     // function: it leaves the registers. Returns whether this code declares
     // it; `declaringBlock` is its block, or -1 for a function-level name.
-    bool markIdentifierCaptured(uint16_t blockIndex, AtomicString name, int32_t& declaringBlock);
+    bool markIdentifierCaptured(uint16_t blockIndex, AtomicString name, bool fromParameters, int32_t& declaringBlock);
     // The blocks from `blockIndex` outwards, and the code blocks up to
     // `stop`, keep their environments on the heap.
     void markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop);
@@ -167,6 +167,9 @@ public:
     bool isClassStaticMethod : 1;
     bool isClassStaticBlock : 1;
     bool isClassFieldInitializer : 1;
+    // A function made by a parameter expression of its parent: the parent's
+    // body names (its vars and top-level lexical names) are not in its scope.
+    bool inParentParameters : 1;
     bool isExpressionBodyOnly : 1;
     bool isMethod : 1;
     bool allowSuperCall : 1;

@@ -285,6 +285,7 @@ ScopeRecord* Parser::enterFunctionScope(FunctionScopeSave& save, AtomicString na
     save.previousScope = openScope(name);
     ScopeRecord* scope = currentScope;
     scope->parentBlockIndex = currentBlockIndex;
+    scope->inParentParameters = parserContext->inParameterParsing;
     scope->startLine = start.lineNumber;
     scope->startColumn = start.index - start.lineStart;
     scope->startIndex = baseOffset + start.index;

@@ -91,6 +91,7 @@ ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
     , allowArguments(false)
     , needsRareData(false)
     , isClassFieldInitializer(false)
+    , inParentParameters(false)
     , functionKind(FunctionKind::None)
     , functionName(functionName)
 {

@@ -145,6 +145,8 @@ public:
     bool allowArguments : 1;
     bool needsRareData : 1;
     bool isClassFieldInitializer : 1;
+    // Made by an expression of the enclosing function's parameter list.
+    bool inParentParameters : 1;
     FunctionKind functionKind;
 
     uint16_t functionLength = 0;
