@@ -19,6 +19,15 @@
 #include <cstdint>
 #include <gc.h>
 
+// LeakSanitizer does not scan the collector's heap, so every buffer that a
+// collected object owns (byte code, vectors, tables) looks leaked whenever an
+// input happens to allocate one: its reports here are noise. Memory that an
+// input really keeps is caught by the run's RSS limit instead.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace {
 
 constexpr size_t maximumInput = 16384;
@@ -26,18 +35,21 @@ constexpr size_t maximumInput = 16384;
 // under the sanitizers at most.
 constexpr uint64_t stepBudget = 200000;
 
-Kestrone::VMInstance* sharedVM()
+Kestrone::VMInstance** vmHolder = nullptr;
+
+} // namespace
+
+// The VM lives for the whole run and is made before the first input. Its
+// pointer is kept in an uncollectable block that the collector scans.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The VM is collected: its pointer lives in an uncollectable block that
-    // the collector scans.
-    static Kestrone::VMInstance** holder = nullptr;
-    if (!holder) {
-        Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
-        holder = static_cast<Kestrone::VMInstance**>(GC_MALLOC_UNCOLLECTABLE(sizeof(Kestrone::VMInstance*)));
-        *holder = Kestrone::VMInstance::create();
-    }
-    return *holder;
+    Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
+    vmHolder = static_cast<Kestrone::VMInstance**>(GC_MALLOC_UNCOLLECTABLE(sizeof(Kestrone::VMInstance*)));
+    *vmHolder = Kestrone::VMInstance::create();
+    return 0;
 }
+
+namespace {
 
 Kestrone::Value parseAndRun(Kestrone::ExecutionState& state, void* data, void*)
 {
@@ -54,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > maximumInput)
         return 0;
-    Kestrone::VMInstance* vm = sharedVM();
+    Kestrone::VMInstance* vm = *vmHolder;
     Kestrone::String* source = Kestrone::String::fromUTF8(reinterpret_cast<const char*>(data), size);
     // The realm lives on this frame, which the collector scans.
     Kestrone::Context context(vm);
