@@ -34,14 +34,6 @@ size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node
     return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
 }
 
-[[noreturn]] void unsupported(Node* node)
-{
-    // The message outlives the throw: node type names are static.
-    static thread_local std::string message;
-    message = std::string(nodeTypeName(node->nodeType())) + " is not supported by the byte-code generator yet";
-    throw message.c_str();
-}
-
 // Identifiers -----------------------------------------------------------------------
 
 NameLookupResult lookup(ByteCodeGenerateContext& context, AtomicString name)
@@ -421,7 +413,7 @@ void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, ui
     case NodeType::LogicalExpressionCoalesce:
         return emitLogical(node, context, dst);
     default:
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     }
 }
 
@@ -482,7 +474,7 @@ struct MemberOperands {
 MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context)
 {
     if ((node->optional && !context.optionalChainJumps) || node->isPrivate || node->object->nodeType() == NodeType::Super)
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     MemberOperands operands { context.takeRegister(), ByteCodeGenerator::noRegister, nullptr };
     NodeCodeGeneration::emitExpression(node->object, context, operands.object);
     // `object?.name`: a null or undefined object ends the whole chain.
@@ -731,7 +723,7 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     if (node->left->nodeType() == NodeType::CallExpression)
         return emitCallAsTarget(node->left, context);
     if (node->left->nodeType() != NodeType::Identifier)
-        unsupported(node->left);
+        NodeCodeGeneration::unsupported(node->left);
     NodeType type = node->nodeType();
     uint16_t depth = emitReferenceBase(static_cast<IdentifierNode*>(node->left), context);
     if (type == NodeType::AssignmentExpressionPlain) {
@@ -769,7 +761,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     if (node->argument->nodeType() == NodeType::CallExpression)
         return emitCallAsTarget(node->argument, context);
     if (!member && node->argument->nodeType() != NodeType::Identifier)
-        unsupported(node->argument);
+        NodeCodeGeneration::unsupported(node->argument);
     NodeType type = node->nodeType();
     // A member target evaluates its object and key once, for the read and the write.
     MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
@@ -854,7 +846,7 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     if (LiteralCodeGeneration::isSpecialMember(node->callee) && !node->optional)
         return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
     if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     uint8_t withFlag = isInsideWith(context) ? callSpecialInWith : 0;
     // `name(...)` inside with: the callee and its this come from the record
     // that holds the name at run time (a with object gives itself as this).
@@ -950,7 +942,7 @@ void emitArray(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint
     if (node->hasSpread && !node->extraPropertyValue && !node->freeze)
         return LiteralCodeGeneration::emitArrayWithSpread(node, context, dst);
     if (node->hasSpread || node->extraPropertyValue || node->freeze)
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     std::vector<Node*> elements;
     for (NodeListEntry* entry = node->elements.begin(); entry; entry = entry->next)
         elements.push_back(entry->node);
@@ -995,7 +987,7 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
     bool isVar = declarator->kind == KestroneLexer::VarKeyword;
     if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern
         && declarator->id->nodeType() != NodeType::ArrayPattern)
-        unsupported(declarator->id);
+        NodeCodeGeneration::unsupported(declarator->id);
     if (isVar && !declarator->init)
         return;
     if (!declarator->init && context.hasFlag(ByteCodeGenerateContext::InForInOfHead))
@@ -1290,7 +1282,7 @@ void collectBoundNames(Node* target, std::vector<IdentifierNode*>& names)
         }
         return;
     default:
-        unsupported(target);
+        NodeCodeGeneration::unsupported(target);
     }
 }
 
@@ -1526,7 +1518,7 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
         if (handler->param) {
             if (handler->param->nodeType() != NodeType::Identifier && handler->param->nodeType() != NodeType::ObjectPattern
                 && handler->param->nodeType() != NodeType::ArrayPattern)
-                unsupported(handler->param);
+                NodeCodeGeneration::unsupported(handler->param);
             CompletionRegisterGuard guard(context);
             uint16_t thrown = context.takeRegister();
             block->recordAt<Record::RunTry>(runTry)->catchVariable = thrown;
@@ -1633,7 +1625,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
             continue;
         }
         if (target->nodeType() != NodeType::Identifier)
-            unsupported(target);
+            NodeCodeGeneration::unsupported(target);
         AtomicString name = static_cast<IdentifierNode*>(target)->name;
         uint16_t value = context.takeRegister();
         if (isRest)
@@ -1671,7 +1663,7 @@ void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context
 {
     CodeBlockInfo* info = context.codeBlock->info();
     if (!info || childIndex >= info->children.size())
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     append(context, Record::NewClosure(dst, ByteCodeGenerator::noRegister, info->children[childIndex]), node);
 }
 
@@ -1772,7 +1764,7 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::MetaProperty:
         // import.meta belongs to modules, which do not run yet.
         if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
-            unsupported(node);
+            NodeCodeGeneration::unsupported(node);
         append(context, Record::LoadMetaProperty(0, dst), node);
         return;
     case NodeType::MemberExpression:
@@ -1798,7 +1790,7 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::ClassExpression:
         return LiteralCodeGeneration::emitClassExpression(static_cast<ClassExpressionNode*>(node), context, dst);
     default:
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     }
 }
 
@@ -1811,7 +1803,7 @@ void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& contex
     if (target->nodeType() == NodeType::CallExpression)
         return emitCallAsTarget(target, context);
     if (target->nodeType() != NodeType::Identifier)
-        unsupported(target);
+        NodeCodeGeneration::unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
 }
 
@@ -1915,7 +1907,7 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return;
     }
     default:
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     }
 }
 
@@ -2072,5 +2064,13 @@ size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& conte
 }
 
 } // namespace NodeCodeGenerationSupport
+
+void NodeCodeGeneration::unsupported(Node* node)
+{
+    // The message outlives the throw: it is kept per thread until the next one.
+    static thread_local std::string message;
+    message = std::string(nodeTypeName(node->nodeType())) + " is not supported by the byte-code generator yet";
+    throw message.c_str();
+}
 
 } // namespace Kestrone

@@ -26,6 +26,9 @@ public:
     static void emitExpression(Node* node, ByteCodeGenerateContext& context, uint16_t dst);
     static void emitStore(Node* target, ByteCodeGenerateContext& context, uint16_t source, bool evaluateAgain);
     static uint16_t resultRegister(Node* node, ByteCodeGenerateContext& context);
+    // Refuses a node the generator does not handle yet: throws the message
+    // that the parser turns into a SyntaxError.
+    [[noreturn]] static void unsupported(Node* node);
     // Calls back (name, isWrite) for every identifier the expression reads or
     // assigns; answers false when it met a node it cannot see into.
     static bool forEachIdentifier(Node* node, const std::function<void(AtomicString, bool)>& callback);

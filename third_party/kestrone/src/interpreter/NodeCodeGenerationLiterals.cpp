@@ -29,12 +29,6 @@ size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node
     return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
 }
 
-[[noreturn]] void unsupported(Node* node)
-{
-    static thread_local std::string message;
-    message = std::string(nodeTypeName(node->nodeType())) + " is not supported by the byte-code generator yet";
-    throw message.c_str();
-}
 
 constexpr uint16_t noRegister = ByteCodeGenerator::noRegister;
 
@@ -87,7 +81,7 @@ void emitFunctionValue(Node* value, ByteCodeGenerateContext& context, uint16_t d
         return NodeCodeGeneration::emitExpression(value, context, dst);
     CodeBlockInfo* info = context.codeBlock->info();
     if (!info || childIndex >= info->children.size())
-        unsupported(value);
+        NodeCodeGeneration::unsupported(value);
     append(context, Record::NewClosure(dst, homeObject, info->children[childIndex]), value);
     context.byteCodeBlock->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
 }
@@ -160,7 +154,7 @@ void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint
 void emitMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
 {
     if (member->optional)
-        unsupported(member);
+        NodeCodeGeneration::unsupported(member);
     if (member->isPrivate || member->object->nodeType() == NodeType::Super)
         return LiteralCodeGeneration::emitSpecialMemberTargetStore(member, context, value);
     uint16_t object = context.takeRegister();
@@ -590,7 +584,7 @@ struct SpecialMemberOperands {
 SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, ByteCodeGenerateContext& context)
 {
     if (member->optional && (!member->isPrivate || !context.optionalChainJumps))
-        unsupported(member);
+        NodeCodeGeneration::unsupported(member);
     SpecialMemberOperands operands { context.takeRegister(), noRegister, nullptr };
     if (member->isPrivate) {
         NodeCodeGeneration::emitExpression(member->object, context, operands.object);
@@ -669,7 +663,7 @@ void emitSpecialMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerat
         appendSpecialMemberRead(operands, context, left, node->left);
         NodeCodeGeneration::emitExpression(node->right, context, right);
         if (!NodeCodeGenerationSupport::appendCompoundOperation(node->nodeType(), context, node, left, right, dst))
-            unsupported(node);
+            NodeCodeGeneration::unsupported(node);
         context.releaseRegister();
         context.releaseRegister();
     }
@@ -714,7 +708,7 @@ void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& co
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
         if (entry->node->nodeType() == NodeType::SpreadElement)
-            unsupported(entry->node);
+            NodeCodeGeneration::unsupported(entry->node);
         NodeCodeGeneration::emitExpression(entry->node, context, context.takeRegister());
     }
     for (size_t index = 0; index < count; index++)
@@ -1064,7 +1058,7 @@ void emitArrayWithSpread(ArrayExpressionNode* node, ByteCodeGenerateContext& con
 void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
 {
     if (node->isAwait)
-        unsupported(node);
+        NodeCodeGeneration::unsupported(node);
     ByteCodeBlock* block = context.byteCodeBlock;
     NodeCodeGenerationSupport::resetCompletionValue(context, node);
     size_t outerBlock = context.lexicalBlockIndex;
