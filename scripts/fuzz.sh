@@ -45,7 +45,10 @@ for target in $TARGETS; do
       -max_len=65536 -seed=1 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/findings/$target-" \
       "$corpus" > "$FUZZ_DIR/$target.log" 2>&1; then
     echo "fuzz: $target FAILED"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|artifact_prefix|Test unit written)' "$FUZZ_DIR/$target.log" | head -20
+    # The reports, and the line a failing check or abort printed just before
+    # libFuzzer's own report of the signal.
+    grep -B1 -E '^(==[0-9]+== ?ERROR|SUMMARY|.*runtime error|artifact_prefix|Test unit written)' "$FUZZ_DIR/$target.log" \
+      | grep -v -E '^(--|#[0-9]+|INFO:)' | head -20
     status=1
   else
     grep -E '^stat::number_of_executed_units' "$FUZZ_DIR/$target.log" || true

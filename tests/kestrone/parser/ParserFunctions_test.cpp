@@ -264,6 +264,11 @@ TEST_F(ParserFunctionsTest, OneFunctionParsedAgain)
     EXPECT_EQ(reparse(members, { 2, 0 }),
         "(FunctionBody (ExpressionStatement (ParameterBinding 0 (AssignmentPattern (Identifier b) (FunctionExpression 0)))) "
         "(Identifier b))");
+    // Arrows in an arrow's head, the inner one met before the outer is known.
+    EXPECT_EQ(reparse("c => (p = o => m) => o", { 0 }), "(FunctionBody (ExpressionStatement (ParameterBinding 0 (Identifier c))) (ArrowFunctionExpression 0))");
+    EXPECT_EQ(reparse("c => (p = (q = o => m) => 1, r = async x => x) => o", { 0, 0 }),
+        "(FunctionBody (ExpressionStatement (ParameterBinding 0 (AssignmentPattern (Identifier p) (ArrowFunctionExpression 0)))) "
+        "(ExpressionStatement (ParameterBinding 1 (AssignmentPattern (Identifier r) (ArrowFunctionExpression 1)))) (Identifier o))");
 }
 
 TEST_F(ParserFunctionsTest, CodeBlockStorage)

@@ -352,7 +352,18 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
         size_t index = std::lower_bound(reparseChildren.begin(), reparseChildren.end(), headStartIndex,
                            [](const FunctionRange& range, size_t start) { return range.startIndex < start; })
             - reparseChildren.begin();
-        KESTRONE_RELEASE_ASSERT(index < reparseChildren.size() && reparseChildren[index].startIndex == headStartIndex);
+        if (index == reparseChildren.size() || reparseChildren[index].startIndex != headStartIndex) {
+            // An arrow inside the parameters of another arrow, read before
+            // that arrow is known (`(p = o => m) => o`): it belongs to the
+            // outer arrow, which is jumped over as a whole later. It is
+            // scanned as the first time, into records left unused.
+            size_t childIndex = childFunctionCount;
+            isReparsing = false;
+            NODE arrow = parseArrowFunction(builder, head, startToken, headStart, headLast, isAsync);
+            isReparsing = true;
+            childFunctionCount = childIndex;
+            return arrow;
+        }
         childFunctionCount = index;
         skipFunction();
         clearTargetFlags(parserContext);
