@@ -45,14 +45,24 @@ TEST_F(RuntimeTest, ParserPathStoresACopyAndCachesIt)
 
 TEST_F(RuntimeTest, BuiltinPathStoresTheStringItself)
 {
-    String* fresh = ascii("storedItself");
+    String* fresh = ascii("storedItself, a name long enough for a separate buffer");
     AtomicString atom(state, fresh);
     EXPECT_EQ(atom.string(), fresh);
     EXPECT_EQ(fresh->tag(), reinterpret_cast<uintptr_t>(fresh) | 1);
     // A hit caches the atom in the looked-up string.
-    String* other = ascii("storedItself");
+    String* other = ascii("storedItself, a name long enough for a separate buffer");
     EXPECT_EQ(AtomicString(state, other), atom);
     EXPECT_EQ(other->tag(), reinterpret_cast<uintptr_t>(fresh) | 1);
+    // Short texts live in pointer-free strings whose tag word the collector
+    // does not see: a weak atom is not cached there, a pinned one is.
+    AtomicString shortAtom(state, ascii("shortKey"));
+    String* shortOther = ascii("shortKey");
+    EXPECT_EQ(AtomicString(state, shortOther), shortAtom);
+    EXPECT_EQ(shortOther->tag(), 1u);
+    AtomicString pinned(state, "length");
+    String* lengthText = ascii("length");
+    EXPECT_EQ(AtomicString(state, lengthText), pinned);
+    EXPECT_EQ(lengthText->tag(), reinterpret_cast<uintptr_t>(pinned.string()) | 1);
     // A view of another string's characters is copied, not stored.
     StringView* view = StringView::create(ascii("xxviewedxx"), 2, 8);
     AtomicString viewed(state, view);

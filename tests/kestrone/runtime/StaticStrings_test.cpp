@@ -81,9 +81,9 @@ TEST_F(RuntimeTest, LazyNamesAreInternedOnFirstRequest)
 {
     AtomicStringMap& set = vm->atomicStringSet();
     String* key = ExternalASCIIString::create("[object Array]", 14);
-    EXPECT_EQ(set.find(key), set.end()) << "not interned before the first request";
+    EXPECT_FALSE(set.contains(key)) << "not interned before the first request";
     AtomicString first = strings().lazyObjectArray();
-    EXPECT_NE(set.find(key), set.end());
+    EXPECT_TRUE(set.contains(key));
     EXPECT_EQ(strings().lazyObjectArray(), first);
     EXPECT_EQ(strings().lazyCase(), strings().stringCase) << "a lazy name that is already an atom";
     EXPECT_EQ(strings().lazyAny(), strings().any);

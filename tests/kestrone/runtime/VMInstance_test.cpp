@@ -332,7 +332,7 @@ TEST_F(VMInstanceTest, ClearCachesEmptiesTheSymbolRegistry)
     EXPECT_NE(Symbol::fromGlobalSymbolRegistry(vm, ascii("key")), first);
 }
 
-TEST(VMInstanceLifetime, EachVMListensToMarkStartAndReclaimEnd)
+TEST(VMInstanceLifetime, EachVMListensToMarkStartMarkEndAndReclaimEnd)
 {
     auto listenersOf = [](VMInstance* vm, CollectionEventKind kind) {
         CollectionEventListenerList* list = ThreadLocal::collectionEventListeners()[static_cast<unsigned>(kind)];
@@ -344,7 +344,8 @@ TEST(VMInstanceLifetime, EachVMListensToMarkStartAndReclaimEnd)
     VMInstance* vm = VMInstance::create("en", "UTC");
     EXPECT_EQ(listenersOf(vm, CollectionEventKind::MarkStart), 1u);
     EXPECT_EQ(listenersOf(vm, CollectionEventKind::ReclaimEnd), 1u);
-    EXPECT_EQ(listenersOf(vm, CollectionEventKind::MarkEnd), 0u);
+    EXPECT_EQ(listenersOf(vm, CollectionEventKind::MarkEnd), 1u);
+    EXPECT_EQ(listenersOf(vm, CollectionEventKind::ReclaimStart), 0u);
     // The listeners run inside collections without disturbing the VM.
     GC_gcollect();
     EXPECT_EQ(vm->locale(), "en");

@@ -73,6 +73,10 @@ void Heap::initialize()
     GC_init();
     KESTRONE_RELEASE_ASSERT(!GC_get_all_interior_pointers());
     GC_set_force_unmap_on_gcollect(1);
+    // Atoms are referenced through tagged words (atom | 1) in property names,
+    // structure keys and strings' cached atoms; the atom set holds most of
+    // them only weakly, so those words must count as references.
+    GC_register_displacement(1);
     // The collector starts a collection once the bytes allocated since the
     // last one reach a share of the live data; with a small live heap (most
     // scripts) that is every few hundred KiB, and marking the same live

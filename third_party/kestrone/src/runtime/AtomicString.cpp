@@ -9,6 +9,7 @@
 #include "runtime/StringKinds.h"
 
 #include <cstring>
+#include <gc/gc_mark.h>
 
 namespace Kestrone {
 
@@ -40,9 +41,60 @@ size_t AtomicStringHash::operator()(String* string) const
     return static_cast<size_t>(hash);
 }
 
-void initializeAtomicStringMap(AtomicStringMap& map)
+AtomicStringMap::AtomicStringMap()
 {
-    map.max_load_factor(0.5f);
+    m_set.max_load_factor(0.5f);
+    // Dropping weak atoms can empty most of the set: it shrinks again on the
+    // next insertion.
+    m_set.min_load_factor(0.125f);
+}
+
+// Nothing in here may start a collection while a probe runs (the collection
+// drops entries): a rope key is flattened and an unloaded key loaded before
+// the probe, and the stored atoms are flat strings whose characters are at
+// hand. Growing the set allocates, but before it moves any entry.
+String* AtomicStringMap::find(String* key, bool pin, bool* isPinned)
+{
+    StringBufferAccess held = key->bufferAccess();
+    auto found = m_set.find(reinterpret_cast<uintptr_t>(key));
+    held.release();
+    if (found == m_set.end())
+        return nullptr;
+    uintptr_t entry = *found;
+    bool pinned = !(entry & weakBit);
+    if (pin && !pinned) {
+        // The stored hash is of the text, so rewriting the entry in place
+        // keeps the set consistent.
+        const_cast<uintptr_t&>(*found) = ~entry;
+        pinned = true;
+    }
+    if (isPinned)
+        *isPinned = pinned;
+    return atomOf(entry);
+}
+
+void AtomicStringMap::insert(String* atom, bool pinned)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(atom);
+    KESTRONE_ASSERT(!(address & weakBit));
+    m_set.insert(pinned ? address : ~address);
+}
+
+void AtomicStringMap::pin(String* atom)
+{
+    if (find(atom, true) != atom)
+        insert(atom, true);
+}
+
+void AtomicStringMap::dropUnmarkedAtoms()
+{
+    for (auto it = m_set.begin(); it != m_set.end();) {
+        uintptr_t entry = *it;
+        if ((entry & weakBit) && !GC_is_marked(atomOf(entry)))
+            it = m_set.erase(it);
+        else
+            ++it;
+    }
 }
 
 namespace {
@@ -60,17 +112,32 @@ public:
     std::string toUTF8StdString(int) override { KESTRONE_RELEASE_ASSERT_NOT_REACHED(); }
 };
 
-String* cacheAtom(String* source, String* atom)
+// A weak atom may only be cached where the collector sees the tag word, so
+// that the cache keeps it alive; a pinned one can be cached anywhere.
+String* cacheAtom(String* source, String* atom, bool pinned)
 {
-    source->setTag(reinterpret_cast<uintptr_t>(atom) | 1);
+    if (pinned || source->tracesTagWord())
+        source->setTag(reinterpret_cast<uintptr_t>(atom) | 1);
     return atom;
 }
 
-String* insertAtom(AtomicStringMap& map, String* stored)
+String* insertAtom(AtomicStringMap& map, String* stored, bool pinned)
 {
     stored->setTag(reinterpret_cast<uintptr_t>(stored) | 1);
-    map.insert(stored);
+    map.insert(stored, pinned);
     return stored;
+}
+
+String* flatCopy(String* string)
+{
+    StringBufferAccess access = string->bufferAccess();
+    String* copy;
+    if (access.has8BitContent)
+        copy = String::fromLatin1(access.latin1(), access.length);
+    else
+        copy = UTF16String::create(access.utf16(), access.length);
+    access.release();
+    return copy;
 }
 
 } // namespace
@@ -78,9 +145,8 @@ String* insertAtom(AtomicStringMap& map, String* stored)
 AtomicString::AtomicString(AtomicStringMap& map, const char* characters, size_t length, bool isStatic)
 {
     LookupKey key(characters, length);
-    auto found = map.find(&key);
-    if (found != map.end()) {
-        m_string = *found;
+    if (String* found = map.find(&key, true)) {
+        m_string = found;
         return;
     }
     String* stored;
@@ -90,28 +156,21 @@ AtomicString::AtomicString(AtomicStringMap& map, const char* characters, size_t 
         stored = ExternalLatin1String::create(reinterpret_cast<const LChar*>(characters), length);
     else
         stored = String::fromLatin1(characters, length);
-    m_string = insertAtom(map, stored);
+    m_string = insertAtom(map, stored, true);
 }
 
 AtomicString::AtomicString(AtomicStringMap& map, String* string)
 {
     if (string->tag() >= 2) {
         m_string = reinterpret_cast<String*>(string->tag() & ~uintptr_t(1));
+        map.pin(m_string);
         return;
     }
-    auto found = map.find(string);
-    if (found != map.end()) {
-        m_string = cacheAtom(string, *found);
+    if (String* found = map.find(string, true)) {
+        m_string = cacheAtom(string, found, true);
         return;
     }
-    StringBufferAccess access = string->bufferAccess();
-    String* copy;
-    if (access.has8BitContent)
-        copy = String::fromLatin1(access.latin1(), access.length);
-    else
-        copy = UTF16String::create(access.utf16(), access.length);
-    access.release();
-    m_string = cacheAtom(string, insertAtom(map, copy));
+    m_string = cacheAtom(string, insertAtom(map, flatCopy(string), true), true);
 }
 
 AtomicString::AtomicString(Context* context, const char* characters, size_t length)
@@ -137,29 +196,24 @@ AtomicString::AtomicString(ExecutionState& state, const char* text)
 AtomicString::AtomicString(ExecutionState& state, String* string)
 {
     AtomicStringMap& map = state.context()->vmInstance()->atomicStringSet();
-    auto found = map.find(string);
-    if (found != map.end()) {
-        m_string = cacheAtom(string, *found);
+    bool pinned = false;
+    if (String* found = map.find(string, false, &pinned)) {
+        m_string = cacheAtom(string, found, pinned);
         return;
     }
-    if (!string->isStringView() && !string->isRopeString()) {
-        m_string = insertAtom(map, string);
+    // Only flat strings are stored: their characters are at hand without
+    // allocating, which the set's probes rely on.
+    if (!string->isStringView() && !string->isRopeString() && !string->isReloadableString()) {
+        m_string = insertAtom(map, string, false);
         return;
     }
-    StringBufferAccess access = string->bufferAccess();
-    String* copy;
-    if (access.has8BitContent)
-        copy = String::fromLatin1(access.latin1(), access.length);
-    else
-        copy = UTF16String::create(access.utf16(), access.length);
-    access.release();
-    m_string = cacheAtom(string, insertAtom(map, copy));
+    m_string = cacheAtom(string, insertAtom(map, flatCopy(string), false), false);
 }
 
 AtomicString AtomicString::registerStaticString(AtomicStringMap& map, String* string)
 {
-    KESTRONE_ASSERT(map.find(string) == map.end());
-    return AtomicString(insertAtom(map, string));
+    KESTRONE_ASSERT(!map.contains(string));
+    return AtomicString(insertAtom(map, string, true));
 }
 
 } // namespace Kestrone

@@ -1,6 +1,17 @@
 // Interned strings: one String object per distinct text in a VM, so that two
-// atoms are equal exactly when their pointers are. The set keeps every atom
-// alive; a string caches its atom in its tag word (atom address | 1).
+// atoms are equal exactly when their pointers are. A string caches its atom in
+// its tag word (atom address | 1).
+//
+// The set holds two kinds of atom. Pinned atoms (the engine's own names, the
+// program text's identifiers and anything the parser or C++ code asks for by
+// text) are held strongly for the VM's life, since their holders include
+// memory the collector does not scan (byte code, syntax trees). Atoms made at
+// run time from arbitrary strings (computed property keys) are held weakly:
+// once nothing references them, the end of a collection's marking drops them
+// from the set, so scripts that make unique keys do not grow the heap for
+// ever. Their holders (structures, property names, cached tags) keep them
+// alive through words the collector scans, where atom | 1 counts as a
+// reference (Heap::initialize registers that displacement).
 #pragma once
 
 #include "runtime/String.h"
@@ -27,10 +38,45 @@ struct AtomicStringEqual {
     bool operator()(String* a, String* b) const { return a->equals(b); }
 };
 
-typedef tsl::robin_set<String*, AtomicStringHash, AtomicStringEqual, GCAllocator<String*>, true> AtomicStringMap;
+class AtomicStringMap {
+public:
+    AtomicStringMap();
 
-// Creates a VM's set (with the engine's maximum load factor).
-void initializeAtomicStringMap(AtomicStringMap& map);
+    // The atom with `key`'s text, or null. With `pin` a weak atom found
+    // becomes pinned. `isPinned` (optional) tells whether the atom found is
+    // pinned.
+    String* find(String* key, bool pin = false, bool* isPinned = nullptr);
+    bool contains(String* key) { return find(key); }
+    // Adds `atom`, whose text must not be in the set yet.
+    void insert(String* atom, bool pinned);
+    // Makes `atom` (an atom of this set) pinned, adding it back when the set
+    // has lost it (only clear() does that).
+    void pin(String* atom);
+
+    size_t size() const { return m_set.size(); }
+    size_t bucket_count() const { return m_set.bucket_count(); }
+    void clear() { m_set.clear(); }
+
+    // Runs when the collector has marked everything live, with the world
+    // stopped: drops the weak atoms left unmarked.
+    void dropUnmarkedAtoms();
+
+private:
+    // An entry is the atom's address when pinned; a weak atom is stored
+    // complemented, which the collector does not take for a reference.
+    static constexpr uintptr_t weakBit = uintptr_t(1) << 63;
+    static String* atomOf(uintptr_t entry) { return reinterpret_cast<String*>(entry & weakBit ? ~entry : entry); }
+
+    struct EntryHash {
+        size_t operator()(uintptr_t entry) const { return AtomicStringHash()(atomOf(entry)); }
+    };
+    struct EntryEqual {
+        bool operator()(uintptr_t a, uintptr_t b) const { return a == b || atomOf(a)->equals(atomOf(b)); }
+    };
+    typedef tsl::robin_set<uintptr_t, EntryHash, EntryEqual, GCAllocator<uintptr_t>, true> Set;
+
+    Set m_set;
+};
 
 class AtomicString {
 public:
@@ -51,9 +97,11 @@ public:
     AtomicString(Context* context, String* string);
     AtomicString(ExecutionState& state, const char* characters, size_t length);
     AtomicString(ExecutionState& state, const char* text);
-    // The builtins' path: always looks the content up (no cached-atom
-    // shortcut); a hit is cached in `string`; on a miss `string` itself is
-    // stored, or a flat copy when it only views another string's characters.
+    // The builtins' path (property keys made at run time): always looks the
+    // content up (no cached-atom shortcut); a hit is cached in `string`; on a
+    // miss `string` itself is stored, or a flat copy when it only views
+    // another string's characters. The only path that makes weak atoms; the
+    // others pin what they return.
     AtomicString(ExecutionState& state, String* string);
 
     // Stores `string` itself as the atom of its text (used while a VM's static

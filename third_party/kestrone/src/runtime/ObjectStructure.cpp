@@ -339,7 +339,9 @@ void ObjectStructureWithTransition::recordTransition(
     const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target)
 {
     if (transitionTableIsMap()) {
-        static_cast<TransitionMap*>(m_transitionTable)->insert({ TransitionKey { key, attributes }, target });
+        auto* map = static_cast<TransitionMap*>(m_transitionTable);
+        if (map->size() < maximumTransitionCount)
+            map->insert({ TransitionKey { key, attributes }, target });
         return;
     }
     auto* vector = static_cast<TransitionEntry*>(m_transitionTable);

@@ -215,6 +215,11 @@ struct TransitionEntry {
 class ObjectStructureWithTransition final : public ObjectStructure {
 public:
     static constexpr size_t maximumTransitionVectorSize = 32;
+    // A structure remembers at most this many transitions. The table holds
+    // its targets and their keys strongly, so scripts that give each object
+    // a key of its own would otherwise keep every one of them; past the
+    // limit a new transition makes a structure that is not shared.
+    static constexpr size_t maximumTransitionCount = 1024;
 
     // The empty root from which shared chains start.
     static ObjectStructureWithTransition* createRoot();

@@ -54,6 +54,7 @@ String* RopeString::createRopeString(String* left, String* right, ExecutionState
     } else {
         static GC_descr descriptor = [] {
             GC_word bitmap[1] = { 0 };
+            GC_set_bit(bitmap, 1);
             GC_set_bit(bitmap, 3);
             GC_set_bit(bitmap, 4);
             return GC_make_descriptor(bitmap, 5);

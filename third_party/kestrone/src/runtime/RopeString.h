@@ -15,6 +15,7 @@ public:
     static String* createRopeString(String* left, String* right, ExecutionState* state = nullptr);
 
     bool isRopeString() const override { return true; }
+    bool tracesTagWord() const override { return true; }
     bool isFlattened() const { return !hasSpecialBuffer(); }
     char16_t charAt(size_t index) override;
     UTF16StringData toUTF16Buffer() override;

@@ -11,7 +11,7 @@ namespace Kestrone {
 // The atom of `string`'s text, storing `string` itself when the text is new.
 static AtomicString internOwned(AtomicStringMap& set, String* string)
 {
-    if (set.find(string) != set.end())
+    if (set.contains(string))
         return AtomicString(set, string);
     return AtomicString::registerStaticString(set, string);
 }
@@ -38,8 +38,8 @@ void StaticStrings::initialize()
 {
     AtomicStringMap& atoms = *atomicStringSet;
     Kestrone::String* empty = Kestrone::String::emptyString();
-    if (atoms.find(empty) == atoms.end())
-        atoms.insert(empty);
+    if (!atoms.contains(empty))
+        atoms.insert(empty, true);
 
     // Names over the program's constant text, never copied.
 #define KESTRONE_INTERN(identifier, text) identifier = AtomicString(atoms, text, sizeof(text) - 1, true);

@@ -141,7 +141,7 @@ static GC_descr makeDescriptor(std::initializer_list<unsigned> tracedWords, unsi
 
 void* UTF16String::allocate()
 {
-    static GC_descr descriptor = makeDescriptor({ 3 }, 4);
+    static GC_descr descriptor = makeDescriptor({ 1, 3 }, 4);
     HeapStress::countAllocation();
     return GC_malloc_explicitly_typed(sizeof(UTF16String), descriptor);
 }
@@ -247,7 +247,7 @@ StringView* StringView::create(String* source, size_t start, size_t end)
         end += view->m_start;
         source = view->source();
     }
-    static GC_descr descriptor = makeDescriptor({ 3 }, 5);
+    static GC_descr descriptor = makeDescriptor({ 1, 3 }, 5);
     HeapStress::countAllocation();
     void* memory = GC_malloc_explicitly_typed(sizeof(StringView), descriptor);
     return new (memory) StringView(source, start, end - start);

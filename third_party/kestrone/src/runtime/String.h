@@ -90,6 +90,9 @@ public:
     virtual bool isReloadableString() const { return false; }
     virtual bool isRopeString() const { return false; }
     virtual bool hasExternalBuffer() const { return false; }
+    // Whether the collector traces the tag word of this kind, so that an
+    // atom cached there stays alive through it.
+    virtual bool tracesTagWord() const { return false; }
     virtual char16_t charAt(size_t index);
     virtual UTF16StringData toUTF16Buffer();
     virtual UTF8StringData toUTF8Buffer();

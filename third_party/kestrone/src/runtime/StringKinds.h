@@ -15,6 +15,7 @@ public:
     static ASCIIString* adopt(const char* buffer, size_t length);
     char16_t charAt(size_t index) override { return static_cast<const LChar*>(m_buffer)[index]; }
     std::string toUTF8StdString(int options = 0) override;
+    bool tracesTagWord() const override { return true; }
 
 protected:
     ASCIIString(size_t length, const void* buffer)
@@ -30,6 +31,7 @@ public:
     static Latin1String* create(const LChar* characters, size_t length);
     static Latin1String* adopt(const LChar* buffer, size_t length);
     char16_t charAt(size_t index) override { return static_cast<const LChar*>(m_buffer)[index]; }
+    bool tracesTagWord() const override { return true; }
 
 private:
     Latin1String(size_t length, const void* buffer)
@@ -38,7 +40,8 @@ private:
     }
 };
 
-// 16-bit text with its own NUL-terminated buffer; only the buffer word is traced.
+// 16-bit text with its own NUL-terminated buffer; the tag and buffer words are
+// traced.
 class UTF16String : public String {
 public:
     static UTF16String* create(const char16_t* units, size_t length);
@@ -46,6 +49,7 @@ public:
     static UTF16String* adopt(const char16_t* buffer, size_t length);
     char16_t charAt(size_t index) override { return static_cast<const char16_t*>(m_buffer)[index]; }
     std::string toUTF8StdString(int options = 0) override;
+    bool tracesTagWord() const override { return true; }
 
 private:
     UTF16String(size_t length, const void* buffer)

@@ -12,6 +12,7 @@ public:
     static StringView* create(String* source, size_t start, size_t end);
 
     bool isStringView() const override { return true; }
+    bool tracesTagWord() const override { return true; }
     char16_t charAt(size_t index) override;
     const LChar* latin1Data() override;
     const char16_t* utf16Data() override;

@@ -81,7 +81,6 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
     : m_staticStrings(&m_atomicStringSet)
     , m_reloadableStrings(new std::vector<ReloadableString*>)
 {
-    initializeAtomicStringMap(m_atomicStringSet);
     m_staticStrings.initialize();
 
     if (timezone) {
@@ -93,6 +92,7 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
 
     // The listeners hold the VM weakly: the destructor removes them.
     addCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
+    addCollectionListener(CollectionEventKind::MarkEnd, onMarkEnd, this);
     addCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
 
 
@@ -465,6 +465,12 @@ void VMInstance::onMarkStart(void*)
     // Byte code and the RegExp cache are released here once they exist.
 }
 
+void VMInstance::onMarkEnd(void* vm)
+{
+    // Before anything is reclaimed, so no unmarked atom can be found again.
+    static_cast<VMInstance*>(vm)->m_atomicStringSet.dropUnmarkedAtoms();
+}
+
 void VMInstance::onReclaimEnd(void*)
 {
     // Compressible strings are compressed here once they exist.
@@ -484,6 +490,7 @@ VMInstance::~VMInstance()
         string->detachFromVM();
     m_isBeingDestroyed = true;
     removeCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
+    removeCollectionListener(CollectionEventKind::MarkEnd, onMarkEnd, this);
     removeCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
     clearCaches();
     if (m_calendar)

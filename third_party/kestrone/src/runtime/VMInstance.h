@@ -139,6 +139,7 @@ public:
 
     // Collection-event listeners.
     static void onMarkStart(void* vm);
+    static void onMarkEnd(void* vm);
     static void onReclaimEnd(void* vm);
 
     // The locale text as the VM keeps it: a final "_POSIX" is dropped.

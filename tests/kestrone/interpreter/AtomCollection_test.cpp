@@ -1,0 +1,111 @@
+// Atoms made at run time from computed property keys are collected once
+// nothing references them, while live atoms keep their identity and the
+// engine's own names stay.
+
+#include "ScriptExecutionTestSupport.h"
+
+#include "heap/HeapStress.h"
+#include "runtime/AtomicString.h"
+#include "runtime/ObjectStructure.h"
+
+#include <gc.h>
+#include <string>
+
+namespace KestroneTest {
+
+// Overwrites the stack below the caller, where stale copies of pointers from
+// finished calls would otherwise keep their objects alive.
+__attribute__((noinline)) static void scrubStack()
+{
+    volatile char area[32768];
+    for (size_t i = 0; i < sizeof(area); i++)
+        area[i] = 0;
+}
+
+class AtomCollection : public ScriptExecution {
+protected:
+    size_t atomCount() { return vm->atomicStringSet().size(); }
+    void collect()
+    {
+        scrubStack();
+        for (int i = 0; i < 3; i++)
+            GC_gcollect();
+    }
+};
+
+// A key made in a frame of its own, so no stale copy on the caller's stack
+// keeps it.
+__attribute__((noinline)) static uintptr_t makeWeakAtom(ExecutionState& state, const char* text)
+{
+    String* key = String::fromASCII(text, strlen(text));
+    AtomicString atom(state, key);
+    return ~reinterpret_cast<uintptr_t>(atom.string());
+}
+
+TEST_F(AtomCollection, UnreferencedRunTimeAtomsAreDroppedAndPinnedOnesStay)
+{
+    collect();
+    size_t before = atomCount();
+    String* probe = String::fromASCII("a run-time key nobody keeps", 27);
+    uintptr_t hidden = makeWeakAtom(state, "a run-time key nobody keeps");
+    EXPECT_EQ(atomCount(), before + 1);
+    EXPECT_TRUE(vm->atomicStringSet().contains(probe));
+    (void)hidden;
+    collect();
+    EXPECT_FALSE(vm->atomicStringSet().contains(probe));
+    EXPECT_EQ(atomCount(), before);
+
+    // Names asked for by text are pinned: the engine's own and the parser's.
+    AtomicString pinned(state, "a pinned name");
+    uintptr_t pinnedAddress = reinterpret_cast<uintptr_t>(pinned.string());
+    pinned = AtomicString();
+    collect();
+    AtomicString again(state, "a pinned name");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(again.string()), pinnedAddress);
+    EXPECT_EQ(AtomicString(state, "length"), strings().length);
+}
+
+TEST_F(AtomCollection, LiveKeysKeepTheirIdentityAcrossCollections)
+{
+    EXPECT_EQ(run("var keep = {}; for (var i = 0; i < 200; i++) keep['held' + i] = i;"
+                  "function churn() { for (var i = 0; i < 5000; i++) { var o = {}; o['gone' + i] = i; } } churn();"
+                  "'ok'"),
+        "ok");
+    collect();
+    // Keys found again from fresh strings, from literal names in new code
+    // and from the structure's own list.
+    EXPECT_EQ(run("var sum = 0; for (var i = 0; i < 200; i++) sum += keep['held' + i]; sum"), "19900");
+    EXPECT_EQ(run("[keep.held7, keep['held' + 150], 'held199' in keep].join()"), "7,150,true");
+    EXPECT_EQ(run("Object.keys(keep).length + ':' + Object.keys(keep)[3]"), "200:held3");
+    EXPECT_EQ(run("var o = {}; o['gone' + 12] = 'back'; o.gone12"), "back");
+}
+
+// Scripts that make a million distinct keys do not grow the heap or the atom
+// set with them. Skipped under the collector stress mode, where a million
+// keys would take minutes.
+TEST_F(AtomCollection, MillionDistinctKeysKeepTheHeapBounded)
+{
+    if (HeapStress::interval())
+        GTEST_SKIP() << "too slow under the collector stress mode";
+    const char* round = "(function () { for (var i = 0; i < 250000; i++) { var o = {}; o['key' + (base + i)] = i; }"
+                        " base += 250000; return base; })()";
+    run("var base = 0;");
+    collect();
+    size_t atomsBefore = atomCount();
+    size_t heapAfterFirst = 0;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(run(round), std::to_string((i + 1) * 250000));
+        collect();
+        // The root structure remembers the first keys' transitions.
+        EXPECT_LT(atomCount(), atomsBefore + ObjectStructureWithTransition::maximumTransitionCount + 100)
+            << "after round " << i;
+        if (!i)
+            heapAfterFirst = GC_get_heap_size();
+    }
+    // A million atoms of about 64 bytes each would be 64 MiB: the heap stays
+    // within a few MiB of its size after the first round.
+    EXPECT_LT(GC_get_heap_size(), heapAfterFirst + 4 * 1024 * 1024);
+    EXPECT_LT(vm->atomicStringSet().bucket_count(), size_t(1) << 16);
+}
+
+} // namespace KestroneTest
