@@ -15,6 +15,8 @@ packages=(
   # build and test tools
   cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev python3 nghttp2-server weston openssl
+  # the linker that lays out the JavaScript shell's code in its run order
+  lld
   # the fuzz targets: clang with libFuzzer and the sanitizer run-times
   clang libclang-rt-14-dev
 )
