@@ -33,27 +33,41 @@ protected:
     }
 };
 
-// A key made in a frame of its own, so no stale copy on the caller's stack
-// keeps it.
-__attribute__((noinline)) static uintptr_t makeWeakAtom(ExecutionState& state, const char* text)
+// Keys made in a frame of their own, so no stale copy on the caller's stack
+// keeps them.
+__attribute__((noinline)) static void makeWeakAtoms(ExecutionState& state, size_t count)
 {
-    String* key = String::fromASCII(text, strlen(text));
-    AtomicString atom(state, key);
-    return ~reinterpret_cast<uintptr_t>(atom.string());
+    for (size_t i = 0; i < count; i++) {
+        std::string text = "a run-time key nobody keeps " + std::to_string(i);
+        AtomicString(state, String::fromASCII(text.data(), text.size()));
+    }
+}
+
+static size_t countKept(AtomicStringMap& set, size_t count)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < count; i++) {
+        std::string text = "a run-time key nobody keeps " + std::to_string(i);
+        kept += set.contains(String::fromASCII(text.data(), text.size()));
+    }
+    return kept;
 }
 
 TEST_F(AtomCollection, UnreferencedRunTimeAtomsAreDroppedAndPinnedOnesStay)
 {
+    constexpr size_t count = 200;
     collect();
     size_t before = atomCount();
-    String* probe = String::fromASCII("a run-time key nobody keeps", 27);
-    uintptr_t hidden = makeWeakAtom(state, "a run-time key nobody keeps");
-    EXPECT_EQ(atomCount(), before + 1);
-    EXPECT_TRUE(vm->atomicStringSet().contains(probe));
-    (void)hidden;
+    makeWeakAtoms(state, count);
+    if (!HeapStress::interval()) {
+        // Under the stress mode collections drop them at once.
+        EXPECT_EQ(atomCount(), before + count);
+        EXPECT_EQ(countKept(vm->atomicStringSet(), count), count);
+    }
     collect();
-    EXPECT_FALSE(vm->atomicStringSet().contains(probe));
-    EXPECT_EQ(atomCount(), before);
+    // The stack is scanned conservatively: a stray word may keep one or two.
+    EXPECT_LE(countKept(vm->atomicStringSet(), count), 2u);
+    EXPECT_LE(atomCount(), before + 2);
 
     // Names asked for by text are pinned: the engine's own and the parser's.
     AtomicString pinned(state, "a pinned name");

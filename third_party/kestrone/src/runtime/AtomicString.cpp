@@ -43,41 +43,49 @@ size_t AtomicStringHash::operator()(String* string) const
 
 AtomicStringMap::AtomicStringMap()
 {
-    m_set.max_load_factor(0.5f);
-    // Dropping weak atoms can empty most of the set: it shrinks again on the
-    // next insertion.
-    m_set.min_load_factor(0.125f);
+    m_pinned.max_load_factor(0.5f);
+    m_weak.max_load_factor(0.5f);
+    // Dropping weak atoms can empty most of their set: it shrinks again on
+    // the next insertion.
+    m_weak.min_load_factor(0.125f);
 }
 
-// Nothing in here may start a collection while a probe runs (the collection
-// drops entries): a rope key is flattened and an unloaded key loaded before
-// the probe, and the stored atoms are flat strings whose characters are at
-// hand. Growing the set allocates, but before it moves any entry.
+// Nothing in here may start a collection while a probe of the weak set runs
+// (the collection drops entries): a rope key is flattened and an unloaded key
+// loaded before the probes, and the stored atoms are flat strings whose
+// characters are at hand. Growing a set allocates, but before it moves any
+// entry.
 String* AtomicStringMap::find(String* key, bool pin, bool* isPinned)
 {
     StringBufferAccess held = key->bufferAccess();
-    auto found = m_set.find(reinterpret_cast<uintptr_t>(key));
+    size_t hash = AtomicStringHash()(key);
+    auto pinned = m_pinned.find(key, hash);
+    if (pinned != m_pinned.end()) {
+        held.release();
+        if (isPinned)
+            *isPinned = true;
+        return *pinned;
+    }
+    auto weak = m_weak.find(entryOf(key), hash);
     held.release();
-    if (found == m_set.end())
+    if (weak == m_weak.end())
         return nullptr;
-    uintptr_t entry = *found;
-    bool pinned = !(entry & weakBit);
-    if (pin && !pinned) {
-        // The stored hash is of the text, so rewriting the entry in place
-        // keeps the set consistent.
-        const_cast<uintptr_t&>(*found) = ~entry;
-        pinned = true;
+    String* atom = atomOf(*weak);
+    if (pin) {
+        m_weak.erase(weak);
+        m_pinned.insert(atom);
     }
     if (isPinned)
-        *isPinned = pinned;
-    return atomOf(entry);
+        *isPinned = pin;
+    return atom;
 }
 
 void AtomicStringMap::insert(String* atom, bool pinned)
 {
-    uintptr_t address = reinterpret_cast<uintptr_t>(atom);
-    KESTRONE_ASSERT(!(address & weakBit));
-    m_set.insert(pinned ? address : ~address);
+    if (pinned)
+        m_pinned.insert(atom);
+    else
+        m_weak.insert(entryOf(atom));
 }
 
 void AtomicStringMap::pin(String* atom)
@@ -88,10 +96,9 @@ void AtomicStringMap::pin(String* atom)
 
 void AtomicStringMap::dropUnmarkedAtoms()
 {
-    for (auto it = m_set.begin(); it != m_set.end();) {
-        uintptr_t entry = *it;
-        if ((entry & weakBit) && !GC_is_marked(atomOf(entry)))
-            it = m_set.erase(it);
+    for (auto it = m_weak.begin(); it != m_weak.end();) {
+        if (!GC_is_marked(atomOf(*it)))
+            it = m_weak.erase(it);
         else
             ++it;
     }

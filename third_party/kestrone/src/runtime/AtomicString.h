@@ -53,29 +53,35 @@ public:
     // has lost it (only clear() does that).
     void pin(String* atom);
 
-    size_t size() const { return m_set.size(); }
-    size_t bucket_count() const { return m_set.bucket_count(); }
-    void clear() { m_set.clear(); }
+    size_t size() const { return m_pinned.size() + m_weak.size(); }
+    size_t weakCount() const { return m_weak.size(); }
+    size_t bucket_count() const { return m_pinned.bucket_count() + m_weak.bucket_count(); }
+    void clear()
+    {
+        m_pinned.clear();
+        m_weak.clear();
+    }
 
     // Runs when the collector has marked everything live, with the world
-    // stopped: drops the weak atoms left unmarked.
+    // stopped: drops the weak atoms left unmarked. Visits only the weak ones.
     void dropUnmarkedAtoms();
 
 private:
-    // An entry is the atom's address when pinned; a weak atom is stored
-    // complemented, which the collector does not take for a reference.
-    static constexpr uintptr_t weakBit = uintptr_t(1) << 63;
-    static String* atomOf(uintptr_t entry) { return reinterpret_cast<String*>(entry & weakBit ? ~entry : entry); }
-
-    struct EntryHash {
+    typedef tsl::robin_set<String*, AtomicStringHash, AtomicStringEqual, GCAllocator<String*>, true> PinnedSet;
+    // A weak atom is stored complemented, which the collector does not take
+    // for a reference.
+    static String* atomOf(uintptr_t entry) { return reinterpret_cast<String*>(~entry); }
+    static uintptr_t entryOf(String* atom) { return ~reinterpret_cast<uintptr_t>(atom); }
+    struct WeakHash {
         size_t operator()(uintptr_t entry) const { return AtomicStringHash()(atomOf(entry)); }
     };
-    struct EntryEqual {
+    struct WeakEqual {
         bool operator()(uintptr_t a, uintptr_t b) const { return a == b || atomOf(a)->equals(atomOf(b)); }
     };
-    typedef tsl::robin_set<uintptr_t, EntryHash, EntryEqual, GCAllocator<uintptr_t>, true> Set;
+    typedef tsl::robin_set<uintptr_t, WeakHash, WeakEqual, GCAllocator<uintptr_t>, true> WeakSet;
 
-    Set m_set;
+    PinnedSet m_pinned;
+    WeakSet m_weak;
 };
 
 class AtomicString {
