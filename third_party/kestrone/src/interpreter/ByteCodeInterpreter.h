@@ -211,6 +211,8 @@ public:
         const Value& argument, bool insideWith, bool inParameters);
     // kind 0: new.target of the nearest non-arrow function call around the
     // running code (undefined for a plain call and outside functions).
+    // kind 1: the this value of that call, read from its record (a
+    // ReferenceError in a derived constructor before `super(...)`).
     static Value readMetaProperty(ExecutionState& state, uint8_t kind);
 
     [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);

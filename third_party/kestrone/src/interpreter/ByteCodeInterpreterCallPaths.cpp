@@ -99,8 +99,12 @@ Value callValue(ExecutionState& state, const Value& callee, const Value& thisVal
 
 } // namespace
 
-Value ByteCodeInterpreter::readMetaProperty(ExecutionState& state, uint8_t)
+Value ByteCodeInterpreter::readMetaProperty(ExecutionState& state, uint8_t kind)
 {
+    if (kind == 1) {
+        EnvironmentRecord* record = state.getThisEnvironment();
+        return record ? record->getThisBinding(state) : Value();
+    }
     Object* newTarget = state.getNewTarget();
     return newTarget ? Value(newTarget) : Value();
 }

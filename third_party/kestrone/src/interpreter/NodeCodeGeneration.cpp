@@ -517,6 +517,7 @@ void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         // A super property is never deleted: its key is evaluated (not
         // converted), then the delete throws.
         auto* member = static_cast<MemberExpressionNode*>(argument);
+        NodeCodeGeneration::emitThisBindingRead(context, member);
         if (!member->nonComputed)
             NodeCodeGeneration::emitExpression(member->property, context, dst);
         appendThrowError(context, node, ErrorCode::ReferenceError, "Unsupported reference to 'super'", AtomicString());
@@ -1683,6 +1684,13 @@ uint16_t NodeCodeGeneration::resultRegister(Node* node, ByteCodeGenerateContext&
     return context.takeRegister();
 }
 
+void NodeCodeGeneration::emitThisBindingRead(ByteCodeGenerateContext& context, Node* node)
+{
+    const CodeBlockInfo* info = context.codeBlock->info();
+    if (info && info->derivedClassConstructor())
+        append(context, Record::LoadMetaProperty(1, ByteCodeGenerator::firstVariableSlot), node);
+}
+
 void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
     context.checkNativeStack();
@@ -1711,16 +1719,9 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::Identifier:
         return emitIdentifierRead(static_cast<IdentifierNode*>(node), context, dst);
     case NodeType::ThisExpression:
+        emitThisBindingRead(context, node);
         if (dst != ByteCodeGenerator::firstVariableSlot)
             append(context, Record::Move(ByteCodeGenerator::firstVariableSlot, dst), node);
-        // In a derived constructor this is an object once super(...) bound it.
-        if (context.codeBlock->info() && context.codeBlock->info()->isDerivedClassConstructor) {
-            size_t bound = append(context, Record::JumpIfNullish(SIZE_MAX, 1, ByteCodeGenerator::firstVariableSlot), node);
-            appendThrowError(context, node, ErrorCode::ReferenceError,
-                "Must call super constructor in derived class before accessing 'this' or returning from derived constructor",
-                AtomicString());
-            context.byteCodeBlock->recordAt<Record::JumpIfNullish>(bound)->target = context.byteCodeBlock->codeSize();
-        }
         return;
     case NodeType::SequenceExpression: {
         SequenceExpressionNode* sequence = static_cast<SequenceExpressionNode*>(node);

@@ -463,7 +463,7 @@ const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const
 {
     if (isDerivedClassConstructor)
         return this;
-    if (!isArrowFunctionExpression || isClassFieldInitializer || isClassStaticBlock)
+    if (!isEvalCode && (!isArrowFunctionExpression || isClassFieldInitializer || isClassStaticBlock))
         return nullptr;
     // An arrow runs in the constructor around it: past arrows and eval code.
     for (const CodeBlockInfo* codeBlock = parent; codeBlock; codeBlock = codeBlock->parent) {
