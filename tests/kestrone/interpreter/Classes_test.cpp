@@ -165,6 +165,10 @@ TEST_F(Classes, PrivateMembers)
           "TypeError: Cannot read private member #f from an object whose class did not declare it" },
         { "{ class O { #f = 1; static inner() { return class { static #f = 2; static w(o) { o.#f = 3 } } } } O.inner().w(new O()) }",
           "TypeError: Cannot write private member #f from an object whose class did not declare it" },
+        // A non-extensible instance takes no private member.
+        { "{ class A { constructor(o) { return o } } class B extends A { #f = 1; static has(o) { return #f in o } }"
+          " var o = Object.preventExtensions({}); try { new B(o) } catch (e) { e.message + ' ' + B.has(o) } }",
+          "Cannot add private field #f to a non-extensible object false" },
     };
     expectAll(cases, std::size(cases));
 }

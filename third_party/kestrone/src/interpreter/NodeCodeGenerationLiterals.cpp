@@ -36,6 +36,8 @@ constexpr uint16_t noRegister = ByteCodeGenerator::noRegister;
 enum ObjectLiteralFlag : uint8_t {
     DataEntry = 1,
     AccessorEntry = 2,
+    // Converts a computed key register to a property key in place.
+    KeyConversionEntry = 3,
     MayRememberStructure = 1 << 2,
     ConstantKey = 1 << 3,
     NameFunctionValue = 1 << 4,
@@ -838,8 +840,16 @@ void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& c
             key = loadName(context, static_cast<IdentifierNode*>(property->key)->name, property);
         } else {
             allPlain = false;
-            key = NodeCodeGeneration::resultRegister(property->key, context);
-            NodeCodeGeneration::emitExpression(property->key, context, key);
+            if (property->key->nodeType() == NodeType::Literal) {
+                key = NodeCodeGeneration::resultRegister(property->key, context);
+                NodeCodeGeneration::emitExpression(property->key, context, key);
+            } else {
+                // The key becomes a property key (user code of a key object
+                // runs) before the value is evaluated.
+                key = context.takeRegister();
+                NodeCodeGeneration::emitExpression(property->key, context, key);
+                append(context, Record::BuildObjectLiteralEntry(KeyConversionEntry, builder, key, key), property);
+            }
         }
         uint16_t value = NodeCodeGeneration::resultRegister(property->value, context);
         if (property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context))
