@@ -119,6 +119,14 @@ TEST_F(ScriptFunctions, ParameterDefaults)
         { "var x = 'out'; var o = { m(a = class { get v(){ return x } }){ var x = 'in'; return new a().v } }; o.m()", "out" },
         { "var g = function named(a = () => typeof named){ var named = 1; return a() }; g()", "function" },
         { "function f(p, a = () => p){ var q = 2; return a() + q } f(1)", "3" },
+        // A body function named like a parameter or `arguments` is made when the
+        // body starts: the parameters' expressions still see the parameter or the
+        // arguments object.
+        { "var seen; function f(x = seen = arguments){ function arguments(){} return typeof arguments } f() + typeof seen",
+          "functionobject" },
+        { "function f(a, b = typeof a){ function a(){} return typeof a + b } f(1)", "functionnumber" },
+        { "var k = (p = eval('var arguments = 1')) => { function arguments(){} return typeof arguments }; k()", "function" },
+        { "function f(a){ function a(){} return typeof a } f(1)", "function" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -1646,6 +1646,16 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         context.releaseRegister();
     }
     context.inParameterInitializers = false;
+    CodeBlockInfo* info = context.codeBlock->info();
+    for (size_t index = 0; !simpleList && index < info->children.size(); index++) {
+        if (!info->children[index]->isInstantiatedAfterParameters())
+            continue;
+        uint16_t closure = context.takeRegister();
+        emitClosure(index, node, context, closure);
+        IdentifierNode name(node->sourceIndex, info->children[index]->functionName);
+        emitIdentifierStore(&name, context, closure);
+        context.releaseRegister();
+    }
     if (node->body->nodeType() == NodeType::BlockStatement) {
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
         uint16_t value = context.takeRegister();

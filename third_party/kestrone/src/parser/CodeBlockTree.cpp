@@ -429,6 +429,19 @@ bool CodeBlockInfo::isInstantiatedByEnclosingCode() const
     return isFunctionDeclaration && parent && parentBlockIndex == parent->functionBodyBlockIndex;
 }
 
+bool CodeBlockInfo::isInstantiatedAfterParameters() const
+{
+    if (!isInstantiatedByEnclosingCode() || !parent->hasNonSimpleParameterList)
+        return false;
+    if (functionName == context->staticStrings().arguments)
+        return true;
+    for (AtomicString name : parent->parameterNames) {
+        if (name == functionName)
+            return true;
+    }
+    return false;
+}
+
 bool CodeBlockInfo::isVarScopedBlockFunction() const
 {
     if (!isFunctionDeclaration || !parent || parent->isStrict || isGenerator || isAsync

@@ -100,6 +100,11 @@ public:
     // starts: one at the top level of that code. Functions declared in
     // blocks belong to their block.
     bool isInstantiatedByEnclosingCode() const;
+    // Of those, a declaration in a function whose parameter list is not
+    // simple, named like a parameter or `arguments`: the parameters'
+    // expressions see the parameter (or the arguments object), so its closure
+    // is made where the body starts.
+    bool isInstantiatedAfterParameters() const;
     // A plain function declared in a block of sloppy code that the enclosing
     // code also sees as a var (undefined until the block is entered, then
     // the block's closure): unless a parameter, or a lexical name of the
