@@ -844,7 +844,7 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     NodeType calleeType = node->callee->nodeType();
     if (calleeType == NodeType::Super && !node->optional)
         return LiteralCodeGeneration::emitSuperCall(node, context, dst);
-    if (LiteralCodeGeneration::isSpecialMember(node->callee) && !node->optional)
+    if (LiteralCodeGeneration::isSpecialMember(node->callee) && (!node->optional || context.optionalChainJumps))
         return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
     if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         NodeCodeGeneration::unsupported(node);

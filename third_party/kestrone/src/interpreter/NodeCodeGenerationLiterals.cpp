@@ -772,6 +772,9 @@ void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& co
     SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
     uint16_t callee = context.takeRegister();
     appendSpecialMemberRead(operands, context, callee, member);
+    // `super.m?.()` and `o.#m?.()`: a null or undefined method ends the chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
