@@ -127,6 +127,15 @@ TEST_F(ScriptFunctions, ParameterDefaults)
         { "function f(a, b = typeof a){ function a(){} return typeof a + b } f(1)", "functionnumber" },
         { "var k = (p = eval('var arguments = 1')) => { function arguments(){} return typeof arguments }; k()", "function" },
         { "function f(a){ function a(){} return typeof a } f(1)", "function" },
+        // A parameter the body declares again as a var is the body's own
+        // binding, starting with the parameter's value; the parameters'
+        // expressions keep the parameter.
+        { "function f(a = 1, g = () => a){ var a; var r = a + '' + g(); a = 2; return r + a + g() } f()", "1121" },
+        { "function f(a, g = () => a, s = v => { a = v }){ var a; s(9); return a + ',' + g() } f(1)", "1,9" },
+        { "function f(a, g = () => a){ { var a = 7 } try { return a + ',' + g() } finally { a = 0 } } f(6)", "7,6" },
+        { "function f(a, g = () => a){ var a = 2; eval('a = 3'); return a + ',' + g() + ',' + arguments[0] } f(1)", "3,1,1" },
+        { "((a, g = () => a) => { var a = 'body'; return a + ',' + g() })('param')", "body,param" },
+        { "function f(a, g = () => a){ var a = 5; return () => a } f(3)()", "5" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -1647,6 +1647,24 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
     }
     context.inParameterInitializers = false;
     CodeBlockInfo* info = context.codeBlock->info();
+    // The body's own bindings of parameters it declares again start with the
+    // parameters' values, in a record the body runs under.
+    size_t bodyEnvironment = SIZE_MAX;
+    if (CodeBlockBlock* copies = simpleList ? nullptr : info->bodyParameterCopies()) {
+        uint16_t first = static_cast<uint16_t>(context.nextRegister);
+        for (const CodeBlockIdentifier& copy : copies->identifiers) {
+            IdentifierNode name(node->sourceIndex, copy.name);
+            emitIdentifierRead(&name, context, context.takeRegister());
+        }
+        bodyEnvironment = append(context, Record::RunBlockScope(0, copies), node);
+        context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, bodyEnvironment);
+        uint16_t source = first;
+        for (const CodeBlockIdentifier& copy : copies->identifiers)
+            append(context, Record::InitializeIdentifier(1, source++, copy.name.string()), node);
+        for (size_t index = 0; index < copies->identifiers.size(); index++)
+            context.releaseRegister();
+    }
     for (size_t index = 0; !simpleList && index < info->children.size(); index++) {
         if (!info->children[index]->isInstantiatedAfterParameters())
             continue;
@@ -1658,6 +1676,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
     }
     if (node->body->nodeType() == NodeType::BlockStatement) {
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
+        closeBlockEnvironment(context, bodyEnvironment, node);
         uint16_t value = context.takeRegister();
         append(context, Record::LoadLiteral(value, Value()), node);
         append(context, Record::Return(value), node);
@@ -1666,6 +1685,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
     }
     uint16_t value = NodeCodeGeneration::resultRegister(node->body, context);
     NodeCodeGeneration::emitExpression(node->body, context, value);
+    closeBlockEnvironment(context, bodyEnvironment, node);
     append(context, Record::Return(value), node);
     context.releaseRegister();
 }

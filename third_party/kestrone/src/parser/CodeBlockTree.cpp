@@ -33,6 +33,7 @@ CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t decl
     identifier.isParameter = declaredFlags & DeclaredName::IsParameter;
     identifier.isExplicitVar = declaredFlags & DeclaredName::IsExplicitVar;
     identifier.isVarDeclaration = declaredFlags & DeclaredName::IsVarDeclaration;
+    identifier.isRedeclaredParameter = declaredFlags & DeclaredName::IsRedeclaredParameter;
     return identifier;
 }
 
@@ -470,6 +471,34 @@ bool CodeBlockInfo::isVarScopedBlockFunction() const
         }
     }
     return parent->findVarName(functionName) >= 0;
+}
+
+CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
+{
+    if (m_bodyParameterCopiesKnown)
+        return m_bodyParameterCopies;
+    m_bodyParameterCopiesKnown = true;
+    if (!hasNonSimpleParameterList)
+        return nullptr;
+    for (const CodeBlockIdentifier& identifier : identifiers) {
+        if (!identifier.isParameter || !identifier.isRedeclaredParameter)
+            continue;
+        if (!m_bodyParameterCopies) {
+            m_bodyParameterCopies = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
+            m_bodyParameterCopies->blockIndex = functionBodyBlockIndex;
+            m_bodyParameterCopies->parentBlockIndex = functionBodyBlockIndex;
+            m_bodyParameterCopies->isCatchBlock = false;
+            m_bodyParameterCopies->isSwitchBlock = false;
+            m_bodyParameterCopies->canAllocateEnvironmentOnStack = false;
+            m_bodyParameterCopies->shouldAllocateEnvironment = true;
+        }
+        CodeBlockIdentifier copy = identifier;
+        copy.isParameter = false;
+        copy.needToAllocateOnStack = false;
+        copy.index = -1;
+        m_bodyParameterCopies->identifiers.append(copy);
+    }
+    return m_bodyParameterCopies;
 }
 
 const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const

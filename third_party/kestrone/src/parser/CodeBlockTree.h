@@ -34,6 +34,8 @@ struct CodeBlockIdentifier {
     bool isParameter;
     bool isExplicitVar;
     bool isVarDeclaration;
+    // A parameter that the body declares again as a var or function.
+    bool isRedeclaredParameter = false;
     // A register when on the stack, a slot of the environment otherwise; -1
     // when the name is found by name at run time.
     int64_t index = -1;
@@ -114,6 +116,12 @@ public:
     // Whether this code runs in a derived class constructor (an arrow in one
     // counts), and which code block that is.
     const CodeBlockInfo* derivedClassConstructor() const;
+    // With a parameter list that is not simple, the body's bindings of the
+    // parameters it declares again (var or function) are its own, made when
+    // the body starts with the parameters' values: the parameters'
+    // expressions keep seeing the parameters. Null when there are none; made
+    // on the first request.
+    CodeBlockBlock* bodyParameterCopies();
 
     Context* context;
     CodeBlockInfo* parent;
@@ -188,6 +196,8 @@ public:
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
 
+    CodeBlockBlock* m_bodyParameterCopies = nullptr;
+    bool m_bodyParameterCopiesKnown = false;
     // Past a few dozen identifiers a map finds them by name.
     DeclaredNameIndexMap* m_identifierIndex = nullptr;
 };
