@@ -136,6 +136,16 @@ TEST_F(ScriptFunctions, ParameterDefaults)
         { "function f(a, g = () => a){ var a = 2; eval('a = 3'); return a + ',' + g() + ',' + arguments[0] } f(1)", "3,1,1" },
         { "((a, g = () => a) => { var a = 'body'; return a + ',' + g() })('param')", "body,param" },
         { "function f(a, g = () => a){ var a = 5; return () => a } f(3)()", "5" },
+        // Eval code in the body may repeat a parameter as a var; in the parameters it may not.
+        { "function f(a = 0){ eval('var a = 2'); return a } f()", "2" },
+        { "function f(a, g = () => a){ var a = 1; eval('var a = 2'); return a + ',' + g() } f(0)", "2,0" },
+        { "function f(a = eval('var a = 3')){} f()", "SyntaxError: Identifier 'a' has already been declared" },
+        { "((a = eval('var a = 3')) => a)()", "SyntaxError: Identifier 'a' has already been declared" },
+        // With eval in the parameters, the body's top-level lexical names have a record of their own.
+        { "((p = eval('var arguments = 1'), q = () => arguments) => { let arguments = 2; return arguments + ',' + q() })()",
+          "2,1" },
+        { "function f(a = eval('var z = 1'), b = () => z){ let z = 2; return z + ',' + b() } f()", "2,1" },
+        { "function f(a = eval('1')){ let x = 1; eval('var x = 2') } f()", "SyntaxError: Identifier 'x' has already been declared" },
     };
     expectAll(cases, std::size(cases));
 }

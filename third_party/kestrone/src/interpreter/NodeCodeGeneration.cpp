@@ -1589,8 +1589,7 @@ size_t appendJump(ByteCodeGenerateContext& context, Node* node)
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
     bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
-    // Arrows have no arguments of their own: their parameters' eval code may declare one.
-    context.inParameterInitializers = !simpleList && !context.codeBlock->info()->isArrowFunctionExpression;
+    context.inParameterInitializers = !simpleList;
     for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
         if (simpleList)
             break;
@@ -1652,17 +1651,23 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
     size_t bodyEnvironment = SIZE_MAX;
     if (CodeBlockBlock* copies = simpleList ? nullptr : info->bodyParameterCopies()) {
         uint16_t first = static_cast<uint16_t>(context.nextRegister);
+        size_t parameterCount = 0;
         for (const CodeBlockIdentifier& copy : copies->identifiers) {
+            if (!copy.isRedeclaredParameter)
+                continue;
             IdentifierNode name(node->sourceIndex, copy.name);
             emitIdentifierRead(&name, context, context.takeRegister());
+            parameterCount++;
         }
         bodyEnvironment = append(context, Record::RunBlockScope(0, copies), node);
         context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
         context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, bodyEnvironment);
         uint16_t source = first;
-        for (const CodeBlockIdentifier& copy : copies->identifiers)
-            append(context, Record::InitializeIdentifier(1, source++, copy.name.string()), node);
-        for (size_t index = 0; index < copies->identifiers.size(); index++)
+        for (const CodeBlockIdentifier& copy : copies->identifiers) {
+            if (copy.isRedeclaredParameter)
+                append(context, Record::InitializeIdentifier(1, source++, copy.name.string()), node);
+        }
+        for (size_t index = 0; index < parameterCount; index++)
             context.releaseRegister();
     }
     for (size_t index = 0; !simpleList && index < info->children.size(); index++) {

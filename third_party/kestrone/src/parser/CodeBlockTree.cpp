@@ -473,6 +473,11 @@ bool CodeBlockInfo::isVarScopedBlockFunction() const
     return parent->findVarName(functionName) >= 0;
 }
 
+bool CodeBlockInfo::bodyRecordHoldsTopLexicalNames() const
+{
+    return hasNonSimpleParameterList && hasEval;
+}
+
 CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
 {
     if (m_bodyParameterCopiesKnown)
@@ -480,9 +485,19 @@ CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
     m_bodyParameterCopiesKnown = true;
     if (!hasNonSimpleParameterList)
         return nullptr;
+    std::vector<CodeBlockIdentifier> names;
     for (const CodeBlockIdentifier& identifier : identifiers) {
-        if (!identifier.isParameter || !identifier.isRedeclaredParameter)
-            continue;
+        if (identifier.isParameter && identifier.isRedeclaredParameter)
+            names.push_back(identifier);
+    }
+    if (bodyRecordHoldsTopLexicalNames()) {
+        CodeBlockBlock* top = findBlock(functionBodyBlockIndex);
+        for (size_t index = 0; top && index < top->identifiers.size(); index++) {
+            names.push_back(top->identifiers[index]);
+            names.back().isRedeclaredParameter = false;
+        }
+    }
+    for (const CodeBlockIdentifier& identifier : names) {
         if (!m_bodyParameterCopies) {
             m_bodyParameterCopies = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
             m_bodyParameterCopies->blockIndex = functionBodyBlockIndex;

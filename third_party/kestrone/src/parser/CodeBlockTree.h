@@ -121,7 +121,12 @@ public:
     // the body starts with the parameters' values: the parameters'
     // expressions keep seeing the parameters. Null when there are none; made
     // on the first request.
+    // The identifiers that came from parameters are marked isRedeclaredParameter.
+    // When the parameters may hold a direct eval (which may declare vars in
+    // the function's record), the body's top-level lexical names live in
+    // that record too.
     CodeBlockBlock* bodyParameterCopies();
+    bool bodyRecordHoldsTopLexicalNames() const;
 
     Context* context;
     CodeBlockInfo* parent;
