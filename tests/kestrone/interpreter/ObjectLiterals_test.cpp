@@ -47,6 +47,9 @@ TEST_F(ObjectLiterals, PropertiesKeysAndValues)
         { "var o = {...'ab'}; o[0] + o[1]", "ab" },
         { "({a: missing})", "ReferenceError: missing is not defined" },
         { "var k = {}; ({[k.x.y]: 1})", "TypeError: cannot convert undefined into object" },
+        // A computed key becomes a property key before its value is evaluated, once.
+        { "var log = ''; var key = {toString() { log += 'k'; return 'p' }}; var o = {[key]: (log += 'v', 1)}; log + o.p + typeof key",
+          "kv1object" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -56,6 +56,7 @@ static_assert(sizeof(ObjectLiteralBuilder) <= ByteCodeLiteralRoutines::builderRe
 
 enum ObjectLiteralFlag : uint8_t {
     StepKindMask = 3,
+    KeyConversionStep = 3,
     MayRememberStructure = 1 << 2,
     ConstantKey = 1 << 3,
     NameFunctionValue = 1 << 4,
@@ -203,9 +204,13 @@ void ByteCodeLiteralRoutines::objectLiteralStep(
     ExecutionState& state, ByteCodeBlock*, uint8_t* record, Value* registerFile)
 {
     auto* start = reinterpret_cast<Record::BuildObjectLiteral*>(record);
-    if (!(start->flags & StepKindMask))
+    if (!(start->flags & StepKindMask)) {
         startObjectLiteral(state, start, registerFile);
-    else
+    } else if ((start->flags & StepKindMask) == KeyConversionStep) {
+        Value& key = registerFile[reinterpret_cast<Record::BuildObjectLiteralEntry*>(record)->key];
+        if (!key.isString() && !key.isSymbol())
+            key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+    } else
         addObjectLiteralEntry(state, reinterpret_cast<Record::BuildObjectLiteralEntry*>(record), registerFile);
 }
 
