@@ -8,7 +8,7 @@ runs around each page it touches, and with the functions of a start-up spread
 over the whole 1.6 MiB of code nearly all of it became resident even for an
 empty script. The list names the functions that runs of the shell execute,
 found with valgrind's callgrind: first those of an empty script, then those of
-the Octane benchmarks given (the suite is read in place). Functions that are
+the Octane benchmarks given (the suite is read in place), each group by name. Functions that are
 gone since the list was made are ignored by the linker; re-run this script when
 the engine's code has changed much.
 
@@ -77,6 +77,7 @@ def main():
     parser.add_argument("names", nargs="*", default=DEFAULT_BENCHMARKS)
     args = parser.parse_args()
 
+    sys.dont_write_bytecode = True
     sys.path.insert(0, os.path.join(ROOT, "bench", "octane"))
     octane = __import__("run-octane")
     with tempfile.TemporaryDirectory() as scratch:
@@ -89,8 +90,11 @@ def main():
             f.write(octane.DATE_SHIM)
         with open(tail, "w") as f:
             f.write(octane.TAIL)
-        order = profile(args.shell, [empty], scratch, "empty")
+        # Each group is sorted by name, which keeps related functions close
+        # and the list stable from one profile to the next.
+        order = sorted(profile(args.shell, [empty], scratch, "empty"))
         listed = set(order)
+        later = set()
         for name in args.names:
             source = os.path.join(args.suite, name + ".js")
             if not os.path.isfile(source):
@@ -99,8 +103,8 @@ def main():
             for function in profile(args.shell, [shim, os.path.join(args.suite, "base.js"), source, tail],
                                     scratch, name):
                 if function not in listed:
-                    listed.add(function)
-                    order.append(function)
+                    later.add(function)
+        order += sorted(later)
 
     with open(args.output, "w") as f:
         for function in order:
