@@ -27,8 +27,10 @@ DEFAULT_BENCHMARKS = ["richards", "deltablue", "navier-stokes", "box2d"]
 
 
 def executed_functions(profile, binary):
-    """The functions of `binary` with executed instructions in a callgrind profile, in file order."""
-    objects, names, current, seen, result = {}, {}, None, set(), []
+    """The functions of `binary` that ran in a callgrind profile, with the
+    instructions each executed itself."""
+    objects, names, current, name, costs = {}, {}, None, None, {}
+    after_call = False
     with open(profile) as f:
         for line in f:
             line = line.rstrip("\n")
@@ -45,15 +47,25 @@ def executed_functions(profile, binary):
             if match:
                 if match.group(3):
                     names[match.group(2)] = match.group(3)
-                if match.group(1) == "cfn":
-                    continue
-                # Recursion levels are listed apart as name'N.
-                name = names.get(match.group(2), "").split("'")[0]
-                if (current and os.path.realpath(current) == binary and name and not name.startswith("0x")
-                        and name not in seen):
-                    seen.add(name)
-                    result.append(name)
-    return result
+                if match.group(1) == "fn":
+                    # Recursion levels are listed apart as name'N.
+                    name = names.get(match.group(2), "").split("'")[0]
+                    if not (current and os.path.realpath(current) == binary and name
+                            and not name.startswith("0x")):
+                        name = None
+                    elif name not in costs:
+                        costs[name] = 0
+                continue
+            if line.startswith("calls="):
+                after_call = True
+                continue
+            match = re.match(r"^[+-]?\d+ (\d+)$", line)
+            if match:
+                # The line after calls= is the call's inclusive cost.
+                if name and not after_call:
+                    costs[name] += int(match.group(1))
+                after_call = False
+    return costs
 
 
 def profile(shell, arguments, scratch, label):
@@ -90,21 +102,23 @@ def main():
             f.write(octane.DATE_SHIM)
         with open(tail, "w") as f:
             f.write(octane.TAIL)
-        # Each group is sorted by name, which keeps related functions close
-        # and the list stable from one profile to the next.
-        order = sorted(profile(args.shell, [empty], scratch, "empty"))
-        listed = set(order)
-        later = set()
+        # The empty script's functions first, then the benchmarks' others;
+        # each group with the most executed first, so that the hottest code
+        # shares the fewest pages and cache sets.
+        first = profile(args.shell, [empty], scratch, "empty")
+        heat = {}
         for name in args.names:
             source = os.path.join(args.suite, name + ".js")
             if not os.path.isfile(source):
                 print("%s: not found, skipped" % source)
                 continue
-            for function in profile(args.shell, [shim, os.path.join(args.suite, "base.js"), source, tail],
-                                    scratch, name):
-                if function not in listed:
-                    later.add(function)
-        order += sorted(later)
+            costs = profile(args.shell, [shim, os.path.join(args.suite, "base.js"), source, tail], scratch, name)
+            total = sum(costs.values()) or 1
+            for function, cost in costs.items():
+                heat[function] = heat.get(function, 0.0) + cost / total
+        def hottest_first(functions):
+            return sorted(functions, key=lambda function: (-heat.get(function, 0.0), function))
+        order = hottest_first(first) + hottest_first(set(heat) - set(first))
 
     with open(args.output, "w") as f:
         for function in order:
