@@ -101,6 +101,32 @@ TEST_F(ScriptFunctions, RegisterFilesOfEitherKind)
     expectAll(cases, std::size(cases));
 }
 
+// Calls that nothing can outlive keep their environment in the native
+// frame; what code finds through it (this, new.target, super, with, names
+// by name, the callee for errors) must be as for a collected one.
+TEST_F(ScriptFunctions, EnvironmentsInTheFrame)
+{
+    const Case cases[] = {
+        { "function NF(){ this.t = new.target === NF } new NF().t + ':' + (function(){ return new.target })()",
+            "true:undefined" },
+        { "class A { m(){ return 1 } } class B extends A { m(){ return super.m() + 1 } } new B().m()", "2" },
+        { "class P1 { constructor(){ this.a = 1 } } class C1 extends P1 { constructor(){ super(); this.b = 2 } }"
+          " var b = new C1(); b.a + b.b",
+            "3" },
+        { "function w(o){ with (o) { return x + y } } w({ x: 1, y: 2 }) + w({ x: 3, y: 4 })", "10" },
+        { "function s(){ 'use strict'; return this } function l(){ return this === globalThis } s() + ':' + l()",
+            "undefined:true" },
+        { "function f(a, b = a + 1){ return a + b } f(1) + f(1, 5)", "9" },
+        { "function d(n){ var o = { v: n }; return n ? d(n - 1) + o.v : 0 } var t = 0;"
+          " for (var i = 0; i < 200; i++) t += d(20); t",
+            "42000" },
+        { "function thrower(){ throw new Error('x') } function mid(){ return thrower() }"
+          " var n = 0; for (var i = 0; i < 3; i++) { try { mid() } catch (e) { n++ } } n",
+            "3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptFunctions, ParameterDefaults)
 {
     const Case cases[] = {
