@@ -127,6 +127,35 @@ TEST_F(ScriptFunctions, EnvironmentsInTheFrame)
     expectAll(cases, std::size(cases));
 }
 
+// Operands that are variable slots are read in place and assignments and
+// updates write slots directly, unless code evaluated later writes the name.
+TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
+{
+    const Case cases[] = {
+        { "(function(a){ return a + (a = 2) })(1)", "3" },
+        { "(function(){ var a = 1; return (a = 2) + a })()", "4" },
+        { "(function(){ var a = 1; return a + a++ })()", "2" },
+        { "(function(){ var a = 1, b = 2; return a + (b + (a = 10)) })()", "13" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[i] = (i = 2, 9); return x.join() + i })()", "9,2,32" },
+        { "(function(){ var x = [1, 2, 3], i = 0; return x[i] + x[++i] + x[i++] + i })()", "7" },
+        { "(function(){ var x = [5, 6], y = [7, 8]; var o = x; x[0] = (x = y, 1); return o.join() + y.join() })()",
+            "1,67,8" },
+        { "(function(){ var i = 5; i++; ++i; i--; var j = i++; var k = --i; return i + ',' + j + ',' + k })()", "6,6,6" },
+        { "(function(){ var o = { valueOf(){ return 3 } }; var p = o; p++; return p + typeof o })()", "4object" },
+        { "(function(){ var a = 1; return a + (a = 5) * a })()", "26" },
+        { "(function(){ var x = [1, 2], k = 0; return x[k] + x[(k = 1)] })()", "3" },
+        { "(function(){ let q = 1; q = q + 1; q++; return q })()", "3" },
+        { "(function(a, b){ var x = a; a = b; b = x; return a + ',' + b })(1, 2)", "2,1" },
+        { "(function(){ var o = { v: 1 }, p = { v: 2 }; return o.v + (o = p).v })()", "3" },
+        { "(function(){ var a = [0, 0], i = 0; a[i++] = i; return a.join() })()", "1,0" },
+        { "(function(){ var f = function(){ return 1 }; return f() + (f = function(){ return 2 })() })()", "3" },
+        { "(function(){ var o = { a: { b: 3 } }; o = o.a; o = o.b; return o })()", "3" },
+        { "(function(){ let t = u + 1; var u = 1; return t })()", "NaN" },
+        { "(function(){ v++; let v = 1 })()", "ReferenceError: Cannot access 'v' before initialization" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptFunctions, ParameterDefaults)
 {
     const Case cases[] = {
