@@ -150,6 +150,14 @@ TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
         { "(function(){ var a = [0, 0], i = 0; a[i++] = i; return a.join() })()", "1,0" },
         { "(function(){ var f = function(){ return 1 }; return f() + (f = function(){ return 2 })() })()", "3" },
         { "(function(){ var o = { a: { b: 3 } }; o = o.a; o = o.b; return o })()", "3" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[++i] = (i = 2, 9); return x.join() + i })()", "1,9,32" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[++i] = i; return x.join() + x[++i] })()", "1,1,33" },
+        { "(function(){ var x = [1, 2, 3], y = x, i = 0; x[i] += (x = [7], 5); return y.join() + x.join() })()",
+            "6,2,37" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[i] += (i = 2, 5); x[i] -= 1; return x.join() })()", "6,2,2" },
+        { "(function(){ var c = 0; function f(){ return c } c = 4; var k = { toString(){ c++; return '0' } };"
+          " var x = [1]; x[k] += f(); return x[0] + ',' + c })()",
+            "6,5" },
         { "(function(){ let t = u + 1; var u = 1; return t })()", "NaN" },
         { "(function(){ v++; let v = 1 })()", "ReferenceError: Cannot access 'v' before initialization" },
     };

@@ -5,6 +5,7 @@
 #include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"

@@ -496,6 +496,20 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 {
     KESTRONE_RECORD(LoadFromEnvironment);
+    // A remembered place in a declarative record of the running chain is
+    // read here; anything else (first run, a changed record) takes the routine.
+    if (record->depth != 0xFFFF) {
+        LexicalEnvironment* environment = state->lexicalEnvironment();
+        for (uint16_t step = record->depth; step && environment; step--)
+            environment = environment->outer();
+        if (environment && environment->record()->isDeclarativeRecord()) {
+            if (Value* value = static_cast<DeclarativeEnvironmentRecord*>(environment->record())
+                                   ->initializedValueAt(record->slot, record->name)) {
+                KESTRONE_REGISTER(record->dst) = *value;
+                KESTRONE_ADVANCE(LoadFromEnvironment);
+            }
+        }
+    }
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtSlot(*state, record);
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }

@@ -301,9 +301,18 @@ private:
 // Whether code evaluated after `operand` may change its value in a variable
 // slot: `operand` is a name that `later` assigns (or `later` is code whose
 // writes are not known).
+bool isPrefixUpdate(Node* node)
+{
+    return node->nodeType() == NodeType::UpdateExpressionPrefixIncrement
+        || node->nodeType() == NodeType::UpdateExpressionPrefixDecrement;
+}
+
 bool writesName(Node* later, Node* operand, ByteCodeGenerateContext& context)
 {
     (void)context;
+    // A key `++name` may be read from the name's slot (emitMemberOperands).
+    if (isPrefixUpdate(operand))
+        operand = static_cast<UnaryExpressionNode*>(operand)->argument;
     if (operand->nodeType() != NodeType::Identifier)
         return false;
     String* name = static_cast<IdentifierNode*>(operand)->name.string();
@@ -563,8 +572,8 @@ struct MemberOperands {
 // `directObject`, `directKey`: object and key may be variable slots
 // themselves (see resultRegister) when the instructions that use them never
 // write them and nothing evaluated after them changes them.
-MemberOperands emitMemberOperands(
-    MemberExpressionNode* node, ByteCodeGenerateContext& context, bool directObject = false, bool directKey = false)
+MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context,
+    bool directObject = false, bool directKey = false, bool keyUpdateInSlot = false)
 {
     if ((node->optional && !context.optionalChainJumps) || node->isPrivate || node->object->nodeType() == NodeType::Super)
         NodeCodeGeneration::unsupported(node);
@@ -578,7 +587,19 @@ MemberOperands emitMemberOperands(
     if (node->nonComputed) {
         operands.name = static_cast<IdentifierNode*>(node->property)->name.string();
     } else {
-        operands.key = directKey ? NodeCodeGeneration::resultRegister(node->property, context) : context.takeRegister();
+        // A key `++name` of a variable slot is the slot once it is updated,
+        // when `keyUpdateInSlot` says nothing evaluated later writes the name.
+        uint16_t slot = keyUpdateInSlot && isPrefixUpdate(node->property)
+                && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+            ? writableSlotOf(static_cast<UnaryExpressionNode*>(node->property)->argument, context)
+            : ByteCodeGenerator::noRegister;
+        if (slot != ByteCodeGenerator::noRegister) {
+            context.pushRegister(slot);
+            operands.key = slot;
+        } else {
+            operands.key
+                = directKey ? NodeCodeGeneration::resultRegister(node->property, context) : context.takeRegister();
+        }
         NodeCodeGeneration::emitExpression(node->property, context, operands.key);
     }
     return operands;
@@ -677,13 +698,13 @@ void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, ui
         // read in place (the key is evaluated last).
         DirectRegisterScope fresh(context, true);
         context.directRegisterCheckPassed = false;
-        MemberOperands operands = emitMemberOperands(node, context, true, true);
+        MemberOperands operands = emitMemberOperands(node, context, true, true, true);
         emitMemberRead(operands, context, dst, node);
         releaseMemberOperands(operands, context);
         return;
     }
     DirectRegisterScope direct(context, NodeCodeGeneration::canUseDirectRegister(context, node->object, key));
-    MemberOperands operands = emitMemberOperands(node, context, true, true);
+    MemberOperands operands = emitMemberOperands(node, context, true, true, true);
     emitMemberRead(operands, context, dst, node);
     releaseMemberOperands(operands, context);
 }
@@ -756,9 +777,10 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         // slots unless the value's code writes a name they read.
         MemberOperands operands;
         Node* key = target->nonComputed ? nullptr : target->property;
+        bool keyUpdateInSlot = key && !writesName(node->right, key, context);
         if (NodeCodeGeneration::canUseDirectRegister(context, { target->object, key, node->right })) {
             DirectRegisterScope direct(context, true);
-            operands = emitMemberOperands(target, context, true, true);
+            operands = emitMemberOperands(target, context, true, true, keyUpdateInSlot);
         } else if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
             // The value writes names: object and key are read in place
             // unless what is evaluated after them writes their name.
@@ -766,8 +788,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
             context.directRegisterCheckPassed = false;
             bool objectStays = !writesName(node->right, target->object, context)
                 && !(key && writesName(key, target->object, context));
-            bool keyStays = key && !writesName(node->right, key, context);
-            operands = emitMemberOperands(target, context, objectStays, keyStays);
+            operands = emitMemberOperands(target, context, objectStays, keyUpdateInSlot, keyUpdateInSlot);
         } else {
             DirectRegisterScope direct(context, false);
             operands = emitMemberOperands(target, context, true, true);
@@ -777,7 +798,18 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         releaseMemberOperands(operands, context);
         return;
     }
-    MemberOperands operands = emitMemberOperands(target, context);
+    // The read converts the key in its register for the write: the key is
+    // always a fresh register, the object one only when later code writes
+    // its name.
+    MemberOperands operands;
+    {
+        DirectRegisterScope fresh(context, context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed));
+        context.directRegisterCheckPassed = false;
+        Node* key = target->nonComputed ? nullptr : target->property;
+        bool objectStays = context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+            && !writesName(node->right, target->object, context) && !(key && writesName(key, target->object, context));
+        operands = emitMemberOperands(target, context, objectStays, false);
+    }
     if (isLogicalAssignment(type)) {
         emitMemberRead(operands, context, dst, node->left, true);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
