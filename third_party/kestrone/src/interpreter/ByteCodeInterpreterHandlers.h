@@ -421,6 +421,34 @@ KESTRONE_DEFINE_OPCODE(Delete)
 KESTRONE_DEFINE_OPCODE(GetNamedProperty)
 {
     KESTRONE_RECORD(GetNamedProperty);
+    // A chain-cached record (a property of a prototype, or one nowhere) whose
+    // entry matches the base's chain of cacheable objects is answered here:
+    // the holder's slot for plain data, undefined for an absent property.
+    if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::chain && KESTRONE_REGISTER(record->object).isObject()) {
+        auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
+        auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
+        ObjectStructure* first = start->structure();
+        for (size_t i = 0; i < cache->count; i++) {
+            const ChainCacheEntry& entry = cache->entries[i];
+            if (entry.structures[0] != first || !(entry.isPlainData() || entry.slot == PropertyCacheLimits::absentSlot))
+                continue;
+            Object* object = start;
+            size_t level = 0;
+            size_t count = entry.count();
+            while (object->isInlineCacheable()) {
+                if (++level == count)
+                    break;
+                object = object->rawPrototype();
+                if (!object || object->structure() != entry.structures[level])
+                    break;
+            }
+            if (level != count)
+                continue;
+            KESTRONE_REGISTER(record->dst)
+                = entry.slot == PropertyCacheLimits::absentSlot ? Value() : object->valueAt(entry.slot);
+            KESTRONE_ADVANCE(GetNamedProperty);
+        }
+    }
     KESTRONE_REGISTER(record->dst)
         = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(GetNamedProperty);
