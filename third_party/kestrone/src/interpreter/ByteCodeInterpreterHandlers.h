@@ -38,6 +38,8 @@
             else                                                                                                      \
                 result = Value::fromDoubleUnnarrowed(                                                                 \
                     static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
+        } else if (left.isDouble() && right.isDouble()) {                                                             \
+            result = Value::fromDoubleUnnarrowed(left.asDouble() doubleOperator right.asDouble());                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
         } else {                                                                                                      \
@@ -128,6 +130,8 @@ KESTRONE_DEFINE_OPCODE(Multiply)
         } else {
             result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));
         }
+    } else if (left.isDouble() && right.isDouble()) {
+        result = Value::fromDoubleUnnarrowed(left.asDouble() * right.asDouble());
     } else if (left.isNumber() && right.isNumber()) {
         result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());
     } else {
