@@ -2,7 +2,9 @@
 // every function of an accepted input again on its own. No input may crash
 // the parser; a syntax error is an ordinary outcome. Two invariants abort
 // the run: the tree-building and the syntax-only builders decide alike, and
-// a function of an accepted script parses again without error.
+// a function of an accepted script parses again without error. Running out
+// of native stack is exempt from both: the builders' frames differ in size,
+// so one may reach the limit where the other does not.
 #include "KestroneFuzzSupport.h"
 #include "parser/ASTAllocator.h"
 #include "parser/CodeBlockTree.h"
@@ -16,8 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gc.h>
+#include <string>
 
 namespace {
+
+bool isRecursionLimit(const std::string& message)
+{
+    return message.find("too many recursion in script") != std::string::npos;
+}
 
 // Parses every function below `codeBlock` again, at most `budget` of them.
 void parseFunctionsAgain(Kestrone::Context* shared, Kestrone::String* source, Kestrone::CodeBlockInfo* codeBlock,
@@ -31,6 +39,11 @@ void parseFunctionsAgain(Kestrone::Context* shared, Kestrone::String* source, Ke
         try {
             Kestrone::parseSingleFunction(shared, source, child);
         } catch (Kestrone::esprima::Error* thrown) {
+            if (isRecursionLimit(thrown->message->toUTF8StdString())) {
+                Kestrone::ThreadLocal::astAllocator().reset();
+                GC_enable();
+                continue;
+            }
             fprintf(stderr, "a function of an accepted script failed to parse again: %s\n",
                 thrown->message->toUTF8StdString().c_str());
             abort();
@@ -50,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool isModule : { false, true }) {
         Kestrone::ParseOutcome tree = Kestrone::parseForDump(shared, source, isModule, Kestrone::ParseBuilder::Tree);
         Kestrone::ParseOutcome syntaxOnly = Kestrone::parseForDump(shared, source, isModule, Kestrone::ParseBuilder::SyntaxOnly);
-        if (tree.succeeded != syntaxOnly.succeeded || tree.message != syntaxOnly.message || tree.index != syntaxOnly.index) {
+        bool deep = isRecursionLimit(tree.message) || isRecursionLimit(syntaxOnly.message);
+        if (!deep && (tree.succeeded != syntaxOnly.succeeded || tree.message != syntaxOnly.message || tree.index != syntaxOnly.index)) {
             fprintf(stderr, "the builders disagree: %s / %s\n", tree.message.c_str(), syntaxOnly.message.c_str());
             abort();
         }

@@ -193,7 +193,7 @@ std::string reasonFor(const TreeCase& test)
 
 } // namespace
 
-std::string dumpTreeOf(const Node* node) { return Quendril::dumpTree(node); }
+std::string dumpTreeOf(const Node* node) { return ::Quendril::dumpTree(node); }
 
 int main(int argc, char** argv)
 {

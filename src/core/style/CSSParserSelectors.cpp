@@ -5,7 +5,6 @@
 #include "core/style/CSSSelector.h"
 #include "core/util/AtomicString.h"
 #include "core/util/String.h"
-#include "core/util/StringUnicodeHooks.h"
 
 #include <tsl/robin_map.h>
 
@@ -88,32 +87,15 @@ int32_t toSaturatedInt(double value)
     return static_cast<int32_t>(value);
 }
 
-bool isTrimSpace(char32_t c)
+// The expected value of an attribute selector from its token: an
+// identifier, or a string without its quotes (escapes are resolved already).
+String* attributeSelectorValue(const CSSToken& token)
 {
-    if (c == ' ' || (c >= 0x09 && c <= 0x0d))
-        return true;
-    return c > 0x7f && stringUnicodeHooks().charDirection(c) == bidiClassWhiteSpaceNeutral;
-}
-
-// The expected value of an attribute selector from its token's text: the
-// tokenizer has resolved escapes and kept a string's quotes.
-String* attributeSelectorValue(const CSSTokenString& text)
-{
-    size_t length = text.length();
+    const CSSTokenString& text = token.text();
     size_t start = 0;
-    while (start < length && isTrimSpace(text[start]))
-        ++start;
-    if (start < length && text[start] == '\\')
-        ++start;
-    size_t end = length;
-    if (start < length && (text[start] == '\'' || text[start] == '"')) {
-        char32_t quote = text[start++];
-        end = start;
-        while (end < length && text[end] != quote)
-            ++end;
-        if (end < length && end > start && text[end - 1] == '\\')
-            --end;
-    }
+    size_t end = text.length();
+    if (token.type() == CSSToken::StringToken)
+        token.stringValueRange(start, end);
     std::u32string value;
     for (size_t i = start; i < end; ++i)
         value.push_back(text[i]);
@@ -357,7 +339,7 @@ private:
         token = m_parser.advance(true);
         if (!isType(token, CSSToken::StringToken) && !isType(token, CSSToken::IdentToken))
             return nullptr;
-        String* value = attributeSelectorValue(token->text());
+        String* value = attributeSelectorValue(*token);
         bool caseSensitive = parseAttributeCaseFlag();
         token = m_parser.advance(true, false);
         if (!isDelimiter(token, ']'))

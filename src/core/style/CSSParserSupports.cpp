@@ -23,17 +23,20 @@ bool isEnd(const CSSToken* token)
 // back as a quoted string that reads as the same string.
 void appendStringTokenText(CSSTokenString& out, const CSSToken& token)
 {
-    std::string written = token.text().toString()->toUTF8String();
-    if (written.empty())
+    const CSSTokenString& text = token.text();
+    if (text.isEmpty())
         return;
-    size_t end = written.size();
-    if (end >= 2 && written[end - 1] == written[0])
-        --end;
+    size_t start;
+    size_t end;
+    token.stringValueRange(start, end);
+    std::u32string value;
+    for (size_t i = start; i < end; ++i)
+        value.push_back(text[i]);
     std::string quoted;
-    appendQuotedCSSString(quoted, written.substr(1, end - 1));
-    String* text = String::fromUTF8(quoted);
-    for (size_t i = 0; i < text->length(); ++i)
-        out.append(text->charAt(i));
+    appendQuotedCSSString(quoted, String::fromUTF32StdString(value)->toUTF8String());
+    String* written = String::fromUTF8(quoted);
+    for (size_t i = 0; i < written->length(); ++i)
+        out.append(written->charAt(i));
 }
 
 class SupportsGrammar {

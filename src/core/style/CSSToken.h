@@ -38,6 +38,8 @@ public:
     enum Flags : uint8_t {
         HasText = 1,
         IsNonInteger = 2,
+        // A quoted string that ran to the end of its line or input.
+        IsUnterminatedString = 4,
     };
 
     CSSToken() = default;
@@ -49,6 +51,16 @@ public:
     CSSUnit cssUnit() const { return static_cast<CSSUnit>(m_unit); }
     bool hasText() const { return m_flags & HasText; }
     bool isNonInteger() const { return m_flags & IsNonInteger; }
+    // A quoted string token keeps its quotes around its resolved text, which
+    // may itself hold the quote character: the value lies between the first
+    // code point and the closing quote, when there is one.
+    void stringValueRange(size_t& start, size_t& end) const
+    {
+        size_t length = m_text.length();
+        bool quoted = length && (m_text[0] == '"' || m_text[0] == '\'');
+        start = quoted ? 1 : 0;
+        end = quoted && !(m_flags & IsUnterminatedString) && length >= 2 ? length - 1 : length;
+    }
     const CSSTokenString& text() const { return m_text; }
     CSSTokenString& text() { return m_text; }
     // Number, percentage and dimension tokens.

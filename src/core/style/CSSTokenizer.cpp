@@ -422,11 +422,13 @@ CSSToken* CSSTokenizer::consumeString(char32_t quote)
     token->m_flags = CSSToken::HasText;
     CSSTokenString& text = token->m_text;
     text.append(quote);
+    token->m_flags |= CSSToken::IsUnterminatedString;
     while (m_position < m_length) {
         int32_t ch = peekAt<Unit>(0);
         ++m_position;
         if (static_cast<char32_t>(ch) == quote) {
             text.append(quote);
+            token->m_flags &= ~CSSToken::IsUnterminatedString;
             break;
         }
         if (ch == '\\') {

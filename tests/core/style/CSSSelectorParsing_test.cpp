@@ -125,6 +125,11 @@ TEST_F(CSSSelectorParsingTest, TextAndSpecificity)
         { "[\\31 a=b]", "[\\31 a=\"b\"]@000100" },
         { "[a=\"x\\a y\"]", "[a=\"x\\a y\"]@000100" },
         { "[a=\"x\\\\y\"]", "[a=\"x\\\\y\"]@000100" },
+        // A quote inside the string, escaped or of the other kind, and a
+        // backslash before the closing quote.
+        { "[a=\"x\\\"y\"]", "[a=\"x\\\"y\"]@000100" },
+        { "[a='x\"y'] b", "[a=\"x\\\"y\"] b@000101" },
+        { "[a=\"x\\\\\"]", "[a=\"x\\\\\"]@000100" },
         { ":lang(\\31 )", ":lang(\\31 )@000100" },
         { ":not(.\\31 )", ":not(.\\31 )@000100" },
         { ".a\\8b.\\a0 b.\xc3\xa9", ".a\\8b .\\a0 b.\xc3\xa9@000300" },
