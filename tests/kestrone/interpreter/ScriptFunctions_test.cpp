@@ -164,6 +164,23 @@ TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
     expectAll(cases, std::size(cases));
 }
 
+// Keyed reads and writes of int32 keys take the fast-element path first;
+// negative keys, holes and keys past the length must still reach the
+// ordinary lookup (own properties named "-1", the prototype chain).
+TEST_F(ScriptFunctions, IntegerKeysOutsideTheFastElements)
+{
+    const Case cases[] = {
+        { "(function(){ var a = [1, , 3]; a[-1] = 'm'; var s = a[-1] + a[1] + a[5]; a[1] = 2; a[-1] = 'n';"
+          " return s + a.join() + a[-1] + Object.keys(a).length })()",
+            "mundefinedundefined1,2,3n4" },
+        { "(function(){ Array.prototype[1] = 'p'; var a = [0, , 2]; var r = a[1]; delete Array.prototype[1];"
+          " return r + a[1] })()",
+            "pundefined" },
+        { "(function(){ var a = [0]; for (var i = 0; i < 3; i++) a[i] = i * 2; return a.join() + a.length })()", "0,2,43" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptFunctions, ParameterDefaults)
 {
     const Case cases[] = {

@@ -367,8 +367,18 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_RECORD(GetByValue);
     {
-        // A filled element of a fast-mode array is read directly.
+        // A filled element of a fast-mode array is read directly; an int32
+        // key (a negative one is past every fast vector) goes first.
         const Value& base = KESTRONE_REGISTER(record->object);
+        const Value& intKey = KESTRONE_REGISTER(record->key);
+        if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)) {
+            Value element = static_cast<ArrayObject*>(base.asPointerValue())
+                                ->fastElementAt(static_cast<uint32_t>(intKey.asInt32()));
+            if (__builtin_expect(!element.isEmpty(), 1)) {
+                KESTRONE_REGISTER(record->dst) = element;
+                KESTRONE_ADVANCE(GetByValue);
+            }
+        }
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {
             Value element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));
@@ -392,6 +402,12 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
     {
         // A filled element of a fast-mode array is overwritten directly.
         const Value& base = KESTRONE_REGISTER(record->object);
+        const Value& intKey = KESTRONE_REGISTER(record->key);
+        if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)
+            && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())
+                                    ->trySetFastElement(static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value)), 1)) {
+            KESTRONE_ADVANCE(SetByValue);
+        }
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
             && static_cast<ArrayObject*>(base.asPointerValue())
