@@ -39,7 +39,8 @@
                 result = Value::fromDoubleUnnarrowed(                                                                 \
                     static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
         } else if (left.isDouble() && right.isDouble()) {                                                             \
-            result = Value::fromDoubleUnnarrowed(left.asDouble() doubleOperator right.asDouble());                   \
+            combineDoubles<DoubleOperation::Name>(left, right, KESTRONE_REGISTER(record->dst));                         \
+            KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
         } else {                                                                                                      \
@@ -131,7 +132,8 @@ KESTRONE_DEFINE_OPCODE(Multiply)
             result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));
         }
     } else if (left.isDouble() && right.isDouble()) {
-        result = Value::fromDoubleUnnarrowed(left.asDouble() * right.asDouble());
+        combineDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst));
+        KESTRONE_ADVANCE(Multiply);
     } else if (left.isNumber() && right.isNumber()) {
         result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());
     } else {
