@@ -158,6 +158,10 @@ TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
         { "(function(){ var c = 0; function f(){ return c } c = 4; var k = { toString(){ c++; return '0' } };"
           " var x = [1]; x[k] += f(); return x[0] + ',' + c })()",
             "6,5" },
+        { "(function(){ var x = [1, 2, 3], v = 5, i = 0; v = x[i] = v + 1; var w = x[1] = w; return x.join() + v + w })()",
+            "6,,36undefined" },
+        { "(function(){ var x = [[0]], v = x; v = v[0][0] = 7; return v + ',' + x[0][0] })()", "7,7" },
+        { "(function(){ var x = [1, 2], v = 0; v = x[v] = 9; return x.join() + v })()", "9,29" },
         { "(function(){ let t = u + 1; var u = 1; return t })()", "NaN" },
         { "(function(){ v++; let v = 1 })()", "ReferenceError: Cannot access 'v' before initialization" },
     };

@@ -81,12 +81,27 @@ uint16_t writableSlotOf(Node* target, ByteCodeGenerateContext& context)
     return variableRegister(result.index);
 }
 
+bool mentionsName(Node* node, AtomicString name);
+
 // Whether the code of an expression writes its destination register once, by
 // its last instruction, and reads it before only as one of its own operands:
-// such an expression may compute straight into a variable's slot.
-bool writesDestinationLast(Node* node)
+// such an expression may compute straight into the slot of `target` (the
+// name assigned). A member assignment qualifies when its value does and its
+// object and key do not name the target (the store reads the value after it
+// is in the slot).
+bool writesDestinationLast(Node* node, Node* target)
 {
     NodeType type = node->nodeType();
+    if (type == NodeType::AssignmentExpressionPlain) {
+        auto* assignment = static_cast<AssignmentExpressionNode*>(node);
+        if (assignment->left->nodeType() != NodeType::MemberExpression || target->nodeType() != NodeType::Identifier
+            || !writesDestinationLast(assignment->left, target))
+            return false;
+        auto* member = static_cast<MemberExpressionNode*>(assignment->left);
+        AtomicString name = static_cast<IdentifierNode*>(target)->name;
+        return !mentionsName(member->object, name) && (member->nonComputed || !mentionsName(member->property, name))
+            && writesDestinationLast(assignment->right, target);
+    }
     if (isBinaryNodeType(type))
         return type != NodeType::LogicalExpressionAnd && type != NodeType::LogicalExpressionOr
             && type != NodeType::LogicalExpressionCoalesce && type != NodeType::BinaryExpressionPrivateIn;
@@ -106,6 +121,18 @@ bool writesDestinationLast(Node* node)
     default:
         return false;
     }
+}
+
+// Whether the expression reads or writes the name (or may: code whose names
+// are not known counts as naming it).
+bool mentionsName(Node* node, AtomicString name)
+{
+    bool named = false;
+    bool known = NodeCodeGeneration::forEachIdentifier(node, [&](AtomicString seen, bool) {
+        if (seen == name)
+            named = true;
+    });
+    return named || !known;
 }
 
 // Whether no code around uses eval or with: every record of the scope chain
@@ -1180,7 +1207,7 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
     if (declarator->init) {
         // A variable slot takes the value straight from the instruction
         // that computes it.
-        uint16_t slot = isVar && writesDestinationLast(declarator->init) ? writableSlotOf(declarator->id, context)
+        uint16_t slot = isVar && writesDestinationLast(declarator->init, declarator->id) ? writableSlotOf(declarator->id, context)
                                                                          : ByteCodeGenerator::noRegister;
         if (slot != ByteCodeGenerator::noRegister) {
             value = slot;
@@ -1438,7 +1465,8 @@ bool emitDiscardedValue(Node* expression, ByteCodeGenerateContext& context)
     if (isUpdateNodeType(type))
         slot = writableSlotOf(static_cast<UnaryExpressionNode*>(expression)->argument, context);
     else if (type == NodeType::AssignmentExpressionPlain
-        && writesDestinationLast(static_cast<AssignmentExpressionNode*>(expression)->right))
+        && writesDestinationLast(static_cast<AssignmentExpressionNode*>(expression)->right,
+            static_cast<AssignmentExpressionNode*>(expression)->left))
         slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
     if (slot == ByteCodeGenerator::noRegister)
         return false;
