@@ -162,6 +162,10 @@ TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
             "6,,36undefined" },
         { "(function(){ var x = [[0]], v = x; v = v[0][0] = 7; return v + ',' + x[0][0] })()", "7,7" },
         { "(function(){ var x = [1, 2], v = 0; v = x[v] = 9; return x.join() + v })()", "9,29" },
+        { "(function(){ var x = [1, 2, 3, 4], i = 0, s = ''; s += x[++i]; s += x[--i]; var j = 2147483647; var y = {};"
+          " y[2147483648] = 'big'; s += y[++j]; var k = '1'; s += x[++k] + typeof k; return s + i + j })()",
+            "21big3number02147483648" },
+        { "(function(){ var u, i = 0; try { u[++i] } catch (e) { return i } })()", "1" },
         { "(function(){ let t = u + 1; var u = 1; return t })()", "NaN" },
         { "(function(){ v++; let v = 1 })()", "ReferenceError: Cannot access 'v' before initialization" },
     };

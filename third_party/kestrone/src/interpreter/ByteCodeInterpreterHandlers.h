@@ -368,6 +368,15 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_RECORD(GetByValue);
+    // flags 2 and 4: a key `++slot` or `--slot` is updated here first.
+    if (record->keepKey & 6) {
+        Value& key = KESTRONE_REGISTER(record->key);
+        bool increment = record->keepKey & 2;
+        if (key.isInt32() && key.asInt32() < INT32_MAX && key.asInt32() > -INT32_MAX)
+            key = Value(key.asInt32() + (increment ? 1 : -1));
+        else
+            key = increment ? ByteCodeInterpreter::slowIncrement(*state, key) : ByteCodeInterpreter::slowDecrement(*state, key);
+    }
     {
         // A filled element of a fast-mode array is read directly; an int32
         // key (a negative one is past every fast vector) goes first.
@@ -390,7 +399,7 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
             }
         }
     }
-    if (record->keepKey && KESTRONE_REGISTER(record->key).isObject())
+    if ((record->keepKey & 1) && KESTRONE_REGISTER(record->key).isObject())
         KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(
             *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::getByValueSlow(

@@ -594,13 +594,21 @@ struct MemberOperands {
     uint16_t object;
     uint16_t key;
     String* name;
+    // A key `++slot` or `--slot` left to the read (GetByValue's key-update
+    // flags) instead of an update record of its own.
+    uint8_t keyUpdate = 0;
 };
+
+// GetByValue's flags byte: keep the converted key; update the key register first.
+constexpr uint8_t getByValueKeepKey = 1;
+constexpr uint8_t getByValueIncrementKey = 2;
+constexpr uint8_t getByValueDecrementKey = 4;
 
 // `directObject`, `directKey`: object and key may be variable slots
 // themselves (see resultRegister) when the instructions that use them never
 // write them and nothing evaluated after them changes them.
 MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context,
-    bool directObject = false, bool directKey = false, bool keyUpdateInSlot = false)
+    bool directObject = false, bool directKey = false, bool keyUpdateInSlot = false, bool keyUpdateInRead = false)
 {
     if ((node->optional && !context.optionalChainJumps) || node->isPrivate || node->object->nodeType() == NodeType::Super)
         NodeCodeGeneration::unsupported(node);
@@ -623,6 +631,12 @@ MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateCo
         if (slot != ByteCodeGenerator::noRegister) {
             context.pushRegister(slot);
             operands.key = slot;
+            if (keyUpdateInRead) {
+                operands.keyUpdate = node->property->nodeType() == NodeType::UpdateExpressionPrefixIncrement
+                    ? getByValueIncrementKey
+                    : getByValueDecrementKey;
+                return operands;
+            }
         } else {
             operands.key
                 = directKey ? NodeCodeGeneration::resultRegister(node->property, context) : context.takeRegister();
@@ -647,7 +661,9 @@ void emitMemberRead(
     if (operands.name)
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
     else
-        append(context, Record::GetByValue(operands.object, operands.key, dst, keepKey), node);
+        append(context,
+            Record::GetByValue(operands.object, operands.key, dst, (keepKey ? getByValueKeepKey : 0) | operands.keyUpdate),
+            node);
 }
 
 // `delete object.name` and `delete object[key]` remove the property; `delete`
@@ -725,13 +741,13 @@ void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, ui
         // read in place (the key is evaluated last).
         DirectRegisterScope fresh(context, true);
         context.directRegisterCheckPassed = false;
-        MemberOperands operands = emitMemberOperands(node, context, true, true, true);
+        MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
         emitMemberRead(operands, context, dst, node);
         releaseMemberOperands(operands, context);
         return;
     }
     DirectRegisterScope direct(context, NodeCodeGeneration::canUseDirectRegister(context, node->object, key));
-    MemberOperands operands = emitMemberOperands(node, context, true, true, true);
+    MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
     emitMemberRead(operands, context, dst, node);
     releaseMemberOperands(operands, context);
 }
