@@ -132,6 +132,10 @@ TEST_F(Classes, DerivedConstructorThisBinding)
         { "{ class A {} class B extends A { constructor() { eval('super()'); this.t = eval('this') === this } } new B().t }",
           "true" },
         { "{ class B extends null { constructor() { (() => this)() } } new B() }", unbound },
+        // A null super base fails when it is used, after the value of the assignment.
+        { "{ var n = 0; class C { static m() { super.x = n += 1 } } Object.setPrototypeOf(C, null);"
+          " try { C.m() } catch (e) { e.name + n } }",
+          "TypeError1" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -551,20 +551,21 @@ Value ByteCodeLiteralRoutines::superBase(ExecutionState& state, const Value& run
     if (!home)
         ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
             String::emptyString(), "Invalid super binding");
-    Value prototype = home->getPrototype(state);
-    return Value(prototype.toObject(state));
+    // Null until a read or write goes through it (a TypeError then, after
+    // the value of `super.x = value` is evaluated).
+    return home->getPrototype(state);
 }
 
 Value ByteCodeLiteralRoutines::superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue)
 {
-    auto* object = static_cast<Object*>(base.asPointerValue());
+    Object* object = base.toObject(state);
     return object->get(state, ObjectPropertyName::fromKeyValue(state, key), thisValue).value(state, thisValue);
 }
 
 void ByteCodeLiteralRoutines::superSet(
     ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue)
 {
-    auto* object = static_cast<Object*>(base.asPointerValue());
+    Object* object = base.toObject(state);
     object->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName::fromKeyValue(state, key), value, thisValue);
 }
 

@@ -994,6 +994,10 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
     if (!declarator->init && context.hasFlag(ByteCodeGenerateContext::InForInOfHead))
         return;
     context.takeRegister();
+    // `var x = init` assigns like `x = init`: under with, the record is found first.
+    uint16_t depth = ByteCodeGenerator::noRegister;
+    if (isVar && declarator->id->nodeType() == NodeType::Identifier)
+        depth = emitReferenceBase(static_cast<IdentifierNode*>(declarator->id), context);
     uint16_t value;
     if (declarator->init) {
         value = NodeCodeGeneration::resultRegister(declarator->init, context);
@@ -1003,8 +1007,9 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
         append(context, Record::LoadLiteral(value, Value()), declarator);
     }
     context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, !isVar);
-    NodeCodeGeneration::emitStore(declarator->id, context, value, false);
+    emitReferenceStore(declarator->id, context, depth, value);
     context.releaseRegister();
+    releaseReferenceBase(context, depth);
     context.releaseRegister();
 }
 

@@ -855,11 +855,14 @@ void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& c
             }
         }
         uint16_t value = NodeCodeGeneration::resultRegister(property->value, context);
-        if (property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context))
+        bool isMethod = property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context);
+        if (isMethod)
             emitFunctionValue(property->value, context, value, dst);
         else
             NodeCodeGeneration::emitExpression(property->value, context, value);
-        uint8_t flags = plainName ? ConstantKey : 0;
+        // Only `__proto__: value` sets the prototype; the shorthand
+        // `{__proto__}` and a method `__proto__() {}` are properties.
+        uint8_t flags = plainName && !isMethod && !(property->flags & PropertyNode::Shorthand) ? ConstantKey : 0;
         if (property->kind == PropertyNode::Init) {
             if (!plainName && takesNameFromKey(property->value))
                 flags |= NameFunctionValue;
