@@ -387,6 +387,7 @@ enum ClassStep : uint8_t {
     DefineStaticField = 8,
     DefineStaticPrivateMember = 9,
     RunStaticBlock = 10,
+    ConvertKey = 12,
 };
 
 ScriptFunctionObject* scriptFunction(const Value& value)
@@ -495,6 +496,11 @@ void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* bl
     case RunStaticBlock:
         Object::call(state, registerFile[step->second], Value(constructor), 0, nullptr);
         return;
+    case ConvertKey: {
+        Value& key = registerFile[step->second];
+        key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+        return;
+    }
     default:
         constructor->discardStaticFields();
         return;

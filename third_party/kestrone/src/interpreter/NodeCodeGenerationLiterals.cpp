@@ -414,6 +414,8 @@ enum ClassStep : uint8_t {
     DefineStaticPrivateMemberStep = 9,
     RunStaticBlockStep = 10,
     DiscardStaticFieldTableStep = 11,
+    // Converts a computed key register to a property key in place.
+    ConvertKeyStep = 12,
 };
 
 // Class methods are writable and configurable, accessors configurable; neither is enumerable.
@@ -499,8 +501,11 @@ void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context
         return;
     }
     uint16_t key = emitElementKey(element, context);
-    if (isStatic && (element->flags & ComputedElement))
+    if (isStatic && (element->flags & ComputedElement)) {
+        // Converted once: the check compares the property key.
+        appendClassStep(context, ConvertKeyStep, target, 0, key, element);
         emitStaticPrototypeKeyCheck(context, key, element);
+    }
     uint16_t value = context.takeRegister();
     emitFunctionValue(element->value, context, value, target);
     if (kind == MethodElement)
