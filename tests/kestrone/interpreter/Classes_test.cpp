@@ -26,6 +26,9 @@ TEST_F(Classes, MembersAndConstruction)
         { "{ class A { static __proto__() { return 5 } __proto__() { return 6 } } A.__proto__() + new A().__proto__() }", "11" },
         { "{ class A { static name() { return 'n' } } A.name() }", "n" },
         { "class A { static ['proto' + 'type']() {} }", "TypeError: Classes may not have a static property named 'prototype'" },
+        // A static computed key is converted once, before the check.
+        { "{ var n = 0; var k = {toString() { n++; return 'm' }}; class S { static [k]() {} static get [k]() { return 1 } } n + ' ' + S.m }",
+          "2 1" },
         { "{ class A { m() { return A } } let B = A; B.prototype.m() === A }", "true" },
         // A declaration leaves the completion value alone.
         { "1; class Z {}", "1" },
@@ -95,6 +98,51 @@ TEST_F(Classes, HeritageAndSuperCalls)
     expectAll(cases, std::size(cases));
 }
 
+// A derived constructor's this lives in its call's record: super(...) binds it
+// there, also from an arrow (during or after the construction), and every use
+// of this or super.x before that throws, before its key or value is evaluated.
+TEST_F(Classes, DerivedConstructorThisBinding)
+{
+    static const char* unbound
+        = "ReferenceError: Must call super constructor in derived class before accessing 'this' or returning from derived "
+          "constructor";
+    static const Case cases[] = {
+        { "{ class A { m() {} } class B extends A { constructor() { super.m; super() } } new B() }", unbound },
+        { "{ class A {} var log = ''; class B extends A { constructor() { super[log += 'k'] = (log += 'v'); } }"
+          " try { new B() } catch (e) { log + e.name } }",
+          "ReferenceError" },
+        { "{ class A { constructor() { throw 1 } } class B extends A { constructor() { super[super()] } }"
+          " try { new B() } catch (e) { e.name } }",
+          "ReferenceError" },
+        { "{ class A {} class B extends A { constructor() { delete super.x } } new B() }", unbound },
+        { "{ class A {} class B extends A { constructor() { var f = () => this; try { f() } catch (e) { this.early = e.name }"
+          " } } new B() }",
+          unbound },
+        { "{ class A {} class B extends A { constructor() { var f = () => this; try { f() } catch (e) { var early = e.name }"
+          " super(); this.s = early + (f() === this) } } new B().s }",
+          "ReferenceErrortrue" },
+        // A parent constructor that calls the arrow meets the dead zone; the fields see the bound this.
+        { "{ var probe; class A { constructor() { try { probe() } catch (e) { this.seen = e.name } } }"
+          " class B extends A { f = probe() === this; constructor() { probe = () => this; super() } } var b = new B();"
+          " b.seen + b.f }",
+          "ReferenceErrortrue" },
+        { "{ class A { constructor() { this.a = 1 } } class B extends A { constructor() { var f = () => super(); f();"
+          " this.b = this.a + 1 } } new B().b }",
+          "2" },
+        { "{ var n = 0; class A { constructor() { n++ } } class B extends A { constructor() { super(); this.f = () => super() } }"
+          " var b = new B(); try { b.f() } catch (e) { e.message + ' ' + n } }",
+          "Super constructor may only be called once 2" },
+        { "{ class A {} class B extends A { constructor() { eval('super()'); this.t = eval('this') === this } } new B().t }",
+          "true" },
+        { "{ class B extends null { constructor() { (() => this)() } } new B() }", unbound },
+        // A null super base fails when it is used, after the value of the assignment.
+        { "{ var n = 0; class C { static m() { super.x = n += 1 } } Object.setPrototypeOf(C, null);"
+          " try { C.m() } catch (e) { e.name + n } }",
+          "TypeError1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(Classes, PrivateMembers)
 {
     static const Case cases[] = {
@@ -124,6 +172,10 @@ TEST_F(Classes, PrivateMembers)
           "TypeError: Cannot read private member #f from an object whose class did not declare it" },
         { "{ class O { #f = 1; static inner() { return class { static #f = 2; static w(o) { o.#f = 3 } } } } O.inner().w(new O()) }",
           "TypeError: Cannot write private member #f from an object whose class did not declare it" },
+        // A non-extensible instance takes no private member.
+        { "{ class A { constructor(o) { return o } } class B extends A { #f = 1; static has(o) { return #f in o } }"
+          " var o = Object.preventExtensions({}); try { new B(o) } catch (e) { e.message + ' ' + B.has(o) } }",
+          "Cannot add private field #f to a non-extensible object false" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -75,6 +75,15 @@ TEST_F(EnumerationAndPatterns, ObjectPatterns)
         { "{ let {} = null }", "TypeError: Right side of assignment cannot be destructured" },
         { "{ let {a} = undefined }", "TypeError: cannot convert undefined into object" },
         { "{ const {a} = {a: 1}; a = 2 }", "TypeError: Assignment to constant variable 'a'" },
+        // A member target is evaluated before the value it receives is read
+        // (for an array pattern: before the iterator steps).
+        { "var log = ''; var o = {}; function t(n) { log += n; return o } var src = {get a() { log += 'a'; return 1 }};"
+          " ({a: t('t')[(log += 'k', 'x')] = 2} = src); ({...t('r').rest} = src); log + o.x + o.rest.a",
+          "tkara11" },
+        { "var log = ''; function t(n) { log += n; return {} } var it = {[Symbol.iterator]() { return {next() {"
+          " log += 'n'; return {done: false, value: 1} }, return() { log += 'c'; return {} }} }};"
+          " [t(1).x, t(2).y] = it; log",
+          "1n2nc" },
     };
     expectAll(cases, std::size(cases));
 }

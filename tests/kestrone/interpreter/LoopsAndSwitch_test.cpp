@@ -136,6 +136,14 @@ TEST_F(LoopsAndSwitch, CapturedBlockNames)
             "02" },
         { "function o(){} o.e = 'property'; var r; with (o) try { throw 'thrown' } catch (e) { r = e + ',' + o.e } r",
             "thrown,property" },
+        // A with property that a Symbol.unscopables getter deletes: strict code
+        // meets a ReferenceError, sloppy code reads undefined.
+        { "function u(strict) { var env = {b: 1, get [Symbol.unscopables]() { delete env.b; return null }};"
+          " with (env) return strict ? (function () { 'use strict'; return b })() : b } var r = typeof u(false);"
+          " try { u(true) } catch (e) { r += ' ' + e.message } r",
+            "undefined b is not defined" },
+        // `var x = init` under with finds its record before the initialiser runs.
+        { "var obj = {v: 1}; with (obj) { var v = delete obj.v } obj.v + ' ' + v", "true undefined" },
     };
     expectAll(cases, std::size(cases));
 }

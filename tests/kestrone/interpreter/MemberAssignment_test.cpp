@@ -62,9 +62,12 @@ TEST_F(MemberAssignment, CallsAsTargetsThrowAfterTheCall)
 {
     static const Case cases[] = {
         { "{ var log = ''; function f() { log += 'f'; return { valueOf() { log += 'v' } } } function g() { log += 'g' }"
-          " var r = []; for (var run of [() => f() = g(), () => f() += g(), () => f()++, () => --f(), () => { for (f() in [1]); }])"
-          " { try { run() } catch (e) { r.push(e.name) } } log + ' ' + r.join() }",
-          "fffff ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError" },
+          " var r = []; for (var run of [() => f() = g(), () => f() += g(), () => f()++, () => --f(), () => { for (f() in [1]); },"
+          " () => { for (f() of [1]); }]) { try { run() } catch (e) { r.push(e.name) } } log + ' ' + r.join() }",
+          "ffffff ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError" },
+        // No iteration, no call.
+        { "var n = 0; function h() { n++ } for (h() of []); n", "0" },
+        { "'use strict'; for (f() of []);", "SyntaxError: Invalid left-hand side in for-loop" },
         { "nowhereCalled() = 1", "ReferenceError: nowhereCalled is not defined" },
         { "'use strict'; f() = 1", "SyntaxError: Invalid left-hand side in assignment" },
     };

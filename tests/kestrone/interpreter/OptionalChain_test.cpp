@@ -32,6 +32,11 @@ TEST_F(OptionalChain, PrivateMembers)
           "1,,,1,,1" },
         { "{ class C { #x; static b(o) { return o?.c.#x } } C.b({c: {}}) }",
           "TypeError: Cannot read private member #x from an object whose class did not declare it" },
+        // An optional call of a super property or a private method keeps the receiver.
+        { "{ class B { m() { return this.v } } class C extends B { v = 7; t() { return super.m?.() + ',' + super.no?.().x } }"
+          " new C().t() }",
+          "7,undefined" },
+        { "{ class D { q = 1; #p() { return this.q } static t(o) { return o.#p?.() } } D.t(new D()) }", "1" },
     };
     expectAll(cases, std::size(cases));
 }

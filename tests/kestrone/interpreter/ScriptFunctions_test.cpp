@@ -207,6 +207,33 @@ TEST_F(ScriptFunctions, ParameterDefaults)
         { "var x = 'out'; var o = { m(a = class { get v(){ return x } }){ var x = 'in'; return new a().v } }; o.m()", "out" },
         { "var g = function named(a = () => typeof named){ var named = 1; return a() }; g()", "function" },
         { "function f(p, a = () => p){ var q = 2; return a() + q } f(1)", "3" },
+        // A body function named like a parameter or `arguments` is made when the
+        // body starts: the parameters' expressions still see the parameter or the
+        // arguments object.
+        { "var seen; function f(x = seen = arguments){ function arguments(){} return typeof arguments } f() + typeof seen",
+          "functionobject" },
+        { "function f(a, b = typeof a){ function a(){} return typeof a + b } f(1)", "functionnumber" },
+        { "var k = (p = eval('var arguments = 1')) => { function arguments(){} return typeof arguments }; k()", "function" },
+        { "function f(a){ function a(){} return typeof a } f(1)", "function" },
+        // A parameter the body declares again as a var is the body's own
+        // binding, starting with the parameter's value; the parameters'
+        // expressions keep the parameter.
+        { "function f(a = 1, g = () => a){ var a; var r = a + '' + g(); a = 2; return r + a + g() } f()", "1121" },
+        { "function f(a, g = () => a, s = v => { a = v }){ var a; s(9); return a + ',' + g() } f(1)", "1,9" },
+        { "function f(a, g = () => a){ { var a = 7 } try { return a + ',' + g() } finally { a = 0 } } f(6)", "7,6" },
+        { "function f(a, g = () => a){ var a = 2; eval('a = 3'); return a + ',' + g() + ',' + arguments[0] } f(1)", "3,1,1" },
+        { "((a, g = () => a) => { var a = 'body'; return a + ',' + g() })('param')", "body,param" },
+        { "function f(a, g = () => a){ var a = 5; return () => a } f(3)()", "5" },
+        // Eval code in the body may repeat a parameter as a var; in the parameters it may not.
+        { "function f(a = 0){ eval('var a = 2'); return a } f()", "2" },
+        { "function f(a, g = () => a){ var a = 1; eval('var a = 2'); return a + ',' + g() } f(0)", "2,0" },
+        { "function f(a = eval('var a = 3')){} f()", "SyntaxError: Identifier 'a' has already been declared" },
+        { "((a = eval('var a = 3')) => a)()", "SyntaxError: Identifier 'a' has already been declared" },
+        // With eval in the parameters, the body's top-level lexical names have a record of their own.
+        { "((p = eval('var arguments = 1'), q = () => arguments) => { let arguments = 2; return arguments + ',' + q() })()",
+          "2,1" },
+        { "function f(a = eval('var z = 1'), b = () => z){ let z = 2; return z + ',' + b() } f()", "2,1" },
+        { "function f(a = eval('1')){ let x = 1; eval('var x = 2') } f()", "SyntaxError: Identifier 'x' has already been declared" },
     };
     expectAll(cases, std::size(cases));
 }

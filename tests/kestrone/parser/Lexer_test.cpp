@@ -567,6 +567,9 @@ TEST_F(LexerTest, IdentifierCharacterTables)
         { 0x2E2F, false, false }, { 0x4E00, true, true }, { 0x9FFF, true, true }, { 0xFFDA, true, true },
         { 0xFFDD, false, false }, { 0x10000, true, true }, { 0x1D7CE, false, true }, { 0xE0100, false, true },
         { 0xE01EF, false, true }, { 0xE01F0, false, false }, { 0x2FFFF, false, false }, { 0xD800, false, false },
+        // Characters of Unicode 15.0 to 17.0.
+        { 0x10EFD, false, true }, { 0x2EBF0, true, true }, { 0x105C0, true, true }, { 0x10D40, false, true },
+        { 0x10940, true, true }, { 0x11B60, false, true },
     };
     for (const Case& test : cases) {
         EXPECT_EQ(KestroneLexer::isIdentifierStart(test.codePoint), test.start) << std::hex << test.codePoint;

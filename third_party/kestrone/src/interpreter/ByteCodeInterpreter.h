@@ -206,11 +206,14 @@ public:
     // runs as eval code in the caller's scope with its this value (sloppy
     // vars and functions join the caller's var scope); anything else is the
     // answer itself. `inParameters`: the call is in a parameter initializer,
-    // where the eval code may not declare arguments.
+    // where the eval code may not repeat a parameter nor (unless the caller
+    // is an arrow) declare arguments.
     static Value directEval(ExecutionState& state, ByteCodeBlock* callerBlock, Value* callerRegisters,
         const Value& argument, bool insideWith, bool inParameters);
     // kind 0: new.target of the nearest non-arrow function call around the
     // running code (undefined for a plain call and outside functions).
+    // kind 1: the this value of that call, read from its record (a
+    // ReferenceError in a derived constructor before `super(...)`).
     static Value readMetaProperty(ExecutionState& state, uint8_t kind);
 
     [[noreturn]] static void throwCalleeIsNotAFunction(ExecutionState& state);

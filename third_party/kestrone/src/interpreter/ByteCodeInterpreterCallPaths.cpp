@@ -99,8 +99,12 @@ Value callValue(ExecutionState& state, const Value& callee, const Value& thisVal
 
 } // namespace
 
-Value ByteCodeInterpreter::readMetaProperty(ExecutionState& state, uint8_t)
+Value ByteCodeInterpreter::readMetaProperty(ExecutionState& state, uint8_t kind)
 {
+    if (kind == 1) {
+        EnvironmentRecord* record = state.getThisEnvironment();
+        return record ? record->getThisBinding(state) : Value();
+    }
     Object* newTarget = state.getNewTarget();
     return newTarget ? Value(newTarget) : Value();
 }
@@ -182,9 +186,23 @@ EnvironmentRecord* varScopeOf(LexicalEnvironment* environment)
     return nullptr;
 }
 
+bool isParameterOf(EnvironmentRecord* record, AtomicString name)
+{
+    if (!record->isFunctionEnvironmentRecord())
+        return false;
+    for (AtomicString parameter : static_cast<FunctionEnvironmentRecord*>(record)->function()->codeBlock()->parameterNames) {
+        if (parameter == name)
+            return true;
+    }
+    return false;
+}
+
 // A var of sloppy eval code may not take the name of a lexical declaration
-// between the eval and its var scope (the scope's own included).
-void checkVarName(ExecutionState& state, LexicalEnvironment* environment, EnvironmentRecord* varScope, AtomicString name)
+// between the eval and its var scope (the scope's own included). Parameters
+// of a list with defaults are bound like lexical names; eval code in the
+// parameters may not repeat them, eval code in the body may.
+void checkVarName(ExecutionState& state, LexicalEnvironment* environment, EnvironmentRecord* varScope, AtomicString name,
+    bool inParameters)
 {
     for (; environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
@@ -192,7 +210,8 @@ void checkVarName(ExecutionState& state, LexicalEnvironment* environment, Enviro
         if (record->isGlobalEnvironmentRecord())
             lexical = static_cast<GlobalEnvironmentRecord*>(record)->hasLexicalDeclaration(name);
         else if (record->isDeclarativeEnvironmentRecord())
-            lexical = static_cast<DeclarativeEnvironmentRecord*>(record)->hasLexicalBinding(name);
+            lexical = static_cast<DeclarativeEnvironmentRecord*>(record)->hasLexicalBinding(name)
+                && (inParameters || !isParameterOf(record, name));
         if (lexical)
             ErrorObject::throwBuiltinError(
                 state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
@@ -261,13 +280,15 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     CodeBlockInfo* info = code->info();
     if (varScope) {
         // Sloppy eval code in a parameter initializer may not declare a var
-        // or function named arguments.
+        // or function named arguments (an arrow has no arguments of its own:
+        // its parameters' eval code may declare one).
         AtomicString arguments = context->staticStrings().arguments;
+        bool argumentsReserved = inParameters && !(callerInfo && callerInfo->isArrowFunctionExpression);
         auto checkName = [&](AtomicString name) {
-            if (inParameters && name == arguments)
+            if (argumentsReserved && name == arguments)
                 ErrorObject::throwBuiltinError(
                     state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
-            checkVarName(state, callerEnvironment, varScope, name);
+            checkVarName(state, callerEnvironment, varScope, name, inParameters);
         };
         for (AtomicString name : code->varNames())
             checkName(name);
@@ -295,7 +316,10 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
         if (Object* classKey = callerFunction ? callerFunction->classKey() : nullptr)
             declared->setClassScope(nullptr, classKey);
         Value function(declared);
-        if (varScope) {
+        if (varScope && varScope->isGlobalEnvironmentRecord()) {
+            static_cast<GlobalEnvironmentRecord*>(varScope)->createGlobalFunctionBinding(
+                state, child->functionName, function, true);
+        } else if (varScope) {
             declareVar(state, varScope, child->functionName, code);
             varScope->setMutableBinding(state, child->functionName, function);
         } else {

@@ -56,6 +56,7 @@ static_assert(sizeof(ObjectLiteralBuilder) <= ByteCodeLiteralRoutines::builderRe
 
 enum ObjectLiteralFlag : uint8_t {
     StepKindMask = 3,
+    KeyConversionStep = 3,
     MayRememberStructure = 1 << 2,
     ConstantKey = 1 << 3,
     NameFunctionValue = 1 << 4,
@@ -203,9 +204,13 @@ void ByteCodeLiteralRoutines::objectLiteralStep(
     ExecutionState& state, ByteCodeBlock*, uint8_t* record, Value* registerFile)
 {
     auto* start = reinterpret_cast<Record::BuildObjectLiteral*>(record);
-    if (!(start->flags & StepKindMask))
+    if (!(start->flags & StepKindMask)) {
         startObjectLiteral(state, start, registerFile);
-    else
+    } else if ((start->flags & StepKindMask) == KeyConversionStep) {
+        Value& key = registerFile[reinterpret_cast<Record::BuildObjectLiteralEntry*>(record)->key];
+        if (!key.isString() && !key.isSymbol())
+            key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+    } else
         addObjectLiteralEntry(state, reinterpret_cast<Record::BuildObjectLiteralEntry*>(record), registerFile);
 }
 
@@ -382,6 +387,7 @@ enum ClassStep : uint8_t {
     DefineStaticField = 8,
     DefineStaticPrivateMember = 9,
     RunStaticBlock = 10,
+    ConvertKey = 12,
 };
 
 ScriptFunctionObject* scriptFunction(const Value& value)
@@ -490,6 +496,11 @@ void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* bl
     case RunStaticBlock:
         Object::call(state, registerFile[step->second], Value(constructor), 0, nullptr);
         return;
+    case ConvertKey: {
+        Value& key = registerFile[step->second];
+        key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+        return;
+    }
     default:
         constructor->discardStaticFields();
         return;
@@ -546,20 +557,21 @@ Value ByteCodeLiteralRoutines::superBase(ExecutionState& state, const Value& run
     if (!home)
         ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
             String::emptyString(), "Invalid super binding");
-    Value prototype = home->getPrototype(state);
-    return Value(prototype.toObject(state));
+    // Null until a read or write goes through it (a TypeError then, after
+    // the value of `super.x = value` is evaluated).
+    return home->getPrototype(state);
 }
 
 Value ByteCodeLiteralRoutines::superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue)
 {
-    auto* object = static_cast<Object*>(base.asPointerValue());
+    Object* object = base.toObject(state);
     return object->get(state, ObjectPropertyName::fromKeyValue(state, key), thisValue).value(state, thisValue);
 }
 
 void ByteCodeLiteralRoutines::superSet(
     ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue)
 {
-    auto* object = static_cast<Object*>(base.asPointerValue());
+    Object* object = base.toObject(state);
     object->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName::fromKeyValue(state, key), value, thisValue);
 }
 

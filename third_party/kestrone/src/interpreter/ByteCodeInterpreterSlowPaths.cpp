@@ -717,8 +717,11 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
     auto* scope = static_cast<CodeBlockBlock*>(record->scope);
     auto* environmentRecord = new DeclarativeEnvironmentRecord();
     InterpretedCodeBlock* codeBlock = block->codeBlock();
-    for (const CodeBlockIdentifier& identifier : scope->identifiers)
-        environmentRecord->createBinding(*state, identifier.name, false, identifier.isMutable, false, codeBlock);
+    // A function body's copy of a parameter is a var (sloppy eval may declare it again).
+    for (const CodeBlockIdentifier& identifier : scope->identifiers) {
+        environmentRecord->createBinding(
+            *state, identifier.name, false, identifier.isMutable, identifier.isRedeclaredParameter, codeBlock);
+    }
     return runUnderRecord(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size, registerFile,
         environmentRecord, record->endPosition);
 }

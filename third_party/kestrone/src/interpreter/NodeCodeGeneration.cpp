@@ -676,6 +676,7 @@ void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         // A super property is never deleted: its key is evaluated (not
         // converted), then the delete throws.
         auto* member = static_cast<MemberExpressionNode*>(argument);
+        NodeCodeGeneration::emitThisBindingRead(context, member);
         if (!member->nonComputed)
             NodeCodeGeneration::emitExpression(member->property, context, dst);
         appendThrowError(context, node, ErrorCode::ReferenceError, "Unsupported reference to 'super'", AtomicString());
@@ -1069,7 +1070,7 @@ void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16
     NodeType calleeType = node->callee->nodeType();
     if (calleeType == NodeType::Super && !node->optional)
         return LiteralCodeGeneration::emitSuperCall(node, context, dst);
-    if (LiteralCodeGeneration::isSpecialMember(node->callee) && !node->optional)
+    if (LiteralCodeGeneration::isSpecialMember(node->callee) && (!node->optional || context.optionalChainJumps))
         return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
     if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
         NodeCodeGeneration::unsupported(node);
@@ -1219,6 +1220,10 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
     if (!declarator->init && context.hasFlag(ByteCodeGenerateContext::InForInOfHead))
         return;
     context.takeRegister();
+    // `var x = init` assigns like `x = init`: under with, the record is found first.
+    uint16_t depth = ByteCodeGenerator::noRegister;
+    if (isVar && declarator->id->nodeType() == NodeType::Identifier)
+        depth = emitReferenceBase(static_cast<IdentifierNode*>(declarator->id), context);
     uint16_t value;
     if (declarator->init) {
         // A variable slot takes the value straight from the instruction
@@ -1237,8 +1242,9 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
         append(context, Record::LoadLiteral(value, Value()), declarator);
     }
     context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, !isVar);
-    NodeCodeGeneration::emitStore(declarator->id, context, value, false);
+    emitReferenceStore(declarator->id, context, depth, value);
     context.releaseRegister();
+    releaseReferenceBase(context, depth);
     context.releaseRegister();
 }
 
@@ -1844,8 +1850,7 @@ size_t appendJump(ByteCodeGenerateContext& context, Node* node)
 void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
 {
     bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
-    // Arrows have no arguments of their own: their parameters' eval code may declare one.
-    context.inParameterInitializers = !simpleList && !context.codeBlock->info()->isArrowFunctionExpression;
+    context.inParameterInitializers = !simpleList;
     for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
         if (simpleList)
             break;
@@ -1901,8 +1906,43 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         context.releaseRegister();
     }
     context.inParameterInitializers = false;
+    CodeBlockInfo* info = context.codeBlock->info();
+    // The body's own bindings of parameters it declares again start with the
+    // parameters' values, in a record the body runs under.
+    size_t bodyEnvironment = SIZE_MAX;
+    if (CodeBlockBlock* copies = simpleList ? nullptr : info->bodyParameterCopies()) {
+        uint16_t first = static_cast<uint16_t>(context.nextRegister);
+        size_t parameterCount = 0;
+        for (const CodeBlockIdentifier& copy : copies->identifiers) {
+            if (!copy.isRedeclaredParameter)
+                continue;
+            IdentifierNode name(node->sourceIndex, copy.name);
+            emitIdentifierRead(&name, context, context.takeRegister());
+            parameterCount++;
+        }
+        bodyEnvironment = append(context, Record::RunBlockScope(0, copies), node);
+        context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, bodyEnvironment);
+        uint16_t source = first;
+        for (const CodeBlockIdentifier& copy : copies->identifiers) {
+            if (copy.isRedeclaredParameter)
+                append(context, Record::InitializeIdentifier(1, source++, copy.name.string()), node);
+        }
+        for (size_t index = 0; index < parameterCount; index++)
+            context.releaseRegister();
+    }
+    for (size_t index = 0; !simpleList && index < info->children.size(); index++) {
+        if (!info->children[index]->isInstantiatedAfterParameters())
+            continue;
+        uint16_t closure = context.takeRegister();
+        emitClosure(index, node, context, closure);
+        IdentifierNode name(node->sourceIndex, info->children[index]->functionName);
+        emitIdentifierStore(&name, context, closure);
+        context.releaseRegister();
+    }
     if (node->body->nodeType() == NodeType::BlockStatement) {
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
+        closeBlockEnvironment(context, bodyEnvironment, node);
         uint16_t value = context.takeRegister();
         append(context, Record::LoadLiteral(value, Value()), node);
         append(context, Record::Return(value), node);
@@ -1911,6 +1951,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
     }
     uint16_t value = NodeCodeGeneration::resultRegister(node->body, context);
     NodeCodeGeneration::emitExpression(node->body, context, value);
+    closeBlockEnvironment(context, bodyEnvironment, node);
     append(context, Record::Return(value), node);
     context.releaseRegister();
 }
@@ -1937,6 +1978,13 @@ uint16_t NodeCodeGeneration::resultRegister(Node* node, ByteCodeGenerateContext&
         return ByteCodeGenerator::firstVariableSlot;
     }
     return context.takeRegister();
+}
+
+void NodeCodeGeneration::emitThisBindingRead(ByteCodeGenerateContext& context, Node* node)
+{
+    const CodeBlockInfo* info = context.codeBlock->info();
+    if (info && info->derivedClassConstructor())
+        append(context, Record::LoadMetaProperty(1, ByteCodeGenerator::firstVariableSlot), node);
 }
 
 void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
@@ -1967,16 +2015,9 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::Identifier:
         return emitIdentifierRead(static_cast<IdentifierNode*>(node), context, dst);
     case NodeType::ThisExpression:
+        emitThisBindingRead(context, node);
         if (dst != ByteCodeGenerator::firstVariableSlot)
             append(context, Record::Move(ByteCodeGenerator::firstVariableSlot, dst), node);
-        // In a derived constructor this is an object once super(...) bound it.
-        if (context.codeBlock->info() && context.codeBlock->info()->isDerivedClassConstructor) {
-            size_t bound = append(context, Record::JumpIfNullish(SIZE_MAX, 1, ByteCodeGenerator::firstVariableSlot), node);
-            appendThrowError(context, node, ErrorCode::ReferenceError,
-                "Must call super constructor in derived class before accessing 'this' or returning from derived constructor",
-                AtomicString());
-            context.byteCodeBlock->recordAt<Record::JumpIfNullish>(bound)->target = context.byteCodeBlock->codeSize();
-        }
         return;
     case NodeType::SequenceExpression: {
         SequenceExpressionNode* sequence = static_cast<SequenceExpressionNode*>(node);

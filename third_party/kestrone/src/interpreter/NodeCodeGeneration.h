@@ -29,6 +29,11 @@ public:
     // Refuses a node the generator does not handle yet: throws the message
     // that the parser turns into a SyntaxError.
     [[noreturn]] static void unsupported(Node* node);
+    // In a derived constructor, and in the arrows and eval code inside one,
+    // `super(...)` binds this, possibly from another function: a use of this
+    // (and of `super.x`) first reads it from the constructor call's record
+    // into the this register, a ReferenceError while it is not bound.
+    static void emitThisBindingRead(ByteCodeGenerateContext& context, Node* node);
     // Calls back (name, isWrite) for every identifier the expression reads or
     // assigns; answers false when it met a node it cannot see into.
     static bool forEachIdentifier(Node* node, const std::function<void(AtomicString, bool)>& callback);

@@ -36,6 +36,8 @@ constexpr uint16_t noRegister = ByteCodeGenerator::noRegister;
 enum ObjectLiteralFlag : uint8_t {
     DataEntry = 1,
     AccessorEntry = 2,
+    // Converts a computed key register to a property key in place.
+    KeyConversionEntry = 3,
     MayRememberStructure = 1 << 2,
     ConstantKey = 1 << 3,
     NameFunctionValue = 1 << 4,
@@ -148,7 +150,123 @@ struct BindingFlags {
     }
 };
 
-void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint16_t value, const BindingFlags& flags);
+// The operands of `object.#name` or `super.name` / `super[key]`: the object
+// (for super: the super base), and for super the key.
+struct SpecialMemberOperands {
+    uint16_t object;
+    uint16_t key;
+    String* privateName;
+};
+
+SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, ByteCodeGenerateContext& context)
+{
+    if (member->optional && (!member->isPrivate || !context.optionalChainJumps))
+        NodeCodeGeneration::unsupported(member);
+    SpecialMemberOperands operands { context.takeRegister(), noRegister, nullptr };
+    if (member->isPrivate) {
+        NodeCodeGeneration::emitExpression(member->object, context, operands.object);
+        // `object?.#name`: a null or undefined object ends the whole chain.
+        if (member->optional)
+            context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, operands.object), member));
+        operands.privateName = static_cast<IdentifierNode*>(member->property)->name.string();
+        return operands;
+    }
+    NodeCodeGeneration::emitThisBindingRead(context, member);
+    append(context, Record::LoadSuperTarget(operands.object, 0), member);
+    if (member->nonComputed) {
+        operands.key = loadName(context, static_cast<IdentifierNode*>(member->property)->name, member);
+    } else {
+        operands.key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(member->property, context, operands.key);
+    }
+    return operands;
+}
+
+void releaseSpecialMemberOperands(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context)
+{
+    if (operands.key != noRegister)
+        context.releaseRegister();
+    context.releaseRegister();
+}
+
+void appendSpecialMemberRead(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
+{
+    if (operands.privateName)
+        append(context, Record::GetPrivateMember(1, operands.object, dst, operands.privateName), node);
+    else
+        append(context, Record::GetSuperOrPrivate(0, operands.object, dst, operands.key), node);
+}
+
+void appendSpecialMemberWrite(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t value, Node* node)
+{
+    if (operands.privateName)
+        append(context, Record::SetPrivateMember(1, operands.object, value, operands.privateName), node);
+    else
+        append(context, Record::SetSuperOrPrivate(0, operands.object, value, operands.key), node);
+}
+
+// A member target of a pattern (`o.x`, `o[k]`, `o.#x`, `super.x`, also with a
+// default) is evaluated before the value it receives is read: its object and
+// key wait in registers.
+struct MemberTarget {
+    MemberExpressionNode* member = nullptr;
+    uint16_t object = noRegister;
+    uint16_t key = noRegister;
+    SpecialMemberOperands special { noRegister, noRegister, nullptr };
+    bool isSpecial = false;
+};
+
+MemberTarget prepareMemberTarget(Node* target, ByteCodeGenerateContext& context)
+{
+    MemberTarget prepared;
+    if (target->nodeType() == NodeType::AssignmentPattern)
+        target = static_cast<AssignmentPatternNode*>(target)->left;
+    if (target->nodeType() != NodeType::MemberExpression)
+        return prepared;
+    auto* member = static_cast<MemberExpressionNode*>(target);
+    if (member->optional)
+        NodeCodeGeneration::unsupported(member);
+    prepared.member = member;
+    if (member->isPrivate || member->object->nodeType() == NodeType::Super) {
+        prepared.special = emitSpecialMemberOperands(member, context);
+        prepared.isSpecial = true;
+        return prepared;
+    }
+    prepared.object = context.takeRegister();
+    NodeCodeGeneration::emitExpression(member->object, context, prepared.object);
+    if (!member->nonComputed) {
+        prepared.key = context.takeRegister();
+        NodeCodeGeneration::emitExpression(member->property, context, prepared.key);
+    }
+    return prepared;
+}
+
+void storeMemberTarget(const MemberTarget& prepared, ByteCodeGenerateContext& context, uint16_t value)
+{
+    MemberExpressionNode* member = prepared.member;
+    if (prepared.isSpecial) {
+        appendSpecialMemberWrite(prepared.special, context, value, member);
+    } else if (member->nonComputed) {
+        String* name = static_cast<IdentifierNode*>(member->property)->name.string();
+        append(context, Record::SetNamedProperty(prepared.object, value, name, nullptr, 0, 0, 0), member);
+    } else {
+        append(context, Record::SetByValue(prepared.object, prepared.key, value), member);
+    }
+}
+
+void releaseMemberTarget(const MemberTarget& prepared, ByteCodeGenerateContext& context)
+{
+    if (!prepared.member)
+        return;
+    if (prepared.isSpecial)
+        return releaseSpecialMemberOperands(prepared.special, context);
+    if (prepared.key != noRegister)
+        context.releaseRegister();
+    context.releaseRegister();
+}
+
+void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint16_t value, const BindingFlags& flags,
+    const MemberTarget* prepared = nullptr);
 
 // `object.name = value` and `object[key] = value` as a pattern target.
 void emitMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
@@ -171,7 +289,8 @@ void emitMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext
     context.releaseRegister();
 }
 
-void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint16_t value, const BindingFlags& flags)
+void emitPatternTargetStore(
+    Node* target, ByteCodeGenerateContext& context, uint16_t value, const BindingFlags& flags, const MemberTarget* prepared)
 {
     switch (target->nodeType()) {
     case NodeType::AssignmentPattern: {
@@ -183,7 +302,7 @@ void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint
         context.releaseRegister();
         NodeCodeGeneration::emitExpression(pattern->right, context, value);
         context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
-        emitPatternTargetStore(pattern->left, context, value, flags);
+        emitPatternTargetStore(pattern->left, context, value, flags, prepared);
         return;
     }
     case NodeType::ObjectPattern:
@@ -195,7 +314,10 @@ void emitPatternTargetStore(Node* target, ByteCodeGenerateContext& context, uint
         LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, value);
         return;
     case NodeType::MemberExpression:
-        emitMemberTargetStore(static_cast<MemberExpressionNode*>(target), context, value);
+        if (prepared && prepared->member)
+            storeMemberTarget(*prepared, context, value);
+        else
+            emitMemberTargetStore(static_cast<MemberExpressionNode*>(target), context, value);
         return;
     default:
         flags.apply(context, true);
@@ -214,13 +336,15 @@ void emitPatternProperty(
     uint16_t value = context.takeRegister();
     if (isPlainName(property->key, property->flags)) {
         AtomicString name = static_cast<IdentifierNode*>(property->key)->name;
+        MemberTarget target = prepareMemberTarget(property->value, context);
         append(context, Record::GetNamedProperty(0, 0, name.string(), source, value), property);
         if (enumerator != noRegister) {
             uint16_t key = loadName(context, name, property);
             append(context, Record::ExcludeEnumeratedKey(enumerator, key), property);
             context.releaseRegister();
         }
-        emitPatternTargetStore(property->value, context, value, flags);
+        emitPatternTargetStore(property->value, context, value, flags, &target);
+        releaseMemberTarget(target, context);
         context.releaseRegister();
         return;
     }
@@ -228,10 +352,12 @@ void emitPatternProperty(
     uint16_t key = enumerator != noRegister ? context.takeRegister()
                                             : NodeCodeGeneration::resultRegister(property->key, context);
     NodeCodeGeneration::emitExpression(property->key, context, key);
+    MemberTarget target = prepareMemberTarget(property->value, context);
     append(context, Record::GetByValue(source, key, value), property);
     if (enumerator != noRegister)
         append(context, Record::ExcludeEnumeratedKey(enumerator, key), property);
-    emitPatternTargetStore(property->value, context, value, flags);
+    emitPatternTargetStore(property->value, context, value, flags, &target);
+    releaseMemberTarget(target, context);
     context.releaseRegister();
     context.releaseRegister();
 }
@@ -288,6 +414,8 @@ enum ClassStep : uint8_t {
     DefineStaticPrivateMemberStep = 9,
     RunStaticBlockStep = 10,
     DiscardStaticFieldTableStep = 11,
+    // Converts a computed key register to a property key in place.
+    ConvertKeyStep = 12,
 };
 
 // Class methods are writable and configurable, accessors configurable; neither is enumerable.
@@ -373,8 +501,11 @@ void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context
         return;
     }
     uint16_t key = emitElementKey(element, context);
-    if (isStatic && (element->flags & ComputedElement))
+    if (isStatic && (element->flags & ComputedElement)) {
+        // Converted once: the check compares the property key.
+        appendClassStep(context, ConvertKeyStep, target, 0, key, element);
         emitStaticPrototypeKeyCheck(context, key, element);
+    }
     uint16_t value = context.takeRegister();
     emitFunctionValue(element->value, context, value, target);
     if (kind == MethodElement)
@@ -571,64 +702,6 @@ bool isSpecialMember(Node* node)
     return member->isPrivate || member->object->nodeType() == NodeType::Super;
 }
 
-namespace {
-
-// The operands of `object.#name` or `super.name` / `super[key]`: the object
-// (for super: the super base), and for super the key.
-struct SpecialMemberOperands {
-    uint16_t object;
-    uint16_t key;
-    String* privateName;
-};
-
-SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, ByteCodeGenerateContext& context)
-{
-    if (member->optional && (!member->isPrivate || !context.optionalChainJumps))
-        NodeCodeGeneration::unsupported(member);
-    SpecialMemberOperands operands { context.takeRegister(), noRegister, nullptr };
-    if (member->isPrivate) {
-        NodeCodeGeneration::emitExpression(member->object, context, operands.object);
-        // `object?.#name`: a null or undefined object ends the whole chain.
-        if (member->optional)
-            context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, operands.object), member));
-        operands.privateName = static_cast<IdentifierNode*>(member->property)->name.string();
-        return operands;
-    }
-    append(context, Record::LoadSuperTarget(operands.object, 0), member);
-    if (member->nonComputed) {
-        operands.key = loadName(context, static_cast<IdentifierNode*>(member->property)->name, member);
-    } else {
-        operands.key = context.takeRegister();
-        NodeCodeGeneration::emitExpression(member->property, context, operands.key);
-    }
-    return operands;
-}
-
-void releaseSpecialMemberOperands(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context)
-{
-    if (operands.key != noRegister)
-        context.releaseRegister();
-    context.releaseRegister();
-}
-
-void appendSpecialMemberRead(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node)
-{
-    if (operands.privateName)
-        append(context, Record::GetPrivateMember(1, operands.object, dst, operands.privateName), node);
-    else
-        append(context, Record::GetSuperOrPrivate(0, operands.object, dst, operands.key), node);
-}
-
-void appendSpecialMemberWrite(const SpecialMemberOperands& operands, ByteCodeGenerateContext& context, uint16_t value, Node* node)
-{
-    if (operands.privateName)
-        append(context, Record::SetPrivateMember(1, operands.object, value, operands.privateName), node);
-    else
-        append(context, Record::SetSuperOrPrivate(0, operands.object, value, operands.key), node);
-}
-
-} // namespace
-
 void emitSpecialMemberTargetStore(MemberExpressionNode* member, ByteCodeGenerateContext& context, uint16_t value)
 {
     SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
@@ -704,6 +777,9 @@ void emitSpecialMemberCall(CallExpressionNode* node, ByteCodeGenerateContext& co
     SpecialMemberOperands operands = emitSpecialMemberOperands(member, context);
     uint16_t callee = context.takeRegister();
     appendSpecialMemberRead(operands, context, callee, member);
+    // `super.m?.()` and `o.#m?.()`: a null or undefined method ends the chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
     size_t count = 0;
     uint16_t first = static_cast<uint16_t>(context.nextRegister);
     for (NodeListEntry* entry = node->arguments.begin(); entry; entry = entry->next, count++) {
@@ -772,15 +848,26 @@ void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& c
             key = loadName(context, static_cast<IdentifierNode*>(property->key)->name, property);
         } else {
             allPlain = false;
-            key = NodeCodeGeneration::resultRegister(property->key, context);
-            NodeCodeGeneration::emitExpression(property->key, context, key);
+            if (property->key->nodeType() == NodeType::Literal) {
+                key = NodeCodeGeneration::resultRegister(property->key, context);
+                NodeCodeGeneration::emitExpression(property->key, context, key);
+            } else {
+                // The key becomes a property key (user code of a key object
+                // runs) before the value is evaluated.
+                key = context.takeRegister();
+                NodeCodeGeneration::emitExpression(property->key, context, key);
+                append(context, Record::BuildObjectLiteralEntry(KeyConversionEntry, builder, key, key), property);
+            }
         }
         uint16_t value = NodeCodeGeneration::resultRegister(property->value, context);
-        if (property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context))
+        bool isMethod = property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context);
+        if (isMethod)
             emitFunctionValue(property->value, context, value, dst);
         else
             NodeCodeGeneration::emitExpression(property->value, context, value);
-        uint8_t flags = plainName ? ConstantKey : 0;
+        // Only `__proto__: value` sets the prototype; the shorthand
+        // `{__proto__}` and a method `__proto__() {}` are properties.
+        uint8_t flags = plainName && !isMethod && !(property->flags & PropertyNode::Shorthand) ? ConstantKey : 0;
         if (property->kind == PropertyNode::Init) {
             if (!plainName && takesNameFromKey(property->value))
                 flags |= NameFunctionValue;
@@ -960,8 +1047,10 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
         if (entry->node->nodeType() == NodeType::RestElement) {
             auto* rest = static_cast<RestElementNode*>(entry->node);
             uint16_t value = context.takeRegister();
+            MemberTarget target = prepareMemberTarget(rest->argument, context);
             append(context, Record::CollectRestBinding(enumerator, value), rest);
-            emitPatternTargetStore(rest->argument, context, value, flags);
+            emitPatternTargetStore(rest->argument, context, value, flags, &target);
+            releaseMemberTarget(target, context);
             context.releaseRegister();
             continue;
         }
@@ -989,12 +1078,19 @@ void emitArrayPatternStore(ArrayPatternNode* pattern, ByteCodeGenerateContext& c
     for (NodeListEntry* entry = pattern->elements.begin(); entry; entry = entry->next) {
         uint16_t value = context.takeRegister();
         if (entry->node && entry->node->nodeType() == NodeType::RestElement) {
+            Node* argument = static_cast<RestElementNode*>(entry->node)->argument;
+            MemberTarget target = prepareMemberTarget(argument, context);
             append(context, Record::CollectRestBinding(record, value), entry->node);
-            emitPatternTargetStore(static_cast<RestElementNode*>(entry->node)->argument, context, value, flags);
+            emitPatternTargetStore(argument, context, value, flags, &target);
+            releaseMemberTarget(target, context);
         } else {
+            MemberTarget target;
+            if (entry->node)
+                target = prepareMemberTarget(entry->node, context);
             append(context, Record::IteratorStep(2, value, record), pattern);
             if (entry->node)
-                emitPatternTargetStore(entry->node, context, value, flags);
+                emitPatternTargetStore(entry->node, context, value, flags, &target);
+            releaseMemberTarget(target, context);
         }
         context.releaseRegister();
     }

@@ -33,6 +33,7 @@ CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t decl
     identifier.isParameter = declaredFlags & DeclaredName::IsParameter;
     identifier.isExplicitVar = declaredFlags & DeclaredName::IsExplicitVar;
     identifier.isVarDeclaration = declaredFlags & DeclaredName::IsVarDeclaration;
+    identifier.isRedeclaredParameter = declaredFlags & DeclaredName::IsRedeclaredParameter;
     return identifier;
 }
 
@@ -429,6 +430,19 @@ bool CodeBlockInfo::isInstantiatedByEnclosingCode() const
     return isFunctionDeclaration && parent && parentBlockIndex == parent->functionBodyBlockIndex;
 }
 
+bool CodeBlockInfo::isInstantiatedAfterParameters() const
+{
+    if (!isInstantiatedByEnclosingCode() || !parent->hasNonSimpleParameterList)
+        return false;
+    if (functionName == context->staticStrings().arguments)
+        return true;
+    for (AtomicString name : parent->parameterNames) {
+        if (name == functionName)
+            return true;
+    }
+    return false;
+}
+
 bool CodeBlockInfo::isVarScopedBlockFunction() const
 {
     if (!isFunctionDeclaration || !parent || parent->isStrict || isGenerator || isAsync
@@ -459,11 +473,54 @@ bool CodeBlockInfo::isVarScopedBlockFunction() const
     return parent->findVarName(functionName) >= 0;
 }
 
+bool CodeBlockInfo::bodyRecordHoldsTopLexicalNames() const
+{
+    return hasNonSimpleParameterList && hasEval;
+}
+
+CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
+{
+    if (m_bodyParameterCopiesKnown)
+        return m_bodyParameterCopies;
+    m_bodyParameterCopiesKnown = true;
+    if (!hasNonSimpleParameterList)
+        return nullptr;
+    std::vector<CodeBlockIdentifier> names;
+    for (const CodeBlockIdentifier& identifier : identifiers) {
+        if (identifier.isParameter && identifier.isRedeclaredParameter)
+            names.push_back(identifier);
+    }
+    if (bodyRecordHoldsTopLexicalNames()) {
+        CodeBlockBlock* top = findBlock(functionBodyBlockIndex);
+        for (size_t index = 0; top && index < top->identifiers.size(); index++) {
+            names.push_back(top->identifiers[index]);
+            names.back().isRedeclaredParameter = false;
+        }
+    }
+    for (const CodeBlockIdentifier& identifier : names) {
+        if (!m_bodyParameterCopies) {
+            m_bodyParameterCopies = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
+            m_bodyParameterCopies->blockIndex = functionBodyBlockIndex;
+            m_bodyParameterCopies->parentBlockIndex = functionBodyBlockIndex;
+            m_bodyParameterCopies->isCatchBlock = false;
+            m_bodyParameterCopies->isSwitchBlock = false;
+            m_bodyParameterCopies->canAllocateEnvironmentOnStack = false;
+            m_bodyParameterCopies->shouldAllocateEnvironment = true;
+        }
+        CodeBlockIdentifier copy = identifier;
+        copy.isParameter = false;
+        copy.needToAllocateOnStack = false;
+        copy.index = -1;
+        m_bodyParameterCopies->identifiers.append(copy);
+    }
+    return m_bodyParameterCopies;
+}
+
 const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const
 {
     if (isDerivedClassConstructor)
         return this;
-    if (!isArrowFunctionExpression || isClassFieldInitializer || isClassStaticBlock)
+    if (!isEvalCode && (!isArrowFunctionExpression || isClassFieldInitializer || isClassStaticBlock))
         return nullptr;
     // An arrow runs in the constructor around it: past arrows and eval code.
     for (const CodeBlockInfo* codeBlock = parent; codeBlock; codeBlock = codeBlock->parent) {

@@ -34,6 +34,8 @@ struct CodeBlockIdentifier {
     bool isParameter;
     bool isExplicitVar;
     bool isVarDeclaration;
+    // A parameter that the body declares again as a var or function.
+    bool isRedeclaredParameter = false;
     // A register when on the stack, a slot of the environment otherwise; -1
     // when the name is found by name at run time.
     int64_t index = -1;
@@ -100,6 +102,11 @@ public:
     // starts: one at the top level of that code. Functions declared in
     // blocks belong to their block.
     bool isInstantiatedByEnclosingCode() const;
+    // Of those, a declaration in a function whose parameter list is not
+    // simple, named like a parameter or `arguments`: the parameters'
+    // expressions see the parameter (or the arguments object), so its closure
+    // is made where the body starts.
+    bool isInstantiatedAfterParameters() const;
     // A plain function declared in a block of sloppy code that the enclosing
     // code also sees as a var (undefined until the block is entered, then
     // the block's closure): unless a parameter, or a lexical name of the
@@ -109,6 +116,17 @@ public:
     // Whether this code runs in a derived class constructor (an arrow in one
     // counts), and which code block that is.
     const CodeBlockInfo* derivedClassConstructor() const;
+    // With a parameter list that is not simple, the body's bindings of the
+    // parameters it declares again (var or function) are its own, made when
+    // the body starts with the parameters' values: the parameters'
+    // expressions keep seeing the parameters. Null when there are none; made
+    // on the first request.
+    // The identifiers that came from parameters are marked isRedeclaredParameter.
+    // When the parameters may hold a direct eval (which may declare vars in
+    // the function's record), the body's top-level lexical names live in
+    // that record too.
+    CodeBlockBlock* bodyParameterCopies();
+    bool bodyRecordHoldsTopLexicalNames() const;
 
     Context* context;
     CodeBlockInfo* parent;
@@ -183,6 +201,8 @@ public:
 private:
     void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
 
+    CodeBlockBlock* m_bodyParameterCopies = nullptr;
+    bool m_bodyParameterCopiesKnown = false;
     // Past a few dozen identifiers a map finds them by name.
     DeclaredNameIndexMap* m_identifierIndex = nullptr;
 };

@@ -109,6 +109,9 @@ void InterpretedCodeBlock::initializeFunctionNames(CodeBlockInfo* info)
     }
     for (CodeBlockBlock* block : info->blocks) {
         m_blocks.append({ block->blockIndex, block->parentBlockIndex, false, AtomicString() });
+        // The body's record (entered by the body's code) binds them then.
+        if (block->blockIndex == m_topBlockIndex && info->bodyRecordHoldsTopLexicalNames())
+            continue;
         for (const CodeBlockIdentifier& identifier : block->identifiers) {
             BlockLexicalSlot slot { block->blockIndex, block->parentBlockIndex, !identifier.isMutable, identifier.name };
             if (block->blockIndex != m_topBlockIndex) {

@@ -3,6 +3,7 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/PrivateMembers.h"
 #include "runtime/ScriptFunctionObject.h"
@@ -15,8 +16,8 @@ namespace {
 
 // One `new` of a class whose constructor code runs now. The frames live on
 // the native stack (which the collector scans); the list of the running ones
-// is the thread's, innermost last, so that `super(...)` finds its class and
-// new.target.
+// is the thread's, innermost last, so that `super(...)` can hand the bound
+// this to the `new` that returns it.
 struct ConstructionFrame {
     ClassConstructorObject* constructor;
     Object* newTarget;
@@ -90,8 +91,13 @@ Value ClassConstructorObject::construct(ExecutionState& state, size_t argc, Valu
         Value result = m_body->run(state, Value(instance), argc, argv, target);
         return result.isObject() ? result : Value(instance);
     }
-    if (!m_body)
-        return superCall(state, argc, argv);
+    if (!m_body) {
+        Value result = constructParent(state, this, argc, argv, target);
+        frame.thisValue = result;
+        frame.thisBound = true;
+        initializeInstanceFields(state, static_cast<Object*>(result.asPointerValue()));
+        return result;
+    }
     // The constructor code sees `this` once `super(...)` bound it.
     Value result = m_body->run(state, Value(), argc, argv, target);
     if (result.isObject())
@@ -106,23 +112,39 @@ Value ClassConstructorObject::construct(ExecutionState& state, size_t argc, Valu
     return frame.thisValue;
 }
 
-Value ClassConstructorObject::superCall(ExecutionState& state, size_t argc, Value* argv)
+Value ClassConstructorObject::constructParent(
+    ExecutionState& state, ClassConstructorObject* constructor, size_t argc, Value* argv, Object* newTarget)
 {
-    if (runningConstructions.empty())
-        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::emptyString(), false,
-            String::emptyString(), "'super' keyword unexpected here");
-    ConstructionFrame* frame = runningConstructions.back();
-    Object* parent = frame->constructor->getPrototypeObject(state);
+    Object* parent = constructor->getPrototypeObject(state);
     if (!parent || !parent->isConstructor())
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false,
             String::emptyString(), "Super constructor is not a constructor");
-    Value result = parent->construct(state, argc, argv, frame->newTarget);
-    if (frame->thisBound)
-        ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
-            String::emptyString(), "Super constructor may only be called once");
-    frame->thisValue = result;
-    frame->thisBound = true;
-    frame->constructor->initializeInstanceFields(state, static_cast<Object*>(result.asPointerValue()));
+    return parent->construct(state, argc, argv, newTarget);
+}
+
+Value ClassConstructorObject::superCall(ExecutionState& state, size_t argc, Value* argv)
+{
+    // The constructor call is the one whose record holds the this binding of
+    // the running code: an arrow may call super(...) after that `new` ended.
+    EnvironmentRecord* thisRecord = state.getThisEnvironment();
+    FunctionEnvironmentRecord* record = thisRecord && thisRecord->isFunctionEnvironmentRecord()
+        ? static_cast<FunctionEnvironmentRecord*>(thisRecord)
+        : nullptr;
+    auto* constructor = record ? dynamic_cast<ClassConstructorObject*>(record->function()->classKey()) : nullptr;
+    if (!constructor || !constructor->m_isDerived || constructor->m_body != record->function())
+        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::emptyString(), false,
+            String::emptyString(), "'super' keyword unexpected here");
+    Value result = constructParent(state, constructor, argc, argv, record->newTarget());
+    record->bindThisValue(state, result);
+    // The innermost `new` of this class still waiting for its this returns it.
+    for (auto frame = runningConstructions.rbegin(); frame != runningConstructions.rend(); ++frame) {
+        if ((*frame)->constructor == constructor && !(*frame)->thisBound && (*frame)->newTarget == record->newTarget()) {
+            (*frame)->thisValue = result;
+            (*frame)->thisBound = true;
+            break;
+        }
+    }
+    constructor->initializeInstanceFields(state, static_cast<Object*>(result.asPointerValue()));
     return result;
 }
 

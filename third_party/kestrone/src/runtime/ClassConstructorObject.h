@@ -47,9 +47,10 @@ public:
     Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
-    // `super(...)` in the constructor code that runs now: constructs the
-    // parent class with the running `new`'s new.target, binds the result as
-    // this (once) and defines the instance fields on it.
+    // `super(...)` in the code that runs now (a derived constructor, or an
+    // arrow or eval inside one): constructs the parent class with that
+    // constructor call's new.target, binds the result as the call's this
+    // (once) and defines the instance fields on it.
     static Value superCall(ExecutionState& state, size_t argc, Value* argv);
 
     Object* prototypeObject() const { return m_prototypeObject; }
@@ -92,6 +93,9 @@ public:
     void discardStaticFields() { std::vector<FieldEntry, GCAllocator<FieldEntry>>().swap(m_staticFields); }
 
 private:
+    // Constructs the parent class of `constructor` for its `super(...)`.
+    static Value constructParent(
+        ExecutionState& state, ClassConstructorObject* constructor, size_t argc, Value* argv, Object* newTarget);
     struct FieldEntry {
         Value key;
         Value initializer;

@@ -1,9 +1,37 @@
 #include "runtime/FunctionEnvironmentRecord.h"
 
 #include "parser/CodeBlockTree.h"
+#include "runtime/ErrorObject.h"
 #include "runtime/ScriptFunctionObject.h"
+#include "runtime/String.h"
 
 namespace Kestrone {
+
+FunctionEnvironmentRecord::FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget)
+    : m_function(function)
+    , m_thisValue(thisValue)
+    , m_newTarget(newTarget)
+    , m_thisBound(!function->codeBlock()->isDerivedClassConstructor)
+{
+}
+
+Value FunctionEnvironmentRecord::getThisBinding(ExecutionState& state)
+{
+    if (!m_thisBound)
+        ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
+            String::emptyString(),
+            "Must call super constructor in derived class before accessing 'this' or returning from derived constructor");
+    return m_thisValue;
+}
+
+void FunctionEnvironmentRecord::bindThisValue(ExecutionState& state, const Value& thisValue)
+{
+    if (m_thisBound)
+        ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
+            String::emptyString(), "Super constructor may only be called once");
+    m_thisValue = thisValue;
+    m_thisBound = true;
+}
 
 bool FunctionEnvironmentRecord::hasThisBinding()
 {

@@ -15,19 +15,19 @@ class ScriptFunctionObject;
 
 class FunctionEnvironmentRecord : public DeclarativeEnvironmentRecord {
 public:
-    FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget)
-        : m_function(function)
-        , m_thisValue(thisValue)
-        , m_newTarget(newTarget)
-    {
-    }
+    // A derived class constructor's record starts without a this value:
+    // `super(...)` binds it.
+    FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget);
 
     bool isFunctionEnvironmentRecord() override { return true; }
 
     ScriptFunctionObject* function() const { return m_function; }
     Object* newTarget() override { return m_newTarget; }
     bool hasThisBinding() override;
-    Value getThisBinding(ExecutionState&) override { return m_thisValue; }
+    // A ReferenceError while a derived constructor's this is not bound yet.
+    Value getThisBinding(ExecutionState&) override;
+    // Binds a derived constructor's this; a ReferenceError when it already is.
+    void bindThisValue(ExecutionState&, const Value& thisValue);
     bool hasSuperBinding() override;
     // The prototype of the function's home object (null when it has none),
     // undefined when the function has no home object.
@@ -37,6 +37,7 @@ private:
     ScriptFunctionObject* m_function;
     Value m_thisValue;
     Object* m_newTarget;
+    bool m_thisBound;
 };
 
 } // namespace Kestrone

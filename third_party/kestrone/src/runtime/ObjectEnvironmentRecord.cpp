@@ -1,10 +1,12 @@
 #include "runtime/ObjectEnvironmentRecord.h"
 
 #include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectPropertyName.h"
+#include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
 namespace Kestrone {
@@ -31,6 +33,14 @@ BindingValueResult ObjectEnvironmentRecord::getBindingValue(ExecutionState& stat
 {
     if (!hasBinding(state, name).isFound())
         return { false, Value() };
+    // The property may have gone meanwhile (a Symbol.unscopables getter can
+    // delete it): strict code then meets a ReferenceError, sloppy code undefined.
+    if (!m_bindingObject->hasProperty(state, ObjectPropertyName(name)).hasProperty()) {
+        if (state.inStrictMode())
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::ReferenceError, name.string(), false, String::emptyString(), "%s is not defined");
+        return { true, Value() };
+    }
     return { true, m_bindingObject->get(state, ObjectPropertyName(name)).value(state, Value(m_bindingObject)) };
 }
 

@@ -82,6 +82,9 @@ void PrivateMembers::add(ExecutionState& state, Object* object, Object* classKey
         (kind == Kind::Getter ? existing->getter : existing->setter) = value;
         return;
     }
+    // A non-extensible object takes no new private member either.
+    if (!object->isExtensible(state))
+        throwPrivateError(state, name, "Cannot add private field %s to a non-extensible object");
     HeapStress::countAllocation();
     auto* record = static_cast<PrivateMemberRecord*>(GC_MALLOC(sizeof(PrivateMemberRecord)));
     KESTRONE_RELEASE_ASSERT(record);

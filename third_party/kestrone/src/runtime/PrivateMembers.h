@@ -23,7 +23,8 @@ public:
     };
 
     // Adds a field or method; a getter or setter joins an accessor of the
-    // same name that lacks it. Anything else declared twice is a TypeError.
+    // same name that lacks it. Anything else declared twice, or added to a
+    // non-extensible object, is a TypeError.
     static void add(ExecutionState& state, Object* object, Object* classKey, String* name, Kind kind, const Value& value);
     // Reads and writes through the first class key, from `classKey` outwards,
     // that declared the name (getters and setters run; methods are read-only).

@@ -228,7 +228,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
             && child->functionName != context->staticStrings().arguments
             && !record->hasBinding(calleeState, child->functionName).isFound())
             record->defineValue(child->functionName, Value());
-        if (!child->isInstantiatedByEnclosingCode())
+        if (!child->isInstantiatedByEnclosingCode() || child->isInstantiatedAfterParameters())
             continue;
         auto* declared = new ScriptFunctionObject(calleeState, child, m_source, environment, Value());
         // Functions declared inside a class's code see its private names.

@@ -544,7 +544,9 @@ NODE Parser::parseForStatement(Builder& builder)
             && (matchKeyword(L::InKeyword) || isUnescapedIdentifier(lookahead, L::OfKeyword)))
             throwError(messages::strictLHSAssignment);
         if (isUnescapedIdentifier(lookahead, L::OfKeyword) && !(headToken.isKeyword(L::LetKeyword) && !isAwait)) {
-            if (!isAssignmentTarget || isAssignmentNodeType(type))
+            // Sloppy code accepts a call as the target (it throws a ReferenceError when it runs).
+            bool isTarget = isAssignmentTarget || (type == NodeType::CallExpression && !parserContext->strict);
+            if (!isTarget || isAssignmentNodeType(type))
                 throwError("Invalid left-hand side in for-loop");
             nextToken();
             left = builder.reinterpretAsPattern(expression);

@@ -76,6 +76,8 @@ struct DeclaredName {
         IsParameter = 1,
         IsExplicitVar = 2,
         IsVarDeclaration = 4,
+        // A parameter that the body declares again (var or function).
+        IsRedeclaredParameter = 8,
     };
     uint8_t flags;
     // The block of the first declaration.

@@ -617,6 +617,8 @@ void Parser::addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, 
             scope->addDeclaredName(name, varFlags, blockIndex);
         } else {
             DeclaredName& declared = scope->declaredName(index);
+            if (declared.flags & DeclaredName::IsParameter)
+                declared.flags |= DeclaredName::IsRedeclaredParameter;
             declared.flags |= varFlags;
             if (isExplicitVar)
                 declared.highestVarBlockIndex = std::max(declared.highestVarBlockIndex, blockIndex);

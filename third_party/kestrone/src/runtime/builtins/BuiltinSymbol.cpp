@@ -1,8 +1,6 @@
-// A first Symbol: the function that makes symbols, the well-known symbols
-// as its fixed properties, Symbol.for and Symbol.keyFor, and on
-// Symbol.prototype toString, valueOf and the tag. Enough for scripts to reach
-// Symbol.iterator and the other protocol keys; the rest of the family
-// (description, Symbol.prototype[Symbol.toPrimitive]) comes later.
+// Symbol: the function that makes symbols, the well-known symbols as its
+// fixed properties, Symbol.for and Symbol.keyFor, and on Symbol.prototype
+// toString, valueOf, the description getter, [Symbol.toPrimitive] and the tag.
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -59,6 +57,17 @@ Value builtinSymbolValueOf(ExecutionState& state, const Value& thisValue, size_t
     return Value(thisSymbolValue(state, thisValue, "valueOf"));
 }
 
+// The hint is ignored: a symbol wrapper converts to its symbol.
+Value builtinSymbolToPrimitive(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    return Value(thisSymbolValue(state, thisValue, "[Symbol.toPrimitive]"));
+}
+
+Value builtinSymbolDescriptionGetter(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    return thisSymbolValue(state, thisValue, "description")->descriptionValue();
+}
+
 } // namespace
 
 void GlobalObject::installSymbol(ExecutionState& state)
@@ -74,6 +83,11 @@ void GlobalObject::installSymbol(ExecutionState& state)
     Builtins::linkConstructorAndPrototype(state, constructor, prototype);
     Builtins::defineMethod(state, prototype, strings.toString, builtinSymbolToString, 0);
     Builtins::defineMethod(state, prototype, strings.valueOf, builtinSymbolValueOf, 0);
+    Builtins::defineAccessor(state, prototype, ObjectPropertyName(strings.description),
+        Builtins::createFunction(state, strings.getDescription, builtinSymbolDescriptionGetter, 0), nullptr);
+    // Not writable, so that a symbol wrapper's conversion cannot be replaced by assignment.
+    Builtins::defineSymbolMethod(state, prototype, vm->toPrimitiveSymbol(), AtomicString(state, "[Symbol.toPrimitive]"),
+        builtinSymbolToPrimitive, 1, Builtins::toStringTagAttributes);
     Builtins::defineValue(state, prototype, ObjectPropertyName(vm->toStringTagSymbol()), Value(strings.Symbol.string()),
         Builtins::toStringTagAttributes);
 
