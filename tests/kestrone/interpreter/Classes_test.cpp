@@ -26,6 +26,9 @@ TEST_F(Classes, MembersAndConstruction)
         { "{ class A { static __proto__() { return 5 } __proto__() { return 6 } } A.__proto__() + new A().__proto__() }", "11" },
         { "{ class A { static name() { return 'n' } } A.name() }", "n" },
         { "class A { static ['proto' + 'type']() {} }", "TypeError: Classes may not have a static property named 'prototype'" },
+        // A static computed key is converted once, before the check.
+        { "{ var n = 0; var k = {toString() { n++; return 'm' }}; class S { static [k]() {} static get [k]() { return 1 } } n + ' ' + S.m }",
+          "2 1" },
         { "{ class A { m() { return A } } let B = A; B.prototype.m() === A }", "true" },
         // A declaration leaves the completion value alone.
         { "1; class Z {}", "1" },
@@ -132,6 +135,10 @@ TEST_F(Classes, DerivedConstructorThisBinding)
         { "{ class A {} class B extends A { constructor() { eval('super()'); this.t = eval('this') === this } } new B().t }",
           "true" },
         { "{ class B extends null { constructor() { (() => this)() } } new B() }", unbound },
+        // A null super base fails when it is used, after the value of the assignment.
+        { "{ var n = 0; class C { static m() { super.x = n += 1 } } Object.setPrototypeOf(C, null);"
+          " try { C.m() } catch (e) { e.name + n } }",
+          "TypeError1" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -142,6 +142,8 @@ TEST_F(LoopsAndSwitch, CapturedBlockNames)
           " with (env) return strict ? (function () { 'use strict'; return b })() : b } var r = typeof u(false);"
           " try { u(true) } catch (e) { r += ' ' + e.message } r",
             "undefined b is not defined" },
+        // `var x = init` under with finds its record before the initialiser runs.
+        { "var obj = {v: 1}; with (obj) { var v = delete obj.v } obj.v + ' ' + v", "true undefined" },
     };
     expectAll(cases, std::size(cases));
 }

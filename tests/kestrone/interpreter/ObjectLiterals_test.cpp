@@ -50,6 +50,11 @@ TEST_F(ObjectLiterals, PropertiesKeysAndValues)
         // A computed key becomes a property key before its value is evaluated, once.
         { "var log = ''; var key = {toString() { log += 'k'; return 'p' }}; var o = {[key]: (log += 'v', 1)}; log + o.p + typeof key",
           "kv1object" },
+        // Only `__proto__: value` sets the prototype; a shorthand or a method of the name is an own property.
+        { "var __proto__ = 2; var o = {__proto__, __proto__}; o.hasOwnProperty('__proto__') + ' ' + o.__proto__", "true 2" },
+        { "var o = {__proto__() { return 1 }}; o.hasOwnProperty('__proto__') + ' ' + (Object.getPrototypeOf(o) === Object.prototype)",
+          "true true" },
+        { "var f = function () {}; Object.getPrototypeOf({__proto__: f}) === f", "true" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -115,6 +115,22 @@ TEST_F(PropertyInlineCaches, PrototypesAndAbsentNamesTurnTheSiteIntoChains)
         "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined");
 }
 
+// Chain hits are answered inside the loop: a base whose prototype was
+// swapped, an array (never cached) and an arguments object meeting a warm
+// chain site must still read through the object model.
+TEST_F(PropertyInlineCaches, ChainHitsFollowTheChainOfTheBase)
+{
+    EXPECT_EQ(run("function pick(o){ return o.v } function P(){} P.prototype.v = 'p'; function Q(){} Q.prototype.v = 'q';"
+                  " var s = ''; for (var i = 0; i < 10; i++) s += pick(new P()); var x = new P();"
+                  " Object.setPrototypeOf(x, Q.prototype); s += pick(x); Q.prototype.v = 'r'; s += pick(x);"
+                  " var a = []; a.v = 'a'; s += pick(a); s += pick((function(){ return arguments })());"
+                  " Object.prototype.v = 'o'; s += pick((function(){ return arguments })()); delete Object.prototype.v; s"),
+        "ppppppppppqraundefinedo");
+    EXPECT_EQ(run("function len(o){ return o.length } function L(){} L.prototype.length = 7; var n = 0;"
+                  " for (var i = 0; i < 10; i++) n += len(new L()); n + len([1, 2]) + len('abc')"),
+        "75");
+}
+
 TEST_F(PropertyInlineCaches, PastThirtyTwoMissesNoEntriesButHits)
 {
     EXPECT_EQ(run("function get(o){ return o.x } function A(){} var objects = [];"

@@ -101,6 +101,25 @@ TEST_F(ScriptExecution, RedeclarationErrorsComeBeforeAnyCodeRuns)
     EXPECT_EQ(run("before"), "ReferenceError: before is not defined");
 }
 
+// A declared function replaces a configurable global property with a
+// writable, enumerable one (configurable only when eval code declared it);
+// a non-configurable one keeps its attributes and takes the value.
+TEST_F(ScriptExecution, FunctionDeclarationsRedefineConfigurableGlobals)
+{
+    auto describe = [](const char* name) {
+        return std::string("var d = Object.getOwnPropertyDescriptor(this, '") + name
+            + "'); [d.writable, d.enumerable, d.configurable, typeof d.value].join()";
+    };
+    EXPECT_EQ(runAll({ "Object.defineProperty(this, 'f', {value: 1, configurable: true})", "function f() {}", describe("f") }),
+        "true,true,false,function");
+    EXPECT_EQ(runAll({ "Object.defineProperty(this, 'g', {value: 1, configurable: true})", "(0, eval)('function g() {}')",
+                  describe("g") }),
+        "true,true,true,function");
+    EXPECT_EQ(runAll({ "Object.defineProperty(this, 'h', {value: 1, writable: true, enumerable: true})",
+                  "eval('function h() {}')", describe("h") }),
+        "true,true,false,function");
+}
+
 TEST_F(ScriptExecution, GlobalFunctions)
 {
     const Case cases[] = {

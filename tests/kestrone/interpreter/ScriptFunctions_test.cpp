@@ -101,6 +101,94 @@ TEST_F(ScriptFunctions, RegisterFilesOfEitherKind)
     expectAll(cases, std::size(cases));
 }
 
+// Calls that nothing can outlive keep their environment in the native
+// frame; what code finds through it (this, new.target, super, with, names
+// by name, the callee for errors) must be as for a collected one.
+TEST_F(ScriptFunctions, EnvironmentsInTheFrame)
+{
+    const Case cases[] = {
+        { "function NF(){ this.t = new.target === NF } new NF().t + ':' + (function(){ return new.target })()",
+            "true:undefined" },
+        { "class A { m(){ return 1 } } class B extends A { m(){ return super.m() + 1 } } new B().m()", "2" },
+        { "class P1 { constructor(){ this.a = 1 } } class C1 extends P1 { constructor(){ super(); this.b = 2 } }"
+          " var b = new C1(); b.a + b.b",
+            "3" },
+        { "function w(o){ with (o) { return x + y } } w({ x: 1, y: 2 }) + w({ x: 3, y: 4 })", "10" },
+        { "function s(){ 'use strict'; return this } function l(){ return this === globalThis } s() + ':' + l()",
+            "undefined:true" },
+        { "function f(a, b = a + 1){ return a + b } f(1) + f(1, 5)", "9" },
+        { "function d(n){ var o = { v: n }; return n ? d(n - 1) + o.v : 0 } var t = 0;"
+          " for (var i = 0; i < 200; i++) t += d(20); t",
+            "42000" },
+        { "function thrower(){ throw new Error('x') } function mid(){ return thrower() }"
+          " var n = 0; for (var i = 0; i < 3; i++) { try { mid() } catch (e) { n++ } } n",
+            "3" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Operands that are variable slots are read in place and assignments and
+// updates write slots directly, unless code evaluated later writes the name.
+TEST_F(ScriptFunctions, OperandsReadInPlaceKeepEvaluationOrder)
+{
+    const Case cases[] = {
+        { "(function(a){ return a + (a = 2) })(1)", "3" },
+        { "(function(){ var a = 1; return (a = 2) + a })()", "4" },
+        { "(function(){ var a = 1; return a + a++ })()", "2" },
+        { "(function(){ var a = 1, b = 2; return a + (b + (a = 10)) })()", "13" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[i] = (i = 2, 9); return x.join() + i })()", "9,2,32" },
+        { "(function(){ var x = [1, 2, 3], i = 0; return x[i] + x[++i] + x[i++] + i })()", "7" },
+        { "(function(){ var x = [5, 6], y = [7, 8]; var o = x; x[0] = (x = y, 1); return o.join() + y.join() })()",
+            "1,67,8" },
+        { "(function(){ var i = 5; i++; ++i; i--; var j = i++; var k = --i; return i + ',' + j + ',' + k })()", "6,6,6" },
+        { "(function(){ var o = { valueOf(){ return 3 } }; var p = o; p++; return p + typeof o })()", "4object" },
+        { "(function(){ var a = 1; return a + (a = 5) * a })()", "26" },
+        { "(function(){ var x = [1, 2], k = 0; return x[k] + x[(k = 1)] })()", "3" },
+        { "(function(){ let q = 1; q = q + 1; q++; return q })()", "3" },
+        { "(function(a, b){ var x = a; a = b; b = x; return a + ',' + b })(1, 2)", "2,1" },
+        { "(function(){ var o = { v: 1 }, p = { v: 2 }; return o.v + (o = p).v })()", "3" },
+        { "(function(){ var a = [0, 0], i = 0; a[i++] = i; return a.join() })()", "1,0" },
+        { "(function(){ var f = function(){ return 1 }; return f() + (f = function(){ return 2 })() })()", "3" },
+        { "(function(){ var o = { a: { b: 3 } }; o = o.a; o = o.b; return o })()", "3" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[++i] = (i = 2, 9); return x.join() + i })()", "1,9,32" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[++i] = i; return x.join() + x[++i] })()", "1,1,33" },
+        { "(function(){ var x = [1, 2, 3], y = x, i = 0; x[i] += (x = [7], 5); return y.join() + x.join() })()",
+            "6,2,37" },
+        { "(function(){ var x = [1, 2, 3], i = 0; x[i] += (i = 2, 5); x[i] -= 1; return x.join() })()", "6,2,2" },
+        { "(function(){ var c = 0; function f(){ return c } c = 4; var k = { toString(){ c++; return '0' } };"
+          " var x = [1]; x[k] += f(); return x[0] + ',' + c })()",
+            "6,5" },
+        { "(function(){ var x = [1, 2, 3], v = 5, i = 0; v = x[i] = v + 1; var w = x[1] = w; return x.join() + v + w })()",
+            "6,,36undefined" },
+        { "(function(){ var x = [[0]], v = x; v = v[0][0] = 7; return v + ',' + x[0][0] })()", "7,7" },
+        { "(function(){ var x = [1, 2], v = 0; v = x[v] = 9; return x.join() + v })()", "9,29" },
+        { "(function(){ var x = [1, 2, 3, 4], i = 0, s = ''; s += x[++i]; s += x[--i]; var j = 2147483647; var y = {};"
+          " y[2147483648] = 'big'; s += y[++j]; var k = '1'; s += x[++k] + typeof k; return s + i + j })()",
+            "21big3number02147483648" },
+        { "(function(){ var u, i = 0; try { u[++i] } catch (e) { return i } })()", "1" },
+        { "(function(){ let t = u + 1; var u = 1; return t })()", "NaN" },
+        { "(function(){ v++; let v = 1 })()", "ReferenceError: Cannot access 'v' before initialization" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Keyed reads and writes of int32 keys take the fast-element path first;
+// negative keys, holes and keys past the length must still reach the
+// ordinary lookup (own properties named "-1", the prototype chain).
+TEST_F(ScriptFunctions, IntegerKeysOutsideTheFastElements)
+{
+    const Case cases[] = {
+        { "(function(){ var a = [1, , 3]; a[-1] = 'm'; var s = a[-1] + a[1] + a[5]; a[1] = 2; a[-1] = 'n';"
+          " return s + a.join() + a[-1] + Object.keys(a).length })()",
+            "mundefinedundefined1,2,3n4" },
+        { "(function(){ Array.prototype[1] = 'p'; var a = [0, , 2]; var r = a[1]; delete Array.prototype[1];"
+          " return r + a[1] })()",
+            "pundefined" },
+        { "(function(){ var a = [0]; for (var i = 0; i < 3; i++) a[i] = i * 2; return a.join() + a.length })()", "0,2,43" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptFunctions, ParameterDefaults)
 {
     const Case cases[] = {

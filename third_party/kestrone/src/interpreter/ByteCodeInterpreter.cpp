@@ -2,9 +2,11 @@
 
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
+#include "interpreter/DoubleArithmetic.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
@@ -32,11 +34,19 @@ ByteCodeInterpreter::ProgramCounterScope::~ProgramCounterScope()
 
 Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
+    // The loop's own counter never has its address taken, so the compiler
+    // keeps it in a register; the state sees a copy written at each dispatch
+    // (a store the handlers never read back).
     uint8_t* programCounter = startRecord;
-    ProgramCounterScope publisher(state, &programCounter);
+    uint8_t* publishedCounter = startRecord;
+    ProgramCounterScope publisher(state, &publishedCounter);
 
 #define KESTRONE_DEFINE_OPCODE(name) name##Handler:
-#define KESTRONE_NEXT_INSTRUCTION() goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter))
+#define KESTRONE_NEXT_INSTRUCTION()           \
+    do {                                      \
+        publishedCounter = programCounter;    \
+        goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter)); \
+    } while (0)
 
     if (!*reinterpret_cast<uint64_t*>(programCounter))
         goto PopulateHandlerTableHandler;

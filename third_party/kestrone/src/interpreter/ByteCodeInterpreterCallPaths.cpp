@@ -316,7 +316,10 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
         if (Object* classKey = callerFunction ? callerFunction->classKey() : nullptr)
             declared->setClassScope(nullptr, classKey);
         Value function(declared);
-        if (varScope) {
+        if (varScope && varScope->isGlobalEnvironmentRecord()) {
+            static_cast<GlobalEnvironmentRecord*>(varScope)->createGlobalFunctionBinding(
+                state, child->functionName, function, true);
+        } else if (varScope) {
             declareVar(state, varScope, child->functionName, code);
             varScope->setMutableBinding(state, child->functionName, function);
         } else {

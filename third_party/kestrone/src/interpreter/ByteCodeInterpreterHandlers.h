@@ -38,6 +38,9 @@
             else                                                                                                      \
                 result = Value::fromDoubleUnnarrowed(                                                                 \
                     static_cast<double>(left.asInt32()) doubleOperator static_cast<double>(right.asInt32()));         \
+        } else if (left.isDouble() && right.isDouble()) {                                                             \
+            combineDoubles<DoubleOperation::Name>(left, right, KESTRONE_REGISTER(record->dst));                         \
+            KESTRONE_ADVANCE(Name);                                                                                   \
         } else if (left.isNumber() && right.isNumber()) {                                                             \
             result = Value::fromDoubleUnnarrowed(left.asNumber() doubleOperator right.asNumber());                   \
         } else {                                                                                                      \
@@ -128,6 +131,9 @@ KESTRONE_DEFINE_OPCODE(Multiply)
         } else {
             result = Value::fromDoubleUnnarrowed(static_cast<double>(a) * static_cast<double>(b));
         }
+    } else if (left.isDouble() && right.isDouble()) {
+        combineDoubles<DoubleOperation::Multiply>(left, right, KESTRONE_REGISTER(record->dst));
+        KESTRONE_ADVANCE(Multiply);
     } else if (left.isNumber() && right.isNumber()) {
         result = Value::fromDoubleUnnarrowed(left.asNumber() * right.asNumber());
     } else {
@@ -362,9 +368,28 @@ KESTRONE_DEFINE_OPCODE(NewObject)
 KESTRONE_DEFINE_OPCODE(GetByValue)
 {
     KESTRONE_RECORD(GetByValue);
+    // flags 2 and 4: a key `++slot` or `--slot` is updated here first.
+    if (record->keepKey & 6) {
+        Value& key = KESTRONE_REGISTER(record->key);
+        bool increment = record->keepKey & 2;
+        if (key.isInt32() && key.asInt32() < INT32_MAX && key.asInt32() > -INT32_MAX)
+            key = Value(key.asInt32() + (increment ? 1 : -1));
+        else
+            key = increment ? ByteCodeInterpreter::slowIncrement(*state, key) : ByteCodeInterpreter::slowDecrement(*state, key);
+    }
     {
-        // A filled element of a fast-mode array is read directly.
+        // A filled element of a fast-mode array is read directly; an int32
+        // key (a negative one is past every fast vector) goes first.
         const Value& base = KESTRONE_REGISTER(record->object);
+        const Value& intKey = KESTRONE_REGISTER(record->key);
+        if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)) {
+            Value element = static_cast<ArrayObject*>(base.asPointerValue())
+                                ->fastElementAt(static_cast<uint32_t>(intKey.asInt32()));
+            if (__builtin_expect(!element.isEmpty(), 1)) {
+                KESTRONE_REGISTER(record->dst) = element;
+                KESTRONE_ADVANCE(GetByValue);
+            }
+        }
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {
             Value element = static_cast<ArrayObject*>(base.asPointerValue())->fastElementAt(static_cast<uint64_t>(index));
@@ -374,7 +399,7 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
             }
         }
     }
-    if (record->keepKey && KESTRONE_REGISTER(record->key).isObject())
+    if ((record->keepKey & 1) && KESTRONE_REGISTER(record->key).isObject())
         KESTRONE_REGISTER(record->key) = ByteCodeInterpreter::toPropertyKeyForMember(
             *state, KESTRONE_REGISTER(record->object), KESTRONE_REGISTER(record->key));
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::getByValueSlow(
@@ -388,6 +413,12 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
     {
         // A filled element of a fast-mode array is overwritten directly.
         const Value& base = KESTRONE_REGISTER(record->object);
+        const Value& intKey = KESTRONE_REGISTER(record->key);
+        if (__builtin_expect(intKey.isInt32() && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue()), 1)
+            && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())
+                                    ->trySetFastElement(static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value)), 1)) {
+            KESTRONE_ADVANCE(SetByValue);
+        }
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())
             && static_cast<ArrayObject*>(base.asPointerValue())
@@ -421,6 +452,34 @@ KESTRONE_DEFINE_OPCODE(Delete)
 KESTRONE_DEFINE_OPCODE(GetNamedProperty)
 {
     KESTRONE_RECORD(GetNamedProperty);
+    // A chain-cached record (a property of a prototype, or one nowhere) whose
+    // entry matches the base's chain of cacheable objects is answered here:
+    // the holder's slot for plain data, undefined for an absent property.
+    if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::chain && KESTRONE_REGISTER(record->object).isObject()) {
+        auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
+        auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
+        ObjectStructure* first = start->structure();
+        for (size_t i = 0; i < cache->count; i++) {
+            const ChainCacheEntry& entry = cache->entries[i];
+            if (entry.structures[0] != first || !(entry.isPlainData() || entry.slot == PropertyCacheLimits::absentSlot))
+                continue;
+            Object* object = start;
+            size_t level = 0;
+            size_t count = entry.count();
+            while (object->isInlineCacheable()) {
+                if (++level == count)
+                    break;
+                object = object->rawPrototype();
+                if (!object || object->structure() != entry.structures[level])
+                    break;
+            }
+            if (level != count)
+                continue;
+            KESTRONE_REGISTER(record->dst)
+                = entry.slot == PropertyCacheLimits::absentSlot ? Value() : object->valueAt(entry.slot);
+            KESTRONE_ADVANCE(GetNamedProperty);
+        }
+    }
     KESTRONE_REGISTER(record->dst)
         = ByteCodeInterpreter::propertyGetCacheMiss(*state, block, programCounter, registerFile);
     KESTRONE_ADVANCE(GetNamedProperty);
@@ -496,6 +555,20 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifier)
 KESTRONE_DEFINE_OPCODE(LoadFromEnvironment)
 {
     KESTRONE_RECORD(LoadFromEnvironment);
+    // A remembered place in a declarative record of the running chain is
+    // read here; anything else (first run, a changed record) takes the routine.
+    if (record->depth != 0xFFFF) {
+        LexicalEnvironment* environment = state->lexicalEnvironment();
+        for (uint16_t step = record->depth; step && environment; step--)
+            environment = environment->outer();
+        if (environment && environment->record()->isDeclarativeRecord()) {
+            if (Value* value = static_cast<DeclarativeEnvironmentRecord*>(environment->record())
+                                   ->initializedValueAt(record->slot, record->name)) {
+                KESTRONE_REGISTER(record->dst) = *value;
+                KESTRONE_ADVANCE(LoadFromEnvironment);
+            }
+        }
+    }
     KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtSlot(*state, record);
     KESTRONE_ADVANCE(LoadFromEnvironment);
 }

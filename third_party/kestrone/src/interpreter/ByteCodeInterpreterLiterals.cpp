@@ -387,6 +387,7 @@ enum ClassStep : uint8_t {
     DefineStaticField = 8,
     DefineStaticPrivateMember = 9,
     RunStaticBlock = 10,
+    ConvertKey = 12,
 };
 
 ScriptFunctionObject* scriptFunction(const Value& value)
@@ -495,6 +496,11 @@ void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* bl
     case RunStaticBlock:
         Object::call(state, registerFile[step->second], Value(constructor), 0, nullptr);
         return;
+    case ConvertKey: {
+        Value& key = registerFile[step->second];
+        key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+        return;
+    }
     default:
         constructor->discardStaticFields();
         return;
@@ -551,20 +557,21 @@ Value ByteCodeLiteralRoutines::superBase(ExecutionState& state, const Value& run
     if (!home)
         ErrorObject::throwBuiltinError(state, ErrorCode::ReferenceError, String::emptyString(), false,
             String::emptyString(), "Invalid super binding");
-    Value prototype = home->getPrototype(state);
-    return Value(prototype.toObject(state));
+    // Null until a read or write goes through it (a TypeError then, after
+    // the value of `super.x = value` is evaluated).
+    return home->getPrototype(state);
 }
 
 Value ByteCodeLiteralRoutines::superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue)
 {
-    auto* object = static_cast<Object*>(base.asPointerValue());
+    Object* object = base.toObject(state);
     return object->get(state, ObjectPropertyName::fromKeyValue(state, key), thisValue).value(state, thisValue);
 }
 
 void ByteCodeLiteralRoutines::superSet(
     ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue)
 {
-    auto* object = static_cast<Object*>(base.asPointerValue());
+    Object* object = base.toObject(state);
     object->setThrowsExceptionWhenStrictMode(state, ObjectPropertyName::fromKeyValue(state, key), value, thisValue);
 }
 

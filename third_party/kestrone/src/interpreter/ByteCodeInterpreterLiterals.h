@@ -81,7 +81,7 @@ public:
     static Value readPrivateMember(ExecutionState& state, const Value& object, String* name, const Value& runningFunction);
     static void writePrivateMember(
         ExecutionState& state, const Value& object, String* name, const Value& value, const Value& runningFunction);
-    // The base of `super.name`: the prototype of the running method's home object.
+    // The base of `super.name`: the prototype of the running method's home object (null too).
     static Value superBase(ExecutionState& state, const Value& runningFunction);
     static Value superGet(ExecutionState& state, const Value& base, const Value& key, const Value& thisValue);
     static void superSet(ExecutionState& state, const Value& base, const Value& key, const Value& value, const Value& thisValue);

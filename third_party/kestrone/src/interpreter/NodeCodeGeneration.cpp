@@ -65,6 +65,76 @@ uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext&
     return context.takeRegister();
 }
 
+// The variable slot an assignment or update may write in place: a mutable
+// name of the function's register file, out of its dead zone, in code whose
+// names are all resolved when it is generated. noRegister otherwise.
+uint16_t writableSlotOf(Node* target, ByteCodeGenerateContext& context)
+{
+    if (target->nodeType() != NodeType::Identifier || !context.codeBlock->bindingsResolvedStatically()
+        || context.inWithBody || context.codeBlock->namesByName())
+        return ByteCodeGenerator::noRegister;
+    AtomicString name = static_cast<IdentifierNode*>(target)->name;
+    NameLookupResult result = lookup(context, name);
+    if (!result.found || !result.inStackSlot || result.inBlockEnvironment || !result.isMutable
+        || (result.lexical && !context.isLexicalNameInitialized(result.blockIndex, name)))
+        return ByteCodeGenerator::noRegister;
+    return variableRegister(result.index);
+}
+
+bool mentionsName(Node* node, AtomicString name);
+
+// Whether the code of an expression writes its destination register once, by
+// its last instruction, and reads it before only as one of its own operands:
+// such an expression may compute straight into the slot of `target` (the
+// name assigned). A member assignment qualifies when its value does and its
+// object and key do not name the target (the store reads the value after it
+// is in the slot).
+bool writesDestinationLast(Node* node, Node* target)
+{
+    NodeType type = node->nodeType();
+    if (type == NodeType::AssignmentExpressionPlain) {
+        auto* assignment = static_cast<AssignmentExpressionNode*>(node);
+        if (assignment->left->nodeType() != NodeType::MemberExpression || target->nodeType() != NodeType::Identifier
+            || !writesDestinationLast(assignment->left, target))
+            return false;
+        auto* member = static_cast<MemberExpressionNode*>(assignment->left);
+        AtomicString name = static_cast<IdentifierNode*>(target)->name;
+        return !mentionsName(member->object, name) && (member->nonComputed || !mentionsName(member->property, name))
+            && writesDestinationLast(assignment->right, target);
+    }
+    if (isBinaryNodeType(type))
+        return type != NodeType::LogicalExpressionAnd && type != NodeType::LogicalExpressionOr
+            && type != NodeType::LogicalExpressionCoalesce && type != NodeType::BinaryExpressionPrivateIn;
+    switch (type) {
+    case NodeType::Literal:
+    case NodeType::Identifier:
+    case NodeType::UnaryExpressionMinus:
+    case NodeType::UnaryExpressionPlus:
+    case NodeType::UnaryExpressionLogicalNot:
+    case NodeType::UnaryExpressionBitwiseNot:
+        return true;
+    case NodeType::MemberExpression: {
+        auto* member = static_cast<MemberExpressionNode*>(node);
+        return !member->optional && !member->optionalChainEnd && !member->isPrivate
+            && member->object->nodeType() != NodeType::Super && !LiteralCodeGeneration::isSpecialMember(node);
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether the expression reads or writes the name (or may: code whose names
+// are not known counts as naming it).
+bool mentionsName(Node* node, AtomicString name)
+{
+    bool named = false;
+    bool known = NodeCodeGeneration::forEachIdentifier(node, [&](AtomicString seen, bool) {
+        if (seen == name)
+            named = true;
+    });
+    return named || !known;
+}
+
 // Whether no code around uses eval or with: every record of the scope chain
 // then has all its names from its creation on, so a name is found at the
 // same depth and binding position on every run of the code.
@@ -235,19 +305,74 @@ private:
     bool m_previous;
 };
 
+// The operands of one instruction may name variable slots directly when no
+// operand writes a name another reads (then the order they are evaluated in
+// cannot show); inside the scope the nested operands inherit that answer.
+class DirectRegisterScope {
+public:
+    DirectRegisterScope(ByteCodeGenerateContext& context, bool allowed)
+        : m_flag(context, ByteCodeGenerateContext::DirectRegisterAllowed, allowed)
+        , m_context(context)
+        , m_checkedBefore(context.directRegisterCheckPassed)
+    {
+        context.directRegisterCheckPassed = allowed;
+    }
+    ~DirectRegisterScope() { m_context.directRegisterCheckPassed = m_checkedBefore; }
+
+private:
+    FlagScope m_flag;
+    ByteCodeGenerateContext& m_context;
+    bool m_checkedBefore;
+};
+
+// Whether code evaluated after `operand` may change its value in a variable
+// slot: `operand` is a name that `later` assigns (or `later` is code whose
+// writes are not known).
+bool isPrefixUpdate(Node* node)
+{
+    return node->nodeType() == NodeType::UpdateExpressionPrefixIncrement
+        || node->nodeType() == NodeType::UpdateExpressionPrefixDecrement;
+}
+
+bool writesName(Node* later, Node* operand, ByteCodeGenerateContext& context)
+{
+    (void)context;
+    // A key `++name` may be read from the name's slot (emitMemberOperands).
+    if (isPrefixUpdate(operand))
+        operand = static_cast<UnaryExpressionNode*>(operand)->argument;
+    if (operand->nodeType() != NodeType::Identifier)
+        return false;
+    String* name = static_cast<IdentifierNode*>(operand)->name.string();
+    bool written = false;
+    bool known = NodeCodeGeneration::forEachIdentifier(later, [&](AtomicString seen, bool isWrite) {
+        if (isWrite && seen.string() == name)
+            written = true;
+    });
+    return written || !known;
+}
+
 // Both operands into their registers (taken before any code is emitted),
 // registers given back; the caller appends the record that reads them.
 void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right)
 {
     bool allowed = NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right);
-    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed, allowed);
-    bool checkedBefore = context.directRegisterCheckPassed;
-    context.directRegisterCheckPassed = allowed;
-    struct Restore {
-        ByteCodeGenerateContext& context;
-        bool value;
-        ~Restore() { context.directRegisterCheckPassed = value; }
-    } restore { context, checkedBefore };
+    if (!allowed && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+        // The right side writes a name the left reads: the left's value is
+        // held in a fresh register unless it is no name the right side
+        // writes; the right side is evaluated last, and each side's own
+        // operands decide for themselves.
+        DirectRegisterScope fresh(context, true);
+        context.directRegisterCheckPassed = false;
+        left = writesName(node->right, node->left, context) ? context.takeRegister()
+                                                             : NodeCodeGeneration::resultRegister(node->left, context);
+        right = NodeCodeGeneration::resultRegister(node->right, context);
+        NodeCodeGeneration::emitExpression(node->left, context, left);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        context.releaseRegister();
+        context.releaseRegister();
+        return;
+    }
+    DirectRegisterScope direct(context, allowed);
     left = NodeCodeGeneration::resultRegister(node->left, context);
     right = NodeCodeGeneration::resultRegister(node->right, context);
     NodeCodeGeneration::emitExpression(node->left, context, left);
@@ -469,13 +594,27 @@ struct MemberOperands {
     uint16_t object;
     uint16_t key;
     String* name;
+    // A key `++slot` or `--slot` left to the read (GetByValue's key-update
+    // flags) instead of an update record of its own.
+    uint8_t keyUpdate = 0;
 };
 
-MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context)
+// GetByValue's flags byte: keep the converted key; update the key register first.
+constexpr uint8_t getByValueKeepKey = 1;
+constexpr uint8_t getByValueIncrementKey = 2;
+constexpr uint8_t getByValueDecrementKey = 4;
+
+// `directObject`, `directKey`: object and key may be variable slots
+// themselves (see resultRegister) when the instructions that use them never
+// write them and nothing evaluated after them changes them.
+MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context,
+    bool directObject = false, bool directKey = false, bool keyUpdateInSlot = false, bool keyUpdateInRead = false)
 {
     if ((node->optional && !context.optionalChainJumps) || node->isPrivate || node->object->nodeType() == NodeType::Super)
         NodeCodeGeneration::unsupported(node);
-    MemberOperands operands { context.takeRegister(), ByteCodeGenerator::noRegister, nullptr };
+    MemberOperands operands { directObject ? NodeCodeGeneration::resultRegister(node->object, context)
+                                                     : context.takeRegister(),
+        ByteCodeGenerator::noRegister, nullptr };
     NodeCodeGeneration::emitExpression(node->object, context, operands.object);
     // `object?.name`: a null or undefined object ends the whole chain.
     if (node->optional)
@@ -483,7 +622,25 @@ MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateCo
     if (node->nonComputed) {
         operands.name = static_cast<IdentifierNode*>(node->property)->name.string();
     } else {
-        operands.key = context.takeRegister();
+        // A key `++name` of a variable slot is the slot once it is updated,
+        // when `keyUpdateInSlot` says nothing evaluated later writes the name.
+        uint16_t slot = keyUpdateInSlot && isPrefixUpdate(node->property)
+                && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+            ? writableSlotOf(static_cast<UnaryExpressionNode*>(node->property)->argument, context)
+            : ByteCodeGenerator::noRegister;
+        if (slot != ByteCodeGenerator::noRegister) {
+            context.pushRegister(slot);
+            operands.key = slot;
+            if (keyUpdateInRead) {
+                operands.keyUpdate = node->property->nodeType() == NodeType::UpdateExpressionPrefixIncrement
+                    ? getByValueIncrementKey
+                    : getByValueDecrementKey;
+                return operands;
+            }
+        } else {
+            operands.key
+                = directKey ? NodeCodeGeneration::resultRegister(node->property, context) : context.takeRegister();
+        }
         NodeCodeGeneration::emitExpression(node->property, context, operands.key);
     }
     return operands;
@@ -504,7 +661,9 @@ void emitMemberRead(
     if (operands.name)
         append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
     else
-        append(context, Record::GetByValue(operands.object, operands.key, dst, keepKey), node);
+        append(context,
+            Record::GetByValue(operands.object, operands.key, dst, (keepKey ? getByValueKeepKey : 0) | operands.keyUpdate),
+            node);
 }
 
 // `delete object.name` and `delete object[key]` remove the property; `delete`
@@ -575,7 +734,21 @@ void emitOptionalChain(Node* node, ByteCodeGenerateContext& context, uint16_t ds
 
 void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
-    MemberOperands operands = emitMemberOperands(node, context);
+    // A plain read writes neither its object nor its key register.
+    Node* key = node->nonComputed ? nullptr : node->property;
+    if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed) && key
+        && !NodeCodeGeneration::canUseDirectRegister(context, node->object, key) && !writesName(key, node->object, context)) {
+        // The key writes names, but not the object's: the object may still be
+        // read in place (the key is evaluated last).
+        DirectRegisterScope fresh(context, true);
+        context.directRegisterCheckPassed = false;
+        MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
+        emitMemberRead(operands, context, dst, node);
+        releaseMemberOperands(operands, context);
+        return;
+    }
+    DirectRegisterScope direct(context, NodeCodeGeneration::canUseDirectRegister(context, node->object, key));
+    MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
     emitMemberRead(operands, context, dst, node);
     releaseMemberOperands(operands, context);
 }
@@ -641,12 +814,47 @@ void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& co
 // logical forms: object and key are evaluated once, before the value.
 void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
 {
-    MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->left), context);
+    auto* target = static_cast<MemberExpressionNode*>(node->left);
     NodeType type = node->nodeType();
     if (type == NodeType::AssignmentExpressionPlain) {
+        // The store writes neither object nor key: they may be variable
+        // slots unless the value's code writes a name they read.
+        MemberOperands operands;
+        Node* key = target->nonComputed ? nullptr : target->property;
+        bool keyUpdateInSlot = key && !writesName(node->right, key, context);
+        if (NodeCodeGeneration::canUseDirectRegister(context, { target->object, key, node->right })) {
+            DirectRegisterScope direct(context, true);
+            operands = emitMemberOperands(target, context, true, true, keyUpdateInSlot);
+        } else if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+            // The value writes names: object and key are read in place
+            // unless what is evaluated after them writes their name.
+            DirectRegisterScope fresh(context, true);
+            context.directRegisterCheckPassed = false;
+            bool objectStays = !writesName(node->right, target->object, context)
+                && !(key && writesName(key, target->object, context));
+            operands = emitMemberOperands(target, context, objectStays, keyUpdateInSlot, keyUpdateInSlot);
+        } else {
+            DirectRegisterScope direct(context, false);
+            operands = emitMemberOperands(target, context, true, true);
+        }
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitMemberWrite(operands, context, dst, node);
-    } else if (isLogicalAssignment(type)) {
+        releaseMemberOperands(operands, context);
+        return;
+    }
+    // The read converts the key in its register for the write: the key is
+    // always a fresh register, the object one only when later code writes
+    // its name.
+    MemberOperands operands;
+    {
+        DirectRegisterScope fresh(context, context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed));
+        context.directRegisterCheckPassed = false;
+        Node* key = target->nonComputed ? nullptr : target->property;
+        bool objectStays = context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+            && !writesName(node->right, target->object, context) && !(key && writesName(key, target->object, context));
+        operands = emitMemberOperands(target, context, objectStays, false);
+    }
+    if (isLogicalAssignment(type)) {
         emitMemberRead(operands, context, dst, node->left, true);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
@@ -764,6 +972,26 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     if (!member && node->argument->nodeType() != NodeType::Identifier)
         NodeCodeGeneration::unsupported(node->argument);
     NodeType type = node->nodeType();
+    bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
+    bool postfix = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPostfixDecrement;
+    // A variable slot is updated in place. `dst` is the slot itself only for
+    // an update whose value nobody reads (emitDiscardedValue).
+    uint16_t slot = member ? ByteCodeGenerator::noRegister : writableSlotOf(node->argument, context);
+    if (slot != ByteCodeGenerator::noRegister) {
+        if (dst == slot || !postfix) {
+            if (increment)
+                append(context, Record::Increment(slot, slot), node);
+            else
+                append(context, Record::Decrement(slot, slot), node);
+            if (dst != slot)
+                append(context, Record::Move(slot, dst), node);
+        } else if (increment) {
+            append(context, Record::IncrementKeepOld(slot, slot, dst), node);
+        } else {
+            append(context, Record::DecrementKeepOld(slot, slot, dst), node);
+        }
+        return;
+    }
     // A member target evaluates its object and key once, for the read and the write.
     MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
     if (member)
@@ -776,8 +1004,6 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
         emitMemberRead(operands, context, old, node->argument, true);
     else
         NodeCodeGeneration::emitExpression(node->argument, context, old);
-    bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
-    bool postfix = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPostfixDecrement;
     if (postfix) {
         uint16_t updated = context.takeRegister();
         if (increment)
@@ -994,17 +1220,31 @@ void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext&
     if (!declarator->init && context.hasFlag(ByteCodeGenerateContext::InForInOfHead))
         return;
     context.takeRegister();
+    // `var x = init` assigns like `x = init`: under with, the record is found first.
+    uint16_t depth = ByteCodeGenerator::noRegister;
+    if (isVar && declarator->id->nodeType() == NodeType::Identifier)
+        depth = emitReferenceBase(static_cast<IdentifierNode*>(declarator->id), context);
     uint16_t value;
     if (declarator->init) {
-        value = NodeCodeGeneration::resultRegister(declarator->init, context);
+        // A variable slot takes the value straight from the instruction
+        // that computes it.
+        uint16_t slot = isVar && writesDestinationLast(declarator->init, declarator->id) ? writableSlotOf(declarator->id, context)
+                                                                         : ByteCodeGenerator::noRegister;
+        if (slot != ByteCodeGenerator::noRegister) {
+            value = slot;
+            context.pushRegister(slot);
+        } else {
+            value = NodeCodeGeneration::resultRegister(declarator->init, context);
+        }
         NodeCodeGeneration::emitExpression(declarator->init, context, value);
     } else {
         value = context.takeRegister();
         append(context, Record::LoadLiteral(value, Value()), declarator);
     }
     context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, !isVar);
-    NodeCodeGeneration::emitStore(declarator->id, context, value, false);
+    emitReferenceStore(declarator->id, context, depth, value);
     context.releaseRegister();
+    releaseReferenceBase(context, depth);
     context.releaseRegister();
 }
 
@@ -1237,10 +1477,31 @@ void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
     context.mergeChild(child);
 }
 
+// An assignment or update of a variable slot whose value nobody reads
+// computes straight into the slot. Answers false (nothing emitted) for
+// other expressions.
+bool emitDiscardedValue(Node* expression, ByteCodeGenerateContext& context)
+{
+    NodeType type = expression->nodeType();
+    uint16_t slot = ByteCodeGenerator::noRegister;
+    if (isUpdateNodeType(type))
+        slot = writableSlotOf(static_cast<UnaryExpressionNode*>(expression)->argument, context);
+    else if (type == NodeType::AssignmentExpressionPlain
+        && writesDestinationLast(static_cast<AssignmentExpressionNode*>(expression)->right,
+            static_cast<AssignmentExpressionNode*>(expression)->left))
+        slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
+    if (slot == ByteCodeGenerator::noRegister)
+        return false;
+    NodeCodeGeneration::emitExpression(expression, context, slot);
+    return true;
+}
+
 // An expression whose value nobody reads (a `for` head's init or update):
 // at script level it evaluates above r0, the completion register.
 void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context)
 {
+    if (emitDiscardedValue(expression, context))
+        return;
     bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
     if (reserveCompletion)
         context.takeRegister();
@@ -1855,6 +2116,9 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
     case NodeType::Directive: {
         Node* expression = node->nodeType() == NodeType::Directive ? static_cast<DirectiveNode*>(node)->literal
                                                                     : static_cast<ExpressionStatementNode*>(node)->expression;
+        // Function code has no completion value to keep.
+        if (context.codeBlock->isFunctionCode() && emitDiscardedValue(expression, context))
+            return;
         uint16_t reg = context.takeRegister();
         emitExpression(expression, context, reg);
         context.releaseRegister();
@@ -2024,7 +2288,30 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
         }
         return true;
     }
-    // Calls and everything else may change any variable.
+    // Member reads and calls run code (getters, callees) that cannot reach a
+    // variable slot, since no closure captures one: only the names their own
+    // parts assign matter.
+    if (type == NodeType::MemberExpression) {
+        auto* member = static_cast<MemberExpressionNode*>(node);
+        if (member->object->nodeType() == NodeType::Super)
+            return false;
+        return forEachIdentifier(member->object, callback)
+            && (member->nonComputed || member->isPrivate || forEachIdentifier(member->property, callback));
+    }
+    if (type == NodeType::CallExpression || type == NodeType::NewExpression) {
+        bool isCall = type == NodeType::CallExpression;
+        Node* callee = isCall ? static_cast<CallExpressionNode*>(node)->callee : static_cast<NewExpressionNode*>(node)->callee;
+        const NodeList& arguments
+            = isCall ? static_cast<CallExpressionNode*>(node)->arguments : static_cast<NewExpressionNode*>(node)->arguments;
+        if (callee->nodeType() == NodeType::Super || !forEachIdentifier(callee, callback))
+            return false;
+        for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
+    // Everything else may change any variable.
     return false;
 }
 

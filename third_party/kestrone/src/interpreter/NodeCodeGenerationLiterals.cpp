@@ -414,6 +414,8 @@ enum ClassStep : uint8_t {
     DefineStaticPrivateMemberStep = 9,
     RunStaticBlockStep = 10,
     DiscardStaticFieldTableStep = 11,
+    // Converts a computed key register to a property key in place.
+    ConvertKeyStep = 12,
 };
 
 // Class methods are writable and configurable, accessors configurable; neither is enumerable.
@@ -499,8 +501,11 @@ void emitClassMethod(ClassElementNode* element, ByteCodeGenerateContext& context
         return;
     }
     uint16_t key = emitElementKey(element, context);
-    if (isStatic && (element->flags & ComputedElement))
+    if (isStatic && (element->flags & ComputedElement)) {
+        // Converted once: the check compares the property key.
+        appendClassStep(context, ConvertKeyStep, target, 0, key, element);
         emitStaticPrototypeKeyCheck(context, key, element);
+    }
     uint16_t value = context.takeRegister();
     emitFunctionValue(element->value, context, value, target);
     if (kind == MethodElement)
@@ -855,11 +860,14 @@ void emitObjectExpression(ObjectExpressionNode* node, ByteCodeGenerateContext& c
             }
         }
         uint16_t value = NodeCodeGeneration::resultRegister(property->value, context);
-        if (property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context))
+        bool isMethod = property->value->nodeType() == NodeType::FunctionExpression && isMethodCode(property->value, context);
+        if (isMethod)
             emitFunctionValue(property->value, context, value, dst);
         else
             NodeCodeGeneration::emitExpression(property->value, context, value);
-        uint8_t flags = plainName ? ConstantKey : 0;
+        // Only `__proto__: value` sets the prototype; the shorthand
+        // `{__proto__}` and a method `__proto__() {}` are properties.
+        uint8_t flags = plainName && !isMethod && !(property->flags & PropertyNode::Shorthand) ? ConstantKey : 0;
         if (property->kind == PropertyNode::Init) {
             if (!plainName && takesNameFromKey(property->value))
                 flags |= NameFunctionValue;

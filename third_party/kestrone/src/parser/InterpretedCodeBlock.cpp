@@ -58,6 +58,8 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         // Each call binds its parameters by position: their slots are found once.
         for (AtomicString name : info->parameterNames)
             m_parameterSlots.append(functionSlotOf(name));
+        m_environmentStaysInFrame = info->children.empty() && !info->hasEval && !info->usesArgumentsObject
+            && !info->isGenerator && !info->isAsync;
         return;
     }
     for (size_t position = 0; position < scope->blockCount(); position++) {

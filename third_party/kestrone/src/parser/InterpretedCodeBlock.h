@@ -83,6 +83,11 @@ public:
     int64_t functionSlotOf(AtomicString name) const;
     // functionSlotOf of each parameter name, in the order of the parameters.
     const GCVector<int64_t>& parameterSlots() const { return m_parameterSlots; }
+    // Whether nothing can keep a call's environment past the call's end: no
+    // inner function, class or arrow closes over it, no direct eval reaches
+    // it, no arguments object maps onto it and the call never suspends. Such
+    // a call keeps its record and environment in its native frame.
+    bool environmentStaysInFrame() const { return m_environmentStaysInFrame; }
     // Function code keeps uncaptured names in variable slots unless this is
     // switched off (the benchmark compares both; every name is then found by
     // name in the call's record).
@@ -119,6 +124,7 @@ private:
     bool m_hasEval;
     bool m_hasWith;
     bool m_namesByName = false;
+    bool m_environmentStaysInFrame = false;
     uint16_t m_topBlockIndex;
     // Every block the parser kept: index and parent, and the names it declares.
     GCVector<BlockLexicalSlot, true> m_blocks;

@@ -95,7 +95,7 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
         for (CodeBlockInfo* child : info->children) {
             if (child->isInstantiatedByEnclosingCode()) {
                 auto* function = new ScriptFunctionObject(state, child, m_sourceCode, environment, Value());
-                record->setMutableBinding(state, child->functionName, Value(function));
+                record->createGlobalFunctionBinding(state, child->functionName, Value(function), false);
             } else if (child->isVarScopedBlockFunction() && !record->hasLexicalDeclaration(child->functionName)
                 && record->canDeclareGlobalVar(state, child->functionName)) {
                 // A sloppy block function's global var (undefined until its block runs).
@@ -154,8 +154,7 @@ void Script::instantiateEvalDeclarations(ExecutionState& state)
             record->defineValue(child->functionName, function);
             continue;
         }
-        globalRecord->createBinding(state, child->functionName, true, true, true, m_topCodeBlock);
-        globalRecord->setMutableBinding(state, child->functionName, function);
+        globalRecord->createGlobalFunctionBinding(state, child->functionName, function, true);
     }
 }
 

@@ -11,7 +11,7 @@ namespace Kestrone {
 
 class DeclarativeEnvironmentRecord : public EnvironmentRecord {
 public:
-    DeclarativeEnvironmentRecord() = default;
+    DeclarativeEnvironmentRecord() { m_isDeclarative = true; }
 
     BindingLookupResult hasBinding(ExecutionState& state, const AtomicString& name) override;
     void createBinding(ExecutionState& state, const AtomicString& name, bool canDelete, bool isMutable,

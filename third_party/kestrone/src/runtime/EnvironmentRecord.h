@@ -74,6 +74,13 @@ public:
     virtual bool isHeapAllocated() { return true; }
     // var declarations made at run time (by eval) may be added here.
     virtual bool acceptsVarDeclarations() { return false; }
+
+    // isDeclarativeEnvironmentRecord() without the virtual call, for the
+    // interpreter's binding-place fast path.
+    bool isDeclarativeRecord() const { return m_isDeclarative; }
+
+protected:
+    bool m_isDeclarative = false;
 };
 
 // One link of a scope chain: a record and the environment around it.

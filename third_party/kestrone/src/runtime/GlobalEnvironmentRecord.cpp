@@ -139,6 +139,20 @@ bool GlobalEnvironmentRecord::canDeclareGlobalFunction(ExecutionState& state, co
     return own.isDataProperty() && own.isWritable() && own.isEnumerable();
 }
 
+void GlobalEnvironmentRecord::createGlobalFunctionBinding(
+    ExecutionState& state, const AtomicString& name, const Value& function, bool canDelete)
+{
+    ObjectPropertyName propertyName(name);
+    ObjectGetResult own = m_globalObject->getOwnProperty(state, propertyName);
+    uint32_t flags = 0;
+    if (!own.hasValue() || own.isConfigurable()) {
+        flags = ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::EnumerablePresent
+            | (canDelete ? ObjectPropertyDescriptor::ConfigurablePresent : ObjectPropertyDescriptor::NonConfigurablePresent);
+    }
+    m_globalObject->defineOwnPropertyThrowsException(state, propertyName, ObjectPropertyDescriptor(function, flags));
+    m_globalObject->set(state, propertyName, function, Value(m_globalObject));
+}
+
 bool GlobalEnvironmentRecord::canDeclareGlobalVar(ExecutionState& state, const AtomicString& name) const
 {
     if (m_globalObject->hasOwnProperty(state, ObjectPropertyName(name)))

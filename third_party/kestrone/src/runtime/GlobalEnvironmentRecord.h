@@ -45,6 +45,11 @@ public:
     // writable and enumerable data property, or none on an extensible object.
     bool canDeclareGlobalFunction(ExecutionState& state, const AtomicString& name) const;
     bool canDeclareGlobalVar(ExecutionState& state, const AtomicString& name) const;
+    // Binds a declared function on the global object: a new or configurable
+    // property becomes a writable, enumerable data property (configurable
+    // when `canDelete`, as for eval code); any other keeps its attributes and
+    // takes the value.
+    void createGlobalFunctionBinding(ExecutionState& state, const AtomicString& name, const Value& function, bool canDelete);
 
 private:
     size_t lexicalIndexOf(const AtomicString& name) const;

@@ -113,11 +113,6 @@ const void* Object::classTag()
     return tag;
 }
 
-bool Object::isRareData(const void* word)
-{
-    return word && *static_cast<const void* const*>(word) == Global::classTags().objectRareData;
-}
-
 void* Object::operator new(size_t size)
 {
     HeapStress::countAllocation();

@@ -5,6 +5,7 @@
 // ObjectRareData is created on demand and then holds the prototype.
 #pragma once
 
+#include "runtime/Global.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectPropertyName.h"
 #include "runtime/ObjectStructure.h"
@@ -244,7 +245,10 @@ public:
     size_t valueCount() const { return m_structure->propertyCount(); }
     ObjectExtendedExtraData* extendedExtraData() const { return hasRareData() ? rareData()->extendedExtraData() : nullptr; }
 
-    static bool isRareData(const void* word);
+    static bool isRareData(const void* word)
+    {
+        return word && *static_cast<const void* const*>(word) == Global::classTags().objectRareData;
+    }
 
     // The class tags of Object and of its prototype subclass (Global's table).
     static const void* classTag();

@@ -20,6 +20,8 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
+#include <new>
+
 namespace Kestrone {
 
 ScriptFunctionObject::ScriptFunctionObject(
@@ -181,8 +183,19 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     else if (!info->isStrict && !thisValue.isObject())
         // Sloppy code sees a primitive this through its wrapper object.
         receiver = Value(thisValue.toObject(state));
-    auto* record = new FunctionEnvironmentRecord(this, receiver, newTarget);
-    auto* environment = new LexicalEnvironment(record, m_outer);
+    // The call's record and environment: in this frame when nothing can keep
+    // them past the call (the collector scans it like the register file).
+    alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
+    alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
+    FunctionEnvironmentRecord* record;
+    LexicalEnvironment* environment;
+    if (code->environmentStaysInFrame()) {
+        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget);
+        environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
+    } else {
+        record = new FunctionEnvironmentRecord(this, receiver, newTarget);
+        environment = new LexicalEnvironment(record, m_outer);
+    }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
     const GCVector<int64_t>& parameterSlots = code->parameterSlots();
