@@ -189,11 +189,12 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
     FunctionEnvironmentRecord* record;
     LexicalEnvironment* environment;
+    bool thisBound = !info->isDerivedClassConstructor;
     if (code->environmentStaysInFrame()) {
-        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget);
+        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
     } else {
-        record = new FunctionEnvironmentRecord(this, receiver, newTarget);
+        record = new FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = new LexicalEnvironment(record, m_outer);
     }
     // The extended state carries the completion slots of try statements.
