@@ -333,6 +333,14 @@ TEST_F(ScriptFunctions, ArrayLengthRules)
         { "var a = [1, 2, 3]; a[2000000] = 7; a.length = 2; a[2000000] + ':' + a[1] + ':' + a[2]", "undefined:2:undefined" },
         { "var a = [], i = 0; while (i < 3000) { a[i] = i * 2; i++ } a.length + ':' + a[2999]", "3000:5998" },
         { "var a = 1; [a, a = 2][0]", "1" },
+        // One read site seeing arrays of every kind and objects with a length.
+        { "class XA extends Array {} function len(o){ return o.length } var fa = Object.freeze([1, 2]);"
+          " var sa = [1]; sa[3000000] = 2; var r;"
+          " for (var i = 0; i < 8; i++) r = [len([]), len([1, 2, 3]), len(XA.from([1])), len(fa), len(sa),"
+          " len({ length: 'x' }), len('abcd'), len(function(a, b){})].join(); r",
+            "0,3,1,2,3000001,x,4,2" },
+        { "var big = []; big.length = 4294967295; function bl(o){ return o.length } bl(big) + bl(big) + bl(big)",
+            "12884901885" },
     };
     expectAll(cases, std::size(cases));
 }
