@@ -44,7 +44,7 @@ check(["--dump-bytecode", "-e", "var a = 1, b = a + 2"],
       contains=["StoreGlobal source=r5", "LoadGlobal dst=r2", "Add left=r2 right=r6 dst=r1", "StoreGlobal source=r1",
                 "Return value=r0"])
 check(["--dump-bytecode", "-e", "{ let i = 0, s = 0; while (i < 10) { s = s + i; i = i + 1 } }"],
-      contains=["JumpIfNotRelation target=@160 left=r4 right=r7", "Add left=r5 right=r4 dst=r0"])
+      contains=["JumpIfNotRelation target=@168 left=r4 right=r7", "JumpIfRelation target=@80 left=r4 right=r7", "Add left=r5 right=r4 dst=r0"])
 
 # Blocks, loops, switch and try, each probe a process of its own.
 for source, stdout, stderr, status in [

@@ -107,6 +107,11 @@ TEST_F(ScriptFunctions, RegisterFilesOfEitherKind)
 TEST_F(ScriptFunctions, EnvironmentsInTheFrame)
 {
     const Case cases[] = {
+        // Calls that only copy their arguments into slots.
+        { "function p(a, b){ return a + ',' + b } p(1) + ';' + p(1, 2, 3) + ';' + p()",
+            "1,undefined;1,2;undefined,undefined" },
+        { "function q(a, a){ return a } q(1, 2) + ',' + q(1)", "2,undefined" },
+        { "function r(a){ var t = a; a = 5; return t + a } r(1) + r(2)", "13" },
         { "function NF(){ this.t = new.target === NF } new NF().t + ':' + (function(){ return new.target })()",
             "true:undefined" },
         { "class A { m(){ return 1 } } class B extends A { m(){ return super.m() + 1 } } new B().m()", "2" },
@@ -276,6 +281,38 @@ TEST_F(ScriptFunctions, ConditionalsAndLoops)
         { "var n = 0; do { n++; if (n == 4) break; } while (n < 10); n", "4" },
         { "function sign(x){ if (x < 0) return -1; else if (x > 0) return 1; return 0 } sign(-5) + sign(5) + sign(0)", "0" },
         { "function f(x){ return x ? 'yes' : 'no' } f(1) + f(0)", "yesno" },
+        // Loops whose comparison is tested again at the bottom: edge values,
+        // operands read anew each time, left operand converted first.
+        { "var i = 0; while (i < 2) i++", "1" },
+        { "var i = 0; for (; i < 3; i++) 'x' + i", "x2" },
+        { "var n = 0; for (var i = 0; i < NaN; i++) n++; n", "0" },
+        { "var u, n = 0; for (var i = 0; i < u; i++) n++; n", "0" },
+        { "var x = 0, n = 0; while (x < 3) { n++; x = x + 1; if (n == 2) x = NaN } n", "2" },
+        { "var x = 0, n = 0; while (x <= 3) { n++; x = x + 1; if (n == 2) x = NaN } n", "2" },
+        { "var x = 5, n = 0; while (x > 0) { n++; x--; if (n == 2) x = NaN } n", "2" },
+        { "var x = 5, n = 0; while (x >= 0) { n++; x--; if (n == 2) x = NaN } n", "2" },
+        { "var n = 0; for (var i = 2147483645; i <= 2147483647; i++) n++; n + ',' + i", "3,2147483648" },
+        { "var n = 0; for (var i = -2147483646; i > -2147483649; i--) n++; n + ',' + i", "3,-2147483649" },
+        { "var z = -0, n = 0; while (z <= 0) { n++; z = n == 1 ? 0 : 1 } n", "2" },
+        { "var z = 0, n = 0; while (z >= -0) { n++; z = n == 1 ? -0 : -1 } n", "2" },
+        { "var s = 'a', n = 0; while (s < 'aaa') { s += 'a'; n++ } n", "2" },
+        { "var s = '1', n = 0; while (s < '9') { s = s + '0'; n++; if (n > 4) break } s", "100000" },
+        { "var log = ''; var o = { valueOf(){ log += 'o'; return 2 } }; var i = 0; while (i < o) i++; log", "ooo" },
+        { "var log = '', n = 0; var a = { valueOf(){ log += 'a'; return 0 } }, b = { valueOf(){ log += 'b'; return 1 } };"
+          " while (b > a) { if (++n == 2) break } while (a >= b) n++; for (; a <= b;) { if (++n == 4) break } log",
+            "babaababab" },
+        { "var k = null, n = 0; while (k !== undefined) { n++; k = n < 2 ? null : undefined } n", "2" },
+        { "var k = null, n = 0; while (k == undefined) { n++; if (n == 3) k = 0 } n", "3" },
+        { "var k = '1', n = 0; while (k != 3) { n++; k = n + '' } n", "3" },
+        { "var k = 1, n = 0; while (k === 1) { n++; if (n == 2) k = '1' } n", "2" },
+        { "var a = [1, 2, 3], s = 0; for (var i = 0; i < a.length; i++) { s += a[i]; if (i == 0) a.push(4) } s", "10" },
+        { "var g = 0; var o = { get n(){ g++; return 3 } }; for (var i = 0; i < o.n; i++); g", "4" },
+        { "var o = { n: 3, run(){ var c = 0; for (var i = 0; i < this.n; i++) c++; return c } }; o.run()", "3" },
+        { "var i = 0, n = 0; outer: while (i < 5) { i++; if (i % 2) continue outer; n++ } n", "2" },
+        { "var n = 0; for (var i = 0; i < 6; i++) { if (i == 3) continue; if (i == 5) break; n += i } n", "7" },
+        { "let ls = ''; for (let i = 0; i < 3; i++) ls += i; ls", "012" },
+        { "let lf = []; for (let i = 0; i < 3; i++) lf.push(() => i); lf.map(g => g()).join()", "0,1,2" },
+        { "var r = (function(n){ var c = 0; while (c < n) c += 2; return c })(5); r", "6" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -296,6 +333,14 @@ TEST_F(ScriptFunctions, ArrayLengthRules)
         { "var a = [1, 2, 3]; a[2000000] = 7; a.length = 2; a[2000000] + ':' + a[1] + ':' + a[2]", "undefined:2:undefined" },
         { "var a = [], i = 0; while (i < 3000) { a[i] = i * 2; i++ } a.length + ':' + a[2999]", "3000:5998" },
         { "var a = 1; [a, a = 2][0]", "1" },
+        // One read site seeing arrays of every kind and objects with a length.
+        { "class XA extends Array {} function len(o){ return o.length } var fa = Object.freeze([1, 2]);"
+          " var sa = [1]; sa[3000000] = 2; var r;"
+          " for (var i = 0; i < 8; i++) r = [len([]), len([1, 2, 3]), len(XA.from([1])), len(fa), len(sa),"
+          " len({ length: 'x' }), len('abcd'), len(function(a, b){})].join(); r",
+            "0,3,1,2,3000001,x,4,2" },
+        { "var big = []; big.length = 4294967295; function bl(o){ return o.length } bl(big) + bl(big) + bl(big)",
+            "12884901885" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -114,6 +114,20 @@ public:
     InterpretedCodeBlock* codeBlock() const { return m_codeBlock; }
 
     std::vector<Value>& numeralLiteralValues() { return m_numeralLiteralValues; }
+    // A fresh register file (totalRegisters() + 1 values): undefined
+    // everywhere, `thisValue` in the first variable slot, the numeral
+    // literals in the slots at the end. Inline: every call runs it.
+    void fillRegisterFile(Value* registers, const Value& thisValue) const
+    {
+        size_t total = m_totalRegisters;
+        for (size_t index = 0; index <= total; index++)
+            new (&registers[index]) Value();
+        registers[m_requiredOperandRegisters] = thisValue;
+        size_t literalCount = m_numeralLiteralValues.size();
+        Value* literals = registers + (total - literalCount);
+        for (size_t index = 0; index < literalCount; index++)
+            literals[index] = m_numeralLiteralValues[index];
+    }
     std::vector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
     const std::vector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }
 

@@ -696,25 +696,32 @@ KESTRONE_DEFINE_OPCODE(JumpIfNullish)
     KESTRONE_ADVANCE(JumpIfNullish);
 }
 
-KESTRONE_DEFINE_OPCODE(JumpIfNotRelation)
-{
-    KESTRONE_RECORD(JumpIfNotRelation);
-    const Value& left = KESTRONE_REGISTER(record->left);
-    const Value& right = KESTRONE_REGISTER(record->right);
-    bool holds;
-    if (left.isInt32() && right.isInt32())
-        holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();
-    else if (left.isNumber() && right.isNumber())
-        holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();
-    else if (record->orEqual)
-        holds = ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, record->swapped);
-    else
-        holds = ByteCodeInterpreter::slowLessThan(*state, left, right, record->swapped);
-    if (!holds) {
-        KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
+// `left < right` (or `<=`) decides a jump: JumpIfNotRelation jumps when the
+// relation does not hold (a loop's or an if's exit), JumpIfRelation when it
+// holds (the test at the bottom of a loop jumps back to the body).
+#define KESTRONE_RELATION_JUMP_HANDLER(Name, jumpWhenHolds)                                                          \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_RECORD(Name);                                                                                        \
+        const Value& left = KESTRONE_REGISTER(record->left);                                                          \
+        const Value& right = KESTRONE_REGISTER(record->right);                                                        \
+        bool holds;                                                                                                   \
+        if (left.isInt32() && right.isInt32())                                                                        \
+            holds = record->orEqual ? left.asInt32() <= right.asInt32() : left.asInt32() < right.asInt32();          \
+        else if (left.isNumber() && right.isNumber())                                                                 \
+            holds = record->orEqual ? left.asNumber() <= right.asNumber() : left.asNumber() < right.asNumber();      \
+        else if (record->orEqual)                                                                                     \
+            holds = ByteCodeInterpreter::slowLessThanOrEqual(*state, left, right, record->swapped);                  \
+        else                                                                                                          \
+            holds = ByteCodeInterpreter::slowLessThan(*state, left, right, record->swapped);                         \
+        if (holds == (jumpWhenHolds)) {                                                                               \
+            KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));                                             \
+        }                                                                                                             \
+        KESTRONE_ADVANCE(Name);                                                                                       \
     }
-    KESTRONE_ADVANCE(JumpIfNotRelation);
-}
+
+KESTRONE_RELATION_JUMP_HANDLER(JumpIfNotRelation, false)
+KESTRONE_RELATION_JUMP_HANDLER(JumpIfRelation, true)
 
 KESTRONE_DEFINE_OPCODE(JumpOnEquality)
 {

@@ -12,6 +12,7 @@
 #include "interpreter/ByteCodeBlock.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "heap/HeapStress.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -224,6 +225,10 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     Object* start;
     if (base.isObject()) {
         start = static_cast<Object*>(base.asPointerValue());
+        // An array's "length" is always its own data property (no cache can
+        // describe it: arrays are not cacheable).
+        if (ArrayObject::isArrayObject(start) && name == context->staticStrings().length.string())
+            return Value(static_cast<ArrayObject*>(start)->length());
     } else {
         if (base.isString() && name == context->staticStrings().length.string())
             return Value(static_cast<uint32_t>(base.asString()->length()));

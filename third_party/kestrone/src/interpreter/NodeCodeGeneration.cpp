@@ -415,29 +415,38 @@ bool isComparison(NodeType type)
 }
 
 // The condition form of a comparison: one record that jumps (target -1) when
-// the comparison is false. Answers its position.
-size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& context)
+// the comparison is false, or, with `jumpWhenTrue`, when it is true. Answers
+// its position.
+size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& context, bool jumpWhenTrue = false)
 {
     uint16_t left;
     uint16_t right;
     emitOperands(node, context, left, right);
+    // JumpOnEquality jumps when equality differs from its last field.
+    uint8_t equalJumpWhen = jumpWhenTrue ? 0 : 1;
+    uint8_t unequalJumpWhen = jumpWhenTrue ? 1 : 0;
+    auto relation = [&](uint16_t first, uint16_t second, uint8_t orEqual, uint8_t swapped) {
+        if (jumpWhenTrue)
+            return append(context, Record::JumpIfRelation(SIZE_MAX, first, second, orEqual, swapped), node);
+        return append(context, Record::JumpIfNotRelation(SIZE_MAX, first, second, orEqual, swapped), node);
+    };
     switch (node->nodeType()) {
     case NodeType::BinaryExpressionEqual:
-        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, 1), node);
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, equalJumpWhen), node);
     case NodeType::BinaryExpressionNotEqual:
-        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, 0), node);
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, unequalJumpWhen), node);
     case NodeType::BinaryExpressionStrictEqual:
-        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, 1), node);
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, equalJumpWhen), node);
     case NodeType::BinaryExpressionStrictNotEqual:
-        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, 0), node);
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, unequalJumpWhen), node);
     case NodeType::BinaryExpressionGreaterThan:
-        return append(context, Record::JumpIfNotRelation(SIZE_MAX, right, left, 0, 1), node);
+        return relation(right, left, 0, 1);
     case NodeType::BinaryExpressionGreaterThanOrEqual:
-        return append(context, Record::JumpIfNotRelation(SIZE_MAX, right, left, 1, 1), node);
+        return relation(right, left, 1, 1);
     case NodeType::BinaryExpressionLessThan:
-        return append(context, Record::JumpIfNotRelation(SIZE_MAX, left, right, 0, 0), node);
+        return relation(left, right, 0, 0);
     default:
-        return append(context, Record::JumpIfNotRelation(SIZE_MAX, left, right, 1, 0), node);
+        return relation(left, right, 1, 0);
     }
 }
 
@@ -1347,6 +1356,8 @@ void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
 void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
 size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context);
 size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
+bool isRepeatableLoopTest(Node* test);
+void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart);
 
 void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
 {
@@ -1355,16 +1366,22 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
     ByteCodeGenerateContext child(context);
     size_t start = block->codeSize();
     size_t exitJump = emitJumpIfFalse(node->test, child);
+    size_t bodyStart = block->codeSize();
     NodeCodeGeneration::emitStatement(node->body, child);
+    bool repeatTest = isRepeatableLoopTest(node->test);
+    size_t continueTarget = repeatTest ? block->codeSize() : start;
     // A label around the loop continues here (set after the body, whose own
     // loops set it for their labels).
-    child.labelledContinueTarget = start;
-    append(child, Record::Jump(start), node);
+    child.labelledContinueTarget = continueTarget;
+    if (repeatTest)
+        emitLoopBackJump(node->test, child, bodyStart);
+    else
+        append(child, Record::Jump(start), node);
     size_t end = block->codeSize();
     block->recordAt<Record::Jump>(exitJump)->target = end;
     size_t depth = context.recursiveStatementStack.size();
     child.consumeBreakPositions(block, end, depth);
-    child.consumeContinuePositions(block, start, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
     context.mergeChild(child);
 }
 
@@ -1440,6 +1457,50 @@ size_t emitTestJump(Node* test, ByteCodeGenerateContext& context)
     NodeCodeGeneration::emitExpression(test, context, reg);
     context.releaseRegister();
     return append(context, Record::JumpIfFalse(SIZE_MAX, reg), test);
+}
+
+// A loop test the generator emits twice, at the top (enter or skip the loop)
+// and at the bottom (back to the body, one record instead of a jump to the
+// top test and the test): a comparison of names, literals, `this` and named
+// properties of those. Its code does the same work wherever it stands, and
+// emitting it again creates nothing (no closure, no template object).
+bool isRepeatableOperand(Node* node)
+{
+    switch (node->nodeType()) {
+    case NodeType::Identifier:
+    case NodeType::Literal:
+    case NodeType::ThisExpression:
+        return true;
+    case NodeType::MemberExpression: {
+        auto* member = static_cast<MemberExpressionNode*>(node);
+        NodeType objectType = member->object->nodeType();
+        return member->nonComputed && !member->optional && !member->isPrivate
+            && (objectType == NodeType::Identifier || objectType == NodeType::ThisExpression);
+    }
+    default:
+        return false;
+    }
+}
+
+bool isRepeatableLoopTest(Node* test)
+{
+    if (!test || !isComparison(test->nodeType()))
+        return false;
+    auto* comparison = static_cast<BinaryExpressionNode*>(test);
+    return isRepeatableOperand(comparison->left) && isRepeatableOperand(comparison->right);
+}
+
+// The bottom test of a loop whose test is repeatable: jumps back to
+// `bodyStart` when the test holds, falls through (out of the loop) otherwise.
+void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart)
+{
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    size_t jump = emitConditionJump(static_cast<BinaryExpressionNode*>(test), context, true);
+    context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = bodyStart;
+    if (reserveCompletion)
+        context.releaseRegister();
 }
 
 void emitIf(IfStatementNode* node, ByteCodeGenerateContext& context)
@@ -1647,6 +1708,7 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
     ByteCodeGenerateContext child(context);
     size_t start = block->codeSize();
     size_t exitJump = node->test ? emitJumpIfFalse(node->test, child) : SIZE_MAX;
+    size_t bodyStart = block->codeSize();
     NodeCodeGeneration::emitStatement(node->body, child);
     child.lexicalBlockIndex = loopBlock;
     size_t continueTarget = block->codeSize();
@@ -1656,7 +1718,10 @@ void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
         append(child, Record::ReplaceBlockEnvironment(iterationScope), node);
     if (node->update)
         emitDiscardedExpression(node->update, child);
-    append(child, Record::Jump(start), node);
+    if (isRepeatableLoopTest(node->test))
+        emitLoopBackJump(node->test, child, bodyStart);
+    else
+        append(child, Record::Jump(start), node);
     size_t end = block->codeSize();
     if (exitJump != SIZE_MAX)
         block->recordAt<Record::Jump>(exitJump)->target = end;

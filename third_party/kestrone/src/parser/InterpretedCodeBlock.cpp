@@ -60,6 +60,10 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
             m_parameterSlots.append(functionSlotOf(name));
         m_environmentStaysInFrame = info->children.empty() && !info->hasEval && !info->usesArgumentsObject
             && !info->isGenerator && !info->isAsync;
+        m_callBindsOnlySlots = info->children.empty() && !info->hasEval && !info->usesArgumentsObject
+            && m_varNames.empty() && m_topLexicalNames.empty();
+        for (int64_t slot : m_parameterSlots)
+            m_callBindsOnlySlots = m_callBindsOnlySlots && slot >= 0;
         return;
     }
     for (size_t position = 0; position < scope->blockCount(); position++) {

@@ -88,6 +88,11 @@ public:
     // it, no arguments object maps onto it and the call never suspends. Such
     // a call keeps its record and environment in its native frame.
     bool environmentStaysInFrame() const { return m_environmentStaysInFrame; }
+    // Whether a call binds nothing by name: every parameter in a variable
+    // slot, no var or body-level lexical name in the record, no inner
+    // function to instantiate, no arguments object and no direct eval. Such
+    // a call only copies its arguments into their slots.
+    bool callBindsOnlySlots() const { return m_callBindsOnlySlots; }
     // Function code keeps uncaptured names in variable slots unless this is
     // switched off (the benchmark compares both; every name is then found by
     // name in the call's record).
@@ -125,6 +130,7 @@ private:
     bool m_hasWith;
     bool m_namesByName = false;
     bool m_environmentStaysInFrame = false;
+    bool m_callBindsOnlySlots = false;
     uint16_t m_topBlockIndex;
     // Every block the parser kept: index and parent, and the names it declares.
     GCVector<BlockLexicalSlot, true> m_blocks;

@@ -168,13 +168,7 @@ Value* Script::createRegisterFile(ByteCodeBlock* block, const Value& thisValue)
 
 void Script::fillRegisterFile(ByteCodeBlock* block, Value* registers, const Value& thisValue)
 {
-    size_t total = block->totalRegisters();
-    for (size_t index = 0; index <= total; index++)
-        new (&registers[index]) Value();
-    registers[block->requiredOperandRegisters()] = thisValue;
-    size_t literalStart = total - block->numeralLiteralValues().size();
-    for (size_t index = 0; index < block->numeralLiteralValues().size(); index++)
-        registers[literalStart + index] = block->numeralLiteralValues()[index];
+    block->fillRegisterFile(registers, thisValue);
 }
 
 Value Script::execute(ExecutionState& parent)

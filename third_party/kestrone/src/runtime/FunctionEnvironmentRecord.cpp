@@ -8,10 +8,7 @@
 namespace Kestrone {
 
 FunctionEnvironmentRecord::FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget)
-    : m_function(function)
-    , m_thisValue(thisValue)
-    , m_newTarget(newTarget)
-    , m_thisBound(!function->codeBlock()->isDerivedClassConstructor)
+    : FunctionEnvironmentRecord(function, thisValue, newTarget, !function->codeBlock()->isDerivedClassConstructor)
 {
 }
 

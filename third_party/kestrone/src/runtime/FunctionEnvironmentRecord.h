@@ -18,6 +18,15 @@ public:
     // A derived class constructor's record starts without a this value:
     // `super(...)` binds it.
     FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget);
+    // The same, for a caller that knows whether the function is a derived
+    // class constructor (`thisBound` false); inline for the call path.
+    FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget, bool thisBound)
+        : m_function(function)
+        , m_thisValue(thisValue)
+        , m_newTarget(newTarget)
+        , m_thisBound(thisBound)
+    {
+    }
 
     bool isFunctionEnvironmentRecord() override { return true; }
 

@@ -168,7 +168,7 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     Value* registers;
     if (block->totalRegisters() <= frameRegisterCapacity) {
         registers = reinterpret_cast<Value*>(frameRegisters);
-        Script::fillRegisterFile(block, registers, Value());
+        block->fillRegisterFile(registers, Value());
     } else {
         registers = Script::createRegisterFile(block, Value());
     }
@@ -189,57 +189,66 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
     FunctionEnvironmentRecord* record;
     LexicalEnvironment* environment;
+    bool thisBound = !info->isDerivedClassConstructor;
     if (code->environmentStaysInFrame()) {
-        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget);
+        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
     } else {
-        record = new FunctionEnvironmentRecord(this, receiver, newTarget);
+        record = new FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
         environment = new LexicalEnvironment(record, m_outer);
     }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
-    const GCVector<int64_t>& parameterSlots = code->parameterSlots();
-    for (size_t index = 0; index < info->parameterNames.size(); index++) {
-        Value argument = index < argc ? argv[index] : Value();
-        int64_t slot = parameterSlots[index];
-        if (slot >= 0) {
-            slots[slot] = argument;
-            continue;
+    if (code->callBindsOnlySlots()) {
+        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
+        size_t count = parameterSlots.size();
+        for (size_t index = 0; index < count; index++)
+            slots[parameterSlots[index]] = index < argc ? argv[index] : Value();
+    } else {
+        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
+        for (size_t index = 0; index < info->parameterNames.size(); index++) {
+            Value argument = index < argc ? argv[index] : Value();
+            int64_t slot = parameterSlots[index];
+            if (slot >= 0) {
+                slots[slot] = argument;
+                continue;
+            }
+            AtomicString name = info->parameterNames[index];
+            if (info->hasNonSimpleParameterList)
+                // A list with defaults initialises its parameters in order in the
+                // code (a default reading a later parameter meets its dead zone).
+                record->createBinding(calleeState, name, false, true, false, code);
+            else
+                record->defineValue(name, argument);
         }
-        AtomicString name = info->parameterNames[index];
-        if (info->hasNonSimpleParameterList)
-            // A list with defaults initialises its parameters in order in the
-            // code (a default reading a later parameter meets its dead zone).
-            record->createBinding(calleeState, name, false, true, false, code);
-        else
-            record->defineValue(name, argument);
-    }
-    for (AtomicString name : code->varNames())
-        record->createBinding(calleeState, name, false, true, true, code);
-    // Direct eval in the body (or in an arrow inside it) may name arguments too.
-    if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info)) && !info->isArrowFunctionExpression)
-        bindArgumentsObject(calleeState, code, record, slots, argc, argv);
-    for (const BlockLexicalSlot& lexical : code->topLexicalNames())
-        record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
-    for (CodeBlockInfo* child : info->children) {
-        // A sloppy block function's var starts undefined (a name the call
-        // already binds, "arguments" included, keeps its value).
-        if (child->isVarScopedBlockFunction() && code->functionSlotOf(child->functionName) < 0
-            && child->functionName != context->staticStrings().arguments
-            && !record->hasBinding(calleeState, child->functionName).isFound())
-            record->defineValue(child->functionName, Value());
-        if (!child->isInstantiatedByEnclosingCode() || child->isInstantiatedAfterParameters())
-            continue;
-        auto* declared = new ScriptFunctionObject(calleeState, child, m_source, environment, Value());
-        // Functions declared inside a class's code see its private names.
-        if (m_classKey)
-            declared->setClassScope(nullptr, m_classKey);
-        Value function(declared);
-        int64_t slot = code->functionSlotOf(child->functionName);
-        if (slot >= 0)
-            slots[slot] = function;
-        else
-            record->defineValue(child->functionName, function);
+        for (AtomicString name : code->varNames())
+            record->createBinding(calleeState, name, false, true, true, code);
+        // Direct eval in the body (or in an arrow inside it) may name arguments too.
+        if ((info->usesArgumentsObject || info->hasEval || arrowInsideUsesEval(info))
+            && !info->isArrowFunctionExpression)
+            bindArgumentsObject(calleeState, code, record, slots, argc, argv);
+        for (const BlockLexicalSlot& lexical : code->topLexicalNames())
+            record->createBinding(calleeState, lexical.name, false, !lexical.isConst, false, code);
+        for (CodeBlockInfo* child : info->children) {
+            // A sloppy block function's var starts undefined (a name the call
+            // already binds, "arguments" included, keeps its value).
+            if (child->isVarScopedBlockFunction() && code->functionSlotOf(child->functionName) < 0
+                && child->functionName != context->staticStrings().arguments
+                && !record->hasBinding(calleeState, child->functionName).isFound())
+                record->defineValue(child->functionName, Value());
+            if (!child->isInstantiatedByEnclosingCode() || child->isInstantiatedAfterParameters())
+                continue;
+            auto* declared = new ScriptFunctionObject(calleeState, child, m_source, environment, Value());
+            // Functions declared inside a class's code see its private names.
+            if (m_classKey)
+                declared->setClassScope(nullptr, m_classKey);
+            Value function(declared);
+            int64_t slot = code->functionSlotOf(child->functionName);
+            if (slot >= 0)
+                slots[slot] = function;
+            else
+                record->defineValue(child->functionName, function);
+        }
     }
 
     slots[0] = receiver;
