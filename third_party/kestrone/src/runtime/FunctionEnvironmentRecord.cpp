@@ -7,11 +7,6 @@
 
 namespace Kestrone {
 
-FunctionEnvironmentRecord::FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget)
-    : FunctionEnvironmentRecord(function, thisValue, newTarget, !function->codeBlock()->isDerivedClassConstructor)
-{
-}
-
 Value FunctionEnvironmentRecord::getThisBinding(ExecutionState& state)
 {
     if (!m_thisBound)

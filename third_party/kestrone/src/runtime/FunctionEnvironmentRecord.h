@@ -15,11 +15,8 @@ class ScriptFunctionObject;
 
 class FunctionEnvironmentRecord : public DeclarativeEnvironmentRecord {
 public:
-    // A derived class constructor's record starts without a this value:
-    // `super(...)` binds it.
-    FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget);
-    // The same, for a caller that knows whether the function is a derived
-    // class constructor (`thisBound` false); inline for the call path.
+    // A derived class constructor's record starts without a this value
+    // (`thisBound` false): `super(...)` binds it.
     FunctionEnvironmentRecord(ScriptFunctionObject* function, const Value& thisValue, Object* newTarget, bool thisBound)
         : m_function(function)
         , m_thisValue(thisValue)

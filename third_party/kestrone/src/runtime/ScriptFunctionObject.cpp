@@ -199,13 +199,12 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
+    const GCVector<int64_t>& parameterSlots = code->parameterSlots();
     if (code->callBindsOnlySlots()) {
-        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
         size_t count = parameterSlots.size();
         for (size_t index = 0; index < count; index++)
             slots[parameterSlots[index]] = index < argc ? argv[index] : Value();
     } else {
-        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
         for (size_t index = 0; index < info->parameterNames.size(); index++) {
             Value argument = index < argc ? argv[index] : Value();
             int64_t slot = parameterSlots[index];
