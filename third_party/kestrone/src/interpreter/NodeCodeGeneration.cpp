@@ -334,9 +334,8 @@ bool isPrefixUpdate(Node* node)
         || node->nodeType() == NodeType::UpdateExpressionPrefixDecrement;
 }
 
-bool writesName(Node* later, Node* operand, ByteCodeGenerateContext& context)
+bool writesName(Node* later, Node* operand)
 {
-    (void)context;
     // A key `++name` may be read from the name's slot (emitMemberOperands).
     if (isPrefixUpdate(operand))
         operand = static_cast<UnaryExpressionNode*>(operand)->argument;
@@ -363,7 +362,7 @@ void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, 
         // operands decide for themselves.
         DirectRegisterScope fresh(context, true);
         context.directRegisterCheckPassed = false;
-        left = writesName(node->right, node->left, context) ? context.takeRegister()
+        left = writesName(node->right, node->left) ? context.takeRegister()
                                                              : NodeCodeGeneration::resultRegister(node->left, context);
         right = NodeCodeGeneration::resultRegister(node->right, context);
         NodeCodeGeneration::emitExpression(node->left, context, left);
@@ -746,7 +745,7 @@ void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, ui
     // A plain read writes neither its object nor its key register.
     Node* key = node->nonComputed ? nullptr : node->property;
     if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed) && key
-        && !NodeCodeGeneration::canUseDirectRegister(context, node->object, key) && !writesName(key, node->object, context)) {
+        && !NodeCodeGeneration::canUseDirectRegister(context, node->object, key) && !writesName(key, node->object)) {
         // The key writes names, but not the object's: the object may still be
         // read in place (the key is evaluated last).
         DirectRegisterScope fresh(context, true);
@@ -830,7 +829,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         // slots unless the value's code writes a name they read.
         MemberOperands operands;
         Node* key = target->nonComputed ? nullptr : target->property;
-        bool keyUpdateInSlot = key && !writesName(node->right, key, context);
+        bool keyUpdateInSlot = key && !writesName(node->right, key);
         if (NodeCodeGeneration::canUseDirectRegister(context, { target->object, key, node->right })) {
             DirectRegisterScope direct(context, true);
             operands = emitMemberOperands(target, context, true, true, keyUpdateInSlot);
@@ -839,8 +838,8 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
             // unless what is evaluated after them writes their name.
             DirectRegisterScope fresh(context, true);
             context.directRegisterCheckPassed = false;
-            bool objectStays = !writesName(node->right, target->object, context)
-                && !(key && writesName(key, target->object, context));
+            bool objectStays = !writesName(node->right, target->object)
+                && !(key && writesName(key, target->object));
             operands = emitMemberOperands(target, context, objectStays, keyUpdateInSlot, keyUpdateInSlot);
         } else {
             DirectRegisterScope direct(context, false);
@@ -860,7 +859,7 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
         context.directRegisterCheckPassed = false;
         Node* key = target->nonComputed ? nullptr : target->property;
         bool objectStays = context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
-            && !writesName(node->right, target->object, context) && !(key && writesName(key, target->object, context));
+            && !writesName(node->right, target->object) && !(key && writesName(key, target->object));
         operands = emitMemberOperands(target, context, objectStays, false);
     }
     if (isLogicalAssignment(type)) {
