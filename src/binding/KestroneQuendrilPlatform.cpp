@@ -1,6 +1,6 @@
 #include "binding/KestroneQuendrilPlatform.h"
 
-#include "api/KestronePublic.h"
+#include "kestrone/KestronePublic.h"
 #include "core/util/Logging.h"
 #include "platform/stubs/plume_print.h"
 

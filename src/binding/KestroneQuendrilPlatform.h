@@ -5,7 +5,7 @@
 // module loader join with the binding runtime.
 #pragma once
 
-#include "api/PlatformRef.h"
+#include "kestrone/PlatformRef.h"
 
 namespace Quendril {
 

@@ -7,7 +7,7 @@
 
 #include "binding/WebInterfaceIds.h"
 #include "core/util/Collected.h"
-#include "runtime/Value.h"
+#include "kestrone/Value.h"
 
 #include <cstddef>
 

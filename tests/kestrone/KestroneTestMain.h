@@ -4,7 +4,7 @@
 
 #include "KestroneTestPlatform.h"
 
-#include "api/KestronePublic.h"
+#include "kestrone/KestronePublic.h"
 
 #include <gtest/gtest.h>
 

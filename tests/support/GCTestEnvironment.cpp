@@ -1,6 +1,6 @@
 #include "support/GCTestEnvironment.h"
 
-#include "heap/Heap.h"
+#include "kestrone/Heap.h"
 
 #include <gc.h>
 

@@ -20,7 +20,7 @@
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
 #include "core/util/String.h"
-#include "heap/Heap.h"
+#include "kestrone/Heap.h"
 #include "platform/loader/ResourceURL.h"
 
 #include "core/dom/parser/HTMLTreeDump.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/dom/Event.h"
-#include "runtime/Value.h"
+#include "kestrone/Value.h"
 
 namespace Quendril {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/util/Collected.h"
-#include "runtime/Value.h"
+#include "kestrone/Value.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 
 #include "binding/ScriptWrappable.h"
 #include "core/dom/CollectedArray.h"
-#include "runtime/Value.h"
+#include "kestrone/Value.h"
 
 namespace Quendril {
 

@@ -2,7 +2,7 @@
 // JavaScript engine.
 #pragma once
 
-#include "runtime/GCAllocator.h"
+#include "kestrone/GCAllocator.h"
 
 namespace Quendril {
 

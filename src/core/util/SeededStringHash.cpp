@@ -1,6 +1,6 @@
 #include "core/util/SeededStringHash.h"
 
-#include "runtime/SipHash.h"
+#include "kestrone/SipHash.h"
 
 #include <cstring>
 

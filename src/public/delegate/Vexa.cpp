@@ -4,7 +4,7 @@
 #include "binding/KestroneQuendrilPlatform.h"
 #include "core/util/Assertions.h"
 #include "core/util/ClearStack.h"
-#include "heap/Heap.h"
+#include "kestrone/Heap.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/VexaInstance.h"
 

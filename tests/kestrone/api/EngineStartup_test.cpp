@@ -1,9 +1,9 @@
 #include "../KestroneTestPlatform.h"
 
-#include "api/KestronePublic.h"
-#include "heap/Heap.h"
+#include "kestrone/KestronePublic.h"
+#include "kestrone/Heap.h"
 #include "runtime/Global.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 
 #include <gc.h>
 #include <gtest/gtest.h>
@@ -55,12 +55,12 @@ TEST(EngineStartupDeathTest, SecondStartWithoutStopDies)
             initializeKestrone(new KestroneTest::TestPlatform);
             initializeKestrone(new KestroneTest::TestPlatform);
         },
-        "RELEASE_ASSERT at third_party/kestrone/src/api/KestronePublic \\([0-9]+\\)");
+        "RELEASE_ASSERT at kestrone/src/api/KestronePublic \\([0-9]+\\)");
 }
 
 TEST(EngineStartupDeathTest, StopWithoutStartDies)
 {
-    EXPECT_DEATH(finalizeKestrone(), "RELEASE_ASSERT at third_party/kestrone/src/api/KestronePublic \\([0-9]+\\)");
+    EXPECT_DEATH(finalizeKestrone(), "RELEASE_ASSERT at kestrone/src/api/KestronePublic \\([0-9]+\\)");
 }
 
 TEST(EngineStartupDeathTest, StartOnASecondThreadDiesInTheProcessGlobals)
@@ -72,7 +72,7 @@ TEST(EngineStartupDeathTest, StartOnASecondThreadDiesInTheProcessGlobals)
             std::thread second([] { initializeKestrone(new KestroneTest::TestPlatform); });
             second.join();
         },
-        "RELEASE_ASSERT at third_party/kestrone/src/runtime/Global \\([0-9]+\\)");
+        "RELEASE_ASSERT at kestrone/src/runtime/Global \\([0-9]+\\)");
 }
 
 // Records the format the engine hands to the error logger, then prints it.
@@ -92,7 +92,7 @@ TEST(EngineStartupDeathTest, FatalChecksReachThePlatformErrorLogger)
             initializeKestrone(new RecordingPlatform);
             Global::initialize(nullptr);
         },
-        "format=\\[RELEASE_ASSERT at %s \\(%d\\)\n\\] text=RELEASE_ASSERT at third_party/kestrone/src/runtime/Global \\([0-9]+\\)");
+        "format=\\[RELEASE_ASSERT at %s \\(%d\\)\n\\] text=RELEASE_ASSERT at kestrone/src/runtime/Global \\([0-9]+\\)");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "runtime/BigInt.h"
 #include "runtime/BigIntObject.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "../KestroneTestPlatform.h"
 
-#include "api/KestronePublic.h"
+#include "kestrone/KestronePublic.h"
 #include "heap/GCAdditions.h"
-#include "heap/Heap.h"
+#include "kestrone/Heap.h"
 #include "runtime/ExecutionState.h"
 
 #include <cstdint>

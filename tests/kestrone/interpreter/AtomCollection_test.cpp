@@ -4,7 +4,7 @@
 
 #include "ScriptExecutionTestSupport.h"
 
-#include "heap/HeapStress.h"
+#include "kestrone/HeapStress.h"
 #include "runtime/AtomicString.h"
 #include "runtime/ObjectStructure.h"
 

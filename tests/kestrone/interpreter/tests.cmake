@@ -1,7 +1,7 @@
 # The kestrone shell seen from outside: -e texts, files, print, load, uncaught
 # errors and --dump-bytecode.
 add_test(NAME kestrone_interpreter.shell
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/kestrone/check-shell.py $<TARGET_FILE:kestrone-shell>)
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/kestrone/tools/shell/check-shell.py $<TARGET_FILE:kestrone-shell>)
 set_tests_properties(kestrone_interpreter.shell PROPERTIES LABELS unit)
 
 # The test262 runner over its own fixture folder, one file per metadata form
@@ -9,7 +9,7 @@ set_tests_properties(kestrone_interpreter.shell PROPERTIES LABELS unit)
 # under the collector stress mode; and a run whose expectations list a
 # failing test, which must report the regression and fail.
 set(KESTRONE_TEST262_FIXTURE ${CMAKE_SOURCE_DIR}/tests/kestrone/test262-fixture)
-set(KESTRONE_TEST262_FEATURES ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/unsupported-features.txt)
+set(KESTRONE_TEST262_FEATURES ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/unsupported-features.txt)
 set(KESTRONE_TEST262_FIXTURE_ARGS --suite ${KESTRONE_TEST262_FIXTURE} --unsupported-features ${KESTRONE_TEST262_FEATURES}
   --test-hooks --jobs 2 --timeout 2 --verbose)
 foreach(variant fixture fixture-gc-stress)
@@ -17,13 +17,13 @@ foreach(variant fixture fixture-gc-stress)
     COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=0
       "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/expected-passes.txt"
       "-DREQUIRED=limits/abort.js: crashed \\(signal 6\\): abortForTest called;limits/endless-loop.js: timed out;11 passed, 3 failed, 3 skipped"
-      -P ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/check-output.cmake)
+      -P ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/check-output.cmake)
 endforeach()
 add_test(NAME conformance.kestrone-test262-fixture-regression
   COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=1
     "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/regression-expectations.txt;plain.js;known-failure.js"
     "-DREQUIRED=REGRESSION known-failure.js: sloppy: ReferenceError: undeclaredOnPurpose is not defined;now passes: plain.js;to refresh the expectations: .*--write-expectations"
-    -P ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/check-output.cmake)
+    -P ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/check-output.cmake)
 set_tests_properties(conformance.kestrone-test262-fixture conformance.kestrone-test262-fixture-gc-stress
   conformance.kestrone-test262-fixture-regression PROPERTIES LABELS conformance)
 set_tests_properties(conformance.kestrone-test262-fixture-gc-stress PROPERTIES ENVIRONMENT KESTRONE_GC_STRESS=3)
@@ -34,7 +34,7 @@ set_tests_properties(conformance.kestrone-test262-fixture-gc-stress PROPERTIES E
 # language built-ins annexB, or none for everything.
 add_test(NAME conformance.kestrone-test262
   COMMAND $<TARGET_FILE:kestrone-test262> --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/test262
-    --expectations ${CMAKE_SOURCE_DIR}/tools/kestrone-test262/expected-passes.txt
+    --expectations ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/expected-passes.txt
     --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2
     language annexB/language built-ins/Array built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean built-ins/Error
     built-ins/Function built-ins/Infinity built-ins/Iterator built-ins/Math built-ins/NaN built-ins/NativeErrors

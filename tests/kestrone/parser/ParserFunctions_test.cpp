@@ -14,8 +14,8 @@
 #include "runtime/SandBox.h"
 #include "runtime/ObjectPropertyName.h"
 #include "runtime/StaticStrings.h"
-#include "runtime/ThreadLocal.h"
-#include "runtime/Value.h"
+#include "kestrone/ThreadLocal.h"
+#include "kestrone/Value.h"
 
 #include <gc.h>
 

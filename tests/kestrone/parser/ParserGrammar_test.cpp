@@ -3,7 +3,7 @@
 #include "parser/ASTAllocator.h"
 #include "parser/esprima_cpp/ParseDump.h"
 #include "parser/esprima_cpp/esprima.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 
 #include <memory>
 #include <pthread.h>

@@ -4,7 +4,7 @@
 #include "parser/esprima_cpp/ModuleData.h"
 #include "parser/esprima_cpp/esprima.h"
 #include "runtime/StaticStrings.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@ add_test(NAME conformance.kestrone-lexer-test262
   COMMAND ${CMAKE_COMMAND}
     -DRUNNER=$<TARGET_FILE:kestrone-tokens>
     -DSUITE=${CMAKE_SOURCE_DIR}/../shared/conformance/test262
-    -DEXPECTATIONS=${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/expected-failures.txt
-    -P ${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/run.cmake)
+    -DEXPECTATIONS=${CMAKE_SOURCE_DIR}/kestrone/tools/tokens/expected-failures.txt
+    -P ${CMAKE_SOURCE_DIR}/kestrone/tools/tokens/run.cmake)
 set_tests_properties(conformance.kestrone-lexer-test262 PROPERTIES
   LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
 
@@ -23,8 +23,8 @@ add_test(NAME conformance.kestrone-parser-test262
   COMMAND ${CMAKE_COMMAND}
     -DRUNNER=$<TARGET_FILE:kestrone-tokens>
     -DSUITE=${CMAKE_SOURCE_DIR}/../shared/conformance/test262
-    -DEXPECTATIONS=${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/parse-expected-failures.txt
-    -P ${CMAKE_SOURCE_DIR}/tools/kestrone-tokens/run-parse.cmake)
+    -DEXPECTATIONS=${CMAKE_SOURCE_DIR}/kestrone/tools/tokens/parse-expected-failures.txt
+    -P ${CMAKE_SOURCE_DIR}/kestrone/tools/tokens/run-parse.cmake)
 set_tests_properties(conformance.kestrone-parser-test262 PROPERTIES
   LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
 

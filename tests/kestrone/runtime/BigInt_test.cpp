@@ -3,8 +3,8 @@
 #include "RuntimeTestSupport.h"
 
 #include "runtime/BigInt.h"
-#include "runtime/ErrorCode.h"
-#include "runtime/Value.h"
+#include "kestrone/ErrorCode.h"
+#include "kestrone/Value.h"
 
 #include <cmath>
 #include <functional>

@@ -2,7 +2,7 @@
 // while the heap is churned, so freed blocks get reused.
 #include "ObjectTestSupport.h"
 
-#include "heap/Heap.h"
+#include "kestrone/Heap.h"
 #include "runtime/AtomicString.h"
 #include "runtime/RopeString.h"
 #include "runtime/StringKinds.h"

@@ -3,7 +3,7 @@
 #include "api/Evaluator.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/Symbol.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST(EvaluatorDeathTest, ThrowWithoutSandboxDies)
             state.throwException(Value(1));
         },
         "there is no sandbox but exception occurred.*\n?.*RELEASE_ASSERT_NOT_REACHED at "
-        "third_party/kestrone/src/runtime/Context \\([0-9]+\\)");
+        "kestrone/src/runtime/Context \\([0-9]+\\)");
 }
 
 Value throwSymbol(ExecutionState& state)

@@ -4,7 +4,7 @@
 #include "runtime/Global.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/PrototypeObject.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 
 #include <algorithm>
 #include <cmath>

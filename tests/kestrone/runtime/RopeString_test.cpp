@@ -266,7 +266,7 @@ TEST_F(RuntimeTest, AFailedLoadIsFatal)
     ReloadableString* string = ReloadableString::create(vm, true, 4, nullptr, loadNothing, unloadText);
     EXPECT_DEATH(string->charAt(0),
         "failed to load string\\(ReloadableString::load\\) 0x[0-9a-f]+\n"
-        "RELEASE_ASSERT_NOT_REACHED at third_party/kestrone/src/runtime/ReloadableString \\([0-9]+\\)");
+        "RELEASE_ASSERT_NOT_REACHED at kestrone/src/runtime/ReloadableString \\([0-9]+\\)");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runtime/Context.h"
-#include "runtime/ErrorCode.h"
+#include "kestrone/ErrorCode.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"

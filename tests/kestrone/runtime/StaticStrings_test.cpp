@@ -3,7 +3,7 @@
 #include "runtime/AtomicString.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringKinds.h"
-#include "runtime/Value.h"
+#include "kestrone/Value.h"
 
 #include <gc.h>
 

@@ -2,7 +2,7 @@
 
 #include "runtime/StringOperations.h"
 #include "runtime/StringView.h"
-#include "runtime/Value.h"
+#include "kestrone/Value.h"
 
 namespace {
 

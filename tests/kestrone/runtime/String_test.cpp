@@ -125,10 +125,10 @@ TEST_F(RuntimeTest, WrongWidthDataIsFatal)
 {
     String* wide = utf16(u"wide");
     String* narrow = ascii("narrow");
-    EXPECT_DEATH(wide->latin1Data(), "RELEASE_ASSERT_NOT_REACHED at third_party/kestrone/src/runtime/String \\([0-9]+\\)");
-    EXPECT_DEATH(narrow->utf16Data(), "RELEASE_ASSERT_NOT_REACHED at third_party/kestrone/src/runtime/String \\([0-9]+\\)");
+    EXPECT_DEATH(wide->latin1Data(), "RELEASE_ASSERT_NOT_REACHED at kestrone/src/runtime/String \\([0-9]+\\)");
+    EXPECT_DEATH(narrow->utf16Data(), "RELEASE_ASSERT_NOT_REACHED at kestrone/src/runtime/String \\([0-9]+\\)");
     EXPECT_DEATH(ascii("long enough to have a heap buffer")->specialBufferAccess(),
-        "RELEASE_ASSERT_NOT_REACHED at third_party/kestrone/src/runtime/String \\([0-9]+\\)");
+        "RELEASE_ASSERT_NOT_REACHED at kestrone/src/runtime/String \\([0-9]+\\)");
 }
 
 } // namespace

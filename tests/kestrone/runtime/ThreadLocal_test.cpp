@@ -1,5 +1,5 @@
 #include "parser/ASTAllocator.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 
 #include <gtest/gtest.h>
 

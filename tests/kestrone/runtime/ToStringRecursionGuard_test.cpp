@@ -1,7 +1,7 @@
 #include "RuntimeTestSupport.h"
 
 #include "runtime/ErrorObject.h"
-#include "runtime/ThreadLocal.h"
+#include "kestrone/ThreadLocal.h"
 #include "runtime/ToStringRecursionGuard.h"
 
 #include <memory>

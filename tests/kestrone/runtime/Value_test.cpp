@@ -2,7 +2,7 @@
 
 #include "runtime/ErrorObject.h"
 #include "runtime/StaticStrings.h"
-#include "runtime/Value.h"
+#include "kestrone/Value.h"
 
 #include <cmath>
 #include <functional>

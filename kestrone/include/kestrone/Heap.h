@@ -1,0 +1,60 @@
+// The engine's use of the collector: start-up settings, the engine's private
+// kinds of collected memory with their allocators, the walk over the live
+// objects of one kind, and the collection-event listeners.
+#pragma once
+
+#include "kestrone/ThreadLocal.h"
+
+#include <cstddef>
+#include <functional>
+
+namespace Kestrone {
+
+class ExecutionState;
+
+enum class HeapKind : unsigned {
+    ValueVector = 0,
+    PairVector = 1,
+    SecondPairVector = 2,
+    Enumerable = 3,
+};
+
+class Heap {
+public:
+    static void initialize();
+    static void finalize();
+
+    // The collector's number of a kind; 0 until the kinds are registered.
+    static unsigned kindNumber(HeapKind kind);
+
+    // Collects, then calls `callback` once for every live object of `kind`
+    // with collection disabled.
+    static void forEachObjectOfKind(ExecutionState& state, HeapKind kind,
+        const std::function<void(ExecutionState&, void*)>& callback);
+
+private:
+    static void initializeCustomKinds();
+};
+
+// Allocators of the private kinds. Each returns cleared memory or null.
+class CustomAllocator {
+public:
+    // `count` Value words.
+    static void* allocate(size_t count);
+    // `count` 16-byte pairs whose first word may be a pointer.
+    static void* allocatePairs(size_t count);
+    static void* allocateSecondPairs(size_t count);
+    // One six-word object whose words 1, 2, 3 and 5 are pointers.
+    static void* allocateEnumerable();
+};
+
+class Memory {
+public:
+    static void* gcMalloc(size_t size);
+    static void gcFree(void* pointer);
+};
+
+void addCollectionEventListener(CollectionEventKind kind, CollectionEventCallback callback, void* data);
+bool removeCollectionEventListener(CollectionEventKind kind, CollectionEventCallback callback, void* data);
+
+} // namespace Kestrone

@@ -1,0 +1,224 @@
+#include "kestrone/Heap.h"
+
+#include "kestrone/HeapStress.h"
+#include "heap/GCAdditions.h"
+#include "runtime/KestroneAssert.h"
+
+#include <cstdint>
+#include <gc.h>
+#include <gc/gc_mark.h>
+#include <gc/gc_typed.h>
+#include <vector>
+
+namespace Kestrone {
+
+namespace {
+
+constexpr size_t minimumBytesBetweenCollections = 1024 * 1024;
+
+unsigned kindTable[4];
+
+// Words of a Value vector that cannot be pointers: numbers (top 16 bits set)
+// and the immediates (bit 1 set).
+constexpr uint64_t notPointerMask = 0xffff000000000002ull;
+
+void nextPointerInValues(GC_word* current, GC_word* end, GC_word** next, GC_word** slot, GC_word* value)
+{
+    for (GC_word* p = current; p < end; p++) {
+        if (!(*p & notPointerMask)) {
+            *next = p + 1;
+            *slot = p;
+            *value = *p;
+            return;
+        }
+    }
+    *next = end;
+    *slot = end;
+    *value = 0;
+}
+
+void nextPairPointer(GC_word* current, GC_word* end, GC_word** next, GC_word** slot, GC_word* value)
+{
+    (void)end;
+    *next = current + 2;
+    *slot = current;
+    *value = *current;
+}
+
+struct GC_ms_entry* markValueVector(GC_word* object, struct GC_ms_entry* stackPointer, struct GC_ms_entry* stackLimit, GC_word)
+{
+    return GC_mark_and_push_custom_iterable(object, stackPointer, stackLimit, nextPointerInValues);
+}
+
+struct GC_ms_entry* markPairVector(GC_word* object, struct GC_ms_entry* stackPointer, struct GC_ms_entry* stackLimit, GC_word)
+{
+    return GC_mark_and_push_custom_iterable(object, stackPointer, stackLimit, nextPairPointer);
+}
+
+struct GC_ms_entry* markSecondPairVector(GC_word* object, struct GC_ms_entry* stackPointer, struct GC_ms_entry* stackLimit, GC_word)
+{
+    return GC_mark_and_push_custom_iterable(object, stackPointer, stackLimit, nextPairPointer);
+}
+
+} // namespace
+
+void Heap::initialize()
+{
+    // The collector is the threaded build: this thread (the engine thread)
+    // becomes its main thread in GC_init. Interior pointers must be off before
+    // the collector starts.
+    if (!GC_is_init_called())
+        GC_set_all_interior_pointers(0);
+    GC_set_no_dls(1);
+    GC_init();
+    KESTRONE_RELEASE_ASSERT(!GC_get_all_interior_pointers());
+    GC_set_force_unmap_on_gcollect(1);
+    // Atoms are referenced through tagged words (atom | 1) in property names,
+    // structure keys and strings' cached atoms; the atom set holds most of
+    // them only weakly, so those words must count as references.
+    GC_register_displacement(1);
+    // The collector starts a collection once the bytes allocated since the
+    // last one reach a share of the live data; with a small live heap (most
+    // scripts) that is every few hundred KiB, and marking the same live
+    // objects over and over took half the run time of allocation-heavy code.
+    // A floor of 1 MiB between collections bounds that cost for about 1 MiB
+    // of extra heap. How often the collector runs above the floor (its free
+    // space divisor) is the embedder's choice.
+    GC_set_min_bytes_allocd(minimumBytesBetweenCollections);
+    initializeCustomKinds();
+    HeapStress::initialize();
+}
+
+void Heap::finalize()
+{
+    for (int i = 0; i < 5; i++)
+        GC_gcollect_and_unmap();
+}
+
+void Heap::initializeCustomKinds()
+{
+    if (kindTable[0])
+        return;
+    GC_mark_proc procedures[3] = { markValueVector, markPairVector, markSecondPairVector };
+    for (unsigned i = 0; i < 3; i++) {
+        void** freeList = GC_new_free_list();
+        unsigned procedure = GC_new_proc(procedures[i]);
+        kindTable[i] = GC_new_kind(freeList, GC_MAKE_PROC(procedure, 0), 0, 1);
+    }
+    GC_word bitmap[GC_BITMAP_SIZE(GC_word[6])] = { 0 };
+    GC_set_bit(bitmap, 1);
+    GC_set_bit(bitmap, 2);
+    GC_set_bit(bitmap, 3);
+    GC_set_bit(bitmap, 5);
+    GC_descr descriptor = GC_make_descriptor(bitmap, 6);
+    kindTable[3] = GC_new_kind_enumerable(GC_new_free_list(), descriptor, 0, 1);
+}
+
+unsigned Heap::kindNumber(HeapKind kind)
+{
+    return kindTable[static_cast<unsigned>(kind)];
+}
+
+namespace {
+
+struct KindWalk {
+    unsigned kind;
+    std::vector<void*>* objects;
+};
+
+void collectIfOfKind(void* object, size_t, void* data)
+{
+    KindWalk* walk = static_cast<KindWalk*>(data);
+    size_t size;
+    if (static_cast<unsigned>(GC_get_kind_and_size(object, &size)) == walk->kind)
+        walk->objects->push_back(object);
+}
+
+void* walkReachable(void* data)
+{
+    GC_enumerate_reachable_objects_inner(collectIfOfKind, data);
+    return nullptr;
+}
+
+} // namespace
+
+void Heap::forEachObjectOfKind(ExecutionState& state, HeapKind kind,
+    const std::function<void(ExecutionState&, void*)>& callback)
+{
+    KESTRONE_RELEASE_ASSERT(static_cast<bool>(callback));
+    std::function<void(ExecutionState&, void*)> call = callback;
+    GC_gcollect();
+    // Collection is switched back on however the walk ends, also when the
+    // callback throws.
+    struct CollectionPause {
+        CollectionPause() { GC_disable(); }
+        ~CollectionPause() { GC_enable(); }
+    } pause;
+    // The walk runs under the allocation lock, where the callback could not
+    // allocate; the objects are listed first and visited after the lock is
+    // released. Collection stays disabled, so the list cannot go stale.
+    std::vector<void*> objects;
+    KindWalk walk { kindNumber(kind), &objects };
+    GC_call_with_alloc_lock(walkReachable, &walk);
+    for (void* object : objects)
+        call(state, object);
+}
+
+void* CustomAllocator::allocate(size_t count)
+{
+    return GC_generic_malloc(count * 8, static_cast<int>(kindTable[0]));
+}
+
+void* CustomAllocator::allocatePairs(size_t count)
+{
+    return GC_generic_malloc(count * 16, static_cast<int>(kindTable[1]));
+}
+
+void* CustomAllocator::allocateSecondPairs(size_t count)
+{
+    return GC_generic_malloc(count * 16, static_cast<int>(kindTable[2]));
+}
+
+void* CustomAllocator::allocateEnumerable()
+{
+    return GC_generic_malloc(6 * sizeof(GC_word), static_cast<int>(kindTable[3]));
+}
+
+void* Memory::gcMalloc(size_t size)
+{
+    return GC_malloc(size);
+}
+
+void Memory::gcFree(void* pointer)
+{
+    GC_free(pointer);
+}
+
+void addCollectionEventListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)
+{
+    unsigned index = static_cast<unsigned>(kind);
+    KESTRONE_RELEASE_ASSERT(index < ThreadLocal::collectionEventKindCount);
+    CollectionEventListenerList** table = ThreadLocal::collectionEventListeners();
+    KESTRONE_RELEASE_ASSERT(table);
+    if (!table[index])
+        table[index] = new CollectionEventListenerList;
+    table[index]->push_back({ callback, data });
+}
+
+bool removeCollectionEventListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)
+{
+    unsigned index = static_cast<unsigned>(kind);
+    CollectionEventListenerList** table = ThreadLocal::collectionEventListeners();
+    if (index >= ThreadLocal::collectionEventKindCount || !table || !table[index])
+        return false;
+    CollectionEventListenerList& list = *table[index];
+    for (size_t i = 0; i < list.size(); i++) {
+        if (list[i].callback == callback && list[i].data == data) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Kestrone

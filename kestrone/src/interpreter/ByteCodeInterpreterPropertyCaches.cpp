@@ -1,0 +1,473 @@
+// The miss routines of the named property inline caches (see
+// PropertyInlineCaches.h): they read and write through the object model,
+// decide whether and how a site caches, fill its cache and switch the read
+// record's handler between GetNamedProperty and GetNamedPropertyFast.
+//
+// A string, number or boolean base is looked up from the realm's
+// String.prototype, Number.prototype or Boolean.prototype with the primitive
+// itself as receiver (a string's own "length" is answered first): no wrapper
+// is made, and nothing is ever stored into the prototype for the read.
+#include "interpreter/ByteCodeInterpreter.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "interpreter/PropertyInlineCaches.h"
+#include "kestrone/HeapStress.h"
+#include "runtime/ArrayObject.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/Object.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/StringObject.h"
+
+#include <algorithm>
+#include <gc.h>
+
+namespace Kestrone {
+
+bool ByteCodeInterpreter::s_inlineCachesEnabled = true;
+
+namespace {
+
+using Limits = PropertyCacheLimits;
+
+// A prototype chain longer than this is never cached by a write.
+constexpr size_t maximumSetChain = 64;
+// Prototypes checked for cacheability before a write records an addition.
+constexpr size_t checkedSetPrototypes = 11;
+
+ObjectPropertyName atomName(String* atom)
+{
+    return ObjectPropertyName::fromWord(reinterpret_cast<uintptr_t>(atom) | 1);
+}
+
+bool isIndexLike(String* name)
+{
+    return name->tryToUseAsArrayIndex() != ObjectPropertyName::notAnIndex;
+}
+
+// Collected memory counted as the block's cache bytes; `retain` for the
+// caches a record points to (the arrays hang off them).
+void* allocateCacheMemory(ByteCodeBlock* block, size_t bytes, bool retain)
+{
+    HeapStress::countAllocation();
+    void* memory = GC_MALLOC(bytes);
+    KESTRONE_RELEASE_ASSERT(memory);
+    if (retain)
+        block->retainCacheAllocation(memory, bytes);
+    else
+        block->addInlineCacheBytes(bytes);
+    return memory;
+}
+
+ObjectStructure** copyStructures(ByteCodeBlock* block, Object* const* objects, size_t count, ObjectStructure* extra)
+{
+    size_t total = count + (extra ? 1 : 0);
+    auto** structures
+        = static_cast<ObjectStructure**>(allocateCacheMemory(block, total * sizeof(ObjectStructure*), false));
+    for (size_t i = 0; i < count; i++)
+        structures[i] = objects[i]->structure();
+    if (extra)
+        structures[count] = extra;
+    return structures;
+}
+
+// Grows an entry array to the next power of two when full.
+template<typename Entry, typename Cache>
+void ensureEntryRoom(ByteCodeBlock* block, Cache* cache)
+{
+    if (cache->count < cache->capacity)
+        return;
+    size_t capacity = cache->capacity ? cache->capacity * 2 : 1;
+    auto* entries = static_cast<Entry*>(allocateCacheMemory(block, capacity * sizeof(Entry), false));
+    if (cache->count)
+        memcpy(static_cast<void*>(entries), cache->entries, cache->count * sizeof(Entry));
+    cache->entries = entries;
+    cache->capacity = capacity;
+}
+
+// Puts `entry` first; the oldest falls off past the limit.
+template<typename Entry, typename Cache>
+void insertEntryFirst(ByteCodeBlock* block, Cache* cache, const Entry& entry)
+{
+    if (cache->count == Limits::maximumEntries)
+        cache->count--;
+    ensureEntryRoom<Entry>(block, cache);
+    memmove(static_cast<void*>(cache->entries + 1), cache->entries, cache->count * sizeof(Entry));
+    cache->entries[0] = entry;
+    cache->count++;
+}
+
+// Writes the record's header for `opcode` in the form the buffer uses:
+// handler addresses after relocation, opcode numbers before.
+void rewriteOpcode(uint8_t* record, Opcode opcode)
+{
+    uint64_t& header = *reinterpret_cast<uint64_t*>(record);
+    if (header < opcodeCount)
+        header = static_cast<uint64_t>(opcode);
+    else
+        header = reinterpret_cast<uint64_t>(opcodeHandlerTable[static_cast<size_t>(opcode)]);
+}
+
+// The objects of the chain from `start`, at most `limit`; stops before an
+// object the caches cannot describe.
+size_t collectChain(Object* start, Object** objects, size_t limit)
+{
+    size_t count = 0;
+    for (Object* object = start; object && count < limit && object->isInlineCacheable(); object = object->rawPrototype())
+        objects[count++] = object;
+    return count;
+}
+
+bool chainMatches(ObjectStructure* const* structures, size_t count, Object* const* objects, size_t collected)
+{
+    if (count > collected)
+        return false;
+    for (size_t i = 0; i < count; i++) {
+        if (structures[i] != objects[i]->structure())
+            return false;
+    }
+    return true;
+}
+
+bool isPlainData(StructureAttributes attributes)
+{
+    return attributes.isInlineWord() && !attributes.isAccessorPair();
+}
+
+} // namespace
+
+void ByteCodeInterpreter::setInlineCachesEnabled(bool enabled)
+{
+    s_inlineCachesEnabled = enabled;
+}
+
+// Reads ---------------------------------------------------------------------
+
+Object* ByteCodeInterpreter::lookupStartOfPrimitive(ExecutionState& state, const Value& base)
+{
+    Context* context = state.context();
+    if (base.isString())
+        return context->stringPrototype(state);
+    if (base.isNumber())
+        return context->globalObject()->numberPrototype(state);
+    if (base.isBoolean())
+        return context->globalObject()->booleanPrototype(state);
+    // null and undefined throw; symbols and BigInts read through a wrapper.
+    return base.toObject(state);
+}
+
+Value ByteCodeInterpreter::readKeyOfPrimitive(ExecutionState& state, const Value& base, const Value& key)
+{
+    Object* start = lookupStartOfPrimitive(state, base);
+    ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
+    if (base.isString()) {
+        // A string's own index properties and length come first.
+        String* string = base.asString();
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index < string->length())
+            return Value(StringObject::unitString(state, string->charAt(index)));
+        if (name.isAtom() && name.string() == state.context()->staticStrings().length.string())
+            return Value(static_cast<uint32_t>(string->length()));
+    }
+    return start->get(state, name, base).value(state, base);
+}
+
+namespace {
+
+String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
+{
+    switch (record->mode & PropertyGetMode::mask) {
+    case PropertyGetMode::simple:
+        return static_cast<SimpleGetCache*>(record->cache)->name;
+    case PropertyGetMode::chain:
+        return static_cast<ChainGetCache*>(record->cache)->name;
+    default:
+        return reinterpret_cast<Record::GetNamedProperty*>(record)->name;
+    }
+}
+
+Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object* const* objects, Object* start,
+    const ObjectPropertyName& name, const Value& base)
+{
+    if (entry.slot == Limits::absentSlot)
+        return Value();
+    if (entry.isPlainData())
+        return objects[entry.count() - 1]->valueAt(entry.slot);
+    return start->get(state, name, base).value(state, base);
+}
+
+// A record that met something it cannot describe: no cache, for good.
+void giveUpGet(uint8_t* recordBytes, String* name)
+{
+    auto* record = reinterpret_cast<Record::GetNamedProperty*>(recordBytes);
+    rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
+    record->mode &= ~PropertyGetMode::mask;
+    record->missCounter = Limits::gaveUp;
+    record->name = name;
+}
+
+} // namespace
+
+Value ByteCodeInterpreter::propertyGetCacheMiss(
+    ExecutionState& state, ByteCodeBlock* block, uint8_t* recordBytes, Value* registerFile)
+{
+    auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
+    const Value& base = registerFile[record->object];
+    String* name = nameOfGetRecord(record);
+    ObjectPropertyName propertyName = atomName(name);
+    Context* context = state.context();
+
+    Object* start;
+    if (base.isObject()) {
+        start = static_cast<Object*>(base.asPointerValue());
+        // An array's "length" is always its own data property (no cache can
+        // describe it: arrays are not cacheable).
+        if (ArrayObject::isArrayObject(start) && name == context->staticStrings().length.string())
+            return Value(static_cast<ArrayObject*>(start)->length());
+    } else {
+        if (base.isString() && name == context->staticStrings().length.string())
+            return Value(static_cast<uint32_t>(base.asString()->length()));
+        start = lookupStartOfPrimitive(state, base);
+        if (!base.isString() && !base.isNumber() && !base.isBoolean())
+            return start->get(state, propertyName, base).value(state, base);
+    }
+    auto genericRead = [&]() { return start->get(state, propertyName, base).value(state, base); };
+    if (!s_inlineCachesEnabled || !start->isInlineCacheable())
+        return genericRead();
+
+    uint8_t mode = record->mode & PropertyGetMode::mask;
+    Object* objects[Limits::maximumChainStructures + 1];
+    if (mode == PropertyGetMode::chain) {
+        auto* cache = static_cast<ChainGetCache*>(record->cache);
+        size_t collected = collectChain(start, objects, cache->deepestLevel + 1);
+        for (size_t i = 0; i < cache->count; i++) {
+            const ChainCacheEntry& entry = cache->entries[i];
+            if (chainMatches(entry.structures, entry.count(), objects, collected))
+                return readChainEntry(state, entry, objects, start, propertyName, base);
+        }
+    } else if (mode == PropertyGetMode::simple) {
+        // The fast handler compares objects only; a string base comes here.
+        auto* cache = static_cast<SimpleGetCache*>(record->cache);
+        for (size_t i = 0; i < Limits::simpleEntries; i++) {
+            if (cache->structures[i] && cache->structures[i] == start->structure())
+                return start->valueAt(cache->slots[i]);
+        }
+    }
+
+    if (record->missCounter > Limits::missLimit)
+        return genericRead();
+    record->missCounter++;
+    if (record->missCounter <= 4)
+        return genericRead();
+    if (isIndexLike(name)) {
+        giveUpGet(recordBytes, name);
+        return genericRead();
+    }
+    if (record->missCounter == Limits::missLimit)
+        return genericRead();
+
+    // The chain from the base to the holder (or to its end).
+    StructureKey key = propertyName.toStructureKey(state);
+    size_t count = 0;
+    bool found = false;
+    size_t slot = Limits::absentSlot;
+    bool plainData = true;
+    for (Object* object = start; object; object = object->rawPrototype()) {
+        if (count > Limits::maximumChainStructures || !object->isInlineCacheable()) {
+            giveUpGet(recordBytes, name);
+            return genericRead();
+        }
+        ObjectStructure* structure = object->structure();
+        structure->markReferencedByInlineCache();
+        objects[count++] = object;
+        ObjectStructure::FindResult result = structure->findProperty(key);
+        if (result.found()) {
+            found = true;
+            slot = result.index;
+            plainData = isPlainData(result.entry->attributes);
+            break;
+        }
+    }
+    if (count > Limits::maximumChainStructures || (!found && count == 1) || (found && slot >= Limits::absentSlot)) {
+        giveUpGet(recordBytes, name);
+        return genericRead();
+    }
+
+    if (found && count == 1 && plainData && slot <= Limits::maximumSimpleSlot && mode != PropertyGetMode::chain) {
+        SimpleGetCache* cache;
+        if (mode == PropertyGetMode::none) {
+            cache = static_cast<SimpleGetCache*>(allocateCacheMemory(block, sizeof(SimpleGetCache), true));
+            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name };
+            record->cache = cache;
+            record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::simple;
+            rewriteOpcode(recordBytes, Opcode::GetNamedPropertyFast);
+        } else {
+            cache = static_cast<SimpleGetCache*>(record->cache);
+        }
+        // Newest first: the oldest of three falls off.
+        for (size_t i = Limits::simpleEntries - 1; i > 0; i--) {
+            cache->structures[i] = cache->structures[i - 1];
+            cache->slots[i] = cache->slots[i - 1];
+        }
+        cache->structures[0] = start->structure();
+        cache->slots[0] = static_cast<uint8_t>(slot);
+        return start->valueAt(slot);
+    }
+
+    ChainGetCache* cache;
+    if (mode == PropertyGetMode::chain) {
+        cache = static_cast<ChainGetCache*>(record->cache);
+    } else {
+        cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
+        *cache = ChainGetCache { nullptr, 0, 0, name, 0 };
+        if (mode == PropertyGetMode::simple) {
+            // The simple entries become one-structure chain entries, oldest last.
+            auto* simple = static_cast<SimpleGetCache*>(record->cache);
+            for (size_t i = Limits::simpleEntries; i-- > 0;) {
+                if (!simple->structures[i])
+                    continue;
+                auto** structures
+                    = static_cast<ObjectStructure**>(allocateCacheMemory(block, sizeof(ObjectStructure*), false));
+                structures[0] = simple->structures[i];
+                insertEntryFirst(block, cache, ChainCacheEntry { structures, (1 << 1) | 1, simple->slots[i] });
+            }
+            rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
+        }
+        record->cache = cache;
+        record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::chain;
+    }
+    ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
+        static_cast<uint16_t>((count << 1) | (plainData ? 1 : 0)), static_cast<uint16_t>(slot) };
+    insertEntryFirst(block, cache, entry);
+    cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
+    return readChainEntry(state, entry, objects, start, propertyName, base);
+}
+
+// Writes --------------------------------------------------------------------
+
+namespace {
+
+void giveUpSet(Record::SetNamedProperty* record)
+{
+    record->cache = nullptr;
+    record->level = 0;
+    record->missCounter = Limits::gaveUp;
+}
+
+} // namespace
+
+bool ByteCodeInterpreter::propertySetCacheProbe(
+    ExecutionState&, Object* object, const Value& value, Record::SetNamedProperty* record)
+{
+    auto* cache = static_cast<SetCache*>(record->cache);
+    if (!cache || !object->isInlineCacheable())
+        return false;
+    Object* objects[maximumSetChain];
+    size_t collected = collectChain(object, objects, std::min<size_t>(record->level + 1, maximumSetChain));
+    for (size_t i = 0; i < cache->count; i++) {
+        const SetCacheEntry& entry = cache->entries[i];
+        if (entry.slot >= 0) {
+            if (entry.structures[0] == object->structure()) {
+                object->setValueAt(static_cast<size_t>(entry.slot), value);
+                return true;
+            }
+        } else if (chainMatches(entry.structures, entry.count - 1u, objects, collected)) {
+            object->addPropertyWithStructure(entry.structures[entry.count - 1], value);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ByteCodeInterpreter::propertySetCacheMiss(
+    ExecutionState& state, ByteCodeBlock* block, Record::SetNamedProperty* record, Value* registerFile)
+{
+    const Value& base = registerFile[record->object];
+    const Value& value = registerFile[record->value];
+    String* name = record->name;
+    if (!base.isObject() || !s_inlineCachesEnabled) {
+        setNamedSlow(state, base, name, value);
+        return;
+    }
+    auto* object = static_cast<Object*>(base.asPointerValue());
+    if (propertySetCacheProbe(state, object, value, record))
+        return;
+    // Every miss counts: a site that keeps meeting new shapes stops adding
+    // entries after 32 misses, as reads do, instead of allocating new
+    // entries for ever.
+    if (record->missCounter > Limits::missLimit || ++record->missCounter <= 3) {
+        setNamedSlow(state, base, name, value);
+        return;
+    }
+    if (!object->isInlineCacheable() || isIndexLike(name)) {
+        giveUpSet(record);
+        setNamedSlow(state, base, name, value);
+        return;
+    }
+    auto* cache = static_cast<SetCache*>(record->cache);
+    if (!cache) {
+        cache = static_cast<SetCache*>(allocateCacheMemory(block, sizeof(SetCache), true));
+        *cache = SetCache { nullptr, 0, 0 };
+        record->cache = cache;
+    }
+
+    ObjectPropertyName propertyName = atomName(name);
+    StructureKey key = propertyName.toStructureKey(state);
+    ObjectStructure* before = object->structure();
+    ObjectStructure::FindResult own = before->findProperty(key);
+    if (own.found()) {
+        StructureAttributes attributes = own.entry->attributes;
+        if (!isPlainData(attributes) || !attributes.isWritable() || own.index > INT16_MAX) {
+            giveUpSet(record);
+            setNamedSlow(state, base, name, value);
+            return;
+        }
+        object->setValueAt(own.index, value);
+        insertEntryFirst(block, cache,
+            SetCacheEntry { copyStructures(block, &object, 1, nullptr), 1, static_cast<int16_t>(own.index) });
+        return;
+    }
+
+    // An addition: cached as the structures of the object and its
+    // prototypes (none of which may have changed) and the structure after.
+    Object* objects[maximumSetChain];
+    size_t count = 0;
+    for (Object* walk = object; walk; walk = walk->rawPrototype()) {
+        if (count == maximumSetChain || (count <= checkedSetPrototypes && !walk->isInlineCacheable())) {
+            count = 0;
+            break;
+        }
+        objects[count++] = walk;
+    }
+    if (!before->isTransitionStructure() || !count) {
+        giveUpSet(record);
+        setNamedSlow(state, base, name, value);
+        return;
+    }
+    if (!object->set(state, propertyName, value, base)) {
+        giveUpSet(record);
+        if (state.inStrictMode())
+            Object::throwCannotWriteError(state, propertyName);
+        return;
+    }
+    ObjectStructure* after = object->structure();
+    ObjectStructure::FindResult added = after->findProperty(key);
+    if (!after->isTransitionStructure() || !added.found() || !isPlainData(added.entry->attributes)
+        || !added.entry->attributes.isWritable() || after->propertyCount() != before->propertyCount() + 1
+        || added.index + 1 != after->propertyCount() || objects[0]->structure() != after) {
+        giveUpSet(record);
+        return;
+    }
+    // The object's structure before the addition heads the array.
+    ObjectStructure** structures = copyStructures(block, objects, count, after);
+    structures[0] = before;
+    insertEntryFirst(block, cache, SetCacheEntry { structures, static_cast<uint16_t>(count + 1), -1 });
+    record->level = static_cast<uint8_t>(std::max<size_t>(record->level, std::min<size_t>(count - 1, 255)));
+}
+
+} // namespace Kestrone

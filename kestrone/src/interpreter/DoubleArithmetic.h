@@ -1,0 +1,51 @@
+// The double-by-double arithmetic of the interpreter's handlers, shared by
+// the library's loop and the switch-dispatch build of the benchmarks.
+#pragma once
+
+#include "kestrone/Value.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Kestrone {
+
+enum class DoubleOperation { Add, Subtract, Multiply };
+
+// Two double operands combined in the vector unit: the value goes from the
+// register file through the operation back to the register file without a
+// trip through the integer registers (the loop's arithmetic is latency
+// bound). A NaN result takes the ordinary encoding, which makes it canonical.
+template<DoubleOperation operation>
+inline void combineDoubles(const Value& left, const Value& right, Value& destination)
+{
+#if defined(__SSE2__)
+    const __m128i offset = _mm_set1_epi64x(static_cast<long long>(Value::doubleOffset));
+    __m128d a = _mm_castsi128_pd(_mm_sub_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&left)), offset));
+    __m128d b = _mm_castsi128_pd(_mm_sub_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&right)), offset));
+    __m128d result;
+    if constexpr (operation == DoubleOperation::Add)
+        result = _mm_add_sd(a, b);
+    else if constexpr (operation == DoubleOperation::Subtract)
+        result = _mm_sub_sd(a, b);
+    else
+        result = _mm_mul_sd(a, b);
+    double number = _mm_cvtsd_f64(result);
+    if (__builtin_expect(number != number, 0)) {
+        destination = Value::fromDoubleUnnarrowed(number);
+        return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&destination), _mm_add_epi64(_mm_castpd_si128(result), offset));
+#else
+    double a = left.asDouble();
+    double b = right.asDouble();
+    if constexpr (operation == DoubleOperation::Add)
+        destination = Value::fromDoubleUnnarrowed(a + b);
+    else if constexpr (operation == DoubleOperation::Subtract)
+        destination = Value::fromDoubleUnnarrowed(a - b);
+    else
+        destination = Value::fromDoubleUnnarrowed(a * b);
+#endif
+}
+
+} // namespace Kestrone

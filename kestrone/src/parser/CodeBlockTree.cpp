@@ -1,0 +1,863 @@
+#include "parser/CodeBlockTree.h"
+
+#include "parser/ASTAllocator.h"
+#include "parser/ASTBuilder.h"
+#include "parser/ast/Node.h"
+#include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/esprima_cpp/esprima.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/StringView.h"
+#include "kestrone/ThreadLocal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gc.h>
+#include <new>
+#include <vector>
+
+namespace Kestrone {
+
+namespace {
+
+CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t declaredFlags)
+{
+    CodeBlockIdentifier identifier;
+    identifier.name = name;
+    identifier.needToAllocateOnStack = onStack;
+    identifier.isMutable = true;
+    identifier.isParameter = declaredFlags & DeclaredName::IsParameter;
+    identifier.isExplicitVar = declaredFlags & DeclaredName::IsExplicitVar;
+    identifier.isVarDeclaration = declaredFlags & DeclaredName::IsVarDeclaration;
+    identifier.isRedeclaredParameter = declaredFlags & DeclaredName::IsRedeclaredParameter;
+    return identifier;
+}
+
+[[noreturn]] void throwLimitError(const CodeBlockInfo* codeBlock)
+{
+    const char text[] = "variable limit exceeded";
+    throw esprima::Error::create(String::fromASCII(text, sizeof(text) - 1), static_cast<int64_t>(codeBlock->startIndex),
+        static_cast<int64_t>(codeBlock->startLine), static_cast<int64_t>(codeBlock->startColumn + 1),
+        String::emptyString(), ErrorCode::SyntaxError);
+}
+
+} // namespace
+
+void* CodeBlockInfo::operator new(size_t size)
+{
+    void* memory = GC_MALLOC(size);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isEvalCode, bool isModule)
+    : context(nullptr)
+    , parent(parent)
+    , functionName(scope->functionName)
+    , startIndex(scope->startIndex)
+    , endIndex(scope->endIndex)
+    , startLine(scope->startLine)
+    , startColumn(scope->startColumn)
+    , parametersStartIndex(scope->parametersStartIndex)
+    , parametersStartLine(scope->parametersStartLine)
+    , parametersStartColumn(scope->parametersStartColumn)
+    , functionLength(scope->functionLength)
+    , parameterCount(scope->parameterCount)
+    , functionBodyBlockIndex(scope->parameterBlockIndex)
+    , parentBlockIndex(scope->parentBlockIndex)
+    , canUseIndexedVariableStorage(false)
+    , canAllocateVariablesOnStack(false)
+    , canAllocateEnvironmentOnStack(false)
+    , hasDescendantWithNonIndexedStorage(false)
+    , isFunctionNameSaveOnHeap(false)
+    , isFunctionNameExplicitlyDeclared(false)
+    , isFunctionNameUsedBySelf(false)
+    , usesArgumentsObject(false)
+    , isStrict(scope->isStrict)
+    , hasEval(scope->hasEval)
+    , hasWith(scope->hasWith)
+    , inWith(scope->inWith)
+    , hasNonSimpleParameterList(scope->hasNonSimpleParameterList)
+    , isArrowFunctionExpression(scope->isArrowFunctionExpression)
+    , isGenerator(scope->isGenerator)
+    , isAsync(scope->isAsync)
+    , isFunctionExpression(scope->functionKind == FunctionKind::ArrowFunction
+          || scope->functionKind == FunctionKind::FunctionExpression)
+    , isFunctionDeclaration(scope->functionKind == FunctionKind::FunctionDeclaration)
+    , isClassConstructor(scope->isClassConstructor)
+    , isDerivedClassConstructor(scope->isDerivedClassConstructor)
+    , isClassMethod(scope->isClassMethod)
+    , isClassStaticMethod(scope->isClassStaticMethod)
+    , isClassStaticBlock(scope->isClassStaticBlock)
+    , isClassFieldInitializer(scope->isClassFieldInitializer)
+    , inParentParameters(scope->inParentParameters)
+    , isExpressionBodyOnly(scope->isExpressionBodyOnly)
+    , isMethod(scope->allowSuperProperty && !scope->isArrowFunctionExpression)
+    , allowSuperCall(scope->allowSuperCall)
+    , allowSuperProperty(scope->allowSuperProperty)
+    , allowArguments(scope->allowArguments)
+    , isEvalCode(isEvalCode)
+    , isEvalCodeInFunction(false)
+    , isModule(isModule)
+{
+    if (!parent) {
+        startIndex = 0;
+        startLine = 1;
+        startColumn = 1;
+        functionBodyBlockIndex = 0;
+    }
+    bool dynamicNames = hasEval || hasWith || isEvalCode;
+    if (!parent) {
+        canUseIndexedVariableStorage = canAllocateVariablesOnStack = canAllocateEnvironmentOnStack = !dynamicNames;
+    } else if (dynamicNames) {
+        canAllocateVariablesOnStack = true;
+    } else {
+        canUseIndexedVariableStorage = canAllocateVariablesOnStack = true;
+        // A suspended generator or async function outlives the call's frame.
+        canAllocateEnvironmentOnStack = !isGenerator && !isAsync;
+    }
+
+    for (AtomicString name : scope->parameterNames)
+        parameterNames.append(name);
+    classPrivateNames = scope->classPrivateNames;
+    bool namesOnStack = parent && canUseIndexedVariableStorage;
+    for (size_t i = 0; i < scope->declaredNameCount(); i++) {
+        const DeclaredName& declared = scope->declaredName(i);
+        appendIdentifier(makeIdentifier(declared.name, namesOnStack, declared.flags));
+    }
+    for (size_t i = 0; i < scope->blockCount(); i++) {
+        LexicalBlockRecord* record = scope->blockAt(i);
+        CodeBlockBlock* block = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
+        block->blockIndex = record->blockIndex;
+        block->parentBlockIndex = record->parentBlockIndex;
+        block->isCatchBlock = record->kind == LexicalBlockKind::CatchClause;
+        block->isSwitchBlock = record->kind == LexicalBlockKind::SwitchStatement;
+        block->canAllocateEnvironmentOnStack = canAllocateEnvironmentOnStack && !block->isSwitchBlock;
+        for (const LexicallyDeclaredName& declared : record->lexicallyDeclaredNames) {
+            CodeBlockIdentifier identifier = makeIdentifier(declared.name,
+                canUseIndexedVariableStorage && !block->isSwitchBlock, 0);
+            identifier.isMutable = !declared.isConst;
+            block->identifiers.append(identifier);
+        }
+        blocks.append(block);
+    }
+}
+
+CodeBlockBlock* CodeBlockInfo::findBlock(uint16_t blockIndex) const
+{
+    // The scope record lists its blocks in index order.
+    CodeBlockBlock** found = std::lower_bound(blocks.begin(), blocks.end(), blockIndex,
+        [](const CodeBlockBlock* block, uint16_t index) { return block->blockIndex < index; });
+    return found != blocks.end() && (*found)->blockIndex == blockIndex ? *found : nullptr;
+}
+
+int64_t CodeBlockInfo::findVarName(AtomicString name) const
+{
+    if (m_identifierIndex) {
+        auto found = m_identifierIndex->find(name.string());
+        return found == m_identifierIndex->end() ? -1 : static_cast<int64_t>(found->second);
+    }
+    for (size_t i = 0; i < identifiers.size(); i++) {
+        if (identifiers[i].name == name)
+            return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+void CodeBlockInfo::appendIdentifier(const CodeBlockIdentifier& identifier)
+{
+    identifiers.append(identifier);
+    if (m_identifierIndex) {
+        m_identifierIndex->insert({ identifier.name.string(), identifiers.size() - 1 });
+    } else if (identifiers.size() > ScopeRecord::declaredNameArrayLimit) {
+        void* memory = GC_MALLOC(sizeof(DeclaredNameIndexMap));
+        if (!memory)
+            throw std::bad_alloc();
+        m_identifierIndex = new (memory) DeclaredNameIndexMap();
+        m_identifierIndex->max_load_factor(0.5f);
+        for (size_t i = 0; i < identifiers.size(); i++)
+            m_identifierIndex->insert({ identifiers[i].name.string(), i });
+    }
+}
+
+void CodeBlockInfo::captureArguments(bool bySelf)
+{
+    AtomicString arguments = context->staticStrings().arguments;
+    int64_t index = findVarName(arguments);
+    if (usesArgumentsObject) {
+        if (!bySelf && index >= 0)
+            identifiers[index].needToAllocateOnStack = false;
+        return;
+    }
+    usesArgumentsObject = true;
+    if (index < 0)
+        appendIdentifier(makeIdentifier(arguments, bySelf && canUseIndexedVariableStorage, 0));
+    else if (!bySelf)
+        identifiers[index].needToAllocateOnStack = false;
+    // A sloppy function with simple parameters maps its arguments object
+    // onto the parameters: they must live where the object can reach them.
+    if (functionLength && !isStrict && !hasNonSimpleParameterList) {
+        canAllocateEnvironmentOnStack = false;
+        for (CodeBlockIdentifier& identifier : identifiers) {
+            if (identifier.isParameter)
+                identifier.needToAllocateOnStack = false;
+        }
+    }
+}
+
+bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString name, bool fromParameters, int32_t& declaringBlock)
+{
+    // A parameter expression's function sees none of the body's lexical names.
+    for (CodeBlockBlock* block = fromParameters ? nullptr : findBlock(blockIndex); block;
+         block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : findBlock(block->parentBlockIndex)) {
+        for (CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == name) {
+                identifier.needToAllocateOnStack = false;
+                declaringBlock = block->blockIndex;
+                return true;
+            }
+        }
+    }
+    int64_t index = findVarName(name);
+    if (index < 0)
+        return false;
+    // From the parameters only parameters (and arguments) are visible.
+    if ((fromParameters || blockIndex < functionBodyBlockIndex) && !identifiers[index].isParameter
+        && name != context->staticStrings().arguments)
+        return false;
+    identifiers[index].needToAllocateOnStack = false;
+    declaringBlock = -1;
+    return true;
+}
+
+void CodeBlockInfo::markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop)
+{
+    CodeBlockInfo* codeBlock = this;
+    while (codeBlock) {
+        for (CodeBlockBlock* block = codeBlock->findBlock(blockIndex); block && block->canAllocateEnvironmentOnStack;
+             block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : codeBlock->findBlock(block->parentBlockIndex))
+            block->canAllocateEnvironmentOnStack = false;
+        codeBlock->canAllocateEnvironmentOnStack = false;
+        if (codeBlock == stop)
+            break;
+        blockIndex = codeBlock->parentBlockIndex;
+        codeBlock = codeBlock->parent;
+    }
+}
+
+void CodeBlockInfo::computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum)
+{
+    CodeBlockBlock* block = findBlock(blockIndex);
+    int64_t next = firstRegister;
+    if (block) {
+        int64_t heapSlot = 0;
+        for (CodeBlockIdentifier& identifier : block->identifiers) {
+            if (canAllocateVariablesOnStack && identifier.needToAllocateOnStack) {
+                identifier.index = next++;
+                if (next > maximum)
+                    maximum = next;
+            } else {
+                identifier.needToAllocateOnStack = false;
+                identifier.index = heapSlot++;
+                block->canAllocateEnvironmentOnStack = false;
+            }
+        }
+        block->shouldAllocateEnvironment = heapSlot > 0;
+    }
+    // Sibling blocks reuse the registers after their parent's.
+    for (CodeBlockBlock* child : blocks) {
+        if (child->parentBlockIndex == blockIndex && child->blockIndex != blockIndex)
+            computeBlockVariables(child->blockIndex, next, maximum);
+    }
+}
+
+void CodeBlockInfo::computeVariables()
+{
+    if (isEvalCode || hasDescendantWithNonIndexedStorage || !canUseIndexedVariableStorage || inWith) {
+        canAllocateVariablesOnStack = false;
+        canAllocateEnvironmentOnStack = false;
+    } else {
+        canAllocateVariablesOnStack = true;
+    }
+    // A named function expression cannot assign its own name.
+    if (isFunctionExpression && !functionName.string()->isEmpty()) {
+        int64_t index = findVarName(functionName);
+        if (index >= 0 && !identifiers[index].isExplicitVar)
+            identifiers[index].isMutable = false;
+    }
+
+    if (parent && canUseIndexedVariableStorage) {
+        int64_t nextRegister = 2;
+        int64_t heapSlot = 0;
+        for (CodeBlockIdentifier& identifier : identifiers) {
+            bool isOwnName = identifier.name == functionName && !functionName.string()->isEmpty();
+            if (!canAllocateVariablesOnStack)
+                identifier.needToAllocateOnStack = false;
+            if (isOwnName) {
+                isFunctionNameExplicitlyDeclared = identifier.isExplicitVar;
+                if (identifier.needToAllocateOnStack) {
+                    identifier.index = 1;
+                } else {
+                    identifier.index = heapSlot++;
+                    isFunctionNameSaveOnHeap = true;
+                }
+            } else if (identifier.needToAllocateOnStack) {
+                identifier.index = nextRegister++;
+            } else {
+                identifier.index = heapSlot++;
+            }
+        }
+        identifierOnStackCount = nextRegister;
+        identifierOnHeapCount = heapSlot;
+        int64_t maximum = 0;
+        computeBlockVariables(0, 0, maximum);
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = maximum;
+        return;
+    }
+
+    // Eval code inside a function means that function's arguments object.
+    if (isEvalCodeInFunction) {
+        int64_t index = findVarName(context->staticStrings().arguments);
+        if (index >= 0) {
+            identifiers.removeAt(static_cast<size_t>(index));
+            if (m_identifierIndex) {
+                m_identifierIndex->clear();
+                for (size_t i = 0; i < identifiers.size(); i++)
+                    m_identifierIndex->insert({ identifiers[i].name.string(), i });
+            }
+        }
+    }
+    // Names found by name at run time, or in the program's global scope.
+    for (size_t i = 0; i < identifiers.size(); i++) {
+        identifiers[i].needToAllocateOnStack = false;
+        identifiers[i].index = static_cast<int64_t>(i);
+        if (identifiers[i].name == functionName && parent) {
+            isFunctionNameSaveOnHeap = true;
+            isFunctionNameExplicitlyDeclared = identifiers[i].isExplicitVar;
+        }
+    }
+    identifierOnStackCount = parent ? 2 : 1;
+    identifierOnHeapCount = static_cast<int64_t>(identifiers.size());
+    if (canUseIndexedVariableStorage) {
+        int64_t maximum = 0;
+        computeBlockVariables(0, 0, maximum);
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = maximum;
+    } else {
+        for (CodeBlockBlock* block : blocks) {
+            block->canAllocateEnvironmentOnStack = false;
+            block->shouldAllocateEnvironment = !block->identifiers.empty();
+            for (CodeBlockIdentifier& identifier : block->identifiers) {
+                identifier.needToAllocateOnStack = false;
+                identifier.index = -1;
+            }
+        }
+    }
+    if (!parent) {
+        if (CodeBlockBlock* top = findBlock(0)) {
+            int64_t slot = identifierOnHeapCount;
+            for (CodeBlockIdentifier& identifier : top->identifiers) {
+                identifier.needToAllocateOnStack = false;
+                // The module environment holds its lexical names too; a
+                // script's are global and found by name.
+                identifier.index = isModule ? slot++ : -1;
+            }
+            top->shouldAllocateEnvironment = false;
+        }
+    }
+}
+
+CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockIndex) const
+{
+    CodeBlockNameLookup result;
+    AtomicString arguments = context->staticStrings().arguments;
+    size_t count = 0;
+    // Whether the walk came from a function made by this code's parameter list.
+    bool fromParameters = false;
+    for (const CodeBlockInfo* codeBlock = this; codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage)
+            return CodeBlockNameLookup();
+        bool isClassicProgram = !codeBlock->parent && !codeBlock->isModule;
+        for (const CodeBlockBlock* block = codeBlock->findBlock(blockIndex); block;
+             block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : codeBlock->findBlock(block->parentBlockIndex)) {
+            for (const CodeBlockIdentifier& identifier : block->identifiers) {
+                if (identifier.name != name || fromParameters)
+                    continue;
+                result.found = true;
+                result.isStack = identifier.needToAllocateOnStack;
+                result.isMutable = identifier.isMutable;
+                result.blockIndex = block->blockIndex;
+                result.upperEnvironmentCount = count;
+                result.index = identifier.needToAllocateOnStack ? identifier.index + identifierOnStackCount : identifier.index;
+                result.isGlobalLexical = isClassicProgram && block->parentBlockIndex == noLexicalBlockIndex;
+                return result;
+            }
+            if (block->shouldAllocateEnvironment)
+                count++;
+        }
+        if (!isClassicProgram) {
+            int64_t index = codeBlock->findVarName(name);
+            if (index >= 0) {
+                const CodeBlockIdentifier& identifier = codeBlock->identifiers[index];
+                // From the parameters only parameters, the function's own
+                // name and `arguments` are visible.
+                bool isVisible = (!fromParameters && blockIndex >= codeBlock->functionBodyBlockIndex)
+                    || identifier.isParameter || name == codeBlock->functionName || name == arguments;
+                if (isVisible) {
+                    result.found = true;
+                    result.isStack = identifier.needToAllocateOnStack;
+                    result.isMutable = identifier.isMutable;
+                    result.upperEnvironmentCount = count;
+                    result.index = identifier.index;
+                    return result;
+                }
+            }
+        }
+        if (codeBlock == this || !codeBlock->canAllocateEnvironmentOnStack)
+            count++;
+        blockIndex = codeBlock->parentBlockIndex;
+        fromParameters = codeBlock->inParentParameters;
+    }
+    return result;
+}
+
+bool CodeBlockInfo::isInstantiatedByEnclosingCode() const
+{
+    return isFunctionDeclaration && parent && parentBlockIndex == parent->functionBodyBlockIndex;
+}
+
+bool CodeBlockInfo::isInstantiatedAfterParameters() const
+{
+    if (!isInstantiatedByEnclosingCode() || !parent->hasNonSimpleParameterList)
+        return false;
+    if (functionName == context->staticStrings().arguments)
+        return true;
+    for (AtomicString name : parent->parameterNames) {
+        if (name == functionName)
+            return true;
+    }
+    return false;
+}
+
+bool CodeBlockInfo::isVarScopedBlockFunction() const
+{
+    if (!isFunctionDeclaration || !parent || parent->isStrict || isGenerator || isAsync
+        || parentBlockIndex == parent->functionBodyBlockIndex)
+        return false;
+    for (AtomicString name : parent->parameterNames) {
+        if (name == functionName)
+            return false;
+    }
+    // A function that has an arguments object keeps it.
+    if (parent->usesArgumentsObject && functionName == context->staticStrings().arguments)
+        return false;
+    // A var of this name would clash with a lexical name of an enclosing
+    // block. A catch clause's parameter clashes only when it is a pattern:
+    // the parser then declares no var of the name.
+    const CodeBlockBlock* declaring = parent->findBlock(parentBlockIndex);
+    for (const CodeBlockBlock* block = declaring && declaring->parentBlockIndex != noLexicalBlockIndex
+             ? parent->findBlock(declaring->parentBlockIndex)
+             : nullptr;
+         block; block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : parent->findBlock(block->parentBlockIndex)) {
+        if (block->isCatchBlock)
+            continue;
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == functionName)
+                return false;
+        }
+    }
+    return parent->findVarName(functionName) >= 0;
+}
+
+bool CodeBlockInfo::bodyRecordHoldsTopLexicalNames() const
+{
+    return hasNonSimpleParameterList && hasEval;
+}
+
+CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
+{
+    if (m_bodyParameterCopiesKnown)
+        return m_bodyParameterCopies;
+    m_bodyParameterCopiesKnown = true;
+    if (!hasNonSimpleParameterList)
+        return nullptr;
+    std::vector<CodeBlockIdentifier> names;
+    for (const CodeBlockIdentifier& identifier : identifiers) {
+        if (identifier.isParameter && identifier.isRedeclaredParameter)
+            names.push_back(identifier);
+    }
+    if (bodyRecordHoldsTopLexicalNames()) {
+        CodeBlockBlock* top = findBlock(functionBodyBlockIndex);
+        for (size_t index = 0; top && index < top->identifiers.size(); index++) {
+            names.push_back(top->identifiers[index]);
+            names.back().isRedeclaredParameter = false;
+        }
+    }
+    for (const CodeBlockIdentifier& identifier : names) {
+        if (!m_bodyParameterCopies) {
+            m_bodyParameterCopies = new (GC_MALLOC(sizeof(CodeBlockBlock))) CodeBlockBlock();
+            m_bodyParameterCopies->blockIndex = functionBodyBlockIndex;
+            m_bodyParameterCopies->parentBlockIndex = functionBodyBlockIndex;
+            m_bodyParameterCopies->isCatchBlock = false;
+            m_bodyParameterCopies->isSwitchBlock = false;
+            m_bodyParameterCopies->canAllocateEnvironmentOnStack = false;
+            m_bodyParameterCopies->shouldAllocateEnvironment = true;
+        }
+        CodeBlockIdentifier copy = identifier;
+        copy.isParameter = false;
+        copy.needToAllocateOnStack = false;
+        copy.index = -1;
+        m_bodyParameterCopies->identifiers.append(copy);
+    }
+    return m_bodyParameterCopies;
+}
+
+const CodeBlockInfo* CodeBlockInfo::derivedClassConstructor() const
+{
+    if (isDerivedClassConstructor)
+        return this;
+    if (!isEvalCode && (!isArrowFunctionExpression || isClassFieldInitializer || isClassStaticBlock))
+        return nullptr;
+    // An arrow runs in the constructor around it: past arrows and eval code.
+    for (const CodeBlockInfo* codeBlock = parent; codeBlock; codeBlock = codeBlock->parent) {
+        bool passes = codeBlock->isEvalCode
+            || (codeBlock->isArrowFunctionExpression && !codeBlock->isClassFieldInitializer && !codeBlock->isClassStaticBlock);
+        if (!passes)
+            return codeBlock->isDerivedClassConstructor ? codeBlock : nullptr;
+    }
+    return nullptr;
+}
+
+// The tree ----------------------------------------------------------------------------------
+
+namespace {
+
+bool isArgumentsOwner(const CodeBlockInfo* codeBlock)
+{
+    return codeBlock->parent && !codeBlock->isArrowFunctionExpression && !codeBlock->isEvalCode;
+}
+
+bool hasParameterNamed(const CodeBlockInfo* codeBlock, AtomicString name)
+{
+    for (AtomicString parameter : codeBlock->parameterNames) {
+        if (parameter == name)
+            return true;
+    }
+    return false;
+}
+
+void resolveUsedName(CodeBlockInfo* codeBlock, LexicalBlockRecord* record, AtomicString name)
+{
+    AtomicString arguments = codeBlock->context->staticStrings().arguments;
+    if (name == codeBlock->functionName && codeBlock->parent)
+        codeBlock->isFunctionNameUsedBySelf = true;
+    if (name == arguments) {
+        CodeBlockInfo* owner = codeBlock;
+        bool isPlainName = false;
+        while (owner && !isArgumentsOwner(owner)) {
+            if (hasParameterNamed(owner, name))
+                isPlainName = true;
+            // Eval code finds the caller's arguments by name; the caller's
+            // records are not changed.
+            owner = owner->isEvalCode ? nullptr : owner->parent;
+        }
+        if (owner && hasParameterNamed(owner, name))
+            isPlainName = true;
+        if (owner && !isPlainName) {
+            owner->captureArguments(owner == codeBlock);
+            if (owner != codeBlock) {
+                for (CodeBlockInfo* between = codeBlock; between != owner; between = between->parent)
+                    between->usesArgumentsObject = true;
+                codeBlock->markHeapAllocatedBlocks(record->blockIndex, owner);
+            }
+            return;
+        }
+    }
+    if (!codeBlock->canUseIndexedVariableStorage)
+        return;
+    // Declared in this code: the using block or a block around it, or the function itself.
+    for (CodeBlockBlock* block = codeBlock->findBlock(record->blockIndex); block;
+         block = block->parentBlockIndex == noLexicalBlockIndex ? nullptr : codeBlock->findBlock(block->parentBlockIndex)) {
+        for (const CodeBlockIdentifier& identifier : block->identifiers) {
+            if (identifier.name == name)
+                return;
+        }
+    }
+    int64_t index = codeBlock->findVarName(name);
+    if (index >= 0 && (record->blockIndex >= codeBlock->functionBodyBlockIndex || codeBlock->identifiers[index].isParameter))
+        return;
+    // Declared around it: the declaring code keeps that name off the stack.
+    uint16_t blockIndex = codeBlock->parentBlockIndex;
+    bool fromParameters = codeBlock->inParentParameters;
+    bool allIndexed = true;
+    for (CodeBlockInfo* outer = codeBlock->parent; outer && !codeBlock->isEvalCode; blockIndex = outer->parentBlockIndex,
+                      fromParameters = outer->inParentParameters, outer = outer->isEvalCode ? nullptr : outer->parent) {
+        int32_t declaringBlock = -1;
+        if (outer->markIdentifierCaptured(blockIndex, name, fromParameters, declaringBlock)) {
+            if (outer->parent && allIndexed) {
+                if (declaringBlock >= 0)
+                    outer->markHeapAllocatedBlocks(static_cast<uint16_t>(declaringBlock), outer);
+                else
+                    outer->canAllocateEnvironmentOnStack = false;
+            }
+            return;
+        }
+        allIndexed = allIndexed && outer->canUseIndexedVariableStorage;
+    }
+}
+
+// Arrows read `this`, `super` and `new.target` of the function around them,
+// whose environment must then outlive its frame.
+// Arrows pass them on; class field initializers and static blocks have their own.
+bool passesBindingsOn(const CodeBlockInfo* codeBlock)
+{
+    return codeBlock->isArrowFunctionExpression && !codeBlock->isClassFieldInitializer && !codeBlock->isClassStaticBlock;
+}
+
+void markEnclosingBindingsUsed(CodeBlockInfo* codeBlock, ScopeRecord* scope)
+{
+    if (passesBindingsOn(codeBlock) && scope->usesThis) {
+        for (CodeBlockInfo* outer = codeBlock->parent; outer; outer = outer->parent) {
+            if (passesBindingsOn(outer))
+                continue;
+            if (outer->isDerivedClassConstructor)
+                outer->canAllocateEnvironmentOnStack = false;
+            break;
+        }
+    }
+    if (scope->usesSuperOrNewTarget) {
+        for (CodeBlockInfo* outer = codeBlock; outer; outer = outer->parent) {
+            if (passesBindingsOn(outer))
+                continue;
+            outer->canAllocateEnvironmentOnStack = false;
+            break;
+        }
+    }
+}
+
+CodeBlockInfo* buildTree(Context* context, ScopeRecord* scope, CodeBlockInfo* parent, bool isEvalCode, bool isModule)
+{
+    CodeBlockInfo* codeBlock = new CodeBlockInfo(scope, parent, isEvalCode, isModule);
+    codeBlock->context = context;
+    if (!codeBlock->canUseIndexedVariableStorage) {
+        // Up to the top of the new tree (an eval's caller keeps its records).
+        for (CodeBlockInfo* block = codeBlock; block; block = block->isEvalCode ? nullptr : block->parent)
+            block->hasDescendantWithNonIndexedStorage = true;
+    }
+    markEnclosingBindingsUsed(codeBlock, scope);
+    for (size_t i = 0; i < scope->blockCount(); i++) {
+        LexicalBlockRecord* record = scope->blockAt(i);
+        for (AtomicString name : record->usedNames)
+            resolveUsedName(codeBlock, record, name);
+    }
+    for (ScopeRecord* child = scope->firstChild; child; child = child->nextSibling)
+        codeBlock->children.append(buildTree(context, child, codeBlock, false, isModule));
+    return codeBlock;
+}
+
+void computeRecursively(CodeBlockInfo* codeBlock)
+{
+    for (CodeBlockInfo* child : codeBlock->children)
+        computeRecursively(child);
+    codeBlock->computeVariables();
+    // The top-level names of a classic script are properties of the global
+    // object, not slots: they have no limit.
+    bool namesAreGlobal = codeBlock->isProgram() && !codeBlock->isModule && !codeBlock->isEvalCode;
+    if (codeBlock->identifierOnStackCount > CodeBlockInfo::registerLimit
+        || (codeBlock->identifierOnHeapCount > CodeBlockInfo::registerLimit && !namesAreGlobal)
+        || codeBlock->lexicalBlockStackAllocatedIdentifierMaximumDepth > CodeBlockInfo::registerLimit)
+        throwLimitError(codeBlock);
+}
+
+void dumpInto(std::string& text, const CodeBlockInfo* codeBlock, int depth)
+{
+    text += std::string(depth * 2, ' ');
+    text += codeBlock->parent ? "function" : "program";
+    if (!codeBlock->functionName.string()->isEmpty())
+        text += ' ' + codeBlock->functionName.string()->toUTF8StdString();
+    if (codeBlock->isArrowFunctionExpression)
+        text += " arrow";
+    if (codeBlock->isGenerator)
+        text += " generator";
+    if (codeBlock->isAsync)
+        text += " async";
+    if (codeBlock->isStrict)
+        text += " strict";
+    if (codeBlock->usesArgumentsObject)
+        text += " arguments";
+    text += codeBlock->canAllocateEnvironmentOnStack ? " stack-env" : " heap-env";
+    text += " registers=" + std::to_string(codeBlock->identifierOnStackCount);
+    text += " heap=" + std::to_string(codeBlock->identifierOnHeapCount);
+    text += " [" + std::to_string(codeBlock->startIndex) + "," + std::to_string(codeBlock->endIndex) + ")";
+    auto name = [&](const CodeBlockIdentifier& identifier) {
+        text += ' ' + identifier.name.string()->toUTF8StdString() + ':';
+        text += identifier.index < 0 ? std::string("byname")
+                                     : (identifier.needToAllocateOnStack ? "r" : "h") + std::to_string(identifier.index);
+    };
+    for (const CodeBlockIdentifier& identifier : codeBlock->identifiers)
+        name(identifier);
+    text += '\n';
+    for (const CodeBlockBlock* block : codeBlock->blocks) {
+        if (block->identifiers.empty() && !block->isCatchBlock)
+            continue;
+        text += std::string(depth * 2 + 2, ' ') + "block " + std::to_string(block->blockIndex);
+        text += block->canAllocateEnvironmentOnStack ? " stack-env" : " heap-env";
+        for (const CodeBlockIdentifier& identifier : block->identifiers)
+            name(identifier);
+        text += '\n';
+    }
+    for (const CodeBlockInfo* child : codeBlock->children)
+        dumpInto(text, child, depth + 1);
+}
+
+} // namespace
+
+CodeBlockInfo* buildCodeBlockTree(Context* context, ScopeRecord* scope, bool isEvalCode, bool isModule)
+{
+    CodeBlockInfo* top = buildTree(context, scope, nullptr, isEvalCode, isModule);
+    computeRecursively(top);
+    return top;
+}
+
+std::string dumpCodeBlockTree(const CodeBlockInfo* codeBlock)
+{
+    std::string text;
+    dumpInto(text, codeBlock, 0);
+    return text;
+}
+
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict)
+{
+    ScriptParseOptions options;
+    options.isModule = isModule;
+    options.strict = strict;
+    return parseScriptCodeBlocks(context, source, options);
+}
+
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options,
+    const std::function<void(Node* program, CodeBlockInfo* codeBlock)>& generate)
+{
+    CodeBlockParseResult result;
+    CodeBlockInfo* parent = options.parent;
+    GC_disable();
+    try {
+        esprima::Parser parser(context, source, options.isModule, options.strict);
+        // Direct eval code may do what its caller may do.
+        esprima::ParserContext* top = parser.parserContext;
+        top->allowSuperCall = options.allowSuperCall || (parent && parent->allowSuperCall);
+        top->allowSuperProperty = options.allowSuperProperty || (parent && parent->allowSuperProperty);
+        top->allowNewTarget = options.allowNewTarget;
+        top->inWith = options.inWithStatement || (parent && parent->inWith);
+        parser.allowArgumentsAtTop = !parent || parent->allowArguments;
+        // The private names of the classes around the caller, innermost last.
+        std::vector<GCVector<AtomicString>*> classNames;
+        for (CodeBlockInfo* block = parent; block; block = block->parent) {
+            if (block->classPrivateNames && (classNames.empty() || classNames.back() != block->classPrivateNames))
+                classNames.push_back(block->classPrivateNames);
+        }
+        PrivateNameContext* privateNames = nullptr;
+        for (auto names = classNames.rbegin(); names != classNames.rend(); ++names) {
+            auto* inner = new (parser.allocator.allocate(sizeof(PrivateNameContext))) PrivateNameContext();
+            for (AtomicString name : **names)
+                inner->declaredNames.append(name);
+            if (privateNames)
+                privateNames->appendChild(inner);
+            privateNames = inner;
+        }
+        parser.currentPrivateNameContext = privateNames;
+        NodeGenerator builder(parser.allocator);
+        Node* program = parser.parseProgram(builder);
+        // Uses in the eval code are checked against the enclosing classes.
+        if (privateNames)
+            parser.validatePrivateNames(privateNames);
+        ScopeRecord* scope = static_cast<ProgramNode*>(program)->scope;
+        if (parent) {
+            scope->hasEval |= parent->hasEval;
+            scope->hasWith |= parent->hasWith;
+            scope->isClassConstructor = parent->isClassConstructor;
+            scope->isDerivedClassConstructor = parent->isDerivedClassConstructor;
+            scope->isClassMethod = parent->isClassMethod;
+            scope->isClassStaticMethod = parent->isClassStaticMethod;
+            scope->isClassFieldInitializer = parent->isClassFieldInitializer;
+            scope->allowSuperCall = top->allowSuperCall;
+            scope->allowSuperProperty = top->allowSuperProperty;
+            scope->allowArguments = parser.allowArgumentsAtTop;
+            scope->inWith = top->inWith;
+            CodeBlockInfo* codeBlock = buildTree(context, scope, parent, options.isEvalMode, false);
+            codeBlock->isEvalCodeInFunction = options.isEvalCodeInFunction;
+            computeRecursively(codeBlock);
+            result.codeBlock = codeBlock;
+        } else {
+            result.codeBlock = buildCodeBlockTree(context, scope, options.isEvalMode, options.isModule);
+        }
+        if (generate)
+            generate(program, result.codeBlock);
+    } catch (esprima::Error* error) {
+        result.errorCode = error->errorCode;
+        result.errorMessage = error->message;
+        esprima::Error::release(error);
+    } catch (const char* message) {
+        result.codeBlock = nullptr;
+        result.errorCode = ErrorCode::SyntaxError;
+        result.errorMessage = String::fromASCII(message, strlen(message));
+    }
+    ThreadLocal::astAllocator().reset();
+    GC_enable();
+    return result;
+}
+
+FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock)
+{
+    KESTRONE_RELEASE_ASSERT(codeBlock->parent && codeBlock->endIndex <= source->length());
+    size_t start = codeBlock->parametersStartIndex;
+    String* text = StringView::create(source, start, codeBlock->endIndex);
+    size_t lineStart = start - codeBlock->parametersStartColumn;
+    esprima::Parser parser(context, text, codeBlock->isModule, codeBlock->isStrict, codeBlock->parametersStartLine, lineStart - start, start);
+    esprima::SingleFunction function;
+    function.name = codeBlock->functionName;
+    function.isStrict = codeBlock->isStrict;
+    function.isArrow = codeBlock->isArrowFunctionExpression && !codeBlock->isClassFieldInitializer && !codeBlock->isClassStaticBlock;
+    function.isGenerator = codeBlock->isGenerator;
+    function.isAsync = codeBlock->isAsync;
+    function.isClassFieldInitializer = codeBlock->isClassFieldInitializer;
+    function.isClassStaticBlock = codeBlock->isClassStaticBlock;
+    function.isClassConstructor = codeBlock->isClassConstructor;
+    function.allowSuperCall = codeBlock->allowSuperCall;
+    function.allowSuperProperty = codeBlock->allowSuperProperty;
+    function.allowArguments = codeBlock->allowArguments;
+    function.startIndex = codeBlock->startIndex;
+    for (const CodeBlockInfo* child : codeBlock->children)
+        function.children.push_back(esprima::FunctionRange { child->startIndex, child->endIndex, child->startLine, child->startColumn });
+    return parser.parseSingleFunctionBody(function);
+}
+
+void compileFunction(ExecutionState& state, Context* context, String* source, CodeBlockInfo* codeBlock,
+    const std::function<void(FunctionBodyNode*)>& generate)
+{
+    String* failure = nullptr;
+    GC_disable();
+    try {
+        generate(parseSingleFunction(context, source, codeBlock));
+    } catch (esprima::Error* error) {
+        failure = error->message;
+        esprima::Error::release(error);
+    } catch (const char* message) {
+        failure = String::fromUTF8(message, strlen(message));
+    } catch (...) {
+        ThreadLocal::astAllocator().reset();
+        GC_enable();
+        throw;
+    }
+    ThreadLocal::astAllocator().reset();
+    GC_enable();
+    // The message may quote source text: it is the error's text as it is,
+    // never a format template.
+    if (failure)
+        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, failure);
+}
+
+} // namespace Kestrone

@@ -1,0 +1,265 @@
+// The lasting description of every function of a script, made from the scope
+// records of one parse: where its text lies, what kind of function it is, its
+// child functions in source order, and for every name and every block where
+// it lives: in a register of the interpreter frame or in a heap environment.
+// The records are collected objects that outlive the syntax tree; a function
+// whose body was only scanned is compiled later from its record
+// (parseSingleFunction).
+#pragma once
+
+#include "parser/esprima_cpp/ScopeRecord.h"
+#include "runtime/AtomicString.h"
+#include "kestrone/ErrorCode.h"
+#include "runtime/GCVector.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Kestrone {
+
+class Context;
+class ExecutionState;
+class FunctionBodyNode;
+class Node;
+class InterpretedCodeBlock;
+class Script;
+class String;
+
+struct CodeBlockIdentifier {
+    AtomicString name;
+    bool needToAllocateOnStack;
+    bool isMutable;
+    bool isParameter;
+    bool isExplicitVar;
+    bool isVarDeclaration;
+    // A parameter that the body declares again as a var or function.
+    bool isRedeclaredParameter = false;
+    // A register when on the stack, a slot of the environment otherwise; -1
+    // when the name is found by name at run time.
+    int64_t index = -1;
+};
+
+// Where a name used in a code block lives, as code generation addresses it.
+struct CodeBlockNameLookup {
+    bool found = false;
+    bool isStack = false;
+    bool isMutable = true;
+    // A lexical name of a classic script's top level: global, found by name.
+    bool isGlobalLexical = false;
+    uint16_t blockIndex = 0;
+    // How many environments lie between the use and the name's.
+    size_t upperEnvironmentCount = 0;
+    // A register (already past the code block's own identifier registers)
+    // or a slot of the environment.
+    int64_t index = -1;
+};
+
+struct CodeBlockBlock {
+    uint16_t blockIndex;
+    uint16_t parentBlockIndex;
+    bool isCatchBlock;
+    bool isSwitchBlock;
+    bool canAllocateEnvironmentOnStack;
+    bool shouldAllocateEnvironment = false;
+    GCVector<CodeBlockIdentifier, true> identifiers;
+};
+
+class CodeBlockInfo {
+public:
+    static constexpr int64_t registerLimit = 16383;
+
+    // Collected memory: the tree is reached from the script that owns it.
+    static void* operator new(size_t size);
+    static void operator delete(void*) { }
+
+    CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isEvalCode, bool isModule);
+
+    bool isProgram() const { return !parent; }
+    bool isFunction() const { return parent; }
+    CodeBlockBlock* findBlock(uint16_t blockIndex) const;
+    // Index among the function-level identifiers, or -1.
+    int64_t findVarName(AtomicString name) const;
+    void appendIdentifier(const CodeBlockIdentifier& identifier);
+
+    // The function owns an arguments object; `bySelf`: the function itself uses it.
+    void captureArguments(bool bySelf);
+    // Marks the name, looked up from `blockIndex`, as used by a nested
+    // function: it leaves the registers. Returns whether this code declares
+    // it; `declaringBlock` is its block, or -1 for a function-level name.
+    bool markIdentifierCaptured(uint16_t blockIndex, AtomicString name, bool fromParameters, int32_t& declaringBlock);
+    // The blocks from `blockIndex` outwards, and the code blocks up to
+    // `stop`, keep their environments on the heap.
+    void markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop);
+    // Decides registers and heap slots.
+    void computeVariables();
+    // Finds a name used from `blockIndex` of this code block, through the
+    // enclosing code blocks that address their names by index; not found
+    // means the name is resolved by name at run time.
+    CodeBlockNameLookup lookupName(AtomicString name, uint16_t blockIndex) const;
+    // A function declaration whose closure the enclosing code makes when it
+    // starts: one at the top level of that code. Functions declared in
+    // blocks belong to their block.
+    bool isInstantiatedByEnclosingCode() const;
+    // Of those, a declaration in a function whose parameter list is not
+    // simple, named like a parameter or `arguments`: the parameters'
+    // expressions see the parameter (or the arguments object), so its closure
+    // is made where the body starts.
+    bool isInstantiatedAfterParameters() const;
+    // A plain function declared in a block of sloppy code that the enclosing
+    // code also sees as a var (undefined until the block is entered, then
+    // the block's closure): unless a parameter, or a lexical name of the
+    // blocks around it or of the top level, has the same name. Strict code,
+    // generators and async functions keep the name in the block.
+    bool isVarScopedBlockFunction() const;
+    // Whether this code runs in a derived class constructor (an arrow in one
+    // counts), and which code block that is.
+    const CodeBlockInfo* derivedClassConstructor() const;
+    // With a parameter list that is not simple, the body's bindings of the
+    // parameters it declares again (var or function) are its own, made when
+    // the body starts with the parameters' values: the parameters'
+    // expressions keep seeing the parameters. Null when there are none; made
+    // on the first request.
+    // The identifiers that came from parameters are marked isRedeclaredParameter.
+    // When the parameters may hold a direct eval (which may declare vars in
+    // the function's record), the body's top-level lexical names live in
+    // that record too.
+    CodeBlockBlock* bodyParameterCopies();
+    bool bodyRecordHoldsTopLexicalNames() const;
+
+    Context* context;
+    CodeBlockInfo* parent;
+    GCVector<CodeBlockInfo*, true> children;
+    AtomicString functionName;
+    GCVector<AtomicString, true> parameterNames;
+    GCVector<CodeBlockIdentifier, true> identifiers;
+    GCVector<CodeBlockBlock*, true> blocks;
+    // The private names of the innermost class whose body holds this code.
+    GCVector<AtomicString>* classPrivateNames = nullptr;
+    // The function's byte code and name layout, made on its first call.
+    InterpretedCodeBlock* compiled = nullptr;
+    // On the root of a script's tree: that script.
+    Script* script = nullptr;
+
+    size_t startIndex;
+    size_t endIndex;
+    size_t startLine;
+    size_t startColumn;
+    // Where the parameters (or a class initializer's text) begin.
+    size_t parametersStartIndex;
+    size_t parametersStartLine;
+    size_t parametersStartColumn;
+    uint16_t functionLength;
+    uint16_t parameterCount;
+    uint16_t functionBodyBlockIndex;
+    uint16_t parentBlockIndex;
+    int64_t identifierOnStackCount = 0;
+    int64_t identifierOnHeapCount = 0;
+    int64_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
+
+    bool canUseIndexedVariableStorage : 1;
+    // Strict eval code: its top-level names live in a record of its own,
+    // found by name from the functions it contains.
+    bool declaresInOwnRecord = false;
+    bool canAllocateVariablesOnStack : 1;
+    bool canAllocateEnvironmentOnStack : 1;
+    bool hasDescendantWithNonIndexedStorage : 1;
+    bool isFunctionNameSaveOnHeap : 1;
+    bool isFunctionNameExplicitlyDeclared : 1;
+    bool isFunctionNameUsedBySelf : 1;
+    bool usesArgumentsObject : 1;
+    bool isStrict : 1;
+    bool hasEval : 1;
+    bool hasWith : 1;
+    bool inWith : 1;
+    bool hasNonSimpleParameterList : 1;
+    bool isArrowFunctionExpression : 1;
+    bool isGenerator : 1;
+    bool isAsync : 1;
+    bool isFunctionExpression : 1;
+    bool isFunctionDeclaration : 1;
+    bool isClassConstructor : 1;
+    bool isDerivedClassConstructor : 1;
+    bool isClassMethod : 1;
+    bool isClassStaticMethod : 1;
+    bool isClassStaticBlock : 1;
+    bool isClassFieldInitializer : 1;
+    // A function made by a parameter expression of its parent: the parent's
+    // body names (its vars and top-level lexical names) are not in its scope.
+    bool inParentParameters : 1;
+    bool isExpressionBodyOnly : 1;
+    bool isMethod : 1;
+    bool allowSuperCall : 1;
+    bool allowSuperProperty : 1;
+    bool allowArguments : 1;
+    bool isEvalCode : 1;
+    bool isEvalCodeInFunction : 1;
+    // Code of a module source (the program and every function in it).
+    bool isModule : 1;
+
+private:
+    void computeBlockVariables(uint16_t blockIndex, int64_t firstRegister, int64_t& maximum);
+
+    CodeBlockBlock* m_bodyParameterCopies = nullptr;
+    bool m_bodyParameterCopiesKnown = false;
+    // Past a few dozen identifiers a map finds them by name.
+    DeclaredNameIndexMap* m_identifierIndex = nullptr;
+};
+
+// Builds the code block of `scope` and of every function inside it, and
+// decides where every variable lives. An exceeded register limit throws the
+// parser's error ("variable limit exceeded").
+CodeBlockInfo* buildCodeBlockTree(Context* context, ScopeRecord* scope, bool isEvalCode, bool isModule);
+
+// One line per code block (children indented), then its names and blocks:
+// "r2" a register, "h0" a heap slot, "stack-env"/"heap-env" where the
+// environment lives.
+std::string dumpCodeBlockTree(const CodeBlockInfo* codeBlock);
+
+// What parsing a script's code blocks gives: the tree, or the error. The
+// collector runs again and the syntax-tree arena is empty either way.
+struct CodeBlockParseResult {
+    CodeBlockInfo* codeBlock = nullptr;
+    ErrorCode errorCode = ErrorCode::None;
+    String* errorMessage = nullptr;
+};
+
+// How a source is parsed, as its caller says.
+struct ScriptParseOptions {
+    bool isModule = false;
+    bool isEvalMode = false;
+    // Direct eval called from inside a function.
+    bool isEvalCodeInFunction = false;
+    bool inWithStatement = false;
+    bool strict = false;
+    bool allowSuperCall = false;
+    bool allowSuperProperty = false;
+    bool allowNewTarget = false;
+    // Direct eval: the calling code's block, whose permissions the eval code
+    // inherits; its variables are not changed.
+    CodeBlockInfo* parent = nullptr;
+};
+
+// `generate`, when given, receives the program's syntax tree and code block
+// before the arena is reset (direct eval generates its byte code there); a
+// message it throws as a C string comes back as a SyntaxError.
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options,
+    const std::function<void(Node* program, CodeBlockInfo* codeBlock)>& generate = nullptr);
+CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict = false);
+
+// Parses one function again from its record, building its syntax tree; the
+// nested functions are jumped over by their recorded ranges and stay stubs.
+// The tree lives in the arena until the caller resets it; errors are thrown
+// as esprima::Error.
+FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock);
+
+// The first call of a function whose body was only scanned: parses it again
+// with the collector paused and hands its tree to `generate` (byte-code
+// generation). A parse error, or a message thrown by `generate` as a C
+// string, is thrown into `state` as a SyntaxError with that text. The arena
+// is reset and the collector runs again on every way out.
+void compileFunction(ExecutionState& state, Context* context, String* source, CodeBlockInfo* codeBlock,
+    const std::function<void(FunctionBodyNode*)>& generate);
+
+} // namespace Kestrone

@@ -1,0 +1,364 @@
+#include "runtime/ArrayObject.h"
+
+#include "kestrone/HeapStress.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/VMInstance.h"
+
+#include <algorithm>
+#include <functional>
+#include <gc.h>
+#include <new>
+#include <vector>
+
+namespace Kestrone {
+
+namespace {
+
+const uint32_t plainDataFlags = ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::EnumerablePresent
+    | ObjectPropertyDescriptor::ConfigurablePresent;
+
+// A descriptor an element of the vector can carry: a value, writable,
+// enumerable and configurable (absent attributes count as true only for an
+// element that exists already).
+bool fitsFastElement(const ObjectPropertyDescriptor& descriptor, bool exists)
+{
+    if (!descriptor.isDataDescriptor() && !(exists && descriptor.isGenericDescriptor()))
+        return false;
+    if (!exists && !descriptor.isValuePresent())
+        return false;
+    if (descriptor.isWritablePresent() ? !descriptor.isWritable() : !exists)
+        return false;
+    if (descriptor.isEnumerablePresent() ? !descriptor.isEnumerable() : !exists)
+        return false;
+    if (descriptor.isConfigurablePresent() ? !descriptor.isConfigurable() : !exists)
+        return false;
+    return true;
+}
+
+} // namespace
+
+ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
+    : ArrayObject(state, state.context()->globalObject()->arrayPrototype(state), reservedLength)
+{
+}
+
+ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t reservedLength)
+    : Object(state, prototype)
+{
+    // The room asked for is taken at once: the gap rule is for stores.
+    if (reservedLength && reservedLength <= maximumFastLength)
+        growFast(reservedLength);
+}
+
+ArrayObject* ArrayObject::createWithLength(ExecutionState& state, uint64_t length, Object* prototype)
+{
+    if (length > UINT32_MAX)
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::RangeError, String::emptyString(), false, String::emptyString(), "Invalid array length");
+    if (!prototype)
+        prototype = state.context()->globalObject()->arrayPrototype(state);
+    // Long arrays of holes keep their (few) elements as properties.
+    constexpr uint64_t longestFastStart = 1u << 20;
+    auto* array = new ArrayObject(state, prototype, length <= longestFastStart ? length : 0);
+    if (length > longestFastStart)
+        array->convertToSlowMode(state);
+    array->m_length = static_cast<uint32_t>(length);
+    return array;
+}
+
+uint64_t ArrayObject::nextFilledIndex(uint64_t from, uint64_t end) const
+{
+    uint64_t limit = std::min<uint64_t>(end, std::min(m_length, m_fastCapacity));
+    if (m_isSlow)
+        return end;
+    for (uint64_t index = from; index < limit; index++) {
+        if (!m_fastValues[index].isEmpty())
+            return index;
+    }
+    return end;
+}
+
+int64_t ArrayObject::previousFilledIndex(int64_t below) const
+{
+    if (m_isSlow)
+        return -1;
+    int64_t index = std::min<int64_t>(below, std::min(m_length, m_fastCapacity)) - 1;
+    for (; index >= 0; index--) {
+        if (!m_fastValues[index].isEmpty())
+            return index;
+    }
+    return -1;
+}
+
+const void* ArrayObject::readClassTag()
+{
+    ArrayObject probe(ClassTagOnly);
+    probe.m_structure = nullptr;
+    probe.m_prototypeOrRareData = nullptr;
+    probe.m_values = nullptr;
+    return *reinterpret_cast<const void* const*>(&probe);
+}
+
+const void* const ArrayObject::s_classTag = ArrayObject::readClassTag();
+
+bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& name) const
+{
+    if (!name.isString())
+        return false;
+    String* length = state.context()->staticStrings().length.string();
+    return name.string() == length || name.string()->equals(length);
+}
+
+bool ArrayObject::reserveFast(uint32_t index)
+{
+    if (m_isSlow)
+        return false;
+    if (index < m_fastCapacity)
+        return true;
+    // A store far past the end would need a huge vector of holes: such
+    // arrays keep their elements as properties instead.
+    if (index >= maximumFastLength || index > m_fastCapacity + maximumFastGap)
+        return false;
+    size_t capacity = m_fastCapacity ? m_fastCapacity : 4;
+    while (capacity <= index)
+        capacity *= 2;
+    growFast(capacity);
+    return true;
+}
+
+void ArrayObject::growFast(size_t capacity)
+{
+    HeapStress::countAllocation();
+    auto* values = static_cast<Value*>(GC_MALLOC(capacity * sizeof(Value)));
+    if (!values)
+        throw std::bad_alloc();
+    for (size_t position = 0; position < capacity; position++)
+        values[position] = position < m_fastCapacity ? m_fastValues[position] : Value(Value::EmptyValue);
+    m_fastValues = values;
+    m_fastCapacity = static_cast<uint32_t>(capacity);
+}
+
+void ArrayObject::convertToSlowMode(ExecutionState& state)
+{
+    if (m_isSlow)
+        return;
+    // The elements are read from the vector while they become properties;
+    // the vector is dropped only afterwards, so that a failure (out of
+    // memory) leaves an array that still answers.
+    Value* values = m_fastValues;
+    uint32_t count = std::min(m_length, m_fastCapacity);
+    m_isSlow = true;
+    // Appended without the extensibility check: the elements exist already,
+    // and a frozen or non-extensible array must not lose them.
+    for (uint32_t index = 0; index < count; index++) {
+        if (!values[index].isEmpty())
+            directDefineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
+                ObjectPropertyDescriptor(values[index], plainDataFlags));
+    }
+    m_fastValues = nullptr;
+    m_fastCapacity = 0;
+}
+
+void ArrayObject::defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values)
+{
+    for (size_t offset = 0; offset < count; offset++) {
+        uint32_t index = firstIndex + static_cast<uint32_t>(offset);
+        if (!values[offset].isEmpty()) {
+            if (reserveFast(index))
+                m_fastValues[index] = values[offset];
+            else
+                defineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
+                    ObjectPropertyDescriptor(values[offset], plainDataFlags));
+        }
+        if (index >= m_length)
+            m_length = index + 1;
+    }
+}
+
+uint32_t ArrayObject::lengthFromValue(ExecutionState& state, const Value& value)
+{
+    uint32_t newLength = value.toUint32(state);
+    double number = value.toNumber(state);
+    if (static_cast<double>(newLength) != number)
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::RangeError, String::emptyString(), false, String::emptyString(), "Invalid array length");
+    return newLength;
+}
+
+bool ArrayObject::setLengthFromValue(ExecutionState& state, const Value& value)
+{
+    return setLength(state, lengthFromValue(state, value));
+}
+
+bool ArrayObject::setLength(ExecutionState& state, uint32_t newLength)
+{
+    if (newLength < m_length) {
+        if (!m_isSlow) {
+            for (uint32_t index = newLength; index < std::min(m_length, m_fastCapacity); index++)
+                m_fastValues[index] = Value(Value::EmptyValue);
+        } else {
+            // Elements go from the last one down; a non-configurable element
+            // stops the shrinking just above itself.
+            std::vector<uint32_t> doomed;
+            for (const Value& key : Object::ownPropertyKeys(state)) {
+                uint32_t index = ObjectPropertyName(state, key).tryToUseAsArrayIndex();
+                if (index != ObjectPropertyName::notAnIndex && index >= newLength)
+                    doomed.push_back(index);
+            }
+            std::sort(doomed.begin(), doomed.end(), std::greater<uint32_t>());
+            for (uint32_t index : doomed) {
+                if (!Object::deleteOwnProperty(state, ObjectPropertyName::fromIndex(index))) {
+                    m_length = index + 1;
+                    return false;
+                }
+            }
+        }
+    }
+    m_length = newLength;
+    return true;
+}
+
+ObjectGetResult ArrayObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    if (isLengthName(state, name))
+        return ObjectGetResult::dataProperty(Value(static_cast<double>(m_length)), isLengthWritable(), false, false);
+    if (!m_isSlow) {
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index != ObjectPropertyName::notAnIndex) {
+            if (index < m_fastCapacity && index < m_length && !m_fastValues[index].isEmpty())
+                return ObjectGetResult::dataProperty(m_fastValues[index], true, true, true);
+            return ObjectGetResult();
+        }
+    }
+    return Object::getOwnProperty(state, name);
+}
+
+bool ArrayObject::defineOwnProperty(
+    ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
+{
+    // An array that serves as a prototype (Array.prototype) tells the VM when
+    // it gains an index property.
+    if (isEverSetAsPrototypeObject()) {
+        VMInstance* vm = state.context()->vmInstance();
+        if (!vm->didSomePrototypeObjectDefineIndexedProperty() && name.looksLikeArrayIndex())
+            vm->somePrototypeObjectDefineIndexedProperty(state);
+    }
+    if (isLengthName(state, name)) {
+        // "length" is a hidden, non-configurable data property whose
+        // writability can only be taken away (freezing does). A new value is
+        // converted (RangeError) before the descriptor is checked.
+        uint32_t newLength = descriptor.isValuePresent() ? lengthFromValue(state, descriptor.value()) : m_length;
+        if (descriptor.isAccessorDescriptor() || (descriptor.isEnumerablePresent() && descriptor.isEnumerable())
+            || (descriptor.isConfigurablePresent() && descriptor.isConfigurable()))
+            return false;
+        if (!isLengthWritable()) {
+            if (descriptor.isWritablePresent() && descriptor.isWritable())
+                return false;
+            return newLength == m_length;
+        }
+        bool succeeded = newLength == m_length || setLength(state, newLength);
+        if (descriptor.isWritablePresent() && !descriptor.isWritable())
+            ensureRareData()->setFlag(ObjectRareData::IsArrayLengthWritable, false);
+        return succeeded;
+    }
+    uint32_t index = name.tryToUseAsArrayIndex();
+    if (index == ObjectPropertyName::notAnIndex)
+        return Object::defineOwnProperty(state, name, descriptor);
+    // A new element needs an extensible array, and one past the end a
+    // writable "length".
+    if ((!isExtensible(state) || (index >= m_length && !isLengthWritable())) && !hasOwnProperty(state, name))
+        return false;
+    if (!m_isSlow) {
+        bool exists = index < m_fastCapacity && index < m_length && !m_fastValues[index].isEmpty();
+        if (fitsFastElement(descriptor, exists) && reserveFast(index)) {
+            if (descriptor.isValuePresent())
+                m_fastValues[index] = descriptor.value();
+            if (index >= m_length)
+                m_length = index + 1;
+            return true;
+        }
+        convertToSlowMode(state);
+    }
+    if (!Object::defineOwnProperty(state, name, descriptor))
+        return false;
+    if (index >= m_length)
+        m_length = index + 1;
+    return true;
+}
+
+bool ArrayObject::deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    if (isLengthName(state, name))
+        return false;
+    if (!m_isSlow) {
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index != ObjectPropertyName::notAnIndex) {
+            if (index < m_fastCapacity)
+                m_fastValues[index] = Value(Value::EmptyValue);
+            return true;
+        }
+    }
+    return Object::deleteOwnProperty(state, name);
+}
+
+bool ArrayObject::hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    return getOwnProperty(state, name).hasValue();
+}
+
+ValueVector ArrayObject::ownPropertyKeys(ExecutionState& state)
+{
+    ValueVector keys;
+    if (!m_isSlow) {
+        for (uint32_t index = 0; index < std::min(m_length, m_fastCapacity); index++) {
+            if (!m_fastValues[index].isEmpty())
+                keys.push_back(ObjectPropertyName(state, Value(static_cast<double>(index))).toPropertyKeyValue(state));
+        }
+    }
+    ValueVector others;
+    for (const Value& key : Object::ownPropertyKeys(state)) {
+        if (ObjectPropertyName(state, key).tryToUseAsArrayIndex() != ObjectPropertyName::notAnIndex)
+            keys.push_back(key);
+        else
+            others.push_back(key);
+    }
+    keys.push_back(Value(state.context()->staticStrings().length.string()));
+    keys.insert(keys.end(), others.begin(), others.end());
+    return keys;
+}
+
+ObjectGetResult ArrayObject::get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver)
+{
+    ObjectGetResult own = getOwnProperty(state, name);
+    if (own.hasValue())
+        return own;
+    return Object::get(state, name, receiver);
+}
+
+bool ArrayObject::set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver)
+{
+    bool onSelf = receiver.isObject() && receiver.asPointerValue() == this;
+    if (onSelf && isLengthName(state, name)) {
+        uint32_t newLength = lengthFromValue(state, value);
+        if (!isLengthWritable())
+            return false;
+        return setLength(state, newLength);
+    }
+    if (onSelf && !m_isSlow) {
+        uint32_t index = name.tryToUseAsArrayIndex();
+        if (index != ObjectPropertyName::notAnIndex && index < m_fastCapacity && index < m_length
+            && !m_fastValues[index].isEmpty()) {
+            m_fastValues[index] = value;
+            return true;
+        }
+    }
+    return Object::set(state, name, value, receiver);
+}
+
+} // namespace Kestrone

@@ -1,0 +1,119 @@
+// The constructor of a class: `new` runs the class's constructor code (a
+// script function over the constructor's code block; none for a default
+// constructor) with the instance fields defined first (base classes) or
+// right after `super(...)` returns (derived classes). Calling it without
+// `new` is a TypeError. Between its definition steps the class also keeps
+// the table of its instance fields and, while the body is evaluated, the
+// keys of its static fields.
+#pragma once
+
+#include "kestrone/GCAllocator.h"
+#include "runtime/Object.h"
+
+#include <vector>
+
+namespace Kestrone {
+
+class ClassConstructorObject;
+class ScriptFunctionObject;
+
+// The prototype object of a class: it knows its class, so that the methods
+// whose home it is find the class's private names.
+class ClassPrototypeObject : public Object {
+public:
+    ClassPrototypeObject(ExecutionState& state, Object* parent)
+        : Object(state, parent)
+    {
+    }
+    ClassConstructorObject* classConstructor() const { return m_class; }
+    void setClassConstructor(ClassConstructorObject* constructor) { m_class = constructor; }
+
+private:
+    ClassConstructorObject* m_class = nullptr;
+};
+
+class ClassConstructorObject : public Object {
+public:
+    // `parent` is the constructor's prototype (the heritage, or the realm's
+    // default); `body` runs the constructor's code (null: default constructor).
+    ClassConstructorObject(ExecutionState& state, Object* parent, ScriptFunctionObject* body, bool isDerived,
+        String* name, Object* prototypeObject);
+
+    bool isFunctionObject() const override { return true; }
+    bool isCallable() const override { return true; }
+    bool isConstructor() const override { return true; }
+
+    // Refused: TypeError "Class constructor %s cannot be invoked without 'new'".
+    Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
+    Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
+
+    // `super(...)` in the code that runs now (a derived constructor, or an
+    // arrow or eval inside one): constructs the parent class with that
+    // constructor call's new.target, binds the result as the call's this
+    // (once) and defines the instance fields on it.
+    static Value superCall(ExecutionState& state, size_t argc, Value* argv);
+
+    Object* prototypeObject() const { return m_prototypeObject; }
+    // The class whose body holds this class's definition (its private names
+    // are visible here too), or null.
+    Object* outerClassKey() const { return m_outerClassKey; }
+    void setOuterClassKey(Object* key) { m_outerClassKey = key; }
+    // Whether the class body declares the private name (an inner class's
+    // declaration hides the outer class's name of the same text).
+    bool declaresPrivateName(String* name) const;
+
+    // Private member kinds of field entries: 0 a public field.
+    enum PrivateKind : uint8_t {
+        PublicField = 0,
+        PrivateField = 1,
+        PrivateMethod = 2,
+        PrivateGetter = 3,
+        PrivateSetter = 4,
+    };
+
+    // The definition steps of the class body.
+    void setFieldCounts(size_t instanceCount, size_t staticCount);
+    void setInstanceFieldKey(size_t index, const Value& key, uint8_t privateKind = PublicField)
+    {
+        m_instanceFields[index].key = key;
+        m_instanceFields[index].privateKind = privateKind;
+    }
+    void setInstanceFieldInitializer(size_t index, const Value& initializer)
+    {
+        m_instanceFields[index].initializer = initializer;
+    }
+    void setStaticFieldKey(size_t index, const Value& key) { m_staticFields[index].key = key; }
+    void setInstancePrivateKind(size_t index, uint8_t kind) { m_instanceFields[index].privateKind = kind; }
+    // A static private member, defined now: a field's initializer runs, a
+    // method or accessor function is added as it is.
+    void defineStaticPrivateMember(ExecutionState& state, size_t index, const Value& value, uint8_t kind);
+    // Defines a static field now: the initializer's result (undefined when
+    // there is none) under the remembered key.
+    void defineStaticField(ExecutionState& state, size_t index, const Value& initializer);
+    void discardStaticFields() { std::vector<FieldEntry, GCAllocator<FieldEntry>>().swap(m_staticFields); }
+
+private:
+    // Constructs the parent class of `constructor` for its `super(...)`.
+    static Value constructParent(
+        ExecutionState& state, ClassConstructorObject* constructor, size_t argc, Value* argv, Object* newTarget);
+    struct FieldEntry {
+        Value key;
+        Value initializer;
+        uint8_t privateKind;
+    };
+
+    void initializeInstanceFields(ExecutionState& state, Object* instance);
+    Value fieldValue(ExecutionState& state, const Value& initializer, const Value& receiver);
+
+    ScriptFunctionObject* m_body;
+    Object* m_prototypeObject;
+    String* m_name;
+    Object* m_outerClassKey = nullptr;
+    bool m_isDerived;
+    std::vector<FieldEntry, GCAllocator<FieldEntry>> m_instanceFields;
+    std::vector<FieldEntry, GCAllocator<FieldEntry>> m_staticFields;
+    // The static private names (the static entries go once the class is defined).
+    std::vector<String*, GCAllocator<String*>> m_staticPrivateNames;
+};
+
+} // namespace Kestrone

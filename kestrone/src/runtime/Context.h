@@ -1,0 +1,131 @@
+// A realm: its VM, the VM's static strings, the default structures copied
+// from the VM, the global object with the this-value of global code, the
+// embedder's hooks, the global-variable cache and the few builtin prototypes
+// the object model needs (created on first use).
+#pragma once
+
+#include "kestrone/GCAllocator.h"
+#include "runtime/GCVector.h"
+#include "kestrone/Value.h"
+
+#include <tsl/robin_map.h>
+
+#include <functional>
+
+namespace Kestrone {
+
+class ExecutionState;
+class GlobalObject;
+class Object;
+class ObjectAccessorPair;
+class String;
+class ObjectStructure;
+class StaticStrings;
+struct ToStringRecursionList;
+class VMInstance;
+
+// The byte code keeps the address of one record per global name and realm;
+// the interpreter fills it.
+struct GlobalVariableCacheRecord {
+    size_t lexicalIndex;
+    String* name;
+    ObjectStructure* structure;
+    void* slot;
+};
+
+// A global let, const or class declaration of the realm's scripts.
+struct GlobalLexicalDeclaration {
+    static constexpr uint64_t isMutable = 2;
+
+    String* name;
+    uint64_t flags;
+};
+
+class Context {
+public:
+    // Asked for a global name that no object on the global object's
+    // prototype chain has; answers the value or an empty value.
+    typedef Value (*IdentifierHook)(ExecutionState& state, Context* context, String* name, void* data);
+    // Asked before eval (isEval true) and before the Function constructors
+    // build a function; a non-null message is thrown as EvalError.
+    typedef String* (*DynamicCodeCheck)(ExecutionState& state, Context* context, bool isEval, void* data);
+
+    explicit Context(VMInstance* instance);
+
+    GlobalObject* globalObject() const { return m_globalObject; }
+    Object* globalThisValue() const { return m_globalThisValue; }
+    // Makes `object` the this-value of global code and the value of the
+    // global "globalThis".
+    void setGlobalThisValue(Object* object);
+
+    // Hands the value to the VM's innermost sandbox; without one the process
+    // stops.
+    [[noreturn]] void throwException(ExecutionState& state, const Value& value);
+
+    GlobalVariableCacheRecord* findOrCreateGlobalVariableCache(String* atomicName);
+
+    // The global lexical declarations in declaration order, and their values
+    // in the slot encoding (the word 0 while a declaration is not initialised).
+    GCVector<GlobalLexicalDeclaration, true>& globalLexicalDeclarations() { return m_globalLexicalDeclarations; }
+    GCVector<StoredValue, true>& globalLexicalValues() { return m_globalLexicalValues; }
+
+    void setIdentifierHook(IdentifierHook hook, void* data)
+    {
+        m_identifierHook = hook;
+        m_identifierHookData = data;
+    }
+    IdentifierHook identifierHook() const { return m_identifierHook; }
+    void* identifierHookData() const { return m_identifierHookData; }
+    void setDynamicCodeCheck(DynamicCodeCheck check, void* data)
+    {
+        m_dynamicCodeCheck = check;
+        m_dynamicCodeCheckData = data;
+    }
+    DynamicCodeCheck dynamicCodeCheck() const { return m_dynamicCodeCheck; }
+    void* dynamicCodeCheckData() const { return m_dynamicCodeCheckData; }
+
+    VMInstance* vmInstance() const { return m_instance; }
+    StaticStrings& staticStrings() const { return *m_staticStrings; }
+    ToStringRecursionList& toStringRecursionList() const { return *m_toStringRecursionList; }
+
+    ObjectStructure* defaultStructureForObject() const { return m_defaultStructureForObject; }
+    ObjectStructure* defaultStructureForStringObject() const { return m_defaultStructureForStringObject; }
+
+    // Object.prototype, String.prototype, Symbol.prototype and the String
+    // Iterator prototype of this realm, created on first use (the global
+    // object takes them over later).
+    Object* objectPrototype(ExecutionState& state);
+    Object* stringPrototype(ExecutionState& state);
+    Object* symbolPrototype(ExecutionState& state);
+    Object* stringIteratorPrototype(ExecutionState& state);
+
+private:
+    struct AddressHash {
+        size_t operator()(String* name) const { return reinterpret_cast<size_t>(name); }
+    };
+    typedef tsl::robin_map<String*, GlobalVariableCacheRecord*, AddressHash, std::equal_to<String*>,
+        GCAllocator<std::pair<String*, GlobalVariableCacheRecord*>>>
+        GlobalVariableCacheMap;
+
+    VMInstance* m_instance;
+    GlobalObject* m_globalObject = nullptr;
+    Object* m_globalThisValue = nullptr;
+    IdentifierHook m_identifierHook = nullptr;
+    void* m_identifierHookData = nullptr;
+    DynamicCodeCheck m_dynamicCodeCheck = nullptr;
+    void* m_dynamicCodeCheckData = nullptr;
+    // In collected memory: the map's buckets keep the names and records alive.
+    GlobalVariableCacheMap* m_globalVariableCache = nullptr;
+    GCVector<GlobalLexicalDeclaration, true> m_globalLexicalDeclarations;
+    GCVector<StoredValue, true> m_globalLexicalValues;
+    StaticStrings* m_staticStrings;
+    ToStringRecursionList* m_toStringRecursionList;
+    ObjectStructure* m_defaultStructureForObject;
+    ObjectStructure* m_defaultStructureForStringObject;
+    Object* m_objectPrototype;
+    Object* m_stringPrototype;
+    Object* m_symbolPrototype;
+    Object* m_stringIteratorPrototype;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,214 @@
+#include "runtime/EnumerateObject.h"
+
+#include "kestrone/HeapStress.h"
+#include "runtime/ArrayObject.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/String.h"
+#include "runtime/Symbol.h"
+
+#include <gc.h>
+#include <string>
+#include <unordered_set>
+
+namespace Kestrone {
+
+namespace {
+
+// A prototype chain longer than this is taken for a cycle through exotic objects.
+constexpr size_t maximumChainLength = 0x20000;
+
+// Keys compare by their text: index keys are made anew as strings on every
+// collection, so identity would lose them.
+std::string keyText(const Value& key)
+{
+    return key.asString()->toUTF8StdString();
+}
+
+bool sameKey(const Value& a, const Value& b)
+{
+    if (a.isSymbol() || b.isSymbol())
+        return a.asPointerValue() == b.asPointerValue();
+    return a.asString() == b.asString() || a.asString()->equals(b.asString());
+}
+
+} // namespace
+
+void* EnumerateObject::operator new(size_t size)
+{
+    HeapStress::countAllocation();
+    void* memory = GC_MALLOC(size);
+    KESTRONE_RELEASE_ASSERT(memory);
+    return memory;
+}
+
+EnumerateObject::EnumerateObject(ExecutionState& state, Object* object, Kind kind)
+    : m_object(object)
+    , m_kind(kind)
+{
+    collect(state, m_keys);
+}
+
+void EnumerateObject::collect(ExecutionState& state, ValueVector& keys)
+{
+    rememberShapes(state);
+    if (m_kind == Kind::ForIn)
+        collectForIn(state, keys);
+    else
+        collectOwnKeys(state, keys);
+}
+
+void EnumerateObject::rememberShapes(ExecutionState& state)
+{
+    m_structures.clear();
+    auto* array = dynamic_cast<ArrayObject*>(m_object);
+    m_arrayLength = array ? static_cast<int64_t>(array->length()) : -1;
+    m_structures.push_back(m_object->structure());
+    if (m_kind != Kind::ForIn)
+        return;
+    for (Object* prototype = m_object->getPrototypeObject(state); prototype;
+         prototype = prototype->getPrototypeObject(state)) {
+        m_structures.push_back(prototype->structure());
+        if (m_structures.size() > maximumChainLength)
+            ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, String::emptyString(), false,
+                String::emptyString(), "Maximum call stack size exceeded");
+    }
+}
+
+void EnumerateObject::collectForIn(ExecutionState& state, ValueVector& keys)
+{
+    // A name met on a nearer object hides the same name further up, whether
+    // or not it was enumerable there (non-enumerable names of prototypes
+    // hide nothing, as only own names of the object itself are remembered
+    // when they cannot be listed).
+    std::unordered_set<std::string> visited;
+    bool first = true;
+    for (Object* holder = m_object; holder; holder = holder->getPrototypeObject(state), first = false) {
+        ValueVector own = holder->ownPropertyKeys(state);
+        for (const Value& key : own) {
+            if (key.isSymbol())
+                continue;
+            ObjectGetResult property = holder->getOwnProperty(state, ObjectPropertyName(state, key));
+            if (!property.hasValue())
+                continue;
+            if (!property.isEnumerable()) {
+                if (first)
+                    visited.insert(keyText(key));
+                continue;
+            }
+            if (visited.insert(keyText(key)).second)
+                keys.push_back(key);
+        }
+    }
+}
+
+void EnumerateObject::collectOwnKeys(ExecutionState& state, ValueVector& keys)
+{
+    ValueVector own = m_object->ownPropertyKeys(state);
+    for (const Value& key : own) {
+        ObjectGetResult property = m_object->getOwnProperty(state, ObjectPropertyName(state, key));
+        if (property.hasValue() && property.isEnumerable())
+            keys.push_back(key);
+    }
+}
+
+bool EnumerateObject::checkIfModified(ExecutionState& state)
+{
+    size_t position = 0;
+    for (Object* holder = m_object; holder && position < m_structures.size();
+         holder = m_kind == Kind::ForIn ? holder->getPrototypeObject(state) : nullptr, position++) {
+        if (holder->structure() != m_structures[position])
+            return true;
+    }
+    if (m_arrayLength < 0)
+        return false;
+    auto* array = static_cast<ArrayObject*>(m_object);
+    if (static_cast<int64_t>(array->length()) != m_arrayLength)
+        return true;
+    if (m_index >= m_keys.size() || m_keys[m_index].isEmpty() || m_keys[m_index].isSymbol())
+        return false;
+    // A pending element deleted in place leaves the shape and the length alone.
+    return !array->hasOwnProperty(state, ObjectPropertyName(state, m_keys[m_index]));
+}
+
+void EnumerateObject::update(ExecutionState& state)
+{
+    ValueVector fresh;
+    collect(state, fresh);
+    std::unordered_set<std::string> handedOut;
+    std::unordered_set<std::string> pending;
+    std::vector<Value> pendingSymbols;
+    for (size_t index = 0; index < m_keys.size(); index++) {
+        const Value& key = m_keys[index];
+        if (key.isEmpty())
+            continue;
+        if (key.isSymbol()) {
+            if (index >= m_index)
+                pendingSymbols.push_back(key);
+            continue;
+        }
+        (index < m_index ? handedOut : pending).insert(keyText(key));
+    }
+    ValueVector kept;
+    for (const Value& key : fresh) {
+        if (key.isSymbol()) {
+            for (const Value& symbol : pendingSymbols) {
+                if (symbol.asPointerValue() == key.asPointerValue())
+                    kept.push_back(key);
+            }
+            continue;
+        }
+        std::string text = keyText(key);
+        if (!handedOut.count(text) && pending.count(text))
+            kept.push_back(key);
+    }
+    m_keys.swap(kept);
+    m_index = 0;
+}
+
+bool EnumerateObject::checkLastEnumerateKey(ExecutionState& state)
+{
+    if (checkIfModified(state))
+        update(state);
+    return m_index >= m_keys.size();
+}
+
+void EnumerateObject::excludeKey(ExecutionState& state, const Value& key)
+{
+    Value name = key.isSymbol() ? key : Value(key.toString(state));
+    for (Value& entry : m_keys) {
+        if (!entry.isEmpty() && sameKey(entry, name)) {
+            entry = Value(Value::EmptyValue);
+            return;
+        }
+    }
+}
+
+void EnumerateObject::fillRestElement(ExecutionState& state, Object* target)
+{
+    KESTRONE_RELEASE_ASSERT(m_kind == Kind::OwnKeys);
+    while (m_index < m_keys.size()) {
+        if (checkIfModified(state)) {
+            update(state);
+            continue;
+        }
+        Value key = m_keys[m_index++];
+        if (key.isEmpty())
+            continue;
+        ObjectPropertyName name(state, key);
+        Value value = m_object->get(state, name).value(state, Value(m_object));
+        target->defineOwnPropertyThrowsException(state, name,
+            ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent));
+    }
+}
+
+void EnumerateObject::release()
+{
+    ValueVector().swap(m_keys);
+    m_structures.clear();
+    m_structures.shrink_to_fit();
+    m_index = 0;
+}
+
+} // namespace Kestrone

@@ -1,0 +1,82 @@
+// The key lists behind `for (k in o)` and object rest patterns. A for-in
+// enumerator holds the enumerable string keys of an object and its prototype
+// chain (a key seen on a nearer object, enumerable or not, hides the same key
+// further up); an own-keys enumerator holds the object's own enumerable keys,
+// symbols included, for `{a, ...rest} = o`. Both are collected once at
+// creation and kept honest while the loop runs: when the object (or, for
+// for-in, a prototype) changed shape, or an array's length or a pending
+// element changed, the keys are collected again and only the keys that were
+// still pending and still exist stay. Keys compare by content throughout.
+// The enumerator lives in an interpreter register; scripts never see it.
+#pragma once
+
+#include "runtime/Object.h"
+#include "kestrone/PointerValue.h"
+#include "kestrone/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Kestrone {
+
+class ObjectStructure;
+
+class EnumerateObject : public PointerValue {
+public:
+    enum class Kind : uint8_t {
+        ForIn,
+        OwnKeys,
+    };
+
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void*) { }
+
+    // Collects the keys of `object` at once.
+    EnumerateObject(ExecutionState& state, Object* object, Kind kind);
+
+    bool isEnumerateObject() const override { return true; }
+
+    Kind kind() const { return m_kind; }
+    Object* object() const { return m_object; }
+    size_t index() const { return m_index; }
+    size_t keyCount() const { return m_keys.size(); }
+    const Value& keyAt(size_t index) const { return m_keys[index]; }
+
+    // Re-collects after a change, then answers whether every key was handed out.
+    bool checkLastEnumerateKey(ExecutionState& state);
+    // The next key (a string, or a symbol for the own-keys kind); empty
+    // entries (keys a rest pattern excluded) are skipped by the caller.
+    Value nextKey() { return m_keys[m_index++]; }
+    // Blanks the first entry equal to `key` (strings by content, symbols by
+    // identity): a rest pattern does not copy what a member already took.
+    void excludeKey(ExecutionState& state, const Value& key);
+    // Copies the properties whose keys are still listed into `target`
+    // (own-keys kind only).
+    void fillRestElement(ExecutionState& state, Object* target);
+    // Drops the key storage once the loop is done with it.
+    void release();
+
+private:
+    void collect(ExecutionState& state, ValueVector& keys);
+    void collectForIn(ExecutionState& state, ValueVector& keys);
+    void collectOwnKeys(ExecutionState& state, ValueVector& keys);
+    void rememberShapes(ExecutionState& state);
+    bool checkIfModified(ExecutionState& state);
+    void update(ExecutionState& state);
+
+    // Word 1 of every heap value is its kind tag: 0 says "not a string,
+    // symbol, BigInt, number box or object".
+    [[maybe_unused]] uintptr_t m_kindTag = 0;
+    Object* m_object;
+    ValueVector m_keys;
+    size_t m_index = 0;
+    // The structures of the object and (for-in) of its prototypes at collection.
+    std::vector<ObjectStructure*, GCAllocator<ObjectStructure*>> m_structures;
+    // An array's length at collection (-1: not an array).
+    int64_t m_arrayLength = -1;
+    Kind m_kind;
+};
+
+} // namespace Kestrone

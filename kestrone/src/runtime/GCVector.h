@@ -1,0 +1,72 @@
+// A growable array in collected memory, for records that grow one element at
+// a time. When full, the capacity becomes 1.25 times the size needed
+// (truncated); the old buffer is copied and freed at once. The elements must
+// be trivially copyable. By default the buffer is pointer-free, so elements
+// must not be the only reference to collected memory (atomic strings qualify:
+// their set keeps them); with `Scanned` the collector traces the buffer.
+#pragma once
+
+#include "kestrone/HeapStress.h"
+
+#include <cstddef>
+#include <cstring>
+#include <gc.h>
+#include <new>
+#include <type_traits>
+
+namespace Kestrone {
+
+template<typename T, bool Scanned = false>
+class GCVector {
+    static_assert(std::is_trivially_copyable<T>::value, "GCVector holds plain values");
+
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return !m_size; }
+    T* data() const { return m_data; }
+    T& operator[](size_t index) const { return m_data[index]; }
+    T* begin() const { return m_data; }
+    T* end() const { return m_data + m_size; }
+
+    // By value: the argument may be an element of this vector, and growing
+    // frees the buffer it lives in before the new element is stored.
+    void append(T value)
+    {
+        if (m_size == m_capacity) {
+            size_t needed = m_size + 1;
+            size_t capacity = needed + needed / 4;
+            HeapStress::countAllocation();
+            T* data = static_cast<T*>(Scanned ? GC_MALLOC(capacity * sizeof(T)) : GC_MALLOC_ATOMIC(capacity * sizeof(T)));
+            if (!data)
+                throw std::bad_alloc();
+            if (m_size)
+                memcpy(static_cast<void*>(data), m_data, m_size * sizeof(T));
+            if (m_data)
+                GC_FREE(m_data);
+            m_data = data;
+            m_capacity = capacity;
+        }
+        m_data[m_size++] = value;
+    }
+
+    void removeAt(size_t index)
+    {
+        memmove(static_cast<void*>(m_data + index), m_data + index + 1, (m_size - index - 1) * sizeof(T));
+        m_size--;
+    }
+
+    void clear()
+    {
+        if (m_data)
+            GC_FREE(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+
+private:
+    T* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,187 @@
+// The global object of a realm and the slots of the realm's builtins.
+//
+// Builtins are installed lazily, one installer per builtin family:
+// - `initializeBuiltins` runs once when the realm is made. Function and
+//   Object are installed at once; every other builtin only leaves a
+//   placeholder property for each global name it owns (a native accessor
+//   that reads and writes like a plain writable, configurable, hidden data
+//   property).
+// - The first read of a placeholder, or engine code asking for one of the
+//   builtin's objects (the accessors below), runs the installer. The
+//   installer fills the builtin's slots and turns its global names into
+//   plain data properties. It never runs twice for one global object.
+//
+// Adding a builtin (follow BuiltinBoolean.cpp):
+// 1. Add its slots here (constructor, prototype, cached objects), an accessor
+//    that installs on demand, and `install<Name>`.
+// 2. Write runtime/builtins/Builtin<Name>.cpp with `GlobalObject::install<Name>`
+//    built from the helpers of builtins/BuiltinInstallation.h: a builtin
+//    constructor, a prototype with a private structure, the methods in
+//    property-table order, then `publishGlobal`.
+// 3. Register its placeholder in `initializeBuiltins` (GlobalObject.cpp) with
+//    `registerLazyGlobal` and a getter made by `lazyGlobalGetter`.
+#pragma once
+
+#include "kestrone/ErrorCode.h"
+#include "runtime/Object.h"
+
+namespace Kestrone {
+
+class Context;
+class ObjectAccessorPair;
+
+class GlobalObject : public Object {
+public:
+    explicit GlobalObject(ExecutionState& state);
+
+    bool isGlobalObject() const override { return true; }
+
+    Context* context() const { return m_context; }
+
+    // Installs Function and Object and registers the placeholders of the
+    // lazily installed builtins.
+    void initializeBuiltins(ExecutionState& state);
+
+    // The eight error kinds in field order: Error, ReferenceError, TypeError,
+    // RangeError, SyntaxError, URIError, EvalError, AggregateError.
+    static constexpr size_t errorKindCount = 8;
+
+    // The prototype for an error code (codes outside 1..7 give Error's);
+    // null until installError ran.
+    Object* errorPrototype(ErrorCode code) const { return m_errorPrototypes[fieldIndexOf(code)]; }
+    Object* errorConstructor(ErrorCode code) const { return m_errorConstructors[fieldIndexOf(code)]; }
+    // The same, installing the error builtins first when needed.
+    Object* errorPrototype(ExecutionState& state, ErrorCode code);
+    Object* errorConstructor(ExecutionState& state, ErrorCode code);
+    // The constructors one by one (the lazy getters of their global names).
+    Object* error(ExecutionState& state);
+    Object* referenceError(ExecutionState& state);
+    Object* typeError(ExecutionState& state);
+    Object* rangeError(ExecutionState& state);
+    Object* syntaxError(ExecutionState& state);
+    Object* uriError(ExecutionState& state);
+    Object* evalError(ExecutionState& state);
+    Object* aggregateError(ExecutionState& state);
+    // The function that throws a TypeError, and the accessor pair whose
+    // getter and setter are both that function.
+    Object* throwTypeError(ExecutionState& state);
+    ObjectAccessorPair* throwerAccessorPair(ExecutionState& state);
+
+    static size_t fieldIndexOf(ErrorCode code);
+
+    // Slots of the installed builtins. The forms with a state install the
+    // builtin first when its slot is still null.
+    Object* objectPrototype() const { return m_objectPrototype; }
+    // The same as a slot accessor (for Builtins::prototypeFromNewTarget).
+    Object* objectPrototypeSlot(ExecutionState& state);
+    Object* object(ExecutionState& state);
+    Object* objectCreate(ExecutionState& state);
+    Object* objectFreeze(ExecutionState& state);
+    Object* objectPrototypeToString(ExecutionState& state);
+    Object* function(ExecutionState& state);
+    Object* functionPrototype(ExecutionState& state);
+    Object* functionApply(ExecutionState& state);
+    Object* boolean(ExecutionState& state);
+    Object* booleanPrototype(ExecutionState& state);
+    // A Boolean wrapper holding false, through which properties of boolean
+    // primitives are looked up.
+    Object* booleanProxy(ExecutionState& state);
+    Object* number(ExecutionState& state);
+    Object* numberPrototype(ExecutionState& state);
+    // A Number wrapper holding +0, through which properties of number
+    // primitives are looked up.
+    Object* numberProxy(ExecutionState& state);
+    Object* math(ExecutionState& state);
+
+    // The global parseInt and parseFloat as made with the realm (Number
+    // shares them).
+    void setGlobalParseFunctions(Object* parseInt, Object* parseFloat)
+    {
+        m_parseInt = parseInt;
+        m_parseFloat = parseFloat;
+    }
+
+    Object* bigInt(ExecutionState& state);
+    Object* bigIntPrototype(ExecutionState& state);
+    // A BigInt wrapper holding 0n, through which properties of BigInt
+    // primitives are looked up.
+    Object* bigIntProxy(ExecutionState& state);
+
+    // The iterator intrinsics (installed with the realm), Array and Symbol.
+    Object* iteratorPrototype(ExecutionState& state);
+    Object* asyncIteratorPrototype(ExecutionState& state);
+    Object* iterator(ExecutionState& state);
+    Object* iteratorHelperPrototype(ExecutionState& state);
+    Object* array(ExecutionState& state);
+    Object* arrayPrototype(ExecutionState& state);
+    Object* arrayIteratorPrototype(ExecutionState& state);
+    // Array.prototype.values, also Array.prototype[Symbol.iterator].
+    Object* arrayPrototypeValues(ExecutionState& state);
+    // Array.prototype.toString.
+    Object* arrayToString(ExecutionState& state);
+    Object* symbol(ExecutionState& state);
+
+    // The installers. Each runs in the realm of this global object and does
+    // nothing when its builtin is installed already.
+    void installObject(ExecutionState& state);
+    void installFunction(ExecutionState& state);
+    void installError(ExecutionState& state);
+    void installBoolean(ExecutionState& state);
+    void installNumber(ExecutionState& state);
+    void installMath(ExecutionState& state);
+    void installBigInt(ExecutionState& state);
+    void installIterator(ExecutionState& state);
+    void installArray(ExecutionState& state);
+    void installSymbol(ExecutionState& state);
+
+private:
+    Context* m_context;
+
+    Object* m_objectPrototype = nullptr;
+    Object* m_object = nullptr;
+    Object* m_objectCreate = nullptr;
+    Object* m_objectFreeze = nullptr;
+    Object* m_objectPrototypeToString = nullptr;
+
+    Object* m_function = nullptr;
+    Object* m_functionPrototype = nullptr;
+    Object* m_functionApply = nullptr;
+    Object* m_functionCallerAccessor = nullptr;
+
+    Object* m_errorConstructors[errorKindCount] = {};
+    Object* m_errorPrototypes[errorKindCount] = {};
+    Object* m_throwTypeError = nullptr;
+    ObjectAccessorPair* m_throwerAccessorPair = nullptr;
+
+    Object* m_boolean = nullptr;
+    Object* m_booleanPrototype = nullptr;
+    Object* m_booleanProxy = nullptr;
+
+    Object* m_number = nullptr;
+    Object* m_numberPrototype = nullptr;
+    Object* m_numberProxy = nullptr;
+    Object* m_math = nullptr;
+    Object* m_parseInt = nullptr;
+    Object* m_parseFloat = nullptr;
+
+    Object* m_bigInt = nullptr;
+    Object* m_bigIntPrototype = nullptr;
+    Object* m_bigIntProxy = nullptr;
+
+    Object* m_asyncIteratorPrototype = nullptr;
+    Object* m_iteratorPrototype = nullptr;
+    Object* m_hostIteratorPrototype = nullptr;
+    Object* m_iterator = nullptr;
+    Object* m_wrapForValidIteratorPrototype = nullptr;
+    Object* m_iteratorHelperPrototype = nullptr;
+
+    Object* m_array = nullptr;
+    Object* m_arrayPrototype = nullptr;
+    Object* m_arrayIteratorPrototype = nullptr;
+    Object* m_arrayPrototypeValues = nullptr;
+    Object* m_arrayToString = nullptr;
+
+    Object* m_symbol = nullptr;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,281 @@
+// The base of every JavaScript object: four words {virtual table, structure,
+// prototype or side record, property values}. The structure maps keys to value
+// indexes and attributes; the values array holds one StoredValue per entry and
+// has no capacity (adding reallocates to the new count). The side record
+// ObjectRareData is created on demand and then holds the prototype.
+#pragma once
+
+#include "runtime/Global.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectPropertyName.h"
+#include "runtime/ObjectStructure.h"
+#include "kestrone/PointerValue.h"
+#include "kestrone/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestrone {
+
+class Context;
+class ExecutionState;
+class Object;
+
+typedef std::vector<Value, GCAllocator<Value>> ValueVector;
+
+struct ObjectFinalizerEntry {
+    FinalizerFunction callback;
+    void* data;
+};
+
+// Created with the side record on first need: the embedder's extra data moved
+// here, the finalizer list, the private members and the recorded constructor.
+struct ObjectExtendedExtraData {
+    void* extraData;
+    size_t removedFinalizerCount;
+    ObjectFinalizerEntry* finalizers; // pointer-free array
+    size_t finalizerCount;
+    void* privateMembers;
+    Object* prototypeConstructor;
+};
+
+class ObjectRareData : public PointerValue {
+public:
+    enum Flag : uint16_t {
+        IsExtensible = 0x01,
+        IsEverSetAsPrototype = 0x02,
+        IsArrayLengthWritable = 0x04,
+        IsSpreadArray = 0x08,
+        HasFinalizerRegistered = 0x10,
+        AllowsDirectStructureLookup = 0x20,
+        HasExtendedExtraData = 0x40,
+    };
+
+    explicit ObjectRareData(Object* prototype);
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void*) {}
+
+    bool hasFlag(Flag flag) const { return m_flags & flag; }
+    void setFlag(Flag flag, bool on)
+    {
+        if (on)
+            m_flags |= flag;
+        else
+            m_flags &= ~flag;
+    }
+    Object* prototype() const { return m_prototype; }
+    void setPrototype(Object* prototype) { m_prototype = prototype; }
+    void* internalSlot() const { return m_internalSlot; }
+    void setInternalSlot(void* slot) { m_internalSlot = slot; }
+    ObjectExtendedExtraData* extendedExtraData() const
+    {
+        return hasFlag(HasExtendedExtraData) ? static_cast<ObjectExtendedExtraData*>(m_extraData) : nullptr;
+    }
+    ObjectExtendedExtraData* ensureExtendedExtraData();
+    void* extraData() const;
+    void setExtraData(void* data);
+    uint16_t flags() const { return m_flags; }
+
+    // The class tag of side records, for Global's tag table.
+    static const void* classTag();
+
+private:
+    uint64_t m_flags;
+    void* m_extraData;
+    Object* m_prototype;
+    void* m_internalSlot;
+};
+
+class Object : public PointerValue {
+public:
+    typedef bool (*EnumerationCallback)(ExecutionState& state, Object* object, const ObjectPropertyName& name,
+        StructureAttributes attributes, void* data);
+
+    // The realm's Object.prototype as prototype.
+    explicit Object(ExecutionState& state);
+    // A given prototype (null for none).
+    Object(ExecutionState& state, Object* prototype);
+    // A values array with room for `valueCount` values, for a prebuilt structure.
+    Object(ExecutionState& state, Object* prototype, size_t valueCount);
+    // `count` properties with the same attributes in one step, in a private
+    // structure (JSON.parse builds its objects this way).
+    typedef std::pair<ObjectPropertyName, Value> (*PropertyProducer)(ExecutionState& state, void* data);
+    Object(ExecutionState& state, size_t count, PropertyProducer producer, void* data, bool writable, bool enumerable,
+        bool configurable);
+
+    ~Object() override;
+
+    // The realm's Object.prototype: an immutable-prototype object with a null
+    // prototype and a private structure.
+    static Object* createImmutablePrototypeObject(ExecutionState& state);
+
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void* pointer);
+
+    // Heap-value virtuals.
+    void addFinalizer(FinalizerFunction function, void* data) override;
+    bool removeFinalizer(FinalizerFunction function, void* data) override;
+    Value call(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv) override;
+    Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
+    void constructWithReceiver(
+        ExecutionState& state, size_t argc, Value* argv, Object* newTarget, Object* receiver) override;
+
+    // Object virtuals, in table order.
+    virtual bool isOrdinary() const { return true; }
+    virtual bool isExtensible(ExecutionState& state);
+    virtual bool hasNonStructureOwnKeys() const { return false; }
+    virtual bool preventExtensions(ExecutionState& state);
+    virtual Value getPrototype(ExecutionState& state);
+    virtual Object* getPrototypeObject(ExecutionState& state);
+    virtual bool setPrototype(ExecutionState& state, const Value& prototype);
+    virtual ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name);
+    virtual bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);
+    virtual bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name);
+    virtual void enumeration(ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys = false);
+    virtual bool hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name);
+    virtual Value getOwnPropertyDescriptor(ExecutionState& state, const ObjectPropertyName& name);
+    virtual ObjectHasPropertyResult hasProperty(ExecutionState& state, const ObjectPropertyName& name);
+    virtual ObjectHasPropertyResult hasIndexedProperty(ExecutionState& state, const Value& key);
+    virtual ValueVector ownPropertyKeys(ExecutionState& state);
+    virtual bool canUseEnumerationForOwnProperties() const { return true; }
+    virtual ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver);
+    virtual bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver);
+    virtual ObjectGetResult getIndexedProperty(ExecutionState& state, const Value& key, const Value& receiver);
+    virtual Value getIndexedPropertyValue(ExecutionState& state, const Value& key, const Value& receiver);
+    virtual bool setIndexedProperty(ExecutionState& state, const Value& key, const Value& value, const Value& receiver);
+    virtual bool isInlineCacheable();
+    virtual bool allowsDirectStructureLookup();
+    virtual bool isEverSetAsPrototypeObject() const;
+    virtual Context* getFunctionRealm(ExecutionState& state);
+    virtual void markAsPrototypeObject(ExecutionState& state);
+    // Whether own keys exist beyond the structure that only `enumeration` reports.
+    virtual bool needsEnumerationOperation() const { return false; }
+
+    // Shortcuts over get and set with the object itself as receiver.
+    ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name) { return get(state, name, Value(this)); }
+    bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value)
+    {
+        return set(state, name, value, Value(this));
+    }
+
+    // Ordinary [[DefineOwnProperty]] (ValidateAndApplyPropertyDescriptor).
+    bool defineOwnPropertyDefault(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);
+    // Tells the VM about an index-like key first when the object serves as a prototype.
+    bool defineOwnPropertyOnPossiblePrototype(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);
+    // Unchecked definitions for builtin installers.
+    void directDefineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);
+    void directReplaceOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);
+    bool defineNativeAccessorProperty(ExecutionState& state, const ObjectPropertyName& name,
+        NativeAccessorPropertyData* data, const Value& initialSlotValue);
+    // The throwing forms.
+    void defineOwnPropertyThrowsException(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor);
+    void setThrowsException(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver);
+    void setThrowsExceptionWhenStrictMode(
+        ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver);
+    void deleteOwnPropertyThrowsException(ExecutionState& state, const ObjectPropertyName& name);
+    [[noreturn]] static void throwCannotDefineError(ExecutionState& state, const ObjectPropertyName& name);
+    [[noreturn]] static void throwCannotWriteError(ExecutionState& state, const ObjectPropertyName& name);
+    [[noreturn]] static void throwCannotDeleteError(ExecutionState& state, const ObjectPropertyName& name);
+
+    struct FindInStructuresResult {
+        bool decided;
+        Object* holder;
+        size_t slotIndex;
+    };
+    // A lookup that runs no user code, for symbol keys along a prototype chain.
+    static FindInStructuresResult findPropertyInStructures(
+        Object* start, ExecutionState& state, const ObjectPropertyName& name, Object* stop);
+    Value getterValueAtSlot(ExecutionState& state, size_t slotIndex, const Value& receiver);
+    bool callSetterAtSlot(ExecutionState& state, size_t slotIndex, const Value& value, const Value& receiver);
+
+    // Calls through the callee's operations.
+    static Value call(ExecutionState& state, const Value& callee, const Value& thisValue, size_t argc, Value* argv);
+    // OrdinaryHasInstance: whether `constructor`'s "prototype" is on the
+    // prototype chain of `value` (a bound function asks its target).
+    static bool ordinaryHasInstance(ExecutionState& state, const Value& constructor, const Value& value);
+
+    // The default operations of objects that are not callable.
+    Value callDefault(ExecutionState& state);
+    Value constructDefault(ExecutionState& state);
+    void constructWithExtraArgumentDefault(ExecutionState& state);
+
+    // Replaces the structure by a private one of this object's own.
+    void convertToNonTransitionStructure(ExecutionState& state, bool markAsPrototype = false);
+    // Moves the object to `next`, its structure's transition by one added
+    // property, with `value` in the new slot (a cached property addition).
+    void addPropertyWithStructure(ObjectStructure* next, const Value& value)
+    {
+        m_structure = next;
+        appendValue(value);
+    }
+    // Gives an object without own properties a prebuilt structure and the
+    // values of its entries (object literals hand over what they collected).
+    void adoptLiteralProperties(ObjectStructure* structure, StoredValue* values);
+
+    // Embedder data.
+    void* extraData() const;
+    void setExtraData(void* data);
+
+    // Raw access.
+    ObjectStructure* structure() const { return m_structure; }
+    void setStructure(ObjectStructure* structure) { m_structure = structure; }
+    bool hasRareData() const { return isRareData(m_prototypeOrRareData); }
+    ObjectRareData* rareData() const
+    {
+        return hasRareData() ? static_cast<ObjectRareData*>(m_prototypeOrRareData) : nullptr;
+    }
+    ObjectRareData* ensureRareData();
+    Object* rawPrototype() const
+    {
+        return hasRareData() ? rareData()->prototype() : static_cast<Object*>(m_prototypeOrRareData);
+    }
+    StoredValue* values() const { return m_values; }
+    Value valueAt(size_t index) const { return m_values[index].toValue(); }
+    void setValueAt(size_t index, const Value& value) { m_values[index].set(value); }
+    size_t valueCount() const { return m_structure->propertyCount(); }
+    ObjectExtendedExtraData* extendedExtraData() const { return hasRareData() ? rareData()->extendedExtraData() : nullptr; }
+
+    static bool isRareData(const void* word)
+    {
+        return word && *static_cast<const void* const*>(word) == Global::classTags().objectRareData;
+    }
+
+    // The class tags of Object and of its prototype subclass (Global's table).
+    static const void* classTag();
+
+protected:
+    // Used only to read the class tag: touches nothing.
+    enum ClassTagOnlyTag { ClassTagOnly };
+    explicit Object(ClassTagOnlyTag) {}
+
+    // Appends a value for an entry the structure just gained.
+    void appendValue(const Value& value);
+    void removeValueAt(size_t index, size_t oldCount);
+    void releaseValues();
+
+    ObjectStructure* m_structure;
+    void* m_prototypeOrRareData;
+    StoredValue* m_values;
+
+private:
+    void initialize(ExecutionState& state, Object* prototype, size_t valueCount);
+    friend class ObjectRareData;
+};
+
+static_assert(sizeof(Object) == 32, "an object is four words");
+
+// Typed allocation of a five-word wrapper object (the object words and one
+// wrapped primitive), all references except the operations table.
+void* allocateWrapperObject(size_t size);
+
+} // namespace Kestrone

@@ -1,0 +1,612 @@
+#include "runtime/ObjectStructure.h"
+
+#include "kestrone/HeapStress.h"
+#include "runtime/AtomicString.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/NativeAccessorPropertyData.h"
+#include "runtime/SeededStringHash.h"
+#include "runtime/String.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <gc.h>
+#include <new>
+#include <tsl/robin_map.h>
+
+namespace Kestrone {
+
+// Keys ------------------------------------------------------------------
+
+StructureKey::StructureKey()
+    : m_word(reinterpret_cast<uintptr_t>(String::emptyString()) | 1)
+{
+}
+
+StructureKey::StructureKey(const AtomicString& atom)
+    : m_word(reinterpret_cast<uintptr_t>(atom.string()) | 1)
+{
+}
+
+bool StructureKey::isSymbol() const
+{
+    return !isAtom() && reinterpret_cast<PointerValue*>(m_word)->isSymbol();
+}
+
+bool StructureKey::operator==(const StructureKey& other) const
+{
+    if (m_word == other.m_word)
+        return true;
+    if (isAtom() && other.isAtom())
+        return false;
+    if (isSymbol() || other.isSymbol())
+        return false;
+    return string()->equals(other.string());
+}
+
+size_t StructureKeyHash::operator()(const StructureKey& key) const
+{
+    if (key.isSymbol())
+        return key.word();
+    // Every string key hashes by its text, atom or not: an atom equals a
+    // non-interned string with the same characters (long numeric-looking keys
+    // stay out of the atom table), so both must land in the same bucket. The
+    // hash is keyed: a script chooses these names and could otherwise make
+    // thousands of them collide.
+    StringBufferAccess access = key.string()->bufferAccess();
+    uint64_t hash = seededStringHash(access);
+    access.release();
+    return static_cast<size_t>(hash);
+}
+
+uint32_t StructureAttributes::attributeBits() const
+{
+    if (isInlineWord())
+        return static_cast<uint32_t>(m_word);
+    return nativeAccessorData()->attributes;
+}
+
+NativeAccessorPropertyData* NativeAccessorPropertyData::create(
+    uint32_t attributes, NativeAccessorGetter getter, NativeAccessorSetter setter)
+{
+    // Equal records are one record: structures are keyed by the record's
+    // address, so a fresh record for every realm's lazy globals made each new
+    // realm add its own transitions to the shared chains, kept for good. The
+    // records are few (the engine's getters and setters times their
+    // attribute bits) and hold no collected pointer: they live in malloc
+    // memory and are never freed.
+    typedef std::array<uintptr_t, 3> RecordKey;
+    static auto* records = new std::map<RecordKey, NativeAccessorPropertyData*>();
+    RecordKey key { attributes, reinterpret_cast<uintptr_t>(getter), reinterpret_cast<uintptr_t>(setter) };
+    auto found = records->find(key);
+    if (found != records->end())
+        return found->second;
+    auto* data = new NativeAccessorPropertyData { attributes, getter, setter };
+    records->emplace(key, data);
+    return data;
+}
+
+// Storage ----------------------------------------------------------------
+
+namespace {
+
+StructureEntry* allocateEntries(size_t count)
+{
+    if (!count)
+        return nullptr;
+    void* memory = GC_MALLOC(count * sizeof(StructureEntry));
+    KESTRONE_RELEASE_ASSERT(memory);
+    return static_cast<StructureEntry*>(memory);
+}
+
+StructureEntryList* copyList(const StructureEntry* entries, size_t count, size_t capacity)
+{
+    StructureEntryList* list = StructureEntryList::create(capacity);
+    if (count)
+        memcpy(static_cast<void*>(list->entries), entries, count * sizeof(StructureEntry));
+    list->count = count;
+    return list;
+}
+
+// Appends to a list it owns, growing it by the 1.25 rule when full.
+void appendToList(StructureEntryList* list, const StructureEntry& entry)
+{
+    size_t needed = list->count + 1;
+    if (list->capacity < needed) {
+        size_t capacity = StructureEntryList::grownCapacity(needed);
+        StructureEntry* grown = allocateEntries(capacity);
+        if (list->count)
+            memcpy(static_cast<void*>(grown), list->entries, list->count * sizeof(StructureEntry));
+        GC_FREE(list->entries);
+        list->entries = grown;
+        list->capacity = capacity;
+    }
+    list->entries[list->count++] = entry;
+}
+
+StructureEntryList* listWithout(const StructureEntry* entries, size_t count, size_t removed)
+{
+    StructureEntryList* list = StructureEntryList::create(count - 1);
+    size_t out = 0;
+    for (size_t i = 0; i < count; i++) {
+        if (i != removed)
+            list->entries[out++] = entries[i];
+    }
+    list->count = out;
+    return list;
+}
+
+bool isIndexLikeKey(const StructureKey& key)
+{
+    return !key.isSymbol() && isCanonicalIndexString(key.string());
+}
+
+} // namespace
+
+StructureEntryList* StructureEntryList::create(size_t capacity)
+{
+    void* memory = GC_MALLOC(sizeof(StructureEntryList));
+    KESTRONE_RELEASE_ASSERT(memory);
+    auto* list = static_cast<StructureEntryList*>(memory);
+    list->entries = allocateEntries(capacity);
+    list->count = 0;
+    list->capacity = capacity;
+    return list;
+}
+
+void* ObjectStructure::operator new(size_t size)
+{
+    HeapStress::countAllocation();
+    void* memory = GC_MALLOC(size);
+    KESTRONE_RELEASE_ASSERT(memory);
+    return memory;
+}
+
+void ObjectStructure::operator delete(void* pointer)
+{
+    GC_FREE(pointer);
+}
+
+uint8_t ObjectStructure::flagsOf(const StructureEntry& entry, bool countNonAtomic)
+{
+    uint8_t flags = 0;
+    if (entry.key.isSymbol())
+        flags |= HasSymbolKey;
+    else if (isIndexLikeKey(entry.key))
+        flags |= HasIndexLikeKey;
+    if (countNonAtomic && !entry.key.isAtom())
+        flags |= HasNonAtomicKey;
+    if (entry.attributes.isEnumerable())
+        flags |= HasEnumerableProperty;
+    return flags;
+}
+
+uint8_t ObjectStructure::flagsOf(const StructureEntry* entries, size_t count, bool countNonAtomic)
+{
+    uint8_t flags = 0;
+    for (size_t i = 0; i < count; i++)
+        flags |= flagsOf(entries[i], countNonAtomic);
+    return flags;
+}
+
+const StructureEntry* ObjectStructure::linearFind(
+    const StructureEntry* entries, size_t count, uint8_t flags, const StructureKey& key, size_t& index)
+{
+    if (key.isAtom()) {
+        if (!(flags & HasNonAtomicKey)) {
+            for (size_t i = 0; i < count; i++) {
+                if (entries[i].key.word() == key.word()) {
+                    index = i;
+                    return &entries[i];
+                }
+            }
+            return nullptr;
+        }
+    } else if (key.isSymbol()) {
+        if (!(flags & HasSymbolKey))
+            return nullptr;
+        for (size_t i = 0; i < count; i++) {
+            if (entries[i].key.word() == key.word()) {
+                index = i;
+                return &entries[i];
+            }
+        }
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; i++) {
+        if (entries[i].key == key) {
+            index = i;
+            return &entries[i];
+        }
+    }
+    return nullptr;
+}
+
+ObjectStructure* ObjectStructure::create(StructureEntryVector& entries, bool mayShare)
+{
+    size_t count = entries.size();
+    if (count > maximumTransitionPropertyCount) {
+        uint8_t flags = (flagsOf(entries.data(), count, false) & ~HasEnumerableProperty) | HasEnumerableProperty;
+        StructureEntryList* list = copyList(entries.data(), count, StructureEntryList::grownCapacity(count));
+        // The caller may hand this structure to several objects.
+        return new ObjectStructureWithMap(list, flags | MayBeShared);
+    }
+    uint8_t flags = (flagsOf(entries.data(), count) & ~HasEnumerableProperty) | HasEnumerableProperty;
+    if (mayShare) {
+        StructureEntry* copy = allocateEntries(count);
+        if (count)
+            memcpy(static_cast<void*>(copy), entries.data(), count * sizeof(StructureEntry));
+        entries.clear();
+        entries.shrink_to_fit();
+        return new ObjectStructureWithTransition(copy, count, flags);
+    }
+    StructureEntryList* list = copyList(entries.data(), count, StructureEntryList::grownCapacity(count));
+    return new ObjectStructureWithoutTransition(list, flags | MayBeShared);
+}
+
+// Transition structures ----------------------------------------------------
+
+namespace {
+
+struct TransitionKey {
+    StructureKey key;
+    StructureAttributes attributes;
+};
+
+struct TransitionKeyHash {
+    size_t operator()(const TransitionKey& key) const
+    {
+        return StructureKeyHash()(key.key) + key.attributes.word();
+    }
+};
+
+struct TransitionKeyEqual {
+    bool operator()(const TransitionKey& a, const TransitionKey& b) const
+    {
+        return a.attributes == b.attributes && a.key == b.key;
+    }
+};
+
+typedef tsl::robin_map<TransitionKey, ObjectStructureWithTransition*, TransitionKeyHash, TransitionKeyEqual,
+    GCAllocator<std::pair<TransitionKey, ObjectStructureWithTransition*>>, true>
+    TransitionMap;
+
+TransitionMap* createTransitionMap()
+{
+    void* memory = GC_MALLOC(sizeof(TransitionMap));
+    KESTRONE_RELEASE_ASSERT(memory);
+    auto* map = new (memory) TransitionMap();
+    map->max_load_factor(0.5f);
+    map->min_load_factor(0.0f);
+    return map;
+}
+
+} // namespace
+
+ObjectStructureWithTransition* ObjectStructureWithTransition::createRoot()
+{
+    return new ObjectStructureWithTransition(nullptr, 0, 0);
+}
+
+ObjectStructureWithTransition::ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags)
+    : ObjectStructure(flags & ~(TransitionTableIsMap | IsReferencedByInlineCache | MayBeShared))
+    , m_entries(entries)
+    , m_propertyCount(count)
+    , m_transitionTable(nullptr)
+    , m_transitionCount(0)
+    , m_transitionCapacity(0)
+{
+}
+
+ObjectStructureWithTransition::~ObjectStructureWithTransition()
+{
+    GC_FREE(m_entries);
+}
+
+size_t ObjectStructureWithTransition::transitionCount() const
+{
+    if (transitionTableIsMap())
+        return static_cast<TransitionMap*>(m_transitionTable)->size();
+    return m_transitionCount;
+}
+
+ObjectStructure::FindResult ObjectStructureWithTransition::findProperty(const StructureKey& key)
+{
+    size_t index = notFound;
+    const StructureEntry* entry = linearFind(m_entries, m_propertyCount, m_flags, key, index);
+    return { entry ? index : notFound, entry };
+}
+
+ObjectStructureWithTransition* ObjectStructureWithTransition::findTransition(
+    const StructureKey& key, StructureAttributes attributes)
+{
+    if (!m_transitionTable)
+        return nullptr;
+    if (transitionTableIsMap()) {
+        auto* map = static_cast<TransitionMap*>(m_transitionTable);
+        auto found = map->find(TransitionKey { key, attributes });
+        return found == map->end() ? nullptr : found->second;
+    }
+    auto* vector = static_cast<TransitionEntry*>(m_transitionTable);
+    for (size_t i = 0; i < m_transitionCount; i++) {
+        if (vector[i].attributes == attributes && vector[i].key == key)
+            return vector[i].target;
+    }
+    return nullptr;
+}
+
+void ObjectStructureWithTransition::recordTransition(
+    const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target)
+{
+    if (transitionTableIsMap()) {
+        auto* map = static_cast<TransitionMap*>(m_transitionTable);
+        if (map->size() < maximumTransitionCount)
+            map->insert({ TransitionKey { key, attributes }, target });
+        return;
+    }
+    auto* vector = static_cast<TransitionEntry*>(m_transitionTable);
+    if (m_transitionCount == maximumTransitionVectorSize) {
+        TransitionMap* map = createTransitionMap();
+        for (size_t i = 0; i < m_transitionCount; i++)
+            map->insert({ TransitionKey { vector[i].key, vector[i].attributes }, vector[i].target });
+        map->insert({ TransitionKey { key, attributes }, target });
+        GC_FREE(vector);
+        m_transitionTable = map;
+        m_transitionCount = 0;
+        m_transitionCapacity = 0;
+        m_flags |= TransitionTableIsMap;
+        return;
+    }
+    if (m_transitionCount + 1 >= m_transitionCapacity) {
+        size_t capacity = 1;
+        while (capacity <= static_cast<size_t>(m_transitionCount) + 1)
+            capacity <<= 1;
+        void* memory = GC_MALLOC(capacity * sizeof(TransitionEntry));
+        KESTRONE_RELEASE_ASSERT(memory);
+        auto* grown = static_cast<TransitionEntry*>(memory);
+        if (m_transitionCount)
+            memcpy(static_cast<void*>(grown), vector, m_transitionCount * sizeof(TransitionEntry));
+        GC_FREE(vector);
+        vector = grown;
+        m_transitionTable = grown;
+        m_transitionCapacity = static_cast<uint8_t>(capacity);
+    }
+    vector[m_transitionCount++] = TransitionEntry { key, attributes, target };
+}
+
+ObjectStructure* ObjectStructureWithTransition::addProperty(const StructureKey& key, StructureAttributes attributes)
+{
+    if (ObjectStructureWithTransition* existing = findTransition(key, attributes))
+        return existing;
+
+    StructureEntry added { key, attributes };
+    uint8_t keyFlags = (m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty))
+        | flagsOf(added);
+    size_t count = m_propertyCount + 1;
+    if (count > maximumTransitionPropertyCount || (keyFlags & HasIndexLikeKey)) {
+        StructureEntryList* list = copyList(m_entries, m_propertyCount, StructureEntryList::grownCapacity(count));
+        list->entries[list->count++] = added;
+        return new ObjectStructureWithoutTransition(list, keyFlags);
+    }
+
+    StructureEntry* entries = allocateEntries(count);
+    if (m_propertyCount)
+        memcpy(static_cast<void*>(entries), m_entries, m_propertyCount * sizeof(StructureEntry));
+    entries[m_propertyCount] = added;
+    auto* next = new ObjectStructureWithTransition(entries, count, keyFlags);
+    recordTransition(key, attributes, next);
+    return next;
+}
+
+ObjectStructure* ObjectStructureWithTransition::removeProperty(size_t index)
+{
+    StructureEntryList* list = listWithout(m_entries, m_propertyCount, index);
+    return new ObjectStructureWithoutTransition(list, flagsOf(list->entries, list->count));
+}
+
+ObjectStructure* ObjectStructureWithTransition::replacePropertyAttributes(size_t index, StructureAttributes attributes)
+{
+    StructureEntryList* list = copyList(m_entries, m_propertyCount, StructureEntryList::grownCapacity(m_propertyCount));
+    list->entries[index].attributes = attributes;
+    return new ObjectStructureWithoutTransition(
+        list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty));
+}
+
+ObjectStructure* ObjectStructureWithTransition::convertToNonTransitionStructure()
+{
+    StructureEntryList* list = copyList(m_entries, m_propertyCount, StructureEntryList::grownCapacity(m_propertyCount));
+    return new ObjectStructureWithoutTransition(
+        list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty));
+}
+
+// Private list structures ---------------------------------------------------
+
+ObjectStructureWithoutTransition::ObjectStructureWithoutTransition(StructureEntryList* list, uint8_t flags)
+    : ObjectStructure(flags & ~TransitionTableIsMap)
+    , m_list(list)
+    , m_lastFoundIndex(0)
+{
+    KESTRONE_ASSERT(list->count <= maximumListPropertyCount);
+    if (list->count) {
+        m_lastFoundKey = list->entries[list->count - 1].key;
+        m_lastFoundIndex = static_cast<uint16_t>(list->count - 1);
+    }
+}
+
+ObjectStructure::FindResult ObjectStructureWithoutTransition::findProperty(const StructureKey& key)
+{
+    if (!m_list || !m_list->count)
+        return { notFound, nullptr };
+    if (key == m_lastFoundKey) {
+        if (m_lastFoundIndex == 0xFFFF)
+            return { notFound, nullptr };
+        return { m_lastFoundIndex, &m_list->entries[m_lastFoundIndex] };
+    }
+    m_lastFoundKey = key;
+    m_lastFoundIndex = 0xFFFF;
+    size_t index = notFound;
+    const StructureEntry* entry = linearFind(m_list->entries, m_list->count, m_flags, key, index);
+    if (entry)
+        m_lastFoundIndex = static_cast<uint16_t>(index);
+    return { entry ? index : notFound, entry };
+}
+
+ObjectStructure* ObjectStructureWithoutTransition::addProperty(const StructureKey& key, StructureAttributes attributes)
+{
+    StructureEntry added { key, attributes };
+    uint8_t flags = (m_flags & ~(IsReferencedByInlineCache | MayBeShared)) | flagsOf(added);
+    size_t count = propertyCount();
+    StructureEntryList* list;
+    if (keepsStorage() || !m_list) {
+        list = copyList(propertyList(), count, StructureEntryList::grownCapacity(count + 1));
+        list->entries[list->count++] = added;
+    } else {
+        list = m_list;
+        m_list = nullptr;
+        appendToList(list, added);
+    }
+    if (list->count > maximumListPropertyCount)
+        return new ObjectStructureWithMap(list, flags & ~HasNonAtomicKey);
+    return new ObjectStructureWithoutTransition(list, flags);
+}
+
+ObjectStructure* ObjectStructureWithoutTransition::removeProperty(size_t index)
+{
+    StructureEntryList* list = listWithout(m_list->entries, m_list->count, index);
+    if (!keepsStorage())
+        m_list = nullptr;
+    return new ObjectStructureWithoutTransition(list, flagsOf(list->entries, list->count));
+}
+
+ObjectStructure* ObjectStructureWithoutTransition::replacePropertyAttributes(
+    size_t index, StructureAttributes attributes)
+{
+    StructureEntryList* list;
+    if (keepsStorage()) {
+        list = copyList(m_list->entries, m_list->count, m_list->capacity);
+    } else {
+        list = m_list;
+        m_list = nullptr;
+    }
+    list->entries[index].attributes = attributes;
+    return new ObjectStructureWithoutTransition(
+        list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty));
+}
+
+// Private structures with a hash map -------------------------------------------
+
+class PropertyIndexMap {
+public:
+    PropertyIndexMap()
+    {
+        map.max_load_factor(0.5f);
+        map.min_load_factor(0.0f);
+    }
+
+    tsl::robin_map<StructureKey, size_t, StructureKeyHash, StructureKeyEqual,
+        GCAllocator<std::pair<StructureKey, size_t>>, true>
+        map;
+    StructureKey lastFoundKey;
+    size_t lastFoundIndex = notFoundIndex;
+
+    static constexpr size_t notFoundIndex = SIZE_MAX;
+
+    static PropertyIndexMap* create()
+    {
+        void* memory = GC_MALLOC(sizeof(PropertyIndexMap));
+        KESTRONE_RELEASE_ASSERT(memory);
+        return new (memory) PropertyIndexMap();
+    }
+};
+
+ObjectStructureWithMap::ObjectStructureWithMap(StructureEntryList* list, uint8_t flags, PropertyIndexMap* map)
+    : ObjectStructure((flags & ~(TransitionTableIsMap | HasNonAtomicKey)))
+    , m_list(list)
+    , m_indexMap(map)
+{
+}
+
+size_t ObjectStructureWithMap::indexMapBucketCount() const
+{
+    return m_indexMap ? m_indexMap->map.bucket_count() : 0;
+}
+
+ObjectStructure::FindResult ObjectStructureWithMap::findProperty(const StructureKey& key)
+{
+    if (!m_list || !m_list->count)
+        return { notFound, nullptr };
+    if (!m_indexMap) {
+        m_indexMap = PropertyIndexMap::create();
+        m_indexMap->map.reserve(m_list->count);
+        for (size_t i = 0; i < m_list->count; i++)
+            m_indexMap->map.insert({ m_list->entries[i].key, i });
+        m_indexMap->lastFoundKey = StructureKey();
+        m_indexMap->lastFoundIndex = m_indexMap->map.count(StructureKey()) ? m_indexMap->map[StructureKey()]
+                                                                          : PropertyIndexMap::notFoundIndex;
+    }
+    size_t index;
+    if (key == m_indexMap->lastFoundKey) {
+        index = m_indexMap->lastFoundIndex;
+    } else {
+        auto found = m_indexMap->map.find(key);
+        index = found == m_indexMap->map.end() ? PropertyIndexMap::notFoundIndex : found->second;
+        m_indexMap->lastFoundKey = key;
+        m_indexMap->lastFoundIndex = index;
+    }
+    if (index == PropertyIndexMap::notFoundIndex)
+        return { notFound, nullptr };
+    return { index, &m_list->entries[index] };
+}
+
+ObjectStructure* ObjectStructureWithMap::addProperty(const StructureKey& key, StructureAttributes attributes)
+{
+    StructureEntry added { key, attributes };
+    uint8_t flags = (m_flags & ~(IsReferencedByInlineCache | MayBeShared)) | flagsOf(added, false);
+    size_t count = propertyCount();
+    if (keepsStorage() || !m_list) {
+        StructureEntryList* list = copyList(propertyList(), count, StructureEntryList::grownCapacity(count + 1));
+        list->entries[list->count++] = added;
+        return new ObjectStructureWithMap(list, flags);
+    }
+    StructureEntryList* list = m_list;
+    PropertyIndexMap* map = m_indexMap;
+    m_list = nullptr;
+    m_indexMap = nullptr;
+    appendToList(list, added);
+    if (map) {
+        map->map.insert({ key, list->count - 1 });
+        map->lastFoundKey = key;
+        map->lastFoundIndex = list->count - 1;
+    }
+    return new ObjectStructureWithMap(list, flags, map);
+}
+
+ObjectStructure* ObjectStructureWithMap::removeProperty(size_t index)
+{
+    StructureEntryList* list = listWithout(m_list->entries, m_list->count, index);
+    if (!keepsStorage()) {
+        m_list = nullptr;
+        m_indexMap = nullptr;
+    }
+    if (list->count <= maximumListPropertyCount)
+        return new ObjectStructureWithoutTransition(list, flagsOf(list->entries, list->count));
+    return new ObjectStructureWithMap(list, flagsOf(list->entries, list->count, false));
+}
+
+ObjectStructure* ObjectStructureWithMap::replacePropertyAttributes(size_t index, StructureAttributes attributes)
+{
+    StructureEntryList* list;
+    PropertyIndexMap* map = nullptr;
+    if (keepsStorage()) {
+        list = copyList(m_list->entries, m_list->count, m_list->capacity);
+    } else {
+        list = m_list;
+        map = m_indexMap;
+        m_list = nullptr;
+        m_indexMap = nullptr;
+    }
+    list->entries[index].attributes = attributes;
+    return new ObjectStructureWithMap(list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasEnumerableProperty), map);
+}
+
+} // namespace Kestrone

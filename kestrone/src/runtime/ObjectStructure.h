@@ -1,0 +1,304 @@
+// The shape of an object's own named properties: an ordered list of {key,
+// attributes} entries whose positions are the indexes of the object's values.
+// Three kinds: shared, immutable transition structures reached through the
+// transition tables of their predecessors; private list structures owned by
+// one object; and private structures with a key-to-index hash map for large
+// objects. Mutating operations return the structure the object must switch to.
+#pragma once
+
+#include "kestrone/GCAllocator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace Kestrone {
+
+class AtomicString;
+class String;
+class Symbol;
+struct NativeAccessorPropertyData;
+
+// A property key: an atom (its string pointer with bit 0 set), a symbol, or a
+// non-interned string (plain pointers).
+class StructureKey {
+public:
+    StructureKey();
+    explicit StructureKey(const AtomicString& atom);
+    explicit StructureKey(Symbol* symbol)
+        : m_word(reinterpret_cast<uintptr_t>(symbol))
+    {
+    }
+    explicit StructureKey(String* nonInternedString)
+        : m_word(reinterpret_cast<uintptr_t>(nonInternedString))
+    {
+    }
+    static StructureKey fromWord(uintptr_t word)
+    {
+        StructureKey key;
+        key.m_word = word;
+        return key;
+    }
+
+    uintptr_t word() const { return m_word; }
+    bool isAtom() const { return m_word & 1; }
+    bool isSymbol() const;
+    bool isString() const { return !isSymbol(); }
+    // The key's string (atom or not); only for string keys.
+    String* string() const { return reinterpret_cast<String*>(m_word & ~uintptr_t(1)); }
+    Symbol* symbol() const { return reinterpret_cast<Symbol*>(m_word); }
+
+    bool operator==(const StructureKey& other) const;
+    bool operator!=(const StructureKey& other) const { return !(*this == other); }
+
+private:
+    uintptr_t m_word;
+};
+
+// Symbols hash by address, string keys (atoms included) by their text, so
+// that keys equal under StructureKey::operator== share a bucket.
+struct StructureKeyHash {
+    size_t operator()(const StructureKey& key) const;
+};
+
+struct StructureKeyEqual {
+    bool operator()(const StructureKey& a, const StructureKey& b) const { return a == b; }
+};
+
+// An inline attribute set (bit 0 set: 0x02 writable, 0x04 enumerable,
+// 0x08 configurable, 0x10 has getter, 0x20 has setter, 0x40 accessor pair)
+// or a pointer to a NativeAccessorPropertyData record (bit 0 clear).
+class StructureAttributes {
+public:
+    static constexpr uintptr_t isInline = 0x01;
+    static constexpr uintptr_t writable = 0x02;
+    static constexpr uintptr_t enumerable = 0x04;
+    static constexpr uintptr_t configurable = 0x08;
+    static constexpr uintptr_t hasGetter = 0x10;
+    static constexpr uintptr_t hasSetter = 0x20;
+    static constexpr uintptr_t accessorPair = 0x40;
+
+    StructureAttributes()
+        : m_word(isInline)
+    {
+    }
+    explicit StructureAttributes(uintptr_t word)
+        : m_word(word)
+    {
+    }
+    explicit StructureAttributes(const NativeAccessorPropertyData* data)
+        : m_word(reinterpret_cast<uintptr_t>(data))
+    {
+    }
+
+    uintptr_t word() const { return m_word; }
+    bool isInlineWord() const { return m_word & isInline; }
+    bool isNativeAccessor() const { return !isInlineWord(); }
+    bool isAccessorPair() const { return isInlineWord() && (m_word & accessorPair); }
+    NativeAccessorPropertyData* nativeAccessorData() const
+    {
+        return reinterpret_cast<NativeAccessorPropertyData*>(m_word);
+    }
+    // The writable, enumerable and configurable bits, inline or from the record.
+    uint32_t attributeBits() const;
+    bool isWritable() const { return attributeBits() & writable; }
+    bool isEnumerable() const { return attributeBits() & enumerable; }
+    bool isConfigurable() const { return attributeBits() & configurable; }
+
+    bool operator==(const StructureAttributes& other) const { return m_word == other.m_word; }
+    bool operator!=(const StructureAttributes& other) const { return m_word != other.m_word; }
+
+private:
+    uintptr_t m_word;
+};
+
+struct StructureEntry {
+    StructureKey key;
+    StructureAttributes attributes;
+};
+
+// A growable entry list {array, count, capacity} owned by one private structure.
+struct StructureEntryList {
+    StructureEntry* entries;
+    size_t count;
+    size_t capacity;
+
+    static StructureEntryList* create(size_t capacity);
+    // The 1.25-fold capacity for `count` entries (single precision, truncated).
+    static size_t grownCapacity(size_t count) { return static_cast<size_t>(static_cast<float>(count) * 1.25f); }
+};
+
+typedef std::vector<StructureEntry, GCAllocator<StructureEntry>> StructureEntryVector;
+
+class ObjectStructure {
+public:
+    static constexpr size_t notFound = SIZE_MAX;
+    // More properties than this leave the shared transition chains.
+    static constexpr size_t maximumTransitionPropertyCount = 36;
+    // More entries than this make a private structure keep a hash map.
+    static constexpr size_t maximumListPropertyCount = 512;
+
+    enum Flag : uint8_t {
+        TransitionTableIsMap = 1 << 0,
+        HasIndexLikeKey = 1 << 1,
+        HasSymbolKey = 1 << 2,
+        HasNonAtomicKey = 1 << 3,
+        HasEnumerableProperty = 1 << 4,
+        IsReferencedByInlineCache = 1 << 5,
+        // A private structure that may be seen by more than one object (made
+        // for a structure cache): it never hands its storage to a successor,
+        // so each object copies on its first change.
+        MayBeShared = 1 << 6,
+    };
+
+    struct FindResult {
+        size_t index;
+        const StructureEntry* entry;
+        bool found() const { return entry != nullptr; }
+    };
+
+    virtual ~ObjectStructure() = default;
+    virtual FindResult findProperty(const StructureKey& key) = 0;
+    virtual const StructureEntry& propertyAt(size_t index) const = 0;
+    virtual const StructureEntry* propertyList() const = 0;
+    virtual size_t propertyCount() const = 0;
+    virtual ObjectStructure* addProperty(const StructureKey& key, StructureAttributes attributes) = 0;
+    virtual ObjectStructure* removeProperty(size_t index) = 0;
+    virtual ObjectStructure* replacePropertyAttributes(size_t index, StructureAttributes attributes) = 0;
+    virtual ObjectStructure* convertToNonTransitionStructure() = 0;
+    virtual bool isTransitionStructure() const = 0;
+    virtual bool isMapStructure() const { return false; }
+
+    // Builds a structure for a prebuilt entry list (object literals). More than
+    // 36 entries give the map kind; otherwise `mayShare` gives a transition
+    // structure (not linked into any chain) and false a private list structure.
+    static ObjectStructure* create(StructureEntryVector& entries, bool mayShare);
+
+    uint8_t flags() const { return m_flags; }
+    bool hasIndexLikeKey() const { return m_flags & HasIndexLikeKey; }
+    bool hasSymbolKey() const { return m_flags & HasSymbolKey; }
+    bool hasNonAtomicKey() const { return m_flags & HasNonAtomicKey; }
+    bool hasEnumerableProperty() const { return m_flags & HasEnumerableProperty; }
+    bool isReferencedByInlineCache() const { return m_flags & IsReferencedByInlineCache; }
+    void markReferencedByInlineCache() { m_flags |= IsReferencedByInlineCache; }
+    bool mayBeShared() const { return m_flags & MayBeShared; }
+
+    // The flags that `entry` adds.
+    static uint8_t flagsOf(const StructureEntry& entry, bool countNonAtomic = true);
+    static uint8_t flagsOf(const StructureEntry* entries, size_t count, bool countNonAtomic = true);
+
+    static void* operator new(size_t size);
+    static void operator delete(void* pointer);
+
+protected:
+    explicit ObjectStructure(uint8_t flags)
+        : m_flags(flags)
+    {
+    }
+    // Keeps its storage on change: an inline cache or another object may see it.
+    bool keepsStorage() const { return m_flags & (IsReferencedByInlineCache | MayBeShared); }
+    static const StructureEntry* linearFind(
+        const StructureEntry* entries, size_t count, uint8_t flags, const StructureKey& key, size_t& index);
+
+    uint8_t m_flags;
+};
+
+class ObjectStructureWithTransition;
+
+struct TransitionEntry {
+    StructureKey key;
+    StructureAttributes attributes;
+    ObjectStructureWithTransition* target;
+};
+
+class ObjectStructureWithTransition final : public ObjectStructure {
+public:
+    static constexpr size_t maximumTransitionVectorSize = 32;
+    // A structure remembers at most this many transitions. The table holds
+    // its targets and their keys strongly, so scripts that give each object
+    // a key of its own would otherwise keep every one of them; past the
+    // limit a new transition makes a structure that is not shared.
+    static constexpr size_t maximumTransitionCount = 1024;
+
+    // The empty root from which shared chains start.
+    static ObjectStructureWithTransition* createRoot();
+
+    ~ObjectStructureWithTransition() override;
+    FindResult findProperty(const StructureKey& key) override;
+    const StructureEntry& propertyAt(size_t index) const override { return m_entries[index]; }
+    const StructureEntry* propertyList() const override { return m_entries; }
+    size_t propertyCount() const override { return m_propertyCount; }
+    ObjectStructure* addProperty(const StructureKey& key, StructureAttributes attributes) override;
+    ObjectStructure* removeProperty(size_t index) override;
+    ObjectStructure* replacePropertyAttributes(size_t index, StructureAttributes attributes) override;
+    ObjectStructure* convertToNonTransitionStructure() override;
+    bool isTransitionStructure() const override { return true; }
+
+    bool transitionTableIsMap() const { return m_flags & TransitionTableIsMap; }
+    size_t transitionCount() const;
+    uint8_t transitionCapacity() const { return m_transitionCapacity; }
+
+private:
+    friend class ObjectStructure;
+    ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags);
+    ObjectStructureWithTransition* findTransition(const StructureKey& key, StructureAttributes attributes);
+    void recordTransition(const StructureKey& key, StructureAttributes attributes, ObjectStructureWithTransition* target);
+
+    StructureEntry* m_entries;
+    size_t m_propertyCount;
+    void* m_transitionTable; // TransitionEntry array, or the hash map
+    uint8_t m_transitionCount;
+    uint8_t m_transitionCapacity;
+};
+
+class ObjectStructureWithoutTransition final : public ObjectStructure {
+public:
+    ObjectStructureWithoutTransition(StructureEntryList* list, uint8_t flags);
+
+    FindResult findProperty(const StructureKey& key) override;
+    const StructureEntry& propertyAt(size_t index) const override { return m_list->entries[index]; }
+    const StructureEntry* propertyList() const override { return m_list ? m_list->entries : nullptr; }
+    size_t propertyCount() const override { return m_list ? m_list->count : 0; }
+    ObjectStructure* addProperty(const StructureKey& key, StructureAttributes attributes) override;
+    ObjectStructure* removeProperty(size_t index) override;
+    ObjectStructure* replacePropertyAttributes(size_t index, StructureAttributes attributes) override;
+    ObjectStructure* convertToNonTransitionStructure() override { return this; }
+    bool isTransitionStructure() const override { return false; }
+
+    // Null once the list was handed to a successor.
+    const StructureEntryList* entryList() const { return m_list; }
+
+private:
+    StructureEntryList* m_list;
+    StructureKey m_lastFoundKey;
+    uint16_t m_lastFoundIndex;
+};
+
+class PropertyIndexMap;
+
+class ObjectStructureWithMap final : public ObjectStructure {
+public:
+    ObjectStructureWithMap(StructureEntryList* list, uint8_t flags, PropertyIndexMap* map = nullptr);
+
+    FindResult findProperty(const StructureKey& key) override;
+    const StructureEntry& propertyAt(size_t index) const override { return m_list->entries[index]; }
+    const StructureEntry* propertyList() const override { return m_list ? m_list->entries : nullptr; }
+    size_t propertyCount() const override { return m_list ? m_list->count : 0; }
+    ObjectStructure* addProperty(const StructureKey& key, StructureAttributes attributes) override;
+    ObjectStructure* removeProperty(size_t index) override;
+    ObjectStructure* replacePropertyAttributes(size_t index, StructureAttributes attributes) override;
+    ObjectStructure* convertToNonTransitionStructure() override { return this; }
+    bool isTransitionStructure() const override { return false; }
+    bool isMapStructure() const override { return true; }
+
+    bool hasIndexMap() const { return m_indexMap != nullptr; }
+    size_t indexMapBucketCount() const;
+    const StructureEntryList* entryList() const { return m_list; }
+
+private:
+    StructureEntryList* m_list;
+    PropertyIndexMap* m_indexMap;
+};
+
+} // namespace Kestrone

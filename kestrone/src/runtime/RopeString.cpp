@@ -1,0 +1,182 @@
+#include "runtime/RopeString.h"
+
+#include "kestrone/HeapStress.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/StringBuilder.h"
+
+#include <cstring>
+#include <gc.h>
+#include <gc/gc_typed.h>
+#include <new>
+#include <vector>
+
+namespace Kestrone {
+
+// Indexing state shared by all ropes: whether a nested index is in progress,
+// and the rope indexed last. That one is only compared by identity, never
+// read, so it is kept hidden from the collector (complemented): holding it
+// would keep a dropped rope of up to a gigabyte alive. A new rope at a freed
+// one's address would at worst flatten one index early.
+static bool ropeIndexingEnabled = true;
+static uintptr_t lastIndexedRopeHidden;
+
+String* RopeString::createRopeString(String* left, String* right, ExecutionState* state)
+{
+    if (left->isEmpty())
+        return right;
+    if (right->isEmpty())
+        return left;
+    size_t total = left->length() + right->length();
+    bool is8Bit = left->has8BitContent() && right->has8BitContent();
+    if (total <= 24) {
+        if (is8Bit) {
+            LChar buffer[24];
+            StringBufferAccess a = left->bufferAccess();
+            memcpy(buffer, a.buffer, a.length);
+            a.release();
+            StringBufferAccess b = right->bufferAccess();
+            memcpy(buffer + a.length, b.buffer, b.length);
+            b.release();
+            return String::fromLatin1(buffer, total);
+        }
+        StringBuilder builder;
+        builder.appendString(left);
+        builder.appendString(right);
+        return builder.finalize(nullptr);
+    }
+    if (state && total > String::maximumLength)
+        ErrorObject::throwBuiltinError(*state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+
+    void* memory;
+    if (is8Bit) {
+        HeapStress::countAllocation();
+        memory = GC_MALLOC(sizeof(RopeString));
+    } else {
+        static GC_descr descriptor = [] {
+            GC_word bitmap[1] = { 0 };
+            GC_set_bit(bitmap, 1);
+            GC_set_bit(bitmap, 3);
+            GC_set_bit(bitmap, 4);
+            return GC_make_descriptor(bitmap, 5);
+        }();
+        HeapStress::countAllocation();
+        memory = GC_malloc_explicitly_typed(sizeof(RopeString), descriptor);
+    }
+    return new (memory) RopeString(left, right, total, is8Bit);
+}
+
+void RopeString::flatten()
+{
+    if (isFlattened())
+        return;
+    size_t total = length();
+    bool is8Bit = has8BitContent();
+    void* buffer = GC_MALLOC_ATOMIC(is8Bit ? total : total * sizeof(char16_t));
+
+    // An explicit stack instead of recursion: the rightmost leaf is copied
+    // first, to the end of the buffer, so ropes of any depth are safe.
+    std::vector<String*> stack;
+    stack.push_back(m_left);
+    stack.push_back(static_cast<String*>(m_buffer));
+    size_t position = total;
+    while (!stack.empty()) {
+        String* string = stack.back();
+        stack.pop_back();
+        if (string->isRopeString() && !static_cast<RopeString*>(string)->isFlattened()) {
+            RopeString* rope = static_cast<RopeString*>(string);
+            stack.push_back(rope->m_left);
+            stack.push_back(static_cast<String*>(rope->m_buffer));
+            continue;
+        }
+        StringBufferAccess access = string->bufferAccess();
+        position -= access.length;
+        if (is8Bit) {
+            memcpy(static_cast<LChar*>(buffer) + position, access.buffer, access.length);
+        } else {
+            char16_t* target = static_cast<char16_t*>(buffer) + position;
+            if (access.has8BitContent) {
+                for (size_t i = 0; i < access.length; i++)
+                    target[i] = access.latin1()[i];
+            } else {
+                memcpy(target, access.buffer, access.length * sizeof(char16_t));
+            }
+        }
+        access.release();
+    }
+    m_buffer = buffer;
+    m_left = nullptr;
+    m_lengthAndFlags &= ~size_t(2);
+}
+
+char16_t RopeString::charAt(size_t index)
+{
+    if (isFlattened())
+        return has8BitContent() ? static_cast<const LChar*>(m_buffer)[index] : static_cast<const char16_t*>(m_buffer)[index];
+
+    bool enabled = ropeIndexingEnabled;
+    uintptr_t self = ~reinterpret_cast<uintptr_t>(this);
+    bool indexedTwiceInARow = lastIndexedRopeHidden == self;
+    ropeIndexingEnabled = false;
+    if (enabled)
+        lastIndexedRopeHidden = self;
+
+    char16_t unit;
+    if (indexedTwiceInARow) {
+        // Indexed twice in a row (a loop over the characters): flatten once.
+        flatten();
+        unit = has8BitContent() ? static_cast<const LChar*>(m_buffer)[index] : static_cast<const char16_t*>(m_buffer)[index];
+    } else {
+        String* node = this;
+        while (node->isRopeString() && !static_cast<RopeString*>(node)->isFlattened()) {
+            RopeString* rope = static_cast<RopeString*>(node);
+            size_t leftLength = rope->m_left->length();
+            if (index < leftLength) {
+                node = rope->m_left;
+            } else {
+                index -= leftLength;
+                node = static_cast<String*>(rope->m_buffer);
+            }
+        }
+        unit = node->charAt(index);
+    }
+    ropeIndexingEnabled = enabled;
+    return unit;
+}
+
+UTF16StringData RopeString::toUTF16Buffer()
+{
+    flatten();
+    return String::toUTF16Buffer();
+}
+
+UTF8StringData RopeString::toUTF8Buffer()
+{
+    flatten();
+    return String::toUTF8Buffer();
+}
+
+std::string RopeString::toUTF8StdString(int)
+{
+    flatten();
+    return String::toUTF8StdString(0);
+}
+
+const LChar* RopeString::latin1Data()
+{
+    flatten();
+    return String::latin1Data();
+}
+
+const char16_t* RopeString::utf16Data()
+{
+    flatten();
+    return String::utf16Data();
+}
+
+StringBufferAccess RopeString::specialBufferAccess()
+{
+    flatten();
+    return { has8BitContent(), length(), m_buffer, nullptr };
+}
+
+} // namespace Kestrone

@@ -1,0 +1,118 @@
+// Sandboxes: catch frames for every run of engine code on behalf of someone
+// outside the engine. A sandbox records the frames at the throw point, catches
+// the thrown `Kestrone::Value` and turns it into a result record. Sandboxes
+// live on the machine stack of their opener and form a stack per VM.
+#pragma once
+
+#include "kestrone/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kestrone {
+
+class Context;
+class ExecutionState;
+class Object;
+class String;
+class StringBuilder;
+
+// One frame of a stack trace.
+struct StackTraceData {
+    // A script's source name, or for native frames the text
+    // "function <name>() { [native function] } ".
+    String* sourceName;
+    // The script's whole source text; empty for native frames.
+    String* sourceText;
+    int64_t line;
+    int64_t column;
+    // Offset of the position in sourceText; -1 when none.
+    int64_t sourceIndex;
+    String* functionName;
+    Object* callee;
+    uint8_t isFunction;
+    uint8_t isConstructor;
+    uint8_t hasScriptCode;
+    uint8_t isEval;
+    // The embedder marked the script as opaque (cross-origin): its frames
+    // never show source text.
+    uint8_t isOpaqueSource;
+
+    // {empty, empty, -1, -1, -1, empty, null, all flags 0}.
+    static StackTraceData empty();
+};
+
+// A growable vector of frames in collected memory.
+struct StackTraceVector {
+    StackTraceData* data = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+
+    void append(const StackTraceData& entry);
+    void clear();
+};
+
+struct SandBoxResult {
+    Value result;
+    // Empty when nothing was thrown.
+    Value error = Value(Value::EmptyValue);
+    StackTraceVector stackTrace;
+    // The execution budget ran out (ExecutionBudget.h): the run ended
+    // without a script exception, and `error` is the text "Script
+    // terminated: execution budget exhausted".
+    bool terminated = false;
+};
+
+// The frames kept by an error object (its "stack" text is built from them)
+// and the value that was thrown with them.
+struct ErrorStackRecord {
+    StackTraceData* frames;
+    size_t count;
+    Value thrownValue;
+
+    static ErrorStackRecord* create(const StackTraceVector& trace, const Value& thrownValue);
+};
+
+// Appends the frames of `state` and its parents, innermost first.
+void captureStackTrace(StackTraceVector& trace, ExecutionState& state);
+
+// The source excerpt of a frame: a line feed, the line around sourceIndex (at
+// most 40 characters on either side, cut at line breaks), a line feed, and a
+// caret under the position. Nothing when the text is empty or the index is
+// outside it.
+void appendSourceExcerpt(StringBuilder& builder, String* sourceText, int64_t sourceIndex);
+
+class SandBox {
+public:
+    explicit SandBox(Context* context);
+    ~SandBox();
+    SandBox(const SandBox&) = delete;
+    SandBox& operator=(const SandBox&) = delete;
+
+    typedef Value (*Callback)(ExecutionState& state, void* data, void* extra);
+    SandBoxResult run(Callback callback, void* data, void* extra = nullptr);
+    // The same with a running state as the new state's parent.
+    SandBoxResult run(ExecutionState& parent, Callback callback, void* data, void* extra = nullptr);
+
+    // Records the frames of `state`, keeps the value and throws it.
+    [[noreturn]] void throwException(ExecutionState& state, const Value& value);
+    // Starts from an earlier trace, appends the frames of `state`, throws.
+    [[noreturn]] void rethrowWithStackTrace(ExecutionState& state, const Value& value, const StackTraceVector& trace);
+
+    Context* context() const { return m_context; }
+    SandBox* previous() const { return m_previous; }
+    const StackTraceVector& trace() const { return m_trace; }
+    const Value& exception() const { return m_exception; }
+
+private:
+    SandBoxResult runWithState(ExecutionState& state, Callback callback, void* data, void* extra);
+    void processCatch(const Value& thrown, SandBoxResult& result);
+    void attachStackToError(const Value& thrown);
+
+    Context* m_context;
+    SandBox* m_previous;
+    StackTraceVector m_trace;
+    Value m_exception;
+};
+
+} // namespace Kestrone

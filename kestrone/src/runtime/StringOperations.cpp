@@ -1,0 +1,377 @@
+#include "runtime/StringOperations.h"
+
+#include "runtime/KestroneAssert.h"
+#include "runtime/String.h"
+#include "runtime/StringBuilder.h"
+#include "runtime/StringConversions.h"
+#include "runtime/StringView.h"
+#include "kestrone/Value.h"
+
+#include <cstring>
+
+namespace Kestrone {
+
+bool isWhiteSpaceOrLineTerminator(char16_t unit)
+{
+    if (unit < 128)
+        return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
+    switch (unit) {
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return unit >= 0x2000 && unit <= 0x200A;
+    }
+}
+
+bool String::equals(String* other)
+{
+    if (this == other)
+        return true;
+    size_t count = length();
+    if (count != other->length())
+        return false;
+    StringBufferAccess a = bufferAccess();
+    StringBufferAccess b = other->bufferAccess();
+    bool result;
+    if (a.has8BitContent == b.has8BitContent) {
+        result = !memcmp(a.buffer, b.buffer, a.has8BitContent ? count : count * sizeof(char16_t));
+    } else {
+        result = true;
+        for (size_t i = 0; result && i < count; i++)
+            result = a.charAt(i) == b.charAt(i);
+    }
+    a.release();
+    b.release();
+    return result;
+}
+
+bool String::equalsASCII(const char* text, size_t count)
+{
+    if (count != length())
+        return false;
+    StringBufferAccess access = bufferAccess();
+    bool result = true;
+    for (size_t i = 0; result && i < count; i++)
+        result = access.charAt(i) == static_cast<unsigned char>(text[i]);
+    access.release();
+    return result;
+}
+
+int stringCompare(size_t lengthA, size_t lengthB, String* a, String* b)
+{
+    // Through the buffers, not charAt: indexing two ropes in turn never
+    // flattens either, and each character would walk a rope from its root.
+    size_t shorter = lengthA < lengthB ? lengthA : lengthB;
+    StringBufferAccess first = a->bufferAccess();
+    StringBufferAccess second = b->bufferAccess();
+    int order = 0;
+    for (size_t i = 0; !order && i < shorter; i++) {
+        char16_t x = first.charAt(i);
+        char16_t y = second.charAt(i);
+        if (x != y)
+            order = x > y ? 1 : -1;
+    }
+    first.release();
+    second.release();
+    if (order)
+        return order;
+    if (lengthA == lengthB)
+        return 0;
+    return lengthA < lengthB ? -1 : 1;
+}
+
+size_t String::find(String* needle, size_t position)
+{
+    size_t count = length();
+    size_t needleLength = needle->length();
+    if (!needleLength)
+        return position <= count ? position : notFound;
+    if (needleLength > count)
+        return notFound;
+    StringBufferAccess hay = bufferAccess();
+    StringBufferAccess pin = needle->bufferAccess();
+    size_t result = notFound;
+    char16_t first = pin.charAt(0);
+    for (size_t p = position; p + needleLength <= count && result == notFound; p++) {
+        if (hay.charAt(p) != first)
+            continue;
+        size_t i = 1;
+        while (i < needleLength && hay.charAt(p + i) == pin.charAt(i))
+            i++;
+        if (i == needleLength)
+            result = p;
+    }
+    hay.release();
+    pin.release();
+    return result;
+}
+
+size_t String::find(const char* needle, size_t needleLength, size_t position)
+{
+    size_t count = length();
+    if (!needleLength)
+        return position <= count ? position : notFound;
+    if (needleLength > count)
+        return notFound;
+    StringBufferAccess hay = bufferAccess();
+    size_t result = notFound;
+    for (size_t p = position; p + needleLength <= count && result == notFound; p++) {
+        size_t i = 0;
+        while (i < needleLength && hay.charAt(p + i) == static_cast<unsigned char>(needle[i]))
+            i++;
+        if (i == needleLength)
+            result = p;
+    }
+    hay.release();
+    return result;
+}
+
+size_t String::rfind(String* needle, size_t position)
+{
+    size_t count = length();
+    size_t needleLength = needle->length();
+    if (!needleLength)
+        return position <= count ? position : notFound;
+    if (needleLength > count)
+        return notFound;
+    StringBufferAccess hay = bufferAccess();
+    StringBufferAccess pin = needle->bufferAccess();
+    size_t p = position < count - needleLength ? position : count - needleLength;
+    size_t result = notFound;
+    while (true) {
+        size_t i = 0;
+        while (i < needleLength && hay.charAt(p + i) == pin.charAt(i))
+            i++;
+        if (i == needleLength) {
+            result = p;
+            break;
+        }
+        if (!p)
+            break;
+        p--;
+    }
+    hay.release();
+    pin.release();
+    return result;
+}
+
+String* String::substring(size_t start, size_t end)
+{
+    if (end - start > 32)
+        return StringView::create(this, start, end);
+    StringBuilder builder;
+    builder.appendString(this, start, end);
+    return builder.finalize(nullptr);
+}
+
+String* String::trim(TrimMode mode)
+{
+    size_t count = length();
+    if (!count)
+        return this;
+    StringBufferAccess access = bufferAccess();
+    size_t start = 0;
+    size_t end = count;
+    if (mode == TrimMode::Start || mode == TrimMode::Both) {
+        while (start < count && isWhiteSpaceOrLineTerminator(access.charAt(start)))
+            start++;
+    }
+    if (mode == TrimMode::End || mode == TrimMode::Both) {
+        while (end > start && isWhiteSpaceOrLineTerminator(access.charAt(end - 1)))
+            end--;
+    }
+    access.release();
+    if (!start && end == count)
+        return this;
+    return StringView::create(this, start, end);
+}
+
+bool String::isWellFormed()
+{
+    if (has8BitContent())
+        return true;
+    StringBufferAccess access = bufferAccess();
+    const char16_t* cursor = access.utf16();
+    const char16_t* end = cursor + access.length;
+    bool result = true;
+    while (result && cursor < end)
+        result = skipCodePoint(cursor, end);
+    access.release();
+    return result;
+}
+
+String* String::toWellFormed()
+{
+    if (isWellFormed())
+        return this;
+    StringBufferAccess access = bufferAccess();
+    size_t count = access.length;
+    std::u16string units(access.utf16(), count);
+    access.release();
+    for (size_t i = 0; i < count; i++) {
+        char16_t unit = units[i];
+        if (isHighSurrogate(unit)) {
+            if (i + 1 < count && isLowSurrogate(units[i + 1]))
+                i++;
+            else
+                units[i] = 0xFFFD;
+        } else if (isLowSurrogate(unit)) {
+            units[i] = 0xFFFD;
+        }
+    }
+    return String::createUTF16(units.data(), count);
+}
+
+CodePointAtResult String::codePointAt(size_t position)
+{
+    char16_t unit = charAt(position);
+    if (has8BitContent() || unit < 0xD800 || unit > 0xDFFF)
+        return { unit, 1, false };
+    if (isLowSurrogate(unit) || position + 1 >= length())
+        return { unit, 1, true };
+    char16_t next = charAt(position + 1);
+    if (!isLowSurrogate(next))
+        return { unit, 1, true };
+    return { static_cast<char32_t>((unit - 0xD800) * 1024 + (next - 0xDC00) + 65536), 2, false };
+}
+
+size_t String::advanceStringIndex(size_t index, bool unicode)
+{
+    if (!unicode || index + 1 >= length())
+        return index + 1;
+    return index + codePointAt(index).unitCount;
+}
+
+bool String::allASCIIUnitsMatch(bool (*predicate)(char))
+{
+    StringBufferAccess access = bufferAccess();
+    bool result = true;
+    for (size_t i = 0; result && i < access.length; i++) {
+        char16_t unit = access.charAt(i);
+        result = unit < 128 && predicate(static_cast<char>(unit));
+    }
+    access.release();
+    return result;
+}
+
+bool isAlphaChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigitChar(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isAlnumChar(char c)
+{
+    return isAlphaChar(c) || isDigitChar(c);
+}
+
+std::vector<std::string> stringSplit(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (true) {
+        size_t found = text.find(separator, start);
+        if (found == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, found - start));
+        start = found + 1;
+    }
+}
+
+std::vector<std::string> stringSplitBySeparator(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t found = text.find(separator, start);
+        size_t stop = found == std::string::npos ? text.size() : found;
+        if (stop > start)
+            pieces.push_back(text.substr(start, stop - start));
+        if (found == std::string::npos)
+            break;
+        start = found + separator.size();
+    }
+    return pieces;
+}
+
+bool stringAllOf(const std::string& text, bool (*predicate)(char))
+{
+    for (char c : text) {
+        if (!predicate(c))
+            return false;
+    }
+    return true;
+}
+
+String* getSubstitution(ExecutionState& state, String* matched, String* string, size_t position,
+    const GCStringVector& captures, const Value& namedCaptures, String* replacement)
+{
+    // Named groups are read from an object; that path arrives with objects.
+    KESTRONE_RELEASE_ASSERT(namedCaptures.isUndefined());
+
+    size_t stringLength = string->length();
+    size_t tailPosition = position + matched->length();
+    size_t m = captures.size();
+    size_t count = replacement->length();
+    StringBuilder builder;
+    for (size_t i = 0; i < count; i++) {
+        char16_t unit = replacement->charAt(i);
+        if (unit != '$' || i + 1 == count) {
+            builder.appendString(replacement, i, i + 1);
+            continue;
+        }
+        char16_t next = replacement->charAt(i + 1);
+        if (next == '$') {
+            builder.appendChar('$');
+            i++;
+        } else if (next == '&') {
+            builder.appendString(matched);
+            i++;
+        } else if (next == '`') {
+            builder.appendString(string, 0, position < stringLength ? position : stringLength);
+            i++;
+        } else if (next == '\'') {
+            if (tailPosition < stringLength)
+                builder.appendString(string, tailPosition, stringLength);
+            i++;
+        } else if (isASCIIDigit(next)) {
+            size_t first = next - '0';
+            if (i + 2 < count && isASCIIDigit(replacement->charAt(i + 2))) {
+                size_t two = first * 10 + (replacement->charAt(i + 2) - '0');
+                if (two >= 1 && two <= m) {
+                    builder.appendString(captures[two - 1]);
+                    i += 2;
+                    continue;
+                }
+            }
+            if (first >= 1 && first <= m) {
+                builder.appendString(captures[first - 1]);
+            } else {
+                builder.appendChar('$');
+                builder.appendChar(next);
+            }
+            i++;
+        } else {
+            // "$<" with no named groups, and any other unit: both literally.
+            builder.appendChar('$');
+            builder.appendChar(next);
+            i++;
+        }
+    }
+    return builder.finalize(&state);
+}
+
+} // namespace Kestrone

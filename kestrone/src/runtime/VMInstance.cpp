@@ -1,0 +1,508 @@
+#include "runtime/VMInstance.h"
+
+#include "interpreter/ByteCodeBlock.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/StringObject.h"
+#include "runtime/ReloadableString.h"
+#include "runtime/Global.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/PlatformBridge.h"
+#include "runtime/SandBox.h"
+#include "kestrone/ThreadLocal.h"
+#include "runtime_icu_binder/ICUSignatures.h"
+
+#include <bigfloat.h>
+#include <gc.h>
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Kestrone {
+
+VMInstance* VMInstance::create(const char* locale, const char* timezone)
+{
+    String::initializeEmptyString();
+    void* memory = GC_MALLOC(sizeof(VMInstance));
+    KESTRONE_RELEASE_ASSERT(memory);
+    VMInstance* instance = new (memory) VMInstance(locale, timezone);
+    GC_register_finalizer_no_order(
+        memory, [](void* object, void*) { static_cast<VMInstance*>(object)->~VMInstance(); }, nullptr, nullptr,
+        nullptr);
+    return instance;
+}
+
+static void addCollectionListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)
+{
+    CollectionEventListenerList** lists = ThreadLocal::collectionEventListeners();
+    if (!lists)
+        return;
+    CollectionEventListenerList*& list = lists[static_cast<unsigned>(kind)];
+    if (!list)
+        list = new CollectionEventListenerList;
+    list->push_back({ callback, data });
+}
+
+static void removeCollectionListener(CollectionEventKind kind, CollectionEventCallback callback, void* data)
+{
+    CollectionEventListenerList** lists = ThreadLocal::collectionEventListeners();
+    if (!lists || !lists[static_cast<unsigned>(kind)])
+        return;
+    CollectionEventListenerList& list = *lists[static_cast<unsigned>(kind)];
+    list.erase(std::remove_if(list.begin(), list.end(),
+                   [&](const CollectionEventListener& listener) {
+                       return listener.callback == callback && listener.data == data;
+                   }),
+        list.end());
+}
+
+std::string VMInstance::normalizeLocale(std::string locale)
+{
+    static const char posix[] = "_POSIX";
+    size_t found = locale.find(posix);
+    if (found != std::string::npos && found + sizeof(posix) - 1 == locale.size())
+        locale.resize(found);
+    return locale;
+}
+
+std::string VMInstance::defaultLocale()
+{
+    const char* fromEnvironment = getenv("LOCALE");
+    if (fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+    return RuntimeICUBinder::ICU::findSystemLocaleName();
+}
+
+VMInstance::VMInstance(const char* locale, const char* timezone)
+    : m_staticStrings(&m_atomicStringSet)
+    , m_reloadableStrings(new std::vector<ReloadableString*>)
+{
+    m_staticStrings.initialize();
+
+    if (timezone) {
+        m_timezoneID = timezone;
+    } else if (const char* fromEnvironment = getenv("TZ")) {
+        m_timezoneID = fromEnvironment;
+    }
+    m_locale = normalizeLocale(locale ? std::string(locale) : defaultLocale());
+
+    // The listeners hold the VM weakly: the destructor removes them.
+    addCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
+    addCollectionListener(CollectionEventKind::MarkEnd, onMarkEnd, this);
+    addCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
+
+
+#define KESTRONE_CREATE_SYMBOL(name)                                                              \
+    {                                                                                             \
+        static const char description[] = "Symbol." #name;                                      \
+        m_##name##Symbol = Symbol::create(String::fromASCII(description, sizeof(description) - 1)); \
+    }
+    KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_CREATE_SYMBOL)
+#undef KESTRONE_CREATE_SYMBOL
+
+    void* cacheMemory = GC_MALLOC(sizeof(StructureCache));
+    KESTRONE_RELEASE_ASSERT(cacheMemory);
+    m_structureCache = new (cacheMemory) StructureCache();
+    m_structureCache->max_load_factor(0.5f);
+
+    m_rootStructure = ObjectStructureWithTransition::createRoot();
+    // Every String wrapper starts with "length" as a read-only native accessor.
+    m_stringObjectStructure = m_rootStructure->addProperty(
+        StructureKey(m_staticStrings.length), StructureAttributes(StringObject::lengthAccessorData()));
+
+    const StructureAttributes fixed(StructureAttributes::isInline | StructureAttributes::configurable);
+    const StructureAttributes plain(
+        StructureAttributes::isInline | StructureAttributes::writable | StructureAttributes::configurable);
+    const StructureAttributes hiddenAccessorPair(StructureAttributes::isInline | StructureAttributes::hasGetter
+        | StructureAttributes::hasSetter | StructureAttributes::accessorPair);
+    const StructureKey length(m_staticStrings.length);
+    const StructureKey name(m_staticStrings.name);
+    const StructureKey callee(m_staticStrings.callee);
+    const StructureKey iterator(m_iteratorSymbol);
+    m_structureWithLengthName = m_rootStructure->addProperty(length, fixed)->addProperty(name, fixed);
+    m_structureWithConstructor = m_rootStructure->addProperty(StructureKey(m_staticStrings.constructor), plain);
+    m_structureForBoundFunction = m_structureWithLengthName;
+    ObjectStructure* argumentsBase = m_rootStructure->addProperty(length, plain)->addProperty(iterator, plain);
+    m_structureForMappedArguments = argumentsBase->addProperty(callee, plain);
+    m_structureForUnmappedArguments = argumentsBase->addProperty(callee, hiddenAccessorPair);
+}
+
+void VMInstance::somePrototypeObjectDefineIndexedProperty(ExecutionState&)
+{
+    // Arrays keep no fast element mode yet; once they do, every array of the
+    // heap leaves it here.
+    m_didSomePrototypeObjectDefineIndexedProperty = true;
+}
+
+const std::string& VMInstance::timezoneID()
+{
+    if (m_timezoneID.empty())
+        m_timezoneID = RuntimeICUBinder::ICU::findSystemTimezoneName();
+    return m_timezoneID;
+}
+
+static std::u16string widenASCII(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+static RuntimeICUBinder::UCalendar* openCalendar(const std::string& zone)
+{
+    using namespace RuntimeICUBinder;
+    std::u16string zoneID = widenASCII(zone);
+    UErrorCode status = U_ZERO_ERROR;
+    UCalendar* calendar = call<ICU::ucal_open>(zoneID.data(), static_cast<int32_t>(zoneID.size()), "en", UCAL_TRADITIONAL, &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    return calendar;
+}
+
+RuntimeICUBinder::UCalendar* VMInstance::ensureCalendar()
+{
+    if (!m_calendar) {
+        m_calendar = openCalendar(timezoneID());
+        KESTRONE_RELEASE_ASSERT(m_calendar);
+    }
+    return m_calendar;
+}
+
+static std::string toUTF8(const char16_t* units, size_t length)
+{
+    std::string result;
+    for (size_t i = 0; i < length; i++) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            i++;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            result.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return result;
+}
+
+void VMInstance::ensureTimezoneNames()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_timezoneStandardName.empty())
+        return;
+    const std::string& zone = timezoneID();
+    if (UCalendar* calendar = openCalendar(zone)) {
+        char16_t buffer[128];
+        auto displayName = [&](UCalendarDisplayNameType type) {
+            UErrorCode status = U_ZERO_ERROR;
+            int32_t length = call<ICU::ucal_getTimeZoneDisplayName>(calendar, type, m_locale.c_str(), buffer, 128, &status);
+            if (U_FAILURE(status) || length <= 0)
+                return std::string();
+            return toUTF8(buffer, std::min<int32_t>(length, 128));
+        };
+        m_timezoneStandardName = displayName(UCAL_STANDARD);
+        m_timezoneDaylightName = displayName(UCAL_DST);
+        call<ICU::ucal_close>(calendar);
+    }
+    // Without names from ICU the zone's own ID stands for both. The process
+    // environment (TZ) is never touched: other threads of the host read it.
+    if (m_timezoneStandardName.empty() || m_timezoneDaylightName.empty()) {
+        m_timezoneStandardName = zone;
+        m_timezoneDaylightName = zone;
+    }
+}
+
+size_t VMInstance::structureListHash(const StructureEntry* properties, size_t count)
+{
+    size_t hash = count;
+    for (size_t i = 0; i < count && i < 6; i++) {
+        const StructureKey& key = properties[i].key;
+        if (key.isAtom())
+            hash += reinterpret_cast<size_t>(key.string());
+        else if (key.isSymbol())
+            hash += reinterpret_cast<size_t>(key.symbol());
+        else
+            hash += static_cast<size_t>(stringHash(key.string()->bufferAccess()));
+    }
+    return hash;
+}
+
+size_t VMInstance::StructureCacheHash::operator()(ObjectStructure* structure) const
+{
+    return structureListHash(structure->propertyList(), structure->propertyCount());
+}
+
+bool VMInstance::StructureCacheEqual::operator()(const PropertyList& list, ObjectStructure* structure) const
+{
+    if (structure->propertyCount() != list.count)
+        return false;
+    for (size_t i = 0; i < list.count; i++) {
+        const StructureEntry& entry = structure->propertyAt(i);
+        // Strings compare by content whatever their tagging, symbols by identity.
+        if (!(entry.key == list.properties[i].key) || !(entry.attributes == list.properties[i].attributes))
+            return false;
+    }
+    return true;
+}
+
+bool VMInstance::StructureCacheEqual::operator()(ObjectStructure* a, ObjectStructure* b) const
+{
+    return a == b || (*this)(PropertyList { b->propertyList(), b->propertyCount() }, a);
+}
+
+ObjectStructure* VMInstance::findCachedStructure(const StructureEntry* properties, size_t count)
+{
+    auto found = m_structureCache->find(PropertyList { properties, count });
+    return found == m_structureCache->end() ? nullptr : *found;
+}
+
+void VMInstance::insertCachedStructure(ObjectStructure* structure)
+{
+    m_structureCache->insert(structure);
+}
+
+std::string VMInstance::normalizeICULocaleName(const std::string& name)
+{
+    std::vector<std::string> subtags;
+    std::string current;
+    for (char c : name) {
+        if (c == '_' || c == '-') {
+            subtags.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    subtags.push_back(current);
+
+    auto isAlpha = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isalpha(static_cast<unsigned char>(c)); });
+    };
+    auto isDigits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+    };
+    std::string language = subtags[0];
+    if (!isAlpha(language) || language.size() < 2 || language.size() > 8)
+        return std::string();
+    std::transform(language.begin(), language.end(), language.begin(), [](char c) { return static_cast<char>(tolower(c)); });
+    if (language == "sh" || language == "cnr")
+        language = "sr";
+
+    // After the language: up to three extended-language subtags, a script,
+    // then the region (two letters or three digits).
+    size_t index = 1;
+    for (int extlang = 0; extlang < 3 && index < subtags.size() && language.size() <= 3 && subtags[index].size() == 3
+         && isAlpha(subtags[index]);
+         extlang++)
+        index++;
+    if (index < subtags.size() && subtags[index].size() == 4 && isAlpha(subtags[index]))
+        index++;
+    if (index < subtags.size()) {
+        std::string region = subtags[index];
+        if ((region.size() == 2 && isAlpha(region)) || (region.size() == 3 && isDigits(region))) {
+            std::transform(region.begin(), region.end(), region.begin(), [](char c) { return static_cast<char>(toupper(c)); });
+            return language + "-" + region;
+        }
+    }
+    return language;
+}
+
+// Fills a list once from the names `next` produces (null ends them).
+template<typename Producer>
+static VMInstance::LocaleList* buildLocaleList(Producer next)
+{
+    void* memory = GC_MALLOC(sizeof(VMInstance::LocaleList));
+    KESTRONE_RELEASE_ASSERT(memory);
+    auto* list = new (memory) VMInstance::LocaleList();
+    std::set<std::string> seen;
+    std::vector<std::string> ordered;
+    while (const char* name = next()) {
+        std::string tag = VMInstance::normalizeICULocaleName(name);
+        if (!tag.empty() && seen.insert(tag).second)
+            ordered.push_back(tag);
+    }
+    // Grow once, to 1.25 times the needed size.
+    list->reserve(ordered.size() + ordered.size() / 4);
+    for (const std::string& tag : ordered)
+        list->push_back(String::fromASCII(tag.data(), tag.size()));
+    return list;
+}
+
+const VMInstance::LocaleList& VMInstance::availableLocales()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_availableLocales) {
+        int32_t count = call<ICU::uloc_countAvailable>();
+        int32_t index = 0;
+        m_availableLocales = buildLocaleList([&]() -> const char* {
+            return index < count ? call<ICU::uloc_getAvailable>(index++) : nullptr;
+        });
+    }
+    return *m_availableLocales;
+}
+
+const VMInstance::LocaleList& VMInstance::collatorAvailableLocales()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_collatorAvailableLocales) {
+        int32_t count = call<ICU::ucol_countAvailable>();
+        int32_t index = 0;
+        m_collatorAvailableLocales = buildLocaleList([&]() -> const char* {
+            return index < count ? call<ICU::ucol_getAvailable>(index++) : nullptr;
+        });
+    }
+    return *m_collatorAvailableLocales;
+}
+
+const VMInstance::LocaleList& VMInstance::pluralRulesAvailableLocales()
+{
+    using namespace RuntimeICUBinder;
+    if (!m_pluralRulesAvailableLocales) {
+        UErrorCode status = U_ZERO_ERROR;
+        UResourceBundle* plurals = call<ICU::ures_openDirect>(nullptr, "plurals", &status);
+        UResourceBundle* locales = nullptr;
+        if (U_SUCCESS(status))
+            locales = call<ICU::ures_getByKey>(plurals, "locales", nullptr, &status);
+        UResourceBundle* entry = nullptr;
+        m_pluralRulesAvailableLocales = buildLocaleList([&]() -> const char* {
+            if (!locales || U_FAILURE(status) || !call<ICU::ures_hasNext>(locales))
+                return nullptr;
+            entry = call<ICU::ures_getNextResource>(locales, entry, &status);
+            return U_SUCCESS(status) && entry ? call<ICU::ures_getKey>(entry) : nullptr;
+        });
+        if (entry)
+            call<ICU::ures_close>(entry);
+        if (locales)
+            call<ICU::ures_close>(locales);
+        if (plurals)
+            call<ICU::ures_close>(plurals);
+    }
+    return *m_pluralRulesAvailableLocales;
+}
+
+const VMInstance::LocaleList& VMInstance::caseMappingAvailableLocales()
+{
+    if (!m_caseMappingAvailableLocales) {
+        static const char* const names[] = { "tr", "el", "lt", "az" };
+        size_t index = 0;
+        m_caseMappingAvailableLocales
+            = buildLocaleList([&]() -> const char* { return index < 4 ? names[index++] : nullptr; });
+    }
+    return *m_caseMappingAvailableLocales;
+}
+
+void VMInstance::enqueueJob(Job* job)
+{
+    auto* node = static_cast<JobNode*>(GC_MALLOC(sizeof(JobNode)));
+    KESTRONE_RELEASE_ASSERT(node);
+    node->job = job;
+    node->next = nullptr;
+    if (m_jobQueueTail)
+        m_jobQueueTail->next = node;
+    else
+        m_jobQueueHead = node;
+    m_jobQueueTail = node;
+    m_jobCount++;
+    if (PlatformBridge* platform = Global::platform())
+        platform->notifyJobEnqueued(reinterpret_cast<ContextRef*>(job->realm()));
+}
+
+SandBoxResult VMInstance::executePendingJob()
+{
+    KESTRONE_RELEASE_ASSERT(m_jobQueueHead);
+    JobNode* node = m_jobQueueHead;
+    m_jobQueueHead = node->next;
+    if (!m_jobQueueHead)
+        m_jobQueueTail = nullptr;
+    m_jobCount--;
+    Job* job = node->job;
+    GC_FREE(node);
+    return job->run();
+}
+
+void VMInstance::clearCaches()
+{
+    // The RegExp cache joins with its owner.
+    if (ThreadLocal::bigNumberContext())
+        bf_context_release_caches(ThreadLocal::bigNumberContext());
+    if (m_globalSymbolRegistry.entries)
+        GC_FREE(m_globalSymbolRegistry.entries);
+    m_globalSymbolRegistry = GlobalSymbolRegistry();
+}
+
+void VMInstance::releaseMemory()
+{
+    m_isReleasingMemory = true;
+    if (GC_get_bytes_since_gc() > 4096) {
+        for (int i = 0; i < 3; i++)
+            GC_gcollect_and_unmap();
+    }
+    // Compressible strings are compressed here once they exist.
+    // Unloading may run finalizers that remove strings: walk a copy.
+    std::vector<ReloadableString*> strings = *m_reloadableStrings;
+    for (ReloadableString* string : strings)
+        string->unload();
+    m_isReleasingMemory = false;
+}
+
+void VMInstance::onMarkStart(void*)
+{
+    // Byte code and the RegExp cache are released here once they exist.
+}
+
+void VMInstance::onMarkEnd(void* vm)
+{
+    // Before anything is reclaimed, so no unmarked atom can be found again.
+    static_cast<VMInstance*>(vm)->m_atomicStringSet.dropUnmarkedAtoms();
+}
+
+void VMInstance::onReclaimEnd(void*)
+{
+    // Compressible strings are compressed here once they exist.
+}
+
+void VMInstance::forgetByteCodeBlocks()
+{
+    for (ByteCodeBlock* block : m_byteCodeBlocks)
+        block->setFlag(ByteCodeBlock::VMInstanceGone, true);
+    m_byteCodeBlocks.clear();
+}
+
+VMInstance::~VMInstance()
+{
+    forgetByteCodeBlocks();
+    for (ReloadableString* string : *m_reloadableStrings)
+        string->detachFromVM();
+    m_isBeingDestroyed = true;
+    removeCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
+    removeCollectionListener(CollectionEventKind::MarkEnd, onMarkEnd, this);
+    removeCollectionListener(CollectionEventKind::ReclaimEnd, onReclaimEnd, this);
+    clearCaches();
+    if (m_calendar)
+        RuntimeICUBinder::call<RuntimeICUBinder::ICU::ucal_close>(m_calendar);
+    m_structureCache->~StructureCache();
+    for (LocaleList* list : { m_availableLocales, m_collatorAvailableLocales, m_pluralRulesAvailableLocales,
+             m_caseMappingAvailableLocales }) {
+        if (list)
+            list->~LocaleList();
+    }
+    delete m_reloadableStrings;
+}
+
+
+} // namespace Kestrone

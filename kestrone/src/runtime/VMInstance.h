@@ -1,0 +1,255 @@
+// A JavaScript VM: the state every realm of it shares. It holds the
+// atomic-string set, the static strings, the well-known symbols, the list of
+// reloadable strings, the Symbol.for registry, the default structures, the
+// innermost sandbox, the locale and time zone with an ICU calendar, and the
+// job queue. It lives in the collected heap; its finalizer runs the
+// destructor.
+#pragma once
+
+#include "runtime/AtomicString.h"
+#include "kestrone/GCAllocator.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/Symbol.h"
+#include "runtime/ToStringRecursionGuard.h"
+
+#include <tsl/robin_set.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace RuntimeICUBinder {
+struct UCalendar;
+}
+
+namespace Kestrone {
+
+class ByteCodeBlock;
+class Context;
+class ExecutionState;
+class ObjectStructure;
+class ReloadableString;
+class SandBox;
+struct StructureEntry;
+struct SandBoxResult;
+
+// A pending job (a promise reaction, a finalization callback). Jobs live in
+// collected memory; run opens its own sandbox.
+class Job {
+public:
+    explicit Job(Context* realm)
+        : m_realm(realm)
+    {
+    }
+    virtual ~Job() = default;
+    Context* realm() const { return m_realm; }
+    virtual SandBoxResult run() = 0;
+
+private:
+    Context* m_realm;
+};
+
+#define KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(F) \
+    F(hasInstance)                             \
+    F(isConcatSpreadable)                      \
+    F(iterator)                                \
+    F(species)                                 \
+    F(split)                                   \
+    F(toPrimitive)                             \
+    F(toStringTag)                             \
+    F(unscopables)                             \
+    F(search)                                  \
+    F(match)                                   \
+    F(matchAll)                                \
+    F(replace)                                 \
+    F(asyncIterator)
+
+class VMInstance {
+public:
+    // `locale` and `timezone` may be null: the time zone then comes from TZ
+    // (or the system, on first use), the locale from LOCALE or the system.
+    static VMInstance* create(const char* locale = nullptr, const char* timezone = nullptr);
+
+#define KESTRONE_DECLARE_SYMBOL_GETTER(name) \
+    Symbol* name##Symbol() const { return m_##name##Symbol; }
+    KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_GETTER)
+#undef KESTRONE_DECLARE_SYMBOL_GETTER
+
+    SandBox* currentSandBox() const { return m_currentSandBox; }
+    void setCurrentSandBox(SandBox* sandBox) { m_currentSandBox = sandBox; }
+
+    const std::string& locale() const { return m_locale; }
+    // The zone name, resolved from the system on first use.
+    const std::string& timezoneID();
+    // The ICU calendar of the zone; opened on first use. No calendar from
+    // ICU stops the process.
+    RuntimeICUBinder::UCalendar* ensureCalendar();
+    RuntimeICUBinder::UCalendar* calendar() const { return m_calendar; }
+    // The long standard and daylight names of the zone in the VM's locale.
+    void ensureTimezoneNames();
+    const std::string& timezoneStandardName() const { return m_timezoneStandardName; }
+    const std::string& timezoneDaylightName() const { return m_timezoneDaylightName; }
+
+    // Object-literal structures keyed by their property lists: the cached
+    // structure with exactly these names (strings by content, symbols by
+    // identity) and attribute words, or null.
+    ObjectStructure* findCachedStructure(const StructureEntry* properties, size_t count);
+    // Called after building a new structure for an object literal.
+    void insertCachedStructure(ObjectStructure* structure);
+    size_t cachedStructureCount() const { return m_structureCache->size(); }
+    // The cache's hash of a property list: the count plus, for the first six
+    // names, the address of an atom or symbol or the content hash of another
+    // string.
+    static size_t structureListHash(const StructureEntry* properties, size_t count);
+
+    // Intl's available-locale lists, each filled from ICU on first request:
+    // language tags cut to "language" or "language-REGION", without
+    // duplicates, in ICU's order.
+    typedef std::vector<String*, GCAllocator<String*>> LocaleList;
+    const LocaleList& availableLocales();
+    const LocaleList& collatorAvailableLocales();
+    const LocaleList& pluralRulesAvailableLocales();
+    // Exactly "tr", "el", "lt", "az".
+    const LocaleList& caseMappingAvailableLocales();
+    const LocaleList& dateTimeFormatAvailableLocales() { return availableLocales(); }
+    const LocaleList& numberFormatAvailableLocales() { return availableLocales(); }
+    const LocaleList& relativeTimeFormatAvailableLocales() { return availableLocales(); }
+    const LocaleList& displayNamesAvailableLocales() { return availableLocales(); }
+    const LocaleList& listFormatAvailableLocales() { return availableLocales(); }
+    // An ICU locale name as a list entry: '_' becomes '-', then only the
+    // language (lower case; sh and cnr become sr) and the region (upper case)
+    // stay; zh_Hans_CN gives zh-CN. Empty for a name with no language.
+    static std::string normalizeICULocaleName(const std::string& name);
+
+    // The job queue, first in first out. Enqueuing tells the platform.
+    void enqueueJob(Job* job);
+    bool hasPendingJob() const { return m_jobQueueHead; }
+    size_t pendingJobCount() const { return m_jobCount; }
+    SandBoxResult executePendingJob();
+
+    // Gives memory back at once: when more than 4096 bytes were allocated
+    // since the last collection, three full collections that also unmap free
+    // memory, then every loaded reloadable string not in use unloads.
+    void releaseMemory();
+    bool isReleasingMemory() const { return m_isReleasingMemory; }
+
+    // Empties the caches and the Symbol.for registry.
+    void clearCaches();
+    bool isBeingDestroyed() const { return m_isBeingDestroyed; }
+
+    // Collection-event listeners.
+    static void onMarkStart(void* vm);
+    static void onMarkEnd(void* vm);
+    static void onReclaimEnd(void* vm);
+
+    // The locale text as the VM keeps it: a final "_POSIX" is dropped.
+    static std::string normalizeLocale(std::string locale);
+    // LOCALE when set and not empty, else the system locale.
+    static std::string defaultLocale();
+
+    AtomicStringMap& atomicStringSet() { return m_atomicStringSet; }
+    StaticStrings& staticStrings() { return m_staticStrings; }
+    // Not scanned by the collector: the list must not keep its strings alive.
+    std::vector<ReloadableString*>& reloadableStrings() { return *m_reloadableStrings; }
+    ToStringRecursionList& toStringRecursionList() { return m_toStringRecursionList; }
+    GlobalSymbolRegistry& globalSymbolRegistry() { return m_globalSymbolRegistry; }
+
+    // The empty root of the shared structure chains, and the structure every
+    // String wrapper starts with.
+    ObjectStructure* rootStructure() const { return m_rootStructure; }
+    ObjectStructure* stringObjectStructure() const { return m_stringObjectStructure; }
+    // The default structures whose properties need no native accessor (the
+    // function "prototype" and RegExp "lastIndex" structures join with
+    // function and RegExp objects). "fixed" is read-only, hidden and
+    // configurable; "plain" writable, hidden and configurable.
+    // length (fixed), name (fixed).
+    ObjectStructure* structureWithLengthName() const { return m_structureWithLengthName; }
+    // constructor (plain).
+    ObjectStructure* structureWithConstructor() const { return m_structureWithConstructor; }
+    // length (fixed), name (fixed), for bound functions.
+    ObjectStructure* structureForBoundFunction() const { return m_structureForBoundFunction; }
+    // length, Symbol.iterator and callee, all plain.
+    ObjectStructure* structureForMappedArguments() const { return m_structureForMappedArguments; }
+    // length and Symbol.iterator plain; callee an accessor pair, hidden and
+    // not configurable.
+    ObjectStructure* structureForUnmappedArguments() const { return m_structureForUnmappedArguments; }
+
+    // Once any prototype object holds an array-index key, arrays leave their
+    // fast element mode for good.
+    bool didSomePrototypeObjectDefineIndexedProperty() const { return m_didSomePrototypeObjectDefineIndexedProperty; }
+    void somePrototypeObjectDefineIndexedProperty(ExecutionState& state);
+
+    // Every live byte-code block of the VM, in creation order. Blocks list
+    // themselves and their finalizers unlist them; the list is malloc memory,
+    // so it keeps none of them alive.
+    std::vector<ByteCodeBlock*>& byteCodeBlocks() { return m_byteCodeBlocks; }
+    // Tells every listed block that the VM is going away (their finalizers
+    // then leave the list alone) and empties the list.
+    void forgetByteCodeBlocks();
+
+    ~VMInstance();
+
+private:
+    VMInstance(const char* locale, const char* timezone);
+    struct JobNode {
+        Job* job;
+        JobNode* next;
+    };
+
+    AtomicStringMap m_atomicStringSet;
+    StaticStrings m_staticStrings;
+    std::vector<ReloadableString*>* m_reloadableStrings;
+    ToStringRecursionList m_toStringRecursionList;
+    GlobalSymbolRegistry m_globalSymbolRegistry;
+    ObjectStructure* m_rootStructure = nullptr;
+    ObjectStructure* m_stringObjectStructure = nullptr;
+    ObjectStructure* m_structureWithLengthName = nullptr;
+    ObjectStructure* m_structureWithConstructor = nullptr;
+    ObjectStructure* m_structureForBoundFunction = nullptr;
+    ObjectStructure* m_structureForMappedArguments = nullptr;
+    ObjectStructure* m_structureForUnmappedArguments = nullptr;
+    bool m_didSomePrototypeObjectDefineIndexedProperty = false;
+    bool m_isBeingDestroyed = false;
+    bool m_isReleasingMemory = false;
+    SandBox* m_currentSandBox = nullptr;
+#define KESTRONE_DECLARE_SYMBOL_FIELD(name) Symbol* m_##name##Symbol = nullptr;
+    KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_FIELD)
+#undef KESTRONE_DECLARE_SYMBOL_FIELD
+    // Malloc memory: the texts hold no collected pointers.
+    std::string m_locale;
+    std::string m_timezoneID;
+    std::string m_timezoneStandardName;
+    std::string m_timezoneDaylightName;
+    RuntimeICUBinder::UCalendar* m_calendar = nullptr;
+    // In collected memory: the VM's own memory is scanned, the vectors'
+    // buffers come from the collector.
+    LocaleList* m_availableLocales = nullptr;
+    LocaleList* m_collatorAvailableLocales = nullptr;
+    LocaleList* m_pluralRulesAvailableLocales = nullptr;
+    LocaleList* m_caseMappingAvailableLocales = nullptr;
+    struct PropertyList {
+        const StructureEntry* properties;
+        size_t count;
+    };
+    struct StructureCacheHash {
+        size_t operator()(ObjectStructure* structure) const;
+        size_t operator()(const PropertyList& list) const { return structureListHash(list.properties, list.count); }
+    };
+    struct StructureCacheEqual {
+        using is_transparent = void;
+        bool operator()(ObjectStructure* a, ObjectStructure* b) const;
+        bool operator()(const PropertyList& list, ObjectStructure* structure) const;
+        bool operator()(ObjectStructure* structure, const PropertyList& list) const { return (*this)(list, structure); }
+    };
+    typedef tsl::robin_set<ObjectStructure*, StructureCacheHash, StructureCacheEqual, GCAllocator<ObjectStructure*>>
+        StructureCache;
+    // In collected memory.
+    StructureCache* m_structureCache = nullptr;
+    // Nodes in collected memory, reachable from the VM.
+    JobNode* m_jobQueueHead = nullptr;
+    JobNode* m_jobQueueTail = nullptr;
+    size_t m_jobCount = 0;
+    std::vector<ByteCodeBlock*> m_byteCodeBlocks;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Writes the kestrone shell's code-ordering list (kestrone/tools/shell/text-order.txt).
+
+The shell is linked (by lld, each function of the engine in a section of its
+own) with its functions in the order of this list, so that the code a run
+executes sits together: the kernel maps a program's code in 64 KiB
+runs around each page it touches, and with the functions of a start-up spread
+over the whole 1.6 MiB of code nearly all of it became resident even for an
+empty script. The list names the functions that runs of the shell execute,
+found with valgrind's callgrind: first those of an empty script, then those of
+the Octane benchmarks given (the suite is read in place), each group by name. Functions that are
+gone since the list was made are ignored by the linker; re-run this script when
+the engine's code has changed much.
+
+usage: make-text-order.py SHELL [--suite DIR] [NAME...]
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+DEFAULT_BENCHMARKS = ["richards", "deltablue", "navier-stokes", "box2d"]
+
+
+def executed_functions(profile, binary):
+    """The functions of `binary` that ran in a callgrind profile, with the
+    instructions each executed itself."""
+    objects, names, current, name, costs = {}, {}, None, None, {}
+    after_call = False
+    with open(profile) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            match = re.match(r"^(ob|cob)=\((\d+)\)(?: (.*))?$", line)
+            if match:
+                if match.group(3):
+                    objects[match.group(2)] = match.group(3)
+                if match.group(1) == "ob":
+                    current = objects.get(match.group(2))
+                continue
+            # A name is given where its number first appears, which may be a
+            # call's target (cfn=).
+            match = re.match(r"^(fn|cfn)=\((\d+)\)(?: (.*))?$", line)
+            if match:
+                if match.group(3):
+                    names[match.group(2)] = match.group(3)
+                if match.group(1) == "fn":
+                    # Recursion levels are listed apart as name'N.
+                    name = names.get(match.group(2), "").split("'")[0]
+                    if not (current and os.path.realpath(current) == binary and name
+                            and not name.startswith("0x")):
+                        name = None
+                    elif name not in costs:
+                        costs[name] = 0
+                continue
+            if line.startswith("calls="):
+                after_call = True
+                continue
+            match = re.match(r"^[+-]?\d+ (\d+)$", line)
+            if match:
+                # The line after calls= is the call's inclusive cost.
+                if name and not after_call:
+                    costs[name] += int(match.group(1))
+                after_call = False
+    return costs
+
+
+def profile(shell, arguments, scratch, label):
+    out = os.path.join(scratch, label + ".callgrind")
+    subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out, shell]
+                   + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    return executed_functions(out, os.path.realpath(shell))
+
+
+def is_listed(name):
+    """Whether a function goes on the list: not the cold parts split off a
+    function, which a run seldom reaches."""
+    return not (name.endswith(".cold") or ".cold." in name)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("shell")
+    parser.add_argument("--suite", default=os.path.join(ROOT, "..", "shared", "bench", "octane"))
+    parser.add_argument("--output", default=os.path.join(HERE, "text-order.txt"))
+    parser.add_argument("names", nargs="*", default=DEFAULT_BENCHMARKS)
+    args = parser.parse_args()
+
+    sys.dont_write_bytecode = True
+    sys.path.insert(0, os.path.join(ROOT, "bench", "octane"))
+    octane = __import__("run-octane")
+    with tempfile.TemporaryDirectory() as scratch:
+        empty = os.path.join(scratch, "empty.js")
+        shim = os.path.join(scratch, "shim.js")
+        tail = os.path.join(scratch, "tail.js")
+        with open(empty, "w") as f:
+            f.write("\n")
+        with open(shim, "w") as f:
+            f.write(octane.DATE_SHIM)
+        with open(tail, "w") as f:
+            f.write(octane.TAIL)
+        # The empty script's functions first, then the benchmarks' others;
+        # each group with the most executed first, so that the hottest code
+        # shares the fewest pages and cache sets.
+        first = profile(args.shell, [empty], scratch, "empty")
+        heat = {}
+        for name in args.names:
+            source = os.path.join(args.suite, name + ".js")
+            if not os.path.isfile(source):
+                print("%s: not found, skipped" % source)
+                continue
+            costs = profile(args.shell, [shim, os.path.join(args.suite, "base.js"), source, tail], scratch, name)
+            total = sum(costs.values()) or 1
+            for function, cost in costs.items():
+                heat[function] = heat.get(function, 0.0) + cost / total
+        def hottest_first(functions):
+            return sorted(functions, key=lambda function: (-heat.get(function, 0.0), function))
+        order = hottest_first(first) + hottest_first(set(heat) - set(first))
+
+    with open(args.output, "w") as f:
+        for function in order:
+            if is_listed(function):
+                f.write(function + "\n")
+    print("%d functions written to %s" % (len(order), args.output))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
