@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleSheet.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

@@ -4,11 +4,11 @@
 // the collected heap after the load per byte of page text.
 #include "core/dom/DOMParser.h"
 #include "core/dom/Document.h"
-#include "core/util/String.h"
+#include "platform/stubs/hostlibs/brix/brix_surface.h"
+#include "platform/text/String.h"
+#include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
-#include "platform/stubs/brix/brix_surface.h"
-#include "public/delegate/ThreadedCallHelper.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

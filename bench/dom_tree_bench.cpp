@@ -8,7 +8,7 @@
 #include "core/dom/HTMLElement.h"
 #include "core/dom/NodeList.h"
 #include "core/dom/Text.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

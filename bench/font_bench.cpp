@@ -1,10 +1,10 @@
 // Text measuring per character: simple Latin text (cached advances),
 // shaped Arabic text (HarfBuzz), and characters from a fallback face.
 #include "BenchSupport.h"
-#include "core/util/String.h"
 #include "platform/canvas/font/FontImplCairo.h"
 #include "platform/canvas/font/FontSelector.h"
 #include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
+#include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/dom/parser/MarkupSerializer.h"
 #include "core/util/SegmentedTextInput.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

@@ -3,8 +3,8 @@
 #include "BenchSupport.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
-#include "core/util/String.h"
-#include "core/util/StringBuilder.h"
+#include "platform/text/String.h"
+#include "platform/text/StringBuilder.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

@@ -4,7 +4,7 @@
 // and collector bytes (gcBytesPerDeclaration).
 #include "BenchSupport.h"
 #include "core/style/CSSStyleDeclaration.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>
 

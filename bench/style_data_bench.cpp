@@ -6,7 +6,7 @@
 #include "core/style/GradientData.h"
 #include "core/style/MediaQuery.h"
 #include "core/style/MediaQueryEvaluator.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include "FixedMediaValues.h"
 

@@ -9,7 +9,7 @@
 #include "core/style/StyleValueParsers.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>
 

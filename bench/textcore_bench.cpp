@@ -1,10 +1,10 @@
 // Text conversion, XML name checks, digests and the cost of one ICU call
 // through the binder.
 #include "BenchSupport.h"
+#include "core/dom/XMLNames.h"
 #include "core/util/Cryptographic.h"
-#include "core/util/String.h"
-#include "core/util/TextConverter.h"
-#include "core/util/XMLNames.h"
+#include "platform/text/String.h"
+#include "platform/text/TextConverter.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // document base, reading components and percent-encoding text that needs no
 // change.
 #include "BenchSupport.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/url/ResourceURL.h"
 
 #include <benchmark/benchmark.h>
 #include <gc.h>

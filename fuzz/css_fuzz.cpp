@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleDeclaration.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cctype>
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleSheet.h"
 #include "core/style/StyleRule.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,17 +1,17 @@
 // Parses the input as an HTML document or fragment, then prints the tree and
 // writes it back as markup. Byte 0 picks the fragment context (0: a whole
 // document); the rest is the markup.
-#include "core/dom/parser/HTMLTreeDump.h"
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/HTMLElementFactory.h"
 #include "core/dom/parser/HTMLParser.h"
+#include "core/dom/parser/HTMLTreeDump.h"
 #include "core/dom/parser/MarkupSerializer.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
 #include "kestrone/Heap.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 #include <gc.h>
 

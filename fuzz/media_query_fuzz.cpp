@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "core/style/MediaQuery.h"
 #include "core/style/MediaQueryEvaluator.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Parses the input as a URL on its own and against a fixed base, and reads
 // back every component: no input may crash the parser or its serialiser.
 #include "FuzzSupport.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 """Generates the engine's static-name table (StaticNames.h and StaticNames.cpp)
 from its data file.
 
-Usage: python3 scripts/gen_static_names.py src/core/util/StaticNames.in src/core/util
+Usage: python3 scripts/gen_static_names.py src/core/dom/StaticNames.in src/core/dom
 """
 import re
 import sys
@@ -66,7 +66,7 @@ def generate(entries, command):
     qnames = [e for e in entries if e["kind"] == "qname"]
     texts = {e["text"] for e in entries if e["kind"] in ("namespace", "atom", "qname")}
     h = [header, "#pragma once", "", '#include "core/dom/QualifiedName.h"', '#include "core/util/AtomicString.h"',
-         '#include "core/util/Collected.h"', "", "#include <cstddef>", "", "namespace Quendril {", "",
+         '#include "platform/memory/Collected.h"', "", "#include <cstddef>", "", "namespace Quendril {", "",
          "class Quendril;", "",
          "// The names the engine compares by identity: namespace URIs, prefixes, node",
          "// names, selector keywords and the qualified names of elements, attributes",
@@ -89,7 +89,7 @@ def generate(entries, command):
           "    const QualifiedName* qualifiedNames() const { return &" + qnames[0]["member"] + "; }",
           "};", "", "} // namespace Quendril", ""]
 
-    c = [header, '#include "core/util/StaticNames.h"', "", '#include "Quendril.h"', "", "namespace Quendril {", "",
+    c = [header, '#include "core/dom/StaticNames.h"', "", '#include "Quendril.h"', "", "namespace Quendril {", "",
          "StaticNames::StaticNames(Quendril* owner)", "    : instance(owner)", "{",
          "    AtomicStringTable& table = owner->atomicStringTable();",
          "    auto intern = [&table](const char* text) { return AtomicString(AtomicString::createAtomicString(table, text)); };"]
@@ -120,7 +120,7 @@ def main():
         sys.exit(__doc__)
     data_path, out_dir = sys.argv[1], sys.argv[2]
     entries = read_entries(data_path)
-    command = "python3 scripts/gen_static_names.py src/core/util/StaticNames.in src/core/util"
+    command = "python3 scripts/gen_static_names.py src/core/dom/StaticNames.in src/core/dom"
     header, source = generate(entries, command)
     # The qualified names must lie one after another for qualifiedNames().
     kinds = [e["kind"] for e in entries]

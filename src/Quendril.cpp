@@ -1,14 +1,14 @@
 #include "Quendril.h"
 
-#include "core/util/Assertions.h"
+#include "core/dom/StaticNames.h"
 #include "core/util/ICUStringUnicodeHooks.h"
 #include "core/util/LineBreakerIteratorPool.h"
-#include "core/util/Logging.h"
-#include "core/util/StaticNames.h"
-#include "core/util/String.h"
 #include "platform/file/PlatformDirectory.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
-#include "platform/stubs/host/HostWrapper.h"
+#include "platform/stubs/hostlibs/host/HostWrapper.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 #include <gc/gc_typed.h>

@@ -6,7 +6,8 @@
 #pragma once
 
 #include "core/util/AtomicStringTable.h"
-#include "core/util/GCAllocator.h"
+#include "platform/canvas/RendererMode.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <tsl/robin_set.h>
 
@@ -28,12 +29,6 @@ struct StartupOptions {
     bool threaded;
     const char* backend;
     int32_t rendererMode;
-};
-
-enum RendererMode : int32_t {
-    RendererModeGL = 0,
-    RendererModeSoftware = 1,
-    RendererModeHeadless = 2,
 };
 
 class Quendril {

@@ -1,8 +1,8 @@
 #include "binding/KestroneQuendrilPlatform.h"
 
 #include "kestrone/KestronePublic.h"
-#include "core/util/Logging.h"
-#include "platform/stubs/plume_print.h"
+#include "platform/logging/Logging.h"
+#include "platform/stubs/engine/plume_print.h"
 
 #include <cstdlib>
 #include <cstring>

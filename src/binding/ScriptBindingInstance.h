@@ -6,7 +6,7 @@
 #pragma once
 
 #include "binding/WebInterfaceIds.h"
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 #include "kestrone/Value.h"
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "binding/WebInterfaceIds.h"
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // holder stays empty.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 namespace Quendril {
 

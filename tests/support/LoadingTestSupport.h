@@ -6,12 +6,12 @@
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/fetch/HeaderTable.h"
-#include "core/modules/resource_request/RequestData.h"
-#include "core/modules/resource_request/ResourceRequest.h"
-#include "core/modules/resource_request/ResponseData.h"
+#include "core/loader/RequestData.h"
+#include "core/loader/ResourceRequest.h"
+#include "core/loader/ResponseData.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebViewTestSupport.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/url/ResourceURL.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "support/LogCapture.h"
 
-#include "platform/stubs/plume_print.h"
+#include "platform/stubs/engine/plume_print.h"
 
 namespace VexaTest {
 

@@ -25,7 +25,7 @@
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/CSSStyleSheet.h"
 #include "core/style/CSSUnits.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -19,9 +19,9 @@
 #include "core/dom/parser/HTMLParser.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
 #include "kestrone/Heap.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 #include "core/dom/parser/HTMLTreeDump.h"
 

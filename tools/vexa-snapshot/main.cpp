@@ -9,7 +9,7 @@
 #include "delegate/Settings.h"
 #include "delegate/Vexa.h"
 #include "delegate/WebContainer.h"
-#include "platform/stubs/brix/brix_surface.h"
+#include "platform/stubs/hostlibs/brix/brix_surface.h"
 
 #include <png.h>
 

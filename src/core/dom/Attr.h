@@ -4,7 +4,7 @@
 
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

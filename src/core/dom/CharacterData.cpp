@@ -1,7 +1,7 @@
 #include "core/dom/CharacterData.h"
 
 #include "core/dom/DOMException.h"
-#include "core/util/StringBuilder.h"
+#include "platform/text/StringBuilder.h"
 
 namespace Quendril {
 

@@ -3,8 +3,8 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/HTMLElement.h"
-#include "core/util/String.h"
-#include "core/util/UTF32String.h"
+#include "platform/text/String.h"
+#include "platform/text/UTF32String.h"
 
 namespace Quendril {
 

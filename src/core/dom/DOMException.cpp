@@ -2,8 +2,8 @@
 
 #include "binding/ScriptBindingInstance.h"
 #include "core/dom/ExecutionContext.h"
-#include "core/util/Assertions.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

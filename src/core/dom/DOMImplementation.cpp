@@ -8,9 +8,9 @@
 #include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
-#include "core/util/String.h"
-#include "core/util/XMLNames.h"
-#include "platform/loader/ResourceURL.h"
+#include "core/dom/XMLNames.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 namespace Quendril {
 

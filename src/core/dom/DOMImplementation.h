@@ -2,8 +2,8 @@
 // ("about:blank", UTF-8, not rendered) for the window of its document.
 #pragma once
 
-#include "binding/DocumentHoldable.h"
 #include "binding/ScriptWrappable.h"
+#include "core/dom/DocumentHoldable.h"
 
 namespace Quendril {
 

@@ -13,7 +13,7 @@
 #include "core/dom/loader/HTMLDocumentBuilder.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <rapidxml/rapidxml.hpp>
 

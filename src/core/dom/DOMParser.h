@@ -4,7 +4,7 @@
 // error; an unsupported type is a TypeError.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 namespace Quendril {
 

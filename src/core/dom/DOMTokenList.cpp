@@ -2,8 +2,8 @@
 
 #include "core/dom/DOMException.h"
 #include "core/dom/Element.h"
-#include "core/util/StringBuilder.h"
-#include "core/util/StringUnicodeHooks.h"
+#include "platform/text/StringBuilder.h"
+#include "platform/text/StringUnicodeHooks.h"
 
 namespace Quendril {
 

@@ -17,16 +17,16 @@
 #include "core/dom/Text.h"
 #include "core/dom/UserAgentStyleSheet.h"
 #include "core/dom/svg/SVGElement.h"
-#include "core/modules/profiling/CurrentTime.h"
+#include "core/loader/ResourceLoader.h"
 #include "core/page/BrowsingContext.h"
-#include "core/style/CSSStyleSheet.h"
 #include "core/page/Window.h"
+#include "core/style/CSSStyleSheet.h"
 #include "core/util/AtomicString.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
-#include "core/util/StringUtilities.h"
-#include "platform/loader/ResourceLoader.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
+#include "platform/text/StringUtilities.h"
+#include "platform/time/CurrentTime.h"
+#include "platform/url/ResourceURL.h"
 
 namespace Quendril {
 

@@ -14,7 +14,7 @@
 #include "core/dom/ShadowRoot.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

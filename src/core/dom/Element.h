@@ -11,8 +11,8 @@
 #include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
-#include "core/util/Collected.h"
-#include "core/util/XMLNames.h"
+#include "core/dom/XMLNames.h"
+#include "platform/memory/Collected.h"
 
 namespace Quendril {
 

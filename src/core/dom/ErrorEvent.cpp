@@ -1,6 +1,6 @@
 #include "core/dom/ErrorEvent.h"
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

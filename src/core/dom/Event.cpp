@@ -1,7 +1,7 @@
 #include "core/dom/Event.h"
 
 #include "core/dom/ExecutionContext.h"
-#include "core/modules/profiling/CurrentTime.h"
+#include "platform/time/CurrentTime.h"
 
 namespace Quendril {
 

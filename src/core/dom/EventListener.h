@@ -3,7 +3,7 @@
 // The text is compiled on first use and replaced by the result.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 #include "kestrone/Value.h"
 
 #include <cstdint>

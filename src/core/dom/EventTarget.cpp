@@ -11,8 +11,8 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
-#include "core/util/String.h"
 #include "platform/message_loop/MessageLoop.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

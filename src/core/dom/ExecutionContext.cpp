@@ -2,12 +2,12 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/SecurityOrigin.h"
-#include "core/modules/profiling/CurrentTime.h"
-#include "core/modules/resource_request/ResourceRequest.h"
+#include "core/loader/ResourceRequest.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/time/CurrentTime.h"
+#include "platform/url/ResourceURL.h"
 
 #include <gc/gc_typed.h>
 

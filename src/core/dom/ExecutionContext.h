@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/dom/CollectedArray.h"
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 

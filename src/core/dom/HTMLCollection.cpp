@@ -1,7 +1,7 @@
 #include "core/dom/HTMLCollection.h"
 
 #include "core/dom/Element.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

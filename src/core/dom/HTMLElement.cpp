@@ -7,8 +7,8 @@
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
 #include "core/util/AtomicString.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

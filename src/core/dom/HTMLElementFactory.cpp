@@ -3,7 +3,7 @@
 #include "core/dom/HTMLElement.h"
 #include "core/dom/Namespaces.h"
 #include "core/util/AtomicString.h"
-#include "core/util/Logging.h"
+#include "platform/logging/Logging.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "core/dom/HTMLTableElement.h"
 
 #include "core/dom/HTMLCollection.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

@@ -7,7 +7,7 @@
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/page/BrowsingContext.h"
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 namespace Quendril {
 

@@ -8,7 +8,7 @@
 // fails: the failure is a thrown DOMException pointer.
 #pragma once
 
-#include "binding/DocumentHoldable.h"
+#include "core/dom/DocumentHoldable.h"
 #include "core/dom/EventTarget.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "core/dom/NodeList.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

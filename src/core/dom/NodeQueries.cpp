@@ -14,9 +14,9 @@
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/dom/Text.h"
-#include "core/util/String.h"
-#include "core/util/StringBuilder.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/text/StringBuilder.h"
+#include "platform/url/ResourceURL.h"
 
 #include <vector>
 

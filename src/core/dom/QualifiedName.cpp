@@ -1,6 +1,6 @@
 #include "core/dom/QualifiedName.h"
 
-#include "core/util/StringBuilder.h"
+#include "platform/text/StringBuilder.h"
 
 namespace Quendril {
 

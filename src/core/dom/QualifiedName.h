@@ -3,7 +3,7 @@
 // be null (a null namespace differs from the empty one).
 #pragma once
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

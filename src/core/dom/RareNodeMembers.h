@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/dom/CollectedArray.h"
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 namespace Quendril {
 

@@ -1,7 +1,7 @@
 #include "core/dom/SecurityOrigin.h"
 
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 namespace Quendril {
 

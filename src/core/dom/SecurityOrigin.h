@@ -3,7 +3,7 @@
 // same-origin and same-origin-domain tests and the history rewrite check.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 namespace Quendril {
 

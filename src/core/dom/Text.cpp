@@ -2,7 +2,7 @@
 
 #include "core/dom/DOMException.h"
 #include "core/util/AtomicString.h"
-#include "core/util/StringBuilder.h"
+#include "platform/text/StringBuilder.h"
 
 namespace Quendril {
 

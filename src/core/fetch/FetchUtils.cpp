@@ -1,8 +1,8 @@
 #include "core/fetch/FetchUtils.h"
 
-#include "core/util/Assertions.h"
-#include "core/util/StringUtilities.h"
-#include "platform/loader/MIMEType.h"
+#include "core/loader/MIMEType.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/StringUtilities.h"
 
 #include <algorithm>
 
@@ -114,7 +114,7 @@ bool FetchUtils::isCORSSafelistedRequestHeader(const std::string& name, const st
         || lower == "device-memory";
 }
 
-std::vector<std::string> FetchUtils::corsUnsafeRequestHeaderNames(const CurlHeaderMap& headers)
+std::vector<std::string> FetchUtils::corsUnsafeRequestHeaderNames(const HeaderMap& headers)
 {
     std::vector<std::string> unsafe;
     std::vector<std::string> safe;

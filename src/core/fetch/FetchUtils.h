@@ -4,8 +4,8 @@
 // response exposes.
 #pragma once
 
-#include "core/util/String.h"
-#include "platform/network/curl/CurlHeaderMap.h"
+#include "core/fetch/HeaderTable.h"
+#include "platform/text/String.h"
 
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ public:
     static bool isCORSSafelistedRequestHeader(const std::string& name, const std::string& value);
     // Lower-cased names of the entries that are not safelisted (all of them
     // when the safelisted values add up to more than 1024 bytes), sorted.
-    static std::vector<std::string> corsUnsafeRequestHeaderNames(const CurlHeaderMap& headers);
+    static std::vector<std::string> corsUnsafeRequestHeaderNames(const HeaderMap& headers);
     // exposedNames null means the response listed none.
     static bool isCORSExposedResponseHeader(const std::string& name, const std::vector<std::string>* exposedNames);
     static bool isForbiddenHeaderName(String* name);

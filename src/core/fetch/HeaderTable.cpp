@@ -1,6 +1,6 @@
 #include "core/fetch/HeaderTable.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 #include <gc.h>
 #include <new>
@@ -21,6 +21,17 @@ HeaderTable* HeaderTable::create(Guard guard)
 void HeaderTable::finalize(void* object, void*)
 {
     static_cast<HeaderTable*>(object)->~HeaderTable();
+}
+
+void HeaderTable::addHeader(const std::string& name, const std::string& value)
+{
+    auto found = m_map.find(name);
+    if (found != m_map.end()) {
+        found->second += ", ";
+        found->second += value;
+        return;
+    }
+    m_map.emplace(name, value);
 }
 
 const std::string* HeaderTable::find(const std::string& name) const

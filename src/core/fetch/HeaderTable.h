@@ -3,13 +3,17 @@
 // the map. The engine's own paths use these raw operations without checks.
 #pragma once
 
-#include "core/util/String.h"
-#include "platform/network/curl/CurlHeaderMap.h"
+#include "platform/text/String.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace Quendril {
+
+// Header names and values as byte strings, names in the case they were set.
+// The network back end converts to and from its own lists.
+using HeaderMap = std::unordered_map<std::string, std::string>;
 
 class HeaderTable {
 public:
@@ -22,13 +26,13 @@ public:
     // A new collected table; the collector frees its map with it.
     static HeaderTable* create(Guard guard = GuardNone);
 
-    CurlHeaderMap& map() { return m_map; }
-    const CurlHeaderMap& map() const { return m_map; }
+    HeaderMap& map() { return m_map; }
+    const HeaderMap& map() const { return m_map; }
     Guard guard() const { return m_guard; }
     void setGuard(Guard guard) { m_guard = guard; }
 
     // A present name gets ", " and the new value appended.
-    void addHeader(const std::string& name, const std::string& value) { ::Quendril::addHeader(m_map, name, value); }
+    void addHeader(const std::string& name, const std::string& value);
     void set(const std::string& name, const std::string& value) { m_map[name] = value; }
     void erase(const std::string& name) { m_map.erase(name); }
     // The value stored under exactly that name, or null.
@@ -44,7 +48,7 @@ private:
     ~HeaderTable() = default;
     static void finalize(void* object, void*);
 
-    CurlHeaderMap m_map;
+    HeaderMap m_map;
     Guard m_guard;
 };
 

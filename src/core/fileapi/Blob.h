@@ -2,7 +2,7 @@
 // script-facing interface (slicing, streams, File) builds on this record.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <string>
 

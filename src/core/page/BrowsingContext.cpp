@@ -1,12 +1,12 @@
 #include "core/page/BrowsingContext.h"
 
 #include "core/dom/Document.h"
-#include "core/modules/performance/Performance.h"
-#include "core/modules/profiling/CurrentTime.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
+#include "core/timing/Performance.h"
 #include "platform/canvas/Canvas.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/time/CurrentTime.h"
+#include "platform/url/ResourceURL.h"
 
 namespace Quendril {
 

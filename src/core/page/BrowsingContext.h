@@ -7,7 +7,7 @@
 
 #include "core/page/WebView.h"
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 

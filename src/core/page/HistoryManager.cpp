@@ -3,9 +3,9 @@
 #include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
 #include "platform/message_loop/MessageLoop.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 #include <gc.h>
 

@@ -3,7 +3,7 @@
 // moves the index and navigates the owner.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstddef>
 #include <cstdint>

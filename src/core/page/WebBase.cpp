@@ -1,11 +1,11 @@
 #include "core/page/WebBase.h"
 
-#include "core/modules/threading/ThreadPool.h"
-#include "core/util/Logging.h"
 #include "core/util/RandomEngine.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/network/curl/CurlMultiThread.h"
+#include "platform/text/String.h"
+#include "platform/threading/ThreadPool.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 #include "runtime_icu_binder/RuntimeICUBinder.h"
 

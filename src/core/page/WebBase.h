@@ -5,10 +5,10 @@
 // registry behind blob URLs.
 #pragma once
 
-#include "core/util/GCAllocator.h"
+#include "platform/memory/GCAllocator.h"
 #include "platform/message_loop/Timer.h"
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 #include <tsl/robin_map.h>
 
 #include <cstddef>

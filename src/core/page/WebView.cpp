@@ -4,17 +4,17 @@
 
 #include "Quendril.h"
 #include "binding/VMInstanceHolder.h"
-#include "core/modules/renderer/Renderer.h"
-#include "core/modules/threading/Mutex.h"
-#include "core/modules/threading/ThreadPool.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
+#include "core/render/Renderer.h"
 #include "core/util/ClearStack.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/Timer.h"
+#include "platform/text/String.h"
+#include "platform/threading/Mutex.h"
+#include "platform/threading/ThreadPool.h"
 
 #include <cmath>
 #include <cstdlib>

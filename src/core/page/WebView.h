@@ -4,11 +4,11 @@
 // the main context from document to document.
 #pragma once
 
-#include "core/layout/LayoutUnit.h"
-#include "core/modules/renderer/RenderOutcome.h"
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebBase.h"
+#include "core/render/RenderOutcome.h"
 #include "platform/canvas/Color.h"
+#include "platform/geometry/LayoutUnit.h"
 
 #include <cstdint>
 #include <string>

@@ -3,13 +3,13 @@
 
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
-#include "core/modules/profiling/CurrentTime.h"
-#include "core/modules/renderer/Renderer.h"
 #include "core/page/BrowsingContext.h"
+#include "core/render/Renderer.h"
 #include "core/util/ClearStack.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
 #include "platform/message_loop/MessageLoop.h"
+#include "platform/text/String.h"
+#include "platform/time/CurrentTime.h"
+#include "platform/url/ResourceURL.h"
 
 #include <climits>
 #include <cstdlib>

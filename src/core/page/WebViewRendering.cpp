@@ -7,15 +7,15 @@
 #include "Quendril.h"
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
-#include "core/modules/profiling/CurrentTime.h"
-#include "core/modules/profiling/LongTaskFinder.h"
-#include "core/modules/renderer/Renderer.h"
 #include "core/page/BrowsingContext.h"
-#include "core/util/Logging.h"
+#include "core/render/Renderer.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/Compositor.h"
+#include "platform/logging/Logging.h"
 #include "platform/message_loop/Timer.h"
+#include "platform/time/CurrentTime.h"
+#include "platform/time/LongTaskFinder.h"
 
 #include <gc.h>
 #include <malloc.h>

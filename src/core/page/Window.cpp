@@ -1,7 +1,7 @@
 #include "core/page/Window.h"
 
 #include "core/dom/Document.h"
-#include "core/modules/performance/Performance.h"
+#include "core/timing/Performance.h"
 
 namespace Quendril {
 

@@ -1,7 +1,7 @@
 #include "core/style/BackgroundLayerList.h"
 
 #include "core/style/GradientData.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/style/Length.h"
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
 #include <vector>

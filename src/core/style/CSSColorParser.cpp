@@ -2,9 +2,9 @@
 
 #include "core/style/CSSAngle.h"
 #include "core/style/CSSValueTokenizer.h"
-#include "core/style/Color.h"
 #include "core/style/NamedColors.h"
-#include "core/util/CLocale.h"
+#include "platform/canvas/Color.h"
+#include "platform/text/CLocale.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 #include "core/style/FilterFunction.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 #include "core/style/GradientData.h"
 #include "core/style/NamedColors.h"
 #include "core/style/StyleTextHelpers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -6,7 +6,7 @@
 
 #include "core/style/CSSAngle.h"
 #include "core/style/CSSStyleValuePair.h"
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 

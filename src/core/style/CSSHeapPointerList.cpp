@@ -1,6 +1,6 @@
 #include "core/style/CSSHeapPointerList.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 #include <gc.h>
 

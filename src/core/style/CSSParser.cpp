@@ -1,10 +1,10 @@
 #include "core/style/CSSParser.h"
 
 #include "core/style/CSSStyleDeclaration.h"
-#include "core/util/Assertions.h"
 #include "core/util/AtomicString.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

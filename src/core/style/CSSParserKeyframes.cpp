@@ -3,7 +3,7 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/StyleRule.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include "core/style/CSSMediaFeatureNames.h"
 #include "core/style/CSSParser.h"
 #include "core/style/MediaQuery.h"
-#include "core/util/GCAllocator.h"
-#include "core/util/String.h"
+#include "platform/memory/GCAllocator.h"
+#include "platform/text/String.h"
 
 #include <cmath>
 #include <vector>

@@ -8,7 +8,7 @@
 #include "core/style/CustomPropertyMap.h"
 #include "core/style/MediaQuery.h"
 #include "core/style/StyleRule.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <string>
 

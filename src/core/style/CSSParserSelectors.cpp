@@ -4,7 +4,7 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSSelector.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <tsl/robin_map.h>
 

@@ -6,7 +6,7 @@
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/StyleRule.h"
 #include "core/style/StyleTextHelpers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <string>
 

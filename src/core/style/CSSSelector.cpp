@@ -2,8 +2,8 @@
 
 #include "core/style/CSSPseudoNames.h"
 #include "core/style/StyleTextHelpers.h"
-#include "core/util/String.h"
-#include "core/util/StringBuilder.h"
+#include "platform/text/String.h"
+#include "platform/text/StringBuilder.h"
 
 #include <cstdio>
 #include <string>

@@ -7,8 +7,8 @@
 
 #include "core/dom/QualifiedName.h"
 #include "core/util/AtomicString.h"
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/CSSVariableSyntaxTreeBuilder.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "core/style/CSSColorParser.h"
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/Logging.h"
+#include "platform/logging/Logging.h"
 
 #include <cstdlib>
 

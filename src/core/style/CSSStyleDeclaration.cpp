@@ -6,8 +6,8 @@
 #include "core/style/CustomPropertyMap.h"
 #include "core/style/Length.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/Assertions.h"
-#include "core/util/Logging.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
 
 #include <gc.h>
 

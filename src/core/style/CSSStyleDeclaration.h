@@ -9,7 +9,7 @@
 #include "core/style/CSSHeapPointerList.h"
 #include "core/style/CSSStyleValuePair.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

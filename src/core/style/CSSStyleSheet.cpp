@@ -1,8 +1,8 @@
 #include "core/style/CSSStyleSheet.h"
 
 #include "core/style/CSSParser.h"
-#include "core/util/String.h"
-#include "core/util/StringBuilder.h"
+#include "platform/text/String.h"
+#include "platform/text/StringBuilder.h"
 
 namespace Quendril {
 

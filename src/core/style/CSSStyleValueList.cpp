@@ -1,7 +1,7 @@
 #include "core/style/CSSStyleValueList.h"
 
 #include "core/style/CSSTime.h"
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 #include <gc.h>
 

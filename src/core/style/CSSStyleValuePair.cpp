@@ -10,7 +10,6 @@
 #include "core/style/CSSTransformFunctionList.h"
 #include "core/style/CSSValueRecords.h"
 #include "core/style/CalcData.h"
-#include "core/style/Color.h"
 #include "core/style/FilterFunction.h"
 #include "core/style/FontFaceSrcData.h"
 #include "core/style/GridStyleData.h"
@@ -18,9 +17,10 @@
 #include "core/style/NamedColors.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/style/TimingFunction.h"
-#include "core/util/CLocale.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/canvas/Color.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/CLocale.h"
+#include "platform/text/String.h"
 
 #include <cstdio>
 #include <cmath>

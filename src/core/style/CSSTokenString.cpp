@@ -1,7 +1,7 @@
 #include "core/style/CSSTokenString.h"
 
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -3,7 +3,7 @@
 // say which string width the text needs.
 #pragma once
 
-#include "core/util/UTF32String.h"
+#include "platform/text/UTF32String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "core/style/CSSTokenizer.h"
 
 #include "core/style/CSSParser.h"
-#include "core/util/Assertions.h"
-#include "core/util/CLocale.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/CLocale.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

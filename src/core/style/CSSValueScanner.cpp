@@ -1,7 +1,7 @@
 #include "core/style/CSSValueScanner.h"
 
 #include "core/style/CSSValueTokenizer.h"
-#include "core/util/CLocale.h"
+#include "platform/text/CLocale.h"
 
 #include <cmath>
 #include <cstdlib>

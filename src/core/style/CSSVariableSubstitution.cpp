@@ -5,7 +5,7 @@
 #include "core/style/CSSVariableSyntaxTreeBuilder.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/util/AtomicStringTable.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstring>
 #include <limits>

@@ -3,9 +3,9 @@
 #include "core/style/CSSStyleValuePair.h"
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/CustomPropertyMap.h"
-#include "core/util/Assertions.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

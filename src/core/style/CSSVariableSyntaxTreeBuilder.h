@@ -4,7 +4,7 @@
 // properties.
 #pragma once
 
-#include "core/util/GCAllocator.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "core/style/CalcData.h"
 
 #include "core/style/Length.h"
-#include "core/util/Assertions.h"
-#include "core/util/CLocale.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/CLocale.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -4,11 +4,11 @@
 // memory.
 #pragma once
 
-#include "core/layout/LayoutUnit.h"
 #include "core/style/CSSAngle.h"
 #include "core/style/CSSLength.h"
 #include "core/style/CSSTime.h"
-#include "core/util/GCAllocator.h"
+#include "platform/geometry/LayoutUnit.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
 #include <string>

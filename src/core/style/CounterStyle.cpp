@@ -1,7 +1,7 @@
 #include "core/style/CounterStyle.h"
 
-#include "core/util/Assertions.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

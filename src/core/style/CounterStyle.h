@@ -4,8 +4,8 @@
 // style of its own (ListStyleData).
 #pragma once
 
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
 #include <string>

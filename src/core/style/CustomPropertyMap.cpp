@@ -1,8 +1,8 @@
 #include "core/style/CustomPropertyMap.h"
 
 #include "core/style/CSSHeapPointerList.h"
-#include "core/util/Assertions.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 #include <gc/gc_typed.h>

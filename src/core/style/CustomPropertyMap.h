@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/util/AtomicString.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "core/style/CSSLength.h"
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CalcData.h"
-#include "core/util/Assertions.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
 #include "platform/canvas/ShadowBlur.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,8 +5,8 @@
 
 #include "core/style/CSSStyleValuePair.h"
 #include "core/style/Length.h"
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "core/style/CSSHeapPointerList.h"
 #include "core/style/StyleTextHelpers.h"
-#include "core/util/Assertions.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -1,7 +1,7 @@
 #include "core/style/GradientData.h"
 
 #include "core/style/CalcData.h"
-#include "core/util/Logging.h"
+#include "platform/logging/Logging.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -3,10 +3,10 @@
 // geometry and stop fractions that painting draws (ResolvedGradient).
 #pragma once
 
-#include "core/style/Color.h"
 #include "core/style/Length.h"
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/canvas/Color.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/style/Length.h"
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
-#include "core/util/String.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
+#include "platform/text/String.h"
 
 #include <tsl/robin_map.h>
 

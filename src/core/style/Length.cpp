@@ -1,10 +1,10 @@
 #include "core/style/Length.h"
 
-#include "core/layout/LayoutUnit.h"
 #include "core/style/CalcData.h"
+#include "platform/geometry/LayoutUnit.h"
 
-#include "core/util/Assertions.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // number (50vw is 50).
 #pragma once
 
-#include "core/layout/LayoutUnit.h"
+#include "platform/geometry/LayoutUnit.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/style/MediaList.h"
 
 #include "core/style/MediaQuery.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <string>
 

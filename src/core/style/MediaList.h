@@ -3,7 +3,7 @@
 // document's styles updated in full (the queries may now match differently).
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 

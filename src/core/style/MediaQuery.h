@@ -3,8 +3,8 @@
 // them; MediaQueryEvaluator answers them.
 #pragma once
 
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "core/page/Window.h"
 #include "core/style/CSSUnits.h"
 #include "core/style/MediaQuery.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -3,8 +3,8 @@
 // the default font size. The values are read afresh at every evaluation.
 #pragma once
 
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "core/style/MediaQuery.h"
 #include "core/style/MediaQueryEvaluator.h"
-#include "core/util/Assertions.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -9,8 +9,8 @@
 // since only then can its change still be observed.
 #pragma once
 
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstddef>
 #include <vector>

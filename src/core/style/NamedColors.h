@@ -2,7 +2,7 @@
 // colours, 148 "transparent", 149 the current colour.
 #pragma once
 
-#include "core/style/Color.h"
+#include "platform/canvas/Color.h"
 
 #include <cstddef>
 #include <cstdint>

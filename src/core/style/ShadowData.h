@@ -2,9 +2,9 @@
 // to pixels for one box; also the comparison of border sides.
 #pragma once
 
-#include "core/style/Color.h"
 #include "core/style/Length.h"
-#include "core/util/GCAllocator.h"
+#include "platform/canvas/Color.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "core/style/CSSValueScanner.h"
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <vector>
 

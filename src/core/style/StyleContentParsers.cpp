@@ -13,8 +13,8 @@
 #include "core/style/CustomPropertyMap.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/util/AtomicString.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 
 namespace Quendril {

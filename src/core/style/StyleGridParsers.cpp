@@ -8,7 +8,7 @@
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/GridStyleData.h"
 #include "core/style/StyleTextHelpers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 #include <unordered_map>

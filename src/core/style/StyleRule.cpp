@@ -4,8 +4,8 @@
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/MediaQuery.h"
 #include "core/style/StyleTextHelpers.h"
-#include "core/util/String.h"
-#include "core/util/StringBuilder.h"
+#include "platform/text/String.h"
+#include "platform/text/StringBuilder.h"
 
 #include <string>
 

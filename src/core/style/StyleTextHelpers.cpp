@@ -6,7 +6,7 @@
 #include "core/style/CSSValueRecords.h"
 #include "core/style/CalcData.h"
 #include "core/style/StyleLengthParsers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSValueRecords.h"
 #include "core/style/CSSValueTokenizer.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 namespace Quendril {
 

@@ -7,7 +7,7 @@
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/style/TimingFunction.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <limits>
 

@@ -9,7 +9,7 @@
 #include "core/style/CSSVariableSyntaxTreeBuilder.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstring>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/style/TimingFunction.h"
-#include "core/util/Logging.h"
-#include "core/util/String.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,9 +7,9 @@
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSValueScanner.h"
 #include "core/style/CSSValueTokenizer.h"
-#include "core/style/Color.h"
 #include "core/style/NamedColors.h"
-#include "core/util/Logging.h"
+#include "platform/canvas/Color.h"
+#include "platform/logging/Logging.h"
 
 #include <cstdint>
 #include <limits>

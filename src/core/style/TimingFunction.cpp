@@ -1,8 +1,8 @@
 #include "core/style/TimingFunction.h"
 
-#include "core/util/Assertions.h"
-#include "core/util/CLocale.h"
-#include "core/util/String.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/CLocale.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -3,7 +3,7 @@
 // immutable once made and compared by kind and parameters.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 

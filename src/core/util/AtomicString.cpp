@@ -1,8 +1,8 @@
 #include "core/util/AtomicString.h"
 
-#include "core/util/Assertions.h"
 #include "core/util/SeededStringHash.h"
-#include "core/util/StringUtilities.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/StringUtilities.h"
 
 #include <gc.h>
 

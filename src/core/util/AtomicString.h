@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/util/AtomicStringTable.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstddef>
 #include <functional>

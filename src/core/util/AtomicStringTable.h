@@ -14,9 +14,9 @@
 // block: its bucket storage is reachable only through it.
 #pragma once
 
-#include "core/util/GCAllocator.h"
 #include "core/util/SeededStringHash.h"
-#include "core/util/String.h"
+#include "platform/memory/GCAllocator.h"
+#include "platform/text/String.h"
 
 #include <tsl/robin_set.h>
 

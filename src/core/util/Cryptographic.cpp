@@ -1,7 +1,7 @@
 #include "core/util/Cryptographic.h"
 
-#include "core/util/Assertions.h"
-#include "core/util/Logging.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
 
 #include <gc.h>
 #include <new>

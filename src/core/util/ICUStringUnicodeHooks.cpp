@@ -1,6 +1,6 @@
 #include "core/util/ICUStringUnicodeHooks.h"
 
-#include "core/util/StringUnicodeHooks.h"
+#include "platform/text/StringUnicodeHooks.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
 namespace Quendril {

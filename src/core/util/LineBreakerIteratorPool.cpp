@@ -1,6 +1,6 @@
 #include "core/util/LineBreakerIteratorPool.h"
 
-#include "core/util/Logging.h"
+#include "platform/logging/Logging.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
 namespace Quendril {

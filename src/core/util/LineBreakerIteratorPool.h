@@ -3,7 +3,7 @@
 // one per text run it breaks.
 #pragma once
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstdint>
 #include <string>

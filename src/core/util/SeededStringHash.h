@@ -6,7 +6,7 @@
 // width: the units are hashed at the narrowest width that holds them all.
 #pragma once
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 // step never has to look at the queue.
 #pragma once
 
-#include "core/util/String.h"
-#include "core/util/UTF32String.h"
+#include "platform/text/String.h"
+#include "platform/text/UTF32String.h"
 
 #include <gc/gc_allocator.h>
 

@@ -2,7 +2,7 @@
 // by the Cairo canvas, its native objects and the Cairo path.
 #pragma once
 
-#include "platform/stubs/skia/SkMatrix.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cairo.h>
 

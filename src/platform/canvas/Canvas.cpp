@@ -1,11 +1,11 @@
 #include "platform/canvas/Canvas.h"
 
-#include "core/util/String.h"
 #include "platform/canvas/font/Font.h"
+#include "platform/text/String.h"
 
-#include "core/util/Logging.h"
 #include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/Path.h"
+#include "platform/logging/Logging.h"
 
 namespace Quendril {
 

@@ -7,12 +7,12 @@
 // current path belongs to no state and survives save and restore.
 #pragma once
 
-#include "core/layout/LayoutGeometry.h"
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
 #include "platform/canvas/CanvasState.h"
 #include "platform/canvas/Color.h"
-#include "platform/stubs/skia/SkMatrix.h"
+#include "platform/geometry/LayoutGeometry.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,7 +23,6 @@ class CanvasSurface;
 class NativeGradient;
 class NativeImageData;
 class Path;
-class Renderer;
 struct GradientDescription;
 
 class Canvas : public Collected {
@@ -32,11 +31,12 @@ public:
     // pending masks) and releases what the canvas owns.
     virtual ~Canvas() = default;
 
-    // A surface of the back end of the renderer's engine, of a logical size
-    // (scaled by scale and the view's device pixel ratio). SIZE_MAX for both
-    // sides gives a surface without a buffer yet.
+    // A software surface (GL containers paint through the software path
+    // until GL surfaces exist) of a logical size, scaled by scale and the
+    // view's device pixel ratio deviceScale. SIZE_MAX for both sides gives a
+    // surface without a buffer yet.
     static CanvasSurface* create(
-        Renderer*, size_t width, size_t height, uint32_t flags, float scale);
+        float deviceScale, size_t width, size_t height, uint32_t flags, float scale);
 
     // Deletes a canvas explicitly: restores its states, flushes its drawing,
     // runs its destructor and frees the block. The surface is not released.

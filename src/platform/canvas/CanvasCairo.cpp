@@ -1,13 +1,12 @@
 #include "platform/canvas/CanvasCairo.h"
 
-#include "core/page/WebView.h"
-#include "core/util/Logging.h"
 #include "platform/canvas/CairoUtilities.h"
 #include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/NativeGradient.h"
 #include "platform/canvas/NativeImageData.h"
 #include "platform/canvas/NativePattern.h"
 #include "platform/canvas/PathCairo.h"
+#include "platform/logging/Logging.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +15,7 @@ namespace Quendril {
 
 namespace {
 
-    float viewScale(WebView* view)
-    {
-        float scale = view ? view->devicePixelRatio() : 1.0f;
-        return scale > 0 ? scale : 1.0f;
-    }
+    float viewScale(float deviceScale) { return deviceScale > 0 ? deviceScale : 1.0f; }
 
     LayoutUnit saturatedLayoutUnit(double pixels)
     {
@@ -30,16 +25,16 @@ namespace {
 } // namespace
 
 CanvasCairo* CanvasCairo::createForSurface(
-    WebView* view, CanvasSurface* surface, uint32_t bilinearFiltering)
+    float deviceScale, CanvasSurface* surface, uint32_t bilinearFiltering)
 {
     auto* canvas = new CanvasCairo;
     canvas->m_surface = surface;
     canvas->m_bilinearFiltering = bilinearFiltering;
     MappedBuffer mapped = surface->mapBuffer(0, 0, surface->pixelWidth(), surface->pixelHeight());
     bool usable = mapped.pixels ? canvas->initialize(static_cast<uint8_t*>(mapped.pixels),
-                      mapped.pixelWidth, mapped.pixelHeight, mapped.stride, viewScale(view))
+                      mapped.pixelWidth, mapped.pixelHeight, mapped.stride, viewScale(deviceScale))
                                 // No backing store: a 0 x 0 target, so that drawing does nothing.
-                                : canvas->initialize(nullptr, 0, 0, 0, viewScale(view));
+                                : canvas->initialize(nullptr, 0, 0, 0, viewScale(deviceScale));
     if (!usable) {
         Canvas::destroy(canvas);
         return nullptr;
@@ -59,13 +54,13 @@ CanvasCairo* CanvasCairo::createForBuffer(
     return canvas;
 }
 
-CanvasCairo* CanvasCairo::createForNativeImageData(WebView* view, NativeImageData* image)
+CanvasCairo* CanvasCairo::createForNativeImageData(float deviceScale, NativeImageData* image)
 {
     auto* canvas = new CanvasCairo;
     uint8_t* pixels = image->width() && image->height() ? image->data() : nullptr;
     bool usable = pixels ? canvas->initialize(
-                      pixels, image->width(), image->height(), image->stride(), viewScale(view))
-                         : canvas->initialize(nullptr, 0, 0, 0, viewScale(view));
+                      pixels, image->width(), image->height(), image->stride(), viewScale(deviceScale))
+                         : canvas->initialize(nullptr, 0, 0, 0, viewScale(deviceScale));
     if (!usable) {
         Canvas::destroy(canvas);
         return nullptr;

@@ -13,7 +13,6 @@ namespace Quendril {
 
 class FontFaceImplCairo;
 
-class WebView;
 
 class CanvasCairo final : public Canvas {
 public:
@@ -22,12 +21,12 @@ public:
     // gives a canvas on which drawing does nothing; a buffer cairo cannot
     // wrap gives null. A non-zero bilinearFiltering draws images at the
     // default quality with the bilinear filter.
-    static CanvasCairo* createForSurface(WebView*, CanvasSurface*, uint32_t bilinearFiltering);
+    static CanvasCairo* createForSurface(float deviceScale, CanvasSurface*, uint32_t bilinearFiltering);
     // A canvas on a caller's buffer; null when cairo cannot wrap it.
     static CanvasCairo* createForBuffer(
         uint8_t* pixels, int32_t width, int32_t height, int32_t stride, float scale);
     // A canvas on an image's pixels at the view's device pixel ratio.
-    static CanvasCairo* createForNativeImageData(WebView*, NativeImageData*);
+    static CanvasCairo* createForNativeImageData(float deviceScale, NativeImageData*);
     ~CanvasCairo() override;
 
     // Scales one ARGB32 buffer into another (pad extend, default filter).

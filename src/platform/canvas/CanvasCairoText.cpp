@@ -3,11 +3,11 @@
 // of FreeType faces, with underline and line-through.
 #include "platform/canvas/CanvasCairo.h"
 
-#include "core/util/Logging.h"
-#include "core/util/String.h"
 #include "platform/canvas/font/FontFaceImplCairo.h"
 #include "platform/canvas/font/FontImplCairo.h"
 #include "platform/canvas/font/HarfBuzzUnicodeFunctions.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <cairo-ft.h>
 

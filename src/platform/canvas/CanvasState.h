@@ -2,10 +2,10 @@
 // and strokes, and the small enumerations of the drawing interface.
 #pragma once
 
-#include "core/util/Collected.h"
-#include "core/util/GCAllocator.h"
 #include "platform/canvas/Color.h"
-#include "platform/stubs/skia/SkMatrix.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cairo.h>
 #include <cstdint>

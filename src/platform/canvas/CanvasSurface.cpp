@@ -1,11 +1,8 @@
 #include "platform/canvas/CanvasSurface.h"
 
-#include "Quendril.h"
-#include "core/modules/renderer/Renderer.h"
-#include "core/page/WebView.h"
-#include "core/util/Assertions.h"
-#include "core/util/Logging.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -64,21 +61,15 @@ void addAllocatedCanvasSurfaceSize(int64_t bytes)
 namespace Quendril {
 
 CanvasSurface* Canvas::create(
-    Renderer* renderer, size_t width, size_t height, uint32_t, float scale)
+    float deviceScale, size_t width, size_t height, uint32_t, float scale)
 {
-    int32_t mode = renderer && renderer->engine() ? renderer->engine()->rendererMode()
-                                                  : RendererModeSoftware;
-    // GL containers paint through the software path until GL surfaces
-    // exist, so both modes get a software surface.
-    if (mode != RendererModeSoftware && mode != RendererModeGL)
-        RELEASE_ASSERT_NOT_REACHED();
-    return CanvasSurfaceSimple::create(renderer, width, height, scale);
+    return CanvasSurfaceSimple::create(deviceScale, width, height, scale);
 }
 
 CanvasSurfaceSimple* CanvasSurfaceSimple::create(
-    Renderer* renderer, size_t width, size_t height, float scale)
+    float deviceScale, size_t width, size_t height, float scale)
 {
-    auto* surface = new CanvasSurfaceSimple(renderer, scale);
+    auto* surface = new CanvasSurfaceSimple(deviceScale, scale);
     if (width != SIZE_MAX || height != SIZE_MAX)
         surface->allocate(width, height);
     GC_register_finalizer_no_order(
@@ -86,9 +77,9 @@ CanvasSurfaceSimple* CanvasSurfaceSimple::create(
     return surface;
 }
 
-CanvasSurfaceSimple::CanvasSurfaceSimple(Renderer* renderer, float scale)
+CanvasSurfaceSimple::CanvasSurfaceSimple(float deviceScale, float scale)
     : CanvasSurface(scale, 0)
-    , m_renderer(renderer)
+    , m_deviceScale(deviceScale > 0 ? deviceScale : 1.0f)
 {
 }
 
@@ -116,10 +107,7 @@ void CanvasSurfaceSimple::allocate(size_t width, size_t height)
 {
     m_width = width;
     m_height = height;
-    float viewScale = 1.0f;
-    if (m_renderer && m_renderer->webView())
-        viewScale = m_renderer->webView()->devicePixelRatio();
-    float factor = m_scale * viewScale;
+    float factor = m_scale * m_deviceScale;
     // In double, so that no logical size wraps on the way to pixels.
     auto pixels = [factor](size_t logical) -> uint64_t {
         double scaled = static_cast<double>(logical) * static_cast<double>(factor);

@@ -3,14 +3,13 @@
 // byte order (blue, green, red, alpha in memory), rows of stride bytes.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace Quendril {
 
-class Renderer;
 
 // Where a mapped surface's pixels are. The software surfaces always answer
 // the whole buffer with origin (0, 0).
@@ -97,7 +96,7 @@ public:
     static constexpr uint64_t kMaxPixelCount = uint64_t(1) << 28;
 
     // SIZE_MAX for both sides gives a surface without a buffer yet.
-    static CanvasSurfaceSimple* create(Renderer*, size_t width, size_t height, float scale);
+    static CanvasSurfaceSimple* create(float deviceScale, size_t width, size_t height, float scale);
     ~CanvasSurfaceSimple() override;
 
     bool attachNativeBuffer(size_t width, size_t height, uint32_t flags) override;
@@ -111,11 +110,11 @@ public:
     bool hasBackingStore() const { return m_pixels; }
 
 private:
-    CanvasSurfaceSimple(Renderer*, float scale);
+    CanvasSurfaceSimple(float deviceScale, float scale);
     void allocate(size_t width, size_t height);
     static void finalize(void* object, void*);
 
-    Renderer* m_renderer;
+    float m_deviceScale;
     uint8_t* m_pixels { nullptr };
     size_t m_width { SIZE_MAX };
     size_t m_height { SIZE_MAX };

@@ -1,16 +1,17 @@
 #include "platform/canvas/Compositor.h"
 
-#include "Quendril.h"
-#include "core/page/WebView.h"
-#include "core/util/Assertions.h"
-#include "core/util/Logging.h"
 #include "platform/canvas/CompositorImplCairo.h"
+#include "platform/canvas/RendererMode.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
+
+#include <cstdlib>
 
 namespace Quendril {
 
-Compositor* Compositor::create3D(WebView* view, CompositorContext*)
+Compositor* Compositor::create3D(int32_t rendererMode, CompositorContext*)
 {
-    switch (view->engine()->rendererMode()) {
+    switch (rendererMode) {
     case RendererModeGL:
         // The GL compositor is not part of the engine yet.
         QUENDRIL_LOG_ERROR("Compositor::create3D: no GL compositor");
@@ -25,22 +26,23 @@ Compositor* Compositor::create3D(WebView* view, CompositorContext*)
     }
 }
 
-Compositor* Compositor::create2D(WebView* view, CompositorContext*, CanvasSurface* target)
+Compositor* Compositor::create2D(
+    int32_t rendererMode, float deviceScale, CompositorContext*, CanvasSurface* target)
 {
-    switch (view->engine()->rendererMode()) {
+    switch (rendererMode) {
     case RendererModeGL:
         logWithLocation(LogPriorityError, "Compositor.cpp", "create2dGl", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
         abort();
     case RendererModeSoftware:
     case RendererModeHeadless:
-        return new CompositorImplCairo(view, target);
+        return new CompositorImplCairo(deviceScale, target);
     default:
         logWithLocation(LogPriorityError, "Compositor.cpp", "create2D", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
         abort();
     }
 }
 
-CompositorContext* Compositor::initCompositorContext(Renderer*) { return nullptr; }
+CompositorContext* Compositor::initCompositorContext() { return nullptr; }
 
 void Compositor::destroy(Compositor* compositor)
 {

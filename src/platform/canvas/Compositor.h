@@ -3,16 +3,14 @@
 // compositing pass, deleted explicitly at its end.
 #pragma once
 
-#include "core/layout/LayoutUnit.h"
-#include "core/util/Collected.h"
 #include "platform/canvas/Color.h"
+#include "platform/geometry/LayoutUnit.h"
+#include "platform/memory/Collected.h"
 
 namespace Quendril {
 
 class CanvasSurface;
 class CompositorContext;
-class Renderer;
-class WebView;
 
 class Compositor : public Collected {
 public:
@@ -32,11 +30,12 @@ public:
 
     // A GL compositor for the view on the renderer's context; fatal in
     // software mode.
-    static Compositor* create3D(WebView*, CompositorContext*);
+    static Compositor* create3D(int32_t rendererMode, CompositorContext*);
     // A Cairo compositor drawing into the target surface; fatal in GL mode.
-    static Compositor* create2D(WebView*, CompositorContext*, CanvasSurface* target);
+    static Compositor* create2D(
+        int32_t rendererMode, float deviceScale, CompositorContext*, CanvasSurface* target);
     // The renderer's compositor context: none in software mode.
-    static CompositorContext* initCompositorContext(Renderer*);
+    static CompositorContext* initCompositorContext();
 
     // Deletes a compositor explicitly (flushes its drawing into the target).
     static void destroy(Compositor*);

@@ -1,6 +1,5 @@
 #include "platform/canvas/CompositorImplCairo.h"
 
-#include "core/page/WebView.h"
 #include "platform/canvas/CanvasSurface.h"
 
 namespace Quendril {
@@ -13,8 +12,7 @@ void setSource(cairo_t* context, const Color& color, float opacity)
 }
 }
 
-CompositorImplCairo::CompositorImplCairo(WebView* view, CanvasSurface* target)
-    : m_view(view)
+CompositorImplCairo::CompositorImplCairo(float deviceScale, CanvasSurface* target)
 {
     m_pixelWidth = static_cast<uint32_t>(target->pixelWidth());
     m_pixelHeight = static_cast<uint32_t>(target->pixelHeight());
@@ -22,9 +20,7 @@ CompositorImplCairo::CompositorImplCairo(WebView* view, CanvasSurface* target)
     m_surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(mapped.pixels),
         CAIRO_FORMAT_ARGB32, static_cast<int>(m_pixelWidth), static_cast<int>(m_pixelHeight),
         static_cast<int>(target->stride()));
-    double scale = view ? view->devicePixelRatio() : 1.0;
-    if (scale <= 0)
-        scale = 1.0;
+    double scale = deviceScale > 0 ? deviceScale : 1.0;
     cairo_surface_set_device_scale(m_surface, scale, scale);
     m_context = cairo_create(m_surface);
     m_opacity.push_back(1.0f);

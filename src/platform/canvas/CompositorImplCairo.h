@@ -10,7 +10,7 @@ namespace Quendril {
 
 class CompositorImplCairo final : public Compositor {
 public:
-    CompositorImplCairo(WebView*, CanvasSurface* target);
+    CompositorImplCairo(float deviceScale, CanvasSurface* target);
     ~CompositorImplCairo() override;
 
     void clear(const Color&) override;
@@ -31,7 +31,6 @@ private:
     void cairoSave();
     void cairoRestore();
 
-    WebView* m_view;
     std::vector<float> m_opacity;
     int m_saveDepth { 0 };
     cairo_surface_t* m_surface { nullptr };

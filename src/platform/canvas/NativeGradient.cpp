@@ -1,6 +1,6 @@
 #include "platform/canvas/NativeGradient.h"
 
-#include "core/util/Logging.h"
+#include "platform/logging/Logging.h"
 
 namespace Quendril {
 

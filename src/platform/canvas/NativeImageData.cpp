@@ -1,6 +1,6 @@
 #include "platform/canvas/NativeImageData.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 namespace Quendril {
 

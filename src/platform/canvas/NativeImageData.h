@@ -5,9 +5,9 @@
 // resources.
 #pragma once
 
-#include "core/util/Collected.h"
 #include "platform/canvas/CanvasState.h"
 #include "platform/canvas/Color.h"
+#include "platform/memory/Collected.h"
 
 #include <cairo.h>
 #include <cstddef>

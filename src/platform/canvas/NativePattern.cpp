@@ -1,8 +1,8 @@
 #include "platform/canvas/NativePattern.h"
 
-#include "core/util/Assertions.h"
 #include "platform/canvas/CairoUtilities.h"
 #include "platform/canvas/NativeImageData.h"
+#include "platform/logging/Assertions.h"
 
 namespace Quendril {
 

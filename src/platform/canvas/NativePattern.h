@@ -4,7 +4,7 @@
 // follows that image's pixels.
 #pragma once
 
-#include "platform/stubs/skia/SkMatrix.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cairo.h>
 #include <cstddef>

@@ -5,9 +5,9 @@
 // is PathCairo.
 #pragma once
 
-#include "core/util/Collected.h"
 #include "platform/canvas/Color.h"
-#include "platform/stubs/skia/SkMatrix.h"
+#include "platform/memory/Collected.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "platform/file/PlatformDirectory.h"
 
-#include "core/util/Assertions.h"
-#include "core/util/Logging.h"
+#include "platform/logging/Assertions.h"
+#include "platform/logging/Logging.h"
 
 #include <fcntl.h>
 #include <gc.h>

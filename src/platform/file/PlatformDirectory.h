@@ -3,7 +3,7 @@
 // directory handle, before it reclaims the object.
 #pragma once
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <dirent.h>
 #include <gc/gc_cpp.h>

@@ -1,9 +1,9 @@
 #include "platform/message_loop/MessageLoop.h"
 
-#include "core/modules/threading/MainThread.h"
-#include "core/modules/threading/Mutex.h"
 #include "platform/message_loop/MessageLoopLibUV.h"
 #include "platform/message_loop/RunLoop.h"
+#include "platform/threading/MainThread.h"
+#include "platform/threading/Mutex.h"
 
 #include <cstring>
 

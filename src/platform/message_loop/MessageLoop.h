@@ -9,7 +9,7 @@
 // (a null owner means all).
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 #include <functional>

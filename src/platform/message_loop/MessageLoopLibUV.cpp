@@ -1,9 +1,9 @@
 #include "platform/message_loop/MessageLoopLibUV.h"
 
-#include "core/modules/threading/MainThread.h"
-#include "core/modules/threading/Mutex.h"
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 #include "platform/message_loop/RunLoop.h"
+#include "platform/threading/MainThread.h"
+#include "platform/threading/Mutex.h"
 
 #include <algorithm>
 #include <atomic>

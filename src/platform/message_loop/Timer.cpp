@@ -1,6 +1,6 @@
 #include "platform/message_loop/Timer.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/TimerLibUV.h"
 

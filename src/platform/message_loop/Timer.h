@@ -7,7 +7,7 @@
 // Engine thread only.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 

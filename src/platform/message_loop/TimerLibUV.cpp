@@ -1,8 +1,8 @@
 #include "platform/message_loop/TimerLibUV.h"
 
-#include "core/modules/profiling/CurrentTime.h"
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 #include "platform/message_loop/MessageLoopLibUV.h"
+#include "platform/time/CurrentTime.h"
 
 #include <vector>
 

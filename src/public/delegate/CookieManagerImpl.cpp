@@ -1,9 +1,9 @@
 #include "public/delegate/CookieManagerImpl.h"
 
-#include "core/util/Assertions.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/logging/Assertions.h"
 #include "platform/network/curl/NetworkSharedResourceManager.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
 

@@ -1,6 +1,6 @@
 #include "public/delegate/HostHandlerAdapters.h"
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "public/delegate/HostHandlerPayloads.h"
 #include "public/delegate/ResourceError.h"
 #include "public/delegate/ResourceErrorImpl.h"

@@ -5,7 +5,7 @@
 // once the host function returns.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "public/delegate/ResourceErrorImpl.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 namespace VexaDelegate {
 

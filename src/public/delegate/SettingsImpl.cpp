@@ -1,6 +1,6 @@
 #include "public/delegate/SettingsImpl.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "public/delegate/ThreadedCallHelper.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/RunLoop.h"
 

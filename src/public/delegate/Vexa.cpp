@@ -2,9 +2,9 @@
 
 #include "Quendril.h"
 #include "binding/KestroneQuendrilPlatform.h"
-#include "core/util/Assertions.h"
 #include "core/util/ClearStack.h"
 #include "kestrone/Heap.h"
+#include "platform/logging/Assertions.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/VexaInstance.h"
 

@@ -12,8 +12,8 @@
 #include "core/dom/HTMLElement.h"
 #include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Text.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>

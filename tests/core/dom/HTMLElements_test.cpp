@@ -7,7 +7,7 @@
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Namespaces.h"
-#include "platform/stubs/plume_print.h"
+#include "platform/stubs/engine/plume_print.h"
 
 #include <functional>
 

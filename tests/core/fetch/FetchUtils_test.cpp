@@ -80,7 +80,7 @@ TEST_F(FetchUtilsTest, SafelistedRequestHeaders)
 
 TEST_F(FetchUtilsTest, UnsafeHeaderNamesForPreflight)
 {
-    CurlHeaderMap headers = { { "X-B", "2" }, { "Accept", "*/*" }, { "X-A", "1" } };
+    HeaderMap headers = { { "X-B", "2" }, { "Accept", "*/*" }, { "X-A", "1" } };
     EXPECT_EQ(FetchUtils::corsUnsafeRequestHeaderNames(headers), (std::vector<std::string> { "x-a", "x-b" }));
     // Safelisted values beyond 1024 bytes in total make every name unsafe.
     headers = { { "Accept", std::string(600, 'a') }, { "Content-Language", std::string(500, 'b') } };

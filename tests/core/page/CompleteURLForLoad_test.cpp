@@ -1,5 +1,5 @@
 #include "core/page/WebView.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/EngineThread.h"
 
 #include <gtest/gtest.h>

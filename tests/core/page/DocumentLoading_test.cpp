@@ -1,11 +1,10 @@
 // Pages loaded into a view: the builder decodes and parses the page, the
 // document moves through its ready states with its events, and the host
 // hears of the page's start, parse and load in that order.
-#include "support/LogCapture.h"
 #include "LoopbackServer.h"
 #include "WebViewTestSupport.h"
-#include "core/dom/DOMTestSupport.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/DOMTestSupport.h"
 #include "core/dom/Event.h"
 #include "core/dom/EventListener.h"
 #include "core/dom/ExecutionContext.h"
@@ -16,7 +15,8 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/url/ResourceURL.h"
+#include "support/LogCapture.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "WebViewTestSupport.h"
 
 #include "core/page/HistoryManager.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/url/ResourceURL.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
-#include "platform/loader/ResourceURL.h"
 #include "platform/message_loop/MessageLoop.h"
+#include "platform/url/ResourceURL.h"
 #include "support/LogCapture.h"
 
 #include <atomic>

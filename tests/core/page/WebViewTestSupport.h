@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Quendril.h"
-#include "core/modules/renderer/Renderer.h"
 #include "core/page/WebView.h"
-#include "core/util/String.h"
+#include "core/render/Renderer.h"
+#include "platform/text/String.h"
 #include "support/EngineThread.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/style/GradientData.h"
 #include "core/style/ShadowData.h"
 #include "core/style/StrokeStyle.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "core/style/CSSColorParser.h"
 #include "core/style/CSSValueTokenizer.h"
-#include "core/style/Color.h"
 #include "core/style/NamedColors.h"
-#include "core/util/String.h"
+#include "platform/canvas/Color.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

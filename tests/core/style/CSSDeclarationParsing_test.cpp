@@ -3,7 +3,7 @@
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CalcData.h"
 #include "core/style/CustomPropertyMap.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 

@@ -4,7 +4,7 @@
 #include "core/style/CSSStyleValuePair.h"
 #include "core/style/CSSUnits.h"
 #include "core/style/NamedColors.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/style/CSSParser.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>

@@ -2,7 +2,7 @@
 #include "core/style/CSSLength.h"
 #include "core/style/CSSTime.h"
 #include "core/style/CSSUnitConversion.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSSelector.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>

@@ -3,7 +3,7 @@
 #include "core/style/CSSShorthands.h"
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/CSSValueTokenizer.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 

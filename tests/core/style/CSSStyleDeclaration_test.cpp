@@ -2,7 +2,7 @@
 #include "core/style/CSSStyleDeclaration.h"
 #include "core/style/CustomPropertyMap.h"
 #include "core/style/Length.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 

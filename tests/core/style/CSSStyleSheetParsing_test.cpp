@@ -3,7 +3,7 @@
 #include "core/style/CSSStyleSheet.h"
 #include "core/style/MediaQuery.h"
 #include "core/style/StyleRule.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>

@@ -1,7 +1,7 @@
 #include "core/style/CSSParser.h"
 #include "core/style/CSSTokenizer.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "core/style/CustomPropertyMap.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/style/CSSVariableSyntaxTreeBuilder.h"
 #include "core/style/CustomPropertyMap.h"
 #include "core/util/AtomicString.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>

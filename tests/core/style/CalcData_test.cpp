@@ -1,7 +1,7 @@
 #include "core/style/CSSStyleValuePair.h"
 #include "core/style/CalcData.h"
 #include "core/style/StyleLengthParsers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/style/CounterStyle.h"
 #include "core/style/ListStyleData.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

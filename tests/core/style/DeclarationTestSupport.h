@@ -4,7 +4,7 @@
 
 #include "core/style/CSSParser.h"
 #include "core/style/CSSStyleDeclaration.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <string>
 

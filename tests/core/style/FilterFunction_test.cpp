@@ -1,7 +1,7 @@
 #include "core/style/CSSLength.h"
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/FilterFunction.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 

@@ -1,5 +1,5 @@
 #include "core/style/GridStyleData.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/style/MediaQueryEvaluator.h"
 #include "core/style/MediaQueryList.h"
 #include "core/util/ClearStack.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 

@@ -10,7 +10,7 @@
 #include "core/style/Length.h"
 #include "core/style/StyleTextHelpers.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 

@@ -2,7 +2,7 @@
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSTime.h"
 #include "core/style/StyleTextHelpers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

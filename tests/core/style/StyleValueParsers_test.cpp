@@ -2,7 +2,7 @@
 #include "core/style/CSSStyleValueList.h"
 #include "core/style/CSSValueTokenizer.h"
 #include "core/style/StyleValueParsers.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"
 

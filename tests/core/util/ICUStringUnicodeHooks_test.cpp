@@ -1,7 +1,7 @@
 #include "core/util/ICUStringUnicodeHooks.h"
 
-#include "core/util/String.h"
-#include "core/util/StringUnicodeHooks.h"
+#include "platform/text/String.h"
+#include "platform/text/StringUnicodeHooks.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

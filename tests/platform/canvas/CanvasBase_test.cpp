@@ -177,7 +177,7 @@ TEST_F(CanvasBaseTest, BufferedImages)
     EXPECT_NE(std::find(list.begin(), list.end(), image), list.end());
 
     // A canvas on the image draws into its pixels.
-    CanvasCairo* canvas = CanvasCairo::createForNativeImageData(nullptr, image);
+    CanvasCairo* canvas = CanvasCairo::createForNativeImageData(1.0f, image);
     canvas->clear(Color::rgba(0, 255, 0, 255));
     Canvas::destroy(canvas);
     EXPECT_EQ(reinterpret_cast<uint32_t*>(image->data())[5], 0xFF00FF00u);

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(CanvasCairoTest, ClearKeepsToTheTranslatedClipUntilRestore)
 {
-    CanvasCairo* canvas = CanvasCairo::createForSurface(nullptr, surface, 0);
+    CanvasCairo* canvas = CanvasCairo::createForSurface(1.0f, surface, 0);
     ASSERT_NE(canvas, nullptr);
     canvas->save();
     canvas->translate(LayoutUnit::fromInt(4), LayoutUnit::fromInt(2));
@@ -56,12 +56,12 @@ TEST_F(CanvasCairoTest, ClearKeepsToTheTranslatedClipUntilRestore)
 TEST_F(CanvasCairoTest, UnusableStrideGivesNoCanvas)
 {
     CanvasSurface* narrow = createBufferCanvasSurface(pixels.data(), kWidth, kHeight, 6);
-    EXPECT_EQ(CanvasCairo::createForSurface(nullptr, narrow, 0), nullptr);
+    EXPECT_EQ(CanvasCairo::createForSurface(1.0f, narrow, 0), nullptr);
 }
 
 TEST_F(CanvasCairoTest, CompositorClearsFillsAndRestoresItsState)
 {
-    auto* compositor = new CompositorImplCairo(nullptr, surface);
+    auto* compositor = new CompositorImplCairo(1.0f, surface);
     compositor->clear(Color::rgba(0, 255, 0, 255));
     compositor->save();
     compositor->translate(LayoutUnit::fromInt(10), LayoutUnit::fromInt(0));

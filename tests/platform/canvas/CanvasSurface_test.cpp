@@ -18,7 +18,7 @@ protected:
 TEST_F(CanvasSurfaceTest, SurfaceWithoutBufferYet)
 {
     uint64_t before = totalAllocatedCanvasSurfaceSize();
-    CanvasSurface* surface = Canvas::create(nullptr, SIZE_MAX, SIZE_MAX, 5, 1);
+    CanvasSurface* surface = Canvas::create(1.0f, SIZE_MAX, SIZE_MAX, 5, 1);
     EXPECT_EQ(surface->mapBuffer(0, 0, 1, 1).pixels, nullptr);
     EXPECT_EQ(totalAllocatedCanvasSurfaceSize(), before);
     CanvasSurface::release(surface);
@@ -38,7 +38,7 @@ TEST_F(CanvasSurfaceTest, PixelSizesFollowScaleAndTheCounter)
     };
     for (const Case& c : cases) {
         uint64_t before = totalAllocatedCanvasSurfaceSize();
-        CanvasSurface* surface = Canvas::create(nullptr, c.width, c.height, 0, c.scale);
+        CanvasSurface* surface = Canvas::create(1.0f, c.width, c.height, 0, c.scale);
         EXPECT_EQ(surface->width(), c.width);
         EXPECT_EQ(surface->height(), c.height);
         EXPECT_EQ(surface->pixelWidth(), c.pixelWidth);
@@ -57,7 +57,7 @@ TEST_F(CanvasSurfaceTest, PixelSizesFollowScaleAndTheCounter)
 
 TEST_F(CanvasSurfaceTest, AttachingTheSameSizeKeepsThePixels)
 {
-    CanvasSurface* surface = Canvas::create(nullptr, 4, 4, 5, 1);
+    CanvasSurface* surface = Canvas::create(1.0f, 4, 4, 5, 1);
     static_cast<uint8_t*>(surface->mapBuffer(0, 0, 4, 4).pixels)[5] = 7;
     EXPECT_FALSE(surface->attachNativeBuffer(4, 4, 0));
     EXPECT_EQ(static_cast<uint8_t*>(surface->mapBuffer(0, 0, 4, 4).pixels)[5], 7);
@@ -89,12 +89,12 @@ TEST_F(CanvasSurfaceTest, OversizedSurfacesHaveNoBackingStoreAndCanvasesOnThemDr
     };
     for (const Case& c : cases) {
         uint64_t before = totalAllocatedCanvasSurfaceSize();
-        auto* surface = CanvasSurfaceSimple::create(nullptr, c.width, c.height, c.scale);
+        auto* surface = CanvasSurfaceSimple::create(1.0f, c.width, c.height, c.scale);
         EXPECT_FALSE(surface->hasBackingStore()) << c.width << "x" << c.height;
         EXPECT_EQ(surface->width(), c.width);
         EXPECT_EQ(surface->mapBuffer(0, 0, 1, 1).pixels, nullptr);
         EXPECT_EQ(totalAllocatedCanvasSurfaceSize(), before);
-        CanvasCairo* canvas = CanvasCairo::createForSurface(nullptr, surface, 0);
+        CanvasCairo* canvas = CanvasCairo::createForSurface(1.0f, surface, 0);
         ASSERT_NE(canvas, nullptr);
         canvas->setFillColor(Color::rgba(255, 0, 0, 255));
         canvas->fillRect(FloatRect { 0, 0, 100, 100 });

@@ -396,8 +396,8 @@ TEST(CanvasTest, UnmappableImagesDrawNothingAndLeaveTheCanvasUsable)
     auto* image = BufferedNativeImageDataImpl::create(2, 2);
     auto* wide = BufferedNativeImageDataImpl::create(30000, 1);
     memset(wide->data(), 0xff, wide->bufferSize());
-    auto* unbacked = CanvasSurfaceSimple::create(nullptr, 65536, 65536, 1);
-    CanvasCairo* empty = CanvasCairo::createForSurface(nullptr, unbacked, 0);
+    auto* unbacked = CanvasSurfaceSimple::create(1.0f, 65536, 65536, 1);
+    CanvasCairo* empty = CanvasCairo::createForSurface(1.0f, unbacked, 0);
     auto* emptyImage = CanvasAttachableNativeImageCairo::create(empty);
     const FloatRect to { 0, 0, 2, 2 };
     const std::function<void(Canvas&)> draws[] = {

@@ -1,6 +1,6 @@
-#include "core/modules/threading/MainThread.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/RunLoop.h"
+#include "platform/threading/MainThread.h"
 #include "support/EngineThread.h"
 #include "support/LogCapture.h"
 

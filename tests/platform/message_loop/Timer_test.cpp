@@ -1,8 +1,8 @@
-#include "core/modules/profiling/CurrentTime.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/MessageLoopLibUV.h"
 #include "platform/message_loop/Timer.h"
 #include "platform/message_loop/TimerLibUV.h"
+#include "platform/time/CurrentTime.h"
 #include "support/EngineThread.h"
 
 #include <gtest/gtest.h>

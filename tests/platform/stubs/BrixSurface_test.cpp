@@ -1,4 +1,4 @@
-#include "platform/stubs/brix/brix_surface.h"
+#include "platform/stubs/hostlibs/brix/brix_surface.h"
 
 #include <gtest/gtest.h>
 

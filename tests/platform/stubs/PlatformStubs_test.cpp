@@ -1,6 +1,6 @@
 #include "ScopedEnvironment.h"
-#include "platform/stubs/app_cache_path.h"
-#include "platform/stubs/plume_print.h"
+#include "platform/stubs/engine/app_cache_path.h"
+#include "platform/stubs/engine/plume_print.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/stubs/skia/SkMatrix.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Host callbacks wrapped for the engine: each adapter turns the payload the
 // engine raises into the host's arguments, passes the container it was
 // registered on, and frees what it owns after the host returns.
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "public/delegate/HostHandlerAdapters.h"
 #include "public/delegate/HostHandlerPayloads.h"
 #include "public/delegate/ResourceError.h"

@@ -1,5 +1,5 @@
-#include "core/modules/threading/MainThread.h"
 #include "platform/message_loop/MessageLoop.h"
+#include "platform/threading/MainThread.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "support/EngineThread.h"
 

@@ -1,7 +1,7 @@
 #include "Quendril.h"
-#include "core/modules/threading/MainThread.h"
 #include "core/util/AtomicString.h"
 #include "core/util/LineBreakerIteratorPool.h"
+#include "platform/threading/MainThread.h"
 #include "public/delegate/CookieManager.h"
 #include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"

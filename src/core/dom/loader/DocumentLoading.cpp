@@ -1,22 +1,22 @@
 // The document's side of loading: the start of a load, the end of parsing
 // and DOMContentLoaded with the host's page-parsed notice.
-#include "core/dom/Document.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/SecurityOrigin.h"
-#include "core/dom/parser/HTMLParser.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/SecurityOrigin.h"
 #include "core/dom/loader/HTMLDocumentBuilder.h"
-#include "core/modules/performance/Performance.h"
-#include "core/modules/profiling/CurrentTime.h"
+#include "core/dom/parser/HTMLParser.h"
+#include "core/loader/ResourceLoader.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
-#include "core/util/Logging.h"
+#include "core/timing/Performance.h"
+#include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceLoader.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/time/CurrentTime.h"
+#include "platform/url/ResourceURL.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // plain text, images and failures) or from a string at once.
 #pragma once
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 
 #include <cstddef>
 #include <string>

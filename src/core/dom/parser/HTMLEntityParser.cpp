@@ -1,6 +1,6 @@
 #include "core/dom/parser/HTMLEntityParser.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 namespace Quendril {
 

@@ -1,6 +1,6 @@
 #include "core/dom/parser/HTMLIntegerParsing.h"
 
-#include "core/util/StringUnitAccess.h"
+#include "platform/text/StringUnitAccess.h"
 
 namespace Quendril {
 

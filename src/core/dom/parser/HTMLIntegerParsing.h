@@ -3,7 +3,7 @@
 // ASCII digit; parsing stops at the first non-digit.
 #pragma once
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstdint>
 

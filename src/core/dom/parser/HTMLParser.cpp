@@ -10,7 +10,7 @@
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
 #include "core/util/SegmentedTextInput.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <gc.h>
 

@@ -7,8 +7,8 @@
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/dom/parser/HTMLTreeBuilder.h"
-#include "core/util/Collected.h"
 #include "core/util/SegmentedTextInput.h"
+#include "platform/memory/Collected.h"
 
 namespace Quendril {
 

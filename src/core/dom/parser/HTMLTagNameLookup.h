@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/dom/QualifiedName.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // the input runs dry is continued on the next call.
 #pragma once
 
-#include "core/util/String.h"
-#include "core/util/UTF32String.h"
+#include "platform/text/String.h"
+#include "platform/text/UTF32String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "core/dom/parser/HTMLTokenizer.h"
 
 #include "core/dom/parser/HTMLEntityParser.h"
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 #include <gc.h>
 

@@ -10,7 +10,7 @@
 #include "core/dom/QualifiedName.h"
 #include "core/dom/parser/HTMLTreeBuilderTags.h"
 
-#include "core/util/Collected.h"
+#include "platform/memory/Collected.h"
 #include <cstdint>
 #include <string>
 

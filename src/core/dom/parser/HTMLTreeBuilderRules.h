@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/dom/parser/HTMLTreeBuilder.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <cstring>
 #include <string>

@@ -11,7 +11,7 @@
 #include "core/dom/HTMLTemplateElement.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <algorithm>
 #include <string>

@@ -4,8 +4,8 @@
 // character and shaped runs.
 #pragma once
 
-#include "core/layout/LayoutUnit.h"
-#include "core/util/Collected.h"
+#include "platform/geometry/LayoutUnit.h"
+#include "platform/memory/Collected.h"
 
 #include <gc/gc_allocator.h>
 

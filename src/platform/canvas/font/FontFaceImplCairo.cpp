@@ -1,6 +1,6 @@
 #include "platform/canvas/font/FontFaceImplCairo.h"
 
-#include "core/util/Logging.h"
+#include "platform/logging/Logging.h"
 
 #include <hb-ft.h>
 #include <hb.h>

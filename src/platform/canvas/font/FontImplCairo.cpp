@@ -1,9 +1,9 @@
 #include "platform/canvas/font/FontImplCairo.h"
 
-#include "core/util/String.h"
 #include "platform/canvas/font/FontFaceImplCairo.h"
 #include "platform/canvas/font/FontSelector.h"
 #include "platform/canvas/font/HarfBuzzUnicodeFunctions.h"
+#include "platform/text/String.h"
 
 #include "runtime_icu_binder/ICUSignatures.h"
 

@@ -1,8 +1,8 @@
 #include "platform/canvas/font/FontSelector.h"
 
-#include "core/util/Logging.h"
-#include "core/util/String.h"
 #include "platform/canvas/font/FontImplCairo.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/String.h"
 
 #include <cmath>
 #include <sstream>

@@ -6,7 +6,7 @@
 
 #include "platform/canvas/font/Font.h"
 
-#include "core/util/GCAllocator.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <gc/gc_allocator.h>
 #include <tsl/robin_map.h>

@@ -1,6 +1,6 @@
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "platform/canvas/image/ImageDecoder.h"
 
-#include "core/util/Logging.h"
 #include "platform/canvas/CanvasCairo.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
+#include "platform/logging/Logging.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>

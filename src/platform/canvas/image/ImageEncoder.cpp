@@ -1,6 +1,6 @@
 #include "platform/canvas/image/ImageEncoder.h"
 
-#include "core/util/Assertions.h"
+#include "platform/logging/Assertions.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "platform/network/curl/CurlHeaderMap.h"
 
-#include "core/util/Logging.h"
-#include "core/util/StringUtilities.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/StringUtilities.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 
-#include "core/util/Logging.h"
-#include "core/util/StringUtilities.h"
+#include "platform/logging/Logging.h"
+#include "platform/text/StringUtilities.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 
-#include "core/util/Logging.h"
+#include "platform/logging/Logging.h"
 #include "platform/network/curl/CookieJar.h"
 
 #include <openssl/crypto.h>

@@ -3,8 +3,8 @@
 // (never by curl), always whole, through a temporary file and a rename.
 #include "platform/network/curl/NetworkSharedResourceManager.h"
 
-#include "platform/loader/ResourceURL.h"
 #include "platform/network/curl/CookieJar.h"
+#include "platform/url/ResourceURL.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -6,8 +6,8 @@
 #include "core/dom/Text.h"
 #include "core/dom/parser/HTMLParser.h"
 #include "core/dom/parser/MarkupSerializer.h"
-#include "core/util/String.h"
-#include "platform/loader/ResourceURL.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>

@@ -11,7 +11,7 @@
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/util/SegmentedTextInput.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <string>
 #include <vector>

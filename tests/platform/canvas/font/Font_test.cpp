@@ -3,7 +3,7 @@
 #include "platform/canvas/font/HarfBuzzUnicodeFunctions.h"
 #include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 
-#include "core/util/String.h"
+#include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

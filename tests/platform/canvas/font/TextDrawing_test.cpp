@@ -3,7 +3,7 @@
 #include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 
 #include "../CanvasTestSupport.h"
-#include "core/util/String.h"
+#include "platform/text/String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
-#include "platform/loader/ResourceURL.h"
 #include "platform/network/curl/CookieJar.h"
+#include "platform/url/ResourceURL.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gtest/gtest.h>

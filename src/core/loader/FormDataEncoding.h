@@ -1,0 +1,44 @@
+// Turning a form data set into the query or body of a form submission. Only
+// application/x-www-form-urlencoded is produced; the other two encodings are
+// announced as unsupported and give an empty text.
+#pragma once
+
+#include "platform/text/String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quendril {
+
+class ResourceURL;
+
+enum EncodeType : int32_t {
+    EncodeTypeURLEncoded = 0, // "application/x-www-form-urlencoded"
+    EncodeTypeMultipart = 1, // "multipart/form-data"
+    EncodeTypeTextPlain = 2, // "text/plain"
+    EncodeTypeNone = 3,
+};
+
+// One entry of a form data set, in tree order: the control's name, its value
+// and its type (for example "text" or "hidden").
+struct FormDataSetItem : public gc {
+    String* name;
+    String* value;
+    String* type;
+    FormDataSetItem(String* itemName, String* itemValue, String* itemType)
+        : name(itemName)
+        , value(itemValue)
+        , type(itemType)
+    {
+    }
+    void* operator new(size_t size);
+};
+
+// Exact, case-sensitive comparison with the three MIME texts.
+EncodeType parseEncodeType(String* enctype);
+String* encodeTypeToString(EncodeType type);
+String* encodeFormDataSet(FormDataSetItem* const* items, size_t count, EncodeType type);
+// The action URL with its query replaced by the urlencoded data set.
+ResourceURL* formDataSetURL(ResourceURL* action, FormDataSetItem* const* items, size_t count);
+
+} // namespace Quendril

@@ -1,0 +1,47 @@
+#include "core/loader/TextResource.h"
+
+#include "core/dom/ExecutionContext.h"
+#include "core/fetch/HeaderTable.h"
+#include "core/loader/ResponseData.h"
+#include "platform/text/String.h"
+#include "platform/text/TextConverter.h"
+
+namespace Quendril {
+
+TextResource::TextResource(ResourceLoader* loader, ResourceURL* url, String* charset)
+    : Resource(loader, url)
+    , m_charset(charset ? charset : String::emptyString)
+    , m_text(String::emptyString)
+{
+}
+
+void TextResource::setRequestHeaders()
+{
+    if (m_request)
+        m_request->requestHeaders()->set("Accept", "text/html,text/plain,text/javascript,text/ecmascript,application/x-javascript,text/*");
+}
+
+void TextResource::didDataReceived(const char* bytes, size_t length)
+{
+    if (length && !m_converter) {
+        if (m_charset->isEmpty()) {
+            String* contentType = m_request ? m_request->response()->mimeType : String::emptyString;
+            String* fallback = m_request ? m_request->context()->characterSet() : nullptr;
+            m_converter = new TextConverter(contentType, fallback, bytes, length);
+        } else {
+            m_converter = new TextConverter(m_charset);
+        }
+    }
+    if (length)
+        m_text = m_text->concat(m_converter->convert(bytes, length, true));
+    Resource::didDataReceived(bytes, length);
+}
+
+uint64_t TextResource::byteSize() const
+{
+    StringBufferAccessData data = m_text->bufferAccessData();
+    unsigned width = data.charKind == CharKind8 ? 1 : data.charKind == CharKind16 ? 2 : 4;
+    return static_cast<uint64_t>(m_text->length()) * width;
+}
+
+} // namespace Quendril

@@ -1,0 +1,78 @@
+#include "platform/stubs/engine/plume_print.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::mutex sinkLock;
+plume_sink currentSink;
+void* currentSinkData;
+
+const char* priorityLetter(int priority)
+{
+    switch (priority) {
+    case PLUME_PRIORITY_INFO:
+        return "I";
+    case PLUME_PRIORITY_WARN:
+        return "W";
+    case PLUME_PRIORITY_ERROR:
+        return "E";
+    default:
+        return priority < PLUME_PRIORITY_INFO ? "D" : "F";
+    }
+}
+
+} // namespace
+
+extern "C" int plume_vprint(int priority, const char* tag, const char* format, va_list args)
+{
+    char stackBuffer[1024];
+    va_list copy;
+    va_copy(copy, args);
+    int length = vsnprintf(stackBuffer, sizeof(stackBuffer), format, copy);
+    va_end(copy);
+    if (length < 0)
+        return length;
+
+    std::string heapBuffer;
+    const char* message = stackBuffer;
+    if (static_cast<size_t>(length) >= sizeof(stackBuffer)) {
+        heapBuffer.resize(static_cast<size_t>(length) + 1);
+        vsnprintf(&heapBuffer[0], heapBuffer.size(), format, args);
+        heapBuffer.resize(static_cast<size_t>(length));
+        message = heapBuffer.c_str();
+    }
+    // One line per call: a trailing newline of the format is not doubled.
+    size_t messageLength = static_cast<size_t>(length);
+    while (messageLength && message[messageLength - 1] == '\n')
+        messageLength--;
+    std::string line(message, messageLength);
+    if (!tag)
+        tag = "";
+
+    std::lock_guard<std::mutex> guard(sinkLock);
+    if (currentSink) {
+        currentSink(priority, tag, line.c_str(), currentSinkData);
+        return length;
+    }
+    fprintf(stderr, "%s/%s: %s\n", priorityLetter(priority), tag, line.c_str());
+    return length;
+}
+
+extern "C" int plume_print(int priority, const char* tag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int result = plume_vprint(priority, tag, format, args);
+    va_end(args);
+    return result;
+}
+
+extern "C" void plume_set_sink(plume_sink sink, void* data)
+{
+    std::lock_guard<std::mutex> guard(sinkLock);
+    currentSink = sink;
+    currentSinkData = data;
+}

@@ -1,0 +1,80 @@
+#include "core/loader/FormDataEncoding.h"
+#include "platform/url/ResourceURL.h"
+#include "support/GCTestEnvironment.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Quendril;
+
+namespace {
+
+struct Item {
+    const char* name;
+    const char* value;
+    const char* type;
+};
+
+std::string encode(std::initializer_list<Item> items, EncodeType type = EncodeTypeURLEncoded)
+{
+    VexaTest::initializeCollectorForTests();
+    std::vector<FormDataSetItem*> set;
+    for (const Item& item : items)
+        set.push_back(new FormDataSetItem(String::fromUTF8(item.name), String::fromUTF8(item.value), String::fromUTF8(item.type)));
+    return encodeFormDataSet(set.data(), set.size(), type)->toUTF8String();
+}
+
+} // namespace
+
+TEST(FormDataEncoding, URLEncodedDataSets)
+{
+    EXPECT_EQ(encode({}), "");
+    EXPECT_EQ(encode({ { "a", "1", "text" }, { "b", "x y", "text" } }), "a=1&b=x+y");
+    EXPECT_EQ(encode({ { "n&m", "\xC3\xA9=~", "text" } }), "n%26m=%C3%A9%3D%7E");
+    EXPECT_EQ(encode({ { "isindex", "q", "text" } }), "q");
+    EXPECT_EQ(encode({ { "ISINDEX", "q", "TEXT" } }), "q");
+    EXPECT_EQ(encode({ { "a", "1", "text" }, { "isindex", "q", "text" } }), "a=1&isindex=q");
+    EXPECT_EQ(encode({ { "isindex", "q", "hidden" } }), "isindex=q");
+    EXPECT_EQ(encode({ { "_charset_", "whatever", "hidden" } }), "_charset_=UTF-8");
+    EXPECT_EQ(encode({ { "_charset_", "whatever", "text" } }), "_charset_=whatever");
+}
+
+TEST(FormDataEncoding, OtherEncodingsAreAnnouncedAndEmpty)
+{
+    VexaTest::LogCapture log;
+    EXPECT_EQ(encode({ { "a", "1", "text" } }, EncodeTypeMultipart), "");
+    EXPECT_EQ(encode({ { "a", "1", "text" } }, EncodeTypeTextPlain), "");
+    EXPECT_EQ(encode({ { "a", "1", "text" } }, EncodeTypeNone), "");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].priority, 5);
+    EXPECT_NE(lines[0].message.find("encodeFormDataSet"), std::string::npos);
+    EXPECT_NE(lines[0].message.find("Unsupported Handling multi part formdata encoding type"), std::string::npos);
+    EXPECT_NE(lines[1].message.find("Unsupported Handling plain text encoding type"), std::string::npos);
+}
+
+TEST(FormDataEncoding, EncodeTypeNames)
+{
+    VexaTest::initializeCollectorForTests();
+    struct Case {
+        const char* text;
+        EncodeType type;
+    } cases[] = {
+        { "application/x-www-form-urlencoded", EncodeTypeURLEncoded }, { "multipart/form-data", EncodeTypeMultipart },
+        { "text/plain", EncodeTypeTextPlain }, { "Multipart/Form-Data", EncodeTypeNone }, { "", EncodeTypeNone },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseEncodeType(String::fromUTF8(c.text)), c.type) << c.text;
+    EXPECT_EQ(encodeTypeToString(EncodeTypeTextPlain)->toUTF8String(), "text/plain");
+    EXPECT_EQ(encodeTypeToString(EncodeTypeNone)->toUTF8String(), "");
+}
+
+TEST(FormDataEncoding, SubmissionURLReplacesTheQuery)
+{
+    VexaTest::initializeCollectorForTests();
+    ResourceURL* action = new ResourceURL(String::fromUTF8("http://h/go?old=1#top"));
+    FormDataSetItem* item = new FormDataSetItem(String::fromUTF8("q"), String::fromUTF8("a b"), String::fromUTF8("text"));
+    EXPECT_EQ(formDataSetURL(action, &item, 1)->urlString()->toUTF8String(), "http://h/go?q=a+b#top");
+}

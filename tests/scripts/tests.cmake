@@ -1,0 +1,9 @@
+# The layer check: no file under src/ (or in the JavaScript engine) includes a
+# layer above its own, as src/LAYERS orders them. Its self-test plants small
+# trees in a temporary folder, one with an upward include that must fail.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME layers.check
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check_layers.py --root ${CMAKE_SOURCE_DIR})
+add_test(NAME layers.self_test
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/check_layers_test.py)
+set_tests_properties(layers.check layers.self_test PROPERTIES LABELS unit)
