@@ -1,5 +1,6 @@
 #include "core/dom/Document.h"
 
+#include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Attr.h"
 #include "core/dom/CollectionCore.h"
 #include "core/dom/Comment.h"
@@ -19,7 +20,6 @@
 #include "core/dom/svg/SVGElement.h"
 #include "core/modules/profiling/CurrentTime.h"
 #include "core/page/BrowsingContext.h"
-#include "core/style/CSSStyleSheet.h"
 #include "core/page/Window.h"
 #include "core/util/AtomicString.h"
 #include "core/util/Logging.h"

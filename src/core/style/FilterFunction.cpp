@@ -1,8 +1,8 @@
 #include "core/style/FilterFunction.h"
 
-#include "core/style/CSSLength.h"
-#include "core/style/CSSStyleValueList.h"
-#include "core/style/CalcData.h"
+#include "core/css/values/CSSLength.h"
+#include "core/css/values/CSSStyleValueList.h"
+#include "core/css/values/CalcData.h"
 #include "core/util/Assertions.h"
 #include "core/util/Logging.h"
 #include "core/util/String.h"

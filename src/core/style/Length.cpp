@@ -1,7 +1,7 @@
 #include "core/style/Length.h"
 
+#include "core/css/values/CalcData.h"
 #include "core/layout/LayoutUnit.h"
-#include "core/style/CalcData.h"
 
 #include "core/util/Assertions.h"
 #include "core/util/String.h"
