@@ -3,8 +3,8 @@
 // the same text in the same run as the baseline: the ratio of the two shows
 // what the grammars cost over the tokenizer. Also selector lists alone.
 #include "BenchSupport.h"
-#include "core/style/CSSParser.h"
-#include "core/style/CSSStyleSheet.h"
+#include "core/css/om/CSSStyleSheet.h"
+#include "core/css/parser/CSSParser.h"
 #include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // parser's token stream (pooled tokens), in 8-bit and 16-bit storage, and of
 // the value word splitter on typical declaration values.
 #include "BenchSupport.h"
-#include "core/style/CSSParser.h"
-#include "core/style/CSSValueTokenizer.h"
+#include "core/css/parser/CSSParser.h"
+#include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>

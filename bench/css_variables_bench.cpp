@@ -2,7 +2,7 @@
 // begins with a comma and ends in a long run of white space must be read
 // in time linear in its length.
 #include "BenchSupport.h"
-#include "core/style/CSSVariableSyntaxTreeBuilder.h"
+#include "core/css/values/CSSVariableSyntaxTreeBuilder.h"
 
 #include <benchmark/benchmark.h>
 

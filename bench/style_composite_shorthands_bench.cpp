@@ -3,7 +3,7 @@
 // shorthand a run, reported per declaration in time (timePerDeclaration)
 // and collector bytes (gcBytesPerDeclaration).
 #include "BenchSupport.h"
-#include "core/style/CSSStyleDeclaration.h"
+#include "core/css/om/CSSStyleDeclaration.h"
 #include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>

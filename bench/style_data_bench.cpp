@@ -2,10 +2,10 @@
 // evaluated again when the viewport changes, list marker texts, and the
 // resolution and hashing of a gradient for the paint cache.
 #include "BenchSupport.h"
+#include "core/css/media/MediaQuery.h"
+#include "core/css/media/MediaQueryEvaluator.h"
 #include "core/style/CounterStyle.h"
 #include "core/style/GradientData.h"
-#include "core/style/MediaQuery.h"
-#include "core/style/MediaQueryEvaluator.h"
 #include "platform/text/String.h"
 
 #include "FixedMediaValues.h"

@@ -3,9 +3,9 @@
 // one name and with a name per cell (linear in the cells either way), and
 // batches of 100,000 declarations of these properties through the dispatch.
 #include "BenchSupport.h"
-#include "core/style/CSSStyleValuePair.h"
-#include "core/style/CSSValueTokenizer.h"
-#include "core/style/StyleValueParsers.h"
+#include "core/css/tokenizer/CSSValueTokenizer.h"
+#include "core/css/values/CSSStyleValuePair.h"
+#include "core/css/values/StyleValueParsers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // declaration: the longhand parser dispatch, value text, value equality (the
 // setter's redundant-change test) and var() substitution.
 #include "BenchSupport.h"
-#include "core/style/CSSStyleValuePair.h"
-#include "core/style/CSSValueTokenizer.h"
+#include "core/css/om/CustomPropertyMap.h"
+#include "core/css/tokenizer/CSSValueTokenizer.h"
+#include "core/css/values/CSSStyleValuePair.h"
+#include "core/css/values/StyleValueParsers.h"
 #include "core/style/CSSVariableSubstitution.h"
-#include "core/style/CustomPropertyMap.h"
-#include "core/style/StyleValueParsers.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
 #include "platform/text/String.h"

@@ -4,8 +4,8 @@
 // set the same values again (it re-reads to the same text), apart from the
 // classes of input named below.
 #include "FuzzSupport.h"
-#include "core/style/CSSParser.h"
-#include "core/style/CSSStyleDeclaration.h"
+#include "core/css/om/CSSStyleDeclaration.h"
+#include "core/css/parser/CSSParser.h"
 #include "platform/text/String.h"
 
 #include <cctype>

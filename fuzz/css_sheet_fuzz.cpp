@@ -5,9 +5,9 @@
 // the selector grammar, the rule tree or its serialisers, and no nesting
 // may exhaust the stack.
 #include "FuzzSupport.h"
-#include "core/style/CSSParser.h"
-#include "core/style/CSSStyleSheet.h"
-#include "core/style/StyleRule.h"
+#include "core/css/om/CSSStyleSheet.h"
+#include "core/css/om/StyleRule.h"
+#include "core/css/parser/CSSParser.h"
 #include "platform/text/String.h"
 
 #include <cstddef>

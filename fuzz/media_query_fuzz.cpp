@@ -3,8 +3,8 @@
 // and a list's text must parse back to the same text.
 #include "FixedMediaValues.h"
 #include "FuzzSupport.h"
-#include "core/style/MediaQuery.h"
-#include "core/style/MediaQueryEvaluator.h"
+#include "core/css/media/MediaQuery.h"
+#include "core/css/media/MediaQueryEvaluator.h"
 #include "platform/text/String.h"
 
 #include <cstddef>

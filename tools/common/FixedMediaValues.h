@@ -3,7 +3,7 @@
 // media queries without a document.
 #pragma once
 
-#include "core/style/MediaQueryEvaluator.h"
+#include "core/css/media/MediaQueryEvaluator.h"
 
 namespace VexaTools {
 

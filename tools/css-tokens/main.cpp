@@ -21,10 +21,10 @@
 // quotes (escaping quotes, backslashes and control characters), then for
 // numeric tokens the number, the unit id and "non-integer" when the number
 // has a fraction.
-#include "core/style/CSSParser.h"
-#include "core/style/CSSStyleDeclaration.h"
-#include "core/style/CSSStyleSheet.h"
-#include "core/style/CSSUnits.h"
+#include "core/css/om/CSSStyleDeclaration.h"
+#include "core/css/om/CSSStyleSheet.h"
+#include "core/css/parser/CSSParser.h"
+#include "core/css/tokenizer/CSSUnits.h"
 #include "platform/text/String.h"
 
 #include <gc.h>

@@ -1,5 +1,6 @@
 #include "core/dom/Document.h"
 
+#include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Attr.h"
 #include "core/dom/CollectionCore.h"
 #include "core/dom/Comment.h"
@@ -20,7 +21,7 @@
 #include "core/loader/ResourceLoader.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
-#include "core/style/CSSStyleSheet.h"
+#include "core/css/om/CSSStyleSheet.h"
 #include "core/util/AtomicString.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"

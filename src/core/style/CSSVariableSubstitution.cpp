@@ -1,9 +1,9 @@
 #include "core/style/CSSVariableSubstitution.h"
 
-#include "core/style/CSSStyleValuePair.h"
-#include "core/style/CSSValueTokenizer.h"
-#include "core/style/CSSVariableSyntaxTreeBuilder.h"
-#include "core/style/StyleTextHelpers.h"
+#include "core/css/tokenizer/CSSValueTokenizer.h"
+#include "core/css/values/CSSStyleValuePair.h"
+#include "core/css/values/CSSVariableSyntaxTreeBuilder.h"
+#include "core/css/values/StyleTextHelpers.h"
 #include "core/util/AtomicStringTable.h"
 #include "platform/text/String.h"
 

@@ -1,12 +1,12 @@
 #include "core/style/FilterFunction.h"
 
-#include "core/style/CSSLength.h"
-#include "core/style/CSSStyleValueList.h"
-#include "core/style/CalcData.h"
-#include "platform/canvas/ShadowBlur.h"
+#include "core/css/values/CSSLength.h"
+#include "core/css/values/CSSStyleValueList.h"
+#include "core/css/values/CalcData.h"
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
+#include "platform/canvas/ShadowBlur.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // written back, and applying them only logs that they are unsupported.
 #pragma once
 
-#include "core/style/CSSStyleValuePair.h"
+#include "core/css/values/CSSStyleValuePair.h"
 #include "core/style/Length.h"
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCAllocator.h"

@@ -1,6 +1,6 @@
 #include "core/style/GradientData.h"
 
-#include "core/style/CalcData.h"
+#include "core/css/values/CalcData.h"
 #include "platform/logging/Logging.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/style/Length.h"
 
-#include "core/style/CalcData.h"
+#include "core/css/values/CalcData.h"
 #include "platform/geometry/LayoutUnit.h"
 
 #include "platform/logging/Assertions.h"

@@ -1,8 +1,8 @@
 #include "core/style/ShadowData.h"
 
-#include "core/style/CSSLength.h"
-#include "core/style/CSSStyleValueList.h"
-#include "core/style/CalcData.h"
+#include "core/css/values/CSSLength.h"
+#include "core/css/values/CSSStyleValueList.h"
+#include "core/css/values/CalcData.h"
 
 #include <gc.h>
 

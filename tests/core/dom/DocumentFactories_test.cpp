@@ -2,6 +2,7 @@
 // (head, body, title, ids, named items) and the user-agent rules.
 #include "DOMTestSupport.h"
 
+#include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Attr.h"
 #include "core/dom/DOMImplementation.h"
 #include "core/dom/DocumentFragment.h"
@@ -13,7 +14,6 @@
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/UserAgentStyleSheet.h"
 #include "core/page/Window.h"
-#include "core/style/CSSStyleSheet.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "WebViewTestSupport.h"
 
+#include "core/css/media/MediaQuery.h"
+#include "core/css/media/MediaQueryEvaluator.h"
 #include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
-#include "core/style/MediaQuery.h"
-#include "core/style/MediaQueryEvaluator.h"
 
 using namespace Quendril;
 

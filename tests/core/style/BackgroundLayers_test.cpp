@@ -1,6 +1,6 @@
+#include "core/css/values/CSSLength.h"
+#include "core/css/values/CSSStyleValueList.h"
 #include "core/style/BackgroundLayerList.h"
-#include "core/style/CSSLength.h"
-#include "core/style/CSSStyleValueList.h"
 #include "core/style/GradientData.h"
 #include "core/style/ShadowData.h"
 #include "core/style/StrokeStyle.h"

@@ -1,5 +1,5 @@
-#include "core/style/CSSLength.h"
-#include "core/style/CSSStyleValueList.h"
+#include "core/css/values/CSSLength.h"
+#include "core/css/values/CSSStyleValueList.h"
 #include "core/style/FilterFunction.h"
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"

@@ -1,7 +1,7 @@
-#include "core/style/CSSStyleValuePair.h"
-#include "core/style/CalcData.h"
+#include "core/css/values/CSSStyleValuePair.h"
+#include "core/css/values/CalcData.h"
+#include "core/css/values/StyleLengthParsers.h"
 #include "core/style/Length.h"
-#include "core/style/StyleLengthParsers.h"
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 

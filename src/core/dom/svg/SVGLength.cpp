@@ -1,8 +1,8 @@
 #include "core/dom/svg/SVGLength.h"
 
-#include "core/style/CSSLength.h"
-#include "core/style/CSSValueScanner.h"
-#include "core/style/StyleLengthParsers.h"
+#include "core/css/tokenizer/CSSValueScanner.h"
+#include "core/css/values/CSSLength.h"
+#include "core/css/values/StyleLengthParsers.h"
 
 namespace Quendril {
 

@@ -3,7 +3,7 @@
 // border-spacing and filter-argument parsers share.
 #pragma once
 
-#include "core/style/CSSStyleValuePair.h"
+#include "core/css/values/CSSStyleValuePair.h"
 
 #include <cstddef>
 #include <cstdint>
