@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "KestroneMinimalPlatform.h"
 #include "kestrone/KestronePublic.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"

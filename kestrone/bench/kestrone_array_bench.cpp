@@ -6,7 +6,7 @@
 // count: a builtin should not be slower than its script loop.
 #include "KestroneBenchSupport.h"
 
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"

@@ -5,7 +5,7 @@
 #include "kestrone/KestronePublic.h"
 #include "KestroneBenchSupport.h"
 #include "parser/ASTAllocator.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/esprima.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"

@@ -6,7 +6,7 @@
 #include "KestroneBenchSupport.h"
 
 #include "interpreter/ByteCodeInterpreter.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"

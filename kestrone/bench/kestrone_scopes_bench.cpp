@@ -4,7 +4,7 @@
 // bare loop. The two ratios are what counts.
 #include "KestroneBenchSupport.h"
 
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"

@@ -6,7 +6,7 @@
 // what one run can build small.
 #include "KestroneMinimalPlatform.h"
 #include "kestrone/KestronePublic.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionBudget.h"

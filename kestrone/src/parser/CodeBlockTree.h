@@ -7,7 +7,7 @@
 // (parseSingleFunction).
 #pragma once
 
-#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/syntax/ScopeRecord.h"
 #include "runtime/AtomicString.h"
 #include "kestrone/ErrorCode.h"
 #include "runtime/GCVector.h"

@@ -2,7 +2,7 @@
 
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"

@@ -7,9 +7,9 @@
 #include "ReadFile.h"
 
 #include "kestrone/KestronePublic.h"
-#include "interpreter/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeDisassembler.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"

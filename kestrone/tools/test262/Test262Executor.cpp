@@ -3,7 +3,7 @@
 #include "KestroneErrorText.h"
 #include "ReadFile.h"
 
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"

@@ -4,10 +4,10 @@
 
 #include "../runtime/RuntimeTestSupport.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "bytecode/ByteCodeDisassembler.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // the global functions, and the errors that scripts raise.
 #include "ScriptExecutionTestSupport.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "bytecode/ByteCodeDisassembler.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 

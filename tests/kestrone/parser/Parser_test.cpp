@@ -1,8 +1,8 @@
 #include "ParserTestSupport.h"
 
 #include "parser/ASTAllocator.h"
-#include "parser/esprima_cpp/ModuleData.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/ModuleData.h"
+#include "parser/syntax/esprima.h"
 #include "runtime/StaticStrings.h"
 #include "kestrone/ThreadLocal.h"
 

@@ -3,7 +3,7 @@
 #include "runtime/builtins/BuiltinURIFunctions.h"
 
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 #include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/DynamicFunctionSource.h"

@@ -2,7 +2,7 @@
 // with their directive prologue, statement-list items, every statement form,
 // and var, let and const declarations. Templates over the builder, like the
 // expression grammar: both builders take the same steps.
-#include "parser/esprima_cpp/GrammarSupport.h"
+#include "parser/syntax/GrammarSupport.h"
 
 #include "runtime/Context.h"
 #include "runtime/StaticStrings.h"

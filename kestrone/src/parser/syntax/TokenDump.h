@@ -5,7 +5,7 @@
 // lexer's tests; a lexical error leaves as the lexer throws it.
 #pragma once
 
-#include "parser/esprima_cpp/Lexer.h"
+#include "parser/syntax/Lexer.h"
 
 #include <string>
 #include <vector>

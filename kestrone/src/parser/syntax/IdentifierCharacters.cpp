@@ -1,6 +1,6 @@
 // Non-ASCII identifier characters: sorted, inclusive code-point ranges made by
 // the build from IdentifierCharacters.ranges, searched by bisection.
-#include "parser/esprima_cpp/Lexer.h"
+#include "parser/syntax/Lexer.h"
 
 namespace Kestrone {
 
@@ -16,7 +16,7 @@ struct SupplementaryRange {
     uint32_t last;
 };
 
-#include "parser/esprima_cpp/IdentifierCharacterTables.h"
+#include "parser/syntax/IdentifierCharacterTables.h"
 
 template<typename Range, size_t count>
 bool inRanges(const Range (&ranges)[count], char32_t codePoint)

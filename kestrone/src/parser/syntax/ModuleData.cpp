@@ -1,4 +1,4 @@
-#include "parser/esprima_cpp/ModuleData.h"
+#include "parser/syntax/ModuleData.h"
 
 #include <gc.h>
 #include <new>

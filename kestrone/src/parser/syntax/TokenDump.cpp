@@ -1,4 +1,4 @@
-#include "parser/esprima_cpp/TokenDump.h"
+#include "parser/syntax/TokenDump.h"
 
 #include "runtime/String.h"
 #include "runtime/StringConversions.h"

@@ -1,9 +1,9 @@
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 
 #include "kestrone/HeapStress.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
-#include "interpreter/ByteCodeRecordAccess.h"
+#include "bytecode/ByteCodeRecordAccess.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
@@ -143,7 +143,7 @@ unsigned ByteCodeBlock::opcodeOfHeader(uint64_t header)
 size_t ByteCodeBlock::recordLength(const uint8_t* record, unsigned opcode)
 {
     switch (opcode) {
-#include "interpreter/ByteCodeRecordLengthCases.inc"
+#include "bytecode/ByteCodeRecordLengthCases.inc"
     default:
         return opcodeRecordSizes[opcode];
     }
@@ -172,7 +172,7 @@ size_t ByteCodeBlock::findUnretainedPointer() const
                 found = position;
         };
         switch (opcode) {
-#include "interpreter/ByteCodeRetainedFieldCases.inc"
+#include "bytecode/ByteCodeRetainedFieldCases.inc"
         default:
             break;
         }

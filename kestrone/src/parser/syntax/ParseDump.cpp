@@ -1,8 +1,8 @@
-#include "parser/esprima_cpp/ParseDump.h"
+#include "parser/syntax/ParseDump.h"
 
 #include "parser/ASTAllocator.h"
 #include "parser/ast/NodePrinter.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/esprima.h"
 #include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"
 

@@ -1,7 +1,7 @@
 // The literal scanners of KestroneLexer: numbers, strings, template chunks and
 // regular expressions, and the accessors that turn literal tokens into values.
 // Scanning only validates and delimits; values are made when asked for.
-#include "parser/esprima_cpp/Lexer.h"
+#include "parser/syntax/Lexer.h"
 
 #include "runtime/Context.h"
 #include "runtime/RegExpObject.h"

@@ -2,7 +2,7 @@
 // restores single fields around nested constructs.
 #pragma once
 
-#include "parser/esprima_cpp/Lexer.h"
+#include "parser/syntax/Lexer.h"
 #include "runtime/AtomicString.h"
 
 #include <vector>

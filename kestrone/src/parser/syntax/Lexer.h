@@ -6,7 +6,7 @@
 // surrogate pairs are combined only where a code point is needed.
 #pragma once
 
-#include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/syntax/EsprimaError.h"
 #include "runtime/AtomicString.h"
 #include "runtime/SourceStringView.h"
 #include "kestrone/Value.h"

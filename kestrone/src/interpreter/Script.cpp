@@ -1,6 +1,6 @@
-#include "parser/Script.h"
+#include "interpreter/Script.h"
 
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"

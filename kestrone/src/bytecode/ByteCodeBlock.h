@@ -7,8 +7,8 @@
 // for them and they are recomputed from a location table.
 #pragma once
 
-#include "interpreter/ByteCodeGenerateContext.h"
-#include "interpreter/ByteCodeOpcodes.h"
+#include "codegen/ByteCodeGenerateContext.h"
+#include "bytecode/ByteCodeOpcodes.h"
 #include "runtime/GCVector.h"
 #include "kestrone/Value.h"
 

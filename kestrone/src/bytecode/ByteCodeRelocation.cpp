@@ -1,7 +1,7 @@
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
-#include "interpreter/ByteCodeRecordAccess.h"
+#include "bytecode/ByteCodeRecordAccess.h"
 #include "runtime/KestroneAssert.h"
 
 namespace Kestrone {
@@ -41,7 +41,7 @@ void ByteCodeGenerator::relocate(ByteCodeBlock* block, size_t variableSlotCount,
         write<uint64_t>(record, reinterpret_cast<uint64_t>(headerTable[opcode]));
         tail = 0;
         switch (opcode) {
-#include "interpreter/ByteCodeRelocationCases.inc"
+#include "bytecode/ByteCodeRelocationCases.inc"
         default:
             break;
         }

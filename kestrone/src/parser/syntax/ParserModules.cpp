@@ -1,6 +1,6 @@
 // Import and export declarations of module code, and the module entries they
 // record: the requested modules, the import entries and the export entries.
-#include "parser/esprima_cpp/GrammarSupport.h"
+#include "parser/syntax/GrammarSupport.h"
 
 #include "runtime/Context.h"
 #include "runtime/StaticStrings.h"

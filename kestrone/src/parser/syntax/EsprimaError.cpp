@@ -1,4 +1,4 @@
-#include "parser/esprima_cpp/EsprimaError.h"
+#include "parser/syntax/EsprimaError.h"
 
 #include "runtime/String.h"
 

@@ -3,7 +3,7 @@
 // one file.
 #pragma once
 
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/esprima.h"
 
 #define NODE typename Builder::ASTNode
 

@@ -5,7 +5,7 @@
 // accesses, calls, optional links, `new`, `import(...)` and tagged templates.
 // Every routine is a template over the builder: NodeGenerator and
 // SyntaxOnlyBuilder run the same steps.
-#include "parser/esprima_cpp/GrammarSupport.h"
+#include "parser/syntax/GrammarSupport.h"
 
 #include "runtime/BigInt.h"
 #include "runtime/Context.h"

@@ -1,7 +1,7 @@
-#include "interpreter/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeDisassembler.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeRecordAccess.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "bytecode/ByteCodeRecordAccess.h"
 #include "runtime/String.h"
 
 #include <cinttypes>
@@ -13,7 +13,7 @@ namespace Kestrone {
 using RecordField::read;
 
 const char* const opcodeNames[opcodeCount] = {
-#include "interpreter/ByteCodeOpcodeNames.inc"
+#include "bytecode/ByteCodeOpcodeNames.inc"
 };
 
 namespace {
@@ -174,7 +174,7 @@ std::string disassembleByteCode(const ByteCodeBlock* block)
             out += ']';
         };
         switch (opcode) {
-#include "interpreter/ByteCodeDisassemblyCases.inc"
+#include "bytecode/ByteCodeDisassemblyCases.inc"
         default:
             break;
         }

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "parser/ASTBuilder.h"
-#include "parser/esprima_cpp/EsprimaError.h"
-#include "parser/esprima_cpp/Lexer.h"
-#include "parser/esprima_cpp/ModuleData.h"
-#include "parser/esprima_cpp/ParserContext.h"
-#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/Lexer.h"
+#include "parser/syntax/ModuleData.h"
+#include "parser/syntax/ParserContext.h"
+#include "parser/syntax/ScopeRecord.h"
 #include "runtime/AtomicString.h"
 
 #include <cstdint>

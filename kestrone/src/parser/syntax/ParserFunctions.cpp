@@ -4,7 +4,7 @@
 // tree keeps a stub that names the child by its index. Parsing that function
 // again later (re-parse mode) jumps over each nested child by the source
 // range the first scan recorded.
-#include "parser/esprima_cpp/GrammarSupport.h"
+#include "parser/syntax/GrammarSupport.h"
 
 #include "parser/ASTAllocator.h"
 

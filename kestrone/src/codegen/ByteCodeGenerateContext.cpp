@@ -1,6 +1,6 @@
-#include "interpreter/ByteCodeGenerateContext.h"
+#include "codegen/ByteCodeGenerateContext.h"
 
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"

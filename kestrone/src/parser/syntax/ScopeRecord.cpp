@@ -1,4 +1,4 @@
-#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/syntax/ScopeRecord.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "parser/esprima_cpp/Lexer.h"
+#include "parser/syntax/Lexer.h"
 
-#include "parser/esprima_cpp/ParserContext.h"
+#include "parser/syntax/ParserContext.h"
 #include "runtime/Context.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"

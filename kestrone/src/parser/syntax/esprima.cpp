@@ -1,4 +1,4 @@
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/esprima.h"
 
 #include "parser/ASTAllocator.h"
 #include "runtime/BigInt.h"
