@@ -6,8 +6,8 @@
 // count: a builtin should not be slower than its script loop.
 #include "KestroneBenchSupport.h"
 
+#include "codegen/Compiler.h"
 #include "interpreter/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/SandBox.h"

@@ -8,18 +8,18 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/ByteCodeGenerator.h"
+#include "codegen/Compiler.h"
 #include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/Script.h"
+#include "kestrone/ThreadLocal.h"
 #include "parser/ASTAllocator.h"
 #include "parser/ASTBuilder.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "interpreter/Script.h"
-#include "parser/ScriptParser.h"
 #include "parser/ast/Node.h"
 #include "parser/syntax/esprima.h"
 #include "runtime/Context.h"
 #include "runtime/SandBox.h"
 #include "runtime/String.h"
-#include "kestrone/ThreadLocal.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -41,9 +41,9 @@ Context* realm()
         SandBox sandBox(context);
         sandBox.run(
             [](ExecutionState& state, void*, void*) -> Value {
-                ScriptParser parser(state.context());
-                return ScriptParser::scriptOrThrow(parser.initializeScript(String::fromASCII("var i, s;", 9), String::emptyString()), state)
-                    ->execute(state);
+                CompileRequest request = CompileRequest::script(
+                    String::fromASCII("var i, s;", 9), String::emptyString());
+                return Compiler::compileOrThrow(state, request).script->execute(state);
             },
             nullptr);
         return context;

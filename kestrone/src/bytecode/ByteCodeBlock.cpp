@@ -1,9 +1,9 @@
 #include "bytecode/ByteCodeBlock.h"
 
-#include "kestrone/HeapStress.h"
-#include "codegen/ByteCodeGenerator.h"
-#include "interpreter/ByteCodeInterpreter.h"
 #include "bytecode/ByteCodeRecordAccess.h"
+#include "codegen/Compiler.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "kestrone/HeapStress.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
@@ -215,7 +215,7 @@ void ByteCodeBlock::fillLocationTable(const ByteCodeSourceRange&, ByteCodeLocati
     // The pairs come from running the generator again over the code block's
     // source in line-info mode, then the end mark.
     if (m_codeBlock)
-        ByteCodeGenerator::collectLocations(m_codeBlock, table);
+        Compiler::collectLocations(m_codeBlock, table);
     table.push_back({ notFound, notFound });
 }
 

@@ -1,9 +1,10 @@
 #include "codegen/ByteCodeGenerateContext.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "codegen/CompileError.h"
 #include "interpreter/ByteCodeInterpreter.h"
-#include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"
+#include "runtime/String.h"
 
 #include <algorithm>
 
@@ -44,7 +45,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
 uint16_t ByteCodeGenerateContext::takeRegister()
 {
     if (nextRegister > lastOperandRegister)
-        throw "register limit exceed while generate byte code";
+        throw CompileError::generatorLimit("register limit exceed while generate byte code");
     checkNativeStack();
     registerStack->push_back(static_cast<uint16_t>(nextRegister));
     return static_cast<uint16_t>(nextRegister++);
@@ -61,7 +62,7 @@ void ByteCodeGenerateContext::releaseRegister()
 void ByteCodeGenerateContext::checkNativeStack() const
 {
     if (ThreadLocal::isStackExhausted())
-        throw "native stack limit exceed while generate byte code";
+        throw CompileError::generatorLimit("native stack limit exceed while generate byte code");
 }
 
 bool ByteCodeGenerateContext::isLexicalNameInitialized(uint16_t blockIndex, AtomicString name) const

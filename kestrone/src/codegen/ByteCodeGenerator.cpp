@@ -2,17 +2,11 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/ByteCodeGenerateContext.h"
+#include "codegen/CompileError.h"
 #include "codegen/NodeCodeGeneration.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/ASTAllocator.h"
-#include "parser/ASTBuilder.h"
 #include "parser/ast/Node.h"
-#include "parser/syntax/EsprimaError.h"
-#include "parser/syntax/esprima.h"
 #include "runtime/Context.h"
-#include "kestrone/ThreadLocal.h"
-
-#include <gc.h>
 
 namespace Kestrone {
 
@@ -35,39 +29,30 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     size_t total = block->requiredOperandRegisters() + codeBlock->variableSlotCount() + block->numeralLiteralValues().size();
     // The register file is addressed with 16 bits.
     if (total >= noRegister)
-        throw "register limit exceed while generate byte code";
+        throw CompileError::generatorLimit("register limit exceed while generate byte code");
     block->setTotalRegisters(static_cast<uint16_t>(total));
     relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);
     return block;
 }
 
-void ByteCodeGenerator::collectLocations(InterpretedCodeBlock* codeBlock, ByteCodeLocationTable& table)
+void ByteCodeGenerator::recordLocations(
+    InterpretedCodeBlock* codeBlock, Node* root, ByteCodeLocationTable& table)
 {
-    // Function code would need the function's own text parsed again.
-    if (!codeBlock->realm() || !codeBlock->source() || codeBlock->isFunctionCode())
-        return;
-    GC_disable();
     ByteCodeBlock scratch;
-    try {
-        esprima::Parser parser(codeBlock->realm(), codeBlock->source(), false);
-        NodeGenerator builder(parser.allocator);
-        Node* root = parser.parseProgram(builder);
-        ByteCodeGenerateContext context(codeBlock, &scratch, codeBlock->parent() == nullptr, false, false);
-        context.realm = codeBlock->realm();
-        context.lexicalBlockIndex = codeBlock->topBlockIndex();
-        context.locationRecords = &table;
-        std::vector<Value> numeralLiterals;
-        context.numeralLiterals = &numeralLiterals;
-        context.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
-        NodeCodeGeneration::emitStatement(root, context);
-    } catch (esprima::Error* error) {
-        esprima::Error::release(error);
-    } catch (const char*) {
-    }
-    ThreadLocal::astAllocator().reset();
-    scratch.finalize();
-    GC_enable();
+    struct Release {
+        ByteCodeBlock& block;
+        ~Release() { block.finalize(); }
+    } release { scratch };
+    ByteCodeGenerateContext context(
+        codeBlock, &scratch, codeBlock->parent() == nullptr, false, false);
+    context.realm = codeBlock->realm();
+    context.lexicalBlockIndex = codeBlock->topBlockIndex();
+    context.locationRecords = &table;
+    std::vector<Value> numeralLiterals;
+    context.numeralLiterals = &numeralLiterals;
+    context.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
+    NodeCodeGeneration::emitStatement(root, context);
 }
 
 } // namespace Kestrone

@@ -25,20 +25,19 @@ public:
     static constexpr uint16_t noRegister = 0xFFFF;
 
     // Generates the byte code of `root` (the code block's program node).
-    // Throws a character string ("register limit exceed while generate byte
-    // code", "native stack limit exceed while generate byte code", or the
-    // name of a construct the generator does not handle yet) that the script
-    // parser turns into a SyntaxError. The collector must be paused.
-    // `headerTable` is handed to relocation (benchmarks ask for opcode numbers).
+    // Throws a CompileError at a limit ("register limit exceed while generate
+    // byte code", "native stack limit exceed while generate byte code"). The
+    // collector must be paused. `headerTable` is handed to relocation
+    // (benchmarks ask for opcode numbers).
     static ByteCodeBlock* generate(Context* context, InterpretedCodeBlock* codeBlock, Node* root, bool insideWith,
         void* const* headerTable = nullptr);
 
-    // Line-info regeneration: generates the code block's byte code again from
-    // its source with location recording on and appends one (record position,
-    // source index) pair per record to `table`; the byte code is thrown away.
-    // A source that no longer parses leaves the table as it was; a generator
-    // failure keeps the pairs recorded so far. Never throws.
-    static void collectLocations(InterpretedCodeBlock* codeBlock, std::vector<std::pair<size_t, size_t>>& table);
+    // Runs the generator over `root` (the top-level code block's program,
+    // parsed again) with location recording on: appends one (record position,
+    // source index) pair per record to `table` and throws the byte code away.
+    // A limit throws a CompileError, keeping the pairs recorded so far.
+    static void recordLocations(
+        InterpretedCodeBlock* codeBlock, Node* root, std::vector<std::pair<size_t, size_t>>& table);
 
     // Rewrites every record of the block in place, exactly once, after the
     // last append: the header word becomes the entry of `headerTable` for the

@@ -3,16 +3,17 @@
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/ByteCodeGenerateContext.h"
 #include "codegen/ByteCodeGenerator.h"
+#include "codegen/CompileError.h"
 #include "codegen/NodeCodeGenerationLiterals.h"
+#include "kestrone/ErrorCode.h"
+#include "kestrone/ThreadLocal.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "parser/syntax/Lexer.h"
 #include "runtime/Context.h"
-#include "kestrone/ErrorCode.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
-#include "kestrone/ThreadLocal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -2281,7 +2282,7 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
         return true;
     // Deep operator chains recurse here first.
     if (ThreadLocal::isStackExhausted())
-        throw "native stack limit exceed while generate byte code";
+        throw CompileError::generatorLimit("native stack limit exceed while generate byte code");
     NodeType type = node->nodeType();
     if (type == NodeType::Identifier) {
         callback(static_cast<IdentifierNode*>(node)->name, false);
@@ -2454,10 +2455,13 @@ size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& conte
 
 void NodeCodeGeneration::unsupported(Node* node)
 {
-    // The message outlives the throw: it is kept per thread until the next one.
-    static thread_local std::string message;
-    message = std::string(nodeTypeName(node->nodeType())) + " is not supported by the byte-code generator yet";
-    throw message.c_str();
+    std::string message = std::string(nodeTypeName(node->nodeType()))
+        + " is not supported by the byte-code generator yet";
+    CompileError error;
+    error.kind = ErrorCode::SyntaxError;
+    error.message = String::fromASCII(message.data(), message.size());
+    error.index = static_cast<int64_t>(node->sourceIndex);
+    throw error;
 }
 
 } // namespace Kestrone

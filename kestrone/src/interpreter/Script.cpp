@@ -1,10 +1,10 @@
 #include "interpreter/Script.h"
 
 #include "bytecode/ByteCodeBlock.h"
+#include "codegen/Compiler.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
@@ -176,8 +176,8 @@ Value Script::execute(ExecutionState& parent)
     Context* context = parent.context();
     if (!m_topCodeBlock->byteCodeBlock()) {
         // A classic script may run again: it is parsed anew.
-        ScriptParser parser(context);
-        Script* fresh = ScriptParser::scriptOrThrow(parser.initializeScript(m_sourceCode, m_sourceName), parent);
+        CompileRequest request = CompileRequest::script(m_sourceCode, m_sourceName);
+        Script* fresh = Compiler::compileOrThrow(parent, request).script;
         m_topCodeBlock = fresh->m_topCodeBlock;
         m_topCodeBlock->info()->script = this;
     }

@@ -4,9 +4,9 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "bytecode/ByteCodeDisassembler.h"
-#include "parser/InterpretedCodeBlock.h"
+#include "codegen/Compiler.h"
 #include "interpreter/Script.h"
-#include "parser/ScriptParser.h"
+#include "parser/InterpretedCodeBlock.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 #include <cmath>
@@ -278,8 +278,8 @@ TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)
 TEST_F(ScriptExecution, SourcePositionsComeFromRegeneratingTheBlock)
 {
     const char* text = "var a = 1;\n  nowhere;";
-    ScriptParser parser(&context);
-    ScriptParser::InitializeScriptResult result = parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString());
+    CompileResult result = Compiler::compile(&context,
+        CompileRequest::script(String::fromASCII(text, strlen(text)), String::emptyString()));
     ASSERT_TRUE(result.script);
     ByteCodeBlock* block = result.script->topCodeBlock()->byteCodeBlock();
     ByteCodeSourceRange range;

@@ -16,7 +16,7 @@ using esprima::Parser;
 using KestroneTest::CaughtError;
 
 // The collector stays paused while a parse runs (the arena is not scanned),
-// and the arena is reset after it, as the script parser does.
+// and the arena is reset after it, as the compiler does.
 class ParserCoreTest : public KestroneTest::ParserTest {
 protected:
     ParserCoreTest() { GC_disable(); }

@@ -1,7 +1,7 @@
 // Parses a whole script or module with either builder and reports what came
 // of it: the tree as an S-expression (tree-building builder), or the error.
 // For the tree-dump tool and the parser's tests. The collector is paused for
-// the parse and the syntax-tree arena reset after it, as the script parser does.
+// the parse and the syntax-tree arena reset after it, as the compiler does.
 #pragma once
 
 #include "kestrone/ErrorCode.h"

@@ -1,6 +1,6 @@
 // What the parser records about every function (and the program) and every
 // block that can hold lexical declarations: the records that survive a
-// syntax-only scan and from which the script parser builds code blocks.
+// syntax-only scan and from which the compiler builds code blocks.
 // All of them live in the syntax-tree arena; their growable parts are
 // collected buffers, so the collector stays paused while they are in use.
 #pragma once
