@@ -7,16 +7,10 @@
 #include "KestroneSwitchInterpreter.h"
 
 #include "bytecode/ByteCodeBlock.h"
-#include "codegen/ByteCodeGenerator.h"
 #include "codegen/Compiler.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/Script.h"
-#include "kestrone/ThreadLocal.h"
-#include "parser/ASTAllocator.h"
-#include "parser/ASTBuilder.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/ast/Node.h"
-#include "parser/syntax/esprima.h"
 #include "runtime/Context.h"
 #include "runtime/SandBox.h"
 #include "runtime/String.h"
@@ -60,14 +54,11 @@ ByteCodeBlock* generated(const char* source, void* const* headerTable)
     static size_t count;
     if (!count)
         GC_add_roots(kept, kept + 4);
-    GC_disable();
-    esprima::Parser parser(context, String::fromASCII(source, strlen(source)), false);
-    NodeGenerator builder(parser.allocator);
-    Node* program = parser.parseProgram(builder);
-    auto* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope, nullptr);
-    ByteCodeBlock* block = ByteCodeGenerator::generate(context, codeBlock, program, false, headerTable);
-    ThreadLocal::astAllocator().reset();
-    GC_enable();
+    CompileRequest request
+        = CompileRequest::script(String::fromASCII(source, strlen(source)), String::emptyString());
+    request.headerTable = headerTable;
+    ByteCodeBlock* block
+        = Compiler::compile(context, request).script->topCodeBlock()->byteCodeBlock();
     kept[count++] = block;
     return block;
 }

@@ -52,13 +52,12 @@ CompileError runPaused(Step&& step)
     return failure;
 }
 
-InterpretedCodeBlock* compileFunctionBody(
-    Context* context, String* source, CodeBlockInfo* function)
+InterpretedCodeBlock* compileFunctionBody(Context* context, const CompileRequest& request)
 {
-    FunctionBodyNode* body = parseSingleFunction(context, source, function);
-    auto* code = new InterpretedCodeBlock(body->scope, function, true);
-    code->setSource(context, source);
-    ByteCodeGenerator::generate(context, code, body, false);
+    FunctionBodyNode* body = parseSingleFunction(context, request.source, request.function);
+    auto* code = new InterpretedCodeBlock(body->scope, request.function, true);
+    code->setSource(context, request.source);
+    ByteCodeGenerator::generate(context, code, body, false, request.headerTable);
     return code;
 }
 
@@ -76,7 +75,7 @@ Script* compileProgram(Context* context, const CompileRequest& request)
     bool isEval = request.kind == Kind::IndirectEval || request.kind == Kind::DirectEval;
     codeBlock->setNamesByName(isEval);
     parsed.codeBlock->declaresInOwnRecord = isEval;
-    ByteCodeGenerator::generate(context, codeBlock, parsed.program, false);
+    ByteCodeGenerator::generate(context, codeBlock, parsed.program, false, request.headerTable);
     String* sourceName = request.sourceName;
     if (isEval)
         sourceName = context->staticStrings().lazyEvalCode().string();
@@ -91,9 +90,8 @@ CompileResult Compiler::compile(Context* context, const CompileRequest& request)
 {
     CompileResult result;
     if (request.kind == CompileRequest::Kind::FunctionBody) {
-        result.error = runPaused([&] {
-            result.functionCode = compileFunctionBody(context, request.source, request.function);
-        });
+        result.error
+            = runPaused([&] { result.functionCode = compileFunctionBody(context, request); });
         // The body scanned cleanly once: what fails now is reported as a
         // SyntaxError, whatever the parser calls it.
         if (result.error.failed()) {

@@ -65,6 +65,9 @@ struct CompileRequest {
     String* sourceName = nullptr;
     const ScriptParseOptions* evalOptions = nullptr;
     CodeBlockInfo* function = nullptr;
+    // The header words of the records, for relocation (benchmarks of other
+    // dispatch forms ask for opcode numbers); null for the handler addresses.
+    void* const* headerTable = nullptr;
 };
 
 // What compiling gives: the script (every kind but FunctionBody) or the
