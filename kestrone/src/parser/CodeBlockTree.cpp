@@ -7,7 +7,6 @@
 #include "parser/syntax/ScopeRecord.h"
 #include "parser/syntax/esprima.h"
 #include "runtime/Context.h"
-#include "runtime/ErrorObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
