@@ -4,9 +4,9 @@
 
 #include "BenchSupport.h"
 #include "KestroneMinimalPlatform.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "kestrone/KestronePublic.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/SandBox.h"
@@ -49,9 +49,9 @@ inline Kestrone::Value runKestroneScript(const char* source)
     SandBoxResult result = sandBox.run(
         [](ExecutionState& state, void* data, void*) -> Value {
             const char* text = static_cast<const char*>(data);
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString()), state);
+            CompileRequest request = CompileRequest::script(
+                String::fromASCII(text, strlen(text)), String::emptyString());
+            Script* script = Compiler::compileOrThrow(state, request).script;
             return script->execute(state);
         },
         const_cast<char*>(source));

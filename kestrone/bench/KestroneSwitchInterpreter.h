@@ -3,7 +3,7 @@
 // relocated with opcode numbers as header words (switchDispatchHeaderTable).
 #pragma once
 
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/DoubleArithmetic.h"

@@ -6,8 +6,8 @@
 // count: a builtin should not be slower than its script loop.
 #include "KestroneBenchSupport.h"
 
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/SandBox.h"

@@ -4,9 +4,9 @@
 // (the generic path). The ratio is what counts.
 #include "KestroneBenchSupport.h"
 
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/SandBox.h"
@@ -27,9 +27,9 @@ int32_t runFibonacci()
     SandBox sandBox(context);
     SandBoxResult result = sandBox.run(
         [](ExecutionState& state, void*, void*) -> Value {
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(String::fromASCII(fibonacci, strlen(fibonacci)), String::emptyString()), state);
+            CompileRequest request = CompileRequest::script(
+                String::fromASCII(fibonacci, strlen(fibonacci)), String::emptyString());
+            Script* script = Compiler::compileOrThrow(state, request).script;
             return script->execute(state);
         },
         nullptr);

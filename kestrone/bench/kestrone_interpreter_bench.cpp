@@ -6,8 +6,8 @@
 // Compare the two times of one run; the ratio is what counts.
 #include "KestroneBenchSupport.h"
 #include "KestroneSwitchInterpreter.h"
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"

@@ -3,7 +3,7 @@
 // way the parser does, without making values.
 #include "kestrone/KestronePublic.h"
 #include "KestroneBenchSupport.h"
-#include "parser/esprima_cpp/Lexer.h"
+#include "parser/syntax/Lexer.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"

@@ -1,11 +1,11 @@
 // The JavaScript parser over a generated script of about 1 MB of statements and
 // expressions, with the tree-building and with the syntax-only builder. The
 // collector is paused for each parse and the arena reset after it, as the
-// script parser does.
+// compiler does.
 #include "kestrone/KestronePublic.h"
 #include "KestroneBenchSupport.h"
 #include "parser/ASTAllocator.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/esprima.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"

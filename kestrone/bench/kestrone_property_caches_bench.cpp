@@ -5,9 +5,9 @@
 // ratios are what count.
 #include "KestroneBenchSupport.h"
 
+#include "codegen/Compiler.h"
 #include "interpreter/ByteCodeInterpreter.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
+#include "interpreter/Script.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/SandBox.h"
@@ -42,9 +42,9 @@ double runRounds(const std::string& source)
     SandBoxResult result = sandBox.run(
         [](ExecutionState& state, void* data, void*) -> Value {
             auto* text = static_cast<const std::string*>(data);
-            ScriptParser parser(state.context());
-            Script* script = ScriptParser::scriptOrThrow(
-                parser.initializeScript(String::fromUTF8(text->data(), text->size()), String::emptyString()), state);
+            CompileRequest request = CompileRequest::script(
+                String::fromUTF8(text->data(), text->size()), String::emptyString());
+            Script* script = Compiler::compileOrThrow(state, request).script;
             return script->execute(state);
         },
         const_cast<std::string*>(&source));

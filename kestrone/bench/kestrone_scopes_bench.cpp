@@ -4,8 +4,8 @@
 // bare loop. The two ratios are what counts.
 #include "KestroneBenchSupport.h"
 
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/SandBox.h"

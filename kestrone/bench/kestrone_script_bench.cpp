@@ -6,20 +6,14 @@
 #include "KestroneBenchSupport.h"
 #include "KestroneSwitchInterpreter.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/Compiler.h"
 #include "interpreter/ByteCodeInterpreter.h"
-#include "parser/ASTAllocator.h"
-#include "parser/ASTBuilder.h"
+#include "interpreter/Script.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
-#include "parser/ast/Node.h"
-#include "parser/esprima_cpp/esprima.h"
 #include "runtime/Context.h"
 #include "runtime/SandBox.h"
 #include "runtime/String.h"
-#include "kestrone/ThreadLocal.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -41,9 +35,9 @@ Context* realm()
         SandBox sandBox(context);
         sandBox.run(
             [](ExecutionState& state, void*, void*) -> Value {
-                ScriptParser parser(state.context());
-                return ScriptParser::scriptOrThrow(parser.initializeScript(String::fromASCII("var i, s;", 9), String::emptyString()), state)
-                    ->execute(state);
+                CompileRequest request = CompileRequest::script(
+                    String::fromASCII("var i, s;", 9), String::emptyString());
+                return Compiler::compileOrThrow(state, request).script->execute(state);
             },
             nullptr);
         return context;
@@ -60,14 +54,11 @@ ByteCodeBlock* generated(const char* source, void* const* headerTable)
     static size_t count;
     if (!count)
         GC_add_roots(kept, kept + 4);
-    GC_disable();
-    esprima::Parser parser(context, String::fromASCII(source, strlen(source)), false);
-    NodeGenerator builder(parser.allocator);
-    Node* program = parser.parseProgram(builder);
-    auto* codeBlock = new InterpretedCodeBlock(static_cast<ProgramNode*>(program)->scope, nullptr);
-    ByteCodeBlock* block = ByteCodeGenerator::generate(context, codeBlock, program, false, headerTable);
-    ThreadLocal::astAllocator().reset();
-    GC_enable();
+    CompileRequest request
+        = CompileRequest::script(String::fromASCII(source, strlen(source)), String::emptyString());
+    request.headerTable = headerTable;
+    ByteCodeBlock* block
+        = Compiler::compile(context, request).script->topCodeBlock()->byteCodeBlock();
     kept[count++] = block;
     return block;
 }

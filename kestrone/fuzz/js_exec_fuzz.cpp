@@ -5,9 +5,9 @@
 // calls, and inputs longer than `maximumInput` bytes are skipped, which keeps
 // what one run can build small.
 #include "KestroneMinimalPlatform.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "kestrone/KestronePublic.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
@@ -53,10 +53,9 @@ namespace {
 
 Kestrone::Value parseAndRun(Kestrone::ExecutionState& state, void* data, void*)
 {
-    Kestrone::ScriptParser parser(state.context());
-    Kestrone::Script* script = Kestrone::ScriptParser::scriptOrThrow(
-        parser.initializeScript(static_cast<Kestrone::String*>(data), Kestrone::String::fromASCII("fuzz.js", 7)),
-        state);
+    Kestrone::CompileRequest request = Kestrone::CompileRequest::script(
+        static_cast<Kestrone::String*>(data), Kestrone::String::fromASCII("fuzz.js", 7));
+    Kestrone::Script* script = Kestrone::Compiler::compileOrThrow(state, request).script;
     return script->execute(state);
 }
 

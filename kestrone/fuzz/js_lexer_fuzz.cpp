@@ -1,8 +1,8 @@
 // Lexes the input as a script and as a module: no input may crash the lexer;
 // a lexical error is an ordinary outcome.
 #include "KestroneFuzzSupport.h"
-#include "parser/esprima_cpp/EsprimaError.h"
-#include "parser/esprima_cpp/TokenDump.h"
+#include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/TokenDump.h"
 #include "runtime/String.h"
 
 #include <cstddef>

@@ -8,8 +8,8 @@
 #include "KestroneFuzzSupport.h"
 #include "parser/ASTAllocator.h"
 #include "parser/CodeBlockTree.h"
-#include "parser/esprima_cpp/EsprimaError.h"
-#include "parser/esprima_cpp/ParseDump.h"
+#include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/ParseDump.h"
 #include "runtime/String.h"
 #include "kestrone/ThreadLocal.h"
 

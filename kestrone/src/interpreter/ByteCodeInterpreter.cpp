@@ -1,6 +1,6 @@
 #include "interpreter/ByteCodeInterpreter.h"
 
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "interpreter/DoubleArithmetic.h"
 #include "interpreter/PropertyInlineCaches.h"
@@ -58,7 +58,7 @@ Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block
     {
 #define KESTRONE_HANDLER_ADDRESS(name) &&name##Handler
         static void* const handlers[opcodeCount] = {
-#include "interpreter/ByteCodeHandlerTable.inc"
+#include "bytecode/ByteCodeHandlerTable.inc"
         };
 #undef KESTRONE_HANDLER_ADDRESS
         memcpy(opcodeHandlerTable, handlers, sizeof(handlers));

@@ -4,7 +4,7 @@
 // the rest goes to the routines below. The loop never catches exceptions.
 #pragma once
 
-#include "interpreter/ByteCodeOpcodes.h"
+#include "bytecode/ByteCodeOpcodes.h"
 #include "runtime/Object.h"
 #include "kestrone/Value.h"
 

@@ -5,12 +5,12 @@
 #include "interpreter/ByteCodeInterpreter.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
@@ -263,8 +263,8 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     options.strict = state.inStrictMode() || caller->isStrict();
     options.allowNewTarget = insideNonArrowFunction(callerEnvironment) || codeIsInsideFunction(callerInfo);
     options.parent = callerInfo;
-    ScriptParser parser(context);
-    Script* script = ScriptParser::scriptOrThrow(parser.initializeDirectEval(argument.asString(), options), state);
+    CompileRequest request = CompileRequest::directEval(argument.asString(), options);
+    Script* script = Compiler::compileOrThrow(state, request).script;
     InterpretedCodeBlock* code = script->topCodeBlock();
 
     const Value& callerSlot = callerRegisters[callerBlock->requiredOperandRegisters() + 1];

@@ -924,7 +924,7 @@ KESTRONE_DEFINE_OPCODE(ThrowError)
 // CollectRestBinding, the argument vector of ConstructWithSpread) live in
 // collected memory and are left to the collector, never freed by hand.
 #include "interpreter/ByteCodeInterpreterLiteralHandlers.h"
-#include "interpreter/ByteCodeStubHandlers.inc"
+#include "bytecode/ByteCodeStubHandlers.inc"
 
 #undef KESTRONE_BITWISE_HANDLER
 #undef KESTRONE_RELATION_HANDLER

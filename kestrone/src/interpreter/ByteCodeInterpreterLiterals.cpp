@@ -1,7 +1,7 @@
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "parser/CodeBlockTree.h"
 #include "runtime/ClassConstructorObject.h"

@@ -3,7 +3,7 @@
 // enumeration (for-in and object rest patterns).
 #pragma once
 
-#include "interpreter/ByteCodeOpcodes.h"
+#include "bytecode/ByteCodeOpcodes.h"
 #include "kestrone/Value.h"
 
 #include <cstddef>

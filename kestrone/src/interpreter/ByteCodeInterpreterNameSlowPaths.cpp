@@ -3,7 +3,7 @@
 // closures, which capture that chain.
 #include "interpreter/ByteCodeInterpreter.h"
 
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/Context.h"

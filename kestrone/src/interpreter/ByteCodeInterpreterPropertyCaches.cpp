@@ -9,7 +9,7 @@
 // is made, and nothing is ever stored into the prototype for the read.
 #include "interpreter/ByteCodeInterpreter.h"
 
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/ArrayObject.h"

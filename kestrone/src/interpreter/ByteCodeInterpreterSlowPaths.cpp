@@ -3,8 +3,8 @@
 
 #include "interpreter/ByteCodeInterpreter.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/PendingCompletion.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"

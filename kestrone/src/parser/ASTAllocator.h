@@ -1,7 +1,7 @@
 // The bump-pointer arena from which the parser takes every syntax-tree node,
 // node-list cell and scope record of one parse. Its memory comes from malloc
 // and the collector never scans it: nothing allocated here may be the only
-// reference to a collected object. The script parser resets the arena after
+// reference to a collected object. The compiler resets the arena after
 // every parse, so nothing allocated here outlives it; a reset runs no
 // destructors.
 #pragma once

@@ -3,11 +3,10 @@
 #include "parser/ASTAllocator.h"
 #include "parser/ASTBuilder.h"
 #include "parser/ast/Node.h"
-#include "parser/esprima_cpp/EsprimaError.h"
-#include "parser/esprima_cpp/ScopeRecord.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/ScopeRecord.h"
+#include "parser/syntax/esprima.h"
 #include "runtime/Context.h"
-#include "runtime/ErrorObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -738,72 +737,77 @@ CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, boo
     return parseScriptCodeBlocks(context, source, options);
 }
 
-CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options,
-    const std::function<void(Node* program, CodeBlockInfo* codeBlock)>& generate)
+ParsedProgram parseProgramCodeBlocks(
+    Context* context, String* source, const ScriptParseOptions& options)
+{
+    ParsedProgram result;
+    CodeBlockInfo* parent = options.parent;
+    esprima::Parser parser(context, source, options.isModule, options.strict);
+    // Direct eval code may do what its caller may do.
+    esprima::ParserContext* top = parser.parserContext;
+    top->allowSuperCall = options.allowSuperCall || (parent && parent->allowSuperCall);
+    top->allowSuperProperty = options.allowSuperProperty || (parent && parent->allowSuperProperty);
+    top->allowNewTarget = options.allowNewTarget;
+    top->inWith = options.inWithStatement || (parent && parent->inWith);
+    parser.allowArgumentsAtTop = !parent || parent->allowArguments;
+    // The private names of the classes around the caller, innermost last.
+    std::vector<GCVector<AtomicString>*> classNames;
+    for (CodeBlockInfo* block = parent; block; block = block->parent) {
+        if (block->classPrivateNames
+            && (classNames.empty() || classNames.back() != block->classPrivateNames))
+            classNames.push_back(block->classPrivateNames);
+    }
+    PrivateNameContext* privateNames = nullptr;
+    for (auto names = classNames.rbegin(); names != classNames.rend(); ++names) {
+        auto* inner
+            = new (parser.allocator.allocate(sizeof(PrivateNameContext))) PrivateNameContext();
+        for (AtomicString name : **names)
+            inner->declaredNames.append(name);
+        if (privateNames)
+            privateNames->appendChild(inner);
+        privateNames = inner;
+    }
+    parser.currentPrivateNameContext = privateNames;
+    NodeGenerator builder(parser.allocator);
+    Node* program = parser.parseProgram(builder);
+    // Uses in the eval code are checked against the enclosing classes.
+    if (privateNames)
+        parser.validatePrivateNames(privateNames);
+    ScopeRecord* scope = static_cast<ProgramNode*>(program)->scope;
+    if (parent) {
+        scope->hasEval |= parent->hasEval;
+        scope->hasWith |= parent->hasWith;
+        scope->isClassConstructor = parent->isClassConstructor;
+        scope->isDerivedClassConstructor = parent->isDerivedClassConstructor;
+        scope->isClassMethod = parent->isClassMethod;
+        scope->isClassStaticMethod = parent->isClassStaticMethod;
+        scope->isClassFieldInitializer = parent->isClassFieldInitializer;
+        scope->allowSuperCall = top->allowSuperCall;
+        scope->allowSuperProperty = top->allowSuperProperty;
+        scope->allowArguments = parser.allowArgumentsAtTop;
+        scope->inWith = top->inWith;
+        CodeBlockInfo* codeBlock = buildTree(context, scope, parent, options.isEvalMode, false);
+        codeBlock->isEvalCodeInFunction = options.isEvalCodeInFunction;
+        computeRecursively(codeBlock);
+        result.codeBlock = codeBlock;
+    } else {
+        result.codeBlock = buildCodeBlockTree(context, scope, options.isEvalMode, options.isModule);
+    }
+    result.program = program;
+    return result;
+}
+
+CodeBlockParseResult parseScriptCodeBlocks(
+    Context* context, String* source, const ScriptParseOptions& options)
 {
     CodeBlockParseResult result;
-    CodeBlockInfo* parent = options.parent;
     GC_disable();
     try {
-        esprima::Parser parser(context, source, options.isModule, options.strict);
-        // Direct eval code may do what its caller may do.
-        esprima::ParserContext* top = parser.parserContext;
-        top->allowSuperCall = options.allowSuperCall || (parent && parent->allowSuperCall);
-        top->allowSuperProperty = options.allowSuperProperty || (parent && parent->allowSuperProperty);
-        top->allowNewTarget = options.allowNewTarget;
-        top->inWith = options.inWithStatement || (parent && parent->inWith);
-        parser.allowArgumentsAtTop = !parent || parent->allowArguments;
-        // The private names of the classes around the caller, innermost last.
-        std::vector<GCVector<AtomicString>*> classNames;
-        for (CodeBlockInfo* block = parent; block; block = block->parent) {
-            if (block->classPrivateNames && (classNames.empty() || classNames.back() != block->classPrivateNames))
-                classNames.push_back(block->classPrivateNames);
-        }
-        PrivateNameContext* privateNames = nullptr;
-        for (auto names = classNames.rbegin(); names != classNames.rend(); ++names) {
-            auto* inner = new (parser.allocator.allocate(sizeof(PrivateNameContext))) PrivateNameContext();
-            for (AtomicString name : **names)
-                inner->declaredNames.append(name);
-            if (privateNames)
-                privateNames->appendChild(inner);
-            privateNames = inner;
-        }
-        parser.currentPrivateNameContext = privateNames;
-        NodeGenerator builder(parser.allocator);
-        Node* program = parser.parseProgram(builder);
-        // Uses in the eval code are checked against the enclosing classes.
-        if (privateNames)
-            parser.validatePrivateNames(privateNames);
-        ScopeRecord* scope = static_cast<ProgramNode*>(program)->scope;
-        if (parent) {
-            scope->hasEval |= parent->hasEval;
-            scope->hasWith |= parent->hasWith;
-            scope->isClassConstructor = parent->isClassConstructor;
-            scope->isDerivedClassConstructor = parent->isDerivedClassConstructor;
-            scope->isClassMethod = parent->isClassMethod;
-            scope->isClassStaticMethod = parent->isClassStaticMethod;
-            scope->isClassFieldInitializer = parent->isClassFieldInitializer;
-            scope->allowSuperCall = top->allowSuperCall;
-            scope->allowSuperProperty = top->allowSuperProperty;
-            scope->allowArguments = parser.allowArgumentsAtTop;
-            scope->inWith = top->inWith;
-            CodeBlockInfo* codeBlock = buildTree(context, scope, parent, options.isEvalMode, false);
-            codeBlock->isEvalCodeInFunction = options.isEvalCodeInFunction;
-            computeRecursively(codeBlock);
-            result.codeBlock = codeBlock;
-        } else {
-            result.codeBlock = buildCodeBlockTree(context, scope, options.isEvalMode, options.isModule);
-        }
-        if (generate)
-            generate(program, result.codeBlock);
+        result.codeBlock = parseProgramCodeBlocks(context, source, options).codeBlock;
     } catch (esprima::Error* error) {
         result.errorCode = error->errorCode;
         result.errorMessage = error->message;
         esprima::Error::release(error);
-    } catch (const char* message) {
-        result.codeBlock = nullptr;
-        result.errorCode = ErrorCode::SyntaxError;
-        result.errorMessage = String::fromASCII(message, strlen(message));
     }
     ThreadLocal::astAllocator().reset();
     GC_enable();
@@ -833,31 +837,6 @@ FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBloc
     for (const CodeBlockInfo* child : codeBlock->children)
         function.children.push_back(esprima::FunctionRange { child->startIndex, child->endIndex, child->startLine, child->startColumn });
     return parser.parseSingleFunctionBody(function);
-}
-
-void compileFunction(ExecutionState& state, Context* context, String* source, CodeBlockInfo* codeBlock,
-    const std::function<void(FunctionBodyNode*)>& generate)
-{
-    String* failure = nullptr;
-    GC_disable();
-    try {
-        generate(parseSingleFunction(context, source, codeBlock));
-    } catch (esprima::Error* error) {
-        failure = error->message;
-        esprima::Error::release(error);
-    } catch (const char* message) {
-        failure = String::fromUTF8(message, strlen(message));
-    } catch (...) {
-        ThreadLocal::astAllocator().reset();
-        GC_enable();
-        throw;
-    }
-    ThreadLocal::astAllocator().reset();
-    GC_enable();
-    // The message may quote source text: it is the error's text as it is,
-    // never a format template.
-    if (failure)
-        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, failure);
 }
 
 } // namespace Kestrone

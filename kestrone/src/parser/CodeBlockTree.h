@@ -7,20 +7,18 @@
 // (parseSingleFunction).
 #pragma once
 
-#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/syntax/ScopeRecord.h"
 #include "runtime/AtomicString.h"
 #include "kestrone/ErrorCode.h"
 #include "runtime/GCVector.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Kestrone {
 
 class Context;
-class ExecutionState;
 class FunctionBodyNode;
 class Node;
 class InterpretedCodeBlock;
@@ -241,11 +239,22 @@ struct ScriptParseOptions {
     CodeBlockInfo* parent = nullptr;
 };
 
-// `generate`, when given, receives the program's syntax tree and code block
-// before the arena is reset (direct eval generates its byte code there); a
-// message it throws as a C string comes back as a SyntaxError.
-CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, const ScriptParseOptions& options,
-    const std::function<void(Node* program, CodeBlockInfo* codeBlock)>& generate = nullptr);
+// A program's syntax tree with its code-block tree.
+struct ParsedProgram {
+    Node* program = nullptr;
+    CodeBlockInfo* codeBlock = nullptr;
+};
+
+// Parses a program as `options` say and builds its code-block tree. The
+// syntax tree lives in the arena until the caller resets it; the collector
+// must be paused; errors are thrown as esprima::Error.
+ParsedProgram parseProgramCodeBlocks(
+    Context* context, String* source, const ScriptParseOptions& options);
+
+// Parse-only checking (the checkers, the fuzz targets, the tests): the code
+// blocks of a program, or the error.
+CodeBlockParseResult parseScriptCodeBlocks(
+    Context* context, String* source, const ScriptParseOptions& options);
 CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict = false);
 
 // Parses one function again from its record, building its syntax tree; the
@@ -253,13 +262,5 @@ CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, boo
 // The tree lives in the arena until the caller resets it; errors are thrown
 // as esprima::Error.
 FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock);
-
-// The first call of a function whose body was only scanned: parses it again
-// with the collector paused and hands its tree to `generate` (byte-code
-// generation). A parse error, or a message thrown by `generate` as a C
-// string, is thrown into `state` as a SyntaxError with that text. The arena
-// is reset and the collector runs again on every way out.
-void compileFunction(ExecutionState& state, Context* context, String* source, CodeBlockInfo* codeBlock,
-    const std::function<void(FunctionBodyNode*)>& generate);
 
 } // namespace Kestrone

@@ -1,7 +1,7 @@
 #include "parser/InterpretedCodeBlock.h"
 
 #include "parser/CodeBlockTree.h"
-#include "parser/esprima_cpp/ScopeRecord.h"
+#include "parser/syntax/ScopeRecord.h"
 #include "runtime/KestroneAssert.h"
 
 #include <gc.h>

@@ -1,9 +1,9 @@
 #include "runtime/DynamicFunctionSource.h"
 
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -82,8 +82,8 @@ Script* parseAsOneFunction(ExecutionState& state, String* source, bool strict)
     }
     wrapped.appendChar(')');
     String* text = wrapped.finalize(&state);
-    ScriptParser parser(state.context());
-    Script* script = ScriptParser::scriptOrThrow(parser.initializeScript(text, String::emptyString()), state);
+    CompileRequest request = CompileRequest::dynamicFunction(text);
+    Script* script = Compiler::compileOrThrow(state, request).script;
     CodeBlockInfo* program = script->topCodeBlock()->info();
     size_t sourceStart = strict ? strictPrefixLength + 1 : 1;
     bool single = program->children.size() == 1 && program->children[0]->startIndex == sourceStart

@@ -1,11 +1,11 @@
 #include "runtime/ScriptFunctionObject.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/Compiler.h"
 #include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/Script.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
 #include "parser/ast/Node.h"
 #include "runtime/ArgumentsObject.h"
 #include "runtime/Context.h"
@@ -13,8 +13,8 @@
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
-#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/ExtendedExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
@@ -145,15 +145,10 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     ExecutionBudget::spend();
     Context* context = state.context();
     CodeBlockInfo* info = m_codeBlock;
-    if (!info->compiled) {
-        String* source = m_source;
-        compileFunction(state, context, source, info, [context, source, info](FunctionBodyNode* body) {
-            auto* code = new InterpretedCodeBlock(body->scope, info, true);
-            code->setSource(context, source);
-            ByteCodeGenerator::generate(context, code, body, false);
-            info->compiled = code;
-        });
-    }
+    if (!info->compiled)
+        info->compiled
+            = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info))
+                  .functionCode;
     InterpretedCodeBlock* code = info->compiled;
 
     // The call's bindings: parameters (missing ones undefined, a repeated

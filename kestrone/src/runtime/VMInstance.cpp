@@ -1,6 +1,6 @@
 #include "runtime/VMInstance.h"
 
-#include "interpreter/ByteCodeBlock.h"
+#include "bytecode/ByteCodeBlock.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ObjectStructure.h"

@@ -6,11 +6,11 @@
 #include "KestroneMinimalPlatform.h"
 #include "ReadFile.h"
 
+#include "bytecode/ByteCodeDisassembler.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "kestrone/KestronePublic.h"
-#include "interpreter/ByteCodeDisassembler.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -45,8 +45,8 @@ Kestrone::String* utf8(const std::string& text)
 // Parses and runs one script in the state's realm; parse errors are thrown.
 Kestrone::Value runSource(Kestrone::ExecutionState& state, Kestrone::String* source, Kestrone::String* name)
 {
-    Kestrone::ScriptParser parser(state.context());
-    Kestrone::Script* script = Kestrone::ScriptParser::scriptOrThrow(parser.initializeScript(source, name), state);
+    Kestrone::CompileRequest request = Kestrone::CompileRequest::script(source, name);
+    Kestrone::Script* script = Kestrone::Compiler::compileOrThrow(state, request).script;
     if (dumpByteCode) {
         std::string text = Kestrone::disassembleByteCode(script->topCodeBlock()->byteCodeBlock());
         printf("== %s\n%s\n", name->toUTF8StdString().c_str(), text.c_str());

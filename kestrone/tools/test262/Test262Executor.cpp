@@ -3,8 +3,8 @@
 #include "KestroneErrorText.h"
 #include "ReadFile.h"
 
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
@@ -38,8 +38,8 @@ String* utf8(const std::string& text)
 // are thrown as the engine reports them.
 Value runScript(ExecutionState& state, String* source, String* name)
 {
-    ScriptParser parser(state.context());
-    Script* script = ScriptParser::scriptOrThrow(parser.initializeScript(source, name), state);
+    CompileRequest request = CompileRequest::script(source, name);
+    Script* script = Compiler::compileOrThrow(state, request).script;
     return script->execute(state);
 }
 
@@ -112,8 +112,8 @@ struct Job {
 Value parseAndRun(ExecutionState& state, void* data, void*)
 {
     auto* job = static_cast<Job*>(data);
-    ScriptParser parser(state.context());
-    Script* script = ScriptParser::scriptOrThrow(parser.initializeScript(job->source, job->name), state);
+    CompileRequest request = CompileRequest::script(job->source, job->name);
+    Script* script = Compiler::compileOrThrow(state, request).script;
     job->parsed = true;
     return job->parseOnly ? Value() : script->execute(state);
 }

@@ -6,8 +6,8 @@
 
 #include "../runtime/RuntimeTestSupport.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeGenerator.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreter.h"
 
 #include <gc.h>

@@ -1,8 +1,8 @@
 #include "ByteCodeAssembler.h"
 
-#include "interpreter/ByteCodeDisassembler.h"
-#include "interpreter/ByteCodeOpcodeExpectations.h"
-#include "interpreter/ByteCodeRecordAccess.h"
+#include "bytecode/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeOpcodeExpectations.h"
+#include "bytecode/ByteCodeRecordAccess.h"
 
 #include <sstream>
 

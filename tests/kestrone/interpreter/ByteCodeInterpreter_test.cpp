@@ -1,6 +1,6 @@
 #include "ByteCodeAssembler.h"
 
-#include "interpreter/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeDisassembler.h"
 #include "runtime/AtomicString.h"
 #include "runtime/Context.h"
 #include "runtime/NativeFunctionObject.h"

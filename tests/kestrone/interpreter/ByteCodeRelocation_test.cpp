@@ -1,7 +1,7 @@
 #include "ByteCodeAssembler.h"
 
-#include "interpreter/ByteCodeOpcodeExpectations.h"
-#include "interpreter/ByteCodeRecordAccess.h"
+#include "bytecode/ByteCodeOpcodeExpectations.h"
+#include "bytecode/ByteCodeRecordAccess.h"
 
 #include <cstring>
 

@@ -21,11 +21,11 @@ protected:
         Kestrone::ExecutionBudget::set(steps);
         return sandBox.run(
             [](Kestrone::ExecutionState& state, void* data, void*) -> Kestrone::Value {
-                Kestrone::ScriptParser parser(state.context());
                 Kestrone::String* text = Kestrone::String::fromUTF8(static_cast<const char*>(data),
                     strlen(static_cast<const char*>(data)));
-                return Kestrone::ScriptParser::scriptOrThrow(parser.initializeScript(text, Kestrone::String::emptyString()), state)
-                    ->execute(state);
+                Kestrone::CompileRequest request
+                    = Kestrone::CompileRequest::script(text, Kestrone::String::emptyString());
+                return Kestrone::Compiler::compileOrThrow(state, request).script->execute(state);
             },
             const_cast<char*>(source));
     }
@@ -59,10 +59,10 @@ TEST_F(ExecutionBudgetTest, StaysExhaustedUntilSetAgain)
     // The next run still has no steps left: its first loop round ends it.
     Kestrone::SandBoxResult again = sandBox.run(
         [](Kestrone::ExecutionState& state, void*, void*) -> Kestrone::Value {
-            Kestrone::ScriptParser parser(state.context());
-            return Kestrone::ScriptParser::scriptOrThrow(
-                parser.initializeScript(Kestrone::String::fromASCII("for (var i = 0; i < 2; i++);", 28),
-                    Kestrone::String::emptyString()), state)->execute(state);
+            Kestrone::CompileRequest request = Kestrone::CompileRequest::script(
+                Kestrone::String::fromASCII("for (var i = 0; i < 2; i++);", 28),
+                Kestrone::String::emptyString());
+            return Kestrone::Compiler::compileOrThrow(state, request).script->execute(state);
         },
         nullptr);
     EXPECT_TRUE(again.terminated);

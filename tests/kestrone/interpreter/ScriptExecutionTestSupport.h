@@ -4,11 +4,11 @@
 
 #include "../runtime/RuntimeTestSupport.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "bytecode/ByteCodeDisassembler.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -40,8 +40,8 @@ protected:
             SandBoxResult result = sandBox.run(
                 [](ExecutionState& state, void* data, void*) -> Value {
                     auto* job = static_cast<Job*>(data);
-                    ScriptParser parser(state.context());
-                    Script* script = ScriptParser::scriptOrThrow(parser.initializeScript(job->source, job->name), state);
+                    CompileRequest request = CompileRequest::script(job->source, job->name);
+                    Script* script = Compiler::compileOrThrow(state, request).script;
                     return script->execute(state);
                 },
                 &job);
@@ -67,9 +67,9 @@ protected:
         } job { String::fromUTF8(source.data(), source.size()) };
         SandBoxResult result = sandBox.run(
             [](ExecutionState& state, void* data, void*) -> Value {
-                ScriptParser parser(state.context());
-                Script* script = ScriptParser::scriptOrThrow(
-                    parser.initializeScript(static_cast<Job*>(data)->source, String::emptyString()), state);
+                CompileRequest request = CompileRequest::script(
+                    static_cast<Job*>(data)->source, String::emptyString());
+                Script* script = Compiler::compileOrThrow(state, request).script;
                 return script->execute(state);
             },
             &job);
@@ -86,11 +86,11 @@ protected:
     // The disassembly of a script's byte code, or the parse error's message.
     std::string dump(const std::string& source)
     {
-        ScriptParser parser(&context);
-        ScriptParser::InitializeScriptResult result
-            = parser.initializeScript(String::fromUTF8(source.data(), source.size()), String::emptyString());
+        CompileResult result = Compiler::compile(&context,
+            CompileRequest::script(
+                String::fromUTF8(source.data(), source.size()), String::emptyString()));
         if (!result.script)
-            return result.errorMessage->toUTF8StdString();
+            return result.error.message->toUTF8StdString();
         return disassembleByteCode(result.script->topCodeBlock()->byteCodeBlock());
     }
 };

@@ -2,11 +2,11 @@
 // the global functions, and the errors that scripts raise.
 #include "ScriptExecutionTestSupport.h"
 
-#include "interpreter/ByteCodeBlock.h"
-#include "interpreter/ByteCodeDisassembler.h"
+#include "bytecode/ByteCodeBlock.h"
+#include "bytecode/ByteCodeDisassembler.h"
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 #include <cmath>
@@ -278,8 +278,8 @@ TEST_F(ScriptExecution, ArrayElementsThatAnotherElementAssignsAreCopied)
 TEST_F(ScriptExecution, SourcePositionsComeFromRegeneratingTheBlock)
 {
     const char* text = "var a = 1;\n  nowhere;";
-    ScriptParser parser(&context);
-    ScriptParser::InitializeScriptResult result = parser.initializeScript(String::fromASCII(text, strlen(text)), String::emptyString());
+    CompileResult result = Compiler::compile(&context,
+        CompileRequest::script(String::fromASCII(text, strlen(text)), String::emptyString()));
     ASSERT_TRUE(result.script);
     ByteCodeBlock* block = result.script->topCodeBlock()->byteCodeBlock();
     ByteCodeSourceRange range;

@@ -1,7 +1,7 @@
 #include "ParserTestSupport.h"
 
-#include "parser/esprima_cpp/Lexer.h"
-#include "parser/esprima_cpp/ParserContext.h"
+#include "parser/syntax/Lexer.h"
+#include "parser/syntax/ParserContext.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringKinds.h"
 #include "runtime/StringView.h"

@@ -3,19 +3,13 @@
 // again on its own, and the code blocks with their storage decisions.
 #include "ParserTestSupport.h"
 
+#include "kestrone/ThreadLocal.h"
 #include "parser/ASTAllocator.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/ast/Node.h"
 #include "parser/ast/NodePrinter.h"
-#include "parser/esprima_cpp/ParseDump.h"
-#include "parser/esprima_cpp/esprima.h"
-#include "runtime/ExecutionState.h"
-#include "runtime/Object.h"
-#include "runtime/SandBox.h"
-#include "runtime/ObjectPropertyName.h"
-#include "runtime/StaticStrings.h"
-#include "kestrone/ThreadLocal.h"
-#include "kestrone/Value.h"
+#include "parser/syntax/ParseDump.h"
+#include "parser/syntax/esprima.h"
 
 #include <gc.h>
 
@@ -452,33 +446,6 @@ TEST_F(ParserFunctionsTest, FailingParsesLeaveTheHeapFlat)
     EXPECT_EQ(arena.retiredChunkCount(), 0u);
     EXPECT_LE(liveBytes(), live + 256 * 1024);
     EXPECT_EQ(esprima::Error::unreleasedCount(), 0u);
-}
-
-TEST_F(ParserFunctionsTest, CompilingAFunctionReportsMessagesAsText)
-{
-    String* script = source("function f(a) { return a }");
-    CodeBlockParseResult result = parseScriptCodeBlocks(&context, script, false);
-    ASSERT_NE(result.codeBlock, nullptr);
-    CodeBlockInfo* function = result.codeBlock->children[0];
-    SandBox sandBox(&context);
-    ExecutionState state(&context);
-    std::string tree;
-    compileFunction(state, &context, script, function, [&](FunctionBodyNode* body) { tree = printSExpression(body); });
-    EXPECT_EQ(tree, "(FunctionBody (ExpressionStatement (ParameterBinding 0 (Identifier a))) (BlockStatement (ReturnStatement (Identifier a))))");
-    EXPECT_TRUE(GC_is_disabled() == 0);
-    // A message with format directives is the error's text as it is.
-    try {
-        compileFunction(state, &context, script, function, [](FunctionBodyNode*) { throw "limit %s%s%n exceeded"; });
-        FAIL() << "no throw";
-    } catch (const Value& thrown) {
-        ASSERT_TRUE(thrown.isObject());
-        Object* error = static_cast<Object*>(thrown.asPointerValue());
-        ObjectGetResult message = error->getOwnProperty(state, ObjectPropertyName(context.staticStrings().message));
-        ASSERT_TRUE(message.hasValue());
-        EXPECT_EQ(message.value(state, thrown).asString()->toUTF8StdString(), "limit %s%s%n exceeded");
-    }
-    EXPECT_EQ(GC_is_disabled(), 0);
-    EXPECT_EQ(ThreadLocal::astAllocator().retiredChunkCount(), 0u);
 }
 
 } // namespace

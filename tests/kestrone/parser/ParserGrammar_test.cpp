@@ -1,8 +1,8 @@
 #include "ParserTestSupport.h"
 
 #include "parser/ASTAllocator.h"
-#include "parser/esprima_cpp/ParseDump.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/ParseDump.h"
+#include "parser/syntax/esprima.h"
 #include "kestrone/ThreadLocal.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 // helpers that lex a whole text or catch the error it raises.
 #pragma once
 
-#include "parser/esprima_cpp/EsprimaError.h"
-#include "parser/esprima_cpp/TokenDump.h"
+#include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/TokenDump.h"
 #include "runtime/Context.h"
 #include "runtime/String.h"
 #include "runtime/StringConversions.h"

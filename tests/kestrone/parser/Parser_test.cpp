@@ -1,8 +1,8 @@
 #include "ParserTestSupport.h"
 
 #include "parser/ASTAllocator.h"
-#include "parser/esprima_cpp/ModuleData.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/ModuleData.h"
+#include "parser/syntax/esprima.h"
 #include "runtime/StaticStrings.h"
 #include "kestrone/ThreadLocal.h"
 
@@ -16,7 +16,7 @@ using esprima::Parser;
 using KestroneTest::CaughtError;
 
 // The collector stays paused while a parse runs (the arena is not scanned),
-// and the arena is reset after it, as the script parser does.
+// and the arena is reset after it, as the compiler does.
 class ParserCoreTest : public KestroneTest::ParserTest {
 protected:
     ParserCoreTest() { GC_disable(); }

@@ -1,7 +1,7 @@
 #include "parser/ast/NodePrinter.h"
 
 #include "parser/ast/Node.h"
-#include "parser/esprima_cpp/esprima.h"
+#include "parser/syntax/esprima.h"
 #include "runtime/String.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "runtime/builtins/BuiltinURIFunctions.h"
 
+#include "codegen/Compiler.h"
+#include "interpreter/Script.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "parser/Script.h"
-#include "parser/ScriptParser.h"
 #include "runtime/Context.h"
 #include "runtime/DynamicFunctionSource.h"
 #include "runtime/ErrorObject.h"
@@ -97,9 +97,8 @@ Value builtinEval(ExecutionState& state, const Value&, size_t argc, Value* argv,
     if (!argc || !argv[0].isString())
         return argc ? argv[0] : Value();
     DynamicFunctionSource::checkDynamicCodeAllowed(state, true);
-    ScriptParser parser(state.context());
-    Script* script = ScriptParser::scriptOrThrow(
-        parser.initializeScript(argv[0].asString(), state.context()->staticStrings().lazyEvalCode().string(), true), state);
+    CompileRequest request = CompileRequest::indirectEval(argv[0].asString());
+    Script* script = Compiler::compileOrThrow(state, request).script;
     return script->execute(state);
 }
 

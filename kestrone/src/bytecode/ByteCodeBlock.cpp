@@ -1,0 +1,264 @@
+#include "bytecode/ByteCodeBlock.h"
+
+#include "bytecode/ByteCodeRecordAccess.h"
+#include "codegen/Compiler.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "kestrone/HeapStress.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/String.h"
+#include "runtime/VMInstance.h"
+
+#include <gc.h>
+#include <gc/gc_typed.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace Kestrone {
+
+using RecordField::read;
+
+struct ByteCodeBlockLayout {
+    static GC_descr descriptor()
+    {
+        GC_word bitmap[GC_BITMAP_SIZE(ByteCodeBlock)] = { 0 };
+        auto word = [](size_t offset) { return offset / sizeof(GC_word); };
+        // The buffers of the retained lists and of the cache allocations
+        // (their data pointer is the vector's first word) and the code block.
+        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedStrings)));
+        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_retainedObjects)));
+        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_cacheAllocations)));
+        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_templateObjects)));
+        GC_set_bit(bitmap, word(offsetof(ByteCodeBlock, m_codeBlock)));
+        return GC_make_descriptor(bitmap, GC_WORD_LEN(ByteCodeBlock));
+    }
+};
+
+void* ByteCodeBlock::operator new(size_t size)
+{
+    static GC_descr descriptor = ByteCodeBlockLayout::descriptor();
+    HeapStress::countAllocation();
+    void* memory = GC_malloc_explicitly_typed(size, descriptor);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void ByteCodeBlock::initializeUnlisted()
+{
+    m_flags = 0;
+    m_requiredOperandRegisters = 2;
+    m_totalRegisters = 0;
+    m_inlineCacheBytes = 0;
+    m_code = { nullptr, 0, 0 };
+    new (&m_numeralLiteralValues) std::vector<Value>();
+    new (&m_jumpOutTable) std::vector<JumpOutRecord>();
+    new (&m_retainedStrings) GCVector<String*, true>();
+    new (&m_retainedObjects) GCVector<PointerValue*, true>();
+    new (&m_cacheAllocations) GCVector<void*, true>();
+    new (&m_templateObjects) GCVector<PointerValue*, true>();
+    m_codeBlock = nullptr;
+    m_vmInstance = nullptr;
+}
+
+ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlock)
+{
+    initializeUnlisted();
+    m_codeBlock = codeBlock;
+    m_vmInstance = instance;
+    try {
+        instance->byteCodeBlocks().push_back(this);
+    } catch (...) {
+        finalize();
+        throw;
+    }
+    GC_register_finalizer_no_order(
+        this, [](void* object, void*) { static_cast<ByteCodeBlock*>(object)->finalize(); }, nullptr, nullptr,
+        nullptr);
+}
+
+size_t ByteCodeBlock::appendBytes(const void* bytes, size_t size, ByteCodeGenerateContext* context, size_t sourceIndex)
+{
+    size_t position = m_code.size;
+    if (context && context->locationRecords)
+        context->locationRecords->push_back({ position, sourceIndex });
+    size_t needed = position + size;
+    if (needed > m_code.capacity)
+        ensureCodeCapacity(needed);
+    m_code.size = needed;
+    memcpy(m_code.data + position, bytes, size);
+    if (context) {
+        uint16_t next = static_cast<uint16_t>(context->nextRegister);
+        m_requiredOperandRegisters = std::max(m_requiredOperandRegisters, next);
+        KESTRONE_RELEASE_ASSERT(m_requiredOperandRegisters != 0xFFFF);
+    }
+    return position;
+}
+
+void ByteCodeBlock::ensureCodeCapacity(size_t needed)
+{
+    if (needed <= m_code.capacity)
+        return;
+    // Twice the next power of two above the bit length: at least 2x headroom.
+    unsigned bitLength = 64 - __builtin_clzll(needed);
+    if (bitLength + 1 >= 64)
+        throw std::bad_alloc();
+    size_t capacity = size_t(1) << (bitLength + 1);
+    void* grown = realloc(m_code.data, capacity);
+    // A failed realloc leaves the old buffer in place: keep it and fail.
+    if (!grown)
+        throw std::bad_alloc();
+    m_code.data = static_cast<uint8_t*>(grown);
+    m_code.capacity = capacity;
+}
+
+void ByteCodeBlock::shrinkCodeToFit()
+{
+    if (!m_code.size) {
+        free(m_code.data);
+        m_code = { nullptr, 0, 0 };
+        return;
+    }
+    if (m_code.size == m_code.capacity)
+        return;
+    // Shrinking can only fail by keeping the larger buffer, which is harmless.
+    if (void* trimmed = realloc(m_code.data, m_code.size)) {
+        m_code.data = static_cast<uint8_t*>(trimmed);
+        m_code.capacity = m_code.size;
+    }
+}
+
+unsigned ByteCodeBlock::opcodeOfHeader(uint64_t header)
+{
+    if (header < opcodeCount)
+        return static_cast<unsigned>(header);
+    for (unsigned opcode = 0; opcode < opcodeCount; opcode++) {
+        if (reinterpret_cast<uint64_t>(opcodeHandlerTable[opcode]) == header)
+            return opcode;
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+size_t ByteCodeBlock::recordLength(const uint8_t* record, unsigned opcode)
+{
+    switch (opcode) {
+#include "bytecode/ByteCodeRecordLengthCases.inc"
+    default:
+        return opcodeRecordSizes[opcode];
+    }
+}
+
+size_t ByteCodeBlock::findUnretainedPointer() const
+{
+    // Sorted once, so that a large block is checked in n log n.
+    std::vector<const void*> kept(m_retainedStrings.begin(), m_retainedStrings.end());
+    kept.insert(kept.end(), m_retainedObjects.begin(), m_retainedObjects.end());
+    std::sort(kept.begin(), kept.end());
+    auto retained = [&kept](const void* pointer) { return std::binary_search(kept.begin(), kept.end(), pointer); };
+    size_t found = notFound;
+    forEachRecord([&](size_t position, unsigned opcode) {
+        if (found != notFound)
+            return;
+        const uint8_t* record = m_code.data + position;
+        auto retainedValue = [&](const uint8_t* field) {
+            Value value = read<Value>(field);
+            if (value.isPointerValue() && !retained(value.asPointerValue()))
+                found = position;
+        };
+        auto retainedString = [&](const uint8_t* field) {
+            String* string = read<String*>(field);
+            if (string && !retained(string))
+                found = position;
+        };
+        switch (opcode) {
+#include "bytecode/ByteCodeRetainedFieldCases.inc"
+        default:
+            break;
+        }
+    });
+    return found;
+}
+
+size_t ByteCodeBlock::memoryEstimate() const
+{
+    return 144 + m_code.capacity + m_inlineCacheBytes + sizeof(JumpOutRecord) * m_jumpOutTable.size()
+        + 8 * (m_numeralLiteralValues.size() + m_retainedStrings.size() + m_retainedObjects.size());
+}
+
+ByteCodeLocation ByteCodeBlock::computeLocation(
+    size_t position, const ByteCodeSourceRange& source, ByteCodeLocationTable& table)
+{
+    if (position == notFound)
+        return { notFound, notFound, notFound };
+    if (table.empty())
+        fillLocationTable(source, table);
+    size_t sourceIndex = source.startIndex;
+    size_t length = SIZE_MAX;
+    for (auto& pair : table) {
+        if (pair.first != position)
+            continue;
+        if (pair.second == notFound)
+            return { notFound, notFound, notFound };
+        sourceIndex = pair.second;
+        length = pair.second - source.startIndex;
+        break;
+    }
+    LineColumn result = lineColumnOf(source.text, source.startLine, source.startColumn, length, source.lineOffset);
+    return { result.line, result.column, sourceIndex };
+}
+
+void ByteCodeBlock::fillLocationTable(const ByteCodeSourceRange&, ByteCodeLocationTable& table)
+{
+    if (!table.empty())
+        return;
+    // The pairs come from running the generator again over the code block's
+    // source in line-info mode, then the end mark.
+    if (m_codeBlock)
+        Compiler::collectLocations(m_codeBlock, table);
+    table.push_back({ notFound, notFound });
+}
+
+LineColumn ByteCodeBlock::lineColumnOf(
+    String* text, size_t startLine, size_t startColumn, size_t length, size_t lineOffset)
+{
+    size_t line = startLine;
+    size_t column = startColumn;
+    if (text) {
+        StringBufferAccess access = text->bufferAccess();
+        size_t end = std::min(length, access.length);
+        auto unitAt = [&](size_t index) { return access.charAt(index); };
+        size_t index = 0;
+        while (index < end) {
+            char16_t unit = unitAt(index);
+            column++;
+            index++;
+            bool terminator = unit == '\n' || unit == '\r'
+                || (!access.has8BitContent && (unit == 0x2028 || unit == 0x2029));
+            if (!terminator)
+                continue;
+            if (unit == '\r' && index < end && unitAt(index) == '\n')
+                index++;
+            line++;
+            column = 1;
+        }
+        access.release();
+    }
+    return { line - lineOffset, column, length };
+}
+
+void ByteCodeBlock::finalize()
+{
+    free(m_code.data);
+    m_code = { nullptr, 0, 0 };
+    std::vector<Value>().swap(m_numeralLiteralValues);
+    std::vector<JumpOutRecord>().swap(m_jumpOutTable);
+    if (hasFlag(VMInstanceGone) || !m_vmInstance)
+        return;
+    auto& list = m_vmInstance->byteCodeBlocks();
+    auto found = std::find(list.begin(), list.end(), this);
+    if (found != list.end())
+        list.erase(found);
+}
+
+} // namespace Kestrone

@@ -1,0 +1,212 @@
+// The byte code of one code block: the instruction buffer the generator fills
+// record by record, the register counts a caller needs for the register file,
+// the starting values of the numeral-literal registers, the targets of jumps
+// that leave nested runs, and the two collected lists that keep alive the heap
+// values records point to (the instruction buffer itself is malloc memory the
+// collector never scans). Source positions are not stored: a stack trace asks
+// for them and they are recomputed from a location table.
+#pragma once
+
+#include "codegen/ByteCodeGenerateContext.h"
+#include "bytecode/ByteCodeOpcodes.h"
+#include "runtime/GCVector.h"
+#include "kestrone/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Kestrone {
+
+class InterpretedCodeBlock;
+class PointerValue;
+class String;
+class VMInstance;
+
+// A jump out of nested runs: its target position and the depths of the
+// generator's statement stack it leaves and reaches.
+struct JumpOutRecord {
+    size_t target;
+    size_t fromDepth;
+    size_t toDepth;
+};
+
+struct ByteCodeLocation {
+    size_t line;
+    size_t column;
+    size_t sourceIndex;
+};
+
+// What the block needs to know of its code block's source text to turn a
+// source index into a line and column: the text of the code block (it starts
+// at startIndex of the script), where it starts, and the line offset of its
+// script.
+struct ByteCodeSourceRange {
+    String* text = nullptr;
+    size_t startIndex = 0;
+    size_t startLine = 1;
+    size_t startColumn = 1;
+    size_t lineOffset = 0;
+};
+
+struct LineColumn {
+    size_t line;
+    size_t column;
+    size_t length;
+};
+
+class ByteCodeBlock {
+public:
+    enum Flag : uint8_t {
+        ClearStackAfterRun = 1,
+        VMInstanceGone = 2,
+        NeedsExtendedExecutionState = 4,
+    };
+    static constexpr size_t notFound = SIZE_MAX;
+
+    // Typed collected memory: only the retained lists' buffers and the code
+    // block are traced.
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) { return place; }
+    static void operator delete(void*) { }
+
+    // Lists the block in the VM's block list and registers the finalizer.
+    ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlock);
+    // A block outside the collected heap (line-info regeneration keeps one on
+    // the native stack): fields only, no list membership and no finalizer;
+    // the owner calls finalize().
+    ByteCodeBlock() { initializeUnlisted(); }
+    void initializeUnlisted();
+
+    // Appends one record; the generator patches it later through recordAt.
+    template<typename Record>
+    size_t appendRecord(const Record& record, ByteCodeGenerateContext* context, size_t sourceIndex)
+    {
+        static_assert(sizeof(Record) == Record::size, "a record struct has its record size");
+        return appendBytes(&record, sizeof(Record), context, sourceIndex);
+    }
+    size_t appendBytes(const void* bytes, size_t size, ByteCodeGenerateContext* context, size_t sourceIndex);
+    template<typename Record>
+    Record* recordAt(size_t position)
+    {
+        return reinterpret_cast<Record*>(m_code.data + position);
+    }
+
+    // Grows the buffer for `needed` bytes: the capacity becomes the power of
+    // two 2^(b+1), b the bit length of `needed`. Throws std::bad_alloc and
+    // leaves the buffer as it was when memory runs out.
+    void ensureCodeCapacity(size_t needed);
+    // Trims the buffer to its size (frees it when empty); generation ends so.
+    void shrinkCodeToFit();
+
+    uint8_t* code() const { return m_code.data; }
+    size_t codeSize() const { return m_code.size; }
+    size_t codeCapacity() const { return m_code.capacity; }
+
+    bool hasFlag(Flag flag) const { return m_flags & flag; }
+    void setFlag(Flag flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+    uint16_t requiredOperandRegisters() const { return m_requiredOperandRegisters; }
+    void setRequiredOperandRegisters(uint16_t count) { m_requiredOperandRegisters = count; }
+    uint16_t totalRegisters() const { return m_totalRegisters; }
+    void setTotalRegisters(uint16_t count) { m_totalRegisters = count; }
+    size_t inlineCacheBytes() const { return m_inlineCacheBytes; }
+    void addInlineCacheBytes(size_t bytes) { m_inlineCacheBytes += bytes; }
+    InterpretedCodeBlock* codeBlock() const { return m_codeBlock; }
+
+    std::vector<Value>& numeralLiteralValues() { return m_numeralLiteralValues; }
+    // A fresh register file (totalRegisters() + 1 values): undefined
+    // everywhere, `thisValue` in the first variable slot, the numeral
+    // literals in the slots at the end. Inline: every call runs it.
+    void fillRegisterFile(Value* registers, const Value& thisValue) const
+    {
+        size_t total = m_totalRegisters;
+        for (size_t index = 0; index <= total; index++)
+            new (&registers[index]) Value();
+        registers[m_requiredOperandRegisters] = thisValue;
+        size_t literalCount = m_numeralLiteralValues.size();
+        Value* literals = registers + (total - literalCount);
+        for (size_t index = 0; index < literalCount; index++)
+            literals[index] = m_numeralLiteralValues[index];
+    }
+    std::vector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
+    const std::vector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }
+
+    // Keeps a heap value a record points to alive as long as the block.
+    void retainString(String* string) { m_retainedStrings.append(string); }
+    void retainObject(PointerValue* value) { m_retainedObjects.append(value); }
+    const GCVector<String*, true>& retainedStrings() const { return m_retainedStrings; }
+    const GCVector<PointerValue*, true>& retainedObjects() const { return m_retainedObjects; }
+    // Keeps an inline cache of a record alive as long as the block and
+    // counts its bytes.
+    void retainCacheAllocation(void* cache, size_t bytes)
+    {
+        m_cacheAllocations.append(cache);
+        m_inlineCacheBytes += bytes;
+    }
+    // The template objects of the block's tagged-template sites by site
+    // index (null: not made yet).
+    GCVector<PointerValue*, true>& templateObjects() { return m_templateObjects; }
+    // The position of the first record holding a heap value (a literal or a
+    // string field) that neither retained list holds, or notFound. Relocation
+    // checks it in debug builds.
+    size_t findUnretainedPointer() const;
+
+    // Calls `visit(position, opcode number)` for every record, stepping over
+    // the tails of suspension records. Works before and after relocation.
+    template<typename Visitor>
+    void forEachRecord(Visitor visit) const
+    {
+        size_t position = 0;
+        while (position < m_code.size) {
+            const uint8_t* record = m_code.data + position;
+            unsigned opcode = opcodeOfHeader(*reinterpret_cast<const uint64_t*>(record));
+            visit(position, opcode);
+            position += recordLength(record, opcode);
+        }
+    }
+    // The opcode number of a header word: the word itself before relocation,
+    // the handler's number after it.
+    static unsigned opcodeOfHeader(uint64_t header);
+    // The record's size plus the tail that follows it.
+    static size_t recordLength(const uint8_t* record, unsigned opcode);
+
+    // The bytes the VM counts for this block when it decides to drop byte code.
+    size_t memoryEstimate() const;
+
+    // Line and column of the record at `position` (notFound: no source);
+    // `table` is the caller's cache for this block, filled on first use.
+    ByteCodeLocation computeLocation(size_t position, const ByteCodeSourceRange& source, ByteCodeLocationTable& table);
+    void fillLocationTable(const ByteCodeSourceRange& source, ByteCodeLocationTable& table);
+    // Scans `length` code units of `text` from `start` (line, column): LF, CR,
+    // CR LF and, in 16-bit text, U+2028 and U+2029 end a line.
+    static LineColumn lineColumnOf(String* text, size_t startLine, size_t startColumn, size_t length, size_t lineOffset);
+
+    // Releases the buffers and unlists the block (unless the VM is gone).
+    // Safe to call twice.
+    void finalize();
+
+private:
+    struct CodeBuffer {
+        uint8_t* data;
+        size_t size;
+        size_t capacity;
+    };
+
+    uint8_t m_flags;
+    uint16_t m_requiredOperandRegisters;
+    uint16_t m_totalRegisters;
+    size_t m_inlineCacheBytes;
+    CodeBuffer m_code;
+    std::vector<Value> m_numeralLiteralValues;
+    std::vector<JumpOutRecord> m_jumpOutTable;
+    GCVector<String*, true> m_retainedStrings;
+    GCVector<PointerValue*, true> m_retainedObjects;
+    GCVector<void*, true> m_cacheAllocations;
+    GCVector<PointerValue*, true> m_templateObjects;
+    InterpretedCodeBlock* m_codeBlock;
+    VMInstance* m_vmInstance;
+
+    friend struct ByteCodeBlockLayout;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,52 @@
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerator.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "bytecode/ByteCodeRecordAccess.h"
+#include "runtime/KestroneAssert.h"
+
+namespace Kestrone {
+
+using RecordField::read;
+using RecordField::write;
+
+void ByteCodeGenerator::relocate(ByteCodeBlock* block, size_t variableSlotCount, void* const* headerTable)
+{
+    if (!headerTable)
+        headerTable = opcodeHandlerTable;
+    // Every heap value a record points to must be kept by the block: the
+    // collector does not scan the instruction buffer.
+    KESTRONE_ASSERT(block->findUnretainedPointer() == ByteCodeBlock::notFound);
+
+    uint16_t operandRegisters = block->requiredOperandRegisters();
+    uint8_t* base = block->code();
+    uint8_t* end = base + block->codeSize();
+    uint8_t* record = base;
+
+    auto relocateRegister = [&](uint8_t* field) {
+        write<uint16_t>(field, finalRegister(read<uint16_t>(field), operandRegisters, variableSlotCount));
+    };
+    auto relocateRegisterList = [&](uint8_t* field, size_t count) {
+        for (size_t index = 0; index < count; index++)
+            relocateRegister(field + 2 * index);
+    };
+    auto makeAbsolute = [&](uint8_t* field) {
+        write<uint64_t>(field, read<uint64_t>(field) + reinterpret_cast<uint64_t>(base));
+    };
+    size_t tail = 0;
+    auto skipTail = [&](uint64_t length) { tail = length; };
+
+    while (record < end) {
+        uint64_t opcode = read<uint64_t>(record);
+        KESTRONE_RELEASE_ASSERT(opcode < opcodeCount);
+        write<uint64_t>(record, reinterpret_cast<uint64_t>(headerTable[opcode]));
+        tail = 0;
+        switch (opcode) {
+#include "bytecode/ByteCodeRelocationCases.inc"
+        default:
+            break;
+        }
+        record += opcodeRecordSizes[opcode] + tail;
+    }
+}
+
+} // namespace Kestrone

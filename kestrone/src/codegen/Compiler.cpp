@@ -1,0 +1,131 @@
+#include "codegen/Compiler.h"
+
+#include "codegen/ByteCodeGenerator.h"
+#include "interpreter/Script.h"
+#include "kestrone/ThreadLocal.h"
+#include "parser/ASTAllocator.h"
+#include "parser/ASTBuilder.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/ast/Node.h"
+#include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/ScopeRecord.h"
+#include "parser/syntax/esprima.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+#include <gc.h>
+
+namespace Kestrone {
+
+namespace {
+
+// Runs `step` with the collector paused (the syntax tree lives in the arena,
+// which the collector does not scan) and answers the compile error it threw,
+// if any. The arena is reset and the collector runs again on every way out,
+// whatever `step` throws.
+template<typename Step>
+CompileError runPaused(Step&& step)
+{
+    CompileError failure;
+    GC_disable();
+    try {
+        step();
+    } catch (esprima::Error* error) {
+        failure.kind = error->errorCode;
+        failure.message = error->message;
+        failure.index = error->index;
+        failure.line = error->lineNumber;
+        failure.column = error->column;
+        esprima::Error::release(error);
+    } catch (const CompileError& error) {
+        failure = error;
+    } catch (...) {
+        ThreadLocal::astAllocator().reset();
+        GC_enable();
+        throw;
+    }
+    ThreadLocal::astAllocator().reset();
+    GC_enable();
+    return failure;
+}
+
+InterpretedCodeBlock* compileFunctionBody(Context* context, const CompileRequest& request)
+{
+    FunctionBodyNode* body = parseSingleFunction(context, request.source, request.function);
+    auto* code = new InterpretedCodeBlock(body->scope, request.function, true);
+    code->setSource(context, request.source);
+    ByteCodeGenerator::generate(context, code, body, false, request.headerTable);
+    return code;
+}
+
+Script* compileProgram(Context* context, const CompileRequest& request)
+{
+    using Kind = CompileRequest::Kind;
+    ScriptParseOptions plain;
+    ParsedProgram parsed = parseProgramCodeBlocks(
+        context, request.source, request.evalOptions ? *request.evalOptions : plain);
+    auto* codeBlock = new InterpretedCodeBlock(
+        static_cast<ProgramNode*>(parsed.program)->scope, parsed.codeBlock);
+    codeBlock->setSource(context, request.source);
+    // Eval code keeps its declarations in a record of its own, so its names
+    // are found by name.
+    bool isEval = request.kind == Kind::IndirectEval || request.kind == Kind::DirectEval;
+    codeBlock->setNamesByName(isEval);
+    parsed.codeBlock->declaresInOwnRecord = isEval;
+    ByteCodeGenerator::generate(context, codeBlock, parsed.program, false, request.headerTable);
+    String* sourceName = request.sourceName;
+    if (isEval)
+        sourceName = context->staticStrings().lazyEvalCode().string();
+    else if (request.kind == Kind::DynamicFunction)
+        sourceName = String::emptyString();
+    return new Script(sourceName, request.source, codeBlock);
+}
+
+} // namespace
+
+CompileResult Compiler::compile(Context* context, const CompileRequest& request)
+{
+    CompileResult result;
+    if (request.kind == CompileRequest::Kind::FunctionBody) {
+        result.error
+            = runPaused([&] { result.functionCode = compileFunctionBody(context, request); });
+        // The body scanned cleanly once: what fails now is reported as a
+        // SyntaxError, whatever the parser calls it.
+        if (result.error.failed()) {
+            result.error.kind = ErrorCode::SyntaxError;
+            result.functionCode = nullptr;
+        }
+        return result;
+    }
+    result.error = runPaused([&] { result.script = compileProgram(context, request); });
+    if (result.error.failed())
+        result.script = nullptr;
+    return result;
+}
+
+CompileResult Compiler::compileOrThrow(ExecutionState& state, const CompileRequest& request)
+{
+    CompileResult result = compile(state.context(), request);
+    if (result.error.failed())
+        result.error.throwInto(state);
+    return result;
+}
+
+void Compiler::collectLocations(
+    InterpretedCodeBlock* codeBlock, std::vector<std::pair<size_t, size_t>>& table)
+{
+    // Function code would need the function's own text parsed again.
+    if (!codeBlock->realm() || !codeBlock->source() || codeBlock->isFunctionCode())
+        return;
+    runPaused([&] {
+        esprima::Parser parser(codeBlock->realm(), codeBlock->source(), false);
+        NodeGenerator builder(parser.allocator);
+        Node* root = parser.parseProgram(builder);
+        ByteCodeGenerator::recordLocations(codeBlock, root, table);
+    });
+}
+
+} // namespace Kestrone

@@ -1,0 +1,2467 @@
+#include "codegen/NodeCodeGeneration.h"
+
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/ByteCodeGenerateContext.h"
+#include "codegen/ByteCodeGenerator.h"
+#include "codegen/CompileError.h"
+#include "codegen/NodeCodeGenerationLiterals.h"
+#include "kestrone/ErrorCode.h"
+#include "kestrone/ThreadLocal.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "parser/ast/Node.h"
+#include "parser/syntax/Lexer.h"
+#include "runtime/Context.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Kestrone {
+
+namespace {
+
+const char* const uninitializedMessage = "Cannot access '%s' before initialization";
+const char* const constantAssignmentMessage = "Assignment to constant variable '%s'";
+
+template<typename Record>
+size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node)
+{
+    return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
+}
+
+// Identifiers -----------------------------------------------------------------------
+
+NameLookupResult lookup(ByteCodeGenerateContext& context, AtomicString name)
+{
+    return context.codeBlock->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+}
+
+uint16_t variableRegister(size_t index)
+{
+    return static_cast<uint16_t>(ByteCodeGenerator::firstVariableSlot + index);
+}
+
+void appendThrowError(ByteCodeGenerateContext& context, Node* node, ErrorCode code, const char* message, AtomicString name)
+{
+    append(context, Record::ThrowError(code, message, name.string()), node);
+}
+
+uint16_t identifierResultRegister(IdentifierNode* node, ByteCodeGenerateContext& context)
+{
+    if (context.codeBlock->bindingsResolvedStatically()) {
+        NameLookupResult result = lookup(context, node->name);
+        if (result.found && result.inStackSlot && result.isMutable
+            && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+            uint16_t reg = variableRegister(result.index);
+            context.pushRegister(reg);
+            return reg;
+        }
+    }
+    return context.takeRegister();
+}
+
+// The variable slot an assignment or update may write in place: a mutable
+// name of the function's register file, out of its dead zone, in code whose
+// names are all resolved when it is generated. noRegister otherwise.
+uint16_t writableSlotOf(Node* target, ByteCodeGenerateContext& context)
+{
+    if (target->nodeType() != NodeType::Identifier || !context.codeBlock->bindingsResolvedStatically()
+        || context.inWithBody || context.codeBlock->namesByName())
+        return ByteCodeGenerator::noRegister;
+    AtomicString name = static_cast<IdentifierNode*>(target)->name;
+    NameLookupResult result = lookup(context, name);
+    if (!result.found || !result.inStackSlot || result.inBlockEnvironment || !result.isMutable
+        || (result.lexical && !context.isLexicalNameInitialized(result.blockIndex, name)))
+        return ByteCodeGenerator::noRegister;
+    return variableRegister(result.index);
+}
+
+bool mentionsName(Node* node, AtomicString name);
+
+// Whether the code of an expression writes its destination register once, by
+// its last instruction, and reads it before only as one of its own operands:
+// such an expression may compute straight into the slot of `target` (the
+// name assigned). A member assignment qualifies when its value does and its
+// object and key do not name the target (the store reads the value after it
+// is in the slot).
+bool writesDestinationLast(Node* node, Node* target)
+{
+    NodeType type = node->nodeType();
+    if (type == NodeType::AssignmentExpressionPlain) {
+        auto* assignment = static_cast<AssignmentExpressionNode*>(node);
+        if (assignment->left->nodeType() != NodeType::MemberExpression || target->nodeType() != NodeType::Identifier
+            || !writesDestinationLast(assignment->left, target))
+            return false;
+        auto* member = static_cast<MemberExpressionNode*>(assignment->left);
+        AtomicString name = static_cast<IdentifierNode*>(target)->name;
+        return !mentionsName(member->object, name) && (member->nonComputed || !mentionsName(member->property, name))
+            && writesDestinationLast(assignment->right, target);
+    }
+    if (isBinaryNodeType(type))
+        return type != NodeType::LogicalExpressionAnd && type != NodeType::LogicalExpressionOr
+            && type != NodeType::LogicalExpressionCoalesce && type != NodeType::BinaryExpressionPrivateIn;
+    switch (type) {
+    case NodeType::Literal:
+    case NodeType::Identifier:
+    case NodeType::UnaryExpressionMinus:
+    case NodeType::UnaryExpressionPlus:
+    case NodeType::UnaryExpressionLogicalNot:
+    case NodeType::UnaryExpressionBitwiseNot:
+        return true;
+    case NodeType::MemberExpression: {
+        auto* member = static_cast<MemberExpressionNode*>(node);
+        return !member->optional && !member->optionalChainEnd && !member->isPrivate
+            && member->object->nodeType() != NodeType::Super && !LiteralCodeGeneration::isSpecialMember(node);
+    }
+    default:
+        return false;
+    }
+}
+
+// Whether the expression reads or writes the name (or may: code whose names
+// are not known counts as naming it).
+bool mentionsName(Node* node, AtomicString name)
+{
+    bool named = false;
+    bool known = NodeCodeGeneration::forEachIdentifier(node, [&](AtomicString seen, bool) {
+        if (seen == name)
+            named = true;
+    });
+    return named || !known;
+}
+
+// Whether no code around uses eval or with: every record of the scope chain
+// then has all its names from its creation on, so a name is found at the
+// same depth and binding position on every run of the code.
+bool scopesAreFixed(ByteCodeGenerateContext& context)
+{
+    if (context.inWithBody || context.codeBlock->namesByName())
+        return false;
+    for (CodeBlockInfo* codeBlock = context.codeBlock->info(); codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
+            || codeBlock->declaresInOwnRecord)
+            return false;
+    }
+    return true;
+}
+
+const uint16_t unknownBindingPlace = 0xFFFF;
+
+void appendNameRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (scopesAreFixed(context))
+        append(context, Record::LoadFromEnvironment(dst, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
+    else
+        append(context, Record::LoadIdentifier(dst, node->name.string()), node);
+}
+
+void appendNameAssignment(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t source)
+{
+    if (scopesAreFixed(context))
+        append(context, Record::StoreToEnvironment(source, unknownBindingPlace, unknownBindingPlace, node->name.string()), node);
+    else
+        append(context, Record::StoreIdentifier(source, node->name.string()), node);
+}
+
+// Whether a name that function code does not hold itself is a global one:
+// no enclosing function declares it and no code around uses eval or with
+// (then it goes through the realm's global-variable cache like top-level code).
+bool resolvesToGlobal(ByteCodeGenerateContext& context, AtomicString name)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    for (CodeBlockInfo* codeBlock = info; codeBlock; codeBlock = codeBlock->parent) {
+        if (!codeBlock->canUseIndexedVariableStorage || codeBlock->hasEval || codeBlock->hasWith || codeBlock->inWith
+            || codeBlock->declaresInOwnRecord)
+            return false;
+    }
+    CodeBlockNameLookup result = info->lookupName(name, static_cast<uint16_t>(context.lexicalBlockIndex));
+    return !result.found || result.isGlobalLexical;
+}
+
+// Function code reads names no code around holds by name; inside `with` (or
+// code a with surrounds) every name that is not in a slot is read by name, so
+// that the with object's properties come first.
+bool isReadByName(ByteCodeGenerateContext& context, AtomicString name)
+{
+    if (context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->namesByName())
+        return true;
+    return context.codeBlock->isFunctionCode() && !resolvesToGlobal(context, name);
+}
+
+void emitIdentifierRead(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    NameLookupResult result = lookup(context, node->name);
+    if (result.inBlockEnvironment) {
+        appendNameRead(node, context, dst);
+        return;
+    }
+    if (result.found && result.inStackSlot) {
+        if (result.lexical && !context.isLexicalNameInitialized(result.blockIndex, node->name))
+            appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
+        uint16_t slot = variableRegister(result.index);
+        if (dst != slot)
+            append(context, Record::Move(slot, dst), node);
+        return;
+    }
+    if (!result.found && node->name.string() == context.realm->staticStrings().undefined.string()) {
+        append(context, Record::LoadLiteral(dst, Value()), node);
+        return;
+    }
+    if (isReadByName(context, node->name)) {
+        appendNameRead(node, context, dst);
+        return;
+    }
+    append(context, Record::LoadGlobal(dst, context.realm->findOrCreateGlobalVariableCache(node->name.string())), node);
+}
+
+void emitIdentifierStore(IdentifierNode* node, ByteCodeGenerateContext& context, uint16_t source)
+{
+    bool functionInit = context.hasFlag(ByteCodeGenerateContext::InitializingFunctionBinding);
+    bool varInit = context.hasFlag(ByteCodeGenerateContext::InitializingVarBinding);
+    bool lexicalInit = context.hasFlag(ByteCodeGenerateContext::InitializingLexicalBinding);
+    context.setFlag(ByteCodeGenerateContext::InitializingFunctionBinding, false);
+    context.setFlag(ByteCodeGenerateContext::InitializingVarBinding, false);
+    context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, false);
+    bool isAssignment = !functionInit && !varInit && !lexicalInit;
+
+    NameLookupResult result = lookup(context, node->name);
+    if (lexicalInit)
+        context.markLexicalNameInitialized(result.found ? result.blockIndex : context.lexicalBlockIndex, node->name);
+    bool underWith = (context.inWithBody || context.codeBlock->info()->inWith || context.codeBlock->namesByName())
+        && !result.inStackSlot;
+    if (result.inBlockEnvironment || (underWith && !varInit && !functionInit)) {
+        if (lexicalInit)
+            append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else if (isAssignment)
+            appendNameAssignment(node, context, source);
+        else
+            append(context, Record::StoreIdentifier(source, node->name.string()), node);
+        return;
+    }
+    Context* realm = context.realm;
+    if (!result.found && isReadByName(context, node->name)) {
+        // Function code: parameters, vars and top-level lexical names live
+        // in the call's record; other names are found through the closure's chain.
+        if (lexicalInit)
+            append(context, Record::InitializeIdentifier(1, source, node->name.string()), node);
+        else if (isAssignment)
+            appendNameAssignment(node, context, source);
+        else
+            append(context, Record::StoreIdentifier(source, node->name.string()), node);
+        return;
+    }
+    if (!result.found) {
+        if (lexicalInit)
+            append(context, Record::InitializeGlobalLexical(source, node->name.string()), node);
+        else
+            append(context, Record::StoreGlobal(source, realm->findOrCreateGlobalVariableCache(node->name.string())), node);
+        return;
+    }
+    if (isAssignment || varInit) {
+        if (result.inStackSlot && result.lexical && !context.isLexicalNameInitialized(result.blockIndex, node->name))
+            appendThrowError(context, node, ErrorCode::ReferenceError, uninitializedMessage, node->name);
+        if (!result.isMutable && result.lexical)
+            appendThrowError(context, node, ErrorCode::TypeError, constantAssignmentMessage, node->name);
+    }
+    if (varInit || result.lexical || result.isMutable) {
+        if (result.inStackSlot) {
+            uint16_t slot = variableRegister(result.index);
+            if (source != slot)
+                append(context, Record::Move(source, slot), node);
+        } else if (lexicalInit) {
+            append(context, Record::InitializeGlobalLexical(source, node->name.string()), node);
+        } else {
+            append(context, Record::StoreGlobal(source, realm->findOrCreateGlobalVariableCache(node->name.string())), node);
+        }
+        return;
+    }
+    if (context.codeBlock->isStrict())
+        appendThrowError(context, node, ErrorCode::TypeError, constantAssignmentMessage, node->name);
+}
+
+// Operators --------------------------------------------------------------------------
+
+// A flag of the context set for one emitter and put back after it.
+class FlagScope {
+public:
+    FlagScope(ByteCodeGenerateContext& context, ByteCodeGenerateContext::Flag flag, bool on)
+        : m_context(context)
+        , m_flag(flag)
+        , m_previous(context.hasFlag(flag))
+    {
+        if (!on)
+            context.setFlag(flag, false);
+    }
+    ~FlagScope() { m_context.setFlag(m_flag, m_previous); }
+
+private:
+    ByteCodeGenerateContext& m_context;
+    ByteCodeGenerateContext::Flag m_flag;
+    bool m_previous;
+};
+
+// The operands of one instruction may name variable slots directly when no
+// operand writes a name another reads (then the order they are evaluated in
+// cannot show); inside the scope the nested operands inherit that answer.
+class DirectRegisterScope {
+public:
+    DirectRegisterScope(ByteCodeGenerateContext& context, bool allowed)
+        : m_flag(context, ByteCodeGenerateContext::DirectRegisterAllowed, allowed)
+        , m_context(context)
+        , m_checkedBefore(context.directRegisterCheckPassed)
+    {
+        context.directRegisterCheckPassed = allowed;
+    }
+    ~DirectRegisterScope() { m_context.directRegisterCheckPassed = m_checkedBefore; }
+
+private:
+    FlagScope m_flag;
+    ByteCodeGenerateContext& m_context;
+    bool m_checkedBefore;
+};
+
+// Whether code evaluated after `operand` may change its value in a variable
+// slot: `operand` is a name that `later` assigns (or `later` is code whose
+// writes are not known).
+bool isPrefixUpdate(Node* node)
+{
+    return node->nodeType() == NodeType::UpdateExpressionPrefixIncrement
+        || node->nodeType() == NodeType::UpdateExpressionPrefixDecrement;
+}
+
+bool writesName(Node* later, Node* operand)
+{
+    // A key `++name` may be read from the name's slot (emitMemberOperands).
+    if (isPrefixUpdate(operand))
+        operand = static_cast<UnaryExpressionNode*>(operand)->argument;
+    if (operand->nodeType() != NodeType::Identifier)
+        return false;
+    String* name = static_cast<IdentifierNode*>(operand)->name.string();
+    bool written = false;
+    bool known = NodeCodeGeneration::forEachIdentifier(later, [&](AtomicString seen, bool isWrite) {
+        if (isWrite && seen.string() == name)
+            written = true;
+    });
+    return written || !known;
+}
+
+// Both operands into their registers (taken before any code is emitted),
+// registers given back; the caller appends the record that reads them.
+void emitOperands(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t& left, uint16_t& right)
+{
+    bool allowed = NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right);
+    if (!allowed && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+        // The right side writes a name the left reads: the left's value is
+        // held in a fresh register unless it is no name the right side
+        // writes; the right side is evaluated last, and each side's own
+        // operands decide for themselves.
+        DirectRegisterScope fresh(context, true);
+        context.directRegisterCheckPassed = false;
+        left = writesName(node->right, node->left) ? context.takeRegister()
+                                                             : NodeCodeGeneration::resultRegister(node->left, context);
+        right = NodeCodeGeneration::resultRegister(node->right, context);
+        NodeCodeGeneration::emitExpression(node->left, context, left);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        context.releaseRegister();
+        context.releaseRegister();
+        return;
+    }
+    DirectRegisterScope direct(context, allowed);
+    left = NodeCodeGeneration::resultRegister(node->left, context);
+    right = NodeCodeGeneration::resultRegister(node->right, context);
+    NodeCodeGeneration::emitExpression(node->left, context, left);
+    NodeCodeGeneration::emitExpression(node->right, context, right);
+    context.releaseRegister();
+    context.releaseRegister();
+}
+
+template<typename Operation>
+void emitOperator(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst, uint16_t flag = 0)
+{
+    uint16_t left;
+    uint16_t right;
+    emitOperands(node, context, left, right);
+    if constexpr (std::is_same<Operation, Record::LooseEquals>::value || std::is_same<Operation, Record::StrictEquals>::value
+        || std::is_same<Operation, Record::TestIn>::value)
+        append(context, Operation(left, right, dst, flag), node);
+    else
+        append(context, Operation(left, right, dst), node);
+}
+
+// `#x in object`: the name is loaded as a string (the left side is never
+// evaluated) and the instruction asks for the brand check.
+void emitPrivateIn(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+    uint16_t name = context.takeRegister();
+    uint16_t object = NodeCodeGeneration::resultRegister(node->right, context);
+    append(context, Record::LoadLiteral(name, Value(static_cast<IdentifierNode*>(node->left)->name.string())), node);
+    NodeCodeGeneration::emitExpression(node->right, context, object);
+    context.releaseRegister();
+    context.releaseRegister();
+    append(context, Record::TestIn(name, object, dst, 1), node);
+}
+
+bool isComparison(NodeType type)
+{
+    return type >= NodeType::BinaryExpressionEqual && type <= NodeType::BinaryExpressionLessThanOrEqual;
+}
+
+// The condition form of a comparison: one record that jumps (target -1) when
+// the comparison is false, or, with `jumpWhenTrue`, when it is true. Answers
+// its position.
+size_t emitConditionJump(BinaryExpressionNode* node, ByteCodeGenerateContext& context, bool jumpWhenTrue = false)
+{
+    uint16_t left;
+    uint16_t right;
+    emitOperands(node, context, left, right);
+    // JumpOnEquality jumps when equality differs from its last field.
+    uint8_t equalJumpWhen = jumpWhenTrue ? 0 : 1;
+    uint8_t unequalJumpWhen = jumpWhenTrue ? 1 : 0;
+    auto relation = [&](uint16_t first, uint16_t second, uint8_t orEqual, uint8_t swapped) {
+        if (jumpWhenTrue)
+            return append(context, Record::JumpIfRelation(SIZE_MAX, first, second, orEqual, swapped), node);
+        return append(context, Record::JumpIfNotRelation(SIZE_MAX, first, second, orEqual, swapped), node);
+    };
+    switch (node->nodeType()) {
+    case NodeType::BinaryExpressionEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, equalJumpWhen), node);
+    case NodeType::BinaryExpressionNotEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 0, unequalJumpWhen), node);
+    case NodeType::BinaryExpressionStrictEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, equalJumpWhen), node);
+    case NodeType::BinaryExpressionStrictNotEqual:
+        return append(context, Record::JumpOnEquality(SIZE_MAX, left, right, 1, unequalJumpWhen), node);
+    case NodeType::BinaryExpressionGreaterThan:
+        return relation(right, left, 0, 1);
+    case NodeType::BinaryExpressionGreaterThanOrEqual:
+        return relation(right, left, 1, 1);
+    case NodeType::BinaryExpressionLessThan:
+        return relation(left, right, 0, 0);
+    default:
+        return relation(left, right, 1, 0);
+    }
+}
+
+bool literalIsTruthy(LiteralNode* literal)
+{
+    const Value& value = literal->value;
+    if (value.isBoolean())
+        return value.asBoolean();
+    if (value.isInt32())
+        return value.asInt32() != 0;
+    if (value.isNumber())
+        return !(value.asNumber() == 0 || value.asNumber() != value.asNumber());
+    if (value.isUndefined() || value.isNull())
+        return false;
+    if (value.isString())
+        return value.asString()->length() != 0;
+    return true;
+}
+
+void emitLogical(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, node->left, node->right));
+    NodeType type = node->nodeType();
+    if (type != NodeType::LogicalExpressionCoalesce && node->left->nodeType() == NodeType::Literal) {
+        bool truthy = literalIsTruthy(static_cast<LiteralNode*>(node->left));
+        bool takeRight = type == NodeType::LogicalExpressionAnd ? truthy : !truthy;
+        NodeCodeGeneration::emitExpression(takeRight ? node->right : node->left, context, dst);
+        return;
+    }
+    NodeCodeGeneration::emitExpression(node->left, context, dst);
+    size_t jump;
+    if (type == NodeType::LogicalExpressionAnd)
+        jump = append(context, Record::JumpIfFalse(SIZE_MAX, dst), node);
+    else if (type == NodeType::LogicalExpressionOr)
+        jump = append(context, Record::JumpIfTrue(SIZE_MAX, dst), node);
+    else
+        jump = append(context, Record::JumpIfNullish(SIZE_MAX, 1, dst), node);
+    NodeCodeGeneration::emitExpression(node->right, context, dst);
+    context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+}
+
+void emitBinary(BinaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (dst == ByteCodeGenerator::noRegister && isComparison(node->nodeType())) {
+        emitConditionJump(node, context);
+        return;
+    }
+    switch (node->nodeType()) {
+    case NodeType::BinaryExpressionEqual:
+        return emitOperator<Record::LooseEquals>(node, context, dst, 0);
+    case NodeType::BinaryExpressionNotEqual:
+        return emitOperator<Record::LooseEquals>(node, context, dst, 1);
+    case NodeType::BinaryExpressionStrictEqual:
+        return emitOperator<Record::StrictEquals>(node, context, dst, 0);
+    case NodeType::BinaryExpressionStrictNotEqual:
+        return emitOperator<Record::StrictEquals>(node, context, dst, 1);
+    case NodeType::BinaryExpressionGreaterThan:
+        return emitOperator<Record::GreaterThan>(node, context, dst);
+    case NodeType::BinaryExpressionGreaterThanOrEqual:
+        return emitOperator<Record::GreaterThanOrEqual>(node, context, dst);
+    case NodeType::BinaryExpressionLessThan:
+        return emitOperator<Record::LessThan>(node, context, dst);
+    case NodeType::BinaryExpressionLessThanOrEqual:
+        return emitOperator<Record::LessThanOrEqual>(node, context, dst);
+    case NodeType::BinaryExpressionBitwiseAnd:
+        return emitOperator<Record::BitwiseAnd>(node, context, dst);
+    case NodeType::BinaryExpressionBitwiseOr:
+        return emitOperator<Record::BitwiseOr>(node, context, dst);
+    case NodeType::BinaryExpressionBitwiseXor:
+        return emitOperator<Record::BitwiseXor>(node, context, dst);
+    case NodeType::BinaryExpressionDivision:
+        return emitOperator<Record::Divide>(node, context, dst);
+    case NodeType::BinaryExpressionExponentiation:
+        return emitOperator<Record::Exponentiate>(node, context, dst);
+    case NodeType::BinaryExpressionInstanceof:
+        return emitOperator<Record::TestInstanceOf>(node, context, dst);
+    case NodeType::BinaryExpressionIn:
+        return emitOperator<Record::TestIn>(node, context, dst, 0);
+    case NodeType::BinaryExpressionPrivateIn:
+        return emitPrivateIn(node, context, dst);
+    case NodeType::BinaryExpressionLeftShift:
+        return emitOperator<Record::ShiftLeft>(node, context, dst);
+    case NodeType::BinaryExpressionSubtraction:
+        return emitOperator<Record::Subtract>(node, context, dst);
+    case NodeType::BinaryExpressionRemainder:
+        return emitOperator<Record::Remainder>(node, context, dst);
+    case NodeType::BinaryExpressionMultiplication:
+        return emitOperator<Record::Multiply>(node, context, dst);
+    case NodeType::BinaryExpressionAddition:
+        return emitOperator<Record::Add>(node, context, dst);
+    case NodeType::BinaryExpressionSignedRightShift:
+        return emitOperator<Record::ShiftRightSigned>(node, context, dst);
+    case NodeType::BinaryExpressionUnsignedRightShift:
+        return emitOperator<Record::ShiftRightUnsigned>(node, context, dst);
+    case NodeType::LogicalExpressionAnd:
+    case NodeType::LogicalExpressionOr:
+    case NodeType::LogicalExpressionCoalesce:
+        return emitLogical(node, context, dst);
+    default:
+        NodeCodeGeneration::unsupported(node);
+    }
+}
+
+void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+
+void emitUnary(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    NodeType type = node->nodeType();
+    if (type == NodeType::UnaryExpressionDelete)
+        return emitDelete(node, context, dst);
+    // typeof of a name no declaration of the program resolves reads it by
+    // name at run time, where an undeclared name gives "undefined".
+    if (type == NodeType::UnaryExpressionTypeof && node->argument->nodeType() == NodeType::Identifier) {
+        IdentifierNode* identifier = static_cast<IdentifierNode*>(node->argument);
+        if (!lookup(context, identifier->name).found) {
+            append(context, Record::TypeOf(ByteCodeGenerator::noRegister, dst, identifier->name.string()), node);
+            return;
+        }
+    }
+    uint16_t source = NodeCodeGeneration::resultRegister(node->argument, context);
+    NodeCodeGeneration::emitExpression(node->argument, context, source);
+    context.releaseRegister();
+    switch (type) {
+    case NodeType::UnaryExpressionMinus:
+        append(context, Record::Negate(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionPlus:
+        append(context, Record::ToNumber(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionLogicalNot:
+        append(context, Record::LogicalNot(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionBitwiseNot:
+        append(context, Record::BitwiseNot(source, dst), node);
+        break;
+    case NodeType::UnaryExpressionTypeof:
+        append(context, Record::TypeOf(source, dst, nullptr), node);
+        break;
+    default:
+        append(context, Record::LoadLiteral(dst, Value()), node);
+        break;
+    }
+}
+
+template<typename Operation>
+void appendCompound(ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right, uint16_t dst)
+{
+    append(context, Operation(left, right, dst), node);
+}
+
+// Member access: the object and a computed key in fresh registers.
+struct MemberOperands {
+    uint16_t object;
+    uint16_t key;
+    String* name;
+    // A key `++slot` or `--slot` left to the read (GetByValue's key-update
+    // flags) instead of an update record of its own.
+    uint8_t keyUpdate = 0;
+};
+
+// GetByValue's flags byte: keep the converted key; update the key register first.
+constexpr uint8_t getByValueKeepKey = 1;
+constexpr uint8_t getByValueIncrementKey = 2;
+constexpr uint8_t getByValueDecrementKey = 4;
+
+// `directObject`, `directKey`: object and key may be variable slots
+// themselves (see resultRegister) when the instructions that use them never
+// write them and nothing evaluated after them changes them.
+MemberOperands emitMemberOperands(MemberExpressionNode* node, ByteCodeGenerateContext& context,
+    bool directObject = false, bool directKey = false, bool keyUpdateInSlot = false, bool keyUpdateInRead = false)
+{
+    if ((node->optional && !context.optionalChainJumps) || node->isPrivate || node->object->nodeType() == NodeType::Super)
+        NodeCodeGeneration::unsupported(node);
+    MemberOperands operands { directObject ? NodeCodeGeneration::resultRegister(node->object, context)
+                                                     : context.takeRegister(),
+        ByteCodeGenerator::noRegister, nullptr };
+    NodeCodeGeneration::emitExpression(node->object, context, operands.object);
+    // `object?.name`: a null or undefined object ends the whole chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, operands.object), node));
+    if (node->nonComputed) {
+        operands.name = static_cast<IdentifierNode*>(node->property)->name.string();
+    } else {
+        // A key `++name` of a variable slot is the slot once it is updated,
+        // when `keyUpdateInSlot` says nothing evaluated later writes the name.
+        uint16_t slot = keyUpdateInSlot && isPrefixUpdate(node->property)
+                && context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+            ? writableSlotOf(static_cast<UnaryExpressionNode*>(node->property)->argument, context)
+            : ByteCodeGenerator::noRegister;
+        if (slot != ByteCodeGenerator::noRegister) {
+            context.pushRegister(slot);
+            operands.key = slot;
+            if (keyUpdateInRead) {
+                operands.keyUpdate = node->property->nodeType() == NodeType::UpdateExpressionPrefixIncrement
+                    ? getByValueIncrementKey
+                    : getByValueDecrementKey;
+                return operands;
+            }
+        } else {
+            operands.key
+                = directKey ? NodeCodeGeneration::resultRegister(node->property, context) : context.takeRegister();
+        }
+        NodeCodeGeneration::emitExpression(node->property, context, operands.key);
+    }
+    return operands;
+}
+
+void releaseMemberOperands(const MemberOperands& operands, ByteCodeGenerateContext& context)
+{
+    if (operands.key != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+    context.releaseRegister();
+}
+
+// `keepKey`: a read before a write of the same member leaves the key,
+// converted once, in its register for the write.
+void emitMemberRead(
+    const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t dst, Node* node, bool keepKey = false)
+{
+    if (operands.name)
+        append(context, Record::GetNamedProperty(0, 0, operands.name, operands.object, dst), node);
+    else
+        append(context,
+            Record::GetByValue(operands.object, operands.key, dst, (keepKey ? getByValueKeepKey : 0) | operands.keyUpdate),
+            node);
+}
+
+// `delete object.name` and `delete object[key]` remove the property; `delete`
+// of a declared name is false; of any other expression it evaluates it and is true.
+void emitDelete(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    Node* argument = node->argument;
+    if (argument->nodeType() == NodeType::MemberExpression
+        && static_cast<MemberExpressionNode*>(argument)->object->nodeType() == NodeType::Super) {
+        // A super property is never deleted: its key is evaluated (not
+        // converted), then the delete throws.
+        auto* member = static_cast<MemberExpressionNode*>(argument);
+        NodeCodeGeneration::emitThisBindingRead(context, member);
+        if (!member->nonComputed)
+            NodeCodeGeneration::emitExpression(member->property, context, dst);
+        appendThrowError(context, node, ErrorCode::ReferenceError, "Unsupported reference to 'super'", AtomicString());
+        return;
+    }
+    if (argument->nodeType() == NodeType::MemberExpression) {
+        MemberOperands operands = emitMemberOperands(static_cast<MemberExpressionNode*>(argument), context);
+        if (operands.name)
+            append(context, Record::Delete(0, operands.object, 0, dst, operands.name), node);
+        else
+            append(context, Record::Delete(1, operands.object, operands.key, dst, nullptr), node);
+        releaseMemberOperands(operands, context);
+        return;
+    }
+    if (argument->nodeType() == NodeType::Identifier) {
+        // A name in a variable slot stays. Any other is deleted through the
+        // scope chain: a record that declares it keeps it, a global object
+        // or with object property goes, a name nothing holds gives true.
+        AtomicString name = static_cast<IdentifierNode*>(argument)->name;
+        NameLookupResult result = lookup(context, name);
+        bool inWith = context.inWithBody || context.codeBlock->info()->inWith;
+        if (result.found && result.inStackSlot && !inWith)
+            append(context, Record::LoadLiteral(dst, Value(false)), node);
+        else
+            append(context, Record::Delete(2, 0, 0, dst, name.string()), node);
+        return;
+    }
+    NodeCodeGeneration::emitExpression(argument, context, dst);
+    append(context, Record::LoadLiteral(dst, Value(true)), node);
+}
+
+void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst);
+
+// The outermost member or call of an optional chain: its `?.` links jump to
+// the end, where the chain gives undefined.
+void emitOptionalChain(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    std::vector<size_t> jumps;
+    std::vector<size_t>* outer = context.optionalChainJumps;
+    context.optionalChainJumps = &jumps;
+    if (node->nodeType() == NodeType::CallExpression)
+        emitCall(static_cast<CallExpressionNode*>(node), context, dst);
+    else if (LiteralCodeGeneration::isSpecialMember(node))
+        LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);
+    else
+        emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
+    context.optionalChainJumps = outer;
+    size_t toEnd = append(context, Record::Jump(SIZE_MAX), node);
+    for (size_t jump : jumps)
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+    append(context, Record::LoadLiteral(dst, Value()), node);
+    context.byteCodeBlock->recordAt<Record::Jump>(toEnd)->target = context.byteCodeBlock->codeSize();
+}
+
+void emitMember(MemberExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    // A plain read writes neither its object nor its key register.
+    Node* key = node->nonComputed ? nullptr : node->property;
+    if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed) && key
+        && !NodeCodeGeneration::canUseDirectRegister(context, node->object, key) && !writesName(key, node->object)) {
+        // The key writes names, but not the object's: the object may still be
+        // read in place (the key is evaluated last).
+        DirectRegisterScope fresh(context, true);
+        context.directRegisterCheckPassed = false;
+        MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
+        emitMemberRead(operands, context, dst, node);
+        releaseMemberOperands(operands, context);
+        return;
+    }
+    DirectRegisterScope direct(context, NodeCodeGeneration::canUseDirectRegister(context, node->object, key));
+    MemberOperands operands = emitMemberOperands(node, context, true, true, true, true);
+    emitMemberRead(operands, context, dst, node);
+    releaseMemberOperands(operands, context);
+}
+
+// The arithmetic of `x op= y`: dst = left op right.
+void appendCompoundOperation(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right,
+                             uint16_t dst)
+{
+    switch (type) {
+    case NodeType::AssignmentExpressionAddition:
+        return appendCompound<Record::Add>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionSubtraction:
+        return appendCompound<Record::Subtract>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionMultiplication:
+        return appendCompound<Record::Multiply>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionDivision:
+        return appendCompound<Record::Divide>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionRemainder:
+        return appendCompound<Record::Remainder>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionExponentiation:
+        return appendCompound<Record::Exponentiate>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionBitwiseAnd:
+        return appendCompound<Record::BitwiseAnd>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionBitwiseOr:
+        return appendCompound<Record::BitwiseOr>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionBitwiseXor:
+        return appendCompound<Record::BitwiseXor>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionLeftShift:
+        return appendCompound<Record::ShiftLeft>(context, node, left, right, dst);
+    case NodeType::AssignmentExpressionSignedRightShift:
+        return appendCompound<Record::ShiftRightSigned>(context, node, left, right, dst);
+    default:
+        return appendCompound<Record::ShiftRightUnsigned>(context, node, left, right, dst);
+    }
+}
+
+bool isLogicalAssignment(NodeType type)
+{
+    return type == NodeType::AssignmentExpressionLogicalAnd || type == NodeType::AssignmentExpressionLogicalOr
+        || type == NodeType::AssignmentExpressionCoalesce;
+}
+
+// The jump of `x &&= y`, `x ||= y` and `x ??= y` past the assignment when the
+// old value in `value` already decides the result.
+size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t value)
+{
+    if (type == NodeType::AssignmentExpressionLogicalAnd)
+        return append(context, Record::JumpIfFalse(SIZE_MAX, value), node);
+    if (type == NodeType::AssignmentExpressionLogicalOr)
+        return append(context, Record::JumpIfTrue(SIZE_MAX, value), node);
+    return append(context, Record::JumpIfNullish(SIZE_MAX, 1, value), node);
+}
+
+void emitMemberWrite(const MemberOperands& operands, ByteCodeGenerateContext& context, uint16_t value, Node* node)
+{
+    if (operands.name)
+        append(context, Record::SetNamedProperty(operands.object, value, operands.name, nullptr, 0, 0, 0), node);
+    else
+        append(context, Record::SetByValue(operands.object, operands.key, value), node);
+}
+
+// `object.name = value` and `object[key] = value` and their compound and
+// logical forms: object and key are evaluated once, before the value.
+void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    auto* target = static_cast<MemberExpressionNode*>(node->left);
+    NodeType type = node->nodeType();
+    if (type == NodeType::AssignmentExpressionPlain) {
+        // The store writes neither object nor key: they may be variable
+        // slots unless the value's code writes a name they read.
+        MemberOperands operands;
+        Node* key = target->nonComputed ? nullptr : target->property;
+        bool keyUpdateInSlot = key && !writesName(node->right, key);
+        if (NodeCodeGeneration::canUseDirectRegister(context, { target->object, key, node->right })) {
+            DirectRegisterScope direct(context, true);
+            operands = emitMemberOperands(target, context, true, true, keyUpdateInSlot);
+        } else if (context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)) {
+            // The value writes names: object and key are read in place
+            // unless what is evaluated after them writes their name.
+            DirectRegisterScope fresh(context, true);
+            context.directRegisterCheckPassed = false;
+            bool objectStays = !writesName(node->right, target->object)
+                && !(key && writesName(key, target->object));
+            operands = emitMemberOperands(target, context, objectStays, keyUpdateInSlot, keyUpdateInSlot);
+        } else {
+            DirectRegisterScope direct(context, false);
+            operands = emitMemberOperands(target, context, true, true);
+        }
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        emitMemberWrite(operands, context, dst, node);
+        releaseMemberOperands(operands, context);
+        return;
+    }
+    // The read converts the key in its register for the write: the key is
+    // always a fresh register, the object one only when later code writes
+    // its name.
+    MemberOperands operands;
+    {
+        DirectRegisterScope fresh(context, context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed));
+        context.directRegisterCheckPassed = false;
+        Node* key = target->nonComputed ? nullptr : target->property;
+        bool objectStays = context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed)
+            && !writesName(node->right, target->object) && !(key && writesName(key, target->object));
+        operands = emitMemberOperands(target, context, objectStays, false);
+    }
+    if (isLogicalAssignment(type)) {
+        emitMemberRead(operands, context, dst, node->left, true);
+        size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        emitMemberWrite(operands, context, dst, node);
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+    } else {
+        uint16_t left = context.takeRegister();
+        uint16_t right = context.takeRegister();
+        emitMemberRead(operands, context, left, node->left, true);
+        NodeCodeGeneration::emitExpression(node->right, context, right);
+        appendCompoundOperation(type, context, node, left, right, dst);
+        context.releaseRegister();
+        context.releaseRegister();
+        emitMemberWrite(operands, context, dst, node);
+    }
+    releaseMemberOperands(operands, context);
+}
+
+// An assignment to a name found by name in a record that running code may
+// change before the store (a with object's property deleted, a var added by
+// eval) picks its record first: ResolveNameDepth before the right side, then
+// StoreIdentifierAtDepth. Answers the register of the depth, or noRegister.
+uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context)
+{
+    NameLookupResult result = lookup(context, target->name);
+    if (result.inStackSlot || result.inBlockEnvironment)
+        return ByteCodeGenerator::noRegister;
+    bool underWith = context.inWithBody || context.codeBlock->info()->inWith;
+    bool affectedByEval = context.codeBlock->namesByName()
+        || (!context.codeBlock->bindingsResolvedStatically() && isReadByName(context, target->name));
+    if (!underWith && !affectedByEval)
+        return ByteCodeGenerator::noRegister;
+    uint16_t depth = context.takeRegister();
+    append(context, Record::ResolveNameDepth(target->name.string(), depth), target);
+    return depth;
+}
+
+void emitReferenceStore(Node* target, ByteCodeGenerateContext& context, uint16_t depth, uint16_t source)
+{
+    if (depth == ByteCodeGenerator::noRegister) {
+        NodeCodeGeneration::emitStore(target, context, source, false);
+        return;
+    }
+    append(context, Record::StoreIdentifierAtDepth(depth, source, static_cast<IdentifierNode*>(target)->name.string()), target);
+}
+
+void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
+{
+    if (depth != ByteCodeGenerator::noRegister)
+        context.releaseRegister();
+}
+
+// A call as an assignment target (allowed in sloppy code for old scripts):
+// the call runs, then the assignment throws before anything else is evaluated.
+void emitCallAsTarget(Node* call, ByteCodeGenerateContext& context)
+{
+    uint16_t result = context.takeRegister();
+    NodeCodeGeneration::emitExpression(call, context, result);
+    context.releaseRegister();
+    appendThrowError(context, call, ErrorCode::ReferenceError, "Invalid left-hand side in assignment", AtomicString());
+}
+
+void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (LiteralCodeGeneration::isSpecialMember(node->left))
+        return LiteralCodeGeneration::emitSpecialMemberAssignment(node, context, dst);
+    if (node->left->nodeType() == NodeType::MemberExpression)
+        return emitMemberAssignment(node, context, dst);
+    if ((node->left->nodeType() == NodeType::ObjectPattern || node->left->nodeType() == NodeType::ArrayPattern)
+        && node->nodeType() == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        NodeCodeGeneration::emitStore(node->left, context, dst, false);
+        return;
+    }
+    if (node->left->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(node->left, context);
+    if (node->left->nodeType() != NodeType::Identifier)
+        NodeCodeGeneration::unsupported(node->left);
+    NodeType type = node->nodeType();
+    uint16_t depth = emitReferenceBase(static_cast<IdentifierNode*>(node->left), context);
+    if (type == NodeType::AssignmentExpressionPlain) {
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        emitReferenceStore(node->left, context, depth, dst);
+        releaseReferenceBase(context, depth);
+        return;
+    }
+    if (isLogicalAssignment(type)) {
+        NodeCodeGeneration::emitExpression(node->left, context, dst);
+        size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
+        NodeCodeGeneration::emitExpression(node->right, context, dst);
+        emitReferenceStore(node->left, context, depth, dst);
+        context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+        releaseReferenceBase(context, depth);
+        return;
+    }
+    // x op= y: the old value in a fresh register, so that y may change x.
+    uint16_t left = context.takeRegister();
+    uint16_t right = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->left, context, left);
+    NodeCodeGeneration::emitExpression(node->right, context, right);
+    appendCompoundOperation(type, context, node, left, right, dst);
+    context.releaseRegister();
+    context.releaseRegister();
+    emitReferenceStore(node->left, context, depth, dst);
+    releaseReferenceBase(context, depth);
+}
+
+void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (LiteralCodeGeneration::isSpecialMember(node->argument))
+        return LiteralCodeGeneration::emitSpecialMemberUpdate(node, context, dst);
+    bool member = node->argument->nodeType() == NodeType::MemberExpression;
+    if (node->argument->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(node->argument, context);
+    if (!member && node->argument->nodeType() != NodeType::Identifier)
+        NodeCodeGeneration::unsupported(node->argument);
+    NodeType type = node->nodeType();
+    bool increment = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPrefixIncrement;
+    bool postfix = type == NodeType::UpdateExpressionPostfixIncrement || type == NodeType::UpdateExpressionPostfixDecrement;
+    // A variable slot is updated in place. `dst` is the slot itself only for
+    // an update whose value nobody reads (emitDiscardedValue).
+    uint16_t slot = member ? ByteCodeGenerator::noRegister : writableSlotOf(node->argument, context);
+    if (slot != ByteCodeGenerator::noRegister) {
+        if (dst == slot || !postfix) {
+            if (increment)
+                append(context, Record::Increment(slot, slot), node);
+            else
+                append(context, Record::Decrement(slot, slot), node);
+            if (dst != slot)
+                append(context, Record::Move(slot, dst), node);
+        } else if (increment) {
+            append(context, Record::IncrementKeepOld(slot, slot, dst), node);
+        } else {
+            append(context, Record::DecrementKeepOld(slot, slot, dst), node);
+        }
+        return;
+    }
+    // A member target evaluates its object and key once, for the read and the write.
+    MemberOperands operands { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    if (member)
+        operands = emitMemberOperands(static_cast<MemberExpressionNode*>(node->argument), context);
+    // A name's record is chosen before its value is converted (valueOf may change the records).
+    uint16_t depth = member ? ByteCodeGenerator::noRegister
+                            : emitReferenceBase(static_cast<IdentifierNode*>(node->argument), context);
+    uint16_t old = context.takeRegister();
+    if (member)
+        emitMemberRead(operands, context, old, node->argument, true);
+    else
+        NodeCodeGeneration::emitExpression(node->argument, context, old);
+    if (postfix) {
+        uint16_t updated = context.takeRegister();
+        if (increment)
+            append(context, Record::IncrementKeepOld(old, updated, dst), node);
+        else
+            append(context, Record::DecrementKeepOld(old, updated, dst), node);
+        if (member)
+            emitMemberWrite(operands, context, updated, node);
+        else
+            emitReferenceStore(node->argument, context, depth, updated);
+        context.releaseRegister();
+    } else {
+        if (increment)
+            append(context, Record::Increment(old, dst), node);
+        else
+            append(context, Record::Decrement(old, dst), node);
+        if (member)
+            emitMemberWrite(operands, context, dst, node);
+        else
+            emitReferenceStore(node->argument, context, depth, dst);
+    }
+    context.releaseRegister();
+    releaseReferenceBase(context, depth);
+    if (member)
+        releaseMemberOperands(operands, context);
+}
+
+// Arguments in consecutive registers from the next free one; a spread
+// argument leaves a spread-marker array there, which the call expands.
+// Answers the first register and sets `hasSpread`; the caller gives the
+// registers back.
+uint16_t emitArguments(const NodeList& arguments, ByteCodeGenerateContext& context, size_t& count, bool& hasSpread)
+{
+    uint16_t first = static_cast<uint16_t>(context.nextRegister);
+    count = 0;
+    hasSpread = false;
+    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next, count++) {
+        uint16_t argument = context.takeRegister();
+        if (entry->node->nodeType() == NodeType::SpreadElement) {
+            hasSpread = true;
+            NodeCodeGeneration::emitExpression(static_cast<SpreadElementNode*>(entry->node)->argument, context, argument);
+            append(context, Record::CollectSpreadElements(argument, argument), entry->node);
+        } else {
+            NodeCodeGeneration::emitExpression(entry->node, context, argument);
+        }
+    }
+    return first;
+}
+
+// Flags of CallSpecial records.
+constexpr uint8_t callSpecialSpread = 0x10;
+constexpr uint8_t callSpecialInWith = 0x08;
+// A possible direct eval inside a parameter initializer.
+constexpr uint8_t callSpecialInParameters = 0x40;
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
+
+bool isInsideWith(ByteCodeGenerateContext& context)
+{
+    return context.inWithBody || context.codeBlock->info()->inWith;
+}
+
+void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    NodeType calleeType = node->callee->nodeType();
+    if (calleeType == NodeType::Super && !node->optional)
+        return LiteralCodeGeneration::emitSuperCall(node, context, dst);
+    if (LiteralCodeGeneration::isSpecialMember(node->callee) && (!node->optional || context.optionalChainJumps))
+        return LiteralCodeGeneration::emitSpecialMemberCall(node, context, dst);
+    if ((node->optional && !context.optionalChainJumps) || calleeType == NodeType::Super)
+        NodeCodeGeneration::unsupported(node);
+    uint8_t withFlag = isInsideWith(context) ? callSpecialInWith : 0;
+    // `name(...)` inside with: the callee and its this come from the record
+    // that holds the name at run time (a with object gives itself as this).
+    if (calleeType == NodeType::Identifier && !node->optional && withFlag) {
+        AtomicString name = static_cast<IdentifierNode*>(node->callee)->name;
+        NameLookupResult found = lookup(context, name);
+        if (!(found.found && found.inStackSlot) && name != context.realm->staticStrings().eval) {
+            size_t count;
+            bool hasSpread;
+            uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
+            for (size_t index = 0; index < count; index++)
+                context.releaseRegister();
+            uint8_t kind = CallThroughName | withFlag | (hasSpread ? callSpecialSpread : 0);
+            append(context, Record::CallSpecialByName(kind, static_cast<uint16_t>(count), name.string(), first, dst), node);
+            return;
+        }
+    }
+    // A member callee is called with its object as the receiver. A callee
+    // that is a whole optional chain of its own (`(a?.b)()`) keeps the
+    // receiver too; when the chain ends early the callee is undefined.
+    MemberOperands member { ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, nullptr };
+    bool calleeIsChain = calleeType == NodeType::MemberExpression
+        && static_cast<MemberExpressionNode*>(node->callee)->optionalChainEnd;
+    std::vector<size_t> calleeChainJumps;
+    std::vector<size_t>* outerChainJumps = context.optionalChainJumps;
+    if (calleeIsChain)
+        context.optionalChainJumps = &calleeChainJumps;
+    if (calleeType == NodeType::MemberExpression)
+        member = emitMemberOperands(static_cast<MemberExpressionNode*>(node->callee), context);
+    uint16_t callee = context.takeRegister();
+    if (member.object != ByteCodeGenerator::noRegister)
+        emitMemberRead(member, context, callee, node->callee);
+    else
+        NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    if (calleeIsChain) {
+        context.optionalChainJumps = outerChainJumps;
+        if (!calleeChainJumps.empty()) {
+            size_t toCall = append(context, Record::Jump(SIZE_MAX), node->callee);
+            for (size_t jump : calleeChainJumps)
+                context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = context.byteCodeBlock->codeSize();
+            append(context, Record::LoadLiteral(callee, Value()), node->callee);
+            context.byteCodeBlock->recordAt<Record::Jump>(toCall)->target = context.byteCodeBlock->codeSize();
+        }
+    }
+    // `callee?.(...)`: a null or undefined callee ends the whole chain.
+    if (node->optional)
+        context.optionalChainJumps->push_back(append(context, Record::JumpIfNullish(SIZE_MAX, 0, callee), node));
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
+    for (size_t index = 0; index < count; index++)
+        context.releaseRegister();
+    context.releaseRegister();
+    // `eval?.(...)` is an optional call, which is never a direct eval.
+    bool mayBeDirectEval = calleeType == NodeType::Identifier && !node->optional
+        && static_cast<IdentifierNode*>(node->callee)->name == context.realm->staticStrings().eval;
+    if (mayBeDirectEval || hasSpread) {
+        bool inParameters = mayBeDirectEval && context.inParameterInitializers;
+        uint8_t kind = (mayBeDirectEval ? PossibleDirectEval : SpreadCall) | withFlag | (hasSpread ? callSpecialSpread : 0)
+            | (inParameters ? callSpecialInParameters : 0);
+        append(context, Record::CallSpecial(kind, static_cast<uint16_t>(count), member.object, callee, first, dst), node);
+    } else if (member.object == ByteCodeGenerator::noRegister) {
+        append(context, Record::CallFunction(callee, first, dst, static_cast<uint16_t>(count)), node);
+    } else {
+        append(context, Record::CallMethod(member.object, callee, first, dst, static_cast<uint16_t>(count)), node);
+    }
+    if (member.object != ByteCodeGenerator::noRegister)
+        releaseMemberOperands(member, context);
+}
+
+// `new callee(arguments)`: the callee, then the arguments in consecutive registers.
+void emitNew(NewExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    uint16_t callee = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->callee, context, callee);
+    size_t count;
+    bool hasSpread;
+    uint16_t first = emitArguments(node->arguments, context, count, hasSpread);
+    for (size_t index = 0; index <= count; index++)
+        context.releaseRegister();
+    if (hasSpread)
+        append(context, Record::ConstructWithSpread(callee, first, static_cast<uint16_t>(count), dst), node);
+    else
+        append(context, Record::Construct(callee, first, static_cast<uint16_t>(count), dst), node);
+}
+
+// Element registers are read when their group's record runs, after every
+// element of the group was evaluated: an element that assigns a variable
+// another element reads in place would change what the earlier one gave
+// (`[a, a = 2]` must be [1, 2]). Such arrays copy their variables instead.
+void emitArray(ArrayExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    if (node->hasSpread && !node->extraPropertyValue && !node->freeze)
+        return LiteralCodeGeneration::emitArrayWithSpread(node, context, dst);
+    if (node->hasSpread || node->extraPropertyValue || node->freeze)
+        NodeCodeGeneration::unsupported(node);
+    std::vector<Node*> elements;
+    for (NodeListEntry* entry = node->elements.begin(); entry; entry = entry->next)
+        elements.push_back(entry->node);
+    FlagScope direct(context, ByteCodeGenerateContext::DirectRegisterAllowed,
+        NodeCodeGeneration::canUseDirectRegister(context, elements));
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t newArray = append(context, Record::NewArray(dst, 0), node);
+    block->setFlag(ByteCodeBlock::ClearStackAfterRun, true);
+    static constexpr size_t groupSize = 8;
+    for (size_t groupStart = 0; groupStart < elements.size(); groupStart += groupSize) {
+        size_t count = std::min(groupSize, elements.size() - groupStart);
+        Record::DefineArrayElements record(dst, static_cast<uint8_t>(count), static_cast<uint32_t>(groupStart));
+        size_t taken = 0;
+        for (size_t index = 0; index < count; index++) {
+            Node* element = elements[groupStart + index];
+            if (!element) {
+                record.elements[index] = ByteCodeGenerator::noRegister;
+                continue;
+            }
+            uint16_t reg = NodeCodeGeneration::resultRegister(element, context);
+            NodeCodeGeneration::emitExpression(element, context, reg);
+            record.elements[index] = reg;
+            taken++;
+        }
+        append(context, record, node);
+        for (size_t index = 0; index < taken; index++)
+            context.releaseRegister();
+    }
+    block->recordAt<Record::NewArray>(newArray)->length = elements.size();
+}
+
+// Statements -------------------------------------------------------------------------
+
+void emitStatementList(StatementNode* statement, ByteCodeGenerateContext& context)
+{
+    for (; statement; statement = statement->next)
+        NodeCodeGeneration::emitStatement(statement, context);
+}
+
+void emitDeclarator(VariableDeclaratorNode* declarator, ByteCodeGenerateContext& context)
+{
+    bool isVar = declarator->kind == KestroneLexer::VarKeyword;
+    if (declarator->id->nodeType() != NodeType::Identifier && declarator->id->nodeType() != NodeType::ObjectPattern
+        && declarator->id->nodeType() != NodeType::ArrayPattern)
+        NodeCodeGeneration::unsupported(declarator->id);
+    if (isVar && !declarator->init)
+        return;
+    if (!declarator->init && context.hasFlag(ByteCodeGenerateContext::InForInOfHead))
+        return;
+    context.takeRegister();
+    // `var x = init` assigns like `x = init`: under with, the record is found first.
+    uint16_t depth = ByteCodeGenerator::noRegister;
+    if (isVar && declarator->id->nodeType() == NodeType::Identifier)
+        depth = emitReferenceBase(static_cast<IdentifierNode*>(declarator->id), context);
+    uint16_t value;
+    if (declarator->init) {
+        // A variable slot takes the value straight from the instruction
+        // that computes it.
+        uint16_t slot = isVar && writesDestinationLast(declarator->init, declarator->id) ? writableSlotOf(declarator->id, context)
+                                                                         : ByteCodeGenerator::noRegister;
+        if (slot != ByteCodeGenerator::noRegister) {
+            value = slot;
+            context.pushRegister(slot);
+        } else {
+            value = NodeCodeGeneration::resultRegister(declarator->init, context);
+        }
+        NodeCodeGeneration::emitExpression(declarator->init, context, value);
+    } else {
+        value = context.takeRegister();
+        append(context, Record::LoadLiteral(value, Value()), declarator);
+    }
+    context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, !isVar);
+    emitReferenceStore(declarator->id, context, depth, value);
+    context.releaseRegister();
+    releaseReferenceBase(context, depth);
+    context.releaseRegister();
+}
+
+// A block whose names live in an environment record of its own runs as a
+// nested run under RunBlockScope (any way out of it takes the record off).
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    CodeBlockBlock* scope = context.codeBlock->environmentBlock(blockIndex);
+    if (!scope)
+        return SIZE_MAX;
+    size_t position = append(context, Record::RunBlockScope(0, scope), node);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, position);
+    return position;
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    if (position == SIZE_MAX)
+        return;
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    context.byteCodeBlock->recordAt<Record::RunBlockScope>(position)->endPosition = context.byteCodeBlock->codeSize();
+}
+
+void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context, uint16_t dst);
+
+// The function declarations of a block (or a switch's case block) hold their
+// closures, made in the block's scope, before its first statement runs.
+void emitBlockFunctionDeclarations(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || !context.codeBlock->hasBlock(blockIndex))
+        return;
+    for (size_t index = 0; index < info->children.size(); index++) {
+        CodeBlockInfo* child = info->children[index];
+        if (!child->isFunctionDeclaration || child->parentBlockIndex != blockIndex)
+            continue;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        uint16_t closure = context.takeRegister();
+        emitClosure(index, node, context, closure);
+        IdentifierNode name(node->sourceIndex, child->functionName);
+        context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+        emitIdentifierStore(&name, context, closure);
+        context.releaseRegister();
+        if (reserveCompletion)
+            context.releaseRegister();
+    }
+}
+
+// Where a sloppy block function's declaration is evaluated, the var of its
+// name (in a variable slot, or the var scope's record) gets the block's
+// closure.
+void emitBlockFunctionVarCopy(FunctionDeclarationNode* node, ByteCodeGenerateContext& context)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info)
+        return;
+    for (CodeBlockInfo* child : info->children) {
+        if (child->functionName != node->name || child->parentBlockIndex != context.lexicalBlockIndex
+            || !child->isVarScopedBlockFunction())
+            continue;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        uint16_t closure = context.takeRegister();
+        IdentifierNode name(node->sourceIndex, node->name);
+        emitIdentifierRead(&name, context, closure);
+        size_t blockIndex = context.lexicalBlockIndex;
+        context.lexicalBlockIndex = context.codeBlock->topBlockIndex();
+        NameLookupResult result = lookup(context, node->name);
+        context.lexicalBlockIndex = blockIndex;
+        if (result.found && result.inStackSlot)
+            append(context, Record::Move(closure, variableRegister(result.index)), node);
+        else
+            append(context, Record::InitializeIdentifier(2, closure, node->name.string()), node);
+        context.releaseRegister();
+        if (reserveCompletion)
+            context.releaseRegister();
+        return;
+    }
+}
+
+void emitBlock(BlockStatementNode* node, ByteCodeGenerateContext& context)
+{
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    if (context.codeBlock->hasBlock(node->blockIndex))
+        context.lexicalBlockIndex = node->blockIndex;
+    size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
+    emitStatementList(node->body->first, context);
+    closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node);
+size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context);
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context);
+bool isRepeatableLoopTest(Node* test);
+void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart);
+
+void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = emitJumpIfFalse(node->test, child);
+    size_t bodyStart = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    bool repeatTest = isRepeatableLoopTest(node->test);
+    size_t continueTarget = repeatTest ? block->codeSize() : start;
+    // A label around the loop continues here (set after the body, whose own
+    // loops set it for their labels).
+    child.labelledContinueTarget = continueTarget;
+    if (repeatTest)
+        emitLoopBackJump(node->test, child, bodyStart);
+    else
+        append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+}
+
+// Numbers are read from a numeral-literal slot of the register file (filled
+// before the code runs) instead of being loaded; the slots are shared by equal
+// values (same bits).
+static constexpr size_t numeralLiteralSlotLimit = 4096;
+
+uint16_t numeralLiteralRegister(LiteralNode* literal, ByteCodeGenerateContext& context)
+{
+    std::vector<Value>& values = *context.numeralLiterals;
+    size_t index = 0;
+    while (index < values.size() && !(values[index] == literal->value))
+        index++;
+    if (index == values.size()) {
+        if (values.size() == numeralLiteralSlotLimit)
+            return context.takeRegister();
+        values.push_back(literal->value);
+    }
+    uint16_t reg = static_cast<uint16_t>(ByteCodeGenerator::firstLiteralSlot + index);
+    context.pushRegister(reg);
+    return reg;
+}
+
+// `label: body`: breaks with the label end after the body; continues with it
+// go where the loop that is the body continues.
+void emitLabeled(LabeledStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    size_t savedTarget = context.labelledContinueTarget;
+    size_t savedDepth = context.labelledContinueDepth;
+    context.labelledContinueTarget = block->codeSize();
+    context.labelledContinueDepth = context.recursiveStatementStack.size();
+    NodeCodeGeneration::emitStatement(node->body, context);
+    size_t depth = context.recursiveStatementStack.size();
+    context.consumeLabelledBreakPositions(block, block->codeSize(), node->label.string(), depth);
+    context.consumeLabelledContinuePositions(
+        block, context.labelledContinueTarget, node->label.string(), context.labelledContinueDepth);
+    context.labelledContinueTarget = savedTarget;
+    context.labelledContinueDepth = savedDepth;
+}
+
+
+// The completion value of a script is kept in r0; a statement whose
+// completion may be empty (`if`, loops) makes it undefined first, so that
+// `1; if (false);` completes with undefined and a body that completes with a
+// value sets it again.
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    if (!context.codeBlock->isFunctionCode() && !context.nextRegister)
+        append(context, Record::LoadLiteral(0, Value()), node);
+}
+
+// Jumps (target to patch) when the test is false; answers the record's
+// position. A script's completion register r0 belongs to its statements:
+// a test at statement level evaluates in registers above it.
+size_t emitJumpIfFalse(Node* test, ByteCodeGenerateContext& context)
+{
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    size_t jump = emitTestJump(test, context);
+    if (reserveCompletion)
+        context.releaseRegister();
+    return jump;
+}
+
+size_t emitTestJump(Node* test, ByteCodeGenerateContext& context)
+{
+    if (isComparison(test->nodeType()))
+        return emitConditionJump(static_cast<BinaryExpressionNode*>(test), context);
+    uint16_t reg = context.takeRegister();
+    NodeCodeGeneration::emitExpression(test, context, reg);
+    context.releaseRegister();
+    return append(context, Record::JumpIfFalse(SIZE_MAX, reg), test);
+}
+
+// A loop test the generator emits twice, at the top (enter or skip the loop)
+// and at the bottom (back to the body, one record instead of a jump to the
+// top test and the test): a comparison of names, literals, `this` and named
+// properties of those. Its code does the same work wherever it stands, and
+// emitting it again creates nothing (no closure, no template object).
+bool isRepeatableOperand(Node* node)
+{
+    switch (node->nodeType()) {
+    case NodeType::Identifier:
+    case NodeType::Literal:
+    case NodeType::ThisExpression:
+        return true;
+    case NodeType::MemberExpression: {
+        auto* member = static_cast<MemberExpressionNode*>(node);
+        NodeType objectType = member->object->nodeType();
+        return member->nonComputed && !member->optional && !member->isPrivate
+            && (objectType == NodeType::Identifier || objectType == NodeType::ThisExpression);
+    }
+    default:
+        return false;
+    }
+}
+
+bool isRepeatableLoopTest(Node* test)
+{
+    if (!test || !isComparison(test->nodeType()))
+        return false;
+    auto* comparison = static_cast<BinaryExpressionNode*>(test);
+    return isRepeatableOperand(comparison->left) && isRepeatableOperand(comparison->right);
+}
+
+// The bottom test of a loop whose test is repeatable: jumps back to
+// `bodyStart` when the test holds, falls through (out of the loop) otherwise.
+void emitLoopBackJump(Node* test, ByteCodeGenerateContext& context, size_t bodyStart)
+{
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    size_t jump = emitConditionJump(static_cast<BinaryExpressionNode*>(test), context, true);
+    context.byteCodeBlock->recordAt<Record::Jump>(jump)->target = bodyStart;
+    if (reserveCompletion)
+        context.releaseRegister();
+}
+
+void emitIf(IfStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t toAlternate = emitJumpIfFalse(node->test, context);
+    NodeCodeGeneration::emitStatement(node->consequent, context);
+    if (!node->alternate) {
+        block->recordAt<Record::Jump>(toAlternate)->target = block->codeSize();
+        return;
+    }
+    size_t toEnd = append(context, Record::Jump(SIZE_MAX), node);
+    block->recordAt<Record::Jump>(toAlternate)->target = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->alternate, context);
+    block->recordAt<Record::Jump>(toEnd)->target = block->codeSize();
+}
+
+void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    size_t exitJump = emitJumpIfFalse(node->test, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+}
+
+// An assignment or update of a variable slot whose value nobody reads
+// computes straight into the slot. Answers false (nothing emitted) for
+// other expressions.
+bool emitDiscardedValue(Node* expression, ByteCodeGenerateContext& context)
+{
+    NodeType type = expression->nodeType();
+    uint16_t slot = ByteCodeGenerator::noRegister;
+    if (isUpdateNodeType(type))
+        slot = writableSlotOf(static_cast<UnaryExpressionNode*>(expression)->argument, context);
+    else if (type == NodeType::AssignmentExpressionPlain
+        && writesDestinationLast(static_cast<AssignmentExpressionNode*>(expression)->right,
+            static_cast<AssignmentExpressionNode*>(expression)->left))
+        slot = writableSlotOf(static_cast<AssignmentExpressionNode*>(expression)->left, context);
+    if (slot == ByteCodeGenerator::noRegister)
+        return false;
+    NodeCodeGeneration::emitExpression(expression, context, slot);
+    return true;
+}
+
+// An expression whose value nobody reads (a `for` head's init or update):
+// at script level it evaluates above r0, the completion register.
+void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context)
+{
+    if (emitDiscardedValue(expression, context))
+        return;
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    uint16_t reg = context.takeRegister();
+    NodeCodeGeneration::emitExpression(expression, context, reg);
+    context.releaseRegister();
+    if (reserveCompletion)
+        context.releaseRegister();
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    if (context.codeBlock->hasBlock(blockIndex))
+        context.lexicalBlockIndex = blockIndex;
+}
+
+void emitDiscardedExpression(Node* expression, ByteCodeGenerateContext& context);
+
+// The names a binding target declares, in source order.
+void collectBoundNames(Node* target, std::vector<IdentifierNode*>& names)
+{
+    if (!target)
+        return;
+    switch (target->nodeType()) {
+    case NodeType::Identifier:
+        names.push_back(static_cast<IdentifierNode*>(target));
+        return;
+    case NodeType::AssignmentPattern:
+        return collectBoundNames(static_cast<AssignmentPatternNode*>(target)->left, names);
+    case NodeType::RestElement:
+        return collectBoundNames(static_cast<RestElementNode*>(target)->argument, names);
+    case NodeType::ArrayPattern:
+        for (NodeListEntry* entry = static_cast<ArrayPatternNode*>(target)->elements.begin(); entry; entry = entry->next)
+            collectBoundNames(entry->node, names);
+        return;
+    case NodeType::ObjectPattern:
+        for (NodeListEntry* entry = static_cast<ObjectPatternNode*>(target)->properties.begin(); entry; entry = entry->next) {
+            Node* property = entry->node;
+            collectBoundNames(property->nodeType() == NodeType::Property ? static_cast<PropertyNode*>(property)->value : property, names);
+        }
+        return;
+    default:
+        NodeCodeGeneration::unsupported(target);
+    }
+}
+
+// A `for` whose head bindings a closure captures: the loop runs under a record
+// of the iteration block's names, initialised by the head, and every
+// iteration after the first gets a fresh copy before the update runs, so each
+// closure keeps the values of its own iteration.
+void emitForWithIterationEnvironments(
+    ForStatementNode* node, ByteCodeGenerateContext& context, size_t outerBlock, size_t initializedBefore)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    enterBlock(context, node->iterationBlockIndex);
+    size_t loopBlock = context.lexicalBlockIndex;
+    size_t environment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+    NodeCodeGeneration::emitStatement(node->init, context);
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = node->test ? emitJumpIfFalse(node->test, child) : SIZE_MAX;
+    NodeCodeGeneration::emitStatement(node->body, child);
+    child.lexicalBlockIndex = loopBlock;
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
+    append(child, Record::ReplaceBlockEnvironment(context.codeBlock->environmentBlock(node->iterationBlockIndex)), node);
+    if (node->update)
+        emitDiscardedExpression(node->update, child);
+    append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+    closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+// `for (init; test; update) body`. The head's let/const names are declared
+// again by the iteration block: the init runs in the head block, its values
+// are copied into the iteration block's bindings, and test, update and body
+// use those. When a closure in the head captures the head's bindings, the
+// head runs under a record of its own that those closures keep (later
+// iterations never change it); when closures capture the iteration block's
+// bindings, they live in a record that every iteration after the first
+// replaces by a fresh copy before the update runs. Otherwise the names live
+// in variable slots, where one copy per loop is enough for every iteration
+// to see its own values.
+void emitFor(ForStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    bool headCaptured = node->iterationBinding && context.codeBlock->environmentBlock(node->headBlockIndex);
+    CodeBlockBlock* iterationScope
+        = node->iterationBinding ? context.codeBlock->environmentBlock(node->iterationBlockIndex) : nullptr;
+    if (iterationScope && !headCaptured)
+        return emitForWithIterationEnvironments(node, context, outerBlock, initializedBefore);
+    enterBlock(context, node->headBlockIndex);
+    size_t headEnvironment = headCaptured ? openBlockEnvironment(context, node->headBlockIndex, node) : SIZE_MAX;
+    if (node->init) {
+        if (node->init->nodeType() == NodeType::VariableDeclaration)
+            NodeCodeGeneration::emitStatement(node->init, context);
+        else
+            emitDiscardedExpression(node->init, context);
+    }
+    size_t headBlock = context.lexicalBlockIndex;
+    enterBlock(context, node->iterationBlockIndex);
+    size_t iterationEnvironment = SIZE_MAX;
+    if (node->iterationBinding && context.lexicalBlockIndex != headBlock) {
+        // Every head value is read before the iteration record (when there
+        // is one) hides the head's bindings.
+        auto* declaration = static_cast<VariableDeclarationNode*>(node->init);
+        size_t iterationBlock = context.lexicalBlockIndex;
+        std::vector<std::pair<IdentifierNode*, uint16_t>> copies;
+        bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+        if (reserveCompletion)
+            context.takeRegister();
+        context.lexicalBlockIndex = headBlock;
+        std::vector<IdentifierNode*> names;
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next)
+            collectBoundNames(static_cast<VariableDeclaratorNode*>(entry->node)->id, names);
+        for (IdentifierNode* id : names) {
+            uint16_t value = context.takeRegister();
+            emitIdentifierRead(id, context, value);
+            copies.emplace_back(id, value);
+        }
+        context.lexicalBlockIndex = iterationBlock;
+        iterationEnvironment = openBlockEnvironment(context, node->iterationBlockIndex, node);
+        for (auto& copy : copies) {
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(copy.first, context, copy.second, false);
+        }
+        for (size_t index = 0; index < copies.size() + reserveCompletion; index++)
+            context.releaseRegister();
+    }
+    size_t loopBlock = context.lexicalBlockIndex;
+    ByteCodeGenerateContext child(context);
+    size_t start = block->codeSize();
+    size_t exitJump = node->test ? emitJumpIfFalse(node->test, child) : SIZE_MAX;
+    size_t bodyStart = block->codeSize();
+    NodeCodeGeneration::emitStatement(node->body, child);
+    child.lexicalBlockIndex = loopBlock;
+    size_t continueTarget = block->codeSize();
+    child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
+    if (iterationEnvironment != SIZE_MAX)
+        append(child, Record::ReplaceBlockEnvironment(iterationScope), node);
+    if (node->update)
+        emitDiscardedExpression(node->update, child);
+    if (isRepeatableLoopTest(node->test))
+        emitLoopBackJump(node->test, child, bodyStart);
+    else
+        append(child, Record::Jump(start), node);
+    size_t end = block->codeSize();
+    if (exitJump != SIZE_MAX)
+        block->recordAt<Record::Jump>(exitJump)->target = end;
+    size_t depth = context.recursiveStatementStack.size();
+    child.consumeBreakPositions(block, end, depth);
+    child.consumeContinuePositions(block, continueTarget, depth);
+    context.mergeChild(child);
+    closeBlockEnvironment(context, iterationEnvironment, node);
+    closeBlockEnvironment(context, headEnvironment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+// `switch`: the discriminant and the case tests are compared in source order
+// (strict equality; the record jumps when equality differs from
+// `jumpWhen`, 0 here), then the bodies follow in source order so that a body
+// falls through into the next one; no match goes to `default` or past the end.
+void emitSwitch(SwitchStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t outerBlock = context.lexicalBlockIndex;
+    size_t initializedBefore = context.initializedLexicalNames->size();
+    bool reserveCompletion = !context.codeBlock->isFunctionCode() && !context.nextRegister;
+    if (reserveCompletion)
+        context.takeRegister();
+    uint16_t discriminant = context.takeRegister();
+    NodeCodeGeneration::emitExpression(node->discriminant, context, discriminant);
+    enterBlock(context, node->blockIndex);
+    size_t environment = openBlockEnvironment(context, node->blockIndex, node);
+    emitBlockFunctionDeclarations(context, node->blockIndex, node);
+    std::vector<SwitchCaseNode*> clauses;
+    for (StatementNode* clause = node->casesBeforeDefault->first; clause; clause = clause->next)
+        clauses.push_back(static_cast<SwitchCaseNode*>(clause));
+    size_t defaultIndex = clauses.size();
+    if (node->defaultCase)
+        clauses.push_back(static_cast<SwitchCaseNode*>(node->defaultCase));
+    for (StatementNode* clause = node->casesAfterDefault->first; clause; clause = clause->next)
+        clauses.push_back(static_cast<SwitchCaseNode*>(clause));
+    std::vector<size_t> caseJumps(clauses.size(), SIZE_MAX);
+    for (size_t index = 0; index < clauses.size(); index++) {
+        if (!clauses[index]->test)
+            continue;
+        uint16_t test = context.takeRegister();
+        NodeCodeGeneration::emitExpression(clauses[index]->test, context, test);
+        caseJumps[index] = append(context, Record::JumpOnEquality(SIZE_MAX, discriminant, test, 1, 0), clauses[index]);
+        context.releaseRegister();
+    }
+    context.releaseRegister();
+    if (reserveCompletion)
+        context.releaseRegister();
+    size_t noMatch = append(context, Record::Jump(SIZE_MAX), node);
+    ByteCodeGenerateContext child(context);
+    for (size_t index = 0; index < clauses.size(); index++) {
+        size_t position = block->codeSize();
+        if (caseJumps[index] != SIZE_MAX)
+            block->recordAt<Record::JumpOnEquality>(caseJumps[index])->target = position;
+        if (index == defaultIndex && node->defaultCase)
+            block->recordAt<Record::Jump>(noMatch)->target = position;
+        emitStatementList(clauses[index]->consequent->first, child);
+    }
+    size_t end = block->codeSize();
+    if (!node->defaultCase)
+        block->recordAt<Record::Jump>(noMatch)->target = end;
+    child.consumeBreakPositions(block, end, context.recursiveStatementStack.size());
+    child.lexicalBlockIndex = context.lexicalBlockIndex;
+    context.mergeChild(child);
+    closeBlockEnvironment(context, environment, node);
+    context.initializedLexicalNames->resize(initializedBefore);
+    context.lexicalBlockIndex = outerBlock;
+}
+
+// At script level r0 holds the completion value; code whose values must not
+// reach it is generated with r0 held.
+class CompletionRegisterGuard {
+public:
+    explicit CompletionRegisterGuard(ByteCodeGenerateContext& context)
+        : m_context(context)
+        , m_held(!context.codeBlock->isFunctionCode() && !context.nextRegister)
+    {
+        if (m_held)
+            m_context.takeRegister();
+    }
+    ~CompletionRegisterGuard()
+    {
+        if (m_held)
+            m_context.releaseRegister();
+    }
+
+private:
+    ByteCodeGenerateContext& m_context;
+    bool m_held;
+};
+
+// try/catch/finally: RunTry runs each part as a nested run ending in
+// LeaveNestedBody; a break, continue or return leaving a part records its
+// completion for the opener. The thrown value reaches the catch part in a
+// register its first records bind to the parameter. The finally part's
+// values never become the completion value.
+void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    auto* handler = static_cast<CatchClauseNode*>(node->handler);
+    uint8_t flags = (handler ? 1 : 0) | (node->finalizer ? 2 : 0);
+    size_t runTry = append(context, Record::RunTry(flags, ByteCodeGenerator::noRegister, 0, 0, 0), node);
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
+    NodeCodeGeneration::emitStatement(node->block, context);
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    if (handler) {
+        block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Catch, runTry);
+        size_t outerBlock = context.lexicalBlockIndex;
+        size_t initializedBefore = context.initializedLexicalNames->size();
+        enterBlock(context, handler->blockIndex);
+        // A parameter that closures capture (or that code with dynamic names
+        // reaches) lives in a record of each catch's own.
+        size_t catchEnvironment = openBlockEnvironment(context, handler->blockIndex, handler);
+        if (handler->param) {
+            if (handler->param->nodeType() != NodeType::Identifier && handler->param->nodeType() != NodeType::ObjectPattern
+                && handler->param->nodeType() != NodeType::ArrayPattern)
+                NodeCodeGeneration::unsupported(handler->param);
+            CompletionRegisterGuard guard(context);
+            uint16_t thrown = context.takeRegister();
+            block->recordAt<Record::RunTry>(runTry)->catchVariable = thrown;
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(handler->param, context, thrown, false);
+            context.releaseRegister();
+        }
+        NodeCodeGeneration::emitStatement(handler->body, context);
+        closeBlockEnvironment(context, catchEnvironment, handler);
+        context.initializedLexicalNames->resize(initializedBefore);
+        context.lexicalBlockIndex = outerBlock;
+        append(context, Record::LeaveNestedBody(), node);
+        context.recursiveStatementStack.pop_back();
+    }
+    if (node->finalizer) {
+        block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
+        {
+            CompletionRegisterGuard guard(context);
+            NodeCodeGeneration::emitStatement(node->finalizer, context);
+        }
+        append(context, Record::LeaveNestedBody(), node);
+        context.recursiveStatementStack.pop_back();
+    }
+    block->recordAt<Record::RunTry>(runTry)->endPosition = block->codeSize();
+}
+
+// `with (object) body`: the body runs under the object's record as a nested
+// run; names inside it are read and written by name.
+void emitWith(WithStatementNode* node, ByteCodeGenerateContext& context)
+{
+    ByteCodeBlock* block = context.byteCodeBlock;
+    resetCompletionValue(context, node);
+    size_t position;
+    {
+        CompletionRegisterGuard guard(context);
+        uint16_t object = context.takeRegister();
+        NodeCodeGeneration::emitExpression(node->object, context, object);
+        position = append(context, Record::RunWithStatement(0, object, 0), node);
+        context.releaseRegister();
+    }
+    context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+    context.recursiveStatementStack.emplace_back(RecursiveStatementKind::With, position);
+    bool outerWith = context.inWithBody;
+    context.inWithBody = true;
+    NodeCodeGeneration::emitStatement(node->body, context);
+    context.inWithBody = outerWith;
+    append(context, Record::LeaveNestedBody(), node);
+    context.recursiveStatementStack.pop_back();
+    block->recordAt<Record::RunWithStatement>(position)->endPosition = block->codeSize();
+}
+
+// A break or continue inside nested runs remembers how deep it is: leaving
+// them becomes a JumpOutOfNested when its target is known.
+size_t appendJump(ByteCodeGenerateContext& context, Node* node)
+{
+    size_t position = append(context, Record::Jump(SIZE_MAX), node);
+    if (!context.recursiveStatementStack.empty())
+        context.jumpDepths[position] = context.recursiveStatementStack.size();
+    return position;
+}
+
+// A function's own code: a parameter list with defaults initialises its
+// parameters in order from the arguments (a simple list is bound before the
+// code runs), then the body runs and returns undefined; an arrow's
+// expression body returns its value.
+void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
+{
+    bool simpleList = !context.codeBlock->info()->hasNonSimpleParameterList;
+    context.inParameterInitializers = !simpleList;
+    for (StatementNode* statement = node->parameterInitialization->first; statement; statement = statement->next) {
+        if (simpleList)
+            break;
+        auto* binding = static_cast<ParameterBindingNode*>(static_cast<ExpressionStatementNode*>(statement)->expression);
+        Node* target = binding->target;
+        Node* defaultValue = nullptr;
+        bool isRest = target->nodeType() == NodeType::RestElement;
+        if (isRest)
+            target = static_cast<RestElementNode*>(target)->argument;
+        if (target->nodeType() == NodeType::AssignmentPattern) {
+            defaultValue = static_cast<AssignmentPatternNode*>(target)->right;
+            target = static_cast<AssignmentPatternNode*>(target)->left;
+        }
+        if (target->nodeType() == NodeType::ObjectPattern || target->nodeType() == NodeType::ArrayPattern) {
+            // `{a, b} = defaultValue`: the argument (or its default) is destructured.
+            uint16_t argument = context.takeRegister();
+            if (isRest)
+                append(context, Record::CollectRestParameters(argument), binding);
+            else
+                append(context, Record::LoadArgument(argument, static_cast<uint16_t>(binding->argumentIndex)), binding);
+            if (defaultValue) {
+                uint16_t undefinedValue = context.takeRegister();
+                append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+                size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, argument, undefinedValue, 1, 1), binding);
+                context.releaseRegister();
+                NodeCodeGeneration::emitExpression(defaultValue, context, argument);
+                context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+            }
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, true);
+            NodeCodeGeneration::emitStore(target, context, argument, false);
+            context.setFlag(ByteCodeGenerateContext::InitializingLexicalBinding, false);
+            context.releaseRegister();
+            continue;
+        }
+        if (target->nodeType() != NodeType::Identifier)
+            NodeCodeGeneration::unsupported(target);
+        AtomicString name = static_cast<IdentifierNode*>(target)->name;
+        uint16_t value = context.takeRegister();
+        if (isRest)
+            append(context, Record::CollectRestParameters(value), binding);
+        else
+            append(context, Record::LoadArgument(value, static_cast<uint16_t>(binding->argumentIndex)), binding);
+        if (defaultValue) {
+            // An argument that is undefined (or missing) takes the default.
+            uint16_t undefinedValue = context.takeRegister();
+            append(context, Record::LoadLiteral(undefinedValue, Value()), binding);
+            size_t skip = append(context, Record::JumpOnEquality(SIZE_MAX, value, undefinedValue, 1, 1), binding);
+            context.releaseRegister();
+            NodeCodeGeneration::emitExpression(defaultValue, context, value);
+            context.byteCodeBlock->recordAt<Record::JumpOnEquality>(skip)->target = context.byteCodeBlock->codeSize();
+        }
+        append(context, Record::InitializeIdentifier(1, value, name.string()), binding);
+        context.releaseRegister();
+    }
+    context.inParameterInitializers = false;
+    CodeBlockInfo* info = context.codeBlock->info();
+    // The body's own bindings of parameters it declares again start with the
+    // parameters' values, in a record the body runs under.
+    size_t bodyEnvironment = SIZE_MAX;
+    if (CodeBlockBlock* copies = simpleList ? nullptr : info->bodyParameterCopies()) {
+        uint16_t first = static_cast<uint16_t>(context.nextRegister);
+        size_t parameterCount = 0;
+        for (const CodeBlockIdentifier& copy : copies->identifiers) {
+            if (!copy.isRedeclaredParameter)
+                continue;
+            IdentifierNode name(node->sourceIndex, copy.name);
+            emitIdentifierRead(&name, context, context.takeRegister());
+            parameterCount++;
+        }
+        bodyEnvironment = append(context, Record::RunBlockScope(0, copies), node);
+        context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+        context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, bodyEnvironment);
+        uint16_t source = first;
+        for (const CodeBlockIdentifier& copy : copies->identifiers) {
+            if (copy.isRedeclaredParameter)
+                append(context, Record::InitializeIdentifier(1, source++, copy.name.string()), node);
+        }
+        for (size_t index = 0; index < parameterCount; index++)
+            context.releaseRegister();
+    }
+    for (size_t index = 0; !simpleList && index < info->children.size(); index++) {
+        if (!info->children[index]->isInstantiatedAfterParameters())
+            continue;
+        uint16_t closure = context.takeRegister();
+        emitClosure(index, node, context, closure);
+        IdentifierNode name(node->sourceIndex, info->children[index]->functionName);
+        emitIdentifierStore(&name, context, closure);
+        context.releaseRegister();
+    }
+    if (node->body->nodeType() == NodeType::BlockStatement) {
+        emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
+        closeBlockEnvironment(context, bodyEnvironment, node);
+        uint16_t value = context.takeRegister();
+        append(context, Record::LoadLiteral(value, Value()), node);
+        append(context, Record::Return(value), node);
+        context.releaseRegister();
+        return;
+    }
+    uint16_t value = NodeCodeGeneration::resultRegister(node->body, context);
+    NodeCodeGeneration::emitExpression(node->body, context, value);
+    closeBlockEnvironment(context, bodyEnvironment, node);
+    append(context, Record::Return(value), node);
+    context.releaseRegister();
+}
+
+void emitClosure(size_t childIndex, Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    CodeBlockInfo* info = context.codeBlock->info();
+    if (!info || childIndex >= info->children.size())
+        NodeCodeGeneration::unsupported(node);
+    append(context, Record::NewClosure(dst, ByteCodeGenerator::noRegister, info->children[childIndex]), node);
+}
+
+} // namespace
+
+uint16_t NodeCodeGeneration::resultRegister(Node* node, ByteCodeGenerateContext& context)
+{
+    if (node->nodeType() == NodeType::Literal && context.hasFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters)
+        && static_cast<LiteralNode*>(node)->value.isNumber())
+        return numeralLiteralRegister(static_cast<LiteralNode*>(node), context);
+    if (node->nodeType() == NodeType::Identifier)
+        return identifierResultRegister(static_cast<IdentifierNode*>(node), context);
+    if (node->nodeType() == NodeType::ThisExpression) {
+        context.pushRegister(ByteCodeGenerator::firstVariableSlot);
+        return ByteCodeGenerator::firstVariableSlot;
+    }
+    return context.takeRegister();
+}
+
+void NodeCodeGeneration::emitThisBindingRead(ByteCodeGenerateContext& context, Node* node)
+{
+    const CodeBlockInfo* info = context.codeBlock->info();
+    if (info && info->derivedClassConstructor())
+        append(context, Record::LoadMetaProperty(1, ByteCodeGenerator::firstVariableSlot), node);
+}
+
+void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    context.checkNativeStack();
+    NodeType type = node->nodeType();
+    if (isBinaryNodeType(type))
+        return emitBinary(static_cast<BinaryExpressionNode*>(node), context, dst);
+    if (isUnaryNodeType(type))
+        return emitUnary(static_cast<UnaryExpressionNode*>(node), context, dst);
+    if (isUpdateNodeType(type))
+        return emitUpdate(static_cast<UnaryExpressionNode*>(node), context, dst);
+    if (isAssignmentNodeType(type))
+        return emitAssignment(static_cast<AssignmentExpressionNode*>(node), context, dst);
+    switch (type) {
+    case NodeType::Literal: {
+        LiteralNode* literal = static_cast<LiteralNode*>(node);
+        if (literal->value.isPointerValue()) {
+            if (literal->value.isString())
+                context.byteCodeBlock->retainString(literal->value.asString());
+            else
+                context.byteCodeBlock->retainObject(literal->value.asPointerValue());
+        }
+        if (dst < ByteCodeGenerator::firstLiteralSlot)
+            append(context, Record::LoadLiteral(dst, literal->value), node);
+        return;
+    }
+    case NodeType::Identifier:
+        return emitIdentifierRead(static_cast<IdentifierNode*>(node), context, dst);
+    case NodeType::ThisExpression:
+        emitThisBindingRead(context, node);
+        if (dst != ByteCodeGenerator::firstVariableSlot)
+            append(context, Record::Move(ByteCodeGenerator::firstVariableSlot, dst), node);
+        return;
+    case NodeType::SequenceExpression: {
+        SequenceExpressionNode* sequence = static_cast<SequenceExpressionNode*>(node);
+        for (NodeListEntry* entry = sequence->expressions.begin(); entry; entry = entry->next) {
+            if (entry->next) {
+                uint16_t scratch = context.takeRegister();
+                emitExpression(entry->node, context, scratch);
+                context.releaseRegister();
+            } else {
+                emitExpression(entry->node, context, dst);
+            }
+        }
+        return;
+    }
+    case NodeType::ConditionalExpression: {
+        ConditionalExpressionNode* conditional = static_cast<ConditionalExpressionNode*>(node);
+        size_t toAlternate;
+        if (isComparison(conditional->test->nodeType())) {
+            toAlternate = emitConditionJump(static_cast<BinaryExpressionNode*>(conditional->test), context);
+        } else {
+            uint16_t test = context.takeRegister();
+            emitExpression(conditional->test, context, test);
+            context.releaseRegister();
+            toAlternate = append(context, Record::JumpIfFalse(SIZE_MAX, test), node);
+        }
+        emitExpression(conditional->consequent, context, dst);
+        size_t toEnd = append(context, Record::Jump(SIZE_MAX), node);
+        context.byteCodeBlock->recordAt<Record::Jump>(toAlternate)->target = context.byteCodeBlock->codeSize();
+        emitExpression(conditional->alternate, context, dst);
+        context.byteCodeBlock->recordAt<Record::Jump>(toEnd)->target = context.byteCodeBlock->codeSize();
+        return;
+    }
+    case NodeType::CallExpression:
+        if (static_cast<CallExpressionNode*>(node)->optionalChainEnd)
+            return emitOptionalChain(node, context, dst);
+        return emitCall(static_cast<CallExpressionNode*>(node), context, dst);
+    case NodeType::ArrayExpression:
+        return emitArray(static_cast<ArrayExpressionNode*>(node), context, dst);
+    case NodeType::NewExpression:
+        return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
+    case NodeType::MetaProperty:
+        // import.meta belongs to modules, which do not run yet.
+        if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
+            NodeCodeGeneration::unsupported(node);
+        append(context, Record::LoadMetaProperty(0, dst), node);
+        return;
+    case NodeType::MemberExpression:
+        if (LiteralCodeGeneration::isSpecialMember(node) && !static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
+            return LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);
+        if (static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
+            return emitOptionalChain(node, context, dst);
+        return emitMember(static_cast<MemberExpressionNode*>(node), context, dst);
+    case NodeType::FunctionExpression:
+        return emitClosure(static_cast<FunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ArrowFunctionExpression:
+        return emitClosure(static_cast<ArrowFunctionExpressionNode*>(node)->childIndex, node, context, dst);
+    case NodeType::ObjectExpression:
+        return LiteralCodeGeneration::emitObjectExpression(static_cast<ObjectExpressionNode*>(node), context, dst);
+    case NodeType::TemplateLiteral:
+        return LiteralCodeGeneration::emitTemplateLiteral(node, context, dst);
+    case NodeType::TaggedTemplateExpression:
+        return emitExpression(static_cast<TaggedTemplateExpressionNode*>(node)->call, context, dst);
+    case NodeType::TaggedTemplateObject:
+        return LiteralCodeGeneration::emitTaggedTemplateObject(node, context, dst);
+    case NodeType::RegExpLiteral:
+        return LiteralCodeGeneration::emitRegExpLiteral(node, context, dst);
+    case NodeType::ClassExpression:
+        return LiteralCodeGeneration::emitClassExpression(static_cast<ClassExpressionNode*>(node), context, dst);
+    default:
+        NodeCodeGeneration::unsupported(node);
+    }
+}
+
+void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& context, uint16_t source, bool)
+{
+    if (target->nodeType() == NodeType::ObjectPattern)
+        return LiteralCodeGeneration::emitObjectPatternStore(static_cast<ObjectPatternNode*>(target), context, source);
+    if (target->nodeType() == NodeType::ArrayPattern)
+        return LiteralCodeGeneration::emitArrayPatternStore(static_cast<ArrayPatternNode*>(target), context, source);
+    if (target->nodeType() == NodeType::CallExpression)
+        return emitCallAsTarget(target, context);
+    if (target->nodeType() != NodeType::Identifier)
+        NodeCodeGeneration::unsupported(target);
+    emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
+}
+
+void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& context)
+{
+    context.checkNativeStack();
+    switch (node->nodeType()) {
+    case NodeType::Program:
+        emitStatementList(static_cast<ProgramNode*>(node)->body->first, context);
+        append(context, Record::Return(0), nullptr);
+        return;
+    case NodeType::ExpressionStatement:
+    case NodeType::Directive: {
+        Node* expression = node->nodeType() == NodeType::Directive ? static_cast<DirectiveNode*>(node)->literal
+                                                                    : static_cast<ExpressionStatementNode*>(node)->expression;
+        // Function code has no completion value to keep.
+        if (context.codeBlock->isFunctionCode() && emitDiscardedValue(expression, context))
+            return;
+        uint16_t reg = context.takeRegister();
+        emitExpression(expression, context, reg);
+        context.releaseRegister();
+        return;
+    }
+    case NodeType::VariableDeclaration: {
+        VariableDeclarationNode* declaration = static_cast<VariableDeclarationNode*>(node);
+        for (NodeListEntry* entry = declaration->declarations.begin(); entry; entry = entry->next)
+            emitDeclarator(static_cast<VariableDeclaratorNode*>(entry->node), context);
+        return;
+    }
+    case NodeType::BlockStatement:
+        return emitBlock(static_cast<BlockStatementNode*>(node), context);
+    case NodeType::EmptyStatement:
+    case NodeType::DebuggerStatement:
+        return;
+    // Function declarations get their closures when their scope is entered;
+    // a sloppy block function's closure reaches the var of its name here.
+    case NodeType::FunctionDeclaration:
+        return emitBlockFunctionVarCopy(static_cast<FunctionDeclarationNode*>(node), context);
+    case NodeType::FunctionBody:
+        return emitFunctionBody(static_cast<FunctionBodyNode*>(node), context);
+    case NodeType::IfStatement:
+        return emitIf(static_cast<IfStatementNode*>(node), context);
+    case NodeType::DoWhileStatement:
+        return emitDoWhile(static_cast<DoWhileStatementNode*>(node), context);
+    case NodeType::WhileStatement:
+        return emitWhile(static_cast<WhileStatementNode*>(node), context);
+    case NodeType::ForStatement:
+        return emitFor(static_cast<ForStatementNode*>(node), context);
+    case NodeType::ForInStatement:
+        return LiteralCodeGeneration::emitForIn(static_cast<ForInOrOfStatementNode*>(node), context);
+    case NodeType::ForOfStatement:
+        return LiteralCodeGeneration::emitForOf(static_cast<ForInOrOfStatementNode*>(node), context);
+    case NodeType::ClassDeclaration:
+        return LiteralCodeGeneration::emitClassDeclaration(static_cast<ClassDeclarationNode*>(node), context);
+    case NodeType::SwitchStatement:
+        return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
+    case NodeType::BreakStatement:
+        context.breakPositions.push_back(appendJump(context, node));
+        return;
+    case NodeType::ContinueStatement:
+        context.continuePositions.push_back(appendJump(context, node));
+        return;
+    case NodeType::BreakStatementLabeled:
+        context.labelledBreakPositions.emplace_back(
+            static_cast<BreakStatementLabeledNode*>(node)->label.string(), appendJump(context, node));
+        return;
+    case NodeType::ContinueStatementLabeled:
+        context.labelledContinuePositions.emplace_back(
+            static_cast<ContinueStatementLabeledNode*>(node)->label.string(), appendJump(context, node));
+        return;
+    case NodeType::TryStatement:
+        return emitTry(static_cast<TryStatementNode*>(node), context);
+    case NodeType::WithStatement:
+        return emitWith(static_cast<WithStatementNode*>(node), context);
+    case NodeType::LabeledStatement:
+        return emitLabeled(static_cast<LabeledStatementNode*>(node), context);
+    case NodeType::ReturnStatement: {
+        ReturnStatementNode* statement = static_cast<ReturnStatementNode*>(node);
+        uint16_t value;
+        if (statement->argument) {
+            value = resultRegister(statement->argument, context);
+            emitExpression(statement->argument, context, value);
+        } else {
+            value = context.takeRegister();
+            append(context, Record::LoadLiteral(value, Value()), node);
+        }
+        if (context.recursiveStatementStack.empty()) {
+            append(context, Record::Return(value), node);
+        } else {
+            append(context, Record::ReturnOutOfNested(value), node);
+            context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
+        }
+        context.releaseRegister();
+        return;
+    }
+    case NodeType::ThrowStatement: {
+        ThrowStatementNode* statement = static_cast<ThrowStatementNode*>(node);
+        context.takeRegister();
+        uint16_t value = resultRegister(statement->argument, context);
+        emitExpression(statement->argument, context, value);
+        append(context, Record::Throw(value), node);
+        context.releaseRegister();
+        context.releaseRegister();
+        return;
+    }
+    default:
+        NodeCodeGeneration::unsupported(node);
+    }
+}
+
+bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(AtomicString, bool)>& callback)
+{
+    if (!node)
+        return true;
+    // Deep operator chains recurse here first.
+    if (ThreadLocal::isStackExhausted())
+        throw CompileError::generatorLimit("native stack limit exceed while generate byte code");
+    NodeType type = node->nodeType();
+    if (type == NodeType::Identifier) {
+        callback(static_cast<IdentifierNode*>(node)->name, false);
+        return true;
+    }
+    if (type == NodeType::Literal || type == NodeType::ThisExpression)
+        return true;
+    if (isBinaryNodeType(type)) {
+        auto* binary = static_cast<BinaryExpressionNode*>(node);
+        return forEachIdentifier(binary->left, callback) && forEachIdentifier(binary->right, callback);
+    }
+    if (isUnaryNodeType(type))
+        return forEachIdentifier(static_cast<UnaryExpressionNode*>(node)->argument, callback);
+    if (isUpdateNodeType(type) || isAssignmentNodeType(type)) {
+        Node* target = isUpdateNodeType(type) ? static_cast<UnaryExpressionNode*>(node)->argument
+                                              : static_cast<AssignmentExpressionNode*>(node)->left;
+        if (target->nodeType() != NodeType::Identifier)
+            return false;
+        callback(static_cast<IdentifierNode*>(target)->name, true);
+        if (isUpdateNodeType(type))
+            return true;
+        if (type != NodeType::AssignmentExpressionPlain)
+            callback(static_cast<IdentifierNode*>(target)->name, false);
+        return forEachIdentifier(static_cast<AssignmentExpressionNode*>(node)->right, callback);
+    }
+    if (type == NodeType::SequenceExpression) {
+        for (NodeListEntry* entry = static_cast<SequenceExpressionNode*>(node)->expressions.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
+    if (type == NodeType::ConditionalExpression) {
+        auto* conditional = static_cast<ConditionalExpressionNode*>(node);
+        return forEachIdentifier(conditional->test, callback) && forEachIdentifier(conditional->consequent, callback)
+            && forEachIdentifier(conditional->alternate, callback);
+    }
+    if (type == NodeType::ArrayExpression) {
+        for (NodeListEntry* entry = static_cast<ArrayExpressionNode*>(node)->elements.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
+    if (type == NodeType::ObjectExpression) {
+        for (NodeListEntry* entry = static_cast<ObjectExpressionNode*>(node)->properties.begin(); entry; entry = entry->next) {
+            if (entry->node->nodeType() == NodeType::SpreadElement) {
+                if (!forEachIdentifier(entry->node, callback))
+                    return false;
+                continue;
+            }
+            auto* property = static_cast<PropertyNode*>(entry->node);
+            if ((property->key->nodeType() != NodeType::Identifier || (property->flags & PropertyNode::Computed))
+                && !forEachIdentifier(property->key, callback))
+                return false;
+            if (!forEachIdentifier(property->value, callback))
+                return false;
+        }
+        return true;
+    }
+    // A spread reads and writes what its argument does.
+    if (type == NodeType::SpreadElement)
+        return forEachIdentifier(static_cast<SpreadElementNode*>(node)->argument, callback);
+    if (type == NodeType::TemplateLiteral) {
+        for (NodeListEntry* entry = static_cast<TemplateLiteralNode*>(node)->expressions.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
+    // Member reads and calls run code (getters, callees) that cannot reach a
+    // variable slot, since no closure captures one: only the names their own
+    // parts assign matter.
+    if (type == NodeType::MemberExpression) {
+        auto* member = static_cast<MemberExpressionNode*>(node);
+        if (member->object->nodeType() == NodeType::Super)
+            return false;
+        return forEachIdentifier(member->object, callback)
+            && (member->nonComputed || member->isPrivate || forEachIdentifier(member->property, callback));
+    }
+    if (type == NodeType::CallExpression || type == NodeType::NewExpression) {
+        bool isCall = type == NodeType::CallExpression;
+        Node* callee = isCall ? static_cast<CallExpressionNode*>(node)->callee : static_cast<NewExpressionNode*>(node)->callee;
+        const NodeList& arguments
+            = isCall ? static_cast<CallExpressionNode*>(node)->arguments : static_cast<NewExpressionNode*>(node)->arguments;
+        if (callee->nodeType() == NodeType::Super || !forEachIdentifier(callee, callback))
+            return false;
+        for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next) {
+            if (!forEachIdentifier(entry->node, callback))
+                return false;
+        }
+        return true;
+    }
+    // Everything else may change any variable.
+    return false;
+}
+
+bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, Node* left, Node* right)
+{
+    return canUseDirectRegister(context, std::vector<Node*> { left, right });
+}
+
+bool NodeCodeGeneration::canUseDirectRegister(ByteCodeGenerateContext& context, const std::vector<Node*>& operands)
+{
+    if (!context.hasFlag(ByteCodeGenerateContext::DirectRegisterAllowed))
+        return false;
+    if (context.directRegisterCheckPassed)
+        return true;
+    std::vector<String*> read;
+    std::vector<String*> written;
+    auto collect = [&](AtomicString name, bool isWrite) {
+        std::vector<String*>& list = isWrite ? written : read;
+        if (std::find(list.begin(), list.end(), name.string()) == list.end())
+            list.push_back(name.string());
+    };
+    for (Node* operand : operands) {
+        if (!forEachIdentifier(operand, collect))
+            return false;
+    }
+    for (String* name : read) {
+        if (std::find(written.begin(), written.end(), name) != written.end())
+            return false;
+    }
+    return true;
+}
+
+// Steps shared with the other code-generation files.
+namespace NodeCodeGenerationSupport {
+
+size_t openBlockEnvironment(ByteCodeGenerateContext& context, uint16_t blockIndex, Node* node)
+{
+    return Kestrone::openBlockEnvironment(context, blockIndex, node);
+}
+
+void closeBlockEnvironment(ByteCodeGenerateContext& context, size_t position, Node* node)
+{
+    Kestrone::closeBlockEnvironment(context, position, node);
+}
+
+void enterBlock(ByteCodeGenerateContext& context, uint16_t blockIndex)
+{
+    Kestrone::enterBlock(context, blockIndex);
+}
+
+void resetCompletionValue(ByteCodeGenerateContext& context, Node* node)
+{
+    Kestrone::resetCompletionValue(context, node);
+}
+
+bool appendCompoundOperation(
+    NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t left, uint16_t right, uint16_t dst)
+{
+    if (isLogicalAssignment(type))
+        return false;
+    Kestrone::appendCompoundOperation(type, context, node, left, right, dst);
+    return true;
+}
+
+bool isLogicalAssignment(NodeType type)
+{
+    return Kestrone::isLogicalAssignment(type);
+}
+
+size_t appendLogicalAssignmentJump(NodeType type, ByteCodeGenerateContext& context, Node* node, uint16_t value)
+{
+    return Kestrone::appendLogicalAssignmentJump(type, context, node, value);
+}
+
+} // namespace NodeCodeGenerationSupport
+
+void NodeCodeGeneration::unsupported(Node* node)
+{
+    std::string message = std::string(nodeTypeName(node->nodeType()))
+        + " is not supported by the byte-code generator yet";
+    CompileError error;
+    error.kind = ErrorCode::SyntaxError;
+    error.message = String::fromASCII(message.data(), message.size());
+    error.index = static_cast<int64_t>(node->sourceIndex);
+    throw error;
+}
+
+} // namespace Kestrone

@@ -1,0 +1,202 @@
+#include "interpreter/Script.h"
+
+#include "bytecode/ByteCodeBlock.h"
+#include "codegen/Compiler.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
+#include "runtime/Context.h"
+#include "runtime/DeclarativeEnvironmentRecord.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/ExtendedExecutionState.h"
+#include "runtime/GlobalEnvironmentRecord.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/ScriptFunctionObject.h"
+#include "runtime/String.h"
+
+#include <gc.h>
+#include <new>
+
+namespace Kestrone {
+
+namespace {
+
+const char* const alreadyDeclaredMessage = "Identifier '%s' has already been declared";
+
+[[noreturn]] void throwDeclarationError(ExecutionState& state, ErrorCode code, String* name, const char* message)
+{
+    ErrorObject::throwBuiltinError(state, code, name, false, String::emptyString(), message);
+}
+
+// The collector scans the native stack conservatively: clear what the run
+// left below the caller so that dead values do not stay reachable.
+__attribute__((noinline)) void clearStackBelow()
+{
+    volatile char area[512];
+    for (size_t index = 0; index < sizeof(area); index++)
+        area[index] = 0;
+}
+
+} // namespace
+
+void* Script::operator new(size_t size)
+{
+    void* memory = GC_MALLOC(size);
+    KESTRONE_RELEASE_ASSERT(memory);
+    return memory;
+}
+
+Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* topCodeBlock)
+    : m_sourceName(sourceName)
+    , m_sourceCode(sourceCode)
+    , m_topCodeBlock(topCodeBlock)
+{
+    topCodeBlock->info()->script = this;
+}
+
+bool Script::isExecuted() const
+{
+    return !m_topCodeBlock->byteCodeBlock();
+}
+
+void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironmentRecord* record)
+{
+    InterpretedCodeBlock* codeBlock = m_topCodeBlock;
+    for (const BlockLexicalSlot& lexical : codeBlock->topLexicalNames()) {
+        if (record->hasLexicalDeclaration(lexical.name))
+            throwDeclarationError(state, ErrorCode::SyntaxError, lexical.name.string(), alreadyDeclaredMessage);
+        if (record->hasRestrictedGlobalProperty(state, lexical.name))
+            throwDeclarationError(
+                state, ErrorCode::SyntaxError, lexical.name.string(), "redeclaration of non-configurable global property %s");
+    }
+    for (AtomicString name : codeBlock->varNames()) {
+        if (record->hasLexicalDeclaration(name))
+            throwDeclarationError(state, ErrorCode::SyntaxError, name.string(), alreadyDeclaredMessage);
+        if (!record->canDeclareGlobalVar(state, name))
+            throwDeclarationError(state, ErrorCode::TypeError, name.string(), alreadyDeclaredMessage);
+    }
+    // The embedder's identifier hook must not answer while bindings appear.
+    Context* context = state.context();
+    struct HookRestore {
+        Context* context;
+        Context::IdentifierHook hook;
+        void* data;
+        ~HookRestore() { context->setIdentifierHook(hook, data); }
+    } restore { context, context->identifierHook(), context->identifierHookData() };
+    context->setIdentifierHook(nullptr, nullptr);
+    for (const BlockLexicalSlot& lexical : codeBlock->topLexicalNames())
+        record->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
+    for (AtomicString name : codeBlock->varNames())
+        record->createBinding(state, name, false, true, true, codeBlock);
+    // Function declarations hold their closures before the first statement runs.
+    if (CodeBlockInfo* info = codeBlock->info()) {
+        LexicalEnvironment* environment = state.lexicalEnvironment();
+        for (CodeBlockInfo* child : info->children) {
+            if (child->isInstantiatedByEnclosingCode()) {
+                auto* function = new ScriptFunctionObject(state, child, m_sourceCode, environment, Value());
+                record->createGlobalFunctionBinding(state, child->functionName, Value(function), false);
+            } else if (child->isVarScopedBlockFunction() && !record->hasLexicalDeclaration(child->functionName)
+                && record->canDeclareGlobalVar(state, child->functionName)) {
+                // A sloppy block function's global var (undefined until its block runs).
+                record->createBinding(state, child->functionName, false, true, true, codeBlock);
+            }
+        }
+    }
+}
+
+// Eval code declares its lexical names in a record of its own over the
+// global environment; strict eval code puts its vars and functions there
+// too, sloppy eval code makes them deletable globals (after the checks of
+// global code). Its function declarations hold their closures, made in the
+// eval code's record, before the first statement runs.
+void Script::instantiateEvalDeclarations(ExecutionState& state)
+{
+    LexicalEnvironment* global = state.lexicalEnvironment();
+    auto* globalRecord = static_cast<GlobalEnvironmentRecord*>(global->record());
+    bool declaresGlobals = !m_topCodeBlock->isStrict();
+    CodeBlockInfo* info = m_topCodeBlock->info();
+    if (declaresGlobals) {
+        for (AtomicString name : m_topCodeBlock->varNames()) {
+            if (globalRecord->hasLexicalDeclaration(name))
+                throwDeclarationError(state, ErrorCode::SyntaxError, name.string(), alreadyDeclaredMessage);
+        }
+        for (size_t index = 0; info && index < info->children.size(); index++) {
+            CodeBlockInfo* child = info->children[index];
+            if (child->isInstantiatedByEnclosingCode() && !globalRecord->canDeclareGlobalFunction(state, child->functionName))
+                throwDeclarationError(state, ErrorCode::TypeError, child->functionName.string(), alreadyDeclaredMessage);
+        }
+        for (AtomicString name : m_topCodeBlock->varNames()) {
+            if (!globalRecord->canDeclareGlobalVar(state, name))
+                throwDeclarationError(state, ErrorCode::TypeError, name.string(), alreadyDeclaredMessage);
+        }
+    }
+    auto* record = new DeclarativeEnvironmentRecord();
+    for (const BlockLexicalSlot& lexical : m_topCodeBlock->topLexicalNames())
+        record->createBinding(state, lexical.name, false, !lexical.isConst, false, nullptr);
+    for (AtomicString name : m_topCodeBlock->varNames()) {
+        if (declaresGlobals)
+            globalRecord->createBinding(state, name, true, true, true, m_topCodeBlock);
+        else
+            record->defineValue(name, Value());
+    }
+    state.setLexicalEnvironment(new LexicalEnvironment(record, global));
+    if (!info)
+        return;
+    for (CodeBlockInfo* child : info->children) {
+        if (child->isVarScopedBlockFunction() && declaresGlobals && !globalRecord->hasLexicalDeclaration(child->functionName)
+            && globalRecord->canDeclareGlobalVar(state, child->functionName))
+            globalRecord->createBinding(state, child->functionName, true, true, true, m_topCodeBlock);
+        if (!child->isInstantiatedByEnclosingCode())
+            continue;
+        Value function(new ScriptFunctionObject(state, child, m_sourceCode, state.lexicalEnvironment(), Value()));
+        if (!declaresGlobals) {
+            record->defineValue(child->functionName, function);
+            continue;
+        }
+        globalRecord->createGlobalFunctionBinding(state, child->functionName, function, true);
+    }
+}
+
+Value* Script::createRegisterFile(ByteCodeBlock* block, const Value& thisValue)
+{
+    Value* registers = static_cast<Value*>(GC_MALLOC(sizeof(Value) * (block->totalRegisters() + 1)));
+    KESTRONE_RELEASE_ASSERT(registers);
+    fillRegisterFile(block, registers, thisValue);
+    return registers;
+}
+
+void Script::fillRegisterFile(ByteCodeBlock* block, Value* registers, const Value& thisValue)
+{
+    block->fillRegisterFile(registers, thisValue);
+}
+
+Value Script::execute(ExecutionState& parent)
+{
+    Context* context = parent.context();
+    if (!m_topCodeBlock->byteCodeBlock()) {
+        // A classic script may run again: it is parsed anew.
+        CompileRequest request = CompileRequest::script(m_sourceCode, m_sourceName);
+        Script* fresh = Compiler::compileOrThrow(parent, request).script;
+        m_topCodeBlock = fresh->m_topCodeBlock;
+        m_topCodeBlock->info()->script = this;
+    }
+    // The extended state carries the completion slots of try statements.
+    ExtendedExecutionState state(context, nullptr, &parent, 0, nullptr, m_topCodeBlock->isStrict());
+    auto* record = new GlobalEnvironmentRecord(context, this);
+    state.setLexicalEnvironment(new LexicalEnvironment(record, nullptr));
+    if (m_topCodeBlock->namesByName())
+        instantiateEvalDeclarations(state);
+    else
+        instantiateGlobalDeclarations(state, record);
+
+    ByteCodeBlock* block = m_topCodeBlock->byteCodeBlock();
+    Value* registers = createRegisterFile(block, Value(context->globalThisValue()));
+    // A classic script's byte code is used once.
+    m_topCodeBlock->setByteCodeBlock(nullptr);
+    Value result = ByteCodeInterpreter::interpret(&state, block, block->code(), registers);
+    clearStackBelow();
+    return result;
+}
+
+} // namespace Kestrone

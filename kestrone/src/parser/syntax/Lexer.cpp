@@ -1,0 +1,777 @@
+#include "parser/syntax/Lexer.h"
+
+#include "parser/syntax/ParserContext.h"
+#include "runtime/Context.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/StringConversions.h"
+#include "runtime/StringKinds.h"
+#include "runtime/StringView.h"
+
+#include <cstring>
+#include <string>
+
+namespace Kestrone {
+
+namespace {
+
+enum : uint8_t {
+    IdentifierStartClass = 1,
+    IdentifierPartClass = 2,
+    WhiteSpaceClass = 4,
+    LineTerminatorClass = 8,
+};
+
+struct ASCIIClassTable {
+    uint8_t classes[128];
+    constexpr ASCIIClassTable()
+        : classes()
+    {
+        for (int c = 'a'; c <= 'z'; c++)
+            classes[c] = IdentifierStartClass | IdentifierPartClass;
+        for (int c = 'A'; c <= 'Z'; c++)
+            classes[c] = IdentifierStartClass | IdentifierPartClass;
+        for (int c = '0'; c <= '9'; c++)
+            classes[c] = IdentifierPartClass;
+        classes[int('$')] = IdentifierStartClass | IdentifierPartClass;
+        classes[int('_')] = IdentifierStartClass | IdentifierPartClass;
+        classes[int('\\')] = IdentifierStartClass | IdentifierPartClass;
+        classes[0x09] = WhiteSpaceClass;
+        classes[0x0B] = WhiteSpaceClass;
+        classes[0x0C] = WhiteSpaceClass;
+        classes[0x20] = WhiteSpaceClass;
+        classes[0x0A] = LineTerminatorClass;
+        classes[0x0D] = LineTerminatorClass;
+    }
+};
+
+constexpr ASCIIClassTable asciiClasses;
+
+inline uint8_t asciiClass(char32_t c)
+{
+    return asciiClasses.classes[c];
+}
+
+inline bool isDecimalDigit(char32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+struct KeywordEntry {
+    const char* word;
+    uint8_t length;
+    KestroneLexer::KeywordKind kind;
+};
+
+#define KEYWORD(word, kind) { word, sizeof(word) - 1, KestroneLexer::kind }
+// Grouped by first letter; keywordsByLetter gives each group's bounds.
+constexpr KeywordEntry keywordEntries[] = {
+    // a
+    KEYWORD("as", AsKeyword), KEYWORD("async", AsyncKeyword), KEYWORD("await", AwaitKeyword),
+    KEYWORD("arguments", ArgumentsKeyword),
+    // b
+    KEYWORD("break", BreakKeyword),
+    // c
+    KEYWORD("case", CaseKeyword), KEYWORD("catch", CatchKeyword), KEYWORD("const", ConstKeyword),
+    KEYWORD("class", ClassKeyword), KEYWORD("continue", ContinueKeyword),
+    // d
+    KEYWORD("do", DoKeyword), KEYWORD("delete", DeleteKeyword), KEYWORD("default", DefaultKeyword),
+    KEYWORD("debugger", DebuggerKeyword),
+    // e
+    KEYWORD("else", ElseKeyword), KEYWORD("enum", EnumKeyword), KEYWORD("eval", EvalKeyword),
+    KEYWORD("export", ExportKeyword), KEYWORD("extends", ExtendsKeyword),
+    // f
+    KEYWORD("for", ForKeyword), KEYWORD("from", FromKeyword), KEYWORD("false", FalseKeyword),
+    KEYWORD("finally", FinallyKeyword), KEYWORD("function", FunctionKeyword),
+    // g
+    KEYWORD("get", GetKeyword),
+    // i
+    KEYWORD("if", IfKeyword), KEYWORD("in", InKeyword), KEYWORD("import", ImportKeyword),
+    KEYWORD("interface", InterfaceKeyword), KEYWORD("instanceof", InstanceofKeyword),
+    KEYWORD("implements", ImplementsKeyword),
+    // l
+    KEYWORD("let", LetKeyword),
+    // n
+    KEYWORD("new", NewKeyword), KEYWORD("null", NullKeyword),
+    // o
+    KEYWORD("of", OfKeyword),
+    // p
+    KEYWORD("public", PublicKeyword), KEYWORD("package", PackageKeyword), KEYWORD("private", PrivateKeyword),
+    KEYWORD("protected", ProtectedKeyword),
+    // r
+    KEYWORD("return", ReturnKeyword),
+    // s
+    KEYWORD("set", SetKeyword), KEYWORD("super", SuperKeyword), KEYWORD("switch", SwitchKeyword),
+    KEYWORD("static", StaticKeyword),
+    // t
+    KEYWORD("try", TryKeyword), KEYWORD("this", ThisKeyword), KEYWORD("true", TrueKeyword),
+    KEYWORD("throw", ThrowKeyword), KEYWORD("typeof", TypeofKeyword),
+    // v
+    KEYWORD("var", VarKeyword), KEYWORD("void", VoidKeyword),
+    // w
+    KEYWORD("with", WithKeyword), KEYWORD("while", WhileKeyword),
+    // y
+    KEYWORD("yield", YieldKeyword),
+};
+#undef KEYWORD
+
+struct LetterBounds {
+    uint8_t begin = 0;
+    uint8_t end = 0;
+};
+
+struct KeywordIndex {
+    LetterBounds bounds[26];
+    constexpr KeywordIndex()
+        : bounds()
+    {
+        constexpr size_t count = sizeof(keywordEntries) / sizeof(keywordEntries[0]);
+        for (size_t i = 0; i < count; i++) {
+            int letter = keywordEntries[i].word[0] - 'a';
+            if (bounds[letter].begin == bounds[letter].end)
+                bounds[letter].begin = static_cast<uint8_t>(i);
+            bounds[letter].end = static_cast<uint8_t>(i + 1);
+        }
+    }
+};
+
+constexpr KeywordIndex keywordIndex;
+
+template<typename CharType>
+KestroneLexer::KeywordKind findKeyword(const CharType* characters, size_t length)
+{
+    if (length < 2 || length > 10)
+        return KestroneLexer::NotKeyword;
+    CharType first = characters[0];
+    if (first < 'a' || first > 'y')
+        return KestroneLexer::NotKeyword;
+    LetterBounds bounds = keywordIndex.bounds[first - 'a'];
+    for (unsigned i = bounds.begin; i < bounds.end; i++) {
+        const KeywordEntry& entry = keywordEntries[i];
+        if (entry.length != length)
+            continue;
+        size_t j = 1;
+        while (j < length && characters[j] == static_cast<unsigned char>(entry.word[j]))
+            j++;
+        if (j == length)
+            return entry.kind;
+    }
+    return KestroneLexer::NotKeyword;
+}
+
+} // namespace
+
+// Identifier characters -------------------------------------------------------
+
+KestroneLexer::KeywordKind KestroneLexer::keywordKindOf(const LChar* characters, size_t length)
+{
+    return findKeyword(characters, length);
+}
+
+KestroneLexer::KeywordKind KestroneLexer::keywordKindOf(const char16_t* units, size_t length)
+{
+    return findKeyword(units, length);
+}
+
+bool KestroneLexer::isIdentifierStart(char32_t codePoint)
+{
+    if (codePoint < 128)
+        return (asciiClass(codePoint) & IdentifierStartClass) && codePoint != '\\';
+    return codePoint <= 0xFFFF ? isIdentifierStartBMP(codePoint) : isIdentifierStartSupplementary(codePoint);
+}
+
+bool KestroneLexer::isIdentifierPart(char32_t codePoint)
+{
+    if (codePoint < 128)
+        return (asciiClass(codePoint) & IdentifierPartClass) && codePoint != '\\';
+    return codePoint <= 0xFFFF ? isIdentifierPartBMP(codePoint) : isIdentifierPartSupplementary(codePoint);
+}
+
+bool KestroneLexer::startsIdentifierAt(size_t position) const
+{
+    char16_t unit = unitAt(position);
+    if (unit < 128)
+        return asciiClass(unit) & IdentifierStartClass;
+    return isIdentifierStart(codePointAt(position));
+}
+
+bool KestroneLexer::isWhiteSpace(char32_t c)
+{
+    return c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000
+        || c == 0xFEFF;
+}
+
+unsigned UTF16CodeUnits(char32_t codePoint, char16_t* output)
+{
+    if (codePoint <= 0xFFFF) {
+        output[0] = static_cast<char16_t>(codePoint);
+        return 1;
+    }
+    codePoint -= 0x10000;
+    output[0] = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+    output[1] = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    return 2;
+}
+
+// Construction -----------------------------------------------------------------
+
+KestroneLexer::KestroneLexer(Context* context, esprima::ParserContext* parserContext, String* source, bool isModule,
+    size_t startLine, size_t startLineStart)
+    : lineNumber(startLine)
+    , lineStart(startLineStart)
+    , m_context(context)
+    , m_parserContext(parserContext)
+    , m_sourceString(source)
+    , m_sourceOffset(0)
+    , m_isModule(isModule)
+{
+    if (source->isStringView()) {
+        StringView* view = static_cast<StringView*>(source);
+        m_sourceString = view->source();
+        m_sourceOffset = view->start();
+    }
+    m_access = source->bufferAccess();
+    m_is8Bit = m_access.has8BitContent;
+    m_length = m_access.length;
+    m_latin1 = m_is8Bit ? m_access.latin1() : nullptr;
+    m_utf16 = m_is8Bit ? nullptr : m_access.utf16();
+    m_sourceView = SourceStringView(m_is8Bit, m_access.buffer, m_length);
+}
+
+KestroneLexer::~KestroneLexer()
+{
+    m_access.release();
+}
+
+StringView* KestroneLexer::makeSourceView(size_t start, size_t end) const
+{
+    return StringView::create(m_sourceString, m_sourceOffset + start, m_sourceOffset + end);
+}
+
+StringView* makeTokenSourceView(const KestroneLexer::Token& token, String* source)
+{
+    return StringView::create(source, token.start, token.end);
+}
+
+char32_t KestroneLexer::codePointAt(size_t position) const
+{
+    char16_t unit = unitAt(position);
+    if (!m_is8Bit && isHighSurrogate(unit) && position + 1 < m_length && isLowSurrogate(m_utf16[position + 1]))
+        return 0x10000 + ((unit - 0xD800) << 10) + (m_utf16[position + 1] - 0xDC00);
+    return unit;
+}
+
+// Errors -----------------------------------------------------------------------
+
+void KestroneLexer::throwErrorAt(size_t index, size_t lineNumber, size_t column, const char* description, ErrorCode code)
+{
+    throwErrorAt(index, lineNumber, column, String::fromASCII(description, strlen(description)), code);
+}
+
+void KestroneLexer::throwErrorAt(size_t index, size_t lineNumber, size_t column, String* description, ErrorCode code)
+{
+    std::u16string text = u"Line ";
+    for (char c : std::to_string(lineNumber))
+        text.push_back(c);
+    text += u": ";
+    StringBufferAccess access = description->bufferAccess();
+    for (size_t i = 0; i < access.length; i++)
+        text.push_back(access.charAt(i));
+    access.release();
+    String* message = UTF16String::create(text.data(), text.size());
+    throw esprima::Error::create(message, static_cast<int64_t>(index), static_cast<int64_t>(lineNumber),
+        static_cast<int64_t>(column), description, code);
+}
+
+void KestroneLexer::throwIllegalAt(size_t position)
+{
+    throwErrorAt(position, lineNumber, position - lineStart + 1, "Unexpected token ILLEGAL");
+}
+
+// White space and comments -----------------------------------------------------
+
+void KestroneLexer::skipLineComment()
+{
+    while (index < m_length) {
+        char16_t c = unitAt(index);
+        index++;
+        if (isLineTerminator(c)) {
+            if (c == 0x0D && index < m_length && unitAt(index) == 0x0A)
+                index++;
+            lineNumber++;
+            lineStart = index;
+            return;
+        }
+    }
+}
+
+void KestroneLexer::skipBlockComment()
+{
+    while (index < m_length) {
+        char16_t c = unitAt(index);
+        if (c == '*' && index + 1 < m_length && unitAt(index + 1) == '/') {
+            index += 2;
+            return;
+        }
+        index++;
+        if (isLineTerminator(c)) {
+            if (c == 0x0D && index < m_length && unitAt(index) == 0x0A)
+                index++;
+            lineNumber++;
+            lineStart = index;
+        }
+    }
+    throwErrorAt(m_length, lineNumber, m_length - lineStart + 1, "Unexpected token ILLEGAL");
+}
+
+void KestroneLexer::skipSpaceAndComments()
+{
+    // "-->" opens a comment only where nothing but white space and comments
+    // precede it on its line (also right after a skipped hashbang line).
+    bool atLineStart = index == 0 || index == lineStart;
+    while (index < m_length) {
+        char16_t c = unitAt(index);
+        if (c < 128 ? (asciiClass(c) & WhiteSpaceClass) : isWhiteSpace(c)) {
+            index++;
+        } else if (isLineTerminator(c)) {
+            index++;
+            if (c == 0x0D && index < m_length && unitAt(index) == 0x0A)
+                index++;
+            lineNumber++;
+            lineStart = index;
+            atLineStart = true;
+        } else if (c == '/') {
+            if (index + 1 >= m_length)
+                break;
+            char16_t next = unitAt(index + 1);
+            if (next == '/') {
+                index += 2;
+                skipLineComment();
+                atLineStart = true;
+            } else if (next == '*') {
+                index += 2;
+                size_t lineBefore = lineNumber;
+                skipBlockComment();
+                // A block comment that holds a line terminator counts as one.
+                if (lineNumber != lineBefore)
+                    atLineStart = true;
+            } else {
+                break;
+            }
+        } else if (!m_isModule && c == '-' && atLineStart && index + 2 < m_length && unitAt(index + 1) == '-'
+            && unitAt(index + 2) == '>') {
+            index += 3;
+            skipLineComment();
+        } else if (!m_isModule && c == '<' && index + 3 < m_length && unitAt(index + 1) == '!'
+            && unitAt(index + 2) == '-' && unitAt(index + 3) == '-') {
+            index += 4;
+            skipLineComment();
+            atLineStart = true;
+        } else {
+            break;
+        }
+    }
+}
+
+// Tokens -------------------------------------------------------------------------
+
+void KestroneLexer::readToken(Token& token)
+{
+    token.type = InvalidToken;
+    token.secondaryKeywordKind = NotKeyword;
+    token.lineSpan = 0;
+    token.flags &= ~(LeadingZeroDecimal | LegacyOctal | HasAllocatedValue | NeedsConversion);
+
+    if (index >= m_length) {
+        token.type = EndOfSource;
+        token.start = token.end = index;
+        token.valueStart = 0;
+        token.lineNumber = lineNumber;
+        token.lineStart = lineStart;
+        return;
+    }
+
+    char32_t c = unitAt(index);
+    if (!m_is8Bit && c >= 0xD800 && c <= 0xDFFF) {
+        if (isHighSurrogate(c) && index + 1 < m_length && isLowSurrogate(m_utf16[index + 1]))
+            c = codePointAt(index);
+        else
+            throwErrorAt(index + 1, lineNumber, index + 1 - lineStart + 1, "Unexpected token ILLEGAL");
+    }
+
+    if (c < 128) {
+        if (asciiClass(c) & IdentifierStartClass) {
+            size_t start = index;
+            ScannedName name = c == '\\' ? readEscapedIdentifier() : readPlainIdentifier();
+            finishIdentifierToken(token, name, start);
+            return;
+        }
+        switch (c) {
+        case ';':
+        case '(':
+        case ')':
+            readPunctuator(token, static_cast<char16_t>(c));
+            return;
+        case '\'':
+        case '"':
+            readStringLiteral(token);
+            return;
+        case '.':
+            if (index + 1 < m_length && isDecimalDigit(unitAt(index + 1)))
+                readNumber(token);
+            else
+                readPunctuator(token, '.');
+            return;
+        case '`':
+            index++;
+            readTemplatePart(token, true);
+            return;
+        default:
+            if (isDecimalDigit(c)) {
+                readNumber(token);
+                return;
+            }
+            readPunctuator(token, static_cast<char16_t>(c));
+            return;
+        }
+    }
+
+    if (isIdentifierStart(c)) {
+        size_t start = index;
+        finishIdentifierToken(token, readPlainIdentifier(), start);
+        return;
+    }
+    // No punctuator is spelt with a non-ASCII character.
+    throwIllegalAt(index + (c > 0xFFFF ? 2 : 1));
+}
+
+KestroneLexer::ScannedName KestroneLexer::readPlainIdentifier()
+{
+    size_t start = index;
+    index++;
+    while (index < m_length) {
+        char16_t c = unitAt(index);
+        if (c < 128) {
+            if (!(asciiClass(c) & IdentifierPartClass))
+                break;
+            if (c == '\\') {
+                index = start;
+                return readEscapedIdentifier();
+            }
+            index++;
+            continue;
+        }
+        if (!m_is8Bit && c >= 0xD800 && c <= 0xDFFF) {
+            index = start;
+            return readEscapedIdentifier();
+        }
+        if (!isIdentifierPartBMP(c))
+            break;
+        index++;
+    }
+    if (m_is8Bit)
+        return { nullptr, true, index - start, m_latin1 + start };
+    return { nullptr, false, index - start, m_utf16 + start };
+}
+
+char32_t KestroneLexer::readIdentifierEscape(bool isStart)
+{
+    // `index` is after the backslash.
+    if (index >= m_length || unitAt(index) != 'u')
+        throwIllegalAt(index);
+    index++;
+    char32_t codePoint;
+    if (index < m_length && unitAt(index) == '{') {
+        index++;
+        codePoint = readCodePointEscape();
+    } else {
+        int32_t value = readHexEscape('u');
+        if (value < 0)
+            throwIllegalAt(index);
+        codePoint = static_cast<char32_t>(value);
+    }
+    if (isStart ? !isIdentifierStart(codePoint) : !isIdentifierPart(codePoint))
+        throwIllegalAt(index);
+    return codePoint;
+}
+
+KestroneLexer::ScannedName KestroneLexer::readEscapedIdentifier()
+{
+    std::u16string name;
+    char16_t units[2];
+
+    char32_t codePoint = codePointAt(index);
+    if (codePoint == '\\') {
+        index++;
+        codePoint = readIdentifierEscape(true);
+    } else {
+        index += codePoint > 0xFFFF ? 2 : 1;
+    }
+    name.append(units, UTF16CodeUnits(codePoint, units));
+
+    while (index < m_length) {
+        codePoint = codePointAt(index);
+        if (codePoint == '\\') {
+            index++;
+            codePoint = readIdentifierEscape(false);
+        } else if (isIdentifierPart(codePoint)) {
+            index += codePoint > 0xFFFF ? 2 : 1;
+        } else {
+            break;
+        }
+        name.append(units, UTF16CodeUnits(codePoint, units));
+    }
+
+    if (m_parserContext && m_parserContext->await && name == u"await")
+        throwErrorAt(index, lineNumber, index - lineStart + 1, "Keyword must not contain escaped characters");
+
+    UTF16String* string = UTF16String::create(name.data(), name.size());
+    return { string, false, name.size(), string->bufferWord() };
+}
+
+void KestroneLexer::finishIdentifierToken(Token& token, const ScannedName& name, size_t start)
+{
+    KeywordKind kind = name.is8Bit ? keywordKindOf(static_cast<const LChar*>(name.units), name.length)
+                                   : keywordKindOf(static_cast<const char16_t*>(name.units), name.length);
+    token.lineNumber = lineNumber;
+    token.lineStart = lineStart;
+    token.start = start;
+    token.end = index;
+    token.flags &= ~LegacyOctal;
+    bool isReserved = (kind >= IfKeyword && kind <= InstanceofKeyword) || kind == YieldKeyword || kind == LetKeyword;
+    if (isReserved && !name.string) {
+        token.type = Keyword;
+        token.secondaryKeywordKind = kind;
+        token.valueStart = 0;
+        token.kind = kind;
+        return;
+    }
+    // A reserved word written with escapes stays an Identifier carrying its
+    // kind and its decoded text (see Token::isEscapedReservedWord).
+    if (kind == NullKeyword && !name.string)
+        token.type = NullLiteral;
+    else if ((kind == TrueKeyword || kind == FalseKeyword) && !name.string)
+        token.type = BooleanLiteral;
+    else
+        token.type = Identifier;
+    token.secondaryKeywordKind = kind;
+    if (name.string) {
+        token.flags |= HasAllocatedValue;
+        token.string = name.string;
+        token.valueEnd = 0;
+    } else {
+        token.valueStart = start;
+        token.valueEnd = index;
+    }
+}
+
+namespace {
+
+// The operators that start with one character, longest first, so that the
+// first whose spelling matches is the longest one (the lexer takes the longest
+// punctuator it can: ">>>=" before ">>>", ">>=", ">>", ">=", ">").
+struct PunctuatorCandidates {
+    uint8_t count;
+    KestroneLexer::PunctuatorKind kinds[6];
+};
+
+PunctuatorCandidates candidatesFor(char16_t first)
+{
+    using L = KestroneLexer;
+    switch (first) {
+    case '(': return { 1, { L::LeftParenthesis } };
+    case ')': return { 1, { L::RightParenthesis } };
+    case '[': return { 1, { L::LeftSquareBracket } };
+    case ']': return { 1, { L::RightSquareBracket } };
+    case '{': return { 1, { L::LeftBrace } };
+    case '}': return { 1, { L::RightBrace } };
+    case ',': return { 1, { L::Comma } };
+    case ':': return { 1, { L::Colon } };
+    case ';': return { 1, { L::Semicolon } };
+    case '~': return { 1, { L::BitwiseNot } };
+    case '.': return { 2, { L::Ellipsis, L::Period } };
+    case '?': return { 4, { L::NullishCoalescingAssign, L::NullishCoalescing, L::OptionalChaining, L::QuestionMark } };
+    case '>':
+        return { 6, { L::UnsignedRightShiftAssign, L::UnsignedRightShift, L::SignedRightShiftAssign, L::SignedRightShift,
+                        L::GreaterThanOrEqual, L::GreaterThan } };
+    case '<': return { 4, { L::LeftShiftAssign, L::LeftShift, L::LessThanOrEqual, L::LessThan } };
+    case '=': return { 4, { L::StrictEqual, L::Equal, L::Arrow, L::Assign } };
+    case '!': return { 3, { L::StrictNotEqual, L::NotEqual, L::LogicalNot } };
+    case '&': return { 4, { L::LogicalAndAssign, L::LogicalAnd, L::BitwiseAndAssign, L::BitwiseAnd } };
+    case '|': return { 4, { L::LogicalOrAssign, L::LogicalOr, L::BitwiseOrAssign, L::BitwiseOr } };
+    case '*': return { 4, { L::ExponentiationAssign, L::Exponentiation, L::MultiplyAssign, L::Multiply } };
+    case '+': return { 3, { L::Increment, L::PlusAssign, L::Plus } };
+    case '-': return { 3, { L::Decrement, L::MinusAssign, L::Minus } };
+    case '%': return { 2, { L::ModuloAssign, L::Modulo } };
+    case '/': return { 2, { L::DivideAssign, L::Divide } };
+    case '^': return { 2, { L::BitwiseXorAssign, L::BitwiseXor } };
+    case '#': return { 2, { L::HashBang, L::Hash } };
+    default: return { 0, {} };
+    }
+}
+
+} // namespace
+
+void KestroneLexer::readPunctuator(Token& token, char16_t c)
+{
+    size_t start = index;
+    auto at = [this](size_t offset) -> char16_t { return index + offset < m_length ? unitAt(index + offset) : 0; };
+    PunctuatorCandidates candidates = candidatesFor(c);
+    if (!candidates.count)
+        throwIllegalAt(index + 1);
+    PunctuatorKind kind = candidates.kinds[candidates.count - 1];
+    size_t length = 1;
+    for (uint8_t i = 0; i + 1 < candidates.count; i++) {
+        const char* text = punctuatorText(candidates.kinds[i]);
+        size_t offset = 1;
+        while (text[offset] && at(offset) == static_cast<unsigned char>(text[offset]))
+            offset++;
+        if (text[offset])
+            continue;
+        // "?." followed by a digit is "?" and a number (a?.5:1); "#!" is a
+        // hashbang only at the very start of the source.
+        if (candidates.kinds[i] == OptionalChaining && isDecimalDigit(at(2)))
+            continue;
+        if (candidates.kinds[i] == HashBang && start)
+            continue;
+        kind = candidates.kinds[i];
+        length = offset;
+        break;
+    }
+    index += length;
+    token.type = Punctuator;
+    token.valueStart = 0;
+    token.kind = kind;
+    token.lineNumber = lineNumber;
+    token.lineStart = lineStart;
+    token.start = start;
+    token.end = index;
+}
+
+// Token text ---------------------------------------------------------------------
+
+SourceStringView KestroneLexer::Token::nameView(KestroneLexer& lexer) const
+{
+    // A string literal's value word is not a name (it is decoded lazily and
+    // may be 8-bit); its text comes from stringValue.
+    KESTRONE_RELEASE_ASSERT(type == Identifier || type == Keyword || type == BooleanLiteral || type == NullLiteral);
+    if (type == Keyword) {
+        String* word = keywordToAtomicString(lexer.context(), static_cast<KeywordKind>(kind)).string();
+        StringBufferAccess access = word->bufferAccess();
+        access.release();
+        return SourceStringView(access.has8BitContent, access.buffer, access.length);
+    }
+    if (flags & HasAllocatedValue)
+        return SourceStringView(false, string->bufferWord(), string->length());
+    return lexer.sourceView().subView(valueStart, valueEnd);
+}
+
+SourceStringView KestroneLexer::Token::sourceText(KestroneLexer& lexer) const
+{
+    return lexer.sourceView().subView(start, end);
+}
+
+// Static words -------------------------------------------------------------------
+
+AtomicString keywordToAtomicString(Context* context, KestroneLexer::KeywordKind kind)
+{
+    StaticStrings& strings = context->staticStrings();
+    switch (kind) {
+    case KestroneLexer::IfKeyword: return strings.stringIf;
+    case KestroneLexer::InKeyword: return strings.stringIn;
+    case KestroneLexer::DoKeyword: return strings.stringDo;
+    case KestroneLexer::VarKeyword: return strings.var;
+    case KestroneLexer::ForKeyword: return strings.stringFor;
+    case KestroneLexer::NewKeyword: return strings.stringNew;
+    case KestroneLexer::TryKeyword: return strings.stringTry;
+    case KestroneLexer::ThisKeyword: return strings.stringThis;
+    case KestroneLexer::ElseKeyword: return strings.stringElse;
+    case KestroneLexer::CaseKeyword: return strings.stringCase;
+    case KestroneLexer::VoidKeyword: return strings.stringVoid;
+    case KestroneLexer::WithKeyword: return strings.with;
+    case KestroneLexer::EnumKeyword: return strings.stringEnum;
+    case KestroneLexer::WhileKeyword: return strings.stringWhile;
+    case KestroneLexer::BreakKeyword: return strings.stringBreak;
+    case KestroneLexer::CatchKeyword: return strings.stringCatch;
+    case KestroneLexer::ThrowKeyword: return strings.stringThrow;
+    case KestroneLexer::ConstKeyword: return strings.stringConst;
+    case KestroneLexer::ClassKeyword: return strings.stringClass;
+    case KestroneLexer::SuperKeyword: return strings.super;
+    case KestroneLexer::ReturnKeyword: return strings.stringReturn;
+    case KestroneLexer::TypeofKeyword: return strings.stringTypeof;
+    case KestroneLexer::DeleteKeyword: return strings.stringDelete;
+    case KestroneLexer::SwitchKeyword: return strings.stringSwitch;
+    case KestroneLexer::ExportKeyword: return strings.stringExport;
+    case KestroneLexer::ImportKeyword: return strings.stringImport;
+    case KestroneLexer::DefaultKeyword: return strings.stringDefault;
+    case KestroneLexer::FinallyKeyword: return strings.finally;
+    case KestroneLexer::ExtendsKeyword: return strings.extends;
+    case KestroneLexer::FunctionKeyword: return strings.function;
+    case KestroneLexer::ContinueKeyword: return strings.stringContinue;
+    case KestroneLexer::DebuggerKeyword: return strings.debugger;
+    case KestroneLexer::InstanceofKeyword: return strings.instanceof;
+    case KestroneLexer::ImplementsKeyword: return strings.implements;
+    case KestroneLexer::InterfaceKeyword: return strings.interface;
+    case KestroneLexer::PackageKeyword: return strings.package;
+    case KestroneLexer::PrivateKeyword: return strings.stringPrivate;
+    case KestroneLexer::ProtectedKeyword: return strings.stringProtected;
+    case KestroneLexer::PublicKeyword: return strings.stringPublic;
+    case KestroneLexer::StaticKeyword: return strings.stringStatic;
+    case KestroneLexer::YieldKeyword: return strings.yield;
+    case KestroneLexer::LetKeyword: return strings.let;
+    case KestroneLexer::NullKeyword: return strings.null;
+    case KestroneLexer::TrueKeyword: return strings.stringTrue;
+    case KestroneLexer::FalseKeyword: return strings.stringFalse;
+    case KestroneLexer::GetKeyword: return strings.get;
+    case KestroneLexer::SetKeyword: return strings.set;
+    case KestroneLexer::EvalKeyword: return strings.eval;
+    case KestroneLexer::ArgumentsKeyword: return strings.arguments;
+    case KestroneLexer::OfKeyword: return strings.of;
+    case KestroneLexer::AsyncKeyword: return strings.async;
+    case KestroneLexer::AwaitKeyword: return strings.await;
+    case KestroneLexer::AsKeyword: return strings.as;
+    case KestroneLexer::FromKeyword: return strings.from;
+    default:
+        return strings.error;
+    }
+}
+
+bool isStrictModeReservedWord(Context* context, AtomicString name)
+{
+    StaticStrings& strings = context->staticStrings();
+    switch (name.string()->length()) {
+    case 3:
+        return name == strings.let;
+    case 5:
+        return name == strings.yield;
+    case 6:
+        return name == strings.stringPublic || name == strings.stringStatic;
+    case 7:
+        return name == strings.package || name == strings.stringPrivate;
+    case 9:
+        return name == strings.interface || name == strings.stringProtected;
+    case 10:
+        return name == strings.implements;
+    default:
+        return false;
+    }
+}
+
+bool isEvalOrArguments(Context* context, AtomicString name)
+{
+    StaticStrings& strings = context->staticStrings();
+    return name == strings.eval || name == strings.arguments;
+}
+
+const char* punctuatorText(KestroneLexer::PunctuatorKind kind)
+{
+    static const char* const texts[KestroneLexer::PunctuatorKindEnd] = {
+        "=>", "&", "|", "^", ":", ",", "/", "==", "!", "**", "?.", "?", "#", "#!", "", "", "{", "<", "(", "<<", "[",
+        "&&", "||", "-", "--", "%", "*", "!=", "!==", "??", ".", "...", "+", "++", "}", ">", ")", ">>", "]", ";",
+        "===", ">>>", "~", "=", "&=", "|=", "^=", "/=", "**=", "<=", "<<=", "&&=", "?\?=", "||=", "-=", "%=", "*=",
+        "+=", ">=", ">>=", ">>>=",
+    };
+    return kind < KestroneLexer::PunctuatorKindEnd ? texts[kind] : "";
+}
+
+} // namespace Kestrone

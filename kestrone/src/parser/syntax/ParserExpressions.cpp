@@ -1,0 +1,1455 @@
+// The expression grammar of esprima::Parser: comma, assignment (with the
+// arrow-function heads and the reinterpretation of literals as patterns),
+// yield, conditional, the binary operators by precedence, exponentiation,
+// unary and update operators, and the left-hand-side chains of member
+// accesses, calls, optional links, `new`, `import(...)` and tagged templates.
+// Every routine is a template over the builder: NodeGenerator and
+// SyntaxOnlyBuilder run the same steps.
+#include "parser/syntax/GrammarSupport.h"
+
+#include "runtime/BigInt.h"
+#include "runtime/Context.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/StringKinds.h"
+#include "runtime/StringView.h"
+
+#include <algorithm>
+
+namespace Kestrone {
+namespace esprima {
+
+namespace {
+
+const char* const exponentiationAfterUnaryMessage = "Unary operator used immediately before exponentiation "
+                                                    "expression. Parenthesis must be used to disambiguate operator "
+                                                    "precedence";
+const char* const nullishMixMessage = "Cannot chain logical expression with nullish operator";
+
+enum : uint8_t {
+    ChainHasLogical = 1,
+    ChainHasNullish = 2,
+};
+
+bool isAssignmentOperator(const L::Token& token)
+{
+    return token.type == L::Punctuator && token.kind >= L::Assign && token.kind <= L::UnsignedRightShiftAssign
+        && token.kind != L::LessThanOrEqual && token.kind != L::GreaterThanOrEqual;
+}
+
+NodeType assignmentNodeType(L::PunctuatorKind kind)
+{
+    switch (kind) {
+    case L::Assign: return NodeType::AssignmentExpressionPlain;
+    case L::PlusAssign: return NodeType::AssignmentExpressionAddition;
+    case L::MinusAssign: return NodeType::AssignmentExpressionSubtraction;
+    case L::MultiplyAssign: return NodeType::AssignmentExpressionMultiplication;
+    case L::DivideAssign: return NodeType::AssignmentExpressionDivision;
+    case L::ModuloAssign: return NodeType::AssignmentExpressionRemainder;
+    case L::ExponentiationAssign: return NodeType::AssignmentExpressionExponentiation;
+    case L::LeftShiftAssign: return NodeType::AssignmentExpressionLeftShift;
+    case L::SignedRightShiftAssign: return NodeType::AssignmentExpressionSignedRightShift;
+    case L::UnsignedRightShiftAssign: return NodeType::AssignmentExpressionUnsignedRightShift;
+    case L::BitwiseAndAssign: return NodeType::AssignmentExpressionBitwiseAnd;
+    case L::BitwiseXorAssign: return NodeType::AssignmentExpressionBitwiseXor;
+    case L::BitwiseOrAssign: return NodeType::AssignmentExpressionBitwiseOr;
+    case L::LogicalAndAssign: return NodeType::AssignmentExpressionLogicalAnd;
+    case L::LogicalOrAssign: return NodeType::AssignmentExpressionLogicalOr;
+    case L::NullishCoalescingAssign: return NodeType::AssignmentExpressionCoalesce;
+    default: break;
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+// The binary precedence of the token, 0 for anything that ends a chain.
+unsigned binaryPrecedence(const L::Token& token, bool allowIn)
+{
+    if (token.type == L::Keyword) {
+        if (token.kind == L::InstanceofKeyword || (token.kind == L::InKeyword && allowIn))
+            return 8;
+        return 0;
+    }
+    if (token.type != L::Punctuator)
+        return 0;
+    switch (token.kind) {
+    case L::NullishCoalescing: return 1;
+    case L::LogicalOr: return 2;
+    case L::LogicalAnd: return 3;
+    case L::BitwiseOr: return 4;
+    case L::BitwiseXor: return 5;
+    case L::BitwiseAnd: return 6;
+    case L::Equal:
+    case L::NotEqual:
+    case L::StrictEqual:
+    case L::StrictNotEqual: return 7;
+    case L::LessThan:
+    case L::GreaterThan:
+    case L::LessThanOrEqual:
+    case L::GreaterThanOrEqual: return 8;
+    case L::LeftShift:
+    case L::SignedRightShift:
+    case L::UnsignedRightShift: return 9;
+    case L::Plus:
+    case L::Minus: return 10;
+    case L::Multiply:
+    case L::Divide:
+    case L::Modulo: return 11;
+    default: return 0;
+    }
+}
+
+NodeType binaryNodeType(const L::Token& token)
+{
+    if (token.type == L::Keyword)
+        return token.kind == L::InKeyword ? NodeType::BinaryExpressionIn : NodeType::BinaryExpressionInstanceof;
+    switch (token.kind) {
+    case L::NullishCoalescing: return NodeType::LogicalExpressionCoalesce;
+    case L::LogicalOr: return NodeType::LogicalExpressionOr;
+    case L::LogicalAnd: return NodeType::LogicalExpressionAnd;
+    case L::BitwiseOr: return NodeType::BinaryExpressionBitwiseOr;
+    case L::BitwiseXor: return NodeType::BinaryExpressionBitwiseXor;
+    case L::BitwiseAnd: return NodeType::BinaryExpressionBitwiseAnd;
+    case L::Equal: return NodeType::BinaryExpressionEqual;
+    case L::NotEqual: return NodeType::BinaryExpressionNotEqual;
+    case L::StrictEqual: return NodeType::BinaryExpressionStrictEqual;
+    case L::StrictNotEqual: return NodeType::BinaryExpressionStrictNotEqual;
+    case L::LessThan: return NodeType::BinaryExpressionLessThan;
+    case L::GreaterThan: return NodeType::BinaryExpressionGreaterThan;
+    case L::LessThanOrEqual: return NodeType::BinaryExpressionLessThanOrEqual;
+    case L::GreaterThanOrEqual: return NodeType::BinaryExpressionGreaterThanOrEqual;
+    case L::LeftShift: return NodeType::BinaryExpressionLeftShift;
+    case L::SignedRightShift: return NodeType::BinaryExpressionSignedRightShift;
+    case L::UnsignedRightShift: return NodeType::BinaryExpressionUnsignedRightShift;
+    case L::Plus: return NodeType::BinaryExpressionAddition;
+    case L::Minus: return NodeType::BinaryExpressionSubtraction;
+    case L::Multiply: return NodeType::BinaryExpressionMultiplication;
+    case L::Divide: return NodeType::BinaryExpressionDivision;
+    case L::Modulo: return NodeType::BinaryExpressionRemainder;
+    default: break;
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+NodeType unaryNodeType(const L::Token& token)
+{
+    if (token.type == L::Keyword) {
+        switch (token.kind) {
+        case L::DeleteKeyword: return NodeType::UnaryExpressionDelete;
+        case L::VoidKeyword: return NodeType::UnaryExpressionVoid;
+        case L::TypeofKeyword: return NodeType::UnaryExpressionTypeof;
+        default: break;
+        }
+    } else {
+        switch (token.kind) {
+        case L::Plus: return NodeType::UnaryExpressionPlus;
+        case L::Minus: return NodeType::UnaryExpressionMinus;
+        case L::BitwiseNot: return NodeType::UnaryExpressionBitwiseNot;
+        case L::LogicalNot: return NodeType::UnaryExpressionLogicalNot;
+        default: break;
+        }
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+bool isPatternType(NodeType type)
+{
+    return type == NodeType::ArrayPattern || type == NodeType::ObjectPattern;
+}
+
+} // namespace
+
+bool Parser::isAwaitExpressionAhead() const
+{
+    if (!isUnescapedIdentifier(lookahead, L::AwaitKeyword))
+        return false;
+    if (parserContext->await)
+        return true;
+    // At a module's top level `await` always starts an await expression.
+    return isModule && !isReparsing && currentScope && currentScope->functionKind == FunctionKind::None;
+}
+
+// Comma and assignment ----------------------------------------------------------------
+
+template<typename Builder>
+NODE Parser::parseExpression(Builder& builder)
+{
+    size_t start = lookahead.start;
+    // Isolated: a pending `{a = 1}` that no assignment turned into a pattern fails here.
+    NODE first = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+    if (!match(L::Comma))
+        return first;
+    typename Builder::ASTNodeList expressions;
+    builder.append(expressions, first);
+    while (match(L::Comma) && lookahead.start < scanner.length()) {
+        nextToken();
+        builder.append(expressions, isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); }));
+    }
+    return builder.template make<SequenceExpressionNode>(sourceIndexOf(start), expressions);
+}
+
+template<typename Builder>
+NODE Parser::parseAssignmentExpression(Builder& builder, bool inElement)
+{
+    if (parserContext->allowYield && matchKeyword(L::YieldKeyword))
+        return parseYieldExpression(builder);
+
+    L::Token startToken = lookahead;
+    Marker headStart = startMarker;
+    Marker headLast = lastMarker;
+    NODE expression = parseConditionalExpression(builder);
+
+    // async x => ...
+    bool isAsyncArrow = false;
+    if (isUnescapedIdentifier(startToken, L::AsyncKeyword) && Builder::typeOf(expression) == NodeType::Identifier
+        && !hasLineTerminator && (lookahead.type == L::Identifier || lookahead.isKeyword(L::YieldKeyword))) {
+        NODE parameter = parsePrimaryExpression(builder);
+        expression = builder.reinterpretAsPattern(parameter);
+        isAsyncArrow = true;
+    }
+
+    if (Builder::typeOf(expression) == NodeType::ArrowParameters || match(L::Arrow) || isAsyncArrow) {
+        bool isAsync = isAsyncArrow || Builder::isAsyncArrowParameters(expression);
+        return parseArrowFunction(builder, expression, startToken, headStart, headLast, isAsync);
+    }
+
+    NodeType expressionType = Builder::typeOf(expression);
+    if (inElement && parserContext->strict && expressionType == NodeType::Identifier
+        && isEvalOrArguments(context, Builder::nameOf(expression)))
+        parserContext->restrictedWordInPattern = true;
+
+    if (!isAssignmentOperator(lookahead))
+        return expression;
+
+    L::PunctuatorKind operatorKind = lookahead.punctuatorKind();
+    bool wasAssignmentTarget = parserContext->isAssignmentTarget;
+    bool isSloppyCall = expressionType == NodeType::CallExpression && !parserContext->strict;
+    // A left side that is no target is refused, except a call in sloppy
+    // code, which fails only when it runs.
+    if (!wasAssignmentTarget && !isSloppyCall)
+        throwError(messages::invalidLeftHandSide);
+    if (parserContext->strict) {
+        if (expressionType == NodeType::Identifier) {
+            AtomicString name = Builder::nameOf(expression);
+            if (isEvalOrArguments(context, name))
+                throwUnexpectedToken(startToken, messages::strictLHSAssignment);
+            if (isStrictModeReservedWord(context, name))
+                throwUnexpectedToken(startToken, messages::strictReservedWord);
+        }
+        if ((expressionType == NodeType::ArrayExpression || expressionType == NodeType::ObjectExpression)
+            && parserContext->restrictedWordInPattern)
+            throwError(messages::strictLHSAssignment);
+    }
+    if (expressionType == NodeType::AwaitExpression)
+        throwError(messages::invalidLeftHandSide);
+
+    if (operatorKind == L::Assign) {
+        expression = builder.reinterpretAsPattern(expression);
+        NodeType targetType = Builder::typeOf(expression);
+        bool isTarget = targetType == NodeType::Identifier || targetType == NodeType::MemberExpression
+            || targetType == NodeType::CallExpression
+            || (isPatternType(targetType) && !startToken.isPunctuator(L::LeftParenthesis));
+        if (!isTarget)
+            throwError(messages::invalidLeftHandSide);
+    } else {
+        // Compound assignment never destructures.
+        if (expressionType != NodeType::Identifier && expressionType != NodeType::MemberExpression && !isSloppyCall)
+            throwError(messages::invalidLeftHandSide);
+        clearTargetFlags(parserContext);
+    }
+
+    nextToken();
+    NODE right = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+    bool isLogical = operatorKind == L::LogicalAndAssign || operatorKind == L::LogicalOrAssign
+        || operatorKind == L::NullishCoalescingAssign;
+    if (isLogical && !wasAssignmentTarget)
+        throwError(messages::invalidLeftHandSide);
+    // The function, arrow or class just read takes the name it is assigned to.
+    if ((operatorKind == L::Assign || isLogical) && expressionType == NodeType::Identifier && startToken.type == L::Identifier)
+        nameAnonymousValue<Builder>(*this, right, Builder::nameOf(expression));
+    expression = builder.operatorNode(assignmentNodeType(operatorKind), sourceIndexOf(startToken.start), expression, right);
+    parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
+    return expression;
+}
+
+template<typename Builder>
+NODE Parser::parseYieldExpression(Builder& builder)
+{
+    checkStackLimit();
+    if (parserContext->inParameterParsing)
+        throwError("Cannot use yield expression within parameters");
+    size_t start = lookahead.start;
+    expectKeyword(L::YieldKeyword);
+    NODE argument = NODE();
+    bool delegate = false;
+    if (!hasLineTerminator) {
+        bool previousAllowYield = parserContext->allowYield;
+        parserContext->allowYield = true;
+        if (match(L::Multiply)) {
+            nextToken();
+            delegate = true;
+            argument = parseAssignmentExpression(builder);
+        } else {
+            bool startsExpression;
+            if (lookahead.type == L::Punctuator) {
+                switch (lookahead.kind) {
+                case L::LeftSquareBracket:
+                case L::LeftParenthesis:
+                case L::LeftBrace:
+                case L::Plus:
+                case L::Minus:
+                case L::LogicalNot:
+                case L::BitwiseNot:
+                case L::Increment:
+                case L::Decrement:
+                case L::Divide:
+                case L::DivideAssign:
+                    startsExpression = true;
+                    break;
+                default:
+                    startsExpression = false;
+                }
+            } else if (lookahead.type == L::Keyword) {
+                switch (lookahead.kind) {
+                case L::ClassKeyword:
+                case L::DeleteKeyword:
+                case L::FunctionKeyword:
+                case L::ImportKeyword:
+                case L::LetKeyword:
+                case L::NewKeyword:
+                case L::SuperKeyword:
+                case L::ThisKeyword:
+                case L::TypeofKeyword:
+                case L::VoidKeyword:
+                case L::YieldKeyword:
+                    startsExpression = true;
+                    break;
+                default:
+                    startsExpression = false;
+                }
+            } else {
+                startsExpression = lookahead.type != L::EndOfSource;
+            }
+            if (startsExpression)
+                argument = parseAssignmentExpression(builder);
+        }
+        parserContext->allowYield = previousAllowYield;
+    }
+    clearTargetFlags(parserContext);
+    return builder.template make<YieldExpressionNode>(sourceIndexOf(start), argument, delegate);
+}
+
+template<typename Builder>
+NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& startToken, const Marker& headStart,
+    const Marker& headLast, bool isAsync)
+{
+    clearTargetFlags(parserContext);
+    // `({a = 1}) => a`: the initializer belongs to a parameter now.
+    parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
+    size_t headStartIndex = baseOffset + headStart.index;
+    if (isReparsing) {
+        // The head was read as an expression; the arrow is the first child
+        // that starts at or after it.
+        size_t index = std::lower_bound(reparseChildren.begin(), reparseChildren.end(), headStartIndex,
+                           [](const FunctionRange& range, size_t start) { return range.startIndex < start; })
+            - reparseChildren.begin();
+        if (index == reparseChildren.size() || reparseChildren[index].startIndex != headStartIndex) {
+            // An arrow inside the parameters of another arrow, read before
+            // that arrow is known (`(p = o => m) => o`): it belongs to the
+            // outer arrow, which is jumped over as a whole later. It is
+            // scanned as the first time, into records left unused.
+            size_t childIndex = childFunctionCount;
+            isReparsing = false;
+            NODE arrow = parseArrowFunction(builder, head, startToken, headStart, headLast, isAsync);
+            isReparsing = true;
+            childFunctionCount = childIndex;
+            return arrow;
+        }
+        childFunctionCount = index;
+        skipFunction();
+        clearTargetFlags(parserContext);
+        return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), index);
+    }
+    // Functions met while the head was read as an expression are read again
+    // as parts of the parameters: they are children of the arrow, not of the
+    // enclosing function.
+    if (currentScope->lastChild && currentScope->lastChild->startIndex >= headStartIndex) {
+        ScopeRecord* kept = nullptr;
+        size_t removed = 0;
+        for (ScopeRecord* child = currentScope->firstChild; child; child = child->nextSibling) {
+            if (child->startIndex >= headStartIndex)
+                removed++;
+            else
+                kept = child;
+        }
+        if (kept)
+            kept->nextSibling = nullptr;
+        else
+            currentScope->firstChild = nullptr;
+        currentScope->lastChild = kept;
+        childFunctionCount -= removed;
+    }
+
+    FunctionScopeSave functionSave;
+    ScopeRecord* scope = enterFunctionScope(functionSave, AtomicString(), headStart);
+    scope->functionKind = FunctionKind::ArrowFunction;
+    scope->isArrowFunctionExpression = true;
+    scope->isAsync = isAsync;
+
+    // The arrow is a function of its own: labels, loops and catch clauses
+    // of the enclosing code do not reach into it.
+    ParserContext* outerContext = parserContext;
+    ParserContext arrowContext;
+    arrowContext.strict = outerContext->strict;
+    arrowContext.allowSuperCall = outerContext->allowSuperCall;
+    arrowContext.allowSuperProperty = outerContext->allowSuperProperty;
+    arrowContext.allowNewTarget = outerContext->allowNewTarget;
+    arrowContext.allowArguments = outerContext->allowArguments;
+    arrowContext.inWith = outerContext->inWith;
+    arrowContext.inFunctionBody = true;
+    arrowContext.inArrowFunction = true;
+    // While the parameters are read again, the enclosing function's yield
+    // and await stay keywords, and their expressions are refused.
+    arrowContext.await = isAsync || outerContext->await;
+    arrowContext.allowYield = outerContext->allowYield;
+    parserContext = &arrowContext;
+    scanner.setParserContext(parserContext);
+
+    ParameterOptions options;
+    std::vector<ParameterShape> shapes;
+    if (Builder::typeOf(head) == NodeType::Identifier) {
+        // The parameter is the token just before `=>`.
+        L::Token parameterToken = startToken;
+        if (isAsync) {
+            scanner.index = headLast.index;
+            scanner.lineNumber = headLast.lineNumber;
+            scanner.lineStart = headLast.lineStart;
+            nextToken();
+            nextToken();
+            nextToken(&parameterToken);
+        }
+        markParametersStart(parameterToken);
+        AtomicString name = Builder::nameOf(head);
+        if ((isAsync || parserContext->await) && name == context->staticStrings().await)
+            throwUnexpectedToken(parameterToken);
+        validateParameter(options, parameterToken, name);
+        shapes.push_back(ParameterShape::Identifier);
+    } else {
+        // Read the parameters again, now as parameters.
+        scanner.index = headLast.index;
+        scanner.lineNumber = headLast.lineNumber;
+        scanner.lineStart = headLast.lineStart;
+        nextToken();
+        if (isAsync)
+            nextToken();
+        scope->hasParenthesizedParameters = true;
+        if (!match(L::LeftParenthesis))
+            throwUnexpectedToken(lookahead);
+        markParametersStart(lookahead);
+        parseFormalParameters(builder, options, shapes);
+    }
+    if (!match(L::Arrow) || hasLineTerminator)
+        throwUnexpectedToken(lookahead);
+    parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
+    scope->allowSuperCall = parserContext->allowSuperCall;
+    scope->allowSuperProperty = parserContext->allowSuperProperty;
+    scope->allowArguments = parserContext->allowArguments;
+    recordParameters(shapes.data(), shapes.size(), options, true);
+    nextToken();
+    parserContext->allowStrictDirective = !scope->hasNonSimpleParameterList;
+    parserContext->await = isAsync;
+    parserContext->allowYield = false;
+
+    // The body is only checked now; its tree comes from a later parse of
+    // the arrow's own text.
+    SyntaxOnlyBuilder bodyBuilder(allocator);
+    if (match(L::LeftBrace)) {
+        scope->isBlockBodyOnly = true;
+        parseFunctionSourceElements(bodyBuilder);
+    } else {
+        scope->isExpressionBodyOnly = true;
+        isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(bodyBuilder); });
+        scope->endIndex = baseOffset + lastMarker.index;
+    }
+    if (parserContext->strict) {
+        if (options.stricted.type != L::InvalidToken)
+            throwUnexpectedToken(options.stricted, options.strictedMessage);
+        if (options.firstRestricted.type != L::InvalidToken)
+            throwUnexpectedToken(options.firstRestricted, options.firstRestrictedMessage);
+    }
+    scope->isStrict = parserContext->strict;
+
+    leaveFunctionScope(functionSave);
+    parserContext = outerContext;
+    scanner.setParserContext(parserContext);
+    clearTargetFlags(parserContext);
+    return builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(headStart.index), functionSave.childIndex);
+}
+
+// Conditional and binary operators ---------------------------------------------------------
+
+template<typename Builder>
+NODE Parser::parseConditionalExpression(Builder& builder)
+{
+    size_t start = lookahead.start;
+    NODE test = inheritCoverGrammar(*this, [&] { return parseBinaryExpression(builder); });
+    if (!match(L::QuestionMark))
+        return test;
+    nextToken();
+    bool previousAllowIn = parserContext->allowIn;
+    parserContext->allowIn = true;
+    NODE consequent = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+    parserContext->allowIn = previousAllowIn;
+    expect(L::Colon);
+    NODE alternate = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+    clearTargetFlags(parserContext);
+    return builder.template make<ConditionalExpressionNode>(sourceIndexOf(start), test, consequent, alternate);
+}
+
+// Operators of at least `minimumPrecedence`, grouped to the left at equal
+// precedence. The whole chain of one call at precedence 1 shares one record of
+// the ?? and &&/|| operators met, so that mixing them fails however they nest.
+template<typename Builder>
+NODE Parser::parseBinaryExpression(Builder& builder, unsigned minimumPrecedence)
+{
+    uint8_t outerMix = binaryChainMix;
+    if (minimumPrecedence == 1)
+        binaryChainMix = 0;
+    size_t start = lookahead.start;
+    NODE left = minimumPrecedence == 1
+        ? inheritCoverGrammar(*this, [&] { return parseExponentiationExpression(builder); })
+        : isolateCoverGrammar(*this, [&] { return parseExponentiationExpression(builder); });
+    while (true) {
+        unsigned precedence = binaryPrecedence(lookahead, parserContext->allowIn);
+        if (!precedence || precedence < minimumPrecedence)
+            break;
+        bool isLogical = lookahead.isPunctuator(L::LogicalAnd) || lookahead.isPunctuator(L::LogicalOr);
+        bool isNullish = lookahead.isPunctuator(L::NullishCoalescing);
+        if ((isLogical && (binaryChainMix & ChainHasNullish)) || (isNullish && (binaryChainMix & ChainHasLogical)))
+            throwError(nullishMixMessage);
+        if (isLogical)
+            binaryChainMix |= ChainHasLogical;
+        if (isNullish)
+            binaryChainMix |= ChainHasNullish;
+        L::Token operatorToken;
+        nextToken(&operatorToken);
+        clearTargetFlags(parserContext);
+        NODE right = parseBinaryExpression(builder, precedence + 1);
+        left = builder.operatorNode(binaryNodeType(operatorToken), sourceIndexOf(start), left, right);
+    }
+    if (minimumPrecedence == 1)
+        binaryChainMix = outerMix;
+    return left;
+}
+
+// Unary, update and exponentiation ----------------------------------------------------------
+
+template<typename Builder>
+NODE Parser::parseExponentiationExpression(Builder& builder)
+{
+    size_t start = lookahead.start;
+    bool startsWithParenthesis = match(L::LeftParenthesis);
+    NODE left = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
+    if (!match(L::Exponentiation))
+        return left;
+    NodeType leftType = Builder::typeOf(left);
+    if ((isUnaryNodeType(leftType) || leftType == NodeType::AwaitExpression) && !startsWithParenthesis)
+        throwError(exponentiationAfterUnaryMessage);
+    nextToken();
+    clearTargetFlags(parserContext);
+    NODE right = isolateCoverGrammar(*this, [&] { return parseExponentiationExpression(builder); });
+    return builder.operatorNode(NodeType::BinaryExpressionExponentiation, sourceIndexOf(start), left, right);
+}
+
+template<typename Builder>
+NODE Parser::parseUnaryExpression(Builder& builder)
+{
+    if (match(L::Plus) || match(L::Minus) || match(L::BitwiseNot) || match(L::LogicalNot)
+        || matchKeyword(L::DeleteKeyword) || matchKeyword(L::VoidKeyword) || matchKeyword(L::TypeofKeyword)) {
+        L::Token operatorToken;
+        nextToken(&operatorToken);
+        size_t start = lookahead.start;
+        NODE argument = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
+        clearTargetFlags(parserContext);
+        if (operatorToken.isKeyword(L::DeleteKeyword)) {
+            if (parserContext->strict && Builder::typeOf(argument) == NodeType::Identifier)
+                throwError("Delete of an unqualified identifier in strict mode.");
+            if (Builder::isPrivateMember(argument))
+                throwError("Cannot use private field here");
+        }
+        return builder.operatorNode(unaryNodeType(operatorToken), sourceIndexOf(start), argument);
+    }
+
+    if (match(L::Hash)) {
+        // #x in object
+        L::Token hashToken;
+        nextToken(&hashToken);
+        if (lookahead.start != hashToken.end)
+            throwUnexpectedToken(hashToken);
+        L::Token nameToken = lookahead;
+        NODE name = parsePrivateName(builder);
+        if (!isReparsing) {
+            if (!currentPrivateNameContext)
+                throwError(messages::undeclaredPrivateName, Builder::nameOf(name).string());
+            bool isRecorded = false;
+            for (const UsedPrivateName& used : currentPrivateNameContext->usedNames)
+                isRecorded |= used.name == Builder::nameOf(name);
+            if (!isRecorded)
+                currentPrivateNameContext->usedNames.append(
+                    UsedPrivateName { Builder::nameOf(name), nameToken.start, nameToken.lineNumber, nameToken.lineStart });
+        }
+        if (!matchKeyword(L::InKeyword) || !parserContext->allowIn)
+            throwUnexpectedToken(hashToken);
+        nextToken();
+        parserContext->allowIn = false;
+        // Only operators that bind tighter than `in` join the right side.
+        NODE right = isolateCoverGrammar(*this, [&] { return parseBinaryExpression(builder, 9); });
+        parserContext->allowIn = true;
+        clearTargetFlags(parserContext);
+        return builder.operatorNode(NodeType::BinaryExpressionPrivateIn, noSourceIndex, name, right);
+    }
+
+    if (isAwaitExpressionAhead()) {
+        // `await await ...` descends without a cover-grammar step.
+        checkStackLimit();
+        if (parserContext->inParameterParsing || currentScope->isClassFieldInitializer)
+            throwUnexpectedToken(lookahead);
+        if (!parserContext->await)
+            currentScope->isAsync = true;
+        size_t start = lookahead.start;
+        nextToken();
+        NODE argument = parseUnaryExpression(builder);
+        clearTargetFlags(parserContext);
+        return builder.operatorNode(NodeType::AwaitExpression, sourceIndexOf(start), argument);
+    }
+    return parseUpdateExpression(builder);
+}
+
+template<typename Builder>
+NODE Parser::parseUpdateExpression(Builder& builder)
+{
+    auto checkOperand = [this](NODE argument, const char* strictMessage) {
+        NodeType type = Builder::typeOf(argument);
+        if (parserContext->strict && type == NodeType::Identifier && isEvalOrArguments(context, Builder::nameOf(argument)))
+            throwError(strictMessage);
+        bool accepted = parserContext->isAssignmentTarget
+            ? type != NodeType::ObjectExpression && type != NodeType::ArrayExpression
+            : type == NodeType::CallExpression && !parserContext->strict;
+        if (!accepted)
+            throwError(messages::invalidLeftHandSide);
+    };
+
+    if (match(L::Increment) || match(L::Decrement)) {
+        L::Token operatorToken;
+        nextToken(&operatorToken);
+        NODE argument = inheritCoverGrammar(*this, [&] { return parseUnaryExpression(builder); });
+        checkOperand(argument, "Prefix increment/decrement may not have eval or arguments operand in strict mode");
+        clearTargetFlags(parserContext);
+        NodeType type = operatorToken.isPunctuator(L::Increment) ? NodeType::UpdateExpressionPrefixIncrement
+                                                                 : NodeType::UpdateExpressionPrefixDecrement;
+        return builder.operatorNode(type, sourceIndexOf(operatorToken.start), argument);
+    }
+
+    size_t start = lookahead.start;
+    NODE argument = inheritCoverGrammar(*this, [&] { return parseLeftHandSideExpressionAllowCall(builder); });
+    if (hasLineTerminator || !(match(L::Increment) || match(L::Decrement)))
+        return argument;
+    checkOperand(argument, "Postfix increment/decrement may not have eval or arguments operand in strict mode");
+    clearTargetFlags(parserContext);
+    NodeType type = match(L::Increment) ? NodeType::UpdateExpressionPostfixIncrement
+                                        : NodeType::UpdateExpressionPostfixDecrement;
+    nextToken();
+    return builder.operatorNode(type, sourceIndexOf(start), argument);
+}
+
+// Left-hand-side expressions -----------------------------------------------------------------
+
+template<typename Builder>
+NODE Parser::parseLeftHandSideExpressionAllowCall(Builder& builder)
+{
+    size_t start = sourceIndexOf(lookahead.start);
+    bool maybeAsyncArrowHead = isUnescapedIdentifier(lookahead, L::AsyncKeyword);
+    bool previousAllowIn = parserContext->allowIn;
+    parserContext->allowIn = true;
+
+    NODE expression;
+    if (matchKeyword(L::SuperKeyword) && (parserContext->allowSuperCall || parserContext->allowSuperProperty)) {
+        checkSuperFollower();
+        currentScope->usesSuperOrNewTarget = true;
+        expression = builder.template make<SuperNode>(start, match(L::LeftParenthesis));
+    } else if (matchKeyword(L::NewKeyword)) {
+        expression = inheritCoverGrammar(*this, [&] { return parseNewExpression(builder); });
+    } else if (matchKeyword(L::ImportKeyword)) {
+        clearTargetFlags(parserContext);
+        expression = inheritCoverGrammar(*this, [&] { return parseImportExpression(builder); });
+    } else {
+        expression = inheritCoverGrammar(*this, [&] { return parsePrimaryExpression(builder); });
+    }
+
+    bool inChain = false;
+    bool isHead = true;
+    while (true) {
+        bool optional = false;
+        if (match(L::OptionalChaining)) {
+            nextToken();
+            inChain = true;
+            optional = true;
+            if (match(L::Period))
+                throwUnexpectedToken(lookahead);
+            if (lookahead.type == L::Template)
+                throwUnexpectedToken(lookahead);
+            if (!match(L::LeftParenthesis) && !match(L::LeftSquareBracket)) {
+                clearTargetFlags(parserContext);
+                bool previousTracking = trackUsedNames;
+                trackUsedNames = false;
+                expression = parseDotMemberProperty(builder, expression, start, true);
+                trackUsedNames = previousTracking;
+                isHead = false;
+                continue;
+            }
+        }
+        if (match(L::LeftParenthesis)) {
+            bool isAsyncArrowHead = maybeAsyncArrowHead && isHead && !hasLineTerminator;
+            clearTargetFlags(parserContext);
+            typename Builder::ASTNodeList arguments;
+            parseArguments(builder, arguments, isAsyncArrowHead);
+            if (isAsyncArrowHead && match(L::Arrow)) {
+                if constexpr (Builder::buildsNodes) {
+                    for (NodeListEntry* entry = arguments.begin(); entry; entry = entry->next)
+                        entry->node = builder.reinterpretAsPattern(entry->node);
+                }
+                parserContext->allowIn = previousAllowIn;
+                return builder.arrowParameters(sourceIndexOf(lookahead.start), arguments, true);
+            }
+            if (Builder::typeOf(expression) == NodeType::Identifier && Builder::nameOf(expression) == context->staticStrings().eval)
+                currentScope->hasEval = true;
+            expression = builder.call(start, expression, arguments, optional);
+        } else if (match(L::LeftSquareBracket)) {
+            parserContext->isAssignmentTarget = !inChain;
+            parserContext->isBindingElement = false;
+            nextToken();
+            NODE property = isolateCoverGrammar(*this, [&] { return parseExpression(builder); });
+            expect(L::RightSquareBracket);
+            expression = builder.member(start, expression, property, false, optional, false);
+        } else if (match(L::Period)) {
+            parserContext->isAssignmentTarget = !inChain;
+            parserContext->isBindingElement = false;
+            nextToken();
+            bool previousTracking = trackUsedNames;
+            trackUsedNames = false;
+            expression = parseDotMemberProperty(builder, expression, start, false);
+            trackUsedNames = previousTracking;
+        } else if (lookahead.type == L::Template && lookahead.templatePart->head) {
+            if (inChain)
+                throwUnexpectedToken(lookahead);
+            NODE quasi = parseTemplateLiteral(builder, true);
+            expression = buildTaggedTemplate(builder, start, expression, quasi);
+        } else {
+            break;
+        }
+        isHead = false;
+    }
+    if (inChain) {
+        parserContext->isAssignmentTarget = false;
+        Builder::markOptionalChainEnd(expression);
+    }
+    parserContext->allowIn = previousAllowIn;
+    return expression;
+}
+
+template<typename Builder>
+NODE Parser::parseLeftHandSideExpression(Builder& builder)
+{
+    NODE expression;
+    if (matchKeyword(L::NewKeyword)) {
+        expression = inheritCoverGrammar(*this, [&] { return parseNewExpression(builder); });
+    } else if (matchKeyword(L::ImportKeyword)) {
+        clearTargetFlags(parserContext);
+        expression = inheritCoverGrammar(*this, [&] { return parseImportExpression(builder); });
+        // new import(...) and new import(...).x: an import call is never constructed.
+        if (Builder::typeOf(expression) == NodeType::ImportExpression)
+            throwUnexpectedToken(lookahead);
+    } else if (matchKeyword(L::SuperKeyword) && (parserContext->allowSuperCall || parserContext->allowSuperProperty)) {
+        nextToken();
+        if (!match(L::LeftSquareBracket) && !match(L::Period))
+            throwUnexpectedToken(lookahead);
+        currentScope->usesSuperOrNewTarget = true;
+        expression = builder.template make<SuperNode>(sourceIndexOf(lastMarker.index), false);
+    } else {
+        expression = inheritCoverGrammar(*this, [&] { return parsePrimaryExpression(builder); });
+    }
+    size_t start = sourceIndexOf(lookahead.start);
+    while (true) {
+        if (match(L::OptionalChaining)) {
+            throwUnexpectedToken(lookahead);
+        } else if (match(L::LeftSquareBracket)) {
+            parserContext->isAssignmentTarget = true;
+            parserContext->isBindingElement = false;
+            nextToken();
+            NODE property = isolateCoverGrammar(*this, [&] { return parseExpression(builder); });
+            expect(L::RightSquareBracket);
+            expression = builder.member(start, expression, property, false, false, false);
+        } else if (match(L::Period)) {
+            parserContext->isAssignmentTarget = true;
+            parserContext->isBindingElement = false;
+            nextToken();
+            bool previousTracking = trackUsedNames;
+            trackUsedNames = false;
+            expression = parseDotMemberProperty(builder, expression, start, false);
+            trackUsedNames = previousTracking;
+        } else if (lookahead.type == L::Template && lookahead.templatePart->head) {
+            NODE quasi = parseTemplateLiteral(builder, true);
+            expression = buildTaggedTemplate(builder, start, expression, quasi);
+        } else {
+            break;
+        }
+    }
+    return expression;
+}
+
+template<typename Builder>
+NODE Parser::parseNewExpression(Builder& builder)
+{
+    if (lookahead.end - lookahead.start != 3)
+        throwUnexpectedToken(lookahead, "Keyword must not contain escaped characters");
+    nextToken();
+    size_t start = sourceIndexOf(lookahead.start);
+    if (match(L::Period)) {
+        nextToken();
+        if (isUnescapedIdentifier(lookahead, L::NotKeyword) && parserContext->allowNewTarget) {
+            SourceStringView text = lookahead.nameView(scanner);
+            if (text.length() == 6 && text.equalsASCII("target", 6)) {
+                nextToken();
+                currentScope->usesSuperOrNewTarget = true;
+                clearTargetFlags(parserContext);
+                return builder.template make<MetaPropertyNode>(sourceIndexOf(lookahead.start), MetaPropertyNode::NewTarget);
+            }
+        }
+        throwUnexpectedToken(lookahead);
+    }
+    bool isParenthesized = match(L::LeftParenthesis);
+    NODE callee = isolateCoverGrammar(*this, [&] { return parseLeftHandSideExpression(builder); });
+    if (Builder::typeOf(callee) == NodeType::ImportExpression && !isParenthesized)
+        throwUnexpectedToken(lookahead);
+    typename Builder::ASTNodeList arguments;
+    if (match(L::LeftParenthesis))
+        parseArguments(builder, arguments);
+    clearTargetFlags(parserContext);
+    return builder.template make<NewExpressionNode>(start, callee, arguments);
+}
+
+template<typename Builder>
+NODE Parser::parseImportExpression(Builder& builder)
+{
+    if (lookahead.end - lookahead.start != 6)
+        throwUnexpectedToken(lookahead);
+    size_t start = sourceIndexOf(lookahead.start);
+    expectKeyword(L::ImportKeyword);
+    if (match(L::Period)) {
+        if (!isModule)
+            throwUnexpectedToken(lookahead, "Unexpected token");
+        nextToken();
+        L::Token nameToken = lookahead;
+        bool previousTracking = trackUsedNames;
+        trackUsedNames = false;
+        parseIdentifierName(builder);
+        trackUsedNames = previousTracking;
+        bool isMeta = nameToken.type == L::Identifier && !nameToken.hasFlag(L::HasAllocatedValue)
+            && nameToken.end - nameToken.start == 4 && nameToken.nameView(scanner).equalsASCII("meta", 4);
+        if (!isMeta)
+            throwUnexpectedToken(nameToken);
+        return builder.template make<MetaPropertyNode>(start, MetaPropertyNode::ImportMeta);
+    }
+    if (!match(L::LeftParenthesis))
+        throwUnexpectedToken(lookahead);
+    nextToken();
+    NODE specifier = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+    NODE options = NODE();
+    if (match(L::Comma)) {
+        nextToken();
+        if (!match(L::RightParenthesis)) {
+            options = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+            if (match(L::Comma))
+                nextToken();
+        }
+    }
+    expect(L::RightParenthesis);
+    return builder.template make<ImportExpressionNode>(start, specifier, options);
+}
+
+template<typename Builder>
+void Parser::parseArguments(Builder& builder, typename Builder::ASTNodeList& arguments, bool isAsyncArrowHead)
+{
+    expect(L::LeftParenthesis);
+    while (!match(L::RightParenthesis)) {
+        NODE argument;
+        if (match(L::Ellipsis)) {
+            size_t start = lookahead.start;
+            nextToken();
+            NODE spread = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+            argument = builder.template make<SpreadElementNode>(sourceIndexOf(start), spread);
+        } else if (isAsyncArrowHead) {
+            // The argument may turn into a parameter, where `{a = 1}` is valid.
+            CoverGrammarSave save;
+            beginCoverGrammar(save);
+            argument = parseAssignmentExpression(builder);
+            parserContext->firstCoverInitializedNameError = save.firstCoverInitializedNameError;
+            parserContext->isBindingElement = parserContext->isBindingElement && save.isBindingElement;
+            parserContext->isAssignmentTarget = save.isAssignmentTarget;
+        } else {
+            argument = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+        }
+        builder.append(arguments, argument);
+        if (!match(L::RightParenthesis))
+            expect(L::Comma);
+    }
+    expect(L::RightParenthesis);
+    if (arguments.size() > 65535)
+        throwError(messages::tooManyArguments);
+}
+
+template<typename Builder>
+NODE Parser::parseDotMemberProperty(Builder& builder, NODE object, size_t sourceIndex, bool optional)
+{
+    if (match(L::Hash)) {
+        L::Token hashToken;
+        nextToken(&hashToken);
+        if (lookahead.start != hashToken.end)
+            throwUnexpectedToken(hashToken);
+        NODE name = parsePrivateName(builder);
+        if (Builder::typeOf(object) == NodeType::Super)
+            throwError("Cannot use private field here");
+        if (!isReparsing) {
+            currentScope->hasClassPrivateNameExpression = true;
+            if (!currentPrivateNameContext)
+                throwError(messages::undeclaredPrivateName, Builder::nameOf(name).string());
+            bool isRecorded = false;
+            for (const UsedPrivateName& used : currentPrivateNameContext->usedNames)
+                isRecorded |= used.name == Builder::nameOf(name);
+            if (!isRecorded)
+                currentPrivateNameContext->usedNames.append(
+                    UsedPrivateName { Builder::nameOf(name), hashToken.start, hashToken.lineNumber, hashToken.lineStart });
+        }
+        return builder.member(sourceIndex, object, name, true, optional, true);
+    }
+    NODE property = parseIdentifierName(builder);
+    return builder.member(sourceIndex, object, property, true, optional, false);
+}
+
+template<typename Builder>
+NODE Parser::parsePrivateName(Builder& builder)
+{
+    L::Token token;
+    nextToken(&token);
+    if (!isIdentifierNameToken(token))
+        throwUnexpectedToken(token);
+    String* text;
+    if (token.type == L::Identifier && token.hasFlag(L::HasAllocatedValue)) {
+        std::u16string units = u"#";
+        StringBufferAccess access = token.string->bufferAccess();
+        for (size_t i = 0; i < access.length; i++)
+            units.push_back(access.charAt(i));
+        access.release();
+        text = UTF16String::create(units.data(), units.size());
+    } else {
+        text = scanner.makeSourceView(token.start - 1, token.end);
+    }
+    AtomicString name(context, text);
+    return builder.identifier(sourceIndexOf(token.start), name);
+}
+
+// Primary expressions ------------------------------------------------------------------------
+
+template<typename Builder>
+NODE Parser::createIdentifierNode(Builder& builder, const L::Token& token)
+{
+    AtomicString name = nameOf(token);
+    if (trackUsedNames && !isReparsing && name != lastUsedName) {
+        lastUsedName = name;
+        if (name == stringArguments && !parserContext->allowArguments)
+            throwError("arguments is not valid in here");
+        addUsedName(name);
+    }
+    return builder.identifier(sourceIndexOf(token.start), name);
+}
+
+template<typename Builder>
+NODE Parser::parseIdentifierName(Builder& builder)
+{
+    L::Token token;
+    nextToken(&token);
+    if (!isIdentifierNameToken(token))
+        throwUnexpectedToken(token);
+    return createIdentifierNode(builder, token);
+}
+
+template<typename Builder>
+NODE Parser::parseNumericLiteral(Builder& builder)
+{
+    checkStrictLiteral(lookahead);
+    clearTargetFlags(parserContext);
+    L::Token token;
+    nextToken(&token);
+    Value value;
+    if constexpr (Builder::buildsNodes) {
+        KestroneLexer::NumberValueResult number = token.numberValue(scanner);
+        value = number.isBigInt ? bigIntLiteralValue(token) : number.value;
+        if (!number.isBigInt && (parserContext->inLoop || (value.isNumber() && value.asNumber() == 0)))
+            addLiteralValue(value);
+    }
+    return builder.template make<LiteralNode>(sourceIndexOf(token.start), value);
+}
+
+template<typename Builder>
+NODE Parser::parsePrimaryExpression(Builder& builder)
+{
+    size_t start = sourceIndexOf(lookahead.start);
+    switch (lookahead.type) {
+    case L::NumericLiteral:
+        return parseNumericLiteral(builder);
+    case L::Keyword:
+        if (!parserContext->strict
+            && ((matchKeyword(L::YieldKeyword) && !parserContext->allowYield) || matchKeyword(L::LetKeyword)))
+            return parseIdentifierName(builder);
+        clearTargetFlags(parserContext);
+        switch (lookahead.kind) {
+        case L::FunctionKeyword:
+            return parseFunctionExpression(builder);
+        case L::ClassKeyword:
+            return parseClassExpression(builder);
+        case L::ThisKeyword:
+            nextToken();
+            currentScope->usesThis = true;
+            return builder.template make<ThisExpressionNode>(start);
+        case L::SuperKeyword:
+            checkSuperFollower();
+            currentScope->usesSuperOrNewTarget = true;
+            return builder.template make<SuperNode>(start, match(L::LeftParenthesis));
+        default:
+            throwUnexpectedToken(lookahead);
+        }
+    case L::NullLiteral: {
+        clearTargetFlags(parserContext);
+        nextToken();
+        if constexpr (Builder::buildsNodes)
+            addLiteralValue(Value(Value::Null));
+        return builder.template make<LiteralNode>(start, Value(Value::Null));
+    }
+    case L::Identifier: {
+        checkNotEscapedReservedWord(lookahead);
+        if (lookahead.secondaryKeywordKind == L::AwaitKeyword
+            && (isModule || parserContext->await || currentScope->isClassStaticBlock))
+            throwUnexpectedToken(lookahead);
+        if (isAsyncFunctionAhead())
+            return parseFunctionExpression(builder);
+        L::Token token;
+        nextToken(&token);
+        return createIdentifierNode(builder, token);
+    }
+    case L::BooleanLiteral: {
+        clearTargetFlags(parserContext);
+        L::Token token;
+        nextToken(&token);
+        Value value(token.nameView(scanner).equalsASCII("true", 4));
+        if constexpr (Builder::buildsNodes)
+            addLiteralValue(value);
+        return builder.template make<LiteralNode>(start, value);
+    }
+    case L::StringLiteral: {
+        checkStrictLiteral(lookahead);
+        clearTargetFlags(parserContext);
+        L::Token token;
+        nextToken(&token);
+        Value value;
+        if constexpr (Builder::buildsNodes)
+            value = Value(token.stringValue(scanner));
+        return builder.template make<LiteralNode>(start, value);
+    }
+    case L::Template:
+        clearTargetFlags(parserContext);
+        return parseTemplateLiteral(builder, false);
+    case L::Punctuator:
+        switch (lookahead.kind) {
+        case L::LeftParenthesis:
+            parserContext->isBindingElement = false;
+            return inheritCoverGrammar(*this, [&] { return parseGroupExpression(builder); });
+        case L::LeftBrace:
+            return inheritCoverGrammar(*this, [&] { return parseObjectLiteral(builder); });
+        case L::LeftSquareBracket:
+            return inheritCoverGrammar(*this, [&] { return parseArrayLiteral(builder); });
+        case L::Divide:
+        case L::DivideAssign: {
+            clearTargetFlags(parserContext);
+            L::Token literal;
+            nextRegexToken(literal);
+            return builder.template make<RegExpLiteralNode>(start, literal.string, literal.regExpFlags);
+        }
+        default:
+            throwUnexpectedToken(lookahead);
+        }
+    default:
+        throwUnexpectedToken(lookahead);
+    }
+}
+
+// ( expression ), or the parameters of an arrow function.
+template<typename Builder>
+NODE Parser::parseGroupExpression(Builder& builder)
+{
+    size_t start = lookahead.start;
+    expect(L::LeftParenthesis);
+    typename Builder::ASTNodeList parameters;
+    auto restParameter = [&]() {
+        size_t restStart = lookahead.start;
+        nextToken();
+        bool previousTracking = trackUsedNames;
+        trackUsedNames = false;
+        NODE target = parseBindingTarget(builder, L::NotKeyword, false, nullptr);
+        trackUsedNames = previousTracking;
+        if (match(L::Assign))
+            throwUnexpectedToken(lookahead);
+        if (!match(L::RightParenthesis))
+            throwError("Rest parameter must be last formal parameter");
+        builder.append(parameters, builder.template make<RestElementNode>(sourceIndexOf(restStart), target));
+        nextToken();
+        if (!match(L::Arrow))
+            throwUnexpectedToken(lookahead);
+    };
+
+    if (match(L::RightParenthesis)) {
+        nextToken();
+        if (!match(L::Arrow))
+            throwUnexpectedToken(lookahead);
+        return builder.arrowParameters(sourceIndexOf(start), parameters, false);
+    }
+    if (match(L::Ellipsis)) {
+        restParameter();
+        return builder.arrowParameters(sourceIndexOf(start), parameters, false);
+    }
+
+    parserContext->isBindingElement = true;
+    size_t expressionStart = lookahead.start;
+    NODE expression = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+    if (match(L::Comma)) {
+        typename Builder::ASTNodeList expressions;
+        builder.append(expressions, expression);
+        while (match(L::Comma)) {
+            nextToken();
+            if (match(L::RightParenthesis)) {
+                // A trailing comma: only parameters may end so.
+                nextToken();
+                if (!match(L::Arrow))
+                    throwUnexpectedToken(lookahead);
+                if constexpr (Builder::buildsNodes) {
+                    for (NodeListEntry* entry = expressions.begin(); entry; entry = entry->next)
+                        builder.append(parameters, builder.reinterpretAsPattern(entry->node));
+                }
+                return builder.arrowParameters(sourceIndexOf(start), parameters, false);
+            }
+            if (match(L::Ellipsis)) {
+                if (!parserContext->isBindingElement)
+                    throwUnexpectedToken(lookahead);
+                if constexpr (Builder::buildsNodes) {
+                    for (NodeListEntry* entry = expressions.begin(); entry; entry = entry->next)
+                        builder.append(parameters, builder.reinterpretAsPattern(entry->node));
+                }
+                restParameter();
+                return builder.arrowParameters(sourceIndexOf(start), parameters, false);
+            }
+            builder.append(expressions, inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); }));
+        }
+        expression = builder.template make<SequenceExpressionNode>(sourceIndexOf(expressionStart), expressions);
+    }
+    expect(L::RightParenthesis);
+    bool isSequence = Builder::typeOf(expression) == NodeType::SequenceExpression;
+    if (match(L::Arrow)) {
+        if (!parserContext->isBindingElement)
+            throwUnexpectedToken(lookahead);
+        if constexpr (Builder::buildsNodes) {
+            if (expression->nodeType() == NodeType::SequenceExpression) {
+                SequenceExpressionNode* sequence = static_cast<SequenceExpressionNode*>(expression);
+                for (NodeListEntry* entry = sequence->expressions.begin(); entry; entry = entry->next)
+                    builder.append(parameters, builder.reinterpretAsPattern(entry->node));
+            } else {
+                builder.append(parameters, builder.reinterpretAsPattern(expression));
+            }
+        }
+        return builder.arrowParameters(sourceIndexOf(start), parameters, false);
+    }
+    parserContext->isBindingElement = false;
+    if (isSequence)
+        parserContext->isAssignmentTarget = false;
+    return expression;
+}
+
+template<typename Builder>
+NODE Parser::parseTemplateLiteral(Builder& builder, bool isTagged)
+{
+    size_t start = lookahead.start;
+    TemplateElementList quasis;
+    typename Builder::ASTNodeList expressions;
+    TemplateElement* element = parseTemplateHead(isTagged);
+    if constexpr (Builder::buildsNodes)
+        quasis.append(allocator, element);
+    while (!element->tail) {
+        builder.append(expressions, parseExpression(builder));
+        element = parseTemplateContinuation(isTagged);
+        if constexpr (Builder::buildsNodes)
+            quasis.append(allocator, element);
+    }
+    return builder.template make<TemplateLiteralNode>(sourceIndexOf(start), quasis, expressions);
+}
+
+// The call a tagged template stands for: the tag called with the site's
+// template object (the cooked strings, carrying the raw ones) and the
+// substitutions. The built parts have no source position of their own.
+template<typename Builder>
+NODE Parser::buildTaggedTemplate(Builder& builder, size_t sourceIndex, NODE tag, NODE quasi)
+{
+    if constexpr (Builder::buildsNodes) {
+        TemplateLiteralNode* literal = static_cast<TemplateLiteralNode*>(quasi);
+        NodeList cooked;
+        NodeList raw;
+        for (TemplateElementEntry* entry = literal->quasis.begin(); entry; entry = entry->next) {
+            TemplateElement* element = entry->element;
+            Value cookedValue = element->cookedValid
+                ? Value(UTF16String::create(element->cooked, element->cookedLength))
+                : Value();
+            cooked.append(allocator, builder.template make<LiteralNode>(noSourceIndex, cookedValue));
+            raw.append(allocator,
+                builder.template make<LiteralNode>(noSourceIndex, Value(UTF16String::create(element->raw, element->rawLength))));
+        }
+        ArrayExpressionNode* cookedArray = builder.template make<ArrayExpressionNode>(noSourceIndex, cooked, false);
+        cookedArray->extraPropertyName = context->staticStrings().raw;
+        cookedArray->extraPropertyValue = builder.template make<ArrayExpressionNode>(noSourceIndex, raw, false);
+        NodeList arguments;
+        arguments.append(allocator, builder.template make<TaggedTemplateObjectNode>(noSourceIndex, cookedArray, templateSiteCount++));
+        for (NodeListEntry* entry = literal->expressions.begin(); entry; entry = entry->next)
+            arguments.append(allocator, entry->node);
+        Node* call = builder.call(noSourceIndex, tag, arguments, false);
+        return builder.template make<TaggedTemplateExpressionNode>(sourceIndex, tag, quasi, call);
+    } else {
+        return builder.template make<TaggedTemplateExpressionNode>(sourceIndex, tag, quasi, NODE());
+    }
+}
+
+template<typename Builder>
+NODE Parser::parseArrayLiteral(Builder& builder)
+{
+    size_t start = lookahead.start;
+    expect(L::LeftSquareBracket);
+    typename Builder::ASTNodeList elements;
+    bool hasSpread = false;
+    while (!match(L::RightSquareBracket)) {
+        if (match(L::Comma)) {
+            nextToken();
+            builder.append(elements, NODE());
+            continue;
+        }
+        if (match(L::Ellipsis)) {
+            size_t spreadStart = lookahead.start;
+            nextToken();
+            NODE argument = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); });
+            builder.append(elements, builder.template make<SpreadElementNode>(sourceIndexOf(spreadStart), argument));
+            hasSpread = true;
+            if (!match(L::RightSquareBracket) || Builder::typeOf(argument) == NodeType::AssignmentExpressionPlain) {
+                // A rest element must be last: this literal is no pattern.
+                clearTargetFlags(parserContext);
+                expect(L::Comma);
+            }
+            continue;
+        }
+        builder.append(elements, inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); }));
+        if (!match(L::RightSquareBracket))
+            expect(L::Comma);
+    }
+    nextToken();
+    return builder.template make<ArrayExpressionNode>(sourceIndexOf(start), elements, hasSpread);
+}
+
+template<typename Builder>
+NODE Parser::parseObjectLiteral(Builder& builder)
+{
+    size_t start = lookahead.start;
+    expect(L::LeftBrace);
+    typename Builder::ASTNodeList properties;
+    unsigned protoCount = 0;
+    while (!match(L::RightBrace)) {
+        if (match(L::Ellipsis)) {
+            size_t spreadStart = lookahead.start;
+            nextToken();
+            NODE argument = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); });
+            builder.append(properties, builder.template make<SpreadElementNode>(sourceIndexOf(spreadStart), argument));
+            // A rest element must be last and a plain target.
+            NodeType argumentType = Builder::typeOf(argument);
+            if (!match(L::RightBrace) || (argumentType != NodeType::Identifier && argumentType != NodeType::MemberExpression))
+                clearTargetFlags(parserContext);
+        } else {
+            bool isProtoSetter = false;
+            builder.append(properties, parseObjectProperty(builder, isProtoSetter));
+            protoCount += isProtoSetter;
+        }
+        if (!match(L::RightBrace))
+            expect(L::Comma);
+    }
+    nextToken();
+    if (protoCount > 1 && !match(L::Assign))
+        throwError("Duplicate __proto__ fields are not allowed in object literals");
+    return builder.template make<ObjectExpressionNode>(sourceIndexOf(start), properties);
+}
+
+template<typename Builder>
+NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
+{
+    L::Token keyToken = lookahead;
+    size_t start = sourceIndexOf(keyToken.start);
+    Marker methodStart { keyToken.start, keyToken.lineNumber, keyToken.lineStart };
+    // The function just closed takes the key's name (`{f() {}}`, `{f: function () {}}`).
+    auto nameMethod = [&](NODE key, bool isComputed) {
+        if (!isComputed && !isReparsing && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
+            lastClosedScope->functionName = Builder::nameOf(key);
+    };
+    bool isGenerator = false;
+    bool isAsync = false;
+    PropertyNode::Kind kind = PropertyNode::Init;
+    if (match(L::Multiply)) {
+        nextToken();
+        isGenerator = true;
+    } else if (keyToken.type == L::Identifier && !keyToken.hasFlag(L::HasAllocatedValue)
+        && (keyToken.secondaryKeywordKind == L::GetKeyword || keyToken.secondaryKeywordKind == L::SetKeyword
+            || keyToken.secondaryKeywordKind == L::AsyncKeyword)) {
+        bool onSameLine = false;
+        L::Token next = peekToken(&onSameLine);
+        bool isPlainName = next.isPunctuator(L::Comma) || next.isPunctuator(L::Colon)
+            || next.isPunctuator(L::LeftParenthesis) || next.isPunctuator(L::RightBrace) || next.isPunctuator(L::Assign);
+        if (keyToken.secondaryKeywordKind == L::AsyncKeyword && !onSameLine)
+            isPlainName = true;
+        if (!isPlainName) {
+            nextToken();
+            if (keyToken.secondaryKeywordKind == L::AsyncKeyword) {
+                isAsync = true;
+                if (match(L::Multiply)) {
+                    nextToken();
+                    isGenerator = true;
+                }
+            } else {
+                kind = keyToken.secondaryKeywordKind == L::GetKeyword ? PropertyNode::Get : PropertyNode::Set;
+            }
+        }
+    }
+    if (isGenerator || isAsync || kind != PropertyNode::Init) {
+        bool isComputed = false;
+        NODE key = parseObjectPropertyKey(builder, isComputed);
+        MethodForm form = kind == PropertyNode::Get ? MethodForm::Getter
+            : kind == PropertyNode::Set            ? MethodForm::Setter
+                                                   : MethodForm::Method;
+        NODE value = parseMethodFunction(builder, methodStart, form, isAsync, isGenerator);
+        nameMethod(key, isComputed);
+        clearTargetFlags(parserContext);
+        return builder.template make<PropertyNode>(start, kind, isComputed ? PropertyNode::Computed : 0, key, value);
+    }
+
+    bool isComputed = false;
+    NODE key = parseObjectPropertyKey(builder, isComputed);
+    if (match(L::Colon)) {
+        nextToken();
+        NODE value = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); });
+        if (!isComputed) {
+            bool isProtoName = false;
+            if (isIdentifierNameToken(keyToken) || keyToken.type == L::StringLiteral) {
+                AtomicString proto = context->staticStrings().__proto__;
+                if (keyToken.type == L::StringLiteral)
+                    isProtoName = keyToken.stringValue(scanner)->equals(proto.string());
+                else
+                    isProtoName = nameOf(keyToken) == proto;
+            }
+            isProtoSetter = isProtoName;
+        }
+        NodeType valueType = Builder::typeOf(value);
+        if (valueType == NodeType::FunctionExpression || valueType == NodeType::ArrowFunctionExpression)
+            nameMethod(key, isComputed);
+        return builder.template make<PropertyNode>(start, PropertyNode::Init, isComputed ? PropertyNode::Computed : 0, key, value);
+    }
+    if (match(L::LeftParenthesis)) {
+        NODE value = parseMethodFunction(builder, methodStart, MethodForm::Method, false, false);
+        nameMethod(key, isComputed);
+        clearTargetFlags(parserContext);
+        return builder.template make<PropertyNode>(start, PropertyNode::Init, isComputed ? PropertyNode::Computed : 0, key, value);
+    }
+
+    // Shorthand: the key is also a reference to the variable of that name.
+    bool isReference = keyToken.type == L::Identifier
+        || (!parserContext->strict && (keyToken.isKeyword(L::LetKeyword) || (keyToken.isKeyword(L::YieldKeyword) && !parserContext->allowYield)));
+    if (isComputed || !isReference)
+        throwUnexpectedToken(isComputed ? lookahead : keyToken);
+    checkNotEscapedReservedWord(keyToken);
+    if (keyToken.secondaryKeywordKind == L::AwaitKeyword && (isModule || parserContext->await))
+        throwUnexpectedToken(keyToken);
+    NODE value = createIdentifierNode(builder, keyToken);
+    if (parserContext->strict && isEvalOrArguments(context, Builder::nameOf(value)))
+        parserContext->restrictedWordInPattern = true;
+    if (match(L::Assign)) {
+        // {a = 1} is valid only once the literal becomes a pattern.
+        parserContext->firstCoverInitializedNameError = lookahead;
+        nextToken();
+        NODE initializer = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+        nameAnonymousValue<Builder>(*this, initializer, Builder::nameOf(value));
+        value = builder.template make<AssignmentPatternNode>(start, value, initializer);
+    }
+    return builder.template make<PropertyNode>(start, PropertyNode::Init, PropertyNode::Shorthand, key, value);
+}
+
+template<typename Builder>
+NODE Parser::parseObjectPropertyKey(Builder& builder, bool& isComputed)
+{
+    L::Token token = lookahead;
+    size_t start = sourceIndexOf(token.start);
+    isComputed = false;
+    if (match(L::LeftSquareBracket)) {
+        nextToken();
+        isComputed = true;
+        NODE key = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+        expect(L::RightSquareBracket);
+        return key;
+    }
+    if (isIdentifierNameToken(token)) {
+        nextToken();
+        return builder.identifier(start, nameOf(token));
+    }
+    if (token.type == L::NumericLiteral || token.type == L::StringLiteral) {
+        checkStrictLiteral(token);
+        nextToken();
+        Value value;
+        if constexpr (Builder::buildsNodes) {
+            if (token.type == L::StringLiteral) {
+                value = Value(token.stringValue(scanner));
+            } else {
+                KestroneLexer::NumberValueResult number = token.numberValue(scanner);
+                value = number.value;
+                // A BigInt key names the property by its decimal digits.
+                if (number.isBigInt) {
+                    String* digits = static_cast<BigInt*>(bigIntLiteralValue(token).asPointerValue())->toStringOrNull(10);
+                    if (!digits)
+                        throwError("out of memory", nullptr, nullptr, ErrorCode::RangeError);
+                    value = Value(digits);
+                }
+            }
+        }
+        return builder.template make<LiteralNode>(start, value);
+    }
+    throwUnexpectedToken(token);
+}
+
+#define KESTRONE_INSTANTIATE_EXPRESSIONS(Builder) \
+    template Builder::ASTNode Parser::parseExpression<Builder>(Builder&); \
+    template Builder::ASTNode Parser::parseAssignmentExpression<Builder>(Builder&, bool); \
+    template Builder::ASTNode Parser::parseLeftHandSideExpressionAllowCall<Builder>(Builder&); \
+    template Builder::ASTNode Parser::parseIdentifierName<Builder>(Builder&); \
+    template Builder::ASTNode Parser::parsePrivateName<Builder>(Builder&); \
+    template Builder::ASTNode Parser::parseObjectPropertyKey<Builder>(Builder&, bool&); \
+    template Builder::ASTNode Parser::createIdentifierNode<Builder>(Builder&, const L::Token&);
+
+KESTRONE_INSTANTIATE_EXPRESSIONS(NodeGenerator)
+KESTRONE_INSTANTIATE_EXPRESSIONS(SyntaxOnlyBuilder)
+
+} // namespace esprima
+} // namespace Kestrone

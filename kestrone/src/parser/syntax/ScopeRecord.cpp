@@ -1,0 +1,208 @@
+#include "parser/syntax/ScopeRecord.h"
+
+#include <algorithm>
+
+#include <gc.h>
+#include <new>
+
+namespace Kestrone {
+
+namespace {
+
+constexpr size_t declaredNameSearchLimit = 32;
+
+UsedNameSet* createNameSet()
+{
+    void* memory = GC_MALLOC(sizeof(UsedNameSet));
+    if (!memory)
+        throw std::bad_alloc();
+    UsedNameSet* set = new (memory) UsedNameSet();
+    set->max_load_factor(0.5f);
+    return set;
+}
+
+} // namespace
+
+bool LexicalBlockRecord::hasLexicallyDeclaredName(AtomicString name) const
+{
+    if (declaredNameSet)
+        return declaredNameSet->count(name.string());
+    for (const LexicallyDeclaredName& declared : lexicallyDeclaredNames) {
+        if (declared.name == name)
+            return true;
+    }
+    return false;
+}
+
+void LexicalBlockRecord::addLexicallyDeclaredName(AtomicString name, bool isConst)
+{
+    lexicallyDeclaredNames.append(LexicallyDeclaredName { name, isConst });
+    if (declaredNameSet) {
+        declaredNameSet->insert(name.string());
+    } else if (lexicallyDeclaredNames.size() > declaredNameSearchLimit) {
+        declaredNameSet = createNameSet();
+        for (const LexicallyDeclaredName& declared : lexicallyDeclaredNames)
+            declaredNameSet->insert(declared.name.string());
+    }
+}
+
+void LexicalBlockRecord::addUsedName(AtomicString name)
+{
+    constexpr size_t linearSearchLimit = 16;
+    if (usedNameSet) {
+        if (usedNameSet->insert(name.string()).second)
+            usedNames.append(name);
+        return;
+    }
+    for (AtomicString used : usedNames) {
+        if (used == name)
+            return;
+    }
+    usedNames.append(name);
+    if (usedNames.size() > linearSearchLimit) {
+        usedNameSet = createNameSet();
+        for (AtomicString used : usedNames)
+            usedNameSet->insert(used.string());
+    }
+}
+
+ScopeRecord::ScopeRecord(bool isStrict, bool inWith, AtomicString functionName)
+    : isStrict(isStrict)
+    , hasEval(false)
+    , hasWith(false)
+    , inWith(inWith)
+    , isArrowFunctionExpression(false)
+    , isExpressionBodyOnly(false)
+    , isBlockBodyOnly(false)
+    , isDerivedClassConstructor(false)
+    , isClassConstructor(false)
+    , isClassMethod(false)
+    , isClassStaticMethod(false)
+    , isClassStaticBlock(false)
+    , isGenerator(false)
+    , isAsync(false)
+    , usesThis(false)
+    , usesSuperOrNewTarget(false)
+    , hasParenthesizedParameters(false)
+    , hasNonSimpleParameterList(false)
+    , hasClassPrivateNameExpression(false)
+    , allowSuperCall(false)
+    , allowSuperProperty(false)
+    , allowArguments(false)
+    , needsRareData(false)
+    , isClassFieldInitializer(false)
+    , inParentParameters(false)
+    , functionKind(FunctionKind::None)
+    , functionName(functionName)
+{
+}
+
+size_t ScopeRecord::findDeclaredName(AtomicString name) const
+{
+    if (m_declaredNameIndex) {
+        auto found = m_declaredNameIndex->find(name.string());
+        return found == m_declaredNameIndex->end() ? SIZE_MAX : found->second;
+    }
+    for (size_t i = 0; i < m_declaredNames.size(); i++) {
+        if (m_declaredNames[i].name == name)
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+size_t ScopeRecord::addDeclaredName(AtomicString name, uint8_t flags, uint16_t blockIndex)
+{
+    size_t index = m_declaredNames.size();
+    uint16_t highestVarBlockIndex = (flags & DeclaredName::IsExplicitVar) ? blockIndex : 0;
+    m_declaredNames.append(DeclaredName { flags, blockIndex, highestVarBlockIndex, name });
+    if (m_declaredNameIndex) {
+        m_declaredNameIndex->insert({ name.string(), index });
+    } else if (m_declaredNames.size() > declaredNameArrayLimit) {
+        // Past the limit a hash map takes over the lookups; the map lives in
+        // collected memory like the rest of the record's growable parts.
+        void* memory = GC_MALLOC(sizeof(DeclaredNameIndexMap));
+        if (!memory)
+            throw std::bad_alloc();
+        m_declaredNameIndex = new (memory) DeclaredNameIndexMap();
+        m_declaredNameIndex->max_load_factor(0.5f);
+        for (size_t i = 0; i < m_declaredNames.size(); i++)
+            m_declaredNameIndex->insert({ m_declaredNames[i].name.string(), i });
+        needsRareData = true;
+    }
+    return index;
+}
+
+void ScopeRecord::appendBlock(LexicalBlockRecord* block)
+{
+    if (m_blockCount == m_blockCapacity) {
+        size_t capacity = m_blockCapacity ? m_blockCapacity * 2 : 4;
+        LexicalBlockRecord** blocks = static_cast<LexicalBlockRecord**>(GC_MALLOC_ATOMIC(capacity * sizeof(LexicalBlockRecord*)));
+        if (!blocks)
+            throw std::bad_alloc();
+        for (size_t i = 0; i < m_blockCount; i++)
+            blocks[i] = m_blocks[i];
+        if (m_blocks)
+            GC_FREE(m_blocks);
+        m_blocks = blocks;
+        m_blockCapacity = capacity;
+    }
+    m_blocks[m_blockCount++] = block;
+}
+
+void ScopeRecord::removeBlockAt(size_t position)
+{
+    for (size_t i = position + 1; i < m_blockCount; i++)
+        m_blocks[i - 1] = m_blocks[i];
+    m_blockCount--;
+}
+
+size_t ScopeRecord::findBlockPosition(uint16_t blockIndex) const
+{
+    // Blocks are appended as they open, so the list is in index order (and
+    // stays so when a block is removed): a binary search finds one.
+    LexicalBlockRecord** end = m_blocks + m_blockCount;
+    LexicalBlockRecord** found = std::lower_bound(m_blocks, end, blockIndex,
+        [](const LexicalBlockRecord* block, uint16_t index) { return block->blockIndex < index; });
+    return found != end && (*found)->blockIndex == blockIndex ? static_cast<size_t>(found - m_blocks) : SIZE_MAX;
+}
+
+LexicalBlockRecord* ScopeRecord::findBlock(uint16_t blockIndex) const
+{
+    size_t position = findBlockPosition(blockIndex);
+    return position == SIZE_MAX ? nullptr : m_blocks[position];
+}
+
+void ScopeRecord::appendChild(ScopeRecord* child)
+{
+    // The last child is kept: a function with thousands of children (arrows
+    // in a long script) appends each in constant time.
+    if (!firstChild)
+        firstChild = child;
+    else
+        lastChild->nextSibling = child;
+    lastChild = child;
+}
+
+bool PrivateNameContext::declares(AtomicString name) const
+{
+    for (AtomicString declared : declaredNames) {
+        if (declared == name)
+            return true;
+    }
+    return false;
+}
+
+void PrivateNameContext::appendChild(PrivateNameContext* child)
+{
+    child->outer = this;
+    if (!firstChild) {
+        firstChild = child;
+        return;
+    }
+    PrivateNameContext* last = firstChild;
+    while (last->nextSibling)
+        last = last->nextSibling;
+    last->nextSibling = child;
+}
+
+} // namespace Kestrone

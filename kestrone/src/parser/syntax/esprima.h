@@ -1,0 +1,458 @@
+// esprima::Parser: the recursive-descent JavaScript parser. This file holds
+// the part every grammar routine shares: the parser state, token handling
+// over the lexer, the cover-grammar operations with the recursion limit,
+// error reporting, parameter validation, and the scope, block and declared-
+// name bookkeeping. The grammar routines build on it.
+#pragma once
+
+#include "parser/ASTBuilder.h"
+#include "parser/syntax/EsprimaError.h"
+#include "parser/syntax/Lexer.h"
+#include "parser/syntax/ModuleData.h"
+#include "parser/syntax/ParserContext.h"
+#include "parser/syntax/ScopeRecord.h"
+#include "runtime/AtomicString.h"
+
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+namespace Kestrone {
+
+class ASTAllocator;
+class Context;
+class String;
+
+namespace esprima {
+
+// A position: where the look-ahead token starts, or where the previous one ended.
+struct Marker {
+    size_t index = 0;
+    size_t lineNumber = 1;
+    size_t lineStart = 0;
+};
+
+// One chunk of a template literal as the template grammar receives it.
+struct TemplateElement {
+    bool cookedValid;
+    const char16_t* cooked;
+    size_t cookedLength;
+    const char16_t* raw;
+    size_t rawLength;
+    bool tail;
+};
+
+// What parameter validation records while one parameter list is parsed.
+struct ParameterOptions {
+    std::vector<AtomicString> parameterNames;
+    // Set once a name repeats. Long lists are checked through a set, so that
+    // a list of tens of thousands of names stays linear.
+    bool hasDuplicateName = false;
+    std::unordered_set<String*> nameSet;
+    KestroneLexer::Token stricted;
+    const char* strictedMessage = nullptr;
+    KestroneLexer::Token firstRestricted;
+    const char* firstRestrictedMessage = nullptr;
+    const char* message = nullptr;
+};
+
+// How a parameter counts for the function's length and simplicity.
+enum class ParameterShape : uint8_t {
+    Identifier,
+    Pattern,
+    DefaultValue,
+    Rest,
+};
+
+struct CoverGrammarSave {
+    bool isBindingElement;
+    bool isAssignmentTarget;
+    KestroneLexer::Token firstCoverInitializedNameError;
+};
+
+struct BlockSave {
+    uint16_t previousBlockIndex;
+    LexicalBlockRecord* previousBlock;
+    // The function's last child scope when the block opened: only children
+    // after it can lie inside the block.
+    ScopeRecord* lastChildBeforeBlock;
+};
+
+// The kinds of function a method or function routine reads.
+enum class MethodForm : uint8_t {
+    Function,
+    Method,
+    Getter,
+    Setter,
+    ClassConstructor,
+};
+
+// What a function's head told before its parameters: the routine that reads
+// the parameters and scans the body records all of it in the new scope.
+struct FunctionHead {
+    Marker start;
+    AtomicString name;
+    FunctionKind kind = FunctionKind::FunctionExpression;
+    MethodForm form = MethodForm::Function;
+    bool isAsync = false;
+    bool isGenerator = false;
+    bool isDerivedConstructor = false;
+    // A named function expression binds its own name inside itself.
+    bool declaresOwnName = false;
+    // A name that is refused once the function turns out strict.
+    KestroneLexer::Token restrictedName;
+    const char* restrictedNameMessage = nullptr;
+};
+
+// Where a nested function lies in the source, as the first scan recorded it:
+// what a later parse of its enclosing function needs to jump over it.
+struct FunctionRange {
+    size_t startIndex;
+    size_t endIndex;
+    size_t startLine;
+    size_t startColumn;
+};
+
+// What a later parse of one function needs to know of it.
+struct SingleFunction {
+    AtomicString name;
+    bool isStrict;
+    bool isArrow;
+    bool isGenerator;
+    bool isAsync;
+    bool isClassFieldInitializer;
+    bool isClassStaticBlock;
+    bool isClassConstructor;
+    bool allowSuperCall;
+    bool allowSuperProperty;
+    bool allowArguments;
+    size_t startIndex;
+    std::vector<FunctionRange> children;
+};
+
+// The private names one class body declares, with what declared them.
+struct ClassElementName {
+    AtomicString name;
+    bool isField;
+    bool isStatic;
+    bool isGetter;
+    bool isSetter;
+};
+
+typedef std::function<void(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind, bool isExplicitVar)>
+    DeclaredNameCallback;
+
+// What a function routine puts back once the function is read.
+struct FunctionScopeSave {
+    size_t childIndex;
+    ScopeRecord* previousScope;
+    uint16_t previousBlockIndex;
+    LexicalBlockRecord* previousBlock;
+    uint16_t previousBlockCount;
+    AtomicString previousLastUsedName;
+    BlockSave topBlock;
+    DeclaredNameCallback previousCallback;
+};
+
+class Parser {
+public:
+    static constexpr size_t stackHeadroom = 131072;
+    static constexpr size_t literalValueLimit = 16;
+
+    // Over a whole script or module (line 1, line start 0), or over the text
+    // of one function at the position recorded for it.
+    Parser(Context* context, String* source, bool isModule, bool strict = false, size_t startLine = 1,
+        size_t startLineStart = 0, size_t baseOffset = 0);
+    ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // Tokens.
+    void readFirstToken();
+    void nextToken(KestroneLexer::Token* consumed = nullptr);
+    void nextRegexToken(KestroneLexer::Token& literal);
+    void expect(KestroneLexer::PunctuatorKind kind);
+    void expectKeyword(KestroneLexer::KeywordKind kind);
+    void consumeSemicolon();
+    void checkSuperFollower();
+    bool match(KestroneLexer::PunctuatorKind kind) const { return lookahead.isPunctuator(kind); }
+    bool matchKeyword(KestroneLexer::KeywordKind kind) const { return lookahead.isKeyword(kind); }
+    bool isAsyncFunctionAhead();
+    bool isLetBracketAhead();
+    bool isLexicalDeclarationAhead();
+    // The token after the look-ahead, read without moving the scanner; with
+    // `onSameLine`, whether it starts on the look-ahead's line.
+    KestroneLexer::Token peekToken(bool* onSameLine = nullptr);
+
+    // Template chunks.
+    TemplateElement* parseTemplateHead(bool isTagged);
+    TemplateElement* parseTemplateContinuation(bool isTagged);
+
+    // Cover grammar and the recursion limit.
+    void beginCoverGrammar(CoverGrammarSave& save);
+    void endIsolateCoverGrammar(CoverGrammarSave& save);
+    void endInheritCoverGrammar(CoverGrammarSave& save);
+    void checkStackLimit();
+
+    // Errors.
+    [[noreturn]] void throwError(const char* messageTemplate, String* firstArgument = nullptr,
+        String* secondArgument = nullptr, ErrorCode code = ErrorCode::SyntaxError);
+    [[noreturn]] void throwUnexpectedToken(const KestroneLexer::Token& token, const char* message = nullptr);
+
+    // Where an identifier reference or binding is read: a reserved word
+    // written with escapes (\u0069f; in strict code also l\u0065t, st\u0061tic) is an IdentifierName only.
+    void checkNotEscapedReservedWord(const KestroneLexer::Token& token);
+
+    // In strict code: refuses legacy octal numbers and string escapes, and
+    // decimals written with a leading zero (08, 09.5, 08e1).
+    void checkStrictLiteral(const KestroneLexer::Token& token);
+
+    // Parameters.
+    void validateParameter(ParameterOptions& options, const KestroneLexer::Token& token, AtomicString name);
+    void recordParameters(const ParameterShape* shapes, size_t count, const ParameterOptions& options,
+        bool isArrowFunction = false);
+
+    // Scopes, blocks and declarations.
+    ScopeRecord* openScope(AtomicString functionName);
+    void closeScope(ScopeRecord* previous) { currentScope = previous; }
+    uint16_t openBlock(BlockSave& save);
+    void closeBlock(BlockSave& save);
+    void addDeclaredNameIntoContext(AtomicString name, uint16_t blockIndex, KestroneLexer::KeywordKind kind,
+        bool isExplicitVar = false);
+    void addUsedName(AtomicString name);
+    void validatePrivateNames(PrivateNameContext* privateNames);
+
+    // Grammar, a template over NodeGenerator and SyntaxOnlyBuilder. --------------------
+    template<typename Builder> typename Builder::ASTNode parseProgram(Builder& builder);
+
+    // Statements.
+    template<typename Builder> void parseDirectivePrologues(Builder& builder, typename Builder::ASTStatementList list);
+    template<typename Builder> typename Builder::ASTNode parseDirective(Builder& builder, bool& isUseStrict);
+    template<typename Builder> typename Builder::ASTNode parseStatementListItem(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode parseStatement(Builder& builder, bool allowFunctionDeclaration = true,
+        bool singleStatementContext = false);
+    template<typename Builder> typename Builder::ASTNode parseBlock(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseExpressionStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseIfStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseIfClause(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseDoWhileStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseWhileStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseForStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseBreakOrContinueStatement(Builder& builder, bool isBreak);
+    template<typename Builder> typename Builder::ASTNode parseReturnStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseWithStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseSwitchStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseThrowStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseTryStatement(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseCatchClause(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode parseLabelledStatement(Builder& builder, bool allowFunctionDeclaration, size_t depth);
+    template<typename Builder> typename Builder::ASTNode parseVariableStatement(Builder& builder, KestroneLexer::KeywordKind kind);
+    template<typename Builder>
+    typename Builder::ASTNode parseVariableDeclaration(Builder& builder, KestroneLexer::KeywordKind kind, bool inFor,
+        bool& hasInitializer, NodeType& targetType);
+    template<typename Builder> typename Builder::ASTNode parseLexicalDeclaration(Builder& builder, bool inFor);
+    template<typename Builder>
+    typename Builder::ASTNode parseLexicalBinding(Builder& builder, KestroneLexer::KeywordKind kind, bool inFor,
+        bool& hasInitializer, NodeType& targetType);
+    // The statements of a braced function body, `{` included, with its prologue.
+    template<typename Builder> typename Builder::ASTStatementList parseFunctionSourceElements(Builder& builder);
+
+    // Expressions.
+    template<typename Builder> typename Builder::ASTNode parseExpression(Builder& builder);
+    // `inElement`: array elements, object property values and spreads, which
+    // note an eval or arguments identifier met in strict code.
+    template<typename Builder> typename Builder::ASTNode parseAssignmentExpression(Builder& builder, bool inElement = false);
+    template<typename Builder> typename Builder::ASTNode parseYieldExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseConditionalExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseBinaryExpression(Builder& builder, unsigned minimumPrecedence = 1);
+    template<typename Builder> typename Builder::ASTNode parseExponentiationExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseUnaryExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseUpdateExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpressionAllowCall(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseLeftHandSideExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseNewExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseImportExpression(Builder& builder);
+    template<typename Builder>
+    void parseArguments(Builder& builder, typename Builder::ASTNodeList& arguments, bool isAsyncArrowHead = false);
+    template<typename Builder>
+    typename Builder::ASTNode parseDotMemberProperty(Builder& builder, typename Builder::ASTNode object,
+        size_t sourceIndex, bool optional);
+    template<typename Builder> typename Builder::ASTNode parsePrivateName(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parsePrimaryExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseGroupExpression(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseIdentifierName(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode createIdentifierNode(Builder& builder, const KestroneLexer::Token& token);
+    template<typename Builder> typename Builder::ASTNode parseNumericLiteral(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseTemplateLiteral(Builder& builder, bool isTagged);
+    template<typename Builder>
+    typename Builder::ASTNode buildTaggedTemplate(Builder& builder, size_t sourceIndex, typename Builder::ASTNode tag,
+        typename Builder::ASTNode quasi);
+    template<typename Builder> typename Builder::ASTNode parseArrayLiteral(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseObjectLiteral(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseObjectProperty(Builder& builder, bool& isProtoSetter);
+    template<typename Builder> typename Builder::ASTNode parseObjectPropertyKey(Builder& builder, bool& isComputed);
+    template<typename Builder>
+    typename Builder::ASTNode parseArrowFunction(Builder& builder, typename Builder::ASTNode head,
+        const KestroneLexer::Token& startToken, const Marker& startMarkerOfHead, const Marker& lastMarkerOfHead,
+        bool isAsync);
+
+    // Binding targets and parameters.
+    template<typename Builder>
+    typename Builder::ASTNode parseVariableIdentifier(Builder& builder, KestroneLexer::KeywordKind kind,
+        bool isExplicitVar);
+    template<typename Builder>
+    typename Builder::ASTNode parseBindingTarget(Builder& builder, KestroneLexer::KeywordKind kind, bool isExplicitVar,
+        ParameterOptions* parameters);
+    template<typename Builder>
+    typename Builder::ASTNode parseBindingElement(Builder& builder, KestroneLexer::KeywordKind kind, bool isExplicitVar,
+        ParameterOptions* parameters);
+    template<typename Builder>
+    void parseFormalParameters(Builder& builder, ParameterOptions& options, std::vector<ParameterShape>& shapes,
+        bool allowTrailingComma = true, typename Builder::ASTNodeList* parameters = nullptr);
+
+    // Function, class and module productions.
+    // `isExportDefault`: the name may be left out (it is then "default").
+    template<typename Builder>
+    typename Builder::ASTNode parseFunctionDeclaration(Builder& builder, bool isExportDefault = false,
+        bool inSingleStatement = false);
+    template<typename Builder> typename Builder::ASTNode parseFunctionExpression(Builder& builder);
+    // The value of a method, accessor or class constructor; the look-ahead is `(`.
+    template<typename Builder>
+    typename Builder::ASTNode parseMethodFunction(Builder& builder, const Marker& start, MethodForm form, bool isAsync,
+        bool isGenerator, bool isDerivedConstructor = false);
+    template<typename Builder> typename Builder::ASTNode parseClassDeclaration(Builder& builder, bool nameIsOptional = false);
+    template<typename Builder> typename Builder::ASTNode parseClassExpression(Builder& builder);
+    template<typename Builder>
+    typename Builder::ASTNode parseClass(Builder& builder, bool isDeclaration, bool nameIsOptional);
+    template<typename Builder>
+    typename Builder::ASTNode parseClassBody(Builder& builder, bool hasHeritage, AtomicString className, size_t& end);
+    template<typename Builder>
+    typename Builder::ASTNode parseClassElement(Builder& builder, typename Builder::ASTNode& constructor,
+        bool hasHeritage, AtomicString className, size_t& fieldCount, std::vector<ClassElementName>& privateNames);
+    template<typename Builder> typename Builder::ASTNode parseImportDeclaration(Builder& builder);
+    template<typename Builder> typename Builder::ASTNode parseExportDeclaration(Builder& builder);
+
+    // Opens the scope record and top block of a nested function starting at
+    // `start`, which becomes the current scope with its own child count;
+    // names it declares reach no export list.
+    ScopeRecord* enterFunctionScope(FunctionScopeSave& save, AtomicString name, const Marker& start);
+    // Closes them and counts the function as a child of the enclosing one.
+    void leaveFunctionScope(FunctionScopeSave& save);
+    // Reads a function's parameters and scans its body (or, parsing one
+    // function again, jumps over it); returns the function's child index.
+    size_t parseFunctionRest(const FunctionHead& head);
+    // A class field initializer or static block: a function of its own whose
+    // text is scanned; returns its child index.
+    // `fieldName`: the field's plain name, which an anonymous function initialiser takes.
+    size_t parseClassInitializer(const Marker& start, AtomicString className, bool isStaticBlock,
+        AtomicString fieldName = AtomicString());
+    // Parsing one function again: jumps over the nested function with the
+    // current child index and counts it.
+    void skipFunction();
+    // Records that the current function's parameters begin at `token`.
+    void markParametersStart(const KestroneLexer::Token& token);
+    // Parsing one function again from where its parameters begin: its tree.
+    FunctionBodyNode* parseSingleFunctionBody(const SingleFunction& function);
+    // Declares the name of a function declaration in the current block.
+    void declareFunctionName(AtomicString name, bool isAsyncOrGenerator);
+
+    // In strict code, a word reserved there (static, let, yield...) read as an
+    // identifier becomes a keyword token.
+    void convertStrictReservedWord(KestroneLexer::Token& token);
+    size_t sourceIndexOf(size_t index) const { return baseOffset + index; }
+    bool isAwaitExpressionAhead() const;
+
+    // Module entries (module sources only).
+    void addModuleRequest(String* specifier, ImportAssertionType assertionType);
+    void addExportEntry(const ExportEntry& entry);
+    // Adds `name` to `exportedNames`; a name already there is an error.
+    void checkDuplicateExportName(GCVector<AtomicString>& exportedNames, AtomicString name);
+    // Every name the module exports so far, local or not.
+    GCVector<AtomicString> exportedNames;
+    // The local bindings `export { ... }` names, which the module must declare.
+    struct ExportedBinding {
+        AtomicString name;
+        size_t index;
+        size_t lineNumber;
+        size_t lineStart;
+    };
+    std::vector<ExportedBinding> exportedBindings;
+    void checkExportedBindings();
+    template<typename Builder> typename Builder::ASTNode parseModuleSpecifier(Builder& builder, String*& specifier);
+    ImportAssertionType parseImportAssertion();
+    // An import or export name: an identifier name or a string.
+    template<typename Builder> typename Builder::ASTNode parseModuleExportName(Builder& builder, AtomicString& name);
+
+    // The distinct boolean, null and numeric literal values of the function
+    // being parsed, at most literalValueLimit.
+    void addLiteralValue(Value value);
+    // The BigInt of a BigInt literal token (the collector is paused while
+    // parsing; the code generator retains it).
+    Value bigIntLiteralValue(const KestroneLexer::Token& token);
+    const std::vector<uint64_t>& literalValues() const { return m_literalValues; }
+
+    // An atomic string of a name token's text.
+    AtomicString nameOf(const KestroneLexer::Token& token);
+    // The token's text, "ILLEGAL" for an invalid token.
+    String* tokenText(const KestroneLexer::Token& token);
+
+    Context* context;
+    KestroneLexer scanner;
+    ASTAllocator& allocator;
+    bool isModule;
+    KestroneLexer::Token lookahead;
+    ParserContext* parserContext;
+    Marker startMarker;
+    Marker lastMarker;
+    bool hasLineTerminator = false;
+    bool isReparsing = false;
+    size_t baseOffset;
+    size_t stackLimit;
+    AtomicString stringArguments;
+    DeclaredNameCallback declaredNameCallback;
+
+    ScopeRecord* currentScope = nullptr;
+    PrivateNameContext* currentPrivateNameContext = nullptr;
+    uint16_t currentBlockIndex = noLexicalBlockIndex;
+    LexicalBlockRecord* currentBlock = nullptr;
+    uint16_t lexicalBlockCount = noLexicalBlockIndex;
+    ModuleData* moduleData = nullptr;
+
+    // Whether identifier references are recorded as used names.
+    bool trackUsedNames = true;
+    // Whether the top-level code may name `arguments` (not eval code of a
+    // class field initializer).
+    bool allowArgumentsAtTop = true;
+    AtomicString lastUsedName;
+    // The function scope closed last, to which name inference applies.
+    ScopeRecord* lastClosedScope = nullptr;
+    // The child functions of the current function scope counted so far.
+    size_t childFunctionCount = 0;
+    size_t templateSiteCount = 0;
+    // Which of ?? and &&/|| the binary operator chain being read has met.
+    uint8_t binaryChainMix = 0;
+
+private:
+    template<typename T, typename... Arguments>
+    T* allocate(Arguments&&... arguments);
+    TemplateElement* makeTemplateElement(const KestroneLexer::Token& token, bool isTagged);
+    void tokenStart(const KestroneLexer::Token& token, size_t& lineNumber, size_t& lineStart) const;
+    void markPrivateNameScopes(PrivateNameContext* privateNames, GCVector<AtomicString>* names);
+
+    ParserContext m_rootContext;
+    ScopeRecord* m_reparseScope = nullptr;
+
+public:
+    // Parsing one function again: the ranges of its direct child functions.
+    std::vector<FunctionRange> reparseChildren;
+
+private:
+    std::vector<uint64_t> m_literalValues;
+};
+
+} // namespace esprima
+} // namespace Kestrone
