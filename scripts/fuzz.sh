@@ -49,6 +49,9 @@ status=0
 for target in $TARGETS; do
   corpus="$FUZZ_DIR/corpus/$target"
   mkdir -p "$corpus"
+  # A seed that runs longer than a second under the sanitizers would take the
+  # target's time in its first pass over the corpus: such seeds are left out.
+  python3 scripts/fuzz_seeds.py --drop-slow "$FUZZ_DIR/fuzz/$target" "$corpus"
   echo "fuzz: $target for ${SECONDS_PER_TARGET}s from $(ls "$corpus" | wc -l) seeds"
   # A target may have a dictionary of words in fuzz/dict/<target>.dict.
   dict=()
