@@ -15,7 +15,7 @@ fi
 bash scripts/install-deps.sh
 if [ $sanitize -eq 1 ]; then
   export BUILD_DIR=${BUILD_DIR:-build-sanitize}
-  export VEXA_CMAKE_ARGS="${VEXA_CMAKE_ARGS:-} -DVEXA_SANITIZE=address,undefined"
+  export VEXA_CMAKE_ARGS="${VEXA_CMAKE_ARGS:-} -DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCHMARKS=OFF"
   bash scripts/build.sh
   # The collector scans stacks and its own blocks, which ASan's fake stacks
   # and leak checker do not understand: both stay off.
