@@ -64,3 +64,6 @@ file(WRITE ${KESTRONE_INTERPRETER_TEST_PROPERTIES}
   "  ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::allocator_may_return_null=1\")\n")
 cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
   ${KESTRONE_INTERPRETER_TEST_PROPERTIES})
+# The run of the whole executable under the collector stress mode holds that test too.
+set_tests_properties(kestrone_interpreter.gc-stress PROPERTIES
+  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::allocator_may_return_null=1")
