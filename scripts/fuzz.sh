@@ -7,6 +7,8 @@
 #
 #   FUZZ_SECONDS  seconds per target (default 45)
 #   FUZZ_TARGETS  targets to run (default: all)
+#   FUZZ_TIMES    file to which the build and run times are added, one
+#                 "name seconds" line each (.ci/run prints them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
@@ -17,12 +19,24 @@ if ! command -v clang++ > /dev/null; then
   echo "fuzz: clang++ is missing; skipped"
   exit 0
 fi
+# Prints how long the build (or the runs) took, also for .ci/run.
+report_time() { # name start
+  local seconds=$((SECONDS - $2))
+  echo "fuzz: $1 took $((seconds / 60))m$((seconds % 60))s"
+  if [ -n "${FUZZ_TIMES:-}" ]; then
+    echo "$1 $seconds" >> "$FUZZ_TIMES"
+  fi
+}
+
+build_start=$SECONDS
 if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVEXA_FUZZ=ON -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCHMARKS=OFF > /dev/null
 fi
 # shellcheck disable=SC2086
 cmake --build "$FUZZ_DIR" --target $TARGETS
+report_time fuzz-build $build_start
+runs_start=$SECONDS
 
 rm -rf "$FUZZ_DIR/corpus"
 python3 scripts/fuzz_seeds.py . "$FUZZ_DIR/corpus"
@@ -35,6 +49,9 @@ status=0
 for target in $TARGETS; do
   corpus="$FUZZ_DIR/corpus/$target"
   mkdir -p "$corpus"
+  # A seed that runs longer than a second under the sanitizers would take the
+  # target's time in its first pass over the corpus: such seeds are left out.
+  python3 scripts/fuzz_seeds.py --drop-slow "$FUZZ_DIR/fuzz/$target" "$corpus"
   echo "fuzz: $target for ${SECONDS_PER_TARGET}s from $(ls "$corpus" | wc -l) seeds"
   # A target may have a dictionary of words in fuzz/dict/<target>.dict.
   dict=()
@@ -54,4 +71,5 @@ for target in $TARGETS; do
     grep -E '^stat::number_of_executed_units' "$FUZZ_DIR/$target.log" || true
   fi
 done
+report_time fuzz-runs $runs_start
 exit $status

@@ -10,12 +10,21 @@ The script-running target's seeds are the committed files in
 fuzz/seeds/fuzz_js_exec and a sample of test262's language and built-ins
 tests that need no harness file but the default ones, each led by a small
 stand-in for that harness.
+
+With --drop-slow FUZZER CORPUS, runs the built target once over every seed
+in CORPUS and deletes (with a log line) each seed that runs longer than one
+second, so that the target's time goes to fuzzing rather than to its seeds.
+
+    fuzz_seeds.py CHECKOUT OUT
+    fuzz_seeds.py --drop-slow FUZZER CORPUS
 """
 import hashlib
 import json
 import os
 import re
+import subprocess
 import sys
+import tempfile
 
 
 def write(directory, data):
@@ -130,9 +139,63 @@ def exec_inputs(suite, per_folder_limit):
                     count += 1
 
 
+SLOW_SEED_SECONDS = 1
+
+
+def drop_slow_seeds(fuzzer, corpus):
+    """Runs FUZZER over the seeds of CORPUS, given as files, which libFuzzer
+    runs one after another, printing "Running: NAME" before and "Executed
+    NAME in N ms" after each. Its -timeout ends the process on a seed that
+    runs too long; the run then goes on from the next seed. A seed that
+    crashes stays, for the fuzzing run to report."""
+    names = sorted(os.listdir(corpus))
+    dropped = 0
+    # Stack traces of the seeds that end a run are of no use here.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "symbolize=0"]))
+    with tempfile.TemporaryDirectory() as scratch:
+        while names:
+            paths = [os.path.join(corpus, name) for name in names]
+            run = subprocess.run([fuzzer, f"-timeout={SLOW_SEED_SECONDS}", "-rss_limit_mb=4096",
+                                  f"-artifact_prefix={scratch}/"] + paths,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL, env=env)
+            log = run.stderr.decode("utf-8", "replace")
+            finished = {}
+            running = None
+            for line in log.splitlines():
+                match = re.match(r"Running: (.*)$", line)
+                if match:
+                    running = os.path.basename(match.group(1))
+                    continue
+                match = re.match(r"Executed (.*) in (\d+) ms$", line)
+                if match:
+                    finished[os.path.basename(match.group(1))] = int(match.group(2))
+                    running = None
+            for name, milliseconds in finished.items():
+                if milliseconds > SLOW_SEED_SECONDS * 1000:
+                    print(f"fuzz: seed {name} of {os.path.basename(fuzzer)} dropped: ran {milliseconds} ms")
+                    os.remove(os.path.join(corpus, name))
+                    dropped += 1
+            if run.returncode == 0 or running is None:
+                break
+            # The process ended on the seed it was running: too slow, or a
+            # crash that the fuzzing run reports again.
+            if "libFuzzer: timeout" in log:
+                print(f"fuzz: seed {running} of {os.path.basename(fuzzer)} dropped: "
+                      f"ran longer than {SLOW_SEED_SECONDS} s")
+                os.remove(os.path.join(corpus, running))
+                dropped += 1
+            names = names[names.index(running) + 1:]
+    return dropped
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--drop-slow":
+        drop_slow_seeds(sys.argv[2], sys.argv[3])
+        return
     if len(sys.argv) != 3:
-        sys.exit("usage: fuzz_seeds.py CHECKOUT OUT")
+        sys.exit("usage: fuzz_seeds.py CHECKOUT OUT | fuzz_seeds.py --drop-slow FUZZER CORPUS")
     checkout, out = sys.argv[1], sys.argv[2]
     seeds = os.path.join(checkout, "fuzz", "seeds")
     conformance = os.path.join(checkout, "..", "shared", "conformance")

@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest.
+# Arguments go to ctest.
+#
+#   --sanitize  builds in ./build-sanitize with AddressSanitizer and
+#               UndefinedBehaviorSanitizer (-DVEXA_SANITIZE=address,undefined)
+#               and runs the unit tests (label unit) there
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sanitize=0
+if [ "${1:-}" = --sanitize ]; then
+  sanitize=1
+  shift
+fi
 bash scripts/install-deps.sh
+if [ $sanitize -eq 1 ]; then
+  export BUILD_DIR=${BUILD_DIR:-build-sanitize}
+  export VEXA_CMAKE_ARGS="${VEXA_CMAKE_ARGS:-} -DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCHMARKS=OFF"
+  bash scripts/build.sh
+  # The collector scans stacks and its own blocks, which ASan's fake stacks
+  # and leak checker do not understand: both stay off.
+  export ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}
+  cd "$BUILD_DIR"
+  exec ctest --output-on-failure -j "$(nproc)" -L unit "$@"
+fi
 bash scripts/build.sh
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc)" "$@"

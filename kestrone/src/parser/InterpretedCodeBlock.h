@@ -17,7 +17,7 @@
 namespace Kestrone {
 
 class ByteCodeBlock;
-class CodeBlockBlock;
+struct CodeBlockBlock;
 class CodeBlockInfo;
 class Context;
 class ScopeRecord;

@@ -65,7 +65,8 @@ private:
     void removeEntry(uint32_t index) { m_entries[index].isStored = false; }
 
     EnvironmentRecord* m_environment;
-    Object* m_sourceFunction;
+    // Not read; as a pointer the collector sees, it keeps the function alive.
+    [[maybe_unused]] Object* m_sourceFunction;
     Entry* m_entries;
     size_t m_argumentCount;
     // Null until the first index is materialised; then one byte per argument.

@@ -44,7 +44,7 @@ public:
 
 private:
     void* m_pauser = nullptr;
-    void* m_pauserData = nullptr;
+    [[maybe_unused]] void* m_pauserData = nullptr;
     CompletionStack* m_completionStack = nullptr;
     intptr_t m_resumePosition = -1;
 };

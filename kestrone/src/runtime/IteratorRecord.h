@@ -73,7 +73,7 @@ private:
 
     // Word 1 of every heap value is its kind tag: 0 says "none of the value
     // kinds", so a record held in a Value never passes for an object.
-    uintptr_t m_kindTag = 0;
+    [[maybe_unused]] uintptr_t m_kindTag = 0;
     Object* m_iterator = nullptr;
     Value m_nextMethod;
     // The walked string or array when there is no iterator object.

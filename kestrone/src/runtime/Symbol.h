@@ -54,7 +54,7 @@ private:
     {
     }
 
-    uintptr_t m_tag;
+    [[maybe_unused]] uintptr_t m_tag;
     String* m_description;
     FinalizerRecord* m_finalizerRecord;
 };

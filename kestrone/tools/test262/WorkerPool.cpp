@@ -100,9 +100,23 @@ WorkerPool::WorkerPool(const WorkerPoolOptions& options, std::function<void()> s
         m_options.piecesPerWorker = 1;
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory
+// at start-up and cannot run under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+static constexpr bool addressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+static constexpr bool addressSpaceLimitWorks = false;
+#else
+static constexpr bool addressSpaceLimitWorks = true;
+#endif
+#else
+static constexpr bool addressSpaceLimitWorks = true;
+#endif
+
 void WorkerPool::workerMain(int commands, int results)
 {
-    if (m_options.memoryLimitMiB) {
+    if (m_options.memoryLimitMiB && addressSpaceLimitWorks) {
         rlimit limit;
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(m_options.memoryLimitMiB) << 20;
         setrlimit(RLIMIT_AS, &limit);

@@ -90,7 +90,7 @@ private:
     WebView* m_view;
     Window* m_window { nullptr };
     BrowsingContext* m_parent { nullptr };
-    HTMLIFrameElement* m_owner { nullptr };
+    [[maybe_unused]] HTMLIFrameElement* m_owner { nullptr };
     uint16_t m_flags { 4 };
     uint64_t m_pendingStyleSheetCount { 0 };
 };

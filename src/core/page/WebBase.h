@@ -149,7 +149,7 @@ private:
     MessageLoop* m_messageLoop;
     Timer* m_timer;
     ThreadPool* m_networkPool { nullptr };
-    void* m_console { nullptr };
+    [[maybe_unused]] void* m_console { nullptr };
     NetworkTaskPoster* m_networkTaskPoster { nullptr };
     int32_t m_webSecurityMode { 0 };
     bool m_useHttp2 { false };

@@ -74,8 +74,8 @@ public:
 
 private:
     uint8_t* m_pixels;
-    size_t m_width;
-    size_t m_height;
+    [[maybe_unused]] size_t m_width;
+    [[maybe_unused]] size_t m_height;
     size_t m_targetWidth;
     size_t m_targetHeight;
     size_t m_pixelWidth;

@@ -85,7 +85,10 @@ private:
         if (capacity) {
             array = static_cast<T*>(GC_MALLOC(capacity * sizeof(T)));
             RELEASE_ASSERT(array);
-            std::memcpy(array, m_array, m_count * sizeof(T));
+            // An empty vector has no array yet, and memcpy takes no null
+            // source even for no bytes.
+            if (m_count)
+                std::memcpy(array, m_array, m_count * sizeof(T));
         }
         m_array = array;
         m_capacity = capacity;

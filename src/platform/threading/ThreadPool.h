@@ -12,7 +12,7 @@
 
 namespace Quendril {
 
-class ThreadPool : public Collected, public ThreadClient {
+class ThreadPool final : public Collected, public ThreadClient {
 public:
     // Engine thread. The threads start only when work arrives.
     static ThreadPool* create(unsigned threadCount, MessageLoop*);

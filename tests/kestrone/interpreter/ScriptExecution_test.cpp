@@ -10,6 +10,7 @@
 #include "runtime/builtins/BuiltinGlobalFunctions.h"
 
 #include <cmath>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -222,7 +223,8 @@ TEST_F(ScriptExecution, TheRegisterLimitIsACleanSyntaxError)
 TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
 {
     // Each level of a left-nested chain holds two registers while its left
-    // side is generated; far deeper chains run out of native stack first.
+    // side is generated, and a native frame: deep chains run out of one or
+    // the other, which first depends on the build's frame sizes.
     auto chain = [](size_t terms) {
         std::string source = "var a = 1; a";
         for (size_t index = 1; index < terms; index++)
@@ -230,8 +232,12 @@ TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
         return source;
     };
     EXPECT_EQ(run(chain(1000)), "1000");
-    EXPECT_EQ(run(chain(20000)), "SyntaxError: register limit exceed while generate byte code");
-    EXPECT_EQ(run(chain(300000)), "SyntaxError: native stack limit exceed while generate byte code");
+    for (size_t terms : { 20000, 300000 }) {
+        EXPECT_THAT(run(chain(terms)),
+            testing::AnyOf("SyntaxError: register limit exceed while generate byte code",
+                "SyntaxError: native stack limit exceed while generate byte code"))
+            << terms << " terms";
+    }
 }
 
 TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)

@@ -53,3 +53,17 @@ add_test(NAME kestrone_runtime.gc-stress COMMAND $<TARGET_FILE:kestrone_runtime_
 set_tests_properties(kestrone_runtime.gc-stress PROPERTIES LABELS unit ENVIRONMENT KESTRONE_GC_STRESS=1000)
 add_test(NAME kestrone_parser.gc-stress COMMAND $<TARGET_FILE:kestrone_parser_tests>)
 set_tests_properties(kestrone_parser.gc-stress PROPERTIES LABELS unit ENVIRONMENT KESTRONE_GC_STRESS=1000)
+
+# Under AddressSanitizer an allocation beyond its limit aborts unless the
+# allocator may return null, which the test of failed buffer growth needs. The
+# discovered tests exist only once the discovery script has run, so this
+# script is added after it, at the end of the folder's configuration.
+set(KESTRONE_INTERPRETER_TEST_PROPERTIES ${CMAKE_CURRENT_BINARY_DIR}/kestrone_interpreter_test_properties.cmake)
+file(WRITE ${KESTRONE_INTERPRETER_TEST_PROPERTIES}
+  "set_tests_properties(kestrone_interpreter.ByteCodeBlockTest.FailedGrowthKeepsTheBufferAndThrows PROPERTIES\n"
+  "  ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::allocator_may_return_null=1\")\n")
+cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+  ${KESTRONE_INTERPRETER_TEST_PROPERTIES})
+# The run of the whole executable under the collector stress mode holds that test too.
+set_tests_properties(kestrone_interpreter.gc-stress PROPERTIES
+  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::allocator_may_return_null=1")
