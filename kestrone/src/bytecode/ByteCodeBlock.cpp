@@ -87,7 +87,9 @@ size_t ByteCodeBlock::appendBytes(const void* bytes, size_t size, ByteCodeGenera
     if (needed > m_code.capacity)
         ensureCodeCapacity(needed);
     m_code.size = needed;
-    memcpy(m_code.data + position, bytes, size);
+    // An empty append to an empty block has no buffer to copy into.
+    if (size)
+        memcpy(m_code.data + position, bytes, size);
     if (context) {
         uint16_t next = static_cast<uint16_t>(context->nextRegister);
         m_requiredOperandRegisters = std::max(m_requiredOperandRegisters, next);
