@@ -19,7 +19,7 @@ class ExecutionState;
 class InterpretedCodeBlock;
 class Script;
 class String;
-struct CodeBlockInfo;
+class CodeBlockInfo;
 struct ScriptParseOptions;
 
 // What is compiled.

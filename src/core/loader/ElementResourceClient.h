@@ -31,7 +31,8 @@ private:
     void dispatch();
     static void timerFired(void* client);
 
-    Resource* m_resource;
+    // Keeps the resource reachable for the collector while its client waits.
+    [[maybe_unused]] Resource* m_resource;
     bool m_fireAtOnce;
     int64_t m_pendingTimer { -1 };
     EventTarget* m_element;
