@@ -17,7 +17,10 @@
 namespace Quendril {
 
 class Attr;
+class ComputedStyle;
 class DOMStringMap;
+class PseudoElement;
+class StyleResolveContext;
 class DOMTokenList;
 class ShadowRoot;
 struct ElementAttribute;
@@ -145,6 +148,18 @@ public:
     // An on* content attribute's handler: compiled from the text on first
     // use, replacing the type's attribute handler.
     void setInlineEventHandler(String* type, String* source);
+
+    // ---- Style --------------------------------------------------------------------
+    // The style-change hook: keeps the before and after pseudo elements in
+    // step with the new style and asks for a frame-tree rebuild when the
+    // generated content or the first-line and first-letter rules change.
+    void computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context) override;
+    // A new style of this element's pseudo element of the kind, resolved
+    // under parentStyle and completed (resources, fix-up).
+    ComputedStyle* computePseudoElementStyle(
+        uint32_t kind, ComputedStyle* parentStyle, ComputedStyle* resourceBaseStyle, StyleResolveContext*);
+    // The pseudo element of kind 3 (before) or 4 (after), or null.
+    PseudoElement* pseudoElement(uint32_t kind) const;
 
     ShadowRoot* shadowRoot() const { return m_shadowRoot; }
     ShadowRoot* attachShadowRoot(bool closed);

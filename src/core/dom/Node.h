@@ -224,6 +224,9 @@ public:
 protected:
     explicit Node(Document*);
     void setRareMembers(RareNodeMembers* members) { m_rareMembers = members; }
+    // A pseudo element's parent is its host, although it is not among the
+    // host's children.
+    void setParentForPseudoElement(Node* host) { m_parentNode = host; }
 
 private:
     friend class RareNodeMembers;

@@ -14,6 +14,7 @@ class DOMTokenList;
 class HTMLCollection;
 class NamedNodeMap;
 class NodeList;
+class PseudoElement;
 class String;
 
 class RareNodeMembers : public Collected {
@@ -59,6 +60,9 @@ public:
     // The Attr nodes attached to the element.
     CollectedArray<Attr*> attrNodes;
     DOMStringMap* dataset { nullptr };
+    // Slot kind - 1 for the pseudo kinds 1-4 (only before and after are
+    // kept); a block of four, made when the style hook first needs it.
+    PseudoElement** pseudoElements { nullptr };
 };
 
 } // namespace Quendril

@@ -71,6 +71,12 @@ Resource* ResourceLoader::cachedFont(String* url) const
     return found == m_fontCache.end() ? nullptr : found->second;
 }
 
+void ResourceLoader::touchCachedResource(Resource* resource)
+{
+    if (m_imageUseOrder.removeFirst(resource))
+        m_imageUseOrder.append(resource);
+}
+
 bool ResourceLoader::requestResource(Resource* resource, int32_t syncMode)
 {
     if (m_loadEventPending && resource->hasFlag(Resource::CountsForLoadEvent)) {

@@ -76,6 +76,9 @@ public:
     uint64_t cacheSize() const { return m_cacheSize; }
     uint64_t liveResourceCount() const { return m_liveResources.size(); }
     Resource* cachedImage(String* url) const;
+    // Marks a cached image as used now (pruning drops the least recently
+    // used first); nothing for a resource the cache does not hold.
+    void touchCachedResource(Resource*);
     Resource* cachedFont(String* url) const;
 
     // For the loader's own clients.

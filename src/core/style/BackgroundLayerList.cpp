@@ -70,13 +70,13 @@ ImageResource* BackgroundLayerList::imageResource(size_t index) const
 Length BackgroundLayerList::positionX(size_t index) const
 {
     const BackgroundLayer* found = layer(index);
-    return found ? found->positionX : Length();
+    return found ? found->positionX : m_newLayerPosition;
 }
 
 Length BackgroundLayerList::positionY(size_t index) const
 {
     const BackgroundLayer* found = layer(index);
-    return found ? found->positionY : Length();
+    return found ? found->positionY : m_newLayerPosition;
 }
 
 int32_t BackgroundLayerList::repeatX(size_t index) const
@@ -109,19 +109,64 @@ int32_t BackgroundLayerList::sizeKeyword(size_t index) const
     return found ? found->sizeKeyword : BackgroundLayer::Contain;
 }
 
-BackgroundLayer& BackgroundLayerList::layerForWrite(size_t index, uint32_t& count)
+uint32_t BackgroundLayerList::attachment(size_t index) const
 {
-    if (index >= m_layers.size()) {
+    const BackgroundLayer* found = layer(index);
+    return found ? found->attachment : 0;
+}
+
+uint32_t BackgroundLayerList::clip(size_t index) const
+{
+    const BackgroundLayer* found = layer(index);
+    return found ? found->clip : 0;
+}
+
+uint32_t BackgroundLayerList::origin(size_t index) const
+{
+    const BackgroundLayer* found = layer(index);
+    return found ? found->origin : 1;
+}
+
+BackgroundLayer& BackgroundLayerList::ensureLayer(size_t index)
+{
+    size_t oldSize = m_layers.size();
+    if (index >= oldSize) {
+        // The smallest power of two above the layer count.
         size_t capacity = 1;
-        while (capacity < index + 1)
+        while (capacity <= index + 1)
             capacity <<= 1;
         if (capacity > m_layers.capacity())
             m_layers.reserve(capacity);
         m_layers.resize(index + 1);
+        for (size_t i = oldSize; i <= index; ++i) {
+            m_layers[i].positionX = m_newLayerPosition;
+            m_layers[i].positionY = m_newLayerPosition;
+        }
     }
+    return m_layers[index];
+}
+
+BackgroundLayer& BackgroundLayerList::layerForWrite(size_t index, uint32_t& count)
+{
+    BackgroundLayer& target = ensureLayer(index);
     if (count < index + 1)
         count = static_cast<uint32_t>(index + 1);
-    return m_layers[index];
+    return target;
+}
+
+void BackgroundLayerList::setAttachment(uint32_t value, size_t index)
+{
+    layerForWrite(index, m_attachmentCount).attachment = value;
+}
+
+void BackgroundLayerList::setClip(uint32_t value, size_t index)
+{
+    layerForWrite(index, m_clipCount).clip = value;
+}
+
+void BackgroundLayerList::setOrigin(uint32_t value, size_t index)
+{
+    layerForWrite(index, m_originCount).origin = value;
 }
 
 void BackgroundLayerList::setImage(StyleImageValue* image, size_t index)

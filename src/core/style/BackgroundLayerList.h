@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/style/Length.h"
+#include "platform/canvas/Color.h"
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCAllocator.h"
 
@@ -13,6 +14,7 @@ namespace Quendril {
 
 class GradientData;
 class ImageResource;
+class NativeImageData;
 class String;
 
 class StyleImageValue : public Collected {
@@ -31,6 +33,10 @@ public:
     Kind kind() const { return static_cast<Kind>(m_kind); }
     String* url() const { return m_kind == Url ? static_cast<String*>(m_payload) : nullptr; }
     GradientData* gradient() const { return m_kind == Gradient ? static_cast<GradientData*>(m_payload) : nullptr; }
+
+    // The decoded image of a loaded image resource; null while there is
+    // none.
+    static NativeImageData* imageData(const ImageResource*);
 
     // Same kind and equal URL text or gradient; none equals none.
     static bool equals(const StyleImageValue* a, const StyleImageValue* b);
@@ -57,6 +63,11 @@ struct BackgroundLayer {
     int32_t sizeKeyword { 0 };
     Length positionX;
     Length positionY;
+    // Background layers only: 0 scroll, 1 fixed, 2 local; the boxes 0
+    // border-box, 1 padding-box, 2 content-box.
+    uint32_t attachment { 0 };
+    uint32_t clip { 0 };
+    uint32_t origin { 1 };
 
     // Font- and viewport-relative lengths as fixed pixels: an image's size
     // and positions; a gradient converts its own lengths and leaves the
@@ -66,6 +77,8 @@ struct BackgroundLayer {
 
 class BackgroundLayerList : public Collected {
 public:
+    BackgroundLayerList() = default;
+
     // The property ids that compareMaskLayers marks.
     enum MaskProperty : uint32_t {
         MaskImage = 156,
@@ -98,6 +111,14 @@ public:
     // 2 (contain) beyond the layer count.
     int32_t sizeKeyword(size_t index) const;
     uint32_t maskType() const { return m_maskType; }
+    uint32_t attachment(size_t index) const;
+    uint32_t clip(size_t index) const;
+    uint32_t origin(size_t index) const;
+    uint32_t attachmentCount() const { return m_attachmentCount; }
+    uint32_t clipCount() const { return m_clipCount; }
+    uint32_t originCount() const { return m_originCount; }
+    BackgroundLayer& layerAt(size_t index) { return m_layers[index]; }
+    const BackgroundLayer& layerAt(size_t index) const { return m_layers[index]; }
 
     // Setters grow the list to index + 1 layers and raise the property's
     // count to index + 1.
@@ -110,6 +131,13 @@ public:
     void setRepeatX(int32_t, size_t index);
     void setRepeatY(int32_t, size_t index);
     void setMaskType(uint32_t type) { m_maskType = type; }
+    void setAttachment(uint32_t, size_t index);
+    void setClip(uint32_t, size_t index);
+    void setOrigin(uint32_t, size_t index);
+    // Grows the list so that layer index exists (new layers get the
+    // defaults, their positions the list's new-layer position) without
+    // raising any count.
+    BackgroundLayer& ensureLayer(size_t index);
 
     // Reset the property on the first count layers (the later ones keep
     // their values) and store count as the property's count. Positions
@@ -120,6 +148,13 @@ public:
     void clearPositionY(uint32_t count);
     void clearRepeatX(uint32_t count);
     void clearRepeatY(uint32_t count);
+
+protected:
+    // Background layers start at 0%, mask layers at auto.
+    explicit BackgroundLayerList(const Length& newLayerPosition)
+        : m_newLayerPosition(newLayerPosition)
+    {
+    }
 
 private:
     BackgroundLayer& layerForWrite(size_t index, uint32_t& count);
@@ -132,7 +167,24 @@ private:
     uint32_t m_repeatXCount { 0 };
     uint32_t m_repeatYCount { 0 };
     uint32_t m_maskType { 0 };
+    uint32_t m_attachmentCount { 0 };
+    uint32_t m_clipCount { 0 };
+    uint32_t m_originCount { 0 };
+    Length m_newLayerPosition;
     std::vector<BackgroundLayer, GCAllocator<BackgroundLayer>> m_layers;
+};
+
+// Rare kind 47: the background colour and the background layers, which
+// start at position 0% where mask layers start at auto.
+class BackgroundData : public BackgroundLayerList {
+public:
+    BackgroundData()
+        : BackgroundLayerList(Length(0, Length::Percent))
+    {
+    }
+
+    Color color;
+    bool colorIsCurrentColor { false };
 };
 
 // Marks the mask properties whose layers differ in changed[property id];

@@ -11,6 +11,9 @@
 namespace Quendril {
 
 class CalcSum;
+class Element;
+class Frame;
+class Node;
 class String;
 struct FontRelativeConversion;
 
@@ -82,6 +85,20 @@ public:
     {
         return isFixed() ? value() : toPixelValue(&percentageBase, context);
     }
+
+    // Resolution for a node of the tree (own font sizes, the viewport of
+    // its window; null: no context) and for the frame a length belongs to
+    // (the nearest frame up the tree that has a node). Fixed lengths need
+    // no lookup; auto and number lengths give 0.
+    float toPixelValueForNode(LayoutUnit percentageBase, const Node*) const;
+    float toPixelValueForFrame(LayoutUnit percentageBase, const Frame*) const;
+    // A font-size length of the node: percentages and font-relative units
+    // of the parent element's font (the document's style at the root).
+    float toPixelValueForFontSize(const Node*) const;
+
+    // The raw value word: the float's bits or the expression pointer.
+    uint64_t payloadWord() const { return m_payload; }
+    void setPayloadWord(uint64_t word) { m_payload = word; }
 
     // A calc length whose expression has no percentage (it resolves without
     // a meaningful base).

@@ -1,5 +1,8 @@
 #include "core/style/StyleUtil.h"
 
+#include "core/style/BackgroundLayerList.h"
+#include "core/style/ComputedStyle.h"
+
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/style/TimingFunction.h"
@@ -85,6 +88,26 @@ void forEachShadowRootInSubtree(Node* node, void (*visit)(ShadowRoot*, void*), v
 Element* parentElementForRelation(const Node* node)
 {
     return node ? node->parentElement() : nullptr;
+}
+
+void setBackgroundLayerPositionX(ComputedStyle* style, const Length& position, uint32_t index)
+{
+    style->ensureBackgroundData()->setPositionX(position, index);
+}
+
+void setBackgroundLayerPositionY(ComputedStyle* style, const Length& position, uint32_t index)
+{
+    style->ensureBackgroundData()->setPositionY(position, index);
+}
+
+void setMaskLayerPositionX(ComputedStyle* style, const Length& position, uint32_t index)
+{
+    style->ensureMaskLayers()->setPositionX(position, index);
+}
+
+void setMaskLayerPositionY(ComputedStyle* style, const Length& position, uint32_t index)
+{
+    style->ensureMaskLayers()->setPositionY(position, index);
 }
 
 } // namespace Quendril

@@ -7,7 +7,9 @@
 
 namespace Quendril {
 
+class ComputedStyle;
 class Element;
+class Length;
 class Node;
 class ShadowRoot;
 class String;
@@ -30,6 +32,14 @@ TimingFunction* defaultTimingFunction();
 // root of an element and that root's own subtree. The walk keeps its own
 // stack, so a tree of any depth is safe; visit must not change the tree.
 void forEachShadowRootInSubtree(Node*, void (*visit)(ShadowRoot*, void* context), void* context);
+
+// Store the horizontal or vertical position of background (or mask) layer
+// index, creating the style's layer list and growing it so that the layer
+// exists; the position's count becomes at least index + 1.
+void setBackgroundLayerPositionX(ComputedStyle*, const Length&, uint32_t index);
+void setBackgroundLayerPositionY(ComputedStyle*, const Length&, uint32_t index);
+void setMaskLayerPositionX(ComputedStyle*, const Length&, uint32_t index);
+void setMaskLayerPositionY(ComputedStyle*, const Length&, uint32_t index);
 
 // The node's parent when that is an element, else null: the step of the
 // descendant and child relations of selector matching.

@@ -31,6 +31,12 @@ public:
     T& last() { return m_array[m_count - 1]; }
 
     void append(const T& value) { insert(m_count, value); }
+    // Moves the entries to an array of at least this capacity.
+    void reserve(uint64_t capacity)
+    {
+        if (capacity > m_capacity)
+            reallocate(capacity);
+    }
     void insert(uint64_t index, const T& value)
     {
         T copy = value; // value may live in the array that moves

@@ -17,6 +17,7 @@
 namespace Quendril {
 
 class CalcSum;
+class Element;
 class String;
 struct LengthResolutionContext;
 
@@ -115,6 +116,9 @@ public:
     // Layout units against a percentage base (in layout units; null reads
     // as 0) and the fonts and viewport of the context (may be null).
     LayoutUnit evaluate(const LayoutUnit* percentageBase, const LengthResolutionContext* = nullptr) const;
+    // For a font size of the element: percentages of the parent's font
+    // size, font-relative terms of the parent's font.
+    LayoutUnit evaluateForElement(const Element*) const;
     float numberValue() const;
     // Degrees, as an angle of unit None.
     CSSAngle angleValue() const;
