@@ -48,10 +48,13 @@ void HTMLTreeBuilder::makeRoomOnStack()
 {
     if (openDepth() < maximumTreeDepth || current()->isRoot)
         return;
-    // A template closed here gives up its template insertion mode as its
-    // end tag would.
-    if (current()->is(T::Template) && !m_templateModes.isEmpty())
-        m_templateModes.removeAt(m_templateModes.size() - 1);
+    // A template closed here gives up its formatting marker and its template
+    // insertion mode as its end tag would.
+    if (current()->is(T::Template)) {
+        clearFormattingToLastMarker();
+        if (!m_templateModes.isEmpty())
+            m_templateModes.removeAt(m_templateModes.size() - 1);
+    }
     pop();
 }
 
