@@ -1,7 +1,16 @@
 // The HTML tree builder: a generated 5 MB page parsed into a document (MB/s,
-// and how long the tokenizer alone takes of it), the collected heap bytes
-// per element and text node, misnested formatting repaired by the adoption
-// agency, and writing the parsed page back as markup.
+// how long the tokenizer alone takes of it, the collections it triggers), the
+// collected heap bytes per element and text node, misnested formatting
+// repaired by the adoption agency, and writing the parsed page back as markup.
+//
+// Side by side with gumbo (Debian's libgumbo-dev, found by CMake; the case
+// is skipped where it is missing): the article page and a page of real-world
+// shape parsed by both in one run, MB/s and the peak memory of the parse
+// (each measured in a fresh process of this program), with the ratios.
+//
+// Bounded cost: nested and flat pages of 1, 4 and 16 MB and one element with
+// 10k to 160k attributes report the time per byte (per attribute), which
+// stays flat when the cost is linear.
 #include "BenchSupport.h"
 #include "core/dom/Document.h"
 #include "core/dom/parser/HTMLParser.h"
@@ -14,7 +23,17 @@
 #include <benchmark/benchmark.h>
 #include <gc.h>
 
+#if VEXA_HAVE_GUMBO
+#include <gumbo.h>
+#endif
+
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 using namespace Quendril;
@@ -42,6 +61,53 @@ const std::string& generatedPage()
     page += "</body></html>";
     return page;
 }
+
+// A page of real-world shape: long paragraphs of text with few tags,
+// elements carrying many attributes, inline script and style bodies; about
+// 5 MB.
+const std::string& realWorldPage()
+{
+    static std::string page;
+    if (!page.empty())
+        return page;
+    page = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>News</title>"
+           "<style>body { margin: 0 } .story p { line-height: 1.5 }</style></head><body>";
+    const char* words[] = { "the", "council", "agreed", "on", "a", "budget", "for", "next",
+        "year's", "repairs", "after", "long", "debate", "about", "roads,", "schools", "and",
+        "the", "harbour", "which", "residents", "said", "had", "waited", "too", "long." };
+    for (int i = 0; page.size() < 5 * 1024 * 1024; ++i) {
+        std::string n = std::to_string(i);
+        page += "<article class=\"story card featured\" id=\"story-" + n
+            + "\" data-id=\"" + n + "\" data-section=\"local\" data-author=\"staff\" "
+              "itemscope itemtype=\"https://schema.org/NewsArticle\" role=\"article\" "
+              "aria-labelledby=\"h" + n + "\">";
+        page += "<h2 id=\"h" + n + "\" class=\"headline\">Story " + n + "</h2>";
+        for (int p = 0; p < 3; ++p) {
+            page += "<p>";
+            for (int w = 0; w < 120; ++w) {
+                page += words[(i * 7 + p * 13 + w) % 26];
+                page += ' ';
+            }
+            page += "<a href=\"/story/" + n + "\" class=\"more\" rel=\"noopener\" "
+                    "target=\"_blank\" title=\"Read more\" data-track=\"more-" + n
+                + "\">more</a></p>\n";
+        }
+        page += "<img src=\"/img/" + n + ".jpg\" alt=\"Picture " + n + "\" width=\"640\" "
+                "height=\"360\" loading=\"lazy\" decoding=\"async\" class=\"photo\">";
+        if (i % 4 == 0)
+            page += "<script>window.dataLayer = window.dataLayer || []; if (a < b && c > d) "
+                    "dataLayer.push({ story: " + n + ", tags: ['local', 'council'] });</script>";
+        if (i % 8 == 0)
+            page += "<style>#story-" + n + " .headline { color: #333; font: 600 1.2em/1.3 serif }"
+                    "</style>";
+        page += "</article>\n";
+    }
+    page += "</body></html>";
+    return page;
+}
+
+const std::string& benchPage(int which) { return which ? realWorldPage() : generatedPage(); }
+const char* benchPageName(int which) { return which ? "real-world" : "articles"; }
 
 Document* newDocument()
 {
@@ -81,21 +147,27 @@ BENCHMARK(BM_TokenizePage)->Unit(benchmark::kMillisecond);
 
 // Reports tree_vs_tokenizer: the time of the whole parse over the time of
 // the tokenizer alone, measured in the same run.
+// Also reports collections: the collector's collections during one parse.
 void BM_ParsePageIntoTree(benchmark::State& state)
 {
     String* text = String::fromUTF8(generatedPage());
     double parse = 0, tokenize = 0;
+    size_t collections = 0;
     for (auto _ : state) {
         Document* document = newDocument();
+        size_t before = GC_get_gc_no();
         auto start = std::chrono::steady_clock::now();
         parseHTMLDocument(document, text);
         parse += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        collections += GC_get_gc_no() - before;
         state.PauseTiming();
         tokenize += tokenizeSeconds(text);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * generatedPage().size()));
     state.counters["tree_vs_tokenizer"] = parse / tokenize;
+    state.counters["collections"]
+        = static_cast<double>(collections) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParsePageIntoTree)->Unit(benchmark::kMillisecond);
 
@@ -144,5 +216,218 @@ void BM_SerializePage(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * generatedPage().size()));
 }
 BENCHMARK(BM_SerializePage)->Unit(benchmark::kMillisecond);
+
+// ---- Side by side with gumbo ---------------------------------------------------
+
+// The peak memory of one parse, measured in a fresh process of this program
+// (VEXA_HTML_BENCH_PEAK=engine:N or gumbo:N, N a page number, or "empty"):
+// the resident set's high-water mark reset after the page is built, less the
+// resident set at that point. The child prints the bytes and exits before
+// the benchmarks start.
+long readStatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (!line.compare(0, length, field))
+            return std::atol(line.c_str() + length + 1);
+    }
+    return -1;
+}
+
+void parseWithEngine(String* text)
+{
+    Document* document = newDocument();
+    parseHTMLDocument(document, text);
+    benchmark::DoNotOptimize(document);
+}
+
+#if VEXA_HAVE_GUMBO
+void parseWithGumbo(const std::string& page)
+{
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    benchmark::DoNotOptimize(output);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+}
+#endif
+
+// The child's side: registered only in a child, which runs it alone.
+void measurePeak(benchmark::State& state)
+{
+    std::string what(std::getenv("VEXA_HTML_BENCH_PEAK"));
+    bool engine = !what.compare(0, 7, "engine:");
+    std::string pageName = what.substr(what.find(':') + 1);
+    std::string page = pageName == "empty" ? std::string() : benchPage(std::atoi(pageName.c_str()));
+    // The engine reads its input as a string: it is made before the
+    // baseline, as gumbo's input buffer is.
+    String* text = nullptr;
+    if (engine) {
+        VexaBench::startCollector();
+        text = String::fromUTF8(page);
+    }
+    long before = readStatusKiB("VmRSS:");
+    if (FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", reset);
+        std::fclose(reset);
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (engine)
+            parseWithEngine(text);
+#if VEXA_HAVE_GUMBO
+        else
+            parseWithGumbo(page);
+#endif
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    long peak = readStatusKiB("VmHWM:");
+    std::printf("peak_bytes=%ld seconds=%f\n", (peak - before) * 1024, seconds);
+    std::fflush(stdout);
+    _exit(0);
+}
+const bool peakRegistered = std::getenv("VEXA_HTML_BENCH_PEAK")
+    && benchmark::RegisterBenchmark("measurePeak", measurePeak)->Iterations(1);
+
+struct ChildMeasurement {
+    double peakBytes { -1 };
+    double seconds { -1 };
+};
+
+// The peak bytes and the time of one parse in a fresh process.
+ChildMeasurement measureInChild(const char* parser, const std::string& page)
+{
+    ChildMeasurement result;
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0)
+        return result;
+    self[length] = 0;
+    std::string command = std::string("VEXA_HTML_BENCH_PEAK=") + parser + ":" + page + " '" + self
+        + "' --benchmark_filter=measurePeak 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return result;
+    long bytes = -1;
+    double seconds = -1;
+    char line[256];
+    while (std::fgets(line, sizeof(line), child)) {
+        if (std::sscanf(line, "peak_bytes=%ld seconds=%lf", &bytes, &seconds) == 2) {
+            result.peakBytes = static_cast<double>(bytes);
+            result.seconds = seconds;
+        }
+    }
+    pclose(child);
+    return result;
+}
+
+// Arg 0: the article page; 1: the page of real-world shape. Reports the
+// MB/s of each parser (best of the iterations, run alternately in this
+// process) with engine_vs_gumbo, the ratio of the rates; the same for one
+// parse in a fresh process (fresh_*: the heap grows from nothing, as for a
+// page load); the peak memory of those fresh parses in MB with
+// peak_vs_gumbo; the engine's peak bytes per input byte over an empty
+// page's (rss_per_byte); and its collections during a parse.
+void BM_EngineVsGumbo(benchmark::State& state)
+{
+#if !VEXA_HAVE_GUMBO
+    state.SkipWithError("gumbo is not installed (libgumbo-dev): nothing to compare with");
+    for (auto _ : state) { }
+#else
+    int which = static_cast<int>(state.range(0));
+    const std::string& page = benchPage(which);
+    state.SetLabel(benchPageName(which));
+    String* text = String::fromUTF8(page);
+    double engineSeconds = 1e9, gumboSeconds = 1e9;
+    size_t collections = 0;
+    for (auto _ : state) {
+        Document* document = newDocument();
+        size_t before = GC_get_gc_no();
+        auto start = std::chrono::steady_clock::now();
+        parseHTMLDocument(document, text);
+        auto middle = std::chrono::steady_clock::now();
+        collections = GC_get_gc_no() - before;
+        parseWithGumbo(page);
+        auto end = std::chrono::steady_clock::now();
+        engineSeconds = std::min(engineSeconds, std::chrono::duration<double>(middle - start).count());
+        gumboSeconds = std::min(gumboSeconds, std::chrono::duration<double>(end - middle).count());
+    }
+    double megabytes = static_cast<double>(page.size()) / (1024 * 1024);
+    state.counters["engine_MBps"] = megabytes / engineSeconds;
+    state.counters["gumbo_MBps"] = megabytes / gumboSeconds;
+    state.counters["engine_vs_gumbo"] = gumboSeconds / engineSeconds;
+    state.counters["collections"] = static_cast<double>(collections);
+    std::string pageArg = std::to_string(which);
+    ChildMeasurement engineChild = measureInChild("engine", pageArg);
+    ChildMeasurement gumboChild = measureInChild("gumbo", pageArg);
+    double enginePeak = engineChild.peakBytes;
+    double gumboPeak = gumboChild.peakBytes;
+    double emptyPeak = measureInChild("engine", "empty").peakBytes;
+    state.counters["fresh_engine_MBps"] = megabytes / engineChild.seconds;
+    state.counters["fresh_gumbo_MBps"] = megabytes / gumboChild.seconds;
+    state.counters["fresh_engine_vs_gumbo"] = gumboChild.seconds / engineChild.seconds;
+    state.counters["engine_peak_MB"] = enginePeak / (1024 * 1024);
+    state.counters["gumbo_peak_MB"] = gumboPeak / (1024 * 1024);
+    state.counters["peak_vs_gumbo"] = enginePeak / gumboPeak;
+    state.counters["rss_per_byte"] = (enginePeak - emptyPeak) / static_cast<double>(page.size());
+#endif
+}
+BENCHMARK(BM_EngineVsGumbo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- Bounded cost --------------------------------------------------------------
+
+// Arg: megabytes. Arg 0 of the second range: nested ("<div>" repeated), 1:
+// flat ("<p>x" repeated). Reports ns_per_byte.
+void BM_NestingCost(benchmark::State& state)
+{
+    size_t size = static_cast<size_t>(state.range(0)) * 1024 * 1024;
+    bool flat = state.range(1);
+    const char* unit = flat ? "<p>x" : "<div>";
+    std::string markup;
+    markup.reserve(size + 8);
+    while (markup.size() < size)
+        markup += unit;
+    state.SetLabel(flat ? "flat" : "nested");
+    String* text = String::fromUTF8(markup);
+    double seconds = 0;
+    for (auto _ : state) {
+        Document* document = newDocument();
+        auto start = std::chrono::steady_clock::now();
+        parseHTMLDocument(document, text);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ns_per_byte"]
+        = seconds * 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(markup.size()));
+}
+BENCHMARK(BM_NestingCost)
+    ->ArgsProduct({ { 1, 4, 16 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One div with range(0) distinct attributes. Reports ns_per_attribute.
+void BM_ManyAttributes(benchmark::State& state)
+{
+    size_t count = static_cast<size_t>(state.range(0));
+    std::string markup = "<div";
+    for (size_t i = 0; i < count; ++i)
+        markup += " a" + std::to_string(i) + "=v";
+    markup += ">";
+    String* text = String::fromUTF8(markup);
+    double seconds = 0;
+    for (auto _ : state) {
+        Document* document = newDocument();
+        auto start = std::chrono::steady_clock::now();
+        parseHTMLDocument(document, text);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ns_per_attribute"]
+        = seconds * 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(count));
+}
+BENCHMARK(BM_ManyAttributes)
+    ->RangeMultiplier(2)
+    ->Range(10000, 160000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

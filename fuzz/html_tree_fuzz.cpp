@@ -1,10 +1,12 @@
-// Parses the input as an HTML document or fragment, then prints the tree and
-// writes it back as markup. Byte 0 picks the fragment context (0: a whole
+// Parses the input as an HTML document or fragment, checks that the tree
+// stays within the depth limit, then prints the tree and writes it back as
+// markup. Byte 0 picks the fragment context (0: a whole
 // document); the rest is the markup.
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/HTMLElementFactory.h"
 #include "core/dom/parser/HTMLParser.h"
+#include "core/dom/parser/HTMLTreeBuilder.h"
 #include "core/dom/parser/HTMLTreeDump.h"
 #include "core/dom/parser/MarkupSerializer.h"
 #include "core/dom/svg/SVGElement.h"
@@ -16,6 +18,8 @@
 #include <gc.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -57,6 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         root = document;
     } else {
         root = parseHTMLFragment(document, markup, makeContext(document, context));
+    }
+    // The html element (or a fragment's top level) is level 1; the deepest
+    // open element is at most the limit's count of levels below that, its
+    // text one more, a template's content one more again.
+    size_t depth = treeDepth(root);
+    if (depth > HTMLTreeBuilder::maximumTreeDepth + 2) {
+        std::fprintf(stderr, "tree depth %zu past the limit\n", depth);
+        std::abort();
     }
     dumpTree(root);
     serializeMarkup(root, false);

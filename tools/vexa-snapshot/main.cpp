@@ -455,11 +455,9 @@ int run(Options& options)
         }
     }
     if (answered && options.dumpDOM) {
-        std::string tree;
-        container->CallHandler("dumpDocumentTree", &tree);
+        container->CallHandler("writeDocumentTree", stdout);
         answered = flushPosted(container);
-        if (answered)
-            fputs(tree.c_str(), stdout);
+        fflush(stdout);
     }
     bool writeImage = !options.dumpDOM || options.outputGiven;
     if (!answered) {

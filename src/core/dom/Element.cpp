@@ -148,11 +148,7 @@ QualifiedNameQuery Element::queryForNamespace(String* namespaceURI, String* loca
 
 long Element::findAttributeIndex(const QualifiedNameQuery& query) const
 {
-    for (size_t i = 0; i < m_attributes.size(); ++i) {
-        if (query.matches(m_attributes[i].name))
-            return static_cast<long>(i);
-    }
-    return -1;
+    return m_attributes.find(query);
 }
 
 // A text query for a name: a prefixed name is looked for by its whole text,

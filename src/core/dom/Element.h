@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/dom/CollectedArray.h"
+#include "core/dom/ElementAttributeStore.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
 #include "core/dom/XMLNames.h"
@@ -23,29 +24,6 @@ class PseudoElement;
 class StyleResolveContext;
 class DOMTokenList;
 class ShadowRoot;
-struct ElementAttribute;
-
-// Supplies an attribute's current value on every read (the style attribute
-// mirrors its declaration block this way). The stored value is still written
-// by every set.
-struct AttributeValueProvider : public Collected {
-    using Callback = String* (*)(void* userData, const ElementAttribute&);
-    void* userData;
-    Callback callback;
-};
-
-struct ElementAttribute {
-    QualifiedName name;
-    String* value;
-    AttributeValueProvider* provider;
-
-    // The provided value when there is a provider, else the stored one.
-    String* currentValue() const
-    {
-        return provider && provider->callback ? provider->callback(provider->userData, *this)
-                                              : value;
-    }
-};
 
 class Element : public Node {
 public:
@@ -90,6 +68,8 @@ public:
 
     // ---- Attributes -----------------------------------------------------------
     size_t attributeCount() const { return m_attributes.size(); }
+    // Room for count attributes in all, before a run of sets (the parser).
+    void reserveAttributes(size_t count) { m_attributes.reserve(count); }
     const ElementAttribute& attributeAt(size_t index) const { return m_attributes[index]; }
     String* getAttribute(const QualifiedName&) const;
     String* getAttribute(String* name) const;
@@ -189,7 +169,7 @@ private:
     QualifiedName m_tagName;
     String* m_id;
     CollectedTightArray<String*> m_classNames;
-    CollectedTightArray<ElementAttribute> m_attributes;
+    ElementAttributeStore m_attributes;
     ShadowRoot* m_shadowRoot { nullptr };
 };
 

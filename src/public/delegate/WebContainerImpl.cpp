@@ -21,6 +21,8 @@
 
 #include <gc.h>
 
+#include <cstdio>
+
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -598,6 +600,15 @@ void WebContainerImpl::CallHandler(const std::string& name, void* data)
             Quendril::BrowsingContext* page = pageOf(m_view);
             if (page && page->document())
                 *static_cast<std::string*>(data) = ::Quendril::dumpTree(page->document());
+        }
+        // The same tree written to the host's FILE* (data) line by line while
+        // walking, so a large tree is never held as one text.
+        else if (name == "writeDocumentTree" && data) {
+            Quendril::BrowsingContext* page = pageOf(m_view);
+            FILE* file = static_cast<FILE*>(data);
+            if (page && page->document())
+                ::Quendril::writeTree(page->document(),
+                    [file](const char* text, size_t length) { fwrite(text, 1, length, file); });
         }
     });
 }

@@ -269,4 +269,59 @@ TEST_F(ElementAttributesTest, ShallowClonesGetTheirClassAndAttributesInOrder)
     EXPECT_EQ(utf8(namedCopy->getAttribute(str("k"))), "v");
 }
 
+// A store past the size where it is hashed answers every kind of query as a
+// small one does, in insertion order, through removals that shrink it back.
+TEST_F(ElementAttributesTest, LargeStoresAnswerEveryQueryLikeSmallOnes)
+{
+    Element* element = createHTMLElement(document(), "div");
+    const char* xlink = "http://www.w3.org/1999/xlink";
+    element->setAttribute(str("href"), str("plain"));
+    element->setAttributeNS(str("urn:n"), str("href"), str("namespaced"));
+    element->setAttribute(xlinkHref(), str("linked"));
+    for (int i = 0; i < 40; ++i)
+        element->setAttribute(str(("a" + std::to_string(i)).c_str()), str(std::to_string(i).c_str()));
+    element->setAttribute(str("A7"), str("seven"));
+    ASSERT_EQ(element->attributeCount(), 43u);
+
+    struct Case {
+        const char* namespaceURI; // null: a name query
+        const char* name;
+        const char* expected; // null: absent
+    } cases[] = {
+        { nullptr, "href", "plain" }, // the first of the same local name
+        { nullptr, "xlink:href", "linked" },
+        { nullptr, "a7", "seven" },
+        { nullptr, "a39", "39" },
+        { nullptr, "a40", nullptr },
+        { "urn:n", "href", "namespaced" },
+        { "", "href", "plain" },
+        { xlink, "href", "linked" },
+        { xlink, "a1", nullptr },
+    };
+    auto check = [&](const char* when) {
+        for (const Case& c : cases) {
+            String* value = c.namespaceURI
+                ? element->getAttributeNS(str(c.namespaceURI), str(c.name))
+                : element->getAttribute(str(c.name));
+            if (!c.expected)
+                EXPECT_EQ(value, nullptr) << when << " " << c.name;
+            else
+                EXPECT_EQ(utf8(value), c.expected) << when << " " << c.name;
+        }
+    };
+    check("43 attributes");
+    for (int i = 38; i > 11; --i)
+        element->removeAttribute(str(("a" + std::to_string(i)).c_str()));
+    ASSERT_EQ(element->attributeCount(), 16u);
+    check("16 attributes");
+    element->removeAttribute(str("a0"));
+    check("15 attributes");
+    std::vector<std::string> order;
+    for (size_t i = 0; i < element->attributeCount(); ++i)
+        order.push_back(utf8(element->attributeAt(i).name.toString()));
+    std::vector<std::string> expected = { "href", "href", "xlink:href", "a1", "a2", "a3", "a4",
+        "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a39" };
+    EXPECT_EQ(order, expected);
+}
+
 } // namespace

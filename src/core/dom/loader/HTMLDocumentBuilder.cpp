@@ -124,6 +124,8 @@ void HTMLResourceClient::didLoadFinished(Resource* resource)
             converter->encodingName() ? converter->encodingName() : String::fromASCII("UTF-8"));
         delete converter;
     }
+    // The bytes are decoded: they are not held through the parse.
+    std::vector<char>().swap(m_body);
     if (headers) {
         if (const std::string* language = headers->find("Content-Language"))
             if (!language->empty())

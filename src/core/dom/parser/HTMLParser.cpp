@@ -3,7 +3,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
-#include "core/dom/parser/HTMLAttributeName.h"
+#include "core/dom/parser/HTMLParseHeapScope.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/dom/parser/HTMLTreeBuilder.h"
@@ -15,7 +15,9 @@
 #include <gc.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Quendril {
 
@@ -23,13 +25,62 @@ namespace {
 
     String* endOfFileMark() { return htmlEndOfFileMark(); }
 
-    String* internedName(const TokenCharacterBuffer& buffer)
+    // Interns code points lower-cased for A-Z: ASCII names (nearly all) as
+    // 8-bit atoms, built on the stack.
+    String* internLowerCase(AtomicStringTable& table, const char32_t* codePoints, size_t length)
+    {
+        char bytes[64];
+        if (length <= sizeof(bytes)) {
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                char32_t c = codePoints[i];
+                ascii = c < 0x80;
+                bytes[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+            }
+            if (ascii)
+                return AtomicString::createAtomicString(table, bytes, length);
+        }
+        return AtomicString::createLowerCaseAtomicString(table, codePoints, length);
+    }
+
+    String* internedName(AtomicStringTable& table, const TokenCharacterBuffer& buffer)
     {
         // Names that fit the inline part are interned straight from it.
         if (buffer.length() <= TokenCharacterBuffer::inlineCapacity)
-            return AtomicString::createLowerCaseAtomicString(buffer.inlineData(), buffer.length());
-        return AtomicString::createLowerCaseAtomicString(buffer.toString());
+            return internLowerCase(table, buffer.inlineData(), buffer.length());
+        return AtomicString::createLowerCaseAtomicString(table, buffer.toString());
     }
+
+    // Finds the duplicates of a tag with many attributes in linear time: an
+    // open-addressing set of the names' atoms (ordinary memory: the atoms
+    // are held by the token's attribute array meanwhile).
+    class AttributeNameSet {
+    public:
+        explicit AttributeNameSet(size_t count)
+        {
+            size_t size = 16;
+            while (size < count * 2)
+                size <<= 1;
+            m_slots.assign(size, nullptr);
+        }
+        // False when the name was already there.
+        bool add(String* name)
+        {
+            size_t mask = m_slots.size() - 1;
+            auto bits = reinterpret_cast<uintptr_t>(name);
+            size_t slot = static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+            while (m_slots[slot]) {
+                if (m_slots[slot] == name)
+                    return false;
+                slot = (slot + 1) & mask;
+            }
+            m_slots[slot] = name;
+            return true;
+        }
+
+    private:
+        std::vector<String*> m_slots;
+    };
 
     // Turns the tokenizer's record into the tree builder's token. The first of
     // duplicate attributes wins, and attributes with empty names are dropped.
@@ -41,8 +92,8 @@ namespace {
             size_t length = token.data.length();
             size_t inlineLength = std::min(length, TokenCharacterBuffer::inlineCapacity);
             out.characters.assign(token.data.inlineData(), inlineLength);
-            for (size_t i = inlineLength; i < length; ++i)
-                out.characters.push_back(token.data.at(i));
+            if (const UTF32String* overflow = token.data.overflow())
+                out.characters.append(overflow->data(), overflow->length());
             break;
         }
         case HTMLToken::Comment:
@@ -50,29 +101,42 @@ namespace {
             break;
         case HTMLToken::StartTag:
         case HTMLToken::EndTag: {
-            out.selfClosing = token.selfClosing;
-            out.name = internedName(token.data);
-            out.tag = HTMLTreeBuilder::tagFor(out.name);
             AtomicStringTable& table = AtomicStringTable::current();
-            for (size_t i = 0; i < token.attributes.size(); ++i) {
+            out.selfClosing = token.selfClosing;
+            out.name = internedName(table, token.data);
+            out.tag = HTMLTreeBuilder::tagFor(out.name);
+            size_t count = token.attributes.size();
+            // Small tags compare names pairwise; large ones use a set.
+            constexpr size_t pairwiseLimit = 16;
+            std::unique_ptr<AttributeNameSet> seen;
+            if (count > pairwiseLimit)
+                seen = std::make_unique<AttributeNameSet>(count);
+            for (size_t i = 0; i < count; ++i) {
                 HTMLTokenAttribute& attribute = token.attributes[i];
                 if (!attribute.name.length())
                     continue;
-                QualifiedName name = makeAttributeQualifiedName(table, attribute);
+                String* name
+                    = internLowerCase(table, attribute.name.data(), attribute.name.length());
                 bool duplicate = false;
-                for (auto& existing : out.attributes) {
-                    if (existing.name == name) {
-                        duplicate = true;
-                        break;
+                if (seen) {
+                    duplicate = !seen->add(name);
+                } else {
+                    for (auto& existing : out.attributes) {
+                        if (existing.name.localName() == name) {
+                            duplicate = true;
+                            break;
+                        }
                     }
                 }
                 if (!duplicate)
-                    out.attributes.append({ name, String::fromUTF32Vector(attribute.value) });
+                    out.attributes.append({ QualifiedName(nullptr, nullptr, name),
+                        attribute.value.length() ? String::fromUTF32Vector(attribute.value)
+                                                 : String::emptyString });
             }
             break;
         }
         case HTMLToken::DOCTYPE:
-            out.name = internedName(token.data);
+            out.name = internedName(AtomicStringTable::current(), token.data);
             out.doctype = token.doctype;
             token.doctype = nullptr;
             break;
@@ -100,6 +164,7 @@ namespace {
 
     void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
     {
+        HTMLParseHeapScope heapScope(markup->length());
         SegmentedTextInput input(markup);
         input.append(endOfFileMark());
         input.close();
@@ -136,6 +201,7 @@ void HTMLParser::parse()
     if (m_running || m_finished)
         return;
     m_running = true;
+    HTMLParseHeapScope heapScope(m_input.length());
     bool ended = pumpTokens(m_tokenizer, m_input, m_token, m_builder);
     m_running = false;
     if (ended)

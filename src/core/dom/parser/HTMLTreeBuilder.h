@@ -4,6 +4,11 @@
 // head and form pointers and the place where the next node goes (foster
 // parenting next to tables, template contents, a depth limit of 512 open
 // elements). Malformed markup is repaired, never reported.
+//
+// The depth limit bounds the open-element stack itself: an element that
+// would open a level past it first closes the current element and opens
+// beside it, so every stack walk (scopes, searches) costs at most the limit
+// and no path (templates, the adoption agency) nests the tree deeper.
 #pragma once
 
 #include "core/dom/CollectedArray.h"
@@ -65,8 +70,8 @@ struct HTMLTreeToken {
     }
 };
 
-// An open element with the name, namespace and attributes of the token that
-// made it, so formatting elements can be made again from it.
+// An open element with the name and namespace of the token that made it and,
+// for formatting elements, its attributes, so they can be made again from it.
 class HTMLParserItem : public Collected {
 public:
     Node* node { nullptr };
@@ -114,7 +119,8 @@ public:
         AfterAfterFrameset = 22,
     };
 
-    // Open elements deeper than this are attached beside their parent.
+    // The most open elements: one more closes the current element and opens
+    // beside it.
     static constexpr size_t maximumTreeDepth = 512;
 
     HTMLTreeBuilder(Document*, HTMLTokenizer*);
@@ -173,7 +179,23 @@ private:
     HTMLParserItem* current() const { return m_stack.isEmpty() ? nullptr : m_stack.last(); }
     HTMLParserItem* adjustedCurrent() const;
     bool inForeignContent() const;
-    void push(HTMLParserItem* item) { m_stack.append(item); }
+    void push(HTMLParserItem* item)
+    {
+        m_stack.append(item);
+        m_openTemplates += item->is(HTMLTreeTag::Template);
+    }
+    // Removes the stack entry at index without closing its element.
+    void removeStackEntry(size_t index)
+    {
+        m_openTemplates -= m_stack[index]->is(HTMLTreeTag::Template);
+        m_stack.removeAt(index);
+    }
+    // The tree depth of the next element opened: a template's content adds
+    // a level of its own.
+    size_t openDepth() const { return m_stack.size() + m_openTemplates; }
+    // Closes the current element when the stack is at the depth limit, so
+    // the element pushed next opens beside it.
+    void makeRoomOnStack();
     void pop();
     void popUntilPopped(HTMLTreeTag);
     void popUntilPopped(HTMLParserItem*);
@@ -227,6 +249,7 @@ private:
     Element* m_html { nullptr };
     Element* m_body { nullptr };
     CollectedArray<HTMLParserItem*> m_stack;
+    size_t m_openTemplates { 0 };
     CollectedArray<HTMLParserItem*> m_formatting;
     CollectedArray<uint32_t> m_templateModes;
     Mode m_mode { Initial };

@@ -136,7 +136,7 @@ void HTMLTreeBuilder::processStartTagInBody(HTMLTreeToken& token)
             removeFormatting(open);
             long index = indexOf(open);
             if (index >= 0)
-                m_stack.removeAt(static_cast<size_t>(index));
+                removeStackEntry(static_cast<size_t>(index));
         }
         reconstructFormatting();
         appendFormatting(insertHTMLElement(token));
@@ -440,7 +440,7 @@ void HTMLTreeBuilder::runAdoptionAgency(HTMLTreeToken& token)
                 listIndex = -1;
             }
             if (listIndex < 0) {
-                m_stack.removeAt(static_cast<size_t>(nodeIndex));
+                removeStackEntry(static_cast<size_t>(nodeIndex));
                 continue;
             }
             HTMLParserItem* replacement = recreateFromItem(node);
@@ -483,7 +483,7 @@ void HTMLTreeBuilder::runAdoptionAgency(HTMLTreeToken& token)
             m_formatting[static_cast<size_t>(i)] = m_formatting[static_cast<size_t>(i - 1)];
         m_formatting[static_cast<size_t>(bookmark)] = replacement;
         long stackIndex = indexOf(formatting);
-        m_stack.removeAt(static_cast<size_t>(stackIndex));
+        removeStackEntry(static_cast<size_t>(stackIndex));
         long blockIndex = indexOf(furthestBlock);
         m_stack.append(nullptr);
         for (long i = static_cast<long>(m_stack.size()) - 1; i > blockIndex + 1; --i)

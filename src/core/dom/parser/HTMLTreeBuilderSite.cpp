@@ -40,8 +40,22 @@ void HTMLTreeBuilder::pop()
     if (m_stack.isEmpty())
         return;
     HTMLParserItem* item = m_stack.last();
-    m_stack.removeAt(m_stack.size() - 1);
+    removeStackEntry(m_stack.size() - 1);
     item->node->finishParsingChildren();
+}
+
+void HTMLTreeBuilder::makeRoomOnStack()
+{
+    if (openDepth() < maximumTreeDepth || current()->isRoot)
+        return;
+    // A template closed here gives up its formatting marker and its template
+    // insertion mode as its end tag would.
+    if (current()->is(T::Template)) {
+        clearFormattingToLastMarker();
+        if (!m_templateModes.isEmpty())
+            m_templateModes.removeAt(m_templateModes.size() - 1);
+    }
+    pop();
 }
 
 void HTMLTreeBuilder::popUntilPopped(HTMLTreeTag tag)
@@ -187,7 +201,7 @@ void HTMLTreeBuilder::removeFromStack(HTMLParserItem* item)
     }
     long index = indexOf(item);
     if (index >= 0)
-        m_stack.removeAt(static_cast<size_t>(index));
+        removeStackEntry(static_cast<size_t>(index));
 }
 
 long HTMLTreeBuilder::formattingIndexOf(const HTMLParserItem* item) const
@@ -273,7 +287,9 @@ void HTMLTreeBuilder::reconstructFormatting()
         return;
     size_t index = m_formatting.size() - 1;
     HTMLParserItem* entry = m_formatting[index];
-    if (!entry || indexOf(entry) >= 0)
+    // On a full stack nothing is opened again: the text goes to the current
+    // element, and each token costs at most the depth limit.
+    if (!entry || indexOf(entry) >= 0 || openDepth() >= maximumTreeDepth)
         return;
     while (index > 0) {
         HTMLParserItem* previous = m_formatting[index - 1];
@@ -281,7 +297,7 @@ void HTMLTreeBuilder::reconstructFormatting()
             break;
         --index;
     }
-    for (; index < m_formatting.size(); ++index) {
+    for (; index < m_formatting.size() && openDepth() < maximumTreeDepth; ++index) {
         HTMLParserItem* item = recreateFromItem(m_formatting[index]);
         insertAt(appropriatePlace(), item->node);
         push(item);
@@ -301,6 +317,8 @@ Element* HTMLTreeBuilder::createElement(
     else
         element = new NamedElement(document, QualifiedName(nullptr, namespaceURI, localName));
     element->setFlag(Node::CreatedByParser);
+    if (count)
+        element->reserveAttributes(count);
     for (size_t i = 0; i < count; ++i) {
         if (element->findAttributeIndex(attributes[i].name) < 0)
             element->setAttribute(attributes[i].name, attributes[i].value);
@@ -317,7 +335,10 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
     item->namespaceURI = namespaceURI;
     item->isHTML = namespaceURI == m_htmlNamespace;
     item->tag = !item->isHTML ? T::Other : tag != T::Other ? tag : tagFor(localName);
-    if (count) {
+    // Only formatting elements are ever made again from their item (or
+    // compared by attributes): the others keep no copy.
+    bool formatting = item->inCategory(TagCategoryFormatting) || item->is(T::A) || item->is(T::Nobr);
+    if (count && formatting) {
         item->attributes = allocateCollectedItems<HTMLTreeAttribute>(count);
         for (size_t i = 0; i < count; ++i)
             item->attributes[i] = attributes[i];
@@ -339,6 +360,8 @@ HTMLParserItem* HTMLTreeBuilder::insertElement(
 {
     if (!namespaceURI)
         namespaceURI = m_htmlNamespace;
+    if (pushIt)
+        makeRoomOnStack();
     Element* element
         = createElement(token.name, namespaceURI, token.attributes.data(), token.attributes.size());
     HTMLParserItem* item = makeItem(element, token.name, namespaceURI, token.attributes.data(),
@@ -404,9 +427,6 @@ HTMLTreeBuilder::Place HTMLTreeBuilder::appropriatePlace(HTMLParserItem* target)
 void HTMLTreeBuilder::insertAt(Place place, Node* node)
 {
     flushPendingText();
-    if (m_stack.size() > maximumTreeDepth && !place.before && place.parent->parentNode()) {
-        place.parent = place.parent->parentNode();
-    }
     if (node->parentNode())
         node->parentNode()->parserRemoveChild(node);
     if (place.before && place.before->parentNode() == place.parent)

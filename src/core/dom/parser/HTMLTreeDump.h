@@ -1,7 +1,7 @@
 // Prints a node tree in the html5lib tree-construction form: one line per
 // node, "| " and two spaces per level, attributes sorted by name below their
 // element, template contents under a "content" line. Iterative, so trees of
-// any depth print.
+// any depth print; written line by line while walking.
 #pragma once
 
 #include "core/dom/Comment.h"
@@ -38,19 +38,26 @@ inline std::string treeDumpPrefix(const String* namespaceURI)
     return "";
 }
 
-inline void dumpTreeLine(std::string& out, size_t depth, const std::string& text)
+// Writes one line: "| ", two spaces per level, the text, a newline.
+template <typename Write> void writeTreeLine(Write& write, size_t depth, const std::string& text)
 {
-    out += "| ";
-    out.append(depth * 2, ' ');
-    out += text;
-    out += '\n';
+    static const char spaces[] = "                                                                ";
+    write("| ", 2);
+    for (size_t left = depth * 2; left;) {
+        size_t chunk = std::min(left, sizeof(spaces) - 1);
+        write(spaces, chunk);
+        left -= chunk;
+    }
+    write(text.data(), text.size());
+    write("\n", 1);
 }
 
-// The children of root (not root itself), starting at depth 0.
-inline std::string dumpTree(const Node* root)
+// Writes the children of root (not root itself), starting at depth 0, line
+// by line through write(const char*, size_t) while walking the tree, so the
+// whole text is never held.
+template <typename Write> void writeTree(const Node* root, Write&& write)
 {
     using namespace Quendril;
-    std::string out;
     std::vector<std::pair<const Node*, size_t>> pending;
     for (const Node* child = root->lastChild(); child; child = child->previousSibling())
         pending.push_back({ child, 0 });
@@ -60,7 +67,7 @@ inline std::string dumpTree(const Node* root)
         switch (node->nodeType()) {
         case Node::ElementNode: {
             auto* element = static_cast<const Element*>(node);
-            dumpTreeLine(out, depth,
+            writeTreeLine(write, depth,
                 "<" + treeDumpPrefix(element->namespaceURI()) + element->localName()->toUTF8String()
                     + ">");
             std::vector<std::string> attributes;
@@ -72,9 +79,7 @@ inline std::string dumpTree(const Node* root)
             }
             std::sort(attributes.begin(), attributes.end());
             for (auto& attribute : attributes)
-                dumpTreeLine(out, depth + 1, attribute);
-            const Node* parent = node;
-            size_t childDepth = depth + 1;
+                writeTreeLine(write, depth + 1, attribute);
             bool isTemplate = element->namespaceURI() == htmlNamespaceURI()
                 && element->localName()->equals("template");
             if (isTemplate) {
@@ -82,21 +87,21 @@ inline std::string dumpTree(const Node* root)
                 const Node* content = static_cast<const HTMLTemplateElement*>(element)->content();
                 pending.push_back({ content, depth + 1 });
             }
-            for (const Node* child = parent->lastChild(); child; child = child->previousSibling())
-                pending.push_back({ child, childDepth });
+            for (const Node* child = node->lastChild(); child; child = child->previousSibling())
+                pending.push_back({ child, depth + 1 });
             break;
         }
         case Node::DocumentFragmentNode:
-            dumpTreeLine(out, depth, "content");
+            writeTreeLine(write, depth, "content");
             for (const Node* child = node->lastChild(); child; child = child->previousSibling())
                 pending.push_back({ child, depth + 1 });
             break;
         case Node::TextNode:
-            dumpTreeLine(
-                out, depth, "\"" + static_cast<const Text*>(node)->data()->toUTF8String() + "\"");
+            writeTreeLine(write, depth,
+                "\"" + static_cast<const Text*>(node)->data()->toUTF8String() + "\"");
             break;
         case Node::CommentNode:
-            dumpTreeLine(out, depth,
+            writeTreeLine(write, depth,
                 "<!-- " + static_cast<const Comment*>(node)->data()->toUTF8String() + " -->");
             break;
         case Node::DocumentTypeNode: {
@@ -106,14 +111,43 @@ inline std::string dumpTree(const Node* root)
             std::string systemId = doctype->systemId() ? doctype->systemId()->toUTF8String() : "";
             if (!publicId.empty() || !systemId.empty())
                 line += " \"" + publicId + "\" \"" + systemId + "\"";
-            dumpTreeLine(out, depth, line + ">");
+            writeTreeLine(write, depth, line + ">");
             break;
         }
         default:
             break;
         }
     }
+}
+
+inline std::string dumpTree(const Node* root)
+{
+    std::string out;
+    writeTree(root, [&out](const char* data, size_t length) { out.append(data, length); });
     return out;
+}
+
+// The deepest level a line of the dump would have: a template's content
+// counts as a level of its own.
+inline size_t treeDepth(const Node* root)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const Node*, size_t>> pending { { root, 0 } };
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (node->isElement()) {
+            auto* element = static_cast<const Element*>(node);
+            if (element->namespaceURI() == htmlNamespaceURI()
+                && element->localName()->equals("template"))
+                pending.push_back(
+                    { static_cast<const HTMLTemplateElement*>(element)->content(), depth + 1 });
+        }
+        for (const Node* child = node->firstChild(); child; child = child->nextSibling())
+            pending.push_back({ child, depth + 1 });
+    }
+    return deepest;
 }
 
 } // namespace Quendril

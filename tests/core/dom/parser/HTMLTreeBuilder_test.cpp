@@ -5,6 +5,8 @@
 #include "core/dom/HTMLTemplateElement.h"
 #include "core/dom/Text.h"
 #include "core/dom/parser/HTMLParser.h"
+#include "core/dom/parser/HTMLTreeBuilder.h"
+#include "core/dom/parser/HTMLTreeDump.h"
 #include "core/dom/parser/MarkupSerializer.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Quendril;
 
@@ -141,23 +144,96 @@ TEST_F(TreeBuilderTest, LaterHtmlAndBodyTagsOnlyAddMissingAttributes)
     EXPECT_EQ(utf8(html->getAttribute("c")), "3");
 }
 
+// The first of duplicate attributes wins, in small tags and in tags large
+// enough to be checked through a set; names differing in ASCII case are
+// duplicates.
+TEST_F(TreeBuilderTest, TheFirstOfDuplicateAttributesWins)
+{
+    for (int extra : { 0, 40 }) {
+        std::string markup = "<div id=first";
+        for (int i = 0; i < extra; ++i)
+            markup += " a" + std::to_string(i) + "=" + std::to_string(i);
+        markup += " ID=second a3=again Id=third b>";
+        Document* page = newDocument();
+        parseHTMLDocument(page, str(markup));
+        auto* div = static_cast<Element*>(page->body()->firstChild());
+        ASSERT_TRUE(div);
+        // id, the extra ones (a3 among them, or a3 itself) and b.
+        EXPECT_EQ(div->attributeCount(), static_cast<size_t>(extra ? extra + 2 : 3)) << extra;
+        EXPECT_EQ(utf8(div->getAttribute("id")), "first") << extra;
+        EXPECT_EQ(utf8(div->getAttribute("b")), "") << extra;
+        if (extra) {
+            EXPECT_EQ(utf8(div->getAttribute("a3")), "3");
+        }
+    }
+}
+
 TEST_F(TreeBuilderTest, DeepNestingStopsAtTheDepthLimit)
 {
-    std::string markup;
-    for (int i = 0; i < 1000; ++i)
-        markup += "<div>";
-    parseDocument(markup);
-    size_t deepest = 0, divs = 0;
-    for (Node* node = document(); node; node = node->traverseNext(document())) {
-        size_t depth = 0;
-        for (Node* up = node; up->parentNode(); up = up->parentNode())
-            ++depth;
-        deepest = std::max(deepest, depth);
-        divs += node->isElement() && static_cast<Element*>(node)->localName()->equals("div");
+    // Every path that opens elements stops at the limit: plain nesting,
+    // formatting elements moved by the adoption agency, template contents
+    // (a content counts as a level), foreign content, reconstruction. No
+    // element is lost on the way.
+    auto repeat = [](const std::string& unit, int count, const std::string& tail = "") {
+        std::string markup;
+        for (int i = 0; i < count; ++i)
+            markup += unit;
+        return markup + tail;
+    };
+    struct Case {
+        std::string markup;
+        const char* name;
+        size_t count;
+    } cases[] = {
+        { repeat("<div>", 1000), "div", 1000 },
+        { repeat("<a><div>", 2000), "div", 2000 },
+        { repeat("<template>", 2000), "template", 2000 },
+        { repeat("<template>", 8000, "x"), "template", 8000 },
+        { repeat("<b><div>", 1000, repeat("</b>", 1000)), "div", 1000 },
+        { repeat("<table><tr><td>", 600), "td", 600 },
+        { "<svg>" + repeat("<g>", 1000), "g", 1000 },
+    };
+    for (const Case& c : cases) {
+        Document* page = newDocument();
+        parseHTMLDocument(page, str(c.markup));
+        size_t count = 0;
+        std::vector<const Node*> pending { page };
+        while (!pending.empty()) {
+            const Node* node = pending.back();
+            pending.pop_back();
+            if (node->isElement()) {
+                auto* element = static_cast<const Element*>(node);
+                count += element->localName()->equals(c.name);
+                if (element->localName()->equals("template"))
+                    pending.push_back(static_cast<const HTMLTemplateElement*>(element)->content());
+            }
+            for (const Node* child = node->firstChild(); child; child = child->nextSibling())
+                pending.push_back(child);
+        }
+        std::string source = c.markup.substr(0, 40);
+        EXPECT_EQ(count, c.count) << source;
+        size_t depth = treeDepth(page);
+        EXPECT_LE(depth, HTMLTreeBuilder::maximumTreeDepth + 2) << source;
+        EXPECT_GE(depth, HTMLTreeBuilder::maximumTreeDepth - 12) << source;
     }
-    EXPECT_EQ(divs, 1000u);
-    EXPECT_LE(deepest, 513u);
-    EXPECT_GE(deepest, 500u);
+}
+
+// Past the limit each new element closes the current one and opens beside
+// it, so text at the end lands in the last element opened.
+TEST_F(TreeBuilderTest, TextPastTheLimitLandsInTheLastElement)
+{
+    std::string markup;
+    for (int i = 0; i < 20000; ++i)
+        markup += "<div>";
+    markup += "<span>x";
+    parseHTMLDocument(document(), str(markup));
+    Node* deepest = document()->body();
+    while (deepest->lastChild() && deepest->lastChild()->isElement())
+        deepest = deepest->lastChild();
+    ASSERT_TRUE(deepest->isElement());
+    EXPECT_EQ(utf8(static_cast<Element*>(deepest)->localName()), "span");
+    ASSERT_TRUE(deepest->firstChild());
+    EXPECT_EQ(utf8(static_cast<Text*>(deepest->firstChild())->data()), "x");
 }
 
 TEST_F(TreeBuilderTest, WholeTextFragmentsReachTheirEnd)
