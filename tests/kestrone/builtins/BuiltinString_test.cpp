@@ -215,6 +215,8 @@ TEST_F(BuiltinString, CaseMappingAndUnicode)
         { "'a'.toLocaleUpperCase([1])", "TypeError: Language ID should be string or object." },
         { "['a'.localeCompare('b'), 'b'.localeCompare('a'), 'a'.localeCompare('a'), '\\u00E9'.localeCompare('f')].join()",
           "-1,1,0,-1" },
+        // Canonically equivalent forms compare equal.
+        { "'\\u00E4\\u0323'.localeCompare('a\\u0323\\u0308') + ',' + 'A\\u030A'.localeCompare('\\u00C5')", "0,0" },
         { "'\\u0041\\u030A'.normalize() === '\\u00C5' && '\\u00C5'.normalize('NFD').length", "2" },
         { "'\\uFB01'.normalize('NFKC') + ''.normalize() + 'abc'.normalize('NFKD')", "fiabc" },
         { "'x'.normalize('nfc')", "RangeError: invalid normalization form" },

@@ -305,6 +305,9 @@ void* GlobalObject::rootCollator()
         UCollator* collator = RuntimeICUBinder::call<ICU::ucol_open>("", &status);
         if (!collator || U_FAILURE(status))
             return nullptr;
+        // Canonically equivalent strings compare equal ('\u00E4\u0323' and
+        // 'a\u0323\u0308').
+        RuntimeICUBinder::call<ICU::ucol_setAttribute>(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
         m_rootCollator = collator;
         addFinalizer(closeCollator, collator);
     }
