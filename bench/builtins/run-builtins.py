@@ -96,7 +96,7 @@ def main():
     parser.add_argument("--kestrone", default=os.path.join(ROOT, "build", "tools", "kestrone"))
     parser.add_argument("--duk", default=shutil.which("duk") or "/usr/bin/duk")
     parser.add_argument("--runs", type=int, default=3, help="runs per engine and case; the best time is kept")
-    parser.add_argument("--timeout", type=int, default=300)
+    parser.add_argument("--timeout", type=int, default=120, help="seconds per run")
     parser.add_argument("names", nargs="*",
                         help="benchmark files (string.js) or case names; all files by default")
     args = parser.parse_args()
@@ -125,7 +125,7 @@ def main():
                 names = [n for n in names if n in wanted_cases]
             if not names:
                 continue
-            print("%s" % os.path.basename(source))
+            print("%s" % os.path.basename(source), flush=True)
             for name in names:
                 write_prelude(prelude, False, name)
                 best = {}
@@ -151,7 +151,7 @@ def main():
                 memratio = cell(k[1] / d[1], "%.2f") if k[1] and d[1] else "-"
                 print("  %-22s %10s %10s %7s %12s %12s %7s" % (
                     name, cell(k[0], "%.1f"), cell(d[0], "%.1f"), ratio,
-                    cell(k[1], "%d"), cell(d[1], "%d"), memratio))
+                    cell(k[1], "%d"), cell(d[1], "%d"), memratio), flush=True)
                 for engine, record in (("kestrone", k), ("duk", d)):
                     if record[0] is None and record[2]:
                         print("      %s: %s" % (engine, record[2]))

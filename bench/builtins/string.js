@@ -14,10 +14,14 @@ function repeatText(piece, total) {
 var MB = 1 << 20;
 var words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do ';
 
-benchCase('concat-1mb', null, function () {
+// 1 KiB pieces: with 16-unit pieces duk, which copies the whole string on
+// every +=, takes minutes.
+benchCase('concat-1mb', function () {
+    return repeatText('abcdefghijklmnop', 1024);
+}, function (piece) {
     var s = '';
-    for (var i = 0; i < MB / 16; i++)
-        s += 'abcdefghijklmnop';
+    for (var i = 0; i < MB / piece.length; i++)
+        s += piece;
     return s.charCodeAt(s.length - 1) + s.length;
 });
 

@@ -157,6 +157,11 @@ TEST_F(BuiltinString, ReplaceAndSplit)
         { "var n = 0; ''.replace('a', { toString() { n++; return 'b' } }); n", "1" },
         { "'a-b-c'.replaceAll('-', '+') + ',' + 'aaa'.replaceAll('', '_') + ',' + 'aaaa'.replaceAll('aa', 'b$&')",
           "a+b+c,_a_a_a_,baabaa" },
+        // Latin-1 text with a plain template is written in one pass; wide text and $-templates take pieces.
+        { "['a\\u00E9a'.replaceAll('a', '\\u00FF') === '\\u00FF\\u00E9\\u00FF', 'aaa'.replaceAll('a', '') === '',"
+          " 'xax'.replaceAll('', '-'), '\\u0100a\\u0100'.replaceAll('a', 'b') === '\\u0100b\\u0100',"
+          " 'a\\u0100'.replaceAll('a', '$&$&') === 'aa\\u0100', 'abc'.replaceAll('abc', 'xyz')].join()",
+          "true,true,-x-a-x-,true,true,xyz" },
         { "var seen = []; 'xax'.replaceAll('x', (m, p) => { seen.push(p); return p }); seen.join()", "0,2" },
         { "'x'.replaceAll({ [Symbol.match]: true, flags: 'i' }, 'y')",
           "TypeError: String.prototype.replaceAll: illegal first argument" },
@@ -208,6 +213,12 @@ TEST_F(BuiltinString, CaseMappingAndUnicode)
         { "'\\u0390'.toUpperCase().length + ',' + '\\u0130'.toLowerCase().length", "3,2" },
         { "'\\u0391\\u0392'.toLowerCase() === '\\u03B1\\u03B2' && 'ab\\u0100'.toUpperCase() === 'AB\\u0100'",
           "true" },
+        // Receivers converted from objects to views of longer strings (run
+        // under the collector stress mode too).
+        { "var o = { toString() { return ('ab'.repeat(30) + '\\u0391').slice(2) } };"
+          " String.prototype.toLowerCase.call(o).length + ',' + String.prototype.repeat.call(o, 3).length + ','"
+          " + String.prototype.toUpperCase.call({ toString() { return 'abc\\u00DF'.repeat(20).slice(1) } }).length",
+          "59,177,99" },
         { "'I'.toLocaleLowerCase('tr').charCodeAt(0) + ',' + 'i'.toLocaleUpperCase(['tr-TR']).charCodeAt(0) + ','"
           " + 'I'.toLocaleLowerCase('en').charCodeAt(0) + ',' + 'I'.toLocaleLowerCase().charCodeAt(0)",
           "305,304,105,105" },

@@ -13,15 +13,19 @@
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/IteratorObject.h"
+#include "runtime/KestroneAssert.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
+#include "runtime/StringKinds.h"
 #include "runtime/StringObject.h"
 #include "runtime/StringOperations.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 
 #include <cmath>
+#include <cstring>
+#include <gc.h>
 #include <vector>
 
 namespace Kestrone {
@@ -121,6 +125,45 @@ void appendReplacement(ExecutionState& state, StringBuilder& builder, String* ma
     }
     GCStringVector noCaptures;
     builder.appendString(getSubstitution(state, matched, string, position, noCaptures, Value(), replacement));
+}
+
+// replaceAll's common case, Latin-1 text and a template without '$': the
+// result is written once into a buffer of its final size, without a piece
+// per match.
+String* replaceLatin1Positions(ExecutionState& state, String* string, size_t searchLength,
+    const std::vector<size_t>& positions, String* replacement)
+{
+    size_t length = string->length();
+    size_t replacementLength = replacement->length();
+    uint64_t resultLength = uint64_t(length) - uint64_t(positions.size()) * searchLength
+        + uint64_t(positions.size()) * replacementLength;
+    if (resultLength > String::maximumLength)
+        ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+    if (!resultLength)
+        return String::emptyString();
+    auto* buffer = static_cast<LChar*>(GC_MALLOC_ATOMIC(resultLength + 1));
+    KESTRONE_RELEASE_ASSERT(buffer);
+    StringBufferAccess source = string->bufferAccess();
+    StringBufferAccess text = replacement->bufferAccess();
+    LChar* out = buffer;
+    size_t endOfLastMatch = 0;
+    for (size_t p : positions) {
+        memcpy(out, source.latin1() + endOfLastMatch, p - endOfLastMatch);
+        out += p - endOfLastMatch;
+        memcpy(out, text.latin1(), replacementLength);
+        out += replacementLength;
+        endOfLastMatch = p + searchLength;
+    }
+    memcpy(out, source.latin1() + endOfLastMatch, length - endOfLastMatch);
+    source.release();
+    text.release();
+    buffer[resultLength] = 0;
+    if (resultLength <= 24) {
+        String* result = String::fromLatin1(buffer, resultLength);
+        GC_FREE(buffer);
+        return result;
+    }
+    return Latin1String::adopt(buffer, resultLength);
 }
 
 } // namespace
@@ -290,6 +333,8 @@ Value replaceAll(ExecutionState& state, const Value& thisValue, size_t, Value* a
     }
 
     bool hasDollar = replacement && containsUnit(replacement, '$');
+    if (replacement && !hasDollar && string->has8BitContent() && replacement->has8BitContent())
+        return Value(replaceLatin1Positions(state, string, searchLength, positions, replacement));
     StringBuilder builder;
     size_t endOfLastMatch = 0;
     for (size_t p : positions) {

@@ -119,6 +119,9 @@ String* repeatToLength(String* unit, size_t total)
         result = adoptUTF16(buffer, total);
     }
     access.release();
+    // The buffer read above may be an interior pointer (a view's range), which
+    // the collector does not count: the string itself stays reachable until here.
+    GC_reachable_here(unit);
     return result;
 }
 
@@ -187,12 +190,20 @@ std::vector<char16_t> utf16Units(String* string)
 String* convertCaseWithICU(ExecutionState& state, String* string, const char* locale, bool upper)
 {
     using namespace RuntimeICUBinder;
-    std::vector<char16_t> source = utf16Units(string);
-    auto length = static_cast<int32_t>(source.size());
+    // 16-bit text is read in place (the collector does not move it; the
+    // string stays reachable from this frame); 8-bit text is widened first.
+    StringBufferAccess access = string->bufferAccess();
+    std::vector<char16_t> widened;
+    const char16_t* units = access.has8BitContent ? nullptr : access.utf16();
+    if (!units) {
+        widened = utf16Units(string);
+        units = widened.data();
+    }
+    auto length = static_cast<int32_t>(access.length);
     auto map = [&](char16_t* target, int32_t capacity, UErrorCode& status) {
         status = U_ZERO_ERROR;
-        return upper ? call<ICU::u_strToUpper>(target, capacity, source.data(), length, locale, &status)
-                     : call<ICU::u_strToLower>(target, capacity, source.data(), length, locale, &status);
+        return upper ? call<ICU::u_strToUpper>(target, capacity, units, length, locale, &status)
+                     : call<ICU::u_strToLower>(target, capacity, units, length, locale, &status);
     };
     UErrorCode status;
     int32_t capacity = length;
@@ -200,12 +211,16 @@ String* convertCaseWithICU(ExecutionState& state, String* string, const char* lo
     int32_t mapped = map(buffer, capacity, status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         GC_FREE(buffer);
-        if (mapped < 0 || static_cast<size_t>(mapped) > String::maximumLength)
+        if (mapped < 0 || static_cast<size_t>(mapped) > String::maximumLength) {
+            access.release();
             throwInvalidLength(state);
+        }
         capacity = mapped;
         buffer = allocateUnits<char16_t>(static_cast<size_t>(capacity));
         mapped = map(buffer, capacity, status);
     }
+    access.release();
+    GC_reachable_here(string);
     if (U_FAILURE(status) || mapped < 0 || mapped > capacity) {
         GC_FREE(buffer);
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "case mapping fails");
@@ -231,6 +246,7 @@ String* latin1ToLowerCase(String* string)
     for (size_t i = first; i < length; i++)
         buffer[i] = latin1Case.lower[units[i]];
     access.release();
+    GC_reachable_here(string);
     return adoptLatin1(buffer, length);
 }
 
@@ -274,6 +290,7 @@ String* latin1ToUpperCase(ExecutionState& state, String* string)
         }
     }
     access.release();
+    GC_reachable_here(string);
     return adoptLatin1(buffer, resultLength);
 }
 
