@@ -96,6 +96,14 @@ struct UBreakIterator;
 struct UCharsetDetector;
 struct UCharsetMatch;
 struct UNormalizer2;
+struct UCollator;
+// UCollationResult.
+constexpr int32_t UCOL_LESS = -1;
+constexpr int32_t UCOL_EQUAL = 0;
+constexpr int32_t UCOL_GREATER = 1;
+// UColAttribute and UColAttributeValue.
+constexpr int32_t UCOL_NORMALIZATION_MODE = 4;
+constexpr int32_t UCOL_ON = 17;
 
 // The C signature of each callable function.
 template<ICU::Function> struct Signature;
@@ -191,6 +199,10 @@ RUNTIME_ICU_SIGNATURE(ubrk_next, int32_t(UBreakIterator*))
 RUNTIME_ICU_SIGNATURE(ucal_getDefaultTimeZone, int32_t(UChar*, int32_t, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucol_countAvailable, int32_t())
 RUNTIME_ICU_SIGNATURE(ucol_getAvailable, const char*(int32_t))
+RUNTIME_ICU_SIGNATURE(ucol_open, UCollator*(const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucol_strcoll, int32_t(const UCollator*, const UChar*, int32_t, const UChar*, int32_t))
+RUNTIME_ICU_SIGNATURE(ucol_close, void(UCollator*))
+RUNTIME_ICU_SIGNATURE(ucol_setAttribute, void(UCollator*, int32_t, int32_t, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ures_openDirect, UResourceBundle*(const char*, const char*, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ures_getByKey, UResourceBundle*(const UResourceBundle*, const char*, UResourceBundle*, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ures_getNextResource, UResourceBundle*(UResourceBundle*, UResourceBundle*, UErrorCode*))

@@ -96,15 +96,12 @@ Object* Context::objectPrototype(ExecutionState& state)
     return m_objectPrototype;
 }
 
-Object* Context::stringPrototype(ExecutionState& state)
+void Context::installString()
 {
-    if (!m_stringPrototype) {
-        // String.prototype is itself a String wrapper over the empty string.
-        auto* prototype = new StringObject(state, objectPrototype(state), String::emptyString());
-        prototype->convertToNonTransitionStructure(state, true);
-        m_stringPrototype = prototype;
-    }
-    return m_stringPrototype;
+    KESTRONE_RELEASE_ASSERT(m_globalObject);
+    // In this realm, whichever realm's code asked first.
+    ExecutionState state(this);
+    m_globalObject->installString(state);
 }
 
 Object* Context::symbolPrototype(ExecutionState& state)
@@ -115,16 +112,6 @@ Object* Context::symbolPrototype(ExecutionState& state)
         m_symbolPrototype = prototype;
     }
     return m_symbolPrototype;
-}
-
-Object* Context::stringIteratorPrototype(ExecutionState& state)
-{
-    if (!m_stringIteratorPrototype) {
-        auto* prototype = new PrototypeObject(state, objectPrototype(state));
-        prototype->convertToNonTransitionStructure(state);
-        m_stringIteratorPrototype = prototype;
-    }
-    return m_stringIteratorPrototype;
 }
 
 } // namespace Kestrone

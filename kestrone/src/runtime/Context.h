@@ -93,13 +93,32 @@ public:
 
     // Object.prototype, String.prototype, Symbol.prototype and the String
     // Iterator prototype of this realm, created on first use (the global
-    // object takes them over later).
+    // object takes them over later). String.prototype, the lookup base of
+    // string primitives, and the String Iterator prototype are made by the
+    // String installer (GlobalObject::installString), which the first use of
+    // either runs.
     Object* objectPrototype(ExecutionState& state);
-    Object* stringPrototype(ExecutionState& state);
+    Object* stringPrototype(ExecutionState&)
+    {
+        if (!m_stringPrototype)
+            installString();
+        return m_stringPrototype;
+    }
     Object* symbolPrototype(ExecutionState& state);
-    Object* stringIteratorPrototype(ExecutionState& state);
+    Object* stringIteratorPrototype(ExecutionState&)
+    {
+        if (!m_stringIteratorPrototype)
+            installString();
+        return m_stringIteratorPrototype;
+    }
+    // For the String installer: records the two objects as it makes them.
+    void setStringPrototype(Object* prototype) { m_stringPrototype = prototype; }
+    void setStringIteratorPrototype(Object* prototype) { m_stringIteratorPrototype = prototype; }
 
 private:
+    // Runs the String installer in this realm.
+    void installString();
+
     struct AddressHash {
         size_t operator()(String* name) const { return reinterpret_cast<size_t>(name); }
     };

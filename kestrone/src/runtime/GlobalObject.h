@@ -120,6 +120,15 @@ public:
     // Array.prototype.toString.
     Object* arrayToString(ExecutionState& state);
     Object* symbol(ExecutionState& state);
+    Object* string(ExecutionState& state);
+    Object* stringPrototype(ExecutionState& state);
+    // Whether iterating a string may walk it natively: String.prototype's
+    // Symbol.iterator and the String Iterator prototype's "next" are still
+    // the functions the installer made.
+    bool hasInitialStringIteration(ExecutionState& state);
+    // The realm's root collator (an ICU UCollator) for localeCompare, opened
+    // on first use and closed with the global object.
+    void* rootCollator();
 
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
@@ -133,6 +142,9 @@ public:
     void installIterator(ExecutionState& state);
     void installArray(ExecutionState& state);
     void installSymbol(ExecutionState& state);
+    // Also makes String.prototype and the String Iterator prototype of the
+    // realm's context (Context::stringPrototype).
+    void installString(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -182,6 +194,11 @@ private:
     Object* m_arrayToString = nullptr;
 
     Object* m_symbol = nullptr;
+
+    Object* m_string = nullptr;
+    Object* m_stringIterator = nullptr;
+    Object* m_stringIteratorNext = nullptr;
+    void* m_rootCollator = nullptr;
 };
 
 } // namespace Kestrone

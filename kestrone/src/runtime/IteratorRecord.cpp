@@ -4,11 +4,13 @@
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
+#include "runtime/StringObject.h"
 #include "runtime/VMInstance.h"
 
 #include <gc.h>
@@ -40,6 +42,13 @@ void* IteratorRecord::operator new(size_t size)
 IteratorRecord* IteratorRecord::create(ExecutionState& state, const Value& iterable)
 {
     auto* record = new IteratorRecord();
+    // A string is walked here by code points while String.prototype's
+    // iterator method and the String Iterator's next are the initial ones,
+    // which would yield the same values.
+    if (iterable.isString() && state.context()->globalObject()->hasInitialStringIteration(state)) {
+        record->m_source = iterable;
+        return record;
+    }
     Value method;
     // Numbers, booleans and BigInts have no wrapper objects yet (nor iterator methods).
     if (iterable.isObject() || iterable.isString() || iterable.isSymbol()) {
@@ -47,15 +56,10 @@ IteratorRecord* IteratorRecord::create(ExecutionState& state, const Value& itera
         method = getProperty(state, object, ObjectPropertyName(state.context()->vmInstance()->iteratorSymbol()));
     }
     if (method.isUndefinedOrNull()) {
-        // Strings have no iterator method yet: they are walked here by code points.
-        if (!iterable.isString()) {
-            String* what = iterable.isUndefinedOrNull() || iterable.isNumber() || iterable.isBoolean()
-                ? iterable.toString(state)
-                : String::fromASCII("object", 6);
-            ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, what, false, String::emptyString(), "%s is not iterable");
-        }
-        record->m_source = iterable;
-        return record;
+        String* what = iterable.isUndefinedOrNull() || iterable.isNumber() || iterable.isBoolean() || iterable.isString()
+            ? iterable.toString(state)
+            : String::fromASCII("object", 6);
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, what, false, String::emptyString(), "%s is not iterable");
     }
     Value iterator = Object::call(state, method, iterable, 0, nullptr);
     if (!iterator.isObject())
@@ -65,13 +69,14 @@ IteratorRecord* IteratorRecord::create(ExecutionState& state, const Value& itera
     return record;
 }
 
-bool IteratorRecord::stepNative(ExecutionState&, Value& value)
+bool IteratorRecord::stepNative(ExecutionState& state, Value& value)
 {
     String* text = m_source.asString();
     if (m_index >= text->length())
         return false;
     CodePointAtResult point = text->codePointAt(m_index);
-    value = Value(text->substring(m_index, m_index + point.unitCount));
+    value = point.unitCount == 1 ? Value(StringObject::unitString(state, static_cast<char16_t>(point.codePoint)))
+                                 : Value(text->substring(m_index, m_index + point.unitCount));
     m_index += point.unitCount;
     return true;
 }

@@ -8,8 +8,8 @@
 // The interpreter's for-of, spread and array patterns use the loop-shaped
 // members below (create, step, close, collectRest, collectSpread): they mark
 // the record done before anything that can throw, so that an iterator whose
-// next threw is never closed, and they walk a string by code points while
-// strings have no iterator method of their own.
+// next threw is never closed, and they walk a string by code points
+// themselves while its iteration is the realm's initial one.
 #pragma once
 
 #include "runtime/Object.h"
@@ -38,14 +38,14 @@ public:
     bool isIteratorRecord() const override { return true; }
 
     // The protocol's fields. The iterator is null only for a record that
-    // `create` made over a string (or an array) without an iterator method.
+    // `create` made over a string that it walks itself.
     Object* iterator() const { return m_iterator; }
     Value nextMethod() const { return m_nextMethod; }
     bool done() const { return m_done; }
     void setDone(bool done) { m_done = done; }
 
     // The interpreter's GetIterator: TypeError "%s is not iterable" when the
-    // value has no iterator method (and is no string or array).
+    // value has no iterator method.
     static IteratorRecord* create(ExecutionState& state, const Value& iterable);
     bool isDone() const { return m_done; }
     // The next value; answers false (and marks the record done) at the end.

@@ -7,7 +7,9 @@
 #include "runtime/StringView.h"
 #include "kestrone/Value.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Kestrone {
 
@@ -87,27 +89,142 @@ int stringCompare(size_t lengthA, size_t lengthB, String* a, String* b)
     return lengthA < lengthB ? -1 : 1;
 }
 
+namespace {
+
+// Substring search in time linear in the haystack and needle. The search
+// compares at each candidate position as a plain scan does, which is fastest
+// on ordinary text, and counts the units it compares; once that work exceeds
+// a few times the text left, the needle is repetitive enough to make the scan
+// quadratic ('a…a' against 'a…ab'), and the rest is searched with the
+// Knuth-Morris-Pratt automaton instead.
+constexpr size_t scanWorkFactor = 4;
+
+template <typename NeedleUnit>
+std::vector<uint32_t> prefixTable(const NeedleUnit* needle, size_t length)
+{
+    // table[i]: the length of the longest proper border of needle[0, i].
+    std::vector<uint32_t> table(length + 1);
+    table[0] = 0;
+    if (length)
+        table[1] = 0;
+    size_t border = 0;
+    for (size_t i = 1; i < length; i++) {
+        while (border && needle[i] != needle[border])
+            border = table[border];
+        if (needle[i] == needle[border])
+            border++;
+        table[i + 1] = static_cast<uint32_t>(border);
+    }
+    return table;
+}
+
+template <typename HayUnit, typename NeedleUnit>
+size_t automatonFind(const HayUnit* hay, size_t hayLength, const NeedleUnit* needle, size_t length, size_t from)
+{
+    std::vector<uint32_t> table = prefixTable(needle, length);
+    size_t matched = 0;
+    for (size_t i = from; i < hayLength; i++) {
+        while (matched && hay[i] != needle[matched])
+            matched = table[matched];
+        if (hay[i] == needle[matched])
+            matched++;
+        if (matched == length)
+            return i + 1 - length;
+    }
+    return String::notFound;
+}
+
+// The first position >= from (from <= hayLength - length, length >= 1).
+template <typename HayUnit, typename NeedleUnit>
+size_t findUnits(const HayUnit* hay, size_t hayLength, const NeedleUnit* needle, size_t length, size_t from)
+{
+    size_t last = hayLength - length;
+    size_t allowance = scanWorkFactor * (hayLength - from) + 64;
+    size_t work = 0;
+    NeedleUnit first = needle[0];
+    for (size_t p = from; p <= last; p++) {
+        if (sizeof(HayUnit) == 1 && sizeof(NeedleUnit) == 1) {
+            const void* next = memchr(hay + p, static_cast<int>(first), last + 1 - p);
+            if (!next)
+                return String::notFound;
+            p = static_cast<const HayUnit*>(next) - hay;
+        } else if (hay[p] != first) {
+            continue;
+        }
+        size_t i = 1;
+        while (i < length && hay[p + i] == needle[i])
+            i++;
+        if (i == length)
+            return p;
+        work += i;
+        if (work > allowance)
+            return automatonFind(hay, hayLength, needle, length, p + 1);
+    }
+    return String::notFound;
+}
+
+template <typename HayUnit, typename NeedleUnit>
+size_t automatonFindLast(const HayUnit* hay, const NeedleUnit* needle, size_t length, size_t start)
+{
+    // The same automaton over the reversed needle, walking down from the
+    // last unit a match starting at `start` could end on.
+    std::vector<NeedleUnit> reversed(needle, needle + length);
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<uint32_t> table = prefixTable(reversed.data(), length);
+    size_t matched = 0;
+    for (size_t i = start + length; i-- > 0;) {
+        while (matched && hay[i] != reversed[matched])
+            matched = table[matched];
+        if (hay[i] == reversed[matched])
+            matched++;
+        if (matched == length)
+            return i;
+    }
+    return String::notFound;
+}
+
+// The last position <= start (start <= hayLength - length, length >= 1).
+template <typename HayUnit, typename NeedleUnit>
+size_t findLastUnits(const HayUnit* hay, const NeedleUnit* needle, size_t length, size_t start)
+{
+    size_t allowance = scanWorkFactor * (start + 1) + 64;
+    size_t work = 0;
+    for (size_t p = start + 1; p-- > 0;) {
+        size_t i = 0;
+        while (i < length && hay[p + i] == needle[i])
+            i++;
+        if (i == length)
+            return p;
+        work += i;
+        if (work > allowance && p)
+            return automatonFindLast(hay, needle, length, p - 1);
+    }
+    return String::notFound;
+}
+
+template <typename Function>
+size_t withUnits(const StringBufferAccess& hay, const StringBufferAccess& pin, Function function)
+{
+    if (hay.has8BitContent)
+        return pin.has8BitContent ? function(hay.latin1(), pin.latin1()) : function(hay.latin1(), pin.utf16());
+    return pin.has8BitContent ? function(hay.utf16(), pin.latin1()) : function(hay.utf16(), pin.utf16());
+}
+
+} // namespace
+
 size_t String::find(String* needle, size_t position)
 {
     size_t count = length();
     size_t needleLength = needle->length();
     if (!needleLength)
         return position <= count ? position : notFound;
-    if (needleLength > count)
+    if (needleLength > count || position > count - needleLength)
         return notFound;
     StringBufferAccess hay = bufferAccess();
     StringBufferAccess pin = needle->bufferAccess();
-    size_t result = notFound;
-    char16_t first = pin.charAt(0);
-    for (size_t p = position; p + needleLength <= count && result == notFound; p++) {
-        if (hay.charAt(p) != first)
-            continue;
-        size_t i = 1;
-        while (i < needleLength && hay.charAt(p + i) == pin.charAt(i))
-            i++;
-        if (i == needleLength)
-            result = p;
-    }
+    size_t result = withUnits(hay, pin, [&](const auto* hayUnits, const auto* needleUnits) {
+        return findUnits(hayUnits, count, needleUnits, needleLength, position);
+    });
     hay.release();
     pin.release();
     return result;
@@ -118,17 +235,12 @@ size_t String::find(const char* needle, size_t needleLength, size_t position)
     size_t count = length();
     if (!needleLength)
         return position <= count ? position : notFound;
-    if (needleLength > count)
+    if (needleLength > count || position > count - needleLength)
         return notFound;
     StringBufferAccess hay = bufferAccess();
-    size_t result = notFound;
-    for (size_t p = position; p + needleLength <= count && result == notFound; p++) {
-        size_t i = 0;
-        while (i < needleLength && hay.charAt(p + i) == static_cast<unsigned char>(needle[i]))
-            i++;
-        if (i == needleLength)
-            result = p;
-    }
+    const auto* needleUnits = reinterpret_cast<const LChar*>(needle);
+    size_t result = hay.has8BitContent ? findUnits(hay.latin1(), count, needleUnits, needleLength, position)
+                                       : findUnits(hay.utf16(), count, needleUnits, needleLength, position);
     hay.release();
     return result;
 }
@@ -141,22 +253,12 @@ size_t String::rfind(String* needle, size_t position)
         return position <= count ? position : notFound;
     if (needleLength > count)
         return notFound;
+    size_t start = position < count - needleLength ? position : count - needleLength;
     StringBufferAccess hay = bufferAccess();
     StringBufferAccess pin = needle->bufferAccess();
-    size_t p = position < count - needleLength ? position : count - needleLength;
-    size_t result = notFound;
-    while (true) {
-        size_t i = 0;
-        while (i < needleLength && hay.charAt(p + i) == pin.charAt(i))
-            i++;
-        if (i == needleLength) {
-            result = p;
-            break;
-        }
-        if (!p)
-            break;
-        p--;
-    }
+    size_t result = withUnits(hay, pin, [&](const auto* hayUnits, const auto* needleUnits) {
+        return findLastUnits(hayUnits, needleUnits, needleLength, start);
+    });
     hay.release();
     pin.release();
     return result;
@@ -327,12 +429,13 @@ String* getSubstitution(ExecutionState& state, String* matched, String* string, 
     size_t m = captures.size();
     size_t count = replacement->length();
     StringBuilder builder;
+    // Literal text goes in as runs of the template, not unit by unit.
+    size_t runStart = 0;
     for (size_t i = 0; i < count; i++) {
         char16_t unit = replacement->charAt(i);
-        if (unit != '$' || i + 1 == count) {
-            builder.appendString(replacement, i, i + 1);
+        if (unit != '$' || i + 1 == count)
             continue;
-        }
+        builder.appendString(replacement, runStart, i);
         char16_t next = replacement->charAt(i + 1);
         if (next == '$') {
             builder.appendChar('$');
@@ -349,28 +452,29 @@ String* getSubstitution(ExecutionState& state, String* matched, String* string, 
             i++;
         } else if (isASCIIDigit(next)) {
             size_t first = next - '0';
-            if (i + 2 < count && isASCIIDigit(replacement->charAt(i + 2))) {
-                size_t two = first * 10 + (replacement->charAt(i + 2) - '0');
-                if (two >= 1 && two <= m) {
-                    builder.appendString(captures[two - 1]);
-                    i += 2;
-                    continue;
-                }
-            }
-            if (first >= 1 && first <= m) {
+            size_t two = m + 1;
+            if (i + 2 < count && isASCIIDigit(replacement->charAt(i + 2)))
+                two = first * 10 + (replacement->charAt(i + 2) - '0');
+            if (two >= 1 && two <= m) {
+                builder.appendString(captures[two - 1]);
+                i += 2;
+            } else if (first >= 1 && first <= m) {
                 builder.appendString(captures[first - 1]);
+                i++;
             } else {
                 builder.appendChar('$');
                 builder.appendChar(next);
+                i++;
             }
-            i++;
         } else {
             // "$<" with no named groups, and any other unit: both literally.
             builder.appendChar('$');
             builder.appendChar(next);
             i++;
         }
+        runStart = i + 1;
     }
+    builder.appendString(replacement, runStart, count);
     return builder.finalize(&state);
 }
 

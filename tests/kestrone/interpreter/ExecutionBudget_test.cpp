@@ -42,6 +42,12 @@ TEST_F(ExecutionBudgetTest, EndlessScriptsTerminate)
         "var i = 0; try { while (true) i++ } catch (e) {} finally { globalThis.escaped = true }",
         "for (;;) { try { for (;;) {} } catch (e) { } }",
         "for (;;) [1].map(x => x)",
+        // Natives that cut or assemble a huge number of pieces spend a step
+        // per piece, per replaced match and per String.raw segment.
+        "'a'.repeat(1 << 24).split('')",
+        "'a'.repeat(1 << 24).split('a')",
+        "'a'.repeat(1 << 24).replaceAll('a', 'b')",
+        "String.raw({ raw: { length: 2 ** 53 - 1 } })",
     };
     for (const char* source : sources) {
         Kestrone::SandBoxResult result = runBounded(source, 10000);

@@ -4,6 +4,8 @@
 #include "runtime/StringView.h"
 #include "kestrone/Value.h"
 
+#include <string>
+
 namespace {
 
 using namespace Kestrone;
@@ -45,6 +47,56 @@ TEST_F(RuntimeTest, ForwardAndBackwardSearch)
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].result, cases[i].expected) << "case " << i;
+}
+
+// The search switches from a plain scan to an automaton once a repetitive
+// needle makes the scan costly: every answer, before and after the switch,
+// in every width pairing, must be the one a plain search gives.
+TEST_F(RuntimeTest, SearchAgreesWithPlainSearchOnRepetitiveText)
+{
+    struct Pattern {
+        std::u16string hay;
+        std::u16string needle;
+    };
+    std::u16string as(3000, u'a');
+    std::u16string abs;
+    for (int i = 0; i < 600; i++)
+        abs += u"ab";
+    const Pattern patterns[] = {
+        { as, std::u16string(200, u'a') + u"b" }, // missing: the switch happens early
+        { as + u"b" + as, std::u16string(200, u'a') + u"b" }, // found after the switch
+        { as + u"b" + as, u"b" + std::u16string(200, u'a') }, // backwards: the mirror case
+        { abs + u"abc" + abs, abs.substr(0, 300) + u"c" },
+        { abs + u"aab" + abs, u"aab" + abs.substr(0, 301) },
+        { u"xy" + as + u"\u0100" + as, std::u16string(500, u'a') + u"\u0100" },
+        { u"\u0100" + as + u"a\u0100", std::u16string(700, u'a') + u"\u0100" },
+        { u"short text", u"t t" },
+    };
+    auto make = [](const std::u16string& text, bool wide) {
+        bool narrow = true;
+        for (char16_t unit : text)
+            narrow = narrow && unit < 256;
+        if (wide || !narrow)
+            return String::createUTF16(text.data(), text.size());
+        std::string bytes(text.begin(), text.end());
+        return String::fromLatin1(bytes.data(), bytes.size());
+    };
+    for (const Pattern& pattern : patterns) {
+        for (int widths = 0; widths < 4; widths++) {
+            String* hay = make(pattern.hay, widths & 1);
+            String* needle = make(pattern.needle, widths & 2);
+            size_t starts[] = { 0, 1, 150, pattern.hay.size() / 2, pattern.hay.size() };
+            for (size_t start : starts) {
+                size_t expected = pattern.hay.find(pattern.needle, start);
+                EXPECT_EQ(hay->find(needle, start), expected == std::u16string::npos ? String::notFound : expected)
+                    << "find from " << start << ", widths " << widths;
+                size_t expectedLast = pattern.hay.rfind(pattern.needle, start);
+                EXPECT_EQ(hay->rfind(needle, start),
+                    expectedLast == std::u16string::npos ? String::notFound : expectedLast)
+                    << "rfind from " << start << ", widths " << widths;
+            }
+        }
+    }
 }
 
 TEST_F(RuntimeTest, SubstringsAreViewsAbove32Units)

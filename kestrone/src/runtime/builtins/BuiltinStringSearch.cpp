@@ -1,0 +1,428 @@
+// The String.prototype natives that search a string or cut it at matches:
+// indexOf, lastIndexOf, includes, startsWith, endsWith, search, match,
+// matchAll, replace, replaceAll and split. Six of them hand their work to a
+// protocol method of the argument (Symbol.match ... Symbol.split) when it has
+// one; without the RegExp engine a pattern cannot be built yet, so match,
+// matchAll and search of any other argument raise the SyntaxError that a
+// regular-expression literal raises.
+#include "runtime/builtins/BuiltinString.h"
+
+#include "runtime/ArrayObject.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionBudget.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/IteratorObject.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/StringBuilder.h"
+#include "runtime/StringKinds.h"
+#include "runtime/StringObject.h"
+#include "runtime/StringOperations.h"
+#include "runtime/VMInstance.h"
+#include "runtime/builtins/BuiltinInstallation.h"
+
+#include <cmath>
+#include <cstring>
+#include <gc.h>
+#include <vector>
+
+namespace Kestrone {
+namespace StringBuiltins {
+
+namespace {
+
+VMInstance* vmOf(ExecutionState& state)
+{
+    return state.context()->vmInstance();
+}
+
+bool isCallable(const Value& value)
+{
+    return value.isPointerValue() && value.asPointerValue()->isCallable();
+}
+
+// IsRegExp: Symbol.match decides when it is defined, else the object kind.
+bool isRegExp(ExecutionState& state, const Value& value)
+{
+    if (!value.isObject())
+        return false;
+    auto* object = static_cast<Object*>(value.asPointerValue());
+    Value matcher = object->get(state, ObjectPropertyName(vmOf(state)->matchSymbol())).value(state, value);
+    if (!matcher.isUndefined())
+        return matcher.toBoolean();
+    return object->isRegExpObject();
+}
+
+// A position argument clamped to [0, length].
+size_t clampedPosition(ExecutionState& state, const Value& value, size_t length)
+{
+    double position = Builtins::toIntegerOrInfinity(state, value);
+    if (position <= 0)
+        return 0;
+    return position >= length ? length : static_cast<size_t>(position);
+}
+
+// Whether `needle` occurs in `string` at `start` (which leaves room for it).
+bool occursAt(String* string, size_t start, String* needle)
+{
+    size_t count = needle->length();
+    StringBufferAccess hay = string->bufferAccess();
+    StringBufferAccess pin = needle->bufferAccess();
+    bool result = true;
+    for (size_t i = 0; result && i < count; i++)
+        result = hay.charAt(start + i) == pin.charAt(i);
+    hay.release();
+    pin.release();
+    return result;
+}
+
+// Calls the argument's protocol method under `key` when the argument is
+// neither undefined nor null and has one; answers empty otherwise.
+Value delegateToProtocol(
+    ExecutionState& state, const Value& argument, Symbol* key, const Value& thisValue, const Value* extra = nullptr)
+{
+    if (argument.isUndefinedOrNull())
+        return Value(Value::EmptyValue);
+    Value method = IteratorObject::getMethod(state, argument, ObjectPropertyName(key));
+    if (method.isUndefined())
+        return Value(Value::EmptyValue);
+    Value arguments[2] = { thisValue, extra ? *extra : Value() };
+    return Object::call(state, method, argument, extra ? 2 : 1, arguments);
+}
+
+[[noreturn]] void throwCannotBuildRegExp(ExecutionState& state)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, "", false, "",
+        "Regular expression literals need the RegExp engine, which is not built yet");
+}
+
+[[noreturn]] void throwIllegalFirstArgument(ExecutionState& state, const char* functionName)
+{
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::TypeError, "String", true, functionName, "%s: illegal first argument");
+}
+
+bool containsUnit(String* string, char16_t unit)
+{
+    StringBufferAccess access = string->bufferAccess();
+    bool found = false;
+    for (size_t i = 0; !found && i < access.length; i++)
+        found = access.charAt(i) == unit;
+    access.release();
+    return found;
+}
+
+// The replacement of one match at `position`: the template itself when it
+// holds no '$', else its expansion.
+void appendReplacement(ExecutionState& state, StringBuilder& builder, String* matched, String* string, size_t position,
+    String* replacement, bool hasDollar)
+{
+    if (!hasDollar) {
+        builder.appendString(replacement);
+        return;
+    }
+    GCStringVector noCaptures;
+    builder.appendString(getSubstitution(state, matched, string, position, noCaptures, Value(), replacement));
+}
+
+// replaceAll's common case, Latin-1 text and a template without '$': the
+// result is written once into a buffer of its final size, without a piece
+// per match.
+String* replaceLatin1Positions(ExecutionState& state, String* string, size_t searchLength,
+    const std::vector<size_t>& positions, String* replacement)
+{
+    size_t length = string->length();
+    size_t replacementLength = replacement->length();
+    uint64_t resultLength = uint64_t(length) - uint64_t(positions.size()) * searchLength
+        + uint64_t(positions.size()) * replacementLength;
+    if (resultLength > String::maximumLength)
+        ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+    if (!resultLength)
+        return String::emptyString();
+    auto* buffer = static_cast<LChar*>(GC_MALLOC_ATOMIC(resultLength + 1));
+    KESTRONE_RELEASE_ASSERT(buffer);
+    StringBufferAccess source = string->bufferAccess();
+    StringBufferAccess text = replacement->bufferAccess();
+    LChar* out = buffer;
+    size_t endOfLastMatch = 0;
+    for (size_t p : positions) {
+        memcpy(out, source.latin1() + endOfLastMatch, p - endOfLastMatch);
+        out += p - endOfLastMatch;
+        memcpy(out, text.latin1(), replacementLength);
+        out += replacementLength;
+        endOfLastMatch = p + searchLength;
+    }
+    memcpy(out, source.latin1() + endOfLastMatch, length - endOfLastMatch);
+    source.release();
+    text.release();
+    buffer[resultLength] = 0;
+    if (resultLength <= 24) {
+        String* result = String::fromLatin1(buffer, resultLength);
+        GC_FREE(buffer);
+        return result;
+    }
+    return Latin1String::adopt(buffer, resultLength);
+}
+
+} // namespace
+
+Value indexOf(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+{
+    String* string = thisString(state, thisValue, "indexOf");
+    String* searchString = argumentString(state, argv[0]);
+    size_t start = argc < 2 ? 0 : clampedPosition(state, argv[1], string->length());
+    size_t found = string->find(searchString, start);
+    return Value(found == String::notFound ? -1 : static_cast<int32_t>(found));
+}
+
+Value lastIndexOf(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+{
+    String* string = thisString(state, thisValue, "lastIndexOf");
+    String* searchString = argumentString(state, argv[0]);
+    size_t length = string->length();
+    size_t start = length;
+    if (argc >= 2) {
+        double number = argv[1].toNumber(state);
+        if (!std::isnan(number))
+            start = clampedPosition(state, Value(number), length);
+    }
+    size_t found = string->rfind(searchString, start);
+    return Value(found == String::notFound ? -1 : static_cast<int32_t>(found));
+}
+
+Value includes(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+{
+    String* string = thisString(state, thisValue, "includes");
+    if (isRegExp(state, argv[0]))
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "can't use RegExp with includes");
+    String* searchString = argumentString(state, argv[0]);
+    size_t start = argc < 2 ? 0 : clampedPosition(state, argv[1], string->length());
+    return Value(string->find(searchString, start) != String::notFound);
+}
+
+Value startsWith(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+{
+    String* string = thisString(state, thisValue, "startsWith");
+    if (isRegExp(state, argv[0]))
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "can't use RegExp with startsWith");
+    String* searchString = argumentString(state, argv[0]);
+    size_t length = string->length();
+    size_t start = argc < 2 ? 0 : clampedPosition(state, argv[1], length);
+    if (start + searchString->length() > length)
+        return Value(false);
+    return Value(occursAt(string, start, searchString));
+}
+
+Value endsWith(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
+{
+    String* string = thisString(state, thisValue, "endsWith");
+    if (isRegExp(state, argv[0]))
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "can't use RegExp with endsWith");
+    String* searchString = argumentString(state, argv[0]);
+    size_t length = string->length();
+    size_t end = argc < 2 || argv[1].isUndefined() ? length : clampedPosition(state, argv[1], length);
+    size_t needleLength = searchString->length();
+    if (needleLength > end)
+        return Value(false);
+    return Value(occursAt(string, end - needleLength, searchString));
+}
+
+Value search(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    requireObjectCoercible(state, thisValue, "search");
+    Value delegated = delegateToProtocol(state, argv[0], vmOf(state)->searchSymbol(), thisValue);
+    if (!delegated.isEmpty())
+        return delegated;
+    thisString(state, thisValue, "search");
+    if (!argv[0].isUndefined())
+        argumentString(state, argv[0]);
+    throwCannotBuildRegExp(state);
+}
+
+Value match(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    requireObjectCoercible(state, thisValue, "match");
+    Value delegated = delegateToProtocol(state, argv[0], vmOf(state)->matchSymbol(), thisValue);
+    if (!delegated.isEmpty())
+        return delegated;
+    thisString(state, thisValue, "match");
+    if (!argv[0].isUndefined())
+        argumentString(state, argv[0]);
+    throwCannotBuildRegExp(state);
+}
+
+Value matchAll(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    requireObjectCoercible(state, thisValue, "matchAll");
+    const Value& regexp = argv[0];
+    if (regexp.isObject() && regexp.asPointerValue()->isRegExpObject()) {
+        auto* object = static_cast<Object*>(regexp.asPointerValue());
+        Value flags = object->get(state, ObjectPropertyName(AtomicString(state, "flags"))).value(state, regexp);
+        if (!containsUnit(flags.toString(state), 'g'))
+            throwIllegalFirstArgument(state, "matchAll");
+    }
+    Value delegated = delegateToProtocol(state, regexp, vmOf(state)->matchAllSymbol(), thisValue);
+    if (!delegated.isEmpty())
+        return delegated;
+    thisString(state, thisValue, "matchAll");
+    if (!regexp.isUndefined())
+        argumentString(state, regexp);
+    throwCannotBuildRegExp(state);
+}
+
+Value replace(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    requireObjectCoercible(state, thisValue, "replace");
+    const Value& searchValue = argv[0];
+    Value replaceValue = argv[1];
+    Value delegated = delegateToProtocol(state, searchValue, vmOf(state)->replaceSymbol(), thisValue, &replaceValue);
+    if (!delegated.isEmpty())
+        return delegated;
+
+    String* string = thisString(state, thisValue, "replace");
+    String* searchString = argumentString(state, searchValue);
+    bool functional = isCallable(replaceValue);
+    // Converted before the search, also when nothing will match.
+    String* replacement = functional ? nullptr : argumentString(state, replaceValue);
+    size_t position = string->find(searchString, 0);
+    if (position == String::notFound)
+        return Value(string);
+
+    StringBuilder builder;
+    builder.appendString(string, 0, position);
+    if (functional) {
+        Value arguments[3] = { Value(searchString), Value(static_cast<int32_t>(position)), Value(string) };
+        builder.appendString(argumentString(state, Object::call(state, replaceValue, Value(), 3, arguments)));
+    } else {
+        appendReplacement(state, builder, searchString, string, position, replacement, containsUnit(replacement, '$'));
+    }
+    builder.appendString(string, position + searchString->length(), string->length());
+    return Value(builder.finalize(&state));
+}
+
+Value replaceAll(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    requireObjectCoercible(state, thisValue, "replaceAll");
+    const Value& searchValue = argv[0];
+    Value replaceValue = argv[1];
+    if (!searchValue.isUndefinedOrNull() && isRegExp(state, searchValue)) {
+        auto* object = static_cast<Object*>(searchValue.asPointerValue());
+        Value flags = object->get(state, ObjectPropertyName(AtomicString(state, "flags"))).value(state, searchValue);
+        if (flags.isUndefinedOrNull() || !containsUnit(flags.toString(state), 'g'))
+            throwIllegalFirstArgument(state, "replaceAll");
+    }
+    Value delegated = delegateToProtocol(state, searchValue, vmOf(state)->replaceSymbol(), thisValue, &replaceValue);
+    if (!delegated.isEmpty())
+        return delegated;
+
+    String* string = thisString(state, thisValue, "replaceAll");
+    String* searchString = argumentString(state, searchValue);
+    bool functional = isCallable(replaceValue);
+    String* replacement = functional ? nullptr : argumentString(state, replaceValue);
+
+    // Every position first, then the pieces; each match spends a step of the
+    // budget, so that a huge receiver ends with the script.
+    size_t searchLength = searchString->length();
+    size_t advanceBy = searchLength ? searchLength : 1;
+    std::vector<size_t> positions;
+    for (size_t p = string->find(searchString, 0); p != String::notFound; p = string->find(searchString, p + advanceBy)) {
+        ExecutionBudget::spend();
+        positions.push_back(p);
+    }
+
+    bool hasDollar = replacement && containsUnit(replacement, '$');
+    if (replacement && !hasDollar && string->has8BitContent() && replacement->has8BitContent())
+        return Value(replaceLatin1Positions(state, string, searchLength, positions, replacement));
+    StringBuilder builder;
+    size_t endOfLastMatch = 0;
+    for (size_t p : positions) {
+        builder.appendString(string, endOfLastMatch, p);
+        if (functional) {
+            Value arguments[3] = { Value(searchString), Value(static_cast<int32_t>(p)), Value(string) };
+            builder.appendString(argumentString(state, Object::call(state, replaceValue, Value(), 3, arguments)));
+        } else {
+            appendReplacement(state, builder, searchString, string, p, replacement, hasDollar);
+        }
+        endOfLastMatch = p + searchLength;
+        // Refused before the pieces reach the collector's limits.
+        if (builder.length() > String::maximumLength)
+            break;
+    }
+    builder.appendString(string, endOfLastMatch, string->length());
+    return Value(builder.finalize(&state));
+}
+
+Value split(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    requireObjectCoercible(state, thisValue, "split");
+    const Value& separator = argv[0];
+    const Value& limit = argv[1];
+    Value delegated = delegateToProtocol(state, separator, vmOf(state)->splitSymbol(), thisValue, &limit);
+    if (!delegated.isEmpty())
+        return delegated;
+
+    String* string = thisString(state, thisValue, "split");
+    auto* array = new ArrayObject(state);
+    uint32_t lim = limit.isUndefined() ? UINT32_MAX : limit.toUint32(state);
+    String* separatorString = argumentString(state, separator);
+    if (!lim)
+        return Value(array);
+    Value single(string);
+    if (separator.isUndefined()) {
+        array->defineLiteralElements(state, 0, 1, &single);
+        return Value(array);
+    }
+    size_t length = string->length();
+    size_t separatorLength = separatorString->length();
+    if (!length) {
+        if (separatorLength)
+            array->defineLiteralElements(state, 0, 1, &single);
+        return Value(array);
+    }
+
+    // Pieces go into the array in batches; the batch lives on the stack,
+    // where the collector sees it. Each piece spends a step of the budget.
+    constexpr size_t batchSize = 64;
+    Value batch[batchSize];
+    size_t batched = 0;
+    uint32_t count = 0;
+    auto flush = [&]() {
+        array->defineLiteralElements(state, count - static_cast<uint32_t>(batched), batched, batch);
+        batched = 0;
+    };
+    auto add = [&](String* piece) -> bool {
+        ExecutionBudget::spend();
+        batch[batched++] = Value(piece);
+        count++;
+        if (batched == batchSize)
+            flush();
+        return count == lim;
+    };
+
+    if (!separatorLength) {
+        // Every code unit on its own.
+        for (size_t i = 0; i < length; i++) {
+            if (add(StringObject::unitString(state, string->charAt(i))))
+                break;
+        }
+        flush();
+        return Value(array);
+    }
+    size_t p = 0;
+    for (size_t q = string->find(separatorString, 0); q != String::notFound;
+         q = string->find(separatorString, p)) {
+        if (add(string->substring(p, q))) {
+            flush();
+            return Value(array);
+        }
+        p = q + separatorLength;
+    }
+    add(string->substring(p, length));
+    flush();
+    return Value(array);
+}
+
+} // namespace StringBuiltins
+} // namespace Kestrone
