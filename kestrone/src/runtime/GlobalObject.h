@@ -120,6 +120,8 @@ public:
     // Array.prototype.toString.
     Object* arrayToString(ExecutionState& state);
     Object* symbol(ExecutionState& state);
+    Object* date(ExecutionState& state);
+    Object* datePrototype(ExecutionState& state);
 
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
@@ -133,6 +135,7 @@ public:
     void installIterator(ExecutionState& state);
     void installArray(ExecutionState& state);
     void installSymbol(ExecutionState& state);
+    void installDate(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -182,6 +185,9 @@ private:
     Object* m_arrayToString = nullptr;
 
     Object* m_symbol = nullptr;
+
+    Object* m_date = nullptr;
+    Object* m_datePrototype = nullptr;
 };
 
 } // namespace Kestrone
