@@ -21,15 +21,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 DEFAULT_BENCHMARKS = ["richards", "deltablue", "navier-stokes", "box2d",
                       "crypto", "raytrace", "splay", "earley-boyer"]
 
-# Kestrone has no Date; the shell's now() (milliseconds) stands in for it.
-DATE_SHIM = """if (typeof Date === 'undefined') {
-  var Date = function Date() { this.t = now(); };
-  Date.prototype.valueOf = function () { return this.t; };
-  Date.prototype.getTime = function () { return this.t; };
-  Date.now = function () { return now(); };
-}
-"""
-
 TAIL = """BenchmarkSuite.RunSuites({
   NotifyResult: function (name, result) { print('RESULT ' + name + ' ' + result); },
   NotifyError: function (name, error) { print('ERROR ' + name + ' ' + error); },
@@ -81,10 +72,7 @@ def main():
         print("duk not found: only kestrone is run")
 
     with tempfile.TemporaryDirectory() as scratch:
-        shim = os.path.join(scratch, "shim.js")
         tail = os.path.join(scratch, "tail.js")
-        with open(shim, "w") as f:
-            f.write(DATE_SHIM)
         with open(tail, "w") as f:
             f.write(TAIL)
         base = os.path.join(args.suite, "base.js")
@@ -97,7 +85,7 @@ def main():
                 print("%-14s missing" % name)
                 continue
             best = {}
-            for engine, command in (("kestrone", [args.kestrone, shim, base, source, tail]),
+            for engine, command in (("kestrone", [args.kestrone, base, source, tail]),
                                     ("duk", [args.duk, base, source, tail] if have_duk else None)):
                 if command is None:
                     continue

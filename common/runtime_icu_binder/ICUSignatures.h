@@ -55,6 +55,11 @@ using UCalendarDisplayNameType = int32_t;
 constexpr UCalendarType UCAL_TRADITIONAL = 0;
 constexpr UCalendarDisplayNameType UCAL_STANDARD = 0;
 constexpr UCalendarDisplayNameType UCAL_DST = 2;
+// UCalendarDateFields: the zone's raw offset and its daylight offset, in
+// milliseconds.
+using UCalendarDateFields = int32_t;
+constexpr UCalendarDateFields UCAL_ZONE_OFFSET = 15;
+constexpr UCalendarDateFields UCAL_DST_OFFSET = 16;
 
 // UCharCategory, the general categories u_charType answers.
 enum UCharCategory : int8_t {
@@ -211,6 +216,8 @@ RUNTIME_ICU_SIGNATURE(ures_hasNext, UBool(const UResourceBundle*))
 RUNTIME_ICU_SIGNATURE(ures_close, void(UResourceBundle*))
 RUNTIME_ICU_SIGNATURE(ucal_open, UCalendar*(const UChar*, int32_t, const char*, UCalendarType, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucal_close, void(UCalendar*))
+RUNTIME_ICU_SIGNATURE(ucal_setMillis, void(UCalendar*, double, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_get, int32_t(const UCalendar*, UCalendarDateFields, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucal_getTimeZoneDisplayName,
     int32_t(const UCalendar*, UCalendarDisplayNameType, const char*, UChar*, int32_t, UErrorCode*))
 

@@ -35,6 +35,7 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Array, lazyGlobalGetter<&GlobalObject::array>);
     registerLazyGlobal(state, this, strings.Symbol, lazyGlobalGetter<&GlobalObject::symbol>);
     registerLazyGlobal(state, this, strings.String, lazyGlobalGetter<&GlobalObject::string>);
+    registerLazyGlobal(state, this, strings.Date, lazyGlobalGetter<&GlobalObject::date>);
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -110,6 +111,8 @@ KESTRONE_SLOT_ACCESSOR(arrayPrototypeValues, m_arrayPrototypeValues, installArra
 KESTRONE_SLOT_ACCESSOR(arrayToString, m_arrayToString, installArray)
 KESTRONE_SLOT_ACCESSOR(symbol, m_symbol, installSymbol)
 KESTRONE_SLOT_ACCESSOR(string, m_string, installString)
+KESTRONE_SLOT_ACCESSOR(date, m_date, installDate)
+KESTRONE_SLOT_ACCESSOR(datePrototype, m_datePrototype, installDate)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

@@ -129,6 +129,8 @@ public:
     // The realm's root collator (an ICU UCollator) for localeCompare, opened
     // on first use and closed with the global object.
     void* rootCollator();
+    Object* date(ExecutionState& state);
+    Object* datePrototype(ExecutionState& state);
 
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
@@ -145,6 +147,7 @@ public:
     // Also makes String.prototype and the String Iterator prototype of the
     // realm's context (Context::stringPrototype).
     void installString(ExecutionState& state);
+    void installDate(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -199,6 +202,8 @@ private:
     Object* m_stringIterator = nullptr;
     Object* m_stringIteratorNext = nullptr;
     void* m_rootCollator = nullptr;
+    Object* m_date = nullptr;
+    Object* m_datePrototype = nullptr;
 };
 
 } // namespace Kestrone

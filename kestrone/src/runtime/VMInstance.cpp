@@ -2,6 +2,7 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "runtime/Context.h"
+#include "runtime/DateObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/StringObject.h"
@@ -168,6 +169,13 @@ RuntimeICUBinder::UCalendar* VMInstance::ensureCalendar()
         KESTRONE_RELEASE_ASSERT(m_calendar);
     }
     return m_calendar;
+}
+
+DateObject* VMInstance::scratchDateObject(ExecutionState& state)
+{
+    if (!m_scratchDateObject)
+        m_scratchDateObject = new DateObject(state, nullptr);
+    return m_scratchDateObject;
 }
 
 static std::string toUTF8(const char16_t* units, size_t length)

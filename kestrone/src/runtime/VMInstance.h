@@ -26,6 +26,7 @@ namespace Kestrone {
 
 class ByteCodeBlock;
 class Context;
+class DateObject;
 class ExecutionState;
 class ObjectStructure;
 class ReloadableString;
@@ -89,6 +90,15 @@ public:
     void ensureTimezoneNames();
     const std::string& timezoneStandardName() const { return m_timezoneStandardName; }
     const std::string& timezoneDaylightName() const { return m_timezoneDaylightName; }
+    // Stands in for names ICU would give (UTF-8 texts of any length).
+    void setTimezoneNamesForTesting(const std::string& standardName, const std::string& daylightName)
+    {
+        m_timezoneStandardName = standardName;
+        m_timezoneDaylightName = daylightName;
+    }
+    // A Date object with a null prototype, made on first use, through which
+    // dates compute their UTC fields; it keeps the last UTC conversion.
+    DateObject* scratchDateObject(ExecutionState& state);
 
     // Object-literal structures keyed by their property lists: the cached
     // structure with exactly these names (strings by content, symbols by
@@ -221,6 +231,7 @@ private:
     std::string m_timezoneStandardName;
     std::string m_timezoneDaylightName;
     RuntimeICUBinder::UCalendar* m_calendar = nullptr;
+    DateObject* m_scratchDateObject = nullptr;
     // In collected memory: the VM's own memory is scanned, the vectors'
     // buffers come from the collector.
     LocaleList* m_availableLocales = nullptr;

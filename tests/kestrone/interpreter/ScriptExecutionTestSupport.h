@@ -26,6 +26,9 @@ struct Case {
 
 class ScriptExecution : public KestroneTest::RuntimeTest {
 protected:
+    using RuntimeTest::RuntimeTest;
+    ScriptExecution() = default;
+
     // Runs the scripts in order in this realm (each with the source name
     // given); answers the last completion value as text, or "Name: message"
     // of the first error.

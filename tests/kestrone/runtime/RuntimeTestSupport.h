@@ -55,7 +55,12 @@ struct CollectionPausedWhileBuilding {
 class RuntimeTest : public ::testing::Test, private CollectionPausedWhileBuilding {
 protected:
     RuntimeTest()
-        : vm(Kestrone::VMInstance::create())
+        : RuntimeTest(nullptr, nullptr)
+    {
+    }
+    // A VM with the given locale and time zone (null: the environment's).
+    RuntimeTest(const char* locale, const char* timezone)
+        : vm(Kestrone::VMInstance::create(locale, timezone))
         , context(vm)
         , state(&context)
         , sandBox(&context)
