@@ -17,7 +17,9 @@
 namespace Quendril {
 
 class Attr;
+class CSSStyleDeclaration;
 class DOMStringMap;
+class InlineCSSStyleDeclaration;
 class DOMTokenList;
 class ShadowRoot;
 struct ElementAttribute;
@@ -147,6 +149,18 @@ public:
     void setInlineEventHandler(String* type, String* source);
 
     ShadowRoot* shadowRoot() const { return m_shadowRoot; }
+
+    // ---- Style -----------------------------------------------------------------
+    // The declaration of the style attribute, null until it is needed.
+    InlineCSSStyleDeclaration* inlineStyle() const;
+    // element.style: made on first use from the attribute.
+    InlineCSSStyleDeclaration* style();
+    // Told by the inline declaration after a script changed it: the style
+    // attribute shows the declaration's text from the next read on.
+    void inlineStyleChanged();
+    // Declarations the element's presentational attributes give; none by
+    // default.
+    virtual void collectPresentationalStyle(CSSStyleDeclaration&) { }
     ShadowRoot* attachShadowRoot(bool closed);
 
     // Takes the id and name counts of this element out of one document's
@@ -169,6 +183,11 @@ private:
     void detachAttrNode(const QualifiedName&, String* lastValue);
     void updateClassNames(String* value);
     void updateNamedItem(String* oldValue, String* newValue, bool added, bool removed);
+    // The attribute side of the style attribute: a new value is parsed into
+    // the declaration; the provider writes a changed declaration back.
+    static void styleAttributeChanged(Element*, String* value, bool added);
+    void installStyleAttributeProvider(size_t index);
+    static String* styleAttributeValue(void* userData, const ElementAttribute&);
 
     int32_t m_tabIndex { 0 };
     QualifiedName m_tagName;

@@ -12,6 +12,7 @@ class Attr;
 class DOMStringMap;
 class DOMTokenList;
 class HTMLCollection;
+class InlineCSSStyleDeclaration;
 class NamedNodeMap;
 class NodeList;
 class String;
@@ -59,6 +60,7 @@ public:
     // The Attr nodes attached to the element.
     CollectedArray<Attr*> attrNodes;
     DOMStringMap* dataset { nullptr };
+    InlineCSSStyleDeclaration* inlineStyle { nullptr };
 };
 
 } // namespace Quendril

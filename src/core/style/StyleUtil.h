@@ -31,6 +31,10 @@ TimingFunction* defaultTimingFunction();
 // stack, so a tree of any depth is safe; visit must not change the tree.
 void forEachShadowRootInSubtree(Node*, void (*visit)(ShadowRoot*, void* context), void* context);
 
+// Marks the sheets of every shadow root's resolver in the subtree of node
+// as changed, so that each of those tree scopes rebuilds its rules.
+void markStyleResolversDirtyInSubtree(Node*);
+
 // The node's parent when that is an element, else null: the step of the
 // descendant and child relations of selector matching.
 Element* parentElementForRelation(const Node*);
