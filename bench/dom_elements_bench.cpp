@@ -2,6 +2,7 @@
 // elements with 1, 10 and 50 attributes, and the collected heap bytes an
 // element and a text node take.
 #include "BenchSupport.h"
+#include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/DOMImplementation.h"
 #include "core/dom/Document.h"
 #include "core/dom/HTMLElement.h"
@@ -37,6 +38,21 @@ void BM_CreateHTMLDocument(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CreateHTMLDocument);
+
+// One parse of the user-agent sheet: what every new document paid before
+// the engine shared one parse among all of them.
+void BM_ParseUserAgentStyleSheet(benchmark::State& state)
+{
+    Document* document = newDocument();
+    String* text = Document::userAgentStyleSheetText();
+    for (auto _ : state) {
+        auto* sheet = new CSSStyleSheet(document, text);
+        sheet->parseIfNeeded();
+        benchmark::DoNotOptimize(sheet);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseUserAgentStyleSheet);
 
 // Sets each attribute of an element with n attributes to a new value in
 // turn (lookup, value change and the attribute-changed bookkeeping).

@@ -1,6 +1,7 @@
 #include "Quendril.h"
 
 #include "core/dom/StaticNames.h"
+#include "core/style/StyleResolver.h"
 #include "core/util/ICUStringUnicodeHooks.h"
 #include "core/util/LineBreakerIteratorPool.h"
 #include "platform/file/PlatformDirectory.h"
@@ -43,6 +44,7 @@ private:
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
         GC_set_bit(bitmap, GC_WORD_OFFSET(Quendril, m_staticNames));
         GC_set_bit(bitmap, GC_WORD_OFFSET(Quendril, m_lineBreakerIteratorPool));
+        GC_set_bit(bitmap, GC_WORD_OFFSET(Quendril, m_userAgentStyleSheet));
         // The two hash sets: every word, so whatever holds their bucket
         // storage is traced.
         markWords(bitmap, offsetof(Quendril, m_atomicStringTable), sizeof(AtomicStringTable));
@@ -120,6 +122,13 @@ Quendril::Quendril(const StartupOptions& options)
     m_lineBreakerIteratorPool = new LineBreakerIteratorPool();
 
     loadCookies();
+}
+
+CSSStyleSheet* Quendril::userAgentStyleSheet()
+{
+    if (!m_userAgentStyleSheet)
+        m_userAgentStyleSheet = StyleResolver::createUserAgentStyleSheet();
+    return m_userAgentStyleSheet;
 }
 
 void Quendril::destroy()

@@ -18,6 +18,7 @@
 
 namespace Quendril {
 
+class CSSStyleSheet;
 class LineBreakerIteratorPool;
 class StaticNames;
 class String;
@@ -62,6 +63,9 @@ public:
     LineBreakerIteratorPool* lineBreakerIteratorPool() const { return m_lineBreakerIteratorPool; }
     const char* dataDirectory() const { return m_dataDirectory; }
     AtomicStringTable& atomicStringTable() { return m_atomicStringTable; }
+    // The user-agent style sheet every document of the engine shares,
+    // parsed on first use.
+    CSSStyleSheet* userAgentStyleSheet();
 
     // Atomic strings compared by pointer; filled by the style resolver on
     // first use.
@@ -93,6 +97,7 @@ private:
 
     StaticNames* m_staticNames;
     LineBreakerIteratorPool* m_lineBreakerIteratorPool;
+    CSSStyleSheet* m_userAgentStyleSheet { nullptr };
     char* m_dataDirectory;
     AtomicStringTable m_atomicStringTable;
     AtomicStringSet m_caseInsensitiveAttributeNames;

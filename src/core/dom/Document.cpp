@@ -17,6 +17,7 @@
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/Text.h"
 #include "core/dom/UserAgentStyleSheet.h"
+#include "core/style/StyleResolver.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/loader/ResourceLoader.h"
 #include "core/page/BrowsingContext.h"
@@ -97,12 +98,10 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     m_executionContext = new ExecutionContext(window, instance, url, characterSet, this, 1);
     m_resourceLoader = new ResourceLoader(this);
     m_executionContext->setBaseURL(fallbackBaseURL());
-    // Every document parses the user-agent rules itself, before any author
-    // sheet. Fonts, the style resolver (which takes the sheet, its rules
-    // marked as of user-agent origin) and the root frame join here as their
-    // parts of the engine arrive.
-    m_userAgentStyleSheet = new CSSStyleSheet(this, userAgentStyleSheetText());
-    m_userAgentStyleSheet->parseIfNeeded();
+    // The user-agent rules are parsed once per engine and shared; the
+    // resolver takes them before any author sheet.
+    m_userAgentStyleSheet = StyleResolver::sharedUserAgentStyleSheet(this);
+    m_styleResolver = new StyleResolver(this);
     setFlag(Connected);
 }
 

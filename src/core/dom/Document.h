@@ -17,6 +17,7 @@
 namespace Quendril {
 
 class Attr;
+class DocumentFontFaces;
 class FontSelector;
 class BrowsingContext;
 class CSSStyleSheet;
@@ -35,6 +36,7 @@ class ResourceURL;
 class ScriptBindingInstance;
 class SecurityOrigin;
 class String;
+class StyleResolver;
 class Window;
 
 class Document : public Node {
@@ -109,12 +111,14 @@ public:
         m_documentFlags = (m_documentFlags & ~(3u << compatibilityModeShift))
             | (static_cast<uint32_t>(mode) << compatibilityModeShift);
     }
-    // The user-agent style sheet's text (one line of rules), parsed for
-    // every document once style sheets are built.
+    // The user-agent style sheet's text (one line of rules).
     static String* userAgentStyleSheetText();
-    // This document's parse of that text (rules the parser rejects are
-    // dropped); the style resolver takes it as its first sheet.
+    // The engine's one parse of that text (rules the parser rejects are
+    // dropped), shared by every document; each resolver takes it as its
+    // first sheet.
     CSSStyleSheet* userAgentStyleSheet() const { return m_userAgentStyleSheet; }
+    // The resolver of the document's own tree scope.
+    StyleResolver* styleResolver() const { return m_styleResolver; }
 
     uint32_t documentFlags() const { return m_documentFlags; }
     void setDocumentFlag(DocumentFlag flag) { m_documentFlags |= flag; }
@@ -262,6 +266,9 @@ public:
     // The document's font selector over its view's system fonts, made on
     // first use; null for a document without a view.
     FontSelector* fontSelector();
+    // The document's @font-face table and web-font resources, made on
+    // first use.
+    DocumentFontFaces* fontFaces();
 
 private:
     struct NamedItem {
@@ -287,6 +294,7 @@ private:
     uint64_t m_loadStarted { 0 };
     ReadyState m_readyState { ReadyStateLoading };
     CSSStyleSheet* m_userAgentStyleSheet { nullptr };
+    StyleResolver* m_styleResolver { nullptr };
     DOMImplementation* m_implementation { nullptr };
     CollectedArray<NamedItem> m_namedItems;
     CollectedArray<Element*> m_clickInProgress;
@@ -299,6 +307,7 @@ private:
     int32_t m_referrerPolicy { -1 };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
     FontSelector* m_fontSelector { nullptr };
+    DocumentFontFaces* m_fontFaces { nullptr };
 };
 
 class HTMLDocument final : public Document {

@@ -3,6 +3,7 @@
 #include "core/dom/Document.h"
 
 #include "core/page/BrowsingContext.h"
+#include "core/style/DocumentFontFaces.h"
 #include "core/page/Window.h"
 #include "platform/canvas/font/FontSelector.h"
 
@@ -17,7 +18,15 @@ FontSelector* Document::fontSelector()
     if (!view || !view->platformFontSelector())
         return nullptr;
     m_fontSelector = new FontSelector(view->platformFontSelector(), view->platformFontCache());
+    m_fontSelector->setWebFontSource(fontFaces());
     return m_fontSelector;
+}
+
+DocumentFontFaces* Document::fontFaces()
+{
+    if (!m_fontFaces)
+        m_fontFaces = new DocumentFontFaces(this);
+    return m_fontFaces;
 }
 
 } // namespace Quendril

@@ -13,8 +13,12 @@
 #include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/dom/svg/SVGElement.h"
+#include "core/css/om/CSSStyleDeclaration.h"
+#include "core/style/StyleResolver.h"
 #include "core/util/AtomicString.h"
 #include "platform/text/String.h"
+
+#include <algorithm>
 
 namespace Quendril {
 
@@ -461,9 +465,99 @@ void Element::attributeChanged(
             owner->invalidateFocusOrder();
             owner->invalidateModalDialogs();
         }
+    } else if (isPlainName(name, "style")) {
+        styleAttributeChanged(this, removed ? String::emptyString : newValue, added);
     }
-    // Attribute selectors of the tree scope's style rules join here with the
-    // style resolver (a recalculation at level 4 for names they test).
+    // Names the tree scope's attribute selectors test restyle the element.
+    if (StyleResolver* resolver = styleResolver()) {
+        const auto& names = resolver->selectorAttributeNames();
+        if (std::find(names.begin(), names.end(), name.localName()) != names.end())
+            setNeedsStyleRecalc(4);
+    }
+}
+
+// ---- Inline style ----------------------------------------------------------------
+
+namespace {
+
+long styleAttributeIndex(const Element& element)
+{
+    for (size_t i = 0; i < element.attributeCount(); ++i) {
+        if (isPlainName(element.attributeAt(i).name, "style"))
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+void Element::styleAttributeChanged(Element* element, String* value, bool added)
+{
+    if (added) {
+        long index = styleAttributeIndex(*element);
+        if (index >= 0)
+            element->installStyleAttributeProvider(static_cast<size_t>(index));
+    }
+    InlineCSSStyleDeclaration* declaration = element->inlineStyle();
+    if (!declaration) {
+        if (!value || !value->length())
+            return;
+        declaration = element->style();
+    }
+    declaration->replaceFromAttribute(value);
+    element->clearFlag(InlineStyleDirty);
+    element->setNeedsStyleRecalc(1);
+}
+
+String* Element::styleAttributeValue(void* userData, const ElementAttribute& attribute)
+{
+    auto* element = static_cast<Element*>(userData);
+    if (!element->hasFlag(InlineStyleDirty) || !element->inlineStyle())
+        return attribute.value;
+    element->clearFlag(InlineStyleDirty);
+    String* text = element->inlineStyle()->cssText();
+    long index = styleAttributeIndex(*element);
+    if (index >= 0)
+        element->m_attributes[static_cast<size_t>(index)].value = text;
+    return text;
+}
+
+InlineCSSStyleDeclaration* Element::inlineStyle() const
+{
+    auto* rare = static_cast<RareElementMembers*>(rareMembers());
+    return rare ? rare->inlineStyle : nullptr;
+}
+
+InlineCSSStyleDeclaration* Element::style()
+{
+    auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
+    if (!rare->inlineStyle) {
+        rare->inlineStyle = InlineCSSStyleDeclaration::create(this);
+        long index = styleAttributeIndex(*this);
+        if (index >= 0)
+            rare->inlineStyle->replaceFromAttribute(m_attributes[static_cast<size_t>(index)].currentValue());
+    }
+    return rare->inlineStyle;
+}
+
+void Element::installStyleAttributeProvider(size_t index)
+{
+    auto* provider = new AttributeValueProvider;
+    provider->userData = this;
+    provider->callback = styleAttributeValue;
+    setAttributeValueProvider(index, provider);
+}
+
+void Element::inlineStyleChanged()
+{
+    setNeedsStyleRecalc(1);
+    setFlag(InlineStyleDirty);
+    if (styleAttributeIndex(*this) >= 0)
+        return;
+    // The attribute store only: no attribute-changed step, no mutation
+    // record; the provider serves the declaration's text.
+    appendAttribute(plainName("style"), String::emptyString);
+    installStyleAttributeProvider(m_attributes.size() - 1);
 }
 
 void Element::updateNamedItem(String* oldValue, String* newValue, bool added, bool removed)

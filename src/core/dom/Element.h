@@ -18,12 +18,14 @@
 namespace Quendril {
 
 class Attr;
+class CSSStyleDeclaration;
 class ComputedStyle;
 class DOMStringMap;
-class PseudoElement;
-class StyleResolveContext;
 class DOMTokenList;
+class InlineCSSStyleDeclaration;
+class PseudoElement;
 class ShadowRoot;
+class StyleResolveContext;
 
 class Element : public Node {
 public:
@@ -141,6 +143,17 @@ public:
     // The pseudo element of kind 3 (before) or 4 (after), or null.
     PseudoElement* pseudoElement(uint32_t kind) const;
 
+    // The declaration of the style attribute, null until it is needed.
+    InlineCSSStyleDeclaration* inlineStyle() const;
+    // element.style: made on first use from the attribute.
+    InlineCSSStyleDeclaration* style();
+    // Told by the inline declaration after a script changed it: the style
+    // attribute shows the declaration's text from the next read on.
+    void inlineStyleChanged();
+    // Declarations the element's presentational attributes give; none by
+    // default.
+    virtual void collectPresentationalStyle(CSSStyleDeclaration&) { }
+
     ShadowRoot* shadowRoot() const { return m_shadowRoot; }
     ShadowRoot* attachShadowRoot(bool closed);
 
@@ -164,6 +177,11 @@ private:
     void detachAttrNode(const QualifiedName&, String* lastValue);
     void updateClassNames(String* value);
     void updateNamedItem(String* oldValue, String* newValue, bool added, bool removed);
+    // The attribute side of the style attribute: a new value is parsed into
+    // the declaration; the provider writes a changed declaration back.
+    static void styleAttributeChanged(Element*, String* value, bool added);
+    void installStyleAttributeProvider(size_t index);
+    static String* styleAttributeValue(void* userData, const ElementAttribute&);
 
     int32_t m_tabIndex { 0 };
     QualifiedName m_tagName;

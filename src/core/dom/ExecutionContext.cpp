@@ -93,6 +93,13 @@ ResourceURL* ExecutionContext::baseURL() const
     return ResourceURL::create(String::fromASCII("about:blank"));
 }
 
+String* ExecutionContext::resolve(ExecutionContext* context, String* url)
+{
+    if (!context || !url)
+        return url;
+    return ResourceURL::resolve(context->baseURL()->baseURL(), url);
+}
+
 void ExecutionContext::setURL(ResourceURL* url) { m_url = url; }
 
 void ExecutionContext::enqueueViolationEvent(Event* event) { m_document->enqueueEvent(event); }

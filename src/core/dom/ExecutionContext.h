@@ -51,6 +51,11 @@ public:
     String* referrer() const;
     // The stored base URL, else a new about:blank URL on every call.
     ResourceURL* baseURL() const;
+    // url resolved against the base of the context's base URL (the URL
+    // model lies below the engine core, so the form that takes a context
+    // lives here); url as it is without a context. Element URL attributes,
+    // style sheets and style images resolve this way.
+    static String* resolve(ExecutionContext*, String* url);
     String* characterSet() const { return m_characterSet; }
     SecurityOrigin* securityOrigin() const { return m_securityOrigin; }
     void setSecurityOrigin(SecurityOrigin* origin) { m_securityOrigin = origin; }

@@ -43,17 +43,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLBaseElement)
 };
 
-// style
-class HTMLStyleElement final : public HTMLElement {
-public:
-    HTMLStyleElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLStyleElement)
-};
-
 // script
 class HTMLScriptElement final : public HTMLElement {
 public:

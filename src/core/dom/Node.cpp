@@ -517,3 +517,20 @@ RareNodeMembers* Node::ensureRareMembers()
 }
 
 } // namespace Quendril
+
+namespace Quendril {
+
+StyleResolver* Node::styleResolver() const
+{
+    const Node* root = this;
+    while (root->parentNode())
+        root = root->parentNode();
+    if (root->isShadowRoot())
+        return static_cast<const ShadowRoot*>(root)->styleResolver();
+    if (root->nodeType() == DocumentNode)
+        return static_cast<const Document*>(root)->styleResolver();
+    Document* document = ownerDocument();
+    return document ? document->styleResolver() : nullptr;
+}
+
+} // namespace Quendril

@@ -24,6 +24,7 @@ class HTMLCollection;
 class NamedNodeMap;
 class NodeList;
 class RareNodeMembers;
+class StyleResolver;
 class String;
 
 class Node : public EventTarget, public DocumentHoldable {
@@ -220,6 +221,9 @@ public:
     // The parent in the frame tree: the assigned slot of a slotted child,
     // the host instead of a shadow root.
     Node* parentForFrameTree() const;
+    // The resolver of the node's tree scope: its shadow root's, else its
+    // document's.
+    StyleResolver* styleResolver() const;
 
 protected:
     explicit Node(Document*);

@@ -12,6 +12,7 @@ class Attr;
 class DOMStringMap;
 class DOMTokenList;
 class HTMLCollection;
+class InlineCSSStyleDeclaration;
 class NamedNodeMap;
 class NodeList;
 class PseudoElement;
@@ -63,6 +64,7 @@ public:
     // Slot kind - 1 for the pseudo kinds 1-4 (only before and after are
     // kept); a block of four, made when the style hook first needs it.
     PseudoElement** pseudoElements { nullptr };
+    InlineCSSStyleDeclaration* inlineStyle { nullptr };
 };
 
 } // namespace Quendril

@@ -1,6 +1,7 @@
 #include "core/dom/ShadowRoot.h"
 
 #include "core/dom/DOMException.h"
+#include "core/style/StyleResolver.h"
 
 namespace Quendril {
 
@@ -8,6 +9,7 @@ ShadowRoot::ShadowRoot(Document* document, Element* host, Mode mode)
     : DocumentFragment(document)
     , m_host(host)
     , m_mode(mode)
+    , m_styleResolver(new StyleResolver(document, this))
 {
 }
 

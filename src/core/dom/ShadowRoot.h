@@ -7,6 +7,8 @@
 
 namespace Quendril {
 
+class StyleResolver;
+
 class ShadowRoot final : public DocumentFragment {
 public:
     enum class Mode : uint8_t { Open, Closed };
@@ -18,10 +20,14 @@ public:
 
     Element* host() const { return m_host; }
     Mode mode() const { return m_mode; }
+    // The shadow tree's own resolver: its sheets, with the user-agent
+    // sheet first.
+    StyleResolver* styleResolver() const { return m_styleResolver; }
 
 private:
     Element* m_host;
     Mode m_mode;
+    StyleResolver* m_styleResolver;
 };
 
 } // namespace Quendril

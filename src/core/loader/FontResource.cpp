@@ -2,16 +2,27 @@
 
 #include "core/fetch/HeaderTable.h"
 #include "core/loader/ResponseData.h"
+#include "platform/canvas/font/FontFaceImplCairo.h"
 
 namespace Quendril {
 
 namespace {
 
-FontResource::FontFaceFactory s_factory = nullptr;
+FontFace* faceFromData(const char* bytes, size_t length)
+{
+    return FontFaceImplCairo::createFromData(reinterpret_cast<const uint8_t*>(bytes), length);
+}
+
+FontResource::FontFaceFactory s_factory = faceFromData;
 
 } // namespace
 
-void FontResource::setFontFaceFactory(FontFaceFactory factory) { s_factory = factory; }
+void FontResource::setFontFaceFactory(FontFaceFactory factory) { s_factory = factory ? factory : faceFromData; }
+
+uint64_t FontResource::byteSize() const
+{
+    return m_fontFace ? m_fontFace->dataSize() : 0;
+}
 
 void FontResource::setRequestHeaders()
 {

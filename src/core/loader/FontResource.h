@@ -9,18 +9,14 @@
 
 namespace Quendril {
 
-// A font face made from a font file's bytes; the graphics layer supplies the
-// real one through the factory below.
-class FontFace : public Collected {
-public:
-    virtual ~FontFace() = default;
-    virtual uint64_t byteSize() const { return 0; }
-};
+// The graphics layer's font face.
+class FontFace;
 
 class FontResource final : public Resource {
 public:
     // Makes a face from a copy of the bytes, or null when the bytes are no
-    // font. Without a factory every font fails to load.
+    // font. The default opens them with FreeType (FontFaceImplCairo); null
+    // restores it.
     using FontFaceFactory = FontFace* (*)(const char* bytes, size_t length);
     static void setFontFaceFactory(FontFaceFactory);
 
@@ -30,7 +26,7 @@ public:
     bool isFontResource() const override { return true; }
     void didLoadFinished() override;
     void didCacheHit(Resource* cached) override;
-    uint64_t byteSize() const override { return m_fontFace ? m_fontFace->byteSize() : 0; }
+    uint64_t byteSize() const override;
     Type type() const override { return TypeFont; }
 
     FontFace* fontFace() const { return m_fontFace; }

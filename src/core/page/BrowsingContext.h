@@ -71,6 +71,11 @@ public:
         PaintingDirty = 1u << 4,
         KeydownCanceled = 1u << 5,
         CompositionStartCanceled = 1u << 6,
+        // The sheets of some tree scope changed: their rule sets are rebuilt
+        // before the next style pass.
+        StyleSheetsDirty = 1u << 7,
+        // The next style pass recomputes every style.
+        FullStyleRecalc = 1u << 8,
     };
     uint16_t flags() const { return m_flags; }
     void setFlags(uint16_t bits) { m_flags |= bits; }
@@ -78,6 +83,8 @@ public:
     // Sets dirty bits; when one was clear, asks for a rendering and
     // registers the context for layout.
     void markDirty(uint16_t bits);
+    void setNeedsStyleSheetUpdate() { markDirty(StyleDirty | StyleSheetsDirty); }
+    void setNeedsForcedStyleRecalc() { markDirty(StyleDirty | FullStyleRecalc); }
     // A rendering request through the web view.
     void setNeedsRendering();
     // Adds a child context to the view's layout list (nothing for the top

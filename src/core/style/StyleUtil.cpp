@@ -5,6 +5,7 @@
 
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/style/StyleResolver.h"
 #include "core/style/TimingFunction.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
@@ -83,6 +84,16 @@ void forEachShadowRootInSubtree(Node* node, void (*visit)(ShadowRoot*, void*), v
             stack.push_back({ child, false });
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
     }
+}
+
+void markStyleResolversDirtyInSubtree(Node* node)
+{
+    forEachShadowRootInSubtree(
+        node, [](ShadowRoot* root, void*) {
+            if (StyleResolver* resolver = root->styleResolver())
+                resolver->setSheetsChanged();
+        },
+        nullptr);
 }
 
 Element* parentElementForRelation(const Node* node)

@@ -40,6 +40,9 @@ void setBackgroundLayerPositionX(ComputedStyle*, const Length&, uint32_t index);
 void setBackgroundLayerPositionY(ComputedStyle*, const Length&, uint32_t index);
 void setMaskLayerPositionX(ComputedStyle*, const Length&, uint32_t index);
 void setMaskLayerPositionY(ComputedStyle*, const Length&, uint32_t index);
+// Marks the sheets of every shadow root's resolver in the subtree of node
+// as changed, so that each of those tree scopes rebuilds its rules.
+void markStyleResolversDirtyInSubtree(Node*);
 
 // The node's parent when that is an element, else null: the step of the
 // descendant and child relations of selector matching.

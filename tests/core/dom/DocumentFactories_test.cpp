@@ -318,13 +318,14 @@ TEST_F(DocumentFactoriesTest, UserAgentRulesAreOneLine)
     EXPECT_NE(text.find("hr {   display: block;"), std::string::npos);
     std::string last = "svg:not(:root) {    overflow: hidden;}";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
-    // Each document parses them for itself; the parser keeps every one of
-    // the 138 selectors of the 90 rules' selector lists as a rule.
+    // The engine parses them once for every document; the parser keeps
+    // every one of the 138 selectors of the 90 rules' selector lists as a
+    // rule.
     CSSStyleSheet* sheet = document()->userAgentStyleSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isParsed());
     EXPECT_EQ(sheet->ruleCount(), 138u);
-    EXPECT_NE(document()->implementation()->createHTMLDocument(nullptr)->userAgentStyleSheet(), sheet);
+    EXPECT_EQ(document()->implementation()->createHTMLDocument(nullptr)->userAgentStyleSheet(), sheet);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "core/css/om/CSSStyleDeclaration.h"
 
 #include "core/css/om/CustomPropertyMap.h"
+#include "core/css/parser/CSSParser.h"
+#include "core/dom/Element.h"
 #include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "core/css/values/CSSLength.h"
 #include "core/css/values/CSSVariableSyntaxTreeBuilder.h"
@@ -108,9 +110,40 @@ AtomicStringTable& CSSStyleDeclaration::atomTable() const
 
 void CSSStyleDeclaration::notifyOwnerChanged()
 {
-    // An element owner gets its style marked for recalculation by the DOM;
-    // the count lets callers see that a change was announced.
+    // The count lets callers see that a change was announced; an element's
+    // inline declaration also brings its style attribute in step.
     ++m_ownerChangeCount;
+    if (!m_owner || !isInlineStyleDeclaration() || !m_owner->isElement())
+        return;
+    if (static_cast<InlineCSSStyleDeclaration*>(this)->isUpdatingFromAttribute())
+        return;
+    static_cast<Element*>(m_owner)->inlineStyleChanged();
+}
+
+void InlineCSSStyleDeclaration::parseText(String* text)
+{
+    clear();
+    if (text && text->length()) {
+        CSSParser parser(owner() ? owner()->ownerDocument() : nullptr);
+        parser.parseDeclarationList(text, this);
+    }
+}
+
+void InlineCSSStyleDeclaration::setCssText(String* text)
+{
+    // The attribute takes the text as it is; its change parses it back.
+    if (owner() && owner()->isElement()) {
+        static_cast<Element*>(owner())->setAttribute("style", text ? text : String::emptyString);
+        return;
+    }
+    parseText(text);
+}
+
+void InlineCSSStyleDeclaration::replaceFromAttribute(String* text)
+{
+    m_updatingFromAttribute = true;
+    parseText(text);
+    m_updatingFromAttribute = false;
 }
 
 int64_t CSSStyleDeclaration::indexOf(KeyKind key) const

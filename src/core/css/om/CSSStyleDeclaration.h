@@ -200,12 +200,22 @@ class InlineCSSStyleDeclaration final : public CSSStyleDeclaration {
 public:
     static InlineCSSStyleDeclaration* create(Node* owner);
     bool isInlineStyleDeclaration() const override { return true; }
+    // Replaces the declarations with those of text and writes the owner
+    // element's style attribute.
+    void setCssText(String* text) override;
+    // The attribute changed: its text replaces the declarations, without
+    // writing the attribute back.
+    void replaceFromAttribute(String* text);
+    bool isUpdatingFromAttribute() const { return m_updatingFromAttribute; }
 
 private:
     explicit InlineCSSStyleDeclaration(Node* owner)
         : CSSStyleDeclaration(owner)
     {
     }
+    void parseText(String* text);
+
+    bool m_updatingFromAttribute { false };
 };
 
 } // namespace Quendril

@@ -1,6 +1,10 @@
 #include "core/css/om/CSSStyleSheet.h"
 
+#include "core/css/media/MediaQueryEvaluator.h"
 #include "core/css/parser/CSSParser.h"
+#include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
+#include "platform/url/ResourceURL.h"
 #include "platform/text/String.h"
 #include "platform/text/StringBuilder.h"
 
@@ -85,6 +89,120 @@ bool CSSStyleSheet::mayImport(String* url) const
         sheet = sheet->m_importedBy ? sheet->m_importedBy->parentStyleSheet() : nullptr;
     }
     return true;
+}
+
+} // namespace Quendril
+
+namespace Quendril {
+
+ResourceURL* CSSStyleSheet::baseURL() const
+{
+    if (m_url && m_url->length())
+        return ResourceURL::create(m_url);
+    Document* document = m_ownerNode ? m_ownerNode->ownerDocument() : m_ownerDocument;
+    if (!document)
+        return nullptr;
+    ExecutionContext* context = document->executionContext();
+    return context ? context->baseURL() : document->url();
+}
+
+void CSSStyleSheet::collectRules(
+    const MediaQueryEvaluator* evaluator, MediaResultVector* viewportResults, MediaResultVector* deviceResults)
+{
+    CollectedStyleRuleVector().swap(m_collectedStyleRules);
+    KeyframesRuleVector().swap(m_collectedKeyframesRules);
+    CollectedFontFaceVector().swap(m_collectedFontFaces);
+    collectImports(evaluator, viewportResults, deviceResults, 0);
+    collectFrom(m_rules, baseURL(), evaluator, viewportResults, deviceResults, 0);
+    m_hasCollectedRules = true;
+}
+
+void CSSStyleSheet::collectImports(
+    const MediaQueryEvaluator* evaluator, MediaResultVector* viewportResults, MediaResultVector* deviceResults,
+    unsigned depth)
+{
+    if (depth > kMaxImportDepth)
+        return;
+    for (StyleRuleImport* import : m_importRules) {
+        CSSStyleSheet* imported = import->styleSheet();
+        if (!imported || imported == this)
+            continue;
+        if (import->mediaQueries() && evaluator
+            && !evaluator->evalQueryList(import->mediaQueries(), viewportResults, deviceResults))
+            continue;
+        imported->parseIfNeeded();
+        // The imported sheet's rules join this sheet's lists, with their
+        // own base URL.
+        imported->collectImportsInto(*this, evaluator, viewportResults, deviceResults, depth + 1);
+    }
+}
+
+void CSSStyleSheet::collectImportsInto(CSSStyleSheet& target, const MediaQueryEvaluator* evaluator,
+    MediaResultVector* viewportResults, MediaResultVector* deviceResults, unsigned depth)
+{
+    if (depth > kMaxImportDepth)
+        return;
+    for (StyleRuleImport* import : m_importRules) {
+        CSSStyleSheet* imported = import->styleSheet();
+        if (!imported || imported == this)
+            continue;
+        if (import->mediaQueries() && evaluator
+            && !evaluator->evalQueryList(import->mediaQueries(), viewportResults, deviceResults))
+            continue;
+        imported->parseIfNeeded();
+        imported->collectImportsInto(target, evaluator, viewportResults, deviceResults, depth + 1);
+    }
+    target.collectFrom(m_rules, baseURL(), evaluator, viewportResults, deviceResults, 0);
+}
+
+void CSSStyleSheet::collectFrom(const StyleRuleVector& rules, ResourceURL* base, const MediaQueryEvaluator* evaluator,
+    MediaResultVector* viewportResults, MediaResultVector* deviceResults, unsigned depth)
+{
+    for (StyleRuleBase* rule : rules) {
+        switch (rule->type()) {
+        case StyleRuleBase::kStyleRule:
+            m_collectedStyleRules.push_back({ static_cast<StyleRule*>(rule), base });
+            break;
+        case StyleRuleBase::kMediaRule: {
+            auto* media = static_cast<StyleRuleMedia*>(rule);
+            if (media->mediaQueries() && evaluator
+                && !evaluator->evalQueryList(media->mediaQueries(), viewportResults, deviceResults))
+                break;
+            collectFrom(media->childRules(), base, evaluator, viewportResults, deviceResults, depth + 1);
+            break;
+        }
+        case StyleRuleBase::kSupportsRule: {
+            auto* supports = static_cast<StyleRuleSupports*>(rule);
+            if (supports->conditionResult())
+                collectFrom(supports->childRules(), base, evaluator, viewportResults, deviceResults, depth + 1);
+            break;
+        }
+        case StyleRuleBase::kKeyframesRule:
+            m_collectedKeyframesRules.push_back(static_cast<StyleRuleKeyframes*>(rule));
+            break;
+        case StyleRuleBase::kFontFaceRule:
+            m_collectedFontFaces.push_back({ static_cast<StyleRuleFontFace*>(rule)->declaration(), base });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CSSStyleSheet::markRulesFromUserAgentSheet()
+{
+    struct Walk {
+        static void mark(const StyleRuleVector& rules)
+        {
+            for (StyleRuleBase* rule : rules) {
+                if (rule->type() == StyleRuleBase::kStyleRule)
+                    static_cast<StyleRule*>(rule)->setFromUserAgentSheet();
+                else if (rule->type() == StyleRuleBase::kMediaRule || rule->type() == StyleRuleBase::kSupportsRule)
+                    mark(static_cast<StyleRuleGroup*>(rule)->childRules());
+            }
+        }
+    };
+    Walk::mark(m_rules);
 }
 
 } // namespace Quendril

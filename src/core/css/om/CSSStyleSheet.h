@@ -12,9 +12,14 @@
 
 namespace Quendril {
 
+class CSSStyleDeclaration;
 class Document;
+class MediaQueryEvaluator;
+class Node;
 class ParsedMediaQueryList;
+class ResourceURL;
 class String;
+struct MediaQueryResult;
 
 using StyleRuleImportVector = std::vector<StyleRuleImport*, GCAllocator<StyleRuleImport*>>;
 
@@ -30,6 +35,41 @@ public:
 
     Document* ownerDocument() const { return m_ownerDocument; }
     String* url() const { return m_url; }
+    // The style or link element that holds the sheet; null for the
+    // user-agent sheet, imported sheets and sheets made by script.
+    Node* ownerNode() const { return m_ownerNode; }
+    void setOwnerNode(Node* node) { m_ownerNode = node; }
+    // What url() values in the sheet resolve against: the sheet's own
+    // address, else the owner document's base URL; null for neither.
+    ResourceURL* baseURL() const;
+
+    // The rules the cascade uses, gathered by collectRules: style rules
+    // with the base URL of the sheet that holds them, keyframes rules and
+    // @font-face declarations, imports first and @media rules entered when
+    // their media match.
+    struct CollectedStyleRule {
+        StyleRule* rule;
+        ResourceURL* baseURL;
+    };
+    struct CollectedFontFace {
+        CSSStyleDeclaration* declaration;
+        ResourceURL* baseURL;
+    };
+    using CollectedStyleRuleVector = std::vector<CollectedStyleRule, GCAllocator<CollectedStyleRule>>;
+    using CollectedFontFaceVector = std::vector<CollectedFontFace, GCAllocator<CollectedFontFace>>;
+    using KeyframesRuleVector = std::vector<StyleRuleKeyframes*, GCAllocator<StyleRuleKeyframes*>>;
+    using MediaResultVector = std::vector<MediaQueryResult, GCAllocator<MediaQueryResult>>;
+    // Empties the collected lists and fills them again; media lists are
+    // evaluated by evaluator, recording dependent tests in the two lists.
+    void collectRules(const MediaQueryEvaluator*, MediaResultVector* viewportResults,
+        MediaResultVector* deviceResults);
+    bool hasCollectedRules() const { return m_hasCollectedRules; }
+    const CollectedStyleRuleVector& collectedStyleRules() const { return m_collectedStyleRules; }
+    const KeyframesRuleVector& collectedKeyframesRules() const { return m_collectedKeyframesRules; }
+    const CollectedFontFaceVector& collectedFontFaces() const { return m_collectedFontFaces; }
+    // Flags every style rule, nested ones too, as coming from the
+    // user-agent sheet.
+    void markRulesFromUserAgentSheet();
 
     // Parses the text the first time it is called; later calls do nothing.
     void parseIfNeeded();
@@ -64,7 +104,21 @@ public:
     bool mayImport(String* url) const;
 
 private:
+    void collectFrom(const StyleRuleVector&, ResourceURL* baseURL, const MediaQueryEvaluator*,
+        MediaResultVector* viewportResults, MediaResultVector* deviceResults, unsigned depth);
+    void collectImports(const MediaQueryEvaluator*, MediaResultVector* viewportResults,
+        MediaResultVector* deviceResults, unsigned depth);
+    // Appends this imported sheet's rules (its own imports first) to
+    // target's lists.
+    void collectImportsInto(CSSStyleSheet& target, const MediaQueryEvaluator*, MediaResultVector* viewportResults,
+        MediaResultVector* deviceResults, unsigned depth);
+
     Document* m_ownerDocument;
+    Node* m_ownerNode { nullptr };
+    CollectedStyleRuleVector m_collectedStyleRules;
+    KeyframesRuleVector m_collectedKeyframesRules;
+    CollectedFontFaceVector m_collectedFontFaces;
+    bool m_hasCollectedRules { false };
     String* m_sourceText;
     String* m_url;
     StyleRuleImport* m_importedBy { nullptr };

@@ -96,6 +96,7 @@ private:
 class StyleRule final : public StyleRuleBase {
 public:
     enum SelectorFlags : uint8_t {
+        kFromUserAgentSheet = 0x01,
         kOnlyIdSelector = 0x02,
         kOnlyClassSelector = 0x04,
         kOnlyTypeSelector = 0x08,
@@ -113,6 +114,8 @@ public:
     uint64_t position() const { return m_position; }
     void setPosition(uint64_t position) { m_position = position; }
     uint8_t selectorFlags() const { return m_selectorFlags; }
+    bool isFromUserAgentSheet() const { return m_selectorFlags & kFromUserAgentSheet; }
+    void setFromUserAgentSheet() { m_selectorFlags |= kFromUserAgentSheet; }
     // The hashes of the names the selector requires of ancestors; a 0 ends
     // the list.
     const uint32_t* identifierHashes() const { return m_identifierHashes; }

@@ -137,7 +137,8 @@ FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uin
             face = faceForFamily(name, isGenericFamily(name), style, weight);
             m_platformFontCache->faceByKey[faceKey] = face;
         }
-        // Web fonts (@font-face) join here once documents have them.
+        if (!face && m_webFontSource)
+            face = webFontFace(name, style, weight, *faces);
         if (face)
             faces->items.push_back(face);
     }
@@ -147,6 +148,29 @@ FontImplCairo* FontSelector::loadFont(String* const* families, size_t count, uin
     font->spaceWidth = static_cast<float>(font->textWidth(*String::fromASCII(" ")).raw()) / 64;
     m_fontCache[key] = font;
     return font;
+}
+
+FontFace* FontSelector::webFontFace(const std::string& name, uint8_t style, uint8_t weight, FontFaceList& faces)
+{
+    WebFontSource::Match match = m_webFontSource->matchWebFont(name, style, weight);
+    switch (match.kind) {
+    case WebFontSource::Match::Local: {
+        auto found = m_localFaceCache.find(match.localName);
+        if (found != m_localFaceCache.end())
+            return found->second;
+        FontFace* face = faceForFamily(match.localName, isGenericFamily(name), style, weight);
+        m_localFaceCache[match.localName] = face;
+        return face;
+    }
+    case WebFontSource::Match::Downloaded:
+        if (match.face)
+            return match.face;
+        if (match.pending && faces.firstPendingIndex == SIZE_MAX)
+            faces.firstPendingIndex = faces.items.size();
+        return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 void FontSelector::purgeFamily(const std::string& family)
@@ -161,6 +185,7 @@ void FontSelector::purgeFamily(const std::string& family)
     };
     purge(m_faceListCache);
     purge(m_fontCache);
+    purge(m_localFaceCache);
 }
 
 } // namespace Quendril

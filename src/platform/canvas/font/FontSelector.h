@@ -11,6 +11,24 @@ namespace Quendril {
 
 class FontImplCairo;
 
+// The faces of a document's @font-face rules, which the selector asks for a
+// family that no system font answers.
+class WebFontSource {
+public:
+    struct Match {
+        enum Kind { None, Local, Downloaded } kind { None };
+        // Local: the font name, lower-cased.
+        std::string localName;
+        // Downloaded: the face once it has arrived.
+        FontFace* face { nullptr };
+        // Downloaded: still loading (its download has been asked for).
+        bool pending { false };
+    };
+    virtual ~WebFontSource() = default;
+    // The best rule for the family (lower-cased UTF-8), style and weight.
+    virtual Match matchWebFont(const std::string& family, uint8_t style, uint8_t weight) = 0;
+};
+
 class FontSelector : public Collected {
 public:
     FontSelector(PlatformFontSelector*, PlatformFontCache*);
@@ -37,16 +55,25 @@ public:
     static std::string foldFamily(String*);
 
     PlatformFontSelector* platformFontSelector() const { return m_platformFontSelector; }
+    // The document's @font-face rules; null for none. The source must live
+    // as long as the selector (the document holds both).
+    void setWebFontSource(WebFontSource* source) { m_webFontSource = source; }
     PlatformFontCache* platformFontCache() const { return m_platformFontCache; }
 
 private:
     static void finalize(void* object, void*);
     FontFace* defaultFace(uint8_t style, uint8_t weight);
+    // The face of the family's best @font-face rule; records in faces where
+    // a font still loading belongs.
+    FontFace* webFontFace(const std::string& name, uint8_t style, uint8_t weight, FontFaceList& faces);
 
     PlatformFontSelector* m_platformFontSelector;
     PlatformFontCache* m_platformFontCache;
     GCStringMap<FontFaceList*> m_faceListCache;
     GCStringMap<FontImplCairo*> m_fontCache;
+    // Faces of local() sources by their lower-cased name.
+    GCStringMap<FontFace*> m_localFaceCache;
+    WebFontSource* m_webFontSource { nullptr };
 };
 
 } // namespace Quendril

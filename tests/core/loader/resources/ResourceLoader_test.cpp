@@ -11,6 +11,7 @@
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
+#include "platform/canvas/font/Font.h"
 #include "support/LogCapture.h"
 
 using namespace Quendril;

@@ -1,0 +1,450 @@
+#include "core/style/StyleResolver.h"
+
+#include "core/css/om/CSSStyleDeclaration.h"
+#include "core/css/om/CSSStyleSheet.h"
+#include "core/css/om/CustomPropertyMap.h"
+#include "core/css/om/StyleRule.h"
+#include "core/css/selectors/CSSSelector.h"
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/dom/ShadowRoot.h"
+#include "Quendril.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/page/BrowsingContext.h"
+#include "core/style/CSSVariableSubstitution.h"
+#include "core/style/DocumentFontFaces.h"
+#include "core/style/StyleResolveContext.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
+
+#include <gc.h>
+
+#include <algorithm>
+
+namespace Quendril {
+
+StyleResolver::StyleResolver(Document* document, ShadowRoot* shadowRoot)
+    : m_document(document)
+    , m_shadowRoot(shadowRoot)
+    , m_ruleSet(new RuleSet)
+{
+    // Every tree scope cascades the user-agent rules itself, first. Taking
+    // the sheet is part of making the scope, so it asks for no rendering.
+    m_sheets.reserve(2);
+    m_sheets.push_back(sharedUserAgentStyleSheet(document));
+}
+
+CSSStyleSheet* StyleResolver::createUserAgentStyleSheet()
+{
+    auto* sheet = new CSSStyleSheet(nullptr, Document::userAgentStyleSheetText());
+    sheet->parseIfNeeded();
+    sheet->markRulesFromUserAgentSheet();
+    // Collected once, with every @media rule entered; resolvers reuse the
+    // lists.
+    sheet->collectRules(nullptr, nullptr, nullptr);
+    return sheet;
+}
+
+CSSStyleSheet* StyleResolver::sharedUserAgentStyleSheet(Document* document)
+{
+    if (Quendril* engine = document ? document->quendril() : nullptr)
+        return engine->userAgentStyleSheet();
+    // The collector scans no static data: the slot is an uncollectable block.
+    static CSSStyleSheet** processSheet
+        = static_cast<CSSStyleSheet**>(GC_MALLOC_UNCOLLECTABLE(sizeof(CSSStyleSheet*)));
+    if (!*processSheet)
+        *processSheet = createUserAgentStyleSheet();
+    return *processSheet;
+}
+
+// ---- Sheets -----------------------------------------------------------------
+
+void StyleResolver::addSheet(CSSStyleSheet* sheet)
+{
+    if (!sheet)
+        return;
+    m_sheetsChanged = true;
+    if (BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr)
+        context->setNeedsStyleSheetUpdate();
+    // Before the first sheet whose owner follows this sheet's owner in tree
+    // order, wherever in the tree that owner is; at the end for a sheet
+    // without an owner.
+    size_t position = m_sheets.size();
+    if (Node* owner = sheet->ownerNode()) {
+        for (size_t i = 0; i < m_sheets.size(); ++i) {
+            Node* other = m_sheets[i]->ownerNode();
+            if (!other || other == owner)
+                continue;
+            uint16_t relation = owner->compareDocumentPosition(other);
+            if ((relation & Node::Following) && !(relation & Node::Disconnected)) {
+                position = i;
+                break;
+            }
+        }
+    }
+    reserveForInsert(m_sheets);
+    m_sheets.insert(m_sheets.begin() + static_cast<std::ptrdiff_t>(position), sheet);
+}
+
+void StyleResolver::removeSheet(CSSStyleSheet* sheet)
+{
+    m_sheetsChanged = true;
+    if (BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr)
+        context->setNeedsStyleSheetUpdate();
+    auto found = std::find(m_sheets.begin(), m_sheets.end(), sheet);
+    if (found == m_sheets.end())
+        return;
+    m_sheets.erase(found);
+    shrinkAfterRemove(m_sheets);
+}
+
+MediaQueryEvaluator* StyleResolver::mediaQueryEvaluator()
+{
+    if (!m_mediaQueryEvaluator)
+        m_mediaQueryEvaluator = new MediaQueryEvaluator(String::fromASCII("screen"), new DocumentMediaValues(m_document));
+    return m_mediaQueryEvaluator;
+}
+
+void StyleResolver::clearRules()
+{
+    m_ruleSet->clear();
+    decltype(m_selectorAttributeNames)().swap(m_selectorAttributeNames);
+    RuleEntryVector().swap(m_hostRules);
+    m_ruleSequence = 0;
+}
+
+void StyleResolver::collectSheetsAndFonts()
+{
+    if (!m_sheetsChanged)
+        return;
+    m_sheetsChanged = false;
+    clearRules();
+    MediaQueryResultList().swap(m_viewportResults);
+    MediaQueryResultList().swap(m_deviceResults);
+    MediaQueryEvaluator* evaluator = mediaQueryEvaluator();
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        CSSStyleSheet* sheet = m_sheets[i];
+        if (i && sheet->isDisabled())
+            continue;
+        // The user-agent sheet (first) is collected once, when it is made,
+        // and shared by every resolver.
+        if (i || !sheet->hasCollectedRules()) {
+            sheet->parseIfNeeded();
+            if (sheet->mediaQueries()
+                && !evaluator->evalQueryList(sheet->mediaQueries(), &m_viewportResults, &m_deviceResults))
+                continue;
+            sheet->collectRules(evaluator, &m_viewportResults, &m_deviceResults);
+        }
+        for (const CSSStyleSheet::CollectedStyleRule& collected : sheet->collectedStyleRules()) {
+            StyleRule* rule = collected.rule;
+            // A shadow scope keeps its :host rules for the host's cascade.
+            if (!isDocumentResolver() && (rule->selectorFlags() & StyleRule::kOnlyHostSelector)) {
+                rule->setPosition(m_ruleSequence++);
+                m_hostRules.push_back({ rule, collected.baseURL });
+                continue;
+            }
+            addStyleRule(rule, collected.baseURL);
+        }
+        for (StyleRuleKeyframes* keyframes : sheet->collectedKeyframesRules())
+            m_ruleSet->keyframesRules().push_back(keyframes);
+    }
+    registerFontFaces();
+}
+
+void StyleResolver::addStyleRule(StyleRule* rule, ResourceURL* baseURL)
+{
+    const CSSSelectorList& selector = rule->selector();
+    if (selector.isEmpty())
+        return;
+    String* id = nullptr;
+    String* className = nullptr;
+    String* tag = nullptr;
+    for (size_t i = 0; i < selector.size(); ++i) {
+        const CSSSimpleSelector* simple = selector.at(i).selector;
+        switch (simple->kind()) {
+        case CSSSimpleSelector::kId:
+            id = simple->name().string();
+            break;
+        case CSSSimpleSelector::kClass:
+            className = simple->name().string();
+            break;
+        case CSSSimpleSelector::kTag:
+            tag = simple->name().string();
+            break;
+        default:
+            break;
+        }
+        if (selector.at(i).relation() != CSSSelectorListItem::kSubSelector)
+            break;
+    }
+    auto noteAttribute = [this](const CSSSimpleSelector* simple) {
+        if (!simple->isAttribute())
+            return;
+        String* name = asAttribute(*simple).attribute().localName();
+        if (std::find(m_selectorAttributeNames.begin(), m_selectorAttributeNames.end(), name)
+            == m_selectorAttributeNames.end())
+            m_selectorAttributeNames.push_back(name);
+    };
+    for (size_t i = 0; i < selector.size(); ++i) {
+        const CSSSimpleSelector* simple = selector.at(i).selector;
+        noteAttribute(simple);
+        if (simple->hasSelectorArgument()) {
+            const CSSSelectorList& argument = asPseudo(*simple).argument();
+            for (size_t j = 0; j < argument.size(); ++j)
+                noteAttribute(argument.at(j).selector);
+        }
+    }
+    rule->setPosition(m_ruleSequence++);
+    RuleEntry entry { rule, baseURL };
+    if (id)
+        RuleSet::addToMap(m_ruleSet->idRules(), id, entry);
+    else if (className)
+        RuleSet::addToMap(m_ruleSet->classRules(), className, entry);
+    else if (tag)
+        RuleSet::addToMap(m_ruleSet->tagRules(), tag, entry);
+    else
+        m_ruleSet->universalRules().push_back(entry);
+}
+
+// ---- Cascade ------------------------------------------------------------------
+
+bool StyleResolver::ruleOrderLess(const RuleEntry& a, const RuleEntry& b)
+{
+    bool aAgent = a.rule->isFromUserAgentSheet();
+    bool bAgent = b.rule->isFromUserAgentSheet();
+    if (aAgent != bAgent)
+        return aAgent;
+    uint32_t aSpecificity = a.rule->selector().specificity();
+    uint32_t bSpecificity = b.rule->selector().specificity();
+    if (aSpecificity != bSpecificity)
+        return aSpecificity < bSpecificity;
+    return a.rule->position() < b.rule->position();
+}
+
+void StyleResolver::collectMatchingRules(StyleResolveContext& context, const RuleEntryVector& entries, ListKind kind,
+    Element* element, MatchedRules& matched, CascadeRecord& record, uint32_t pseudoKind)
+{
+    AncestorHashStack& ancestors = context.ancestors();
+    bool filterUsable = m_ancestorFilterEnabled && !ancestors.isEmpty() && ancestors.top() == element->parentNode();
+    uint8_t wholeKeyFlag = kind == ListKind::Id ? StyleRule::kOnlyIdSelector
+        : kind == ListKind::Class               ? StyleRule::kOnlyClassSelector
+        : kind == ListKind::Tag                 ? StyleRule::kOnlyTypeSelector
+                                                : 0;
+    for (const RuleEntry& entry : entries) {
+        StyleRule* rule = entry.rule;
+        if (!pseudoKind && wholeKeyFlag && (rule->selectorFlags() & wholeKeyFlag)) {
+            matched.push_back(entry);
+            continue;
+        }
+        const CSSSelectorList& selector = rule->selector();
+        if (filterUsable && !ancestors.mayMatch(*rule)) {
+            ++m_filterRejections;
+            // The ancestor compounds' ids and classes still count as read.
+            for (size_t i = 1; i < selector.size(); ++i) {
+                CSSSimpleSelector::Kind simple = selector.at(i).selector->kind();
+                if (simple == CSSSimpleSelector::kClass)
+                    record.selectorDependencies |= 0x2;
+                else if (simple == CSSSimpleSelector::kId)
+                    record.selectorDependencies |= 0x1;
+            }
+            continue;
+        }
+        MatchResult result;
+        if (matchSelector(element, selector, 0, result, false) == Matches) {
+            if (!result.pseudoElement) {
+                if (!pseudoKind)
+                    matched.push_back(entry);
+            } else if (result.pseudoElement == pseudoKind) {
+                record.pseudoKind = pseudoKind;
+                matched.push_back(entry);
+            } else {
+                CSSStyleDeclaration* declaration = rule->declaration();
+                bool hasContent = declaration && declaration->hasProperty(CSSStyleValuePair::KeyKind::Content);
+                switch (result.pseudoElement) {
+                case 1:
+                    record.pseudoStyleRules |= CascadeRecord::FirstLineRules;
+                    break;
+                case 2:
+                    record.pseudoStyleRules |= CascadeRecord::FirstLetterRules;
+                    break;
+                case 3:
+                    if (hasContent)
+                        record.pseudoStyleRules |= CascadeRecord::BeforeRules;
+                    break;
+                case 4:
+                    if (hasContent)
+                        record.pseudoStyleRules |= CascadeRecord::AfterRules;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        uint32_t dependencies = result.dependencies;
+        if (!result.crossedCombinator)
+            dependencies &= ~0x10u;
+        record.selectorDependencies |= dependencies;
+        record.ownStateDependencies |= result.ownStates;
+        record.otherStateDependencies |= result.otherStates;
+    }
+}
+
+void StyleResolver::resolveElementStyle(
+    StyleResolveContext& context, Element* element, CascadeRecord& record, uint32_t pseudoKind)
+{
+    MatchedRules matched;
+    matched.reserve(32);
+    String* id = element->idAtom();
+    if (id && id->length()) {
+        if (const RuleEntryVector* entries = m_ruleSet->find(m_ruleSet->idRules(), id))
+            collectMatchingRules(context, *entries, ListKind::Id, element, matched, record, pseudoKind);
+    }
+    for (size_t i = 0; i < element->classCount(); ++i) {
+        if (const RuleEntryVector* entries = m_ruleSet->find(m_ruleSet->classRules(), element->classAt(i)))
+            collectMatchingRules(context, *entries, ListKind::Class, element, matched, record, pseudoKind);
+    }
+    if (const RuleEntryVector* entries = m_ruleSet->find(m_ruleSet->tagRules(), element->localName()))
+        collectMatchingRules(context, *entries, ListKind::Tag, element, matched, record, pseudoKind);
+    collectMatchingRules(
+        context, m_ruleSet->universalRules(), ListKind::Universal, element, matched, record, pseudoKind);
+    // The :host rules of the element's own shadow tree.
+    if (ShadowRoot* root = element->shadowRoot()) {
+        StyleResolver* inner = root->styleResolver();
+        if (inner && inner != this) {
+            inner->collectSheetsAndFonts();
+            collectMatchingRules(
+                context, inner->hostRules(), ListKind::Universal, element, matched, record, pseudoKind);
+        }
+    }
+    std::stable_sort(matched.begin(), matched.end(), ruleOrderLess);
+
+    // Custom properties: later rules replace earlier values, the style
+    // attribute comes last.
+    auto gatherCustomProperties = [&record](const CSSStyleDeclaration* declaration) {
+        CustomPropertyMap* declared = declaration ? declaration->customProperties() : nullptr;
+        if (!declared || !declared->size())
+            return;
+        if (!record.customProperties)
+            record.customProperties = CustomPropertyMap::create();
+        for (uint64_t i = 0; i < declared->size(); ++i)
+            record.customProperties->set(AtomicString(declared->at(i).name), declared->at(i).value);
+    };
+    for (const RuleEntry& entry : matched)
+        gatherCustomProperties(entry.rule->declaration());
+    CSSStyleDeclaration* inlineStyle = pseudoKind ? nullptr : element->inlineStyle();
+    gatherCustomProperties(inlineStyle);
+    m_lastCustomPropertyMap = record.customProperties;
+
+    ResourceURL* documentBase = nullptr;
+    if (Document* document = element->ownerDocument())
+        documentBase = document->executionContext() ? document->executionContext()->baseURL() : document->url();
+
+    // 1. User-agent rules, normal declarations.
+    for (const RuleEntry& entry : matched) {
+        if (entry.rule->isFromUserAgentSheet() && entry.rule->declaration())
+            applyDeclarations(element, *entry.rule->declaration(), entry.baseURL, record, false,
+                CascadeRecord::Origin::UserAgent);
+    }
+    // 2. Presentational attributes.
+    CSSStyleDeclaration* presentational = CSSStyleDeclaration::create(element);
+    element->collectPresentationalStyle(*presentational);
+    if (presentational->length())
+        applyDeclarations(element, *presentational, element->ownerDocument() ? element->ownerDocument()->url() : nullptr,
+            record, false, CascadeRecord::Origin::Presentational);
+    // 3. Author rules, normal declarations.
+    for (const RuleEntry& entry : matched) {
+        if (!entry.rule->isFromUserAgentSheet() && entry.rule->declaration())
+            applyDeclarations(
+                element, *entry.rule->declaration(), entry.baseURL, record, false, CascadeRecord::Origin::Author);
+    }
+    // 4. The style attribute, normal declarations.
+    if (inlineStyle)
+        applyDeclarations(element, *inlineStyle, documentBase, record, false, CascadeRecord::Origin::Inline);
+    // 5. Author rules, important declarations.
+    for (const RuleEntry& entry : matched) {
+        if (!entry.rule->isFromUserAgentSheet() && entry.rule->declaration())
+            applyDeclarations(
+                element, *entry.rule->declaration(), entry.baseURL, record, true, CascadeRecord::Origin::Author);
+    }
+    // 6. The style attribute, important declarations.
+    if (inlineStyle)
+        applyDeclarations(element, *inlineStyle, documentBase, record, true, CascadeRecord::Origin::Inline);
+}
+
+CascadeRecord* StyleResolver::resolveElementStyle(Element* element, uint32_t pseudoKind)
+{
+    collectSheetsAndFonts();
+    StyleResolveContext context(element);
+    auto* record = new CascadeRecord;
+    resolveElementStyle(context, element, *record, pseudoKind);
+    return record;
+}
+
+void StyleResolver::applyDeclarations(Element* element, const CSSStyleDeclaration& declaration, ResourceURL* baseURL,
+    CascadeRecord& record, bool important, CascadeRecord::Origin origin)
+{
+    for (uint32_t i = 0; i < declaration.length(); ++i) {
+        const CSSStyleValuePair& pair = declaration.pairAt(i);
+        if (static_cast<bool>(pair.important) != important)
+            continue;
+        if (pair.valueKind != CSSStyleValuePair::kVariableReference) {
+            applyProperty(record, pair, baseURL, origin);
+            continue;
+        }
+        CSSStyleDeclaration* substituted = substituteVariables(element, pair, important);
+        record.substituted.push_back(substituted);
+        for (uint32_t j = 0; j < substituted->length(); ++j)
+            applyProperty(record, substituted->pairAt(j), baseURL, origin);
+    }
+}
+
+CSSStyleDeclaration* StyleResolver::substituteVariables(Element* element, const CSSStyleValuePair& pair, bool important)
+{
+    return substituteVariables(element, pair, important, 1);
+}
+
+CSSStyleDeclaration* StyleResolver::substituteVariables(
+    Element* element, const CSSStyleValuePair& pair, bool important, unsigned round)
+{
+    CSSStyleDeclaration* result = CSSStyleDeclaration::create(element);
+    // A reference that keeps giving references (a property naming itself,
+    // two naming each other) is given up: the property stays unset.
+    if (round > maxSubstitutionRounds)
+        return result;
+    CustomPropertyScope scope;
+    scope.own = m_lastCustomPropertyMap;
+    std::string text = resolveVariablePairText(scope, pair);
+    result->setPropertyInternal(pair.key(), text.data(), text.size(), important);
+    if (result->length() == 1 && result->pairAt(0).valueKind == CSSStyleValuePair::kVariableReference) {
+        CSSStyleValuePair again = result->pairAt(0);
+        if (text.compare(0, 5, "calc(") == 0)
+            again.secondaryValueKind = CSSStyleValuePair::kCalc;
+        return substituteVariables(element, again, again.important, round + 1);
+    }
+    return result;
+}
+
+void StyleResolver::applyProperty(
+    CascadeRecord& record, const CSSStyleValuePair& pair, ResourceURL* baseURL, CascadeRecord::Origin origin)
+{
+    record.applied.push_back({ pair.key(), pair, baseURL, origin, static_cast<bool>(pair.important) });
+}
+
+void StyleResolver::registerFontFaces()
+{
+    if (!m_document)
+        return;
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        CSSStyleSheet* sheet = m_sheets[i];
+        if (i && (sheet->isDisabled() || !sheet->hasCollectedRules()))
+            continue;
+        if (i && sheet->mediaQueries() && !mediaQueryEvaluator()->evalQueryList(sheet->mediaQueries()))
+            continue;
+        for (const CSSStyleSheet::CollectedFontFace& fontFace : sheet->collectedFontFaces()) {
+            if (fontFace.declaration)
+                m_document->fontFaces()->registerFontFace(*fontFace.declaration, fontFace.baseURL);
+        }
+    }
+}
+
+} // namespace Quendril
