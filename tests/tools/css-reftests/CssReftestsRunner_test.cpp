@@ -1,0 +1,141 @@
+// The reftest runner as CI runs it, over the hand-made suite beside this
+// file: pages that paint nothing but white, so that each row ends the same
+// way whatever the engine paints.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifndef CSS_REFTESTS_PATH
+#error "CSS_REFTESTS_PATH must name the css-reftests program"
+#endif
+#ifndef CSS_REFTESTS_SUITE
+#error "CSS_REFTESTS_SUITE must name the runner's own test suite"
+#endif
+
+namespace {
+
+// Runs the runner with `arguments`; answers its exit status and its
+// standard output.
+int run(const std::string& arguments, std::string& output)
+{
+    std::string command = std::string("'") + CSS_REFTESTS_PATH + "' " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    output.clear();
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, got);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string temporaryDirectory()
+{
+    char pattern[] = "/tmp/css-reftests-test-XXXXXX";
+    return mkdtemp(pattern) ? pattern : "";
+}
+
+void removeTree(const std::string& path)
+{
+    std::string command = "rm -rf '" + path + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return !stat(path.c_str(), &info);
+}
+
+const std::string suite = std::string("--suite '") + CSS_REFTESTS_SUITE + "'";
+
+TEST(CssReftestsRunner, EachRowEndsAsItShould)
+{
+    std::string output;
+    ASSERT_EQ(run(suite + " --verbose --jobs 2", output), 0) << output;
+    const char* lines[] = {
+        "BLANK pages/blank.html: the test and its references each rendered as one flat colour\n",
+        "BLANK pages/blank-fuzzy.html: ",
+        "FAIL pages/same.html: renders like its mismatch reference reference/blank-ref.html\n",
+        "ERROR pages/missing-reference.html: reference/no-such-ref.html: no such file\n",
+        "ERROR pages/bad-fuzzy.html: manifest line 8: unreadable fuzzy tolerance 'lots'\n",
+        "ERROR pages/alternatives.html: reference/no-such-ref.html: no such file\n",
+        "\npages: 0 of 6 pass (2 blank)\n",
+        "; 1 failed, 3 errors\ncss reftests: 0 of 6 pass (2 blank)\n",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(output.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << output;
+
+    // Without --verbose only the figures show.
+    ASSERT_EQ(run(suite + " --jobs 1", output), 0) << output;
+    EXPECT_EQ(output.find("BLANK"), std::string::npos) << output;
+    EXPECT_NE(output.find("css reftests: 0 of 6 pass (2 blank)\n"), std::string::npos) << output;
+
+    // PATH arguments choose tests by the start of their paths.
+    ASSERT_EQ(run(suite + " pages/blank", output), 0) << output;
+    EXPECT_NE(output.find("css reftests: 0 of 2 pass (2 blank)\n"), std::string::npos) << output;
+}
+
+TEST(CssReftestsRunner, BlankPassesAreNotPassesInTheExpectations)
+{
+    std::string directory = temporaryDirectory();
+    ASSERT_FALSE(directory.empty());
+    std::string expectations = directory + "/expected-passes.txt";
+    std::ofstream(expectations) << "# the runner's expected passes\npages/blank.html\npages/missing-reference.html\n";
+
+    std::string output;
+    EXPECT_EQ(run(suite + " --expectations '" + expectations + "'", output), 1) << output;
+    EXPECT_NE(output.find("REGRESSION pages/blank.html: blank "), std::string::npos) << output;
+    EXPECT_NE(output.find("REGRESSION pages/missing-reference.html: error reference/no-such-ref.html"), std::string::npos) << output;
+    EXPECT_NE(output.find("2 expected passes failed\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("to refresh the expectations: "), std::string::npos) << output;
+
+    // Writing the file keeps its comment lines and the listed tests outside
+    // the run's paths, and lists what passes in the run: nothing here.
+    std::ofstream(expectations) << "# the runner's expected passes\nother/kept.html\npages/blank.html\n";
+    EXPECT_EQ(run(suite + " --expectations '" + expectations + "' --write-expectations '" + expectations + "' pages/",
+                  output),
+        1) << output;
+    std::ifstream written(expectations);
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_EQ(text.str(), "# the runner's expected passes\nother/kept.html\n");
+    EXPECT_EQ(run(suite + " --expectations '" + expectations + "'", output), 0) << output;
+    removeTree(directory);
+}
+
+TEST(CssReftestsRunner, DiffWritesTheImagesOfFailingRows)
+{
+    std::string directory = temporaryDirectory();
+    ASSERT_FALSE(directory.empty());
+    std::string output;
+    ASSERT_EQ(run(suite + " --diff '" + directory + "/diff'", output), 0) << output;
+    for (const char* file : { "/diff/pages/same-test.png", "/diff/pages/same-reference.png", "/diff/pages/same-difference.png" })
+        EXPECT_TRUE(exists(directory + file)) << file;
+    // Blank passes and errors have no images to show.
+    EXPECT_FALSE(exists(directory + "/diff/pages/blank-test.png"));
+    EXPECT_FALSE(exists(directory + "/diff/pages/missing-reference-test.png"));
+    removeTree(directory);
+}
+
+TEST(CssReftestsRunner, MissingSuiteIsReportedAsNotFound)
+{
+    std::string output;
+    EXPECT_EQ(run("--suite /nonexistent/css-reftests", output), 0);
+    EXPECT_EQ(output, "conformance suite not found: /nonexistent/css-reftests\n");
+    EXPECT_EQ(run("--jobs 2", output), 2) << "no suite given";
+    EXPECT_EQ(run(suite + " --timeout 0", output), 2) << "a time limit of 0 ms";
+}
+
+} // namespace

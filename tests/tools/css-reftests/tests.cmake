@@ -1,0 +1,13 @@
+# The CSS reftest runner: its parts, the program over its own hand-made
+# suite, and the conformance run over the shared suite.
+add_dependencies(${TEST_TARGET} css-reftests)
+target_link_libraries(${TEST_TARGET} PRIVATE css_reftests_core)
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  CSS_REFTESTS_PATH="$<TARGET_FILE:css-reftests>"
+  CSS_REFTESTS_SUITE="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/suite")
+
+add_test(NAME conformance.css-reftests
+  COMMAND css-reftests --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/css-reftests
+    --expectations ${CMAKE_SOURCE_DIR}/tools/css-reftests/expected-passes.txt)
+set_tests_properties(conformance.css-reftests PROPERTIES
+  LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found" TIMEOUT 900)

@@ -1,0 +1,158 @@
+#include "PageRenderer.h"
+
+#include "delegate/ResourceError.h"
+#include "delegate/Vexa.h"
+#include "delegate/WebContainer.h"
+#include "platform/stubs/hostlibs/brix/brix_surface.h"
+
+#include <uv.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+using VexaDelegate::WebContainer;
+
+namespace CssReftests {
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, PageRenderer::Deadline deadline)
+{
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+} // namespace
+
+bool PageRenderer::start(const std::string& dataDirectory, unsigned width, unsigned height, std::string& error)
+{
+    // The engine's event loop is libuv's default loop, made when the library
+    // loads, so a forked worker inherits the parent's epoll instance: the
+    // kernel shares it among all workers, and one worker's wake-ups reach
+    // another, which drops them. The child gets kernel state of its own.
+    if (int failure = uv_loop_fork(uv_default_loop())) {
+        error = std::string("cannot renew the event loop after fork: ") + uv_strerror(failure);
+        return false;
+    }
+    brix_surface_h image = brix_surface_create(static_cast<int>(width), static_cast<int>(height), BRIX_FORMAT_ARGB8888);
+    if (!image) {
+        error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " image";
+        return false;
+    }
+    m_image = image;
+    VexaDelegate::Vexa::Initialize(dataDirectory.c_str());
+    // The initial font of CSS pages is a serif one.
+    WebContainer::WebContainerArguments arguments { width, height, 1.0f, "DejaVu Serif", "en-US", "UTC" };
+    m_container = WebContainer::CreateWithPlatformImage(
+        arguments, [image] { return WebContainer::ExternalImageInfo { image }; },
+        [this](WebContainer*, bool didPaint) {
+            if (didPaint)
+                ++m_painted;
+        });
+    if (!m_container) {
+        error = "cannot make a view";
+        return false;
+    }
+    m_container->RegisterOnReceivedErrorHandler([this](WebContainer*, VexaDelegate::ResourceError* failure) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_failures.emplace_back(failure->GetUrl(), failure->GetDescription());
+    });
+    m_container->RegisterOnPageLoadedHandler([this](WebContainer*, const std::string& url) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_loadedURL = url;
+    });
+    if (!flushPosted(std::chrono::steady_clock::now() + std::chrono::seconds(10))) {
+        error = "the engine did not answer after start-up";
+        return false;
+    }
+    return true;
+}
+
+// Once a callback queued on the view's loop has run, what was posted before
+// it has run too. The wait polls only the flag the callback sets: every
+// blocking call into the engine is a round trip to its thread, so the
+// renderer makes as few as it can (two per page).
+bool PageRenderer::flushPosted(Deadline deadline)
+{
+    m_idle = false;
+    m_container->AddIdleCallback([](void* data) { static_cast<PageRenderer*>(data)->m_idle = true; }, this);
+    return waitUntil([&] { return m_idle.load(); }, deadline);
+}
+
+RenderedPage PageRenderer::render(const std::string& url, unsigned timeoutMS)
+{
+    RenderedPage page;
+    if (m_stuck) {
+        page.error = "the engine stopped answering";
+        return page;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_loadedURL.clear();
+        m_failures.clear();
+    }
+    // One time limit for the whole page: its load, the engine's answer and
+    // its paint.
+    Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMS);
+    std::string limit = std::to_string(timeoutMS) + " ms";
+    m_container->LoadURL(url);
+    bool loaded = waitUntil(
+        [&] {
+            std::lock_guard<std::mutex> guard(m_lock);
+            return m_loadedURL == url;
+        },
+        deadline);
+    // A page that did not load still gets the engine's answer, so that a
+    // slow page is told apart from a lost engine.
+    if (!flushPosted(loaded ? deadline : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMS))) {
+        m_stuck = true;
+        page.error = "the engine did not answer within " + limit;
+        return page;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& failure : m_failures) {
+            if (failure.first == url) {
+                page.error = "cannot open the page: " + failure.second;
+                return page;
+            }
+        }
+    }
+    if (!loaded) {
+        page.error = "the page did not finish loading within " + limit;
+        return page;
+    }
+    int before = m_painted;
+    m_container->SetNeedsFullRepainting();
+    if (!waitUntil([&] { return m_painted > before; }, deadline)) {
+        m_stuck = true;
+        page.error = "the page was not painted within " + limit;
+        return page;
+    }
+
+    brix_surface_h image = static_cast<brix_surface_h>(m_image);
+    brix_surface_info info;
+    if (brix_surface_map(image, BRIX_OPTION_READ, &info)) {
+        page.error = "cannot read the rendered image";
+        return page;
+    }
+    page.image.width = info.width;
+    page.image.height = info.height;
+    page.image.pixels.resize(static_cast<size_t>(info.width) * info.height);
+    for (uint32_t y = 0; y < info.height; ++y) {
+        const unsigned char* row = info.planes[0].ptr + static_cast<size_t>(y) * info.planes[0].stride;
+        memcpy(&page.image.pixels[static_cast<size_t>(y) * info.width], row, static_cast<size_t>(info.width) * 4);
+    }
+    brix_surface_unmap(image);
+    page.rendered = true;
+    return page;
+}
+
+} // namespace CssReftests

@@ -1,0 +1,54 @@
+// The runner's host of the engine in a worker process: one software view
+// into a platform image, into which page after page is loaded by URL and
+// rendered once it has loaded, as a host shows pages one after the other.
+#pragma once
+
+#include "ReftestVerdict.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace VexaDelegate {
+class WebContainer;
+}
+
+namespace CssReftests {
+
+class PageRenderer {
+public:
+    PageRenderer() = default;
+    PageRenderer(const PageRenderer&) = delete;
+    PageRenderer& operator=(const PageRenderer&) = delete;
+
+    // Starts the engine with its data in `dataDirectory` and makes the view,
+    // in a process forked after the engine's library was loaded.
+    bool start(const std::string& dataDirectory, unsigned width, unsigned height, std::string& error);
+
+    typedef std::chrono::steady_clock::time_point Deadline;
+
+    // Loads the page and renders it, within `timeoutMS` for its load, the
+    // engine's answer and its paint together. A page that does not load in
+    // time or fails to open is not rendered, with the reason.
+    RenderedPage render(const std::string& url, unsigned timeoutMS);
+
+    // The engine stopped answering during the last render: the process can
+    // render nothing more.
+    bool engineStuck() const { return m_stuck; }
+
+private:
+    bool flushPosted(Deadline);
+
+    VexaDelegate::WebContainer* m_container { nullptr };
+    void* m_image { nullptr };
+    std::atomic<int> m_painted { 0 };
+    std::mutex m_lock;
+    std::string m_loadedURL;
+    std::vector<std::pair<std::string, std::string>> m_failures; // URL, description
+    std::atomic<bool> m_idle { false };
+    bool m_stuck { false };
+};
+
+} // namespace CssReftests
