@@ -67,3 +67,9 @@ cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FI
 # The run of the whole executable under the collector stress mode holds that test too.
 set_tests_properties(kestrone_interpreter.gc-stress PROPERTIES
   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::allocator_may_return_null=1")
+
+# The scripts the conformance runs found wrong, under a collection every
+# three allocations.
+add_test(NAME kestrone_interpreter.conformance-findings-gc-stress
+  COMMAND $<TARGET_FILE:kestrone_interpreter_tests> --gtest_filter=ConformanceFindings.*)
+set_tests_properties(kestrone_interpreter.conformance-findings-gc-stress PROPERTIES LABELS unit ENVIRONMENT KESTRONE_GC_STRESS=3)
