@@ -27,11 +27,12 @@
 #include "core/css/tokenizer/CSSUnits.h"
 #include "platform/text/String.h"
 
+#include "ReadFile.h"
+
 #include <gc.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -114,12 +115,11 @@ bool readFile(const char* path, std::string& text)
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         return true;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // A directory opens but cannot be read: refused like a missing file.
+    if (!KestroneTools::readFile(path, text)) {
         std::fprintf(stderr, "css-tokens: cannot read %s\n", path);
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -214,12 +214,8 @@ int main(int argc, char** argv)
     } else if (argc == 1 || (argc == 2 && !std::strcmp(argv[1], "-"))) {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else if (argc == 2 && argv[1][0] != '-') {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "css-tokens: cannot read %s\n", argv[1]);
+        if (!readFile(argv[1], text))
             return 1;
-        }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     } else {
         return usage();
     }

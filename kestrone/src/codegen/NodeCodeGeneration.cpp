@@ -882,11 +882,28 @@ void emitMemberAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContex
     releaseMemberOperands(operands, context);
 }
 
+// Whether evaluating the expression may run script code (or change bindings).
+bool mayRunCode(Node* expression)
+{
+    switch (expression->nodeType()) {
+    case NodeType::Literal:
+    case NodeType::FunctionExpression:
+    case NodeType::ArrowFunctionExpression:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // An assignment to a name found by name in a record that running code may
 // change before the store (a with object's property deleted, a var added by
 // eval) picks its record first: ResolveNameDepth before the right side, then
 // StoreIdentifierAtDepth. Answers the register of the depth, or noRegister.
-uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context)
+// So does a plain assignment of strict code to a name it does not declare
+// (`right` given) when its right side may run code: the name unresolvable
+// before the right side runs stays a ReferenceError even when the right side
+// creates it.
+uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& context, Node* right = nullptr)
 {
     NameLookupResult result = lookup(context, target->name);
     if (result.inStackSlot || result.inBlockEnvironment)
@@ -894,7 +911,8 @@ uint16_t emitReferenceBase(IdentifierNode* target, ByteCodeGenerateContext& cont
     bool underWith = context.inWithBody || context.codeBlock->info()->inWith;
     bool affectedByEval = context.codeBlock->namesByName()
         || (!context.codeBlock->bindingsResolvedStatically() && isReadByName(context, target->name));
-    if (!underWith && !affectedByEval)
+    bool strictUndeclared = right && !result.found && context.codeBlock->isStrict() && mayRunCode(right);
+    if (!underWith && !affectedByEval && !strictUndeclared)
         return ByteCodeGenerator::noRegister;
     uint16_t depth = context.takeRegister();
     append(context, Record::ResolveNameDepth(target->name.string(), depth), target);
@@ -908,6 +926,16 @@ void emitReferenceStore(Node* target, ByteCodeGenerateContext& context, uint16_t
         return;
     }
     append(context, Record::StoreIdentifierAtDepth(depth, source, static_cast<IdentifierNode*>(target)->name.string()), target);
+}
+
+// Reads the name from the record its reference chose (emitReferenceBase).
+void emitReferenceRead(Node* target, ByteCodeGenerateContext& context, uint16_t depth, uint16_t dst)
+{
+    if (depth == ByteCodeGenerator::noRegister) {
+        NodeCodeGeneration::emitExpression(target, context, dst);
+        return;
+    }
+    append(context, Record::LoadIdentifierAtDepth(depth, dst, static_cast<IdentifierNode*>(target)->name.string()), target);
 }
 
 void releaseReferenceBase(ByteCodeGenerateContext& context, uint16_t depth)
@@ -943,7 +971,8 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     if (node->left->nodeType() != NodeType::Identifier)
         NodeCodeGeneration::unsupported(node->left);
     NodeType type = node->nodeType();
-    uint16_t depth = emitReferenceBase(static_cast<IdentifierNode*>(node->left), context);
+    uint16_t depth = emitReferenceBase(
+        static_cast<IdentifierNode*>(node->left), context, type == NodeType::AssignmentExpressionPlain ? node->right : nullptr);
     if (type == NodeType::AssignmentExpressionPlain) {
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitReferenceStore(node->left, context, depth, dst);
@@ -951,7 +980,7 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
         return;
     }
     if (isLogicalAssignment(type)) {
-        NodeCodeGeneration::emitExpression(node->left, context, dst);
+        emitReferenceRead(node->left, context, depth, dst);
         size_t jump = appendLogicalAssignmentJump(type, context, node, dst);
         NodeCodeGeneration::emitExpression(node->right, context, dst);
         emitReferenceStore(node->left, context, depth, dst);
@@ -962,7 +991,7 @@ void emitAssignment(AssignmentExpressionNode* node, ByteCodeGenerateContext& con
     // x op= y: the old value in a fresh register, so that y may change x.
     uint16_t left = context.takeRegister();
     uint16_t right = context.takeRegister();
-    NodeCodeGeneration::emitExpression(node->left, context, left);
+    emitReferenceRead(node->left, context, depth, left);
     NodeCodeGeneration::emitExpression(node->right, context, right);
     appendCompoundOperation(type, context, node, left, right, dst);
     context.releaseRegister();
@@ -1012,7 +1041,7 @@ void emitUpdate(UnaryExpressionNode* node, ByteCodeGenerateContext& context, uin
     if (member)
         emitMemberRead(operands, context, old, node->argument, true);
     else
-        NodeCodeGeneration::emitExpression(node->argument, context, old);
+        emitReferenceRead(node->argument, context, depth, old);
     if (postfix) {
         uint16_t updated = context.takeRegister();
         if (increment)
@@ -1373,6 +1402,7 @@ void emitWhile(WhileStatementNode* node, ByteCodeGenerateContext& context)
     // A label around the loop continues here (set after the body, whose own
     // loops set it for their labels).
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
     if (repeatTest)
         emitLoopBackJump(node->test, child, bodyStart);
     else
@@ -1528,6 +1558,7 @@ void emitDoWhile(DoWhileStatementNode* node, ByteCodeGenerateContext& context)
     NodeCodeGeneration::emitStatement(node->body, child);
     size_t continueTarget = block->codeSize();
     child.labelledContinueTarget = continueTarget;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
     size_t exitJump = emitJumpIfFalse(node->test, child);
     append(child, Record::Jump(start), node);
     size_t end = block->codeSize();
@@ -1863,7 +1894,23 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
     if (node->finalizer) {
         block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
         context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
-        {
+        if (!context.codeBlock->isFunctionCode() && !context.nextRegister) {
+            // A script's completion: the finally part runs with a completion
+            // value of its own (undefined at first), which a break or
+            // continue out of it carries away; ending normally, it puts the
+            // try's value back. That value waits in a register above every
+            // register of the finally part's code.
+            uint16_t savedRequired = block->requiredOperandRegisters();
+            block->setRequiredOperandRegisters(1);
+            size_t save = append(context, Record::Move(0, 0), node);
+            append(context, Record::LoadLiteral(0, Value()), node);
+            NodeCodeGeneration::emitStatement(node->finalizer, context);
+            size_t restore = append(context, Record::Move(0, 0), node);
+            uint16_t kept = block->requiredOperandRegisters();
+            block->setRequiredOperandRegisters(std::max<uint16_t>(savedRequired, static_cast<uint16_t>(kept + 1)));
+            block->recordAt<Record::Move>(save)->dst = kept;
+            block->recordAt<Record::Move>(restore)->source = kept;
+        } else {
             CompletionRegisterGuard guard(context);
             NodeCodeGeneration::emitStatement(node->finalizer, context);
         }

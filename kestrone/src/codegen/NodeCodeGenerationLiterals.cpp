@@ -54,9 +54,12 @@ bool isPlainName(Node* key, uint8_t flags)
 bool takesNameFromKey(Node* value)
 {
     NodeType type = value->nodeType();
-    if (type == NodeType::FunctionExpression || type == NodeType::ArrowFunctionExpression)
+    // Only anonymous functions and classes: `function F` and `class C` keep their names.
+    if (type == NodeType::FunctionExpression)
+        return static_cast<FunctionExpressionNode*>(value)->name.string()->isEmpty();
+    if (type == NodeType::ArrowFunctionExpression)
         return true;
-    if (type != NodeType::ClassExpression)
+    if (type != NodeType::ClassExpression || static_cast<ClassExpressionNode*>(value)->parts.id)
         return false;
     auto* body = static_cast<ClassBodyNode*>(static_cast<ClassExpressionNode*>(value)->parts.body);
     for (NodeListEntry* entry = body ? body->elements.begin() : nullptr; entry; entry = entry->next) {
@@ -327,6 +330,24 @@ void emitPatternTargetStore(
     }
 }
 
+// The steps of DefineClass records.
+enum ClassStep : uint8_t {
+    CreateClassStep = 0,
+    SetFieldCountsStep = 1,
+    InstanceFieldKeyStep = 2,
+    InstancePrivateKeyStep = 3,
+    InstanceFieldInitializerStep = 4,
+    InstancePrivateValueStep = 5,
+    StaticFieldKeyStep = 6,
+    StaticPrivateKeyStep = 7,
+    DefineStaticFieldStep = 8,
+    DefineStaticPrivateMemberStep = 9,
+    RunStaticBlockStep = 10,
+    DiscardStaticFieldTableStep = 11,
+    // Converts a computed key register to a property key in place.
+    ConvertKeyStep = 12,
+};
+
 // One `key: target` member of an object pattern: the property is read, its
 // key taken out of the rest enumerator (when the pattern has a rest
 // element), then the value is stored into the target.
@@ -348,10 +369,19 @@ void emitPatternProperty(
         context.releaseRegister();
         return;
     }
-    // ExcludeEnumeratedKey reads operand registers only: no variable slot for the key then.
-    uint16_t key = enumerator != noRegister ? context.takeRegister()
-                                            : NodeCodeGeneration::resultRegister(property->key, context);
+    // ExcludeEnumeratedKey reads operand registers only, and a key converted
+    // in place must not be a variable's slot: no variable slot for the key then.
+    Node* targetNode = property->value->nodeType() == NodeType::AssignmentPattern
+        ? static_cast<AssignmentPatternNode*>(property->value)->left
+        : property->value;
+    bool memberTarget = targetNode->nodeType() == NodeType::MemberExpression;
+    uint16_t key = enumerator != noRegister || memberTarget ? context.takeRegister()
+                                                            : NodeCodeGeneration::resultRegister(property->key, context);
     NodeCodeGeneration::emitExpression(property->key, context, key);
+    // The key becomes a property key (its conversion may run code) before
+    // a member target's object and key are evaluated.
+    if (memberTarget)
+        append(context, Record::DefineClassOtherStep(ConvertKeyStep, key, 0, key, 0), property);
     MemberTarget target = prepareMemberTarget(property->value, context);
     append(context, Record::GetByValue(source, key, value), property);
     if (enumerator != noRegister)
@@ -400,23 +430,6 @@ enum ClassElementFlag : uint8_t {
     PrivateElement = 0x20,
 };
 
-// The steps of DefineClass records.
-enum ClassStep : uint8_t {
-    CreateClassStep = 0,
-    SetFieldCountsStep = 1,
-    InstanceFieldKeyStep = 2,
-    InstancePrivateKeyStep = 3,
-    InstanceFieldInitializerStep = 4,
-    InstancePrivateValueStep = 5,
-    StaticFieldKeyStep = 6,
-    StaticPrivateKeyStep = 7,
-    DefineStaticFieldStep = 8,
-    DefineStaticPrivateMemberStep = 9,
-    RunStaticBlockStep = 10,
-    DiscardStaticFieldTableStep = 11,
-    // Converts a computed key register to a property key in place.
-    ConvertKeyStep = 12,
-};
 
 // Class methods are writable and configurable, accessors configurable; neither is enumerable.
 constexpr uint8_t classMethodAttributes = 0x0a;
@@ -638,9 +651,6 @@ void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclar
     uint16_t heritage = parts.superClass ? context.takeRegister() : noRegister;
     if (parts.sourceText)
         context.byteCodeBlock->retainString(parts.sourceText);
-    bool heritageIsName = parts.superClass && parts.superClass->nodeType() == NodeType::Identifier;
-    if (parts.superClass && !heritageIsName)
-        NodeCodeGeneration::emitExpression(parts.superClass, context, heritage);
     size_t outerBlock = context.lexicalBlockIndex;
     size_t initializedBefore = context.initializedLexicalNames->size();
     size_t environment = SIZE_MAX;
@@ -649,7 +659,8 @@ void emitClass(const ClassParts& parts, AtomicString inferredName, bool isDeclar
         NodeCodeGenerationSupport::enterBlock(context, parts.classScopeBlockIndex);
         environment = NodeCodeGenerationSupport::openBlockEnvironment(context, parts.classScopeBlockIndex, node);
     }
-    if (heritageIsName)
+    // The heritage runs in the class scope (its own name is uninitialised there).
+    if (parts.superClass)
         NodeCodeGeneration::emitExpression(parts.superClass, context, heritage);
     void* constructorCode = nullptr;
     if (body->constructor) {
@@ -1009,6 +1020,7 @@ void emitForIn(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     block->recordAt<Record::JumpIfEnumerationDone>(doneRecord)->enumerator = enumerator;
     block->recordAt<Record::NextEnumeratedKey>(nextRecord)->enumerator = enumerator;
     child.labelledContinueTarget = head;
+    child.labelledContinueDepth = context.recursiveStatementStack.size();
     append(child, Record::Jump(head), node);
     size_t end = block->codeSize();
     block->recordAt<Record::JumpIfNullish>(skip)->target = end;

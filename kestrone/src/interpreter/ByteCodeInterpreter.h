@@ -153,6 +153,9 @@ public:
     // it is not a global lexical declaration.
     static void writeVarScopeName(ExecutionState& state, String* name, const Value& value);
     static Value findNameDepth(ExecutionState& state, String* name);
+    // Reads the name from the record findNameDepth chose (a with object's
+    // Symbol.unscopables is not consulted again).
+    static Value readNameAtDepth(ExecutionState& state, const Value& depth, String* name);
     // Names of closures in code whose scopes are all known (no eval, no
     // with): the record remembers at which depth and binding position of a
     // declarative record the name was found, and reads or writes it there

@@ -198,7 +198,8 @@ bool isParameterOf(EnvironmentRecord* record, AtomicString name)
 }
 
 // A var of sloppy eval code may not take the name of a lexical declaration
-// between the eval and its var scope (the scope's own included). Parameters
+// between the eval and its var scope (the scope's own included); a catch
+// clause's parameters do not count. Parameters
 // of a list with defaults are bound like lexical names; eval code in the
 // parameters may not repeat them, eval code in the body may.
 void checkVarName(ExecutionState& state, LexicalEnvironment* environment, EnvironmentRecord* varScope, AtomicString name,
@@ -211,7 +212,8 @@ void checkVarName(ExecutionState& state, LexicalEnvironment* environment, Enviro
             lexical = static_cast<GlobalEnvironmentRecord*>(record)->hasLexicalDeclaration(name);
         else if (record->isDeclarativeEnvironmentRecord())
             lexical = static_cast<DeclarativeEnvironmentRecord*>(record)->hasLexicalBinding(name)
-                && (inParameters || !isParameterOf(record, name));
+                && (inParameters || !isParameterOf(record, name))
+                && !static_cast<DeclarativeEnvironmentRecord*>(record)->isCatchParameterRecord();
         if (lexical)
             ErrorObject::throwBuiltinError(
                 state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);

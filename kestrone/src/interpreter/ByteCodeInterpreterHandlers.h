@@ -605,6 +605,13 @@ KESTRONE_DEFINE_OPCODE(StoreIdentifierAtDepth)
     KESTRONE_ADVANCE(StoreIdentifierAtDepth);
 }
 
+KESTRONE_DEFINE_OPCODE(LoadIdentifierAtDepth)
+{
+    KESTRONE_RECORD(LoadIdentifierAtDepth);
+    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readNameAtDepth(*state, KESTRONE_REGISTER(record->depth), record->name);
+    KESTRONE_ADVANCE(LoadIdentifierAtDepth);
+}
+
 KESTRONE_DEFINE_OPCODE(LoadGlobal)
 {
     KESTRONE_RECORD(LoadGlobal);

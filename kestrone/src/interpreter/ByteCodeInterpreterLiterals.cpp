@@ -463,6 +463,12 @@ void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* bl
     uint8_t kind = step->kind & 15;
     if (kind == CreateClass)
         return createClass(state, block, reinterpret_cast<Record::DefineClass*>(record), registerFile);
+    if (kind == ConvertKey) {
+        // Also used outside classes (object pattern keys): no constructor read.
+        Value& key = registerFile[step->second];
+        key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
+        return;
+    }
     auto* constructor = static_cast<ClassConstructorObject*>(registerFile[step->constructor].asPointerValue());
     switch (kind) {
     case SetFieldCounts:
@@ -496,11 +502,6 @@ void ByteCodeLiteralRoutines::classStep(ExecutionState& state, ByteCodeBlock* bl
     case RunStaticBlock:
         Object::call(state, registerFile[step->second], Value(constructor), 0, nullptr);
         return;
-    case ConvertKey: {
-        Value& key = registerFile[step->second];
-        key = ObjectPropertyName(state, key).toPropertyKeyValue(state);
-        return;
-    }
     default:
         constructor->discardStaticFields();
         return;

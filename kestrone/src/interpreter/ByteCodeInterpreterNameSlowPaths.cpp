@@ -13,6 +13,8 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalEnvironmentRecord.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/Object.h"
+#include "runtime/ObjectEnvironmentRecord.h"
 #include "runtime/ObjectPropertyName.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
@@ -225,19 +227,62 @@ Value ByteCodeInterpreter::findNameDepth(ExecutionState& state, String* name)
     return Value(-1);
 }
 
-void ByteCodeInterpreter::writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value)
+namespace {
+
+// The environment findNameDepth answered, or null for an unresolvable name.
+LexicalEnvironment* environmentAtDepth(ExecutionState& state, const Value& depth)
 {
-    AtomicString atom(state.context(), name);
     int32_t steps = depth.isInt32() ? depth.asInt32() : -1;
     LexicalEnvironment* environment = steps < 0 ? nullptr : environmentOf(state);
     for (int32_t step = 0; environment && step < steps; step++)
         environment = environment->outer();
+    return environment;
+}
+
+// Whether the chosen record still holds the name: an object record asks its
+// object only (Symbol.unscopables was read when the record was chosen).
+bool stillHasBinding(ExecutionState& state, EnvironmentRecord* record, const AtomicString& name)
+{
+    if (record->isObjectEnvironmentRecord())
+        return static_cast<ObjectEnvironmentRecord*>(record)->bindingObject()->hasProperty(state, ObjectPropertyName(name)).hasProperty();
+    return record->hasBinding(state, name).isFound();
+}
+
+} // namespace
+
+Value ByteCodeInterpreter::readNameAtDepth(ExecutionState& state, const Value& depth, String* name)
+{
+    LexicalEnvironment* environment = environmentAtDepth(state, depth);
+    if (!environment)
+        throwNotDefined(state, name);
+    AtomicString atom(state.context(), name);
+    EnvironmentRecord* record = environment->record();
+    if (record->isObjectEnvironmentRecord()) {
+        Object* object = static_cast<ObjectEnvironmentRecord*>(record)->bindingObject();
+        // Gone meanwhile: undefined, a ReferenceError in strict code.
+        if (!object->hasProperty(state, ObjectPropertyName(atom)).hasProperty()) {
+            if (state.inStrictMode())
+                throwNotDefined(state, name);
+            return Value();
+        }
+        return object->get(state, ObjectPropertyName(atom)).value(state, Value(object));
+    }
+    BindingValueResult result = record->getBindingValue(state, atom);
+    if (!result.found)
+        throwNotDefined(state, name);
+    return result.value;
+}
+
+void ByteCodeInterpreter::writeNameAtDepth(ExecutionState& state, const Value& depth, String* name, const Value& value)
+{
+    AtomicString atom(state.context(), name);
+    LexicalEnvironment* environment = environmentAtDepth(state, depth);
     if (!environment) {
         assignUnresolvable(state, name, value);
         return;
     }
     EnvironmentRecord* record = environment->record();
-    if (!record->hasBinding(state, atom).isFound() && state.inStrictMode())
+    if (!stillHasBinding(state, record, atom) && state.inStrictMode())
         throwNotDefined(state, name);
     record->setMutableBinding(state, atom, value);
 }

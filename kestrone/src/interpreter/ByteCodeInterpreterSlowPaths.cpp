@@ -23,11 +23,13 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/PrivateMembers.h"
 #include "runtime/RopeString.h"
+#include "runtime/SandBox.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
 #include <cmath>
+#include <new>
 
 namespace Kestrone {
 
@@ -607,6 +609,13 @@ bool runNestedPart(ExecutionState* state, ByteCodeBlock* block, uint8_t* start, 
     } catch (const Value& value) {
         thrown = value;
         return false;
+    } catch (const std::bad_alloc&) {
+        // The heap could not grow: a RangeError the script may catch (what
+        // it held is still held, so it may fail again).
+        thrown = SandBox::outOfMemoryError(*state);
+        if (thrown.isUndefined())
+            throw;
+        return false;
     }
 }
 
@@ -716,6 +725,8 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
 {
     auto* scope = static_cast<CodeBlockBlock*>(record->scope);
     auto* environmentRecord = new DeclarativeEnvironmentRecord();
+    if (scope->isCatchBlock)
+        environmentRecord->setCatchParameterRecord();
     InterpretedCodeBlock* codeBlock = block->codeBlock();
     // A function body's copy of a parameter is a var (sloppy eval may declare it again).
     for (const CodeBlockIdentifier& identifier : scope->identifiers) {

@@ -76,6 +76,14 @@ void Script::instantiateGlobalDeclarations(ExecutionState& state, GlobalEnvironm
         if (!record->canDeclareGlobalVar(state, name))
             throwDeclarationError(state, ErrorCode::TypeError, name.string(), alreadyDeclaredMessage);
     }
+    // Every check passes before any binding is made: a function that may
+    // not replace a global property leaves no var of the script behind.
+    if (CodeBlockInfo* info = codeBlock->info()) {
+        for (CodeBlockInfo* child : info->children) {
+            if (child->isInstantiatedByEnclosingCode() && !record->canDeclareGlobalFunction(state, child->functionName))
+                throwDeclarationError(state, ErrorCode::TypeError, child->functionName.string(), alreadyDeclaredMessage);
+        }
+    }
     // The embedder's identifier hook must not answer while bindings appear.
     Context* context = state.context();
     struct HookRestore {

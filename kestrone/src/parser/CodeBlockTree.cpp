@@ -58,6 +58,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     : context(nullptr)
     , parent(parent)
     , functionName(scope->functionName)
+    , inferredName(scope->inferredName)
     , startIndex(scope->startIndex)
     , endIndex(scope->endIndex)
     , startLine(scope->startLine)
@@ -676,8 +677,8 @@ void dumpInto(std::string& text, const CodeBlockInfo* codeBlock, int depth)
 {
     text += std::string(depth * 2, ' ');
     text += codeBlock->parent ? "function" : "program";
-    if (!codeBlock->functionName.string()->isEmpty())
-        text += ' ' + codeBlock->functionName.string()->toUTF8StdString();
+    if (!codeBlock->nameValue().string()->isEmpty())
+        text += ' ' + codeBlock->nameValue().string()->toUTF8StdString();
     if (codeBlock->isArrowFunctionExpression)
         text += " arrow";
     if (codeBlock->isGenerator)
@@ -823,6 +824,7 @@ FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBloc
     esprima::Parser parser(context, text, codeBlock->isModule, codeBlock->isStrict, codeBlock->parametersStartLine, lineStart - start, start);
     esprima::SingleFunction function;
     function.name = codeBlock->functionName;
+    function.inferredName = codeBlock->inferredName;
     function.isStrict = codeBlock->isStrict;
     function.isArrow = codeBlock->isArrowFunctionExpression && !codeBlock->isClassFieldInitializer && !codeBlock->isClassStaticBlock;
     function.isGenerator = codeBlock->isGenerator;

@@ -129,7 +129,13 @@ public:
     Context* context;
     CodeBlockInfo* parent;
     GCVector<CodeBlockInfo*, true> children;
+    // The own name of a declaration or named function expression.
     AtomicString functionName;
+    // The name an anonymous function took from its position; see nameValue.
+    AtomicString inferredName;
+    // What the function's "name" property holds: its own name, else the
+    // inferred one.
+    AtomicString nameValue() const { return functionName.string()->isEmpty() ? inferredName : functionName; }
     GCVector<AtomicString, true> parameterNames;
     GCVector<CodeBlockIdentifier, true> identifiers;
     GCVector<CodeBlockBlock*, true> blocks;

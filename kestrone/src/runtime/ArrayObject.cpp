@@ -63,11 +63,12 @@ ArrayObject* ArrayObject::createWithLength(ExecutionState& state, uint64_t lengt
             state, ErrorCode::RangeError, String::emptyString(), false, String::emptyString(), "Invalid array length");
     if (!prototype)
         prototype = state.context()->globalObject()->arrayPrototype(state);
-    // Long arrays of holes keep their (few) elements as properties.
+    // Room is reserved for arrays of moderate length only. A longer array
+    // of holes stays in fast mode with no vector yet: stores in order grow
+    // the vector (a store far past its end still moves the elements into
+    // properties), so `new Array(n)` filled from 0 up keeps fast elements.
     constexpr uint64_t longestFastStart = 1u << 20;
     auto* array = new ArrayObject(state, prototype, length <= longestFastStart ? length : 0);
-    if (length > longestFastStart)
-        array->convertToSlowMode(state);
     array->m_length = static_cast<uint32_t>(length);
     return array;
 }

@@ -1,6 +1,7 @@
 // Array objects. An array starts in fast mode: its elements sit in one
-// collected vector indexed directly (holes are empty values) and "length" is
-// a field. Anything the vector cannot express — an accessor or a
+// collected vector indexed directly (holes are empty values, and so is every
+// index past the vector's end below the length) and "length" is a field.
+// Anything the vector cannot express — an accessor or a
 // non-default attribute on an element, or an index far past the end — moves
 // the elements into ordinary properties once (slow mode), and the array never
 // goes back. "length" stays a field in both modes: it is always above the

@@ -27,6 +27,10 @@ public:
     // Whether the name is a let, const or class binding of this record
     // (initialised or not); direct eval may not declare a var over it.
     bool hasLexicalBinding(const AtomicString& name) const;
+    // The record of a catch clause's parameters: direct eval inside the
+    // clause may declare a var of a parameter's name.
+    bool isCatchParameterRecord() const { return m_isCatchParameterRecord; }
+    void setCatchParameterRecord() { m_isCatchParameterRecord = true; }
 
     // Adds (or overwrites) an initialised mutable binding.
     void defineValue(const AtomicString& name, const Value& value);
@@ -66,6 +70,7 @@ private:
     size_t indexOf(const AtomicString& name) const;
 
     GCVector<Binding, true> m_bindings;
+    bool m_isCatchParameterRecord = false;
 };
 
 } // namespace Kestrone

@@ -1,5 +1,7 @@
 // The embedder's bound on the work of scripts. Every backward jump of the
-// interpreter and every call of a function spends one step; when the last
+// interpreter and every call of a function (script or native) spends one
+// step, every throw `throwSteps` (a throw, with its stack trace and the
+// unwinding, costs about as much as that many loop rounds); when the last
 // step is spent the running script ends with ExecutionTerminated, which no
 // script code can catch (catch clauses and finally blocks do not see it) and
 // which SandBox::run reports as a terminated run. Once exhausted the budget
@@ -20,6 +22,7 @@ struct ExecutionTerminated {
 class ExecutionBudget {
 public:
     static constexpr uint64_t unlimited = UINT64_MAX;
+    static constexpr uint64_t throwSteps = 256;
 
     // Allows `steps` more steps (at least 1); `unlimited` lifts the bound.
     static void set(uint64_t steps) { s_remaining = steps ? steps : 1; }
@@ -29,6 +32,12 @@ public:
     {
         if (__builtin_expect(!--s_remaining, 0))
             exhausted();
+    }
+    static void spend(uint64_t steps)
+    {
+        if (__builtin_expect(s_remaining <= steps, 0))
+            exhausted();
+        s_remaining -= steps;
     }
 
 private:

@@ -14,6 +14,7 @@
 
 #include <gc.h>
 #include <cstring>
+#include <new>
 
 namespace Kestrone {
 
@@ -184,12 +185,29 @@ SandBoxResult SandBox::runWithState(ExecutionState& state, Callback callback, vo
         result.result = Value();
         result.error = Value(String::fromASCII(message, sizeof(message) - 1));
         result.terminated = true;
+    } catch (const std::bad_alloc&) {
+        result.result = Value();
+        result.outOfMemory = true;
+        result.error = outOfMemoryError(state);
     }
     return result;
 }
 
+Value SandBox::outOfMemoryError(ExecutionState& state)
+{
+    // What the script held is still held: making the error may fail too.
+    try {
+        static const char message[] = "out of memory";
+        return Value(ErrorObject::createError(
+            state, ErrorCode::RangeError, String::fromASCII(message, sizeof(message) - 1), false));
+    } catch (const std::bad_alloc&) {
+        return Value();
+    }
+}
+
 void SandBox::throwException(ExecutionState& state, const Value& value)
 {
+    ExecutionBudget::spend(ExecutionBudget::throwSteps);
     m_trace.clear();
     captureStackTrace(m_trace, state);
     m_exception = value;

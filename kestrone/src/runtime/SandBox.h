@@ -61,6 +61,9 @@ struct SandBoxResult {
     // without a script exception, and `error` is the text "Script
     // terminated: execution budget exhausted".
     bool terminated = false;
+    // The heap could not grow: `error` is a RangeError "out of memory", or
+    // undefined when not even that could be made.
+    bool outOfMemory = false;
 };
 
 // The frames kept by an error object (its "stack" text is built from them)
@@ -103,6 +106,10 @@ public:
     SandBox* previous() const { return m_previous; }
     const StackTraceVector& trace() const { return m_trace; }
     const Value& exception() const { return m_exception; }
+
+    // The RangeError "out of memory" that a failed allocation (std::bad_alloc)
+    // becomes, or undefined when even it cannot be allocated.
+    static Value outOfMemoryError(ExecutionState& state);
 
 private:
     SandBoxResult runWithState(ExecutionState& state, Callback callback, void* data, void* extra);

@@ -38,7 +38,7 @@ ScriptFunctionObject::ScriptFunctionObject(
     directDefineOwnProperty(state, ObjectPropertyName(strings.length),
         ObjectPropertyDescriptor(Value(static_cast<int32_t>(codeBlock->functionLength)), fixed));
     directDefineOwnProperty(
-        state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(codeBlock->functionName.string()), fixed));
+        state, ObjectPropertyName(strings.name), ObjectPropertyDescriptor(Value(codeBlock->nameValue().string()), fixed));
     if (isConstructor()) {
         // "prototype": a fresh object whose "constructor" is the function.
         auto* prototype = new Object(state);

@@ -2,6 +2,7 @@
 
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -161,8 +162,16 @@ bool Symbol::removeFinalizer(FinalizerFunction function, void* data)
     return true;
 }
 
+// Symbol.prototype with its members: a symbol's properties may be read
+// before the script has named Symbol (which installs them).
+static Object* installedSymbolPrototype(ExecutionState& state)
+{
+    state.context()->globalObject()->symbol(state);
+    return state.context()->symbolPrototype(state);
+}
+
 SymbolObject::SymbolObject(ExecutionState& state, Symbol* symbol)
-    : Object(state, state.context()->symbolPrototype(state))
+    : Object(state, installedSymbolPrototype(state))
     , m_symbol(symbol)
 {
 }

@@ -9,6 +9,8 @@ import sys
 import tempfile
 
 shell = sys.argv[1]
+# The lexer/parser checker, when given: it refuses what it cannot read alike.
+tokens = sys.argv[2] if len(sys.argv) > 2 else None
 failures = []
 
 
@@ -94,6 +96,18 @@ with tempfile.TemporaryDirectory() as directory:
     with open(main, "w") as file:
         file.write("print(loaded + 1);")
     check(["-e", "load(%r)" % library, main], stdout="loading\n6\n")
+    # A directory opens but cannot be read: it is refused, never run as an
+    # empty script.
+    check([directory], stdout="", stderr="kestrone: cannot read %s\n" % directory, status=2)
+    check(["-e", "try { load(%r) } catch (e) { print(e.message) } print('after')" % directory],
+          stdout="cannot read the file %s\nafter\n" % directory, stderr="")
+    check(["-e", "load(%r)" % os.path.join(directory, "missing.js")], stdout="",
+          stderr="Error: cannot read the file %s\n" % os.path.join(directory, "missing.js"), status=1)
+    if tokens:
+        completed = subprocess.run([tokens, directory], capture_output=True, text=True, timeout=60)
+        if completed.returncode != 2 or completed.stdout or completed.stderr != "kestrone-tokens: cannot read %s\n" % directory:
+            failures.append("kestrone-tokens %s: status %d, stdout %r, stderr %r"
+                            % (directory, completed.returncode, completed.stdout, completed.stderr))
 
 for failure in failures:
     print("FAIL " + failure)

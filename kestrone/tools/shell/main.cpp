@@ -27,6 +27,7 @@
 #include <gc.h>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ int runJob(Kestrone::Context* context, Job& job)
         &job);
     if (result.error.isEmpty())
         return 0;
+    if (result.outOfMemory && !result.error.isObject()) {
+        fprintf(stderr, "kestrone: out of memory\n");
+        return 1;
+    }
     std::string text = describeUncaught(context, result.error);
     fprintf(stderr, "%s\n", text.c_str());
     return 1;
@@ -128,7 +133,7 @@ int usage()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runShell(int argc, char** argv)
 {
     struct Input {
         bool isText;
@@ -189,4 +194,17 @@ int main(int argc, char** argv)
     }
     Kestrone::finalizeKestrone();
     return status;
+}
+
+int main(int argc, char** argv)
+{
+    // A failed allocation outside a script's run (starting the engine,
+    // describing an error) ends the shell with a message, never with an
+    // uncaught C++ exception.
+    try {
+        return runShell(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "kestrone: out of memory\n");
+        return 1;
+    }
 }

@@ -25,6 +25,7 @@
 // are built and every function is parsed again on its own, as its first call
 // would.
 #include "KestroneMinimalPlatform.h"
+#include "ReadFile.h"
 #include "kestrone/KestronePublic.h"
 #include "parser/ASTAllocator.h"
 #include "parser/CodeBlockTree.h"
@@ -50,16 +51,7 @@
 
 namespace {
 
-bool readFile(const std::string& path, std::string& contents)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    contents = buffer.str();
-    return true;
-}
+using KestroneTools::readFile;
 
 void collectFiles(const std::string& path, std::vector<std::string>& files)
 {
@@ -328,8 +320,8 @@ int eachSource(const std::vector<std::string>& files, Print print)
     for (const std::string& file : files) {
         std::string contents;
         if (!readFile(file, contents)) {
-            fprintf(stderr, "%s: cannot read\n", file.c_str());
-            status = 1;
+            fprintf(stderr, "kestrone-tokens: cannot read %s\n", file.c_str());
+            status = 2;
             continue;
         }
         if (!print(Kestrone::String::fromUTF8(contents.data(), contents.size())))
@@ -372,8 +364,8 @@ int dump(Kestrone::Context& context, const std::vector<std::string>& files, bool
     for (const std::string& file : files) {
         std::string contents;
         if (!readFile(file, contents)) {
-            fprintf(stderr, "%s: cannot read\n", file.c_str());
-            status = 1;
+            fprintf(stderr, "kestrone-tokens: cannot read %s\n", file.c_str());
+            status = 2;
             continue;
         }
         if (files.size() > 1)

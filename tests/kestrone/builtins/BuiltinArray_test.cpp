@@ -112,13 +112,26 @@ TEST_F(BuiltinArray, TheConstructorTakesALengthOrElements)
     expectAll(cases, std::size(cases));
 }
 
-TEST_F(BuiltinArray, ArraysLongerThanTwoToTheTwentyStartInSlowMode)
+// Arrays longer than 2^20 start without a vector but in fast mode: filled
+// in order they keep fast elements; a store far past the filled part moves
+// the elements into properties.
+TEST_F(BuiltinArray, LongArraysOfHolesStayFastWhileFilledInOrder)
 {
     EXPECT_TRUE(ArrayObject::createWithLength(state, 1048576)->isFastMode());
     ArrayObject* big = ArrayObject::createWithLength(state, 1048577);
-    EXPECT_FALSE(big->isFastMode());
+    EXPECT_TRUE(big->isFastMode());
     EXPECT_EQ(big->length(), 1048577u);
-    EXPECT_EQ(run("var a = Array(1048577); a[5] = 1; a.indexOf(1) + ',' + a.length"), "5,1048577");
+    EXPECT_TRUE(big->fastElementAt(7).isEmpty());
+    EXPECT_EQ(run("var a = Array(1048577); a[5] = 1; a.indexOf(1) + ',' + a.length + ',' + (3 in a) + ',' + a[1048576]"),
+        "5,1048577,false,undefined");
+    EXPECT_EQ(run("var b = new Array(2000000); for (var i = 0; i < b.length; i++) b[i] = i; b[1999999] + ',' + b.length"),
+        "1999999,2000000");
+    Value filled = evaluate("b");
+    ASSERT_TRUE(filled.isObject());
+    EXPECT_TRUE(static_cast<ArrayObject*>(filled.asPointerValue())->isFastMode());
+    Value sparse = evaluate("var c = new Array(2000000); c[1500000] = 1; c");
+    EXPECT_FALSE(static_cast<ArrayObject*>(sparse.asPointerValue())->isFastMode());
+    EXPECT_EQ(run("c[1500000] + ',' + c.length + ',' + c.indexOf(1)"), "1,2000000,1500000");
 }
 
 TEST_F(BuiltinArray, TheGlobalIsInstalledOnFirstReadAndBecomesAPlainDataProperty)

@@ -81,9 +81,29 @@ TEST_F(ExecutionBudgetTest, UnlimitedBudgetAndScriptErrors)
 {
     Kestrone::ExecutionBudget::set(Kestrone::ExecutionBudget::unlimited);
     EXPECT_EQ(run("var n = 0; for (var i = 0; i < 100000; i++) n++; n"), "100000");
-    Kestrone::SandBoxResult thrown = runBounded("throw 5", 10);
+    // A throw within the budget is the script's error, not a termination.
+    Kestrone::SandBoxResult thrown = runBounded("throw 5", Kestrone::ExecutionBudget::throwSteps + 10);
     EXPECT_FALSE(thrown.terminated);
     EXPECT_EQ(thrown.error.asNumber(), 5);
+}
+
+// Throws and native calls spend steps too: loops of caught throws or of
+// builtin calls end where their rounds alone would not.
+TEST_F(ExecutionBudgetTest, ThrowsAndNativeCallsSpendSteps)
+{
+    const struct {
+        const char* source;
+        uint64_t steps;
+        bool terminated;
+    } cases[] = {
+        { "for (var i = 0; i < 100; i++) try { throw i } catch (e) {}", 1000, true },
+        { "for (var i = 0; i < 100; i++) try { null.x } catch (e) {}", 1000, true },
+        { "for (var i = 0; i < 100; i++) try { i } catch (e) {}", 1000, false },
+        { "for (var i = 0; i < 100; i++) Math.abs(i)", 150, true },
+        { "for (var i = 0; i < 100; i++) -i", 150, false },
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(runBounded(entry.source, entry.steps).terminated, entry.terminated) << entry.source;
 }
 
 } // namespace

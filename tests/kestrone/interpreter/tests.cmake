@@ -1,7 +1,8 @@
 # The kestrone shell seen from outside: -e texts, files, print, load, uncaught
 # errors and --dump-bytecode.
 add_test(NAME kestrone_interpreter.shell
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/kestrone/tools/shell/check-shell.py $<TARGET_FILE:kestrone-shell>)
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/kestrone/tools/shell/check-shell.py $<TARGET_FILE:kestrone-shell>
+    $<TARGET_FILE:kestrone-tokens>)
 set_tests_properties(kestrone_interpreter.shell PROPERTIES LABELS unit)
 
 # The test262 runner over its own fixture folder, one file per metadata form
@@ -69,3 +70,9 @@ cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FI
 # The run of the whole executable under the collector stress mode holds that test too.
 set_tests_properties(kestrone_interpreter.gc-stress PROPERTIES
   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::allocator_may_return_null=1")
+
+# The scripts the conformance runs found wrong, under a collection every
+# three allocations.
+add_test(NAME kestrone_interpreter.conformance-findings-gc-stress
+  COMMAND $<TARGET_FILE:kestrone_interpreter_tests> --gtest_filter=ConformanceFindings.*)
+set_tests_properties(kestrone_interpreter.conformance-findings-gc-stress PROPERTIES LABELS unit ENVIRONMENT KESTRONE_GC_STRESS=3)

@@ -411,11 +411,14 @@ TEST_F(ArrowScopeTest, ParametersAndNames)
     EXPECT_TRUE(scopes[0]->isArrowFunctionExpression);
     EXPECT_EQ(scopes[1]->parameterCount, 1u);
     EXPECT_FALSE(scopes[1]->hasNonSimpleParameterList);
-    EXPECT_EQ(scopes[1]->functionName.string()->toUTF8StdString(), "f");
-    EXPECT_EQ(scopes[2]->functionName.string()->toUTF8StdString(), "g");
+    // The binding's name is the arrow's "name" only, never an own name.
+    EXPECT_EQ(scopes[1]->inferredName.string()->toUTF8StdString(), "f");
+    EXPECT_EQ(scopes[2]->inferredName.string()->toUTF8StdString(), "g");
+    EXPECT_TRUE(scopes[1]->functionName.string()->isEmpty());
+    EXPECT_TRUE(scopes[2]->functionName.string()->isEmpty());
     // A parenthesised target or a sequence gives no name.
-    EXPECT_TRUE(scopes[3]->functionName.string()->isEmpty());
-    EXPECT_TRUE(scopes[4]->functionName.string()->isEmpty());
+    EXPECT_TRUE(scopes[3]->inferredName.string()->isEmpty());
+    EXPECT_TRUE(scopes[4]->inferredName.string()->isEmpty());
     EXPECT_TRUE(scopes[5]->isAsync);
     EXPECT_FALSE(scopes[1]->isAsync);
 }

@@ -64,8 +64,9 @@ void nameAnonymousValue(Parser& parser, const typename Builder::ASTNode& value, 
 {
     NodeType type = Builder::typeOf(value);
     if ((type == NodeType::ArrowFunctionExpression || type == NodeType::FunctionExpression) && !parser.isReparsing
-        && parser.lastClosedScope && parser.lastClosedScope->functionName.string()->isEmpty())
-        parser.lastClosedScope->functionName = name;
+        && parser.lastClosedScope && parser.lastClosedScope->functionName.string()->isEmpty()
+        && parser.lastClosedScope->inferredName.string()->isEmpty())
+        parser.lastClosedScope->inferredName = name;
     if constexpr (Builder::buildsNodes) {
         if (type == NodeType::ClassExpression) {
             ClassExpressionNode* node = static_cast<ClassExpressionNode*>(value);

@@ -347,10 +347,13 @@ NODE Parser::parseArrowFunction(Builder& builder, NODE head, const L::Token& sta
     parserContext->firstCoverInitializedNameError.type = L::InvalidToken;
     size_t headStartIndex = baseOffset + headStart.index;
     if (isReparsing) {
-        // The head was read as an expression; the arrow is the first child
-        // that starts at or after it.
-        size_t index = std::lower_bound(reparseChildren.begin(), reparseChildren.end(), headStartIndex,
-                           [](const FunctionRange& range, size_t start) { return range.startIndex < start; })
+        // The head was read as an expression; the arrow is the child not yet
+        // met that starts where the head does. The children are in the
+        // order they closed, not always by start: a method with a computed
+        // key starts at its `[`, before an arrow inside the key.
+        size_t index = std::find_if(reparseChildren.begin() + std::min(childFunctionCount, reparseChildren.size()),
+                           reparseChildren.end(),
+                           [&](const FunctionRange& range) { return range.startIndex == headStartIndex; })
             - reparseChildren.begin();
         if (index == reparseChildren.size() || reparseChildren[index].startIndex != headStartIndex) {
             // An arrow inside the parameters of another arrow, read before
@@ -1251,11 +1254,12 @@ NODE Parser::parseArrayLiteral(Builder& builder)
             NODE argument = inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); });
             builder.append(elements, builder.template make<SpreadElementNode>(sourceIndexOf(spreadStart), argument));
             hasSpread = true;
-            if (!match(L::RightSquareBracket) || Builder::typeOf(argument) == NodeType::AssignmentExpressionPlain) {
-                // A rest element must be last: this literal is no pattern.
+            // A rest element must be last and no assignment: such a literal
+            // is no pattern (but still an array).
+            if (!match(L::RightSquareBracket) || Builder::typeOf(argument) == NodeType::AssignmentExpressionPlain)
                 clearTargetFlags(parserContext);
+            if (!match(L::RightSquareBracket))
                 expect(L::Comma);
-            }
             continue;
         }
         builder.append(elements, inheritCoverGrammar(*this, [&] { return parseAssignmentExpression(builder, true); }));
@@ -1303,10 +1307,10 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
     L::Token keyToken = lookahead;
     size_t start = sourceIndexOf(keyToken.start);
     Marker methodStart { keyToken.start, keyToken.lineNumber, keyToken.lineStart };
-    // The function just closed takes the key's name (`{f() {}}`, `{f: function () {}}`).
+    // The method just closed takes the key's name as its "name" (`{f() {}}`).
     auto nameMethod = [&](NODE key, bool isComputed) {
-        if (!isComputed && !isReparsing && lastClosedScope && lastClosedScope->functionName.string()->isEmpty())
-            lastClosedScope->functionName = Builder::nameOf(key);
+        if (!isComputed && !isReparsing && lastClosedScope && lastClosedScope->inferredName.string()->isEmpty())
+            lastClosedScope->inferredName = Builder::nameOf(key);
     };
     bool isGenerator = false;
     bool isAsync = false;
@@ -1364,9 +1368,11 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
             }
             isProtoSetter = isProtoName;
         }
-        NodeType valueType = Builder::typeOf(value);
-        if (valueType == NodeType::FunctionExpression || valueType == NodeType::ArrowFunctionExpression)
-            nameMethod(key, isComputed);
+        // An anonymous function or class takes the key's name (`{f: function () {}}`);
+        // `__proto__: value` only sets the prototype. Computed keys name
+        // their values when they run.
+        if (!isComputed && !isProtoSetter)
+            nameAnonymousValue<Builder>(*this, value, Builder::nameOf(key));
         return builder.template make<PropertyNode>(start, PropertyNode::Init, isComputed ? PropertyNode::Computed : 0, key, value);
     }
     if (match(L::LeftParenthesis)) {
@@ -1382,7 +1388,8 @@ NODE Parser::parseObjectProperty(Builder& builder, bool& isProtoSetter)
     if (isComputed || !isReference)
         throwUnexpectedToken(isComputed ? lookahead : keyToken);
     checkNotEscapedReservedWord(keyToken);
-    if (keyToken.secondaryKeywordKind == L::AwaitKeyword && (isModule || parserContext->await))
+    if (keyToken.secondaryKeywordKind == L::AwaitKeyword
+        && (isModule || parserContext->await || currentScope->isClassStaticBlock))
         throwUnexpectedToken(keyToken);
     NODE value = createIdentifierNode(builder, keyToken);
     if (parserContext->strict && isEvalOrArguments(context, Builder::nameOf(value)))

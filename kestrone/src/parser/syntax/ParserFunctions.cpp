@@ -348,6 +348,7 @@ FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function
     context->inArrowFunction = function.isArrow;
     openScope(function.name);
     ScopeRecord* scope = currentScope;
+    scope->inferredName = function.inferredName;
     scope->functionKind = function.isArrow ? FunctionKind::ArrowFunction : FunctionKind::FunctionExpression;
     scope->isArrowFunctionExpression = function.isArrow;
     scope->isGenerator = function.isGenerator;
@@ -365,6 +366,10 @@ FunctionBodyNode* Parser::parseSingleFunctionBody(const SingleFunction& function
     Node* body = nullptr;
     if (function.isClassFieldInitializer) {
         body = isolateCoverGrammar(*this, [&] { return parseAssignmentExpression(builder); });
+        // A field's anonymous class takes the field's name (functions took
+        // theirs in the first scan).
+        if (!function.inferredName.string()->isEmpty())
+            nameAnonymousValue<NodeGenerator>(*this, body, function.inferredName);
     } else if (function.isClassStaticBlock) {
         StatementList* statements = parseFunctionSourceElements(builder);
         body = builder.make<BlockStatementNode>(function.startIndex, statements, static_cast<uint16_t>(0));
@@ -515,6 +520,13 @@ NODE Parser::parseClass(Builder& builder, bool isDeclaration, bool nameIsOptiona
         }
     }
 
+    // The heritage is read inside the class scope: a function there sees
+    // the class's own name.
+    BlockSave classBlock;
+    uint16_t classBlockIndex = openBlock(classBlock);
+    if (!name.string()->isEmpty() && !isReparsing)
+        addDeclaredNameIntoContext(name, currentBlockIndex, L::ConstKeyword);
+
     NODE superClass = NODE();
     bool hasHeritage = false;
     if (matchKeyword(L::ExtendsKeyword)) {
@@ -523,10 +535,6 @@ NODE Parser::parseClass(Builder& builder, bool isDeclaration, bool nameIsOptiona
         hasHeritage = true;
     }
 
-    BlockSave classBlock;
-    uint16_t classBlockIndex = openBlock(classBlock);
-    if (!name.string()->isEmpty() && !isReparsing)
-        addDeclaredNameIntoContext(name, currentBlockIndex, L::ConstKeyword);
     size_t end = 0;
     NODE body = parseClassBody(builder, hasHeritage, name, end);
 
@@ -714,9 +722,9 @@ NODE Parser::parseClassElement(Builder& builder, NODE& constructor, bool hasHeri
         if (!isReparsing) {
             ScopeRecord* method = lastClosedScope;
             if (isConstructor)
-                method->functionName = strings.constructor;
+                method->inferredName = strings.constructor;
             else if (!keyName.string()->isEmpty())
-                method->functionName = keyName;
+                method->inferredName = keyName;
             method->isClassMethod = !isStatic && !isConstructor;
             method->isClassStaticMethod = isStatic;
         }
@@ -736,7 +744,7 @@ NODE Parser::parseClassElement(Builder& builder, NODE& constructor, bool hasHeri
             nextToken();
             size_t childIndex = parseClassInitializer(start, isStatic ? className : AtomicString(), false, keyName);
             if (!isReparsing && !keyName.string()->isEmpty())
-                lastClosedScope->functionName = keyName;
+                lastClosedScope->inferredName = keyName;
             value = builder.template make<ArrowFunctionExpressionNode>(sourceIndexOf(start.index), childIndex);
         } else {
             value = builder.template make<LiteralNode>(sourceIndexOf(start.index), Value());

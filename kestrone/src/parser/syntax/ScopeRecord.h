@@ -163,7 +163,12 @@ private:
 public:
     GCVector<AtomicString>* classPrivateNames = nullptr;
     GCVector<AtomicString> parameterNames;
+    // The function's own name (`function f`), bound inside a function
+    // expression.
     AtomicString functionName;
+    // The name an anonymous function takes from where it stands (a binding,
+    // a property key, a method): its "name" only, never a binding inside it.
+    AtomicString inferredName;
     ScopeRecord* firstChild = nullptr;
     ScopeRecord* lastChild = nullptr;
     ScopeRecord* nextSibling = nullptr;

@@ -117,6 +117,7 @@ struct FunctionRange {
 // What a later parse of one function needs to know of it.
 struct SingleFunction {
     AtomicString name;
+    AtomicString inferredName;
     bool isStrict;
     bool isArrow;
     bool isGenerator;

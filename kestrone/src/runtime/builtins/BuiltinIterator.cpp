@@ -143,8 +143,14 @@ Value builtinIteratorPrototypeMap(ExecutionState& state, const Value& thisValue,
 {
     if (!thisValue.isObject())
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "this value is not Object");
-    if (!argv[0].isPointerValue() || !argv[0].asPointerValue()->isCallable())
-        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "mapper is not callable");
+    if (!argv[0].isPointerValue() || !argv[0].asPointerValue()->isCallable()) {
+        // The iterator is closed (its `next` not yet read) before the error leaves.
+        auto* iterated = new IteratorRecord(static_cast<Object*>(thisValue.asPointerValue()), Value());
+        static const char message[] = "mapper is not callable";
+        ErrorObject* error
+            = ErrorObject::createError(state, ErrorCode::TypeError, String::fromASCII(message, sizeof(message) - 1), true);
+        IteratorObject::iteratorClose(state, iterated, Value(error), true);
+    }
     IteratorRecord* record
         = IteratorObject::getIteratorDirect(state, static_cast<Object*>(thisValue.asPointerValue()));
     HeapStress::countAllocation();

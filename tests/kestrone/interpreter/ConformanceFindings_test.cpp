@@ -1,0 +1,112 @@
+// Scripts the conformance suite runs found wrong, and what they give now.
+#include "ScriptExecutionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using KestroneTest::Case;
+using KestroneTest::ScriptExecution;
+
+namespace {
+
+using ConformanceFindings = ScriptExecution;
+
+TEST_F(ConformanceFindings, Cases)
+{
+    const Case cases[] = {
+        // A labelled continue out of a for-of in a loop that is no for-of
+        // leaves the for-of's try region (and closes its iterator) once.
+        { "var n = 0, after = 0; L: while (n < 3) { n++; for (var x of [1]) continue L; } after++; n + ' ' + after", "3 1" },
+        { "var r = 0, it = { [Symbol.iterator]: () => ({ next: () => ({}), return() { r++; return {}; } }) }; "
+          "L: do { for (var x of it) { continue L; } } while (false); 'return calls: ' + r",
+            "return calls: 1" },
+        { "(function () { var n = 0, closed = 0, it = { [Symbol.iterator]: () => ({ next: () => ({ value: 1 }), "
+          "return() { closed++; return {}; } }) }; L: for (var i = 0; i < 3; i++) { for (var x of it) continue L; } "
+          "M: for (var k in { a: 1, b: 2 }) { for (var y of it) continue M; } return i + ' ' + closed; })()",
+            "3 5" },
+        // A name a function takes from its binding or key is its "name"
+        // only: inside it the name still means the outer binding.
+        { "var f = function () { return typeof f; }, g = f; f = 1; g()", "number" },
+        { "(function () { var h = function () { return 1; }; return { h: function () { return h(); } }.h(); })()", "1" },
+        { "var m = 5; class Methods { m() { return m; } } var q = 2; new Methods().m() + ' ' + ({ q() { return q; } }).q()", "5 2" },
+        { "var a = function () {}, b = () => 0, c = { d: function () {}, e() {} }; [a.name, b.name, c.d.name, c.e.name].join()",
+            "a,b,d,e" },
+        { "var s = function own() { return typeof own; }; s.name + ' ' + s()", "own function" },
+        // A spread of a parenthesised assignment ends an array literal.
+        { "var t; [0, ...(t = [1, 2])].length + ' ' + [...(t = [4])][0]", "3 4" },
+        // Anonymous classes take the field's or the key's name.
+        { "class Fields { f = class {}; } ({ id: class {} }).id.name + '/' + new Fields().f.name", "id/f" },
+        // A computed key names anonymous functions and classes only.
+        { "var o = { ['k']: function F() {}, ['c']: class C {} }; o.k.name + ' ' + o.c.name", "F C" },
+        { "var o = { ['a']: function () {}, ['b']: class {}, ['c']: () => 0 }; o.a.name + o.b.name + o.c.name", "abc" },
+        // `__proto__: value` sets the prototype and names nothing.
+        { "Object.getPrototypeOf({ __proto__: function () {} }).name === ''", "true" },
+        // The heritage runs in the class scope: a function there sees the class.
+        { "var C = 0, p; var K = class C extends (p = () => C, Object) {}; p() === K", "true" },
+        { "var D = 1; try { class D extends D {} } catch (e) { e.name }", "ReferenceError" },
+        // `await` may not be a shorthand property in a static block.
+        { "class C { static { ({ await }); } }", "SyntaxError: Unexpected token await" },
+        // A direct eval may declare a var named like a catch parameter.
+        { "try { throw 0; } catch (e) { eval('var e = 2;'); e }", "2" },
+        // A computed key becomes a property key before the target is evaluated.
+        { "var l = []; ({ [{ toString() { l.push('key'); return 'p'; } }]: (l.push('target'), {}).q } = "
+          "{ get p() { l.push('get'); } }); l.join()",
+            "key,target,get" },
+        { "var k = 1, o = {}; ({ [k]: o[k = 'x'] } = { 1: 'one' }); o.x + ' ' + k", "one x" },
+        // A break out of a finally part carries the finally part's value.
+        { "eval('99; do { -99; try { 39 } finally { 42; break; } } while (false);')", "42" },
+        { "eval('do { try { 39 } finally { break; } } while (false);')", "undefined" },
+        { "eval('do { try { 39 } finally { 42 } } while (false);')", "39" },
+        { "eval('L: { try { 1 } finally { 2; break L; } }')", "2" },
+        { "eval('var i = 0; do { try { i++; 5 } finally { if (i < 2) continue; } } while (i < 3);')", "5" },
+        // `x++` in `with` looks the name up once: Symbol.unscopables is read once.
+        { "var n = 0, a, b, v = true; with (a = { x: 7 }) with (b = { x: 4, get [Symbol.unscopables]() { n++; "
+          "return { x: v = !v }; } }) x++; n + ' ' + a.x + ' ' + b.x",
+            "1 7 5" },
+        // Iterator.prototype.map closes the iterator before reading next when
+        // the mapper is not callable.
+        { "var c = 0, it = { __proto__: Iterator.prototype, get next() { throw 0; }, return() { c++; return {}; } }; "
+          "try { it.map(); } catch (e) { e.name + ' ' + c }",
+            "TypeError 1" },
+        // Arrows in computed method keys, met again when the function first runs.
+        { "(function (k = class { [_ => 1]() {} }) {})(); (function () { var o = { [_ => 1]() {} }; })(); 'ran'", "ran" },
+        { "(function () { var o = { [(x => 'm')()]() { return 2; } }; return o.m(); })()", "2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Strict code may not assign to a name that did not exist when the
+// assignment began, even when its right side creates it.
+TEST_F(ConformanceFindings, StrictAssignmentToANameCreatedByItsRightSide)
+{
+    const Case cases[] = {
+        { "'use strict'; undeclared = (this.undeclared = 5); 'no error'", "ReferenceError: undeclared is not defined" },
+        { "'use strict'; var log = []; try { fresh = (log.push('right'), this.fresh = 1); } catch (e) { log.push(e.name); } log.join()",
+            "right,ReferenceError" },
+        { "'use strict'; var exists = 1; exists = (delete this.other, 2); exists", "2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// A symbol's members are there before the script names Symbol (which
+// installs them): this realm has not installed it yet.
+TEST_F(ConformanceFindings, SymbolMembersBeforeSymbolIsNamed)
+{
+    EXPECT_EQ(run("var s = Object.getOwnPropertySymbols(Math)[0]; s.description"), "Symbol.toStringTag");
+    EXPECT_EQ(run("Symbol; s.description + ' ' + s.toString()"), "Symbol.toStringTag Symbol(Symbol.toStringTag)");
+}
+
+// Global declarations are all checked before any binding is made.
+TEST_F(ConformanceFindings, GlobalFunctionThatCannotBeDeclared)
+{
+    EXPECT_EQ(runAll({ "Object.defineProperty(this, 'd', { value: 0, writable: true })", "var x; function d() {} 'declared'" }),
+        "TypeError: Identifier 'd' has already been declared");
+    EXPECT_EQ(runAll({ "Object.defineProperty(this, 'e', { value: 0 })", "var y; function e() {}" }),
+        "TypeError: Identifier 'e' has already been declared");
+    EXPECT_EQ(run("y"), "ReferenceError: y is not defined");
+    // A configurable property, or a writable and enumerable one, may be replaced.
+    EXPECT_EQ(runAll({ "Object.defineProperty(this, 'g', { value: 0, writable: true, enumerable: true })",
+                  "function g() { return 3 } g()" }),
+        "3");
+}
+
+} // namespace
