@@ -80,14 +80,14 @@ def main():
              "static const char* const interfaceNames[] = {\n"]
     for name, _ in entries:
         table.append('    %s,\n' % ('"%s"' % name if name else "nullptr"))
-    table.append("};\n\nstatic const bool interfaceHasNativeClass[] = {\n")
+    table.append("};\n\nstatic const bool interfaceNativeClassFlags[] = {\n")
     for name, native in entries:
         table.append("    %s,\n" % ("true" if name and native else "false"))
     table.append("};\n\n")
     table.append("const char* ScriptWrappable::interfaceName(unsigned number)\n{\n"
                  "    return number < webInterfaceCount ? interfaceNames[number] : nullptr;\n}\n\n")
     table.append("bool ScriptWrappable::interfaceHasNativeClass(unsigned number)\n{\n"
-                 "    return number < webInterfaceCount && Quendril::interfaceHasNativeClass[number];\n}\n\n")
+                 "    return number < webInterfaceCount && interfaceNativeClassFlags[number];\n}\n\n")
     table.append("bool ScriptWrappable::implementsInterface(unsigned number) const\n{\n    switch (number) {\n")
     for number, (name, _) in enumerate(entries):
         table.append("    case %d:\n        return %s();\n" % (number, check_name(number, name)))

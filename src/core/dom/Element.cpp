@@ -30,11 +30,6 @@ bool isPlainName(const QualifiedName& name, const char* localName)
     return !name.prefix() && !name.namespaceURI() && name.localName()->equals(localName);
 }
 
-QualifiedName plainName(const char* localName)
-{
-    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
-}
-
 bool equalsIgnoringASCIICase(const String* a, const String* b)
 {
     if (a->length() != b->length())

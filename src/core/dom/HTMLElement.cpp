@@ -21,11 +21,6 @@ const char* const inlineHandlerAttributes[] = { "onclick", "onchange", "onmouseo
     "onpointermove", "onload", "onerror", "onsubmit", "onfocus", "onblur", "onfocusin",
     "onfocusout", "onscroll", "onkeydown", "onkeypress", "onresize", "oninput" };
 
-QualifiedName plainName(const char* localName)
-{
-    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
-}
-
 } // namespace
 
 HTMLElement::HTMLElement(Document* document, String* localName)

@@ -1,5 +1,6 @@
 #include "core/dom/QualifiedName.h"
 
+#include "core/util/AtomicString.h"
 #include "platform/text/StringBuilder.h"
 
 namespace Quendril {
@@ -27,6 +28,11 @@ String* QualifiedName::toString() const
     builder.appendChar(':');
     builder.appendString(m_localName);
     return builder.finalize();
+}
+
+QualifiedName plainName(const char* localName)
+{
+    return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
 }
 
 } // namespace Quendril

@@ -34,4 +34,8 @@ private:
     String* m_localName;
 };
 
+// A name without prefix or namespace (an HTML attribute's), its local name
+// interned.
+QualifiedName plainName(const char* localName);
+
 } // namespace Quendril

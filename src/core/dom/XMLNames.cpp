@@ -149,7 +149,7 @@ bool QualifiedNameQuery::matches(const QualifiedName& candidate) const
 
 bool String::isValidXMLName() const
 {
-    return Quendril::isValidXMLName(this);
+    return ::Quendril::isValidXMLName(this);
 }
 
 } // namespace Quendril

@@ -5,6 +5,7 @@
 #include "platform/logging/Assertions.h"
 #include "platform/text/CLocale.h"
 #include "platform/text/StringUnitAccess.h"
+#include "platform/text/StringUtilities.h"
 
 #include <gc.h>
 
@@ -18,10 +19,6 @@ namespace {
 constexpr char32_t replacementCharacter = 0xFFFD;
 // Texts whose scratch copy fits in this many bytes are converted on the stack.
 constexpr size_t stackScratchLimit = 4095;
-
-inline bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-inline bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Number of UTF-8 bytes codePointToUTF8 writes for a code point.
 inline size_t utf8Length(char32_t codePoint)

@@ -121,7 +121,6 @@ bool anyUnit(const StringBufferAccessData& data, Test test)
     });
 }
 
-inline bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 } // namespace
 

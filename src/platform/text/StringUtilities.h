@@ -40,6 +40,11 @@ inline int asciiHexValue(Unit c)
     return -1;
 }
 
+// UTF-16 surrogate code units (also when held in a wider type).
+inline bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+inline bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 template<typename Unit>
 inline Unit toASCIILower(Unit c)
 {

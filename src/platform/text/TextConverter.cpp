@@ -2,6 +2,7 @@
 
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
+#include "platform/text/StringUtilities.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
 #include <cstring>
@@ -20,8 +21,6 @@ namespace {
 constexpr size_t detectionByteLimit = 1024;
 constexpr size_t outputBufferUnits = 512;
 
-inline bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // How many bytes at the end of a chunk start a UTF-8 character that the chunk
 // cuts off. The cut always falls right before a byte that is not a

@@ -25,10 +25,10 @@ GC_descr mapDescriptor()
     return descriptor;
 }
 
-Quendril::CustomPropertyMap::Entry* allocateEntries(uint64_t capacity)
+CustomPropertyMap::Entry* allocateEntries(uint64_t capacity)
 {
-    auto* entries = static_cast<Quendril::CustomPropertyMap::Entry*>(
-        GC_MALLOC(capacity * sizeof(Quendril::CustomPropertyMap::Entry)));
+    auto* entries = static_cast<CustomPropertyMap::Entry*>(
+        GC_MALLOC(capacity * sizeof(CustomPropertyMap::Entry)));
     RELEASE_ASSERT(entries);
     return entries;
 }

@@ -16,16 +16,6 @@ namespace Quendril {
 
 namespace {
 
-bool isType(const CSSToken* token, CSSToken::Type type)
-{
-    return token && token->type() == type;
-}
-
-bool isEnd(const CSSToken* token)
-{
-    return !token || token->type() == CSSToken::EndOfInputToken;
-}
-
 // The declaration a rule's block is read into. The parser's owner is a
 // document, which is not yet a node; rule declarations carry no owner node.
 CSSStyleDeclaration* newRuleDeclaration()
@@ -81,7 +71,7 @@ void appendText(std::string& out, const CSSToken* token)
 char32_t findStatementEnd(CSSParser& parser)
 {
     CSSToken* token = parser.advance(true);
-    while (!isEnd(token)) {
+    while (!isEndOfTokens(token)) {
         if (token->isDelimiter(';') || token->isDelimiter('{'))
             return token->codePoint();
         if (token->isDelimiter('(') || token->isDelimiter('[') || token->type() == CSSToken::FunctionToken) {
@@ -92,7 +82,7 @@ char32_t findStatementEnd(CSSParser& parser)
             token = parser.currentToken();
             // skipBlock leaves the token after the group current; look at it
             // as it is (it may be whitespace).
-            if (isType(token, CSSToken::WhitespaceToken) || isType(token, CSSToken::CommentToken))
+            if (isTokenOfType(token, CSSToken::WhitespaceToken) || isTokenOfType(token, CSSToken::CommentToken))
                 token = parser.advance(true);
             continue;
         }
@@ -157,7 +147,7 @@ String* parseURLFunctionText(const char* text, size_t length)
 void CSSParser::parseStyleSheet(String* text, CSSStyleSheet* sheet)
 {
     CSSTokenRef first(startTokenizer(text));
-    if (isEnd(first.get()))
+    if (isEndOfTokens(first.get()))
         return;
     if (first->type() == CSSToken::AtKeywordToken && first->text().equalsIgnoringASCIICase("@charset")) {
         putBackToken();
@@ -173,7 +163,7 @@ void CSSParser::parseStyleSheet(String* text, CSSStyleSheet* sheet)
 bool CSSParser::parseCharsetRule()
 {
     CSSToken* token = advance(false, false);
-    if (!isType(token, CSSToken::AtKeywordToken) || !token->text().equals("@charset")) {
+    if (!isTokenOfType(token, CSSToken::AtKeywordToken) || !token->text().equals("@charset")) {
         skipStatement();
         return false;
     }
@@ -182,9 +172,9 @@ bool CSSParser::parseCharsetRule()
         skipStatement();
         return false;
     };
-    if (!isType(advance(false, false), CSSToken::WhitespaceToken))
+    if (!isTokenOfType(advance(false, false), CSSToken::WhitespaceToken))
         return fail("Missing mandatory whitespace after @charset");
-    if (!isType(advance(false, false), CSSToken::StringToken))
+    if (!isTokenOfType(advance(false, false), CSSToken::StringToken))
         return fail("The charset in the @charset rule should be a string");
     if (!advance(false, false)->isDelimiter(';'))
         return fail("Missing semicolon at the end of @charset rule");
@@ -196,7 +186,7 @@ void CSSParser::parseRule(StyleRuleVector& rules, int context, bool singleRule)
     int state = context == kTopLevelContext ? 0 : context == kGroupContext ? 3 : kKeyframesState;
     int depth = 0;
     CSSToken* token = currentToken();
-    while (!isEnd(token)) {
+    while (!isEndOfTokens(token)) {
         if (token->isDelimiter('{')) {
             ++depth;
             token = advance(false);
@@ -206,7 +196,7 @@ void CSSParser::parseRule(StyleRuleVector& rules, int context, bool singleRule)
         if (token->isDelimiter('}')) {
             if (depth-- == 1)
                 return;
-        } else if (isType(token, CSSToken::WhitespaceToken) || isType(token, CSSToken::CommentToken)) {
+        } else if (isTokenOfType(token, CSSToken::WhitespaceToken) || isTokenOfType(token, CSSToken::CommentToken)) {
             token = advance(false, false);
             continue;
         } else if (token->type() == CSSToken::AtKeywordToken) {
@@ -273,7 +263,7 @@ int CSSParser::parseStyleRule(StyleRuleVector& rules, int state, CSSSelectorVect
         return kNoRule;
     if (selectorOnly) {
         CSSTokenRef next(peekToken(true, true));
-        if (!isEnd(next.get())) {
+        if (!isEndOfTokens(next.get())) {
             dropMark();
             return kNoRule;
         }
@@ -302,15 +292,15 @@ String* CSSParser::parseImportURL()
 {
     CSSToken* token = advance(true);
     std::string candidate;
-    if (isType(token, CSSToken::StringToken)) {
+    if (isTokenOfType(token, CSSToken::StringToken)) {
         candidate = "url(";
         appendText(candidate, token);
         candidate += ")";
-    } else if (isType(token, CSSToken::FunctionToken) && token->text().equals("url(")) {
+    } else if (isTokenOfType(token, CSSToken::FunctionToken) && token->text().equals("url(")) {
         candidate = "url(";
         while (true) {
             token = advance(true, false);
-            if (isEnd(token))
+            if (isEndOfTokens(token))
                 break;
             appendText(candidate, token);
             if (token->isDelimiter(')'))
@@ -359,7 +349,7 @@ StyleRuleImport* CSSParser::parseImportRule()
     // The list ends past its ";" with the next token current: hand that
     // token back to the rule list, which reads on from the token after the
     // rule's own last one and would otherwise step over it.
-    if (!isEnd(currentToken()))
+    if (!isEndOfTokens(currentToken()))
         putBackToken();
     return new StyleRuleImport(url, media);
 }
@@ -370,7 +360,7 @@ StyleRuleNamespace* CSSParser::parseNamespaceRule()
         return nullptr;
     CSSToken* token = advance(true);
     String* prefix = String::emptyString;
-    if (isType(token, CSSToken::IdentToken))
+    if (isTokenOfType(token, CSSToken::IdentToken))
         prefix = token->text().toString();
     else
         putBackToken();
@@ -382,7 +372,7 @@ StyleRuleNamespace* CSSParser::parseNamespaceRule()
     }
     do
         token = advance(true);
-    while (!isEnd(token) && !token->isDelimiter(';'));
+    while (!isEndOfTokens(token) && !token->isDelimiter(';'));
     dropMark();
     return new StyleRuleNamespace(uri, prefix);
 }
@@ -426,7 +416,7 @@ StyleRuleFontFace* CSSParser::parseFontFaceRule()
         return nullptr;
     }
     token = advance(true);
-    while (!isEnd(token) && !token->isDelimiter('}')) {
+    while (!isEndOfTokens(token) && !token->isDelimiter('}')) {
         parseDeclaration(token, declaration, true);
         token = advance(true);
     }

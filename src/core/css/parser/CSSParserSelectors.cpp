@@ -59,11 +59,6 @@ namespace {
 
 using Relation = CSSSelectorListItem::RelationType;
 
-bool isType(const CSSToken* token, CSSToken::Type type)
-{
-    return token && token->type() == type;
-}
-
 bool isDelimiter(const CSSToken* token, char32_t c)
 {
     return token && token->isDelimiter(c);
@@ -118,7 +113,7 @@ public:
         out.push_back(list);
         while (isDelimiter(current(), ',')) {
             CSSToken* token = m_parser.advance(false);
-            while (isType(token, CSSToken::WhitespaceToken) || isType(token, CSSToken::CommentDelimiterToken))
+            while (isTokenOfType(token, CSSToken::WhitespaceToken) || isTokenOfType(token, CSSToken::CommentDelimiterToken))
                 token = m_parser.advance(false);
             list = new CSSSelectorList();
             parseComplexSelector(*list);
@@ -180,7 +175,7 @@ private:
     void parseComplexSelector(CSSSelectorList& list)
     {
         CSSToken* token = current();
-        while (isType(token, CSSToken::WhitespaceToken) || isType(token, CSSToken::CommentDelimiterToken))
+        while (isTokenOfType(token, CSSToken::WhitespaceToken) || isTokenOfType(token, CSSToken::CommentDelimiterToken))
             token = m_parser.advance(false);
         // Compounds are read left to right and stored right to left: keep
         // them apart and join them once at the end.
@@ -222,7 +217,7 @@ private:
     {
         Relation relation = CSSSelectorListItem::kSubSelector;
         CSSToken* token = current();
-        if (isType(token, CSSToken::WhitespaceToken)) {
+        if (isTokenOfType(token, CSSToken::WhitespaceToken)) {
             token = m_parser.advance(true);
             relation = CSSSelectorListItem::kDescendant;
         }
@@ -242,7 +237,7 @@ private:
     String* parseTypeName()
     {
         CSSToken* token = current();
-        if (isType(token, CSSToken::IdentToken)) {
+        if (isTokenOfType(token, CSSToken::IdentToken)) {
             String* name = lowerAtom(token->text());
             m_parser.advance(false);
             return name;
@@ -255,7 +250,7 @@ private:
             // A name in the empty namespace: the name token stays current,
             // so the next compound reads it again.
             token = m_parser.advance(true);
-            if (isType(token, CSSToken::IdentToken))
+            if (isTokenOfType(token, CSSToken::IdentToken))
                 return lowerAtom(token->text());
             if (isDelimiter(token, '*'))
                 return AtomicString::createAtomicString("*", 1);
@@ -266,7 +261,7 @@ private:
     CSSSimpleSelector* parseSubclassSelector()
     {
         CSSToken* token = current();
-        if (!isType(token, CSSToken::DelimiterToken))
+        if (!isTokenOfType(token, CSSToken::DelimiterToken))
             return nullptr;
         CSSSimpleSelector* selector;
         switch (token->codePoint()) {
@@ -294,7 +289,7 @@ private:
     CSSSimpleSelector* parseNamedSelector(CSSSimpleSelector::Kind kind)
     {
         CSSToken* token = m_parser.advance(false);
-        if (!isType(token, CSSToken::IdentToken))
+        if (!isTokenOfType(token, CSSToken::IdentToken))
             return nullptr;
         String* name = token->text().toAtomicString(AtomicStringTable::current());
         m_parser.advance(false);
@@ -308,7 +303,7 @@ private:
         if (!name)
             return nullptr;
         CSSToken* token = current();
-        if (isType(token, CSSToken::WhitespaceToken))
+        if (isTokenOfType(token, CSSToken::WhitespaceToken))
             token = m_parser.advance(true);
         if (isDelimiter(token, ']')) {
             m_parser.advance(false);
@@ -337,7 +332,7 @@ private:
             break;
         }
         token = m_parser.advance(true);
-        if (!isType(token, CSSToken::StringToken) && !isType(token, CSSToken::IdentToken))
+        if (!isTokenOfType(token, CSSToken::StringToken) && !isTokenOfType(token, CSSToken::IdentToken))
             return nullptr;
         String* value = attributeSelectorValue(*token);
         bool caseSensitive = parseAttributeCaseFlag();
@@ -368,8 +363,8 @@ private:
             written = CSSSimpleSelector::kPseudoElement;
             token = m_parser.advance(false);
         }
-        bool function = isType(token, CSSToken::FunctionToken);
-        if (!function && !isType(token, CSSToken::IdentToken))
+        bool function = isTokenOfType(token, CSSToken::FunctionToken);
+        if (!function && !isTokenOfType(token, CSSToken::IdentToken))
             return nullptr;
         const CSSTokenString& text = token->text();
         if (!function) {
@@ -394,7 +389,7 @@ private:
             return parseSelectorArgument(pseudo) ? pseudo : nullptr;
         case CSSSimpleSelector::kPseudoLang:
         case CSSSimpleSelector::kPseudoDir:
-            if (!isType(token, CSSToken::IdentToken))
+            if (!isTokenOfType(token, CSSToken::IdentToken))
                 return nullptr;
             pseudo->setArgumentText(token->text().toString());
             return closeArgument(m_parser.advance(true)) ? pseudo : nullptr;
@@ -438,7 +433,7 @@ private:
         if (selector->kind() == CSSSimpleSelector::kPseudoElement || selector->hasSelectorArgument())
             return false;
         CSSToken* token = current();
-        if (isType(token, CSSToken::WhitespaceToken))
+        if (isTokenOfType(token, CSSToken::WhitespaceToken))
             token = m_parser.advance(true);
         if (!closeArgument(token))
             return false;
@@ -450,7 +445,7 @@ private:
     // A number token's value as an integer; false for a fraction.
     static bool integerValue(const CSSToken* token, int32_t& out)
     {
-        if (!isType(token, CSSToken::NumberToken) || token->isNonInteger())
+        if (!isTokenOfType(token, CSSToken::NumberToken) || token->isNonInteger())
             return false;
         out = toSaturatedInt(token->number());
         return true;
@@ -462,9 +457,9 @@ private:
     {
         CSSToken* token = current();
         a = b = 0;
-        if (isType(token, CSSToken::NumberToken))
+        if (isTokenOfType(token, CSSToken::NumberToken))
             return integerValue(token, b);
-        if (isType(token, CSSToken::IdentToken)) {
+        if (isTokenOfType(token, CSSToken::IdentToken)) {
             if (token->text().equalsIgnoringASCIICase("odd")) {
                 a = 2;
                 b = 1;
@@ -480,7 +475,7 @@ private:
             for (size_t i = start; i < text.length(); ++i)
                 rest.push_back(text[i]);
         };
-        if (isType(token, CSSToken::DimensionToken)) {
+        if (isTokenOfType(token, CSSToken::DimensionToken)) {
             if (token->isNonInteger())
                 return false;
             a = toSaturatedInt(token->number());
@@ -491,14 +486,14 @@ private:
             if (n == text.length())
                 return false;
             restFrom(text, n);
-        } else if (isType(token, CSSToken::IdentToken)) {
+        } else if (isTokenOfType(token, CSSToken::IdentToken)) {
             const CSSTokenString& text = token->text();
             bool negative = text.length() && text[0] == '-';
             a = negative ? -1 : 1;
             restFrom(text, negative ? 1 : 0);
         } else if (isDelimiter(token, '+')) {
             token = m_parser.advance(false, false);
-            if (!isType(token, CSSToken::IdentToken))
+            if (!isTokenOfType(token, CSSToken::IdentToken))
                 return false;
             a = 1;
             restFrom(token->text(), 0);

@@ -14,11 +14,6 @@ namespace Quendril {
 
 namespace {
 
-bool isEnd(const CSSToken* token)
-{
-    return !token || token->type() == CSSToken::EndOfInputToken;
-}
-
 // A string token's text (its quotes kept, its escapes resolved) written
 // back as a quoted string that reads as the same string.
 void appendStringTokenText(CSSTokenString& out, const CSSToken& token)
@@ -75,7 +70,7 @@ public:
             token = current();
             // The chain ends before the block, at the end of the text, or at
             // the ")" that closes an enclosing parenthesis.
-            if (isEnd(token) || !token->hasText() || token->isDelimiter('{') || token->isDelimiter('}')
+            if (isEndOfTokens(token) || !token->hasText() || token->isDelimiter('{') || token->isDelimiter('}')
                 || token->isDelimiter(')'))
                 return true;
             if (!token->text().equalsIgnoringASCIICase(connector))
@@ -163,7 +158,7 @@ bool CSSParser::parseSupportsCondition(bool& value)
 bool CSSParser::evaluateSupportsCondition(String* text)
 {
     CSSTokenRef first(startTokenizer(text));
-    if (isEnd(first.get()))
+    if (isEndOfTokens(first.get()))
         return false;
     if (first->type() == CSSToken::WhitespaceToken || first->type() == CSSToken::CommentToken)
         advance(true);
@@ -178,7 +173,7 @@ StyleRuleSupports* CSSParser::parseSupportsRule()
     CSSTokenString text;
     while (true) {
         CSSToken* token = advance(false);
-        if (isEnd(token) || token->isDelimiter('{') || token->isDelimiter('}'))
+        if (isEndOfTokens(token) || token->isDelimiter('{') || token->isDelimiter('}'))
             break;
         if (token->type() == CSSToken::StringToken) {
             appendStringTokenText(text, *token);

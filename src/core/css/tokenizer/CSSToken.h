@@ -99,6 +99,18 @@ private:
     uint32_t m_value { 0 };
 };
 
+// Tests on a token pointer as the parsers walk a token list, where null stands
+// for the end of the input.
+inline bool isTokenOfType(const CSSToken* token, CSSToken::Type type)
+{
+    return token && token->type() == type;
+}
+
+inline bool isEndOfTokens(const CSSToken* token)
+{
+    return !token || token->type() == CSSToken::EndOfInputToken;
+}
+
 // Holds one reference to a token and releases it when it goes.
 class CSSTokenRef {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "platform/text/CLocale.h"
+#include "platform/text/StringUtilities.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,11 +13,6 @@ namespace Quendril {
 
 namespace {
 
-inline bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 bool CSSValueScanner::readIdentifier(uint32_t flags)
@@ -24,7 +20,7 @@ bool CSSValueScanner::readIdentifier(uint32_t flags)
     const char* start = cursor;
     while (cursor < end) {
         char c = *cursor;
-        bool accepted = (c >= 'a' && c <= 'z') || isDigit(c) || (c == '-' && (flags & kIdentifierDash))
+        bool accepted = (c >= 'a' && c <= 'z') || isASCIIDigit(c) || (c == '-' && (flags & kIdentifierDash))
             || (c == '%' && (flags & kIdentifierPercent)) || (c == '.' && (flags & kIdentifierDot))
             || (c == '_' && (flags & kIdentifierUnderscore)) || (c == '+' && (flags & kIdentifierPlus))
             || (c == '#' && (flags & kIdentifierHash));
@@ -65,7 +61,7 @@ bool parseNumber(CSSValueScanner& scanner, bool& hasFraction)
     hasFraction = false;
     if (p < end && (*p == '+' || *p == '-')) {
         ++p;
-        bool numberFollows = p < end && (isDigit(*p) || *p == '.' || *p == 'e' || *p == 'E');
+        bool numberFollows = p < end && (isASCIIDigit(*p) || *p == '.' || *p == 'e' || *p == 'E');
         if (!numberFollows) {
             scanner.number = 0;
             scanner.cursor = p;
@@ -73,13 +69,13 @@ bool parseNumber(CSSValueScanner& scanner, bool& hasFraction)
         }
     }
     const char* digitsStart = p;
-    while (p < end && isDigit(*p))
+    while (p < end && isASCIIDigit(*p))
         ++p;
     bool sawDigits = p != digitsStart;
-    if (p < end && *p == '.' && p + 1 < end && isDigit(p[1])) {
+    if (p < end && *p == '.' && p + 1 < end && isASCIIDigit(p[1])) {
         ++p;
         hasFraction = true;
-        while (p < end && isDigit(*p))
+        while (p < end && isASCIIDigit(*p))
             ++p;
         sawDigits = true;
     }
@@ -89,8 +85,8 @@ bool parseNumber(CSSValueScanner& scanner, bool& hasFraction)
         const char* q = p + 1;
         if (q < end && (*q == '+' || *q == '-'))
             ++q;
-        if (q < end && isDigit(*q)) {
-            while (q < end && isDigit(*q))
+        if (q < end && isASCIIDigit(*q)) {
+            while (q < end && isASCIIDigit(*q))
                 ++q;
             p = q;
         }

@@ -5,6 +5,7 @@
 #include "core/css/values/NamedColors.h"
 #include "platform/canvas/Color.h"
 #include "platform/text/CLocale.h"
+#include "platform/text/StringUtilities.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,11 +24,6 @@ struct TextRange {
 inline bool isColorWhitespace(char c)
 {
     return c == ' ' || (c >= 0x09 && c <= 0x0d);
-}
-
-inline bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 TextRange trim(TextRange range)
@@ -62,13 +58,13 @@ bool readNumber(const char*& cursor, const char* end, float& number, bool& hasFr
     if (hasSign)
         ++p;
     const char* digitsStart = p;
-    while (p < end && isDigit(*p))
+    while (p < end && isASCIIDigit(*p))
         ++p;
     bool hasDigits = p > digitsStart;
-    if (p < end && *p == '.' && p + 1 < end && isDigit(p[1])) {
+    if (p < end && *p == '.' && p + 1 < end && isASCIIDigit(p[1])) {
         hasFraction = true;
         ++p;
-        while (p < end && isDigit(*p))
+        while (p < end && isASCIIDigit(*p))
             ++p;
         hasDigits = true;
     }
@@ -83,8 +79,8 @@ bool readNumber(const char*& cursor, const char* end, float& number, bool& hasFr
         const char* q = p + 1;
         if (q < end && (*q == '+' || *q == '-'))
             ++q;
-        if (q < end && isDigit(*q)) {
-            while (q < end && isDigit(*q))
+        if (q < end && isASCIIDigit(*q)) {
+            while (q < end && isASCIIDigit(*q))
                 ++q;
             p = q;
         }
@@ -135,7 +131,7 @@ bool parseHue(TextRange range, float& degrees)
     if (!readNumber(p, range.end, number, hasFraction))
         return false;
     const char* unitStart = p;
-    while (p < range.end && ((*p >= 'a' && *p <= 'z') || isDigit(*p)))
+    while (p < range.end && ((*p >= 'a' && *p <= 'z') || isASCIIDigit(*p)))
         ++p;
     if (p != range.end)
         return false;

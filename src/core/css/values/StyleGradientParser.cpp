@@ -6,6 +6,7 @@
 #include "core/css/values/CSSGradientValue.h"
 #include "core/css/values/StyleTextHelpers.h"
 #include "core/css/values/StyleValueParsers.h"
+#include "platform/text/StringUtilities.h"
 
 #include <string>
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr uint32_t kWordFlags = CSSValueScanner::kIdentifierDash | CSSValueScanner::kIdentifierPercent
     | CSSValueScanner::kIdentifierDot;
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 CSSStyleValuePair positionKeyword(uint32_t value)
 {
@@ -86,7 +82,7 @@ bool readLinear(CSSValueScanner& scanner, CSSLinearGradientValue& gradient)
 {
     skipCSSWhiteSpace(scanner);
     char next = scanner.peek();
-    if (next == 't' || next == '-' || isDigit(next)) {
+    if (next == 't' || next == '-' || isASCIIDigit(next)) {
         const char* wordStart = scanner.cursor;
         if (!scanner.readIdentifier(CSSValueScanner::kIdentifierDash | CSSValueScanner::kIdentifierDot))
             return false;
@@ -199,7 +195,7 @@ bool readRadial(CSSValueScanner& scanner, CSSRadialGradientValue& gradient)
 {
     skipCSSWhiteSpace(scanner);
     char next = scanner.peek();
-    if ((next == 'a' || next == 'c' || next == 'e' || next == 'f' || isDigit(next))
+    if ((next == 'a' || next == 'c' || next == 'e' || next == 'f' || isASCIIDigit(next))
         && !readRadialPrefix(scanner, gradient))
         return false;
     return readStops(scanner, gradient);

@@ -998,7 +998,7 @@ void HTMLTreeBuilder::processCharacters(HTMLTreeToken& token)
         case AfterAfterFrameset: {
             std::u32string space;
             for (char32_t c : text) {
-                if (isWhitespace(c))
+                if (TreeBuilderRules::isWhitespace(c))
                     space.push_back(c);
             }
             if (m_mode == AfterAfterFrameset)

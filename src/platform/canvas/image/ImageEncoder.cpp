@@ -46,7 +46,7 @@ namespace {
         output->insert(output->end(), data, data + length);
     }
 
-    struct JPEGErrorManager {
+    struct JPEGEncoderErrorManager {
         jpeg_error_mgr base;
         jmp_buf jump;
     };
@@ -54,7 +54,7 @@ namespace {
     // libjpeg's own error exit ends the process: leave the encoding instead.
     [[noreturn]] void leaveJPEGEncoding(j_common_ptr info)
     {
-        longjmp(reinterpret_cast<JPEGErrorManager*>(info->err)->jump, 1);
+        longjmp(reinterpret_cast<JPEGEncoderErrorManager*>(info->err)->jump, 1);
     }
 
     void silenceJPEGMessage(j_common_ptr) { }
@@ -138,7 +138,7 @@ std::vector<uint8_t> encodeJPEG(const uint8_t* pixels, uint32_t width, uint32_t 
 {
     std::vector<uint8_t> output;
     jpeg_compress_struct info;
-    JPEGErrorManager errors;
+    JPEGEncoderErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = leaveJPEGEncoding;
     errors.base.output_message = silenceJPEGMessage;
