@@ -1,6 +1,7 @@
 #include "core/dom/Document.h"
 
 #include "core/css/om/CSSStyleSheet.h"
+#include "core/css/values/QuietUnsupportedPropertyWarnings.h"
 #include "core/dom/Attr.h"
 #include "core/dom/CollectionCore.h"
 #include "core/dom/Comment.h"
@@ -102,7 +103,10 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     // marked as of user-agent origin) and the root frame join here as their
     // parts of the engine arrive.
     m_userAgentStyleSheet = new CSSStyleSheet(this, userAgentStyleSheetText());
-    m_userAgentStyleSheet->parseIfNeeded();
+    {
+        QuietUnsupportedPropertyWarnings quiet;
+        m_userAgentStyleSheet->parseIfNeeded();
+    }
     setFlag(Connected);
 }
 
