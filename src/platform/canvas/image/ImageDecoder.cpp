@@ -617,21 +617,21 @@ bool openAnimatedGIF(AnimatedGIFState& state)
     return true;
 }
 
-// Sets every pixel of the screen to fill. Only the dirty rectangle can differ
-// from the canvas's fill, so only it is written, unless the fill changes.
+// Restores the background over what frames have drawn since the last
+// restore. Pixels no frame has covered keep what they hold (the caller's
+// zeroed target: transparent), so the work follows the frames' pixels, never
+// the declared screen.
 void restoreCanvas(AnimatedGIFState& state, uint8_t* target, size_t width, size_t height, const uint8_t fill[4])
 {
-    bool sameFill = !memcmp(state.canvasFill, fill, 4);
-    size_t left = sameFill ? std::min(state.dirtyLeft, width) : 0;
-    size_t top = sameFill ? std::min(state.dirtyTop, height) : 0;
-    size_t right = sameFill ? std::min(state.dirtyRight, width) : width;
-    size_t bottom = sameFill ? std::min(state.dirtyBottom, height) : height;
+    size_t left = std::min(state.dirtyLeft, width);
+    size_t top = std::min(state.dirtyTop, height);
+    size_t right = std::min(state.dirtyRight, width);
+    size_t bottom = std::min(state.dirtyBottom, height);
     for (size_t y = top; y < bottom; ++y) {
         uint8_t* pixel = target + (y * width + left) * 4;
         for (size_t x = left; x < right; ++x, pixel += 4)
             memcpy(pixel, fill, 4);
     }
-    memcpy(state.canvasFill, fill, 4);
     state.dirtyLeft = state.dirtyTop = state.dirtyRight = state.dirtyBottom = 0;
 }
 

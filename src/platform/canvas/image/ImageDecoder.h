@@ -76,10 +76,8 @@ struct AnimatedGIFState {
     // Plays left: -1 forever, 0 finished.
     int32_t loopsLeft { 1 };
     bool loopSeen { false };
-    // What the target holds, so that restoring the background touches only
-    // the pixels frames have drawn: outside the dirty rectangle every pixel
-    // is canvasFill (BGRA). The target starts all zero.
-    uint8_t canvasFill[4] { 0, 0, 0, 0 };
+    // The part of the screen frames have drawn since the background was last
+    // restored: restoring touches only it.
     size_t dirtyLeft { 0 };
     size_t dirtyTop { 0 };
     size_t dirtyRight { 0 };
@@ -90,8 +88,9 @@ struct AnimatedGIFState {
 // the data is no GIF.
 bool prepareAnimatedGIF(AnimatedGIFState&);
 // Draws the next frame into target (screen width x height x 4 bytes, all
-// zero before the first frame, kept by the caller between frames). The work
-// follows the frames' pixels, not the screen's. At the end of a play: ok false, delay 0,
+// zero before the first frame, kept by the caller between frames). Restoring
+// the background covers what frames drew; pixels no frame covers stay
+// transparent. The work follows the frames' pixels, not the screen's. At the end of a play: ok false, delay 0,
 // and the next call starts the next play if any is left.
 DecodedImage nextFrameOfAnimatedGIF(AnimatedGIFState&, uint8_t* target);
 void closeAnimatedGIFDecoder(AnimatedGIFState&);
