@@ -510,8 +510,9 @@ int run(Options& options)
     // The main thread's own waits end first and say more; the watchdog
     // catches a call that does not return.
     auto slack = std::chrono::milliseconds(kBusyProbeMS + 250);
+    const std::string page = options.url.empty() ? std::string() : " " + options.url;
     watchdog.arm(loadDeadline + slack,
-        "no page-loaded report within " + std::to_string(limit) + " ms; the engine is still busy" + hint);
+        "no page-loaded report within " + std::to_string(limit) + " ms; the engine is still busy with the page" + page + hint);
 
     VexaDelegate::Vexa::Initialize(options.dataDirectory.c_str());
     std::atomic<int> painted { 0 };
@@ -556,13 +557,13 @@ int run(Options& options)
     if (!waitFor([&] { return loaded.load(); }, untilDeadline(loadDeadline))) {
         if (!flushPosted(container, kBusyProbeMS)) {
             abandonRun("no page-loaded report within " + std::to_string(limit) + " ms; the engine is still busy with the page"
-                + (options.url.empty() ? std::string() : " " + options.url) + hint);
+                + page + hint);
         }
         fprintf(stderr, "vexa-snapshot: %s within %u ms; writing what is shown\n",
             started ? "no page-loaded report" : "the page did not start loading", limit);
     }
     auto showDeadline = Clock::now() + std::chrono::milliseconds(limit);
-    const std::string late = " within " + std::to_string(limit) + " ms; the engine is still busy" + hint;
+    const std::string late = " within " + std::to_string(limit) + " ms; the engine is still busy with the page" + page + hint;
     watchdog.arm(showDeadline + slack, "the page was not shown" + late);
     if (!flushPosted(container, untilDeadline(showDeadline)))
         abandonRun("the engine did not answer" + late);
