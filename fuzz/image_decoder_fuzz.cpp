@@ -26,11 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (!sizeOnly.ok || size < 3 || data[0] != 'G')
         return 0;
-    std::vector<uint8_t> target(sizeOnly.width * sizeOnly.height * 4);
+    // Zeroed pages cost nothing until written: the decoder's work must
+    // follow the frames' pixels, not the declared screen.
+    auto* target = static_cast<uint8_t*>(calloc(sizeOnly.width * sizeOnly.height, 4));
+    if (!target)
+        return 0;
     AnimatedGIFState state;
     state.source = &bytes;
     for (int frame = 0; frame < 16; ++frame)
-        nextFrameOfAnimatedGIF(state, target.data());
+        nextFrameOfAnimatedGIF(state, target);
     closeAnimatedGIFDecoder(state);
+    free(target);
     return 0;
 }

@@ -204,4 +204,6 @@
     X(ulistfmt_close, LibICUI18N) \
     X(ulistfmt_formatStringsToResult, LibICUI18N) \
     X(ulistfmt_closeResult, LibICUI18N) \
-    X(vzone_getOffset3, LibICUI18N)
+    X(vzone_getOffset3, LibICUI18N) \
+    X(ucnv_getSubstChars, LibICUUC) \
+    X(ucnv_setSubstChars, LibICUUC)

@@ -178,6 +178,8 @@ RUNTIME_ICU_SIGNATURE(ucnv_open, UConverter*(const char*, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucnv_close, void(UConverter*))
 RUNTIME_ICU_SIGNATURE(ucnv_compareNames, int(const char*, const char*))
 RUNTIME_ICU_SIGNATURE(ucnv_getName, const char*(const UConverter*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucnv_getSubstChars, void(const UConverter*, char*, int8_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucnv_setSubstChars, void(UConverter*, const char*, int8_t, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucnv_getDisplayName,
     int32_t(const UConverter*, const char*, UChar*, int32_t, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucnv_toUnicode,

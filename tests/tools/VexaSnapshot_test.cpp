@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <thread>
 #include <cstdio>
@@ -97,7 +98,7 @@ TEST(VexaSnapshot, EmptyHTMLShowsTheBackgroundColourInEveryPixel)
     };
     for (const Case& c : cases) {
         std::string output = temporaryPath("page.png");
-        ASSERT_EQ(run("--html '' --timeout 50 --ratio " + std::string(c.ratio) + " --background '"
+        ASSERT_EQ(run("--html '' --timeout 20000 --ratio " + std::string(c.ratio) + " --background '"
                       + c.background + "' --output '" + output + "'"),
             0);
         Image image;
@@ -115,7 +116,7 @@ TEST(VexaSnapshot, RendersTheSamplePageAtTheAskedSize)
 {
     std::string output = temporaryPath("sample.png");
     std::string printed;
-    ASSERT_EQ(run("--size 64x48 --ratio 2 --timeout 50 -o '" + output + "'", &printed), 0);
+    ASSERT_EQ(run("--size 64x48 --ratio 2 --timeout 20000 -o '" + output + "'", &printed), 0);
     EXPECT_EQ(printed, output + ": 64x48\n");
     Image image;
     ASSERT_TRUE(readPNG(output, image));
@@ -135,6 +136,40 @@ TEST(VexaSnapshot, HelpListsTheOptionsAndBadArgumentsFail)
              "--html x page.html", "--background 1,2", "--background 300", "--background '1, 2, 3, 256'",
              "--timeout -1", "--timeout 0", "--timeout 99999999" })
         EXPECT_EQ(run(bad), 1) << bad;
+}
+
+TEST(VexaSnapshot, ARunStopsAtItsTimeLimitAndSaysWhatTheEngineIsDoing)
+{
+    // A view far too large to set up and paint in time (half a minute and
+    // more): the run ends near its limit, not when the engine is done,
+    // fails, writes no image, and says the engine is busy and what to raise.
+    for (const char* timeout : { "50", "2000" }) {
+        std::string output = temporaryPath("late.png");
+        std::string errors;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(std::string("--size 16384x16384 --html '' --timeout ") + timeout + " -o '" + output + "'", nullptr,
+                      &errors),
+            1)
+            << timeout;
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(errors.find(std::string(" within ") + timeout + " ms; the engine is still busy"), std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("a 16384x16384 view, may need a larger --timeout"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("did not start loading"), std::string::npos) << errors;
+        EXPECT_NE(access(output.c_str(), F_OK), 0) << timeout;
+        // Far below what the engine needs, with room for a busy machine.
+        EXPECT_LT(seconds, 20) << timeout;
+    }
+}
+
+TEST(VexaSnapshot, AnOrdinaryRunWritesNothingToStandardError)
+{
+    // No warning from the built-in style sheet or anything else.
+    for (const char* source : { "", "--html '<!DOCTYPE html><p>x</p><select></select>'" }) {
+        std::string errors;
+        EXPECT_EQ(run(std::string("--timeout 20000 -o '") + temporaryPath("quiet.png") + "' " + source, nullptr, &errors), 0);
+        EXPECT_EQ(errors, "") << source;
+    }
 }
 
 // Serves one page over HTTP on 127.0.0.1 to every connection until stopped.

@@ -13,11 +13,13 @@
 
 #include <png.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +75,8 @@ void printHelp(FILE* out)
         "  --html TEXT             render this HTML text (may be empty)\n"
         "  --output PATH, -o PATH  the PNG to write (default snapshot.png)\n"
         "  --data-dir PATH         the engine's data directory (default a new temporary one)\n"
-        "  --timeout MS            how long to wait for the page to load, 1 to 600000\n"
-        "                          (default 2000)\n"
+        "  --timeout MS            how long to wait for the page to load, and again for\n"
+        "                          it to be shown, 1 to 600000 (default 2000)\n"
         "  --dump-dom              print the loaded document tree (\"| <html>\" form) instead\n"
         "                          of writing a PNG (unless --output is given too)\n"
         "  --verbose               show the engine's information lines on stderr\n"
@@ -226,7 +228,7 @@ bool waitFor(const std::function<bool()>& condition, unsigned milliseconds)
 
 // Posted operations of one thread run in order: once a marker posted after
 // them has arrived, they have all run.
-bool flushPosted(WebContainer* container)
+bool flushPosted(WebContainer* container, unsigned milliseconds)
 {
     // Each flush sets a marker of its own: an earlier flush's marker must
     // not answer for a later one.
@@ -235,8 +237,12 @@ bool flushPosted(WebContainer* container)
     char* marker = &markers[next++ % sizeof(markers)];
     container->SetUserData("vexa-snapshot-flush", marker);
     return waitFor(
-        [&] { return container->GetUserData("vexa-snapshot-flush") == marker; }, 10000);
+        [&] { return container->GetUserData("vexa-snapshot-flush") == marker; }, milliseconds);
 }
+
+// How long the load waits for an answer once the page-loaded report is late:
+// enough for an idle engine to answer, short beside any --timeout.
+constexpr unsigned kBusyProbeMS = 250;
 
 // Passes the process's standard error through a pipe and drops the engine's
 // information lines ("I/..."), so that only warnings and errors show.
@@ -270,6 +276,24 @@ public:
         close(m_original);
         m_read = -1;
     }
+    // Passes on what was written so far and silences what the engine writes
+    // from now on: for a run that ends while the engine still works.
+    void silence()
+    {
+        if (m_read < 0)
+            return;
+        fflush(stderr);
+        int nothing = open("/dev/null", O_WRONLY);
+        if (nothing >= 0) {
+            dup2(nothing, 2);
+            close(nothing);
+        }
+        m_thread.join();
+        close(m_read);
+        m_read = -1;
+    }
+    bool running() const { return m_read >= 0; }
+    int originalDescriptor() const { return m_original; }
 
 private:
     void pump()
@@ -301,6 +325,81 @@ private:
 
     int m_read { -1 };
     int m_original { -1 };
+    std::thread m_thread;
+};
+
+StderrFilter* stderrFilter = nullptr;
+
+// Ends the run at once with a message, without waiting for the engine: it
+// is still at work and would finish (or shut down) only when done.
+[[noreturn]] void abandonRun(const std::string& message)
+{
+    fflush(stdout);
+    int out = 2;
+    if (stderrFilter && stderrFilter->running()) {
+        out = stderrFilter->originalDescriptor();
+        stderrFilter->silence();
+    }
+    std::string line = "vexa-snapshot: " + message + "\n";
+    ssize_t ignored = write(out, line.data(), line.size());
+    (void)ignored;
+    _exit(1);
+}
+
+// Ends the run when a call into the engine, or a wait, passes its limit: the
+// engine's calls may block while it is busy, so the limit is kept from
+// another thread.
+class Watchdog {
+public:
+    Watchdog()
+        : m_thread([this] { watch(); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void arm(std::chrono::steady_clock::time_point deadline, const std::string& message)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_deadline = deadline;
+        m_message = message;
+        m_armed = true;
+        m_changed.notify_all();
+    }
+    void disarm()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_armed = false;
+        m_changed.notify_all();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        while (!m_quit) {
+            if (!m_armed) {
+                m_changed.wait(guard);
+                continue;
+            }
+            if (m_changed.wait_until(guard, m_deadline) == std::cv_status::timeout && m_armed && !m_quit
+                && std::chrono::steady_clock::now() >= m_deadline)
+                abandonRun(m_message);
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::string m_message;
+    bool m_armed { false };
+    bool m_quit { false };
     std::thread m_thread;
 };
 
@@ -372,8 +471,10 @@ int main(int argc, char** argv)
     StderrFilter filter;
     if (!options.verbose)
         filter.start();
+    stderrFilter = &filter;
     int status = run(options);
     filter.stop();
+    stderrFilter = nullptr;
     return status;
 }
 
@@ -395,6 +496,23 @@ int run(Options& options)
             options.height);
         return 1;
     }
+
+    // The page's load and its showing each get --timeout; a run that passes
+    // a limit ends there with a message that says what the engine was doing,
+    // without waiting for the engine (whose calls may block while it works).
+    using Clock = std::chrono::steady_clock;
+    const unsigned limit = options.timeoutMS;
+    char viewText[64];
+    snprintf(viewText, sizeof viewText, "a %ux%u view", options.width, options.height);
+    const std::string hint = std::string(" (a large page, or ") + viewText + ", may need a larger --timeout)";
+    Watchdog watchdog;
+    auto loadDeadline = Clock::now() + std::chrono::milliseconds(limit);
+    // The main thread's own waits end first and say more; the watchdog
+    // catches a call that does not return.
+    auto slack = std::chrono::milliseconds(kBusyProbeMS + 250);
+    const std::string page = options.url.empty() ? std::string() : " " + options.url;
+    watchdog.arm(loadDeadline + slack,
+        "no page-loaded report within " + std::to_string(limit) + " ms; the engine is still busy with the page" + page + hint);
 
     VexaDelegate::Vexa::Initialize(options.dataDirectory.c_str());
     std::atomic<int> painted { 0 };
@@ -431,17 +549,25 @@ int run(Options& options)
     else
         container->LoadData(kSamplePage);
 
+    auto untilDeadline = [](Clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return left > 0 ? static_cast<unsigned>(left) : 0u;
+    };
     int status = 0;
-    if (!waitFor([&] { return loaded.load(); }, options.timeoutMS)) {
-        if (!started)
-            fprintf(stderr, "vexa-snapshot: the page did not start loading\n");
-        else
-            fprintf(stderr,
-                "vexa-snapshot: no page-loaded report within %u ms; writing what is shown\n",
-                options.timeoutMS);
+    if (!waitFor([&] { return loaded.load(); }, untilDeadline(loadDeadline))) {
+        if (!flushPosted(container, kBusyProbeMS)) {
+            abandonRun("no page-loaded report within " + std::to_string(limit) + " ms; the engine is still busy with the page"
+                + page + hint);
+        }
+        fprintf(stderr, "vexa-snapshot: %s within %u ms; writing what is shown\n",
+            started ? "no page-loaded report" : "the page did not start loading", limit);
     }
-    bool answered = flushPosted(container);
-    if (answered) {
+    auto showDeadline = Clock::now() + std::chrono::milliseconds(limit);
+    const std::string late = " within " + std::to_string(limit) + " ms; the engine is still busy with the page" + page + hint;
+    watchdog.arm(showDeadline + slack, "the page was not shown" + late);
+    if (!flushPosted(container, untilDeadline(showDeadline)))
+        abandonRun("the engine did not answer" + late);
+    {
         // The page's own load failed: the engine shows its "Cannot open
         // page" document, and the snapshot fails.
         std::string pageURL = container->GetURL();
@@ -454,24 +580,21 @@ int run(Options& options)
             }
         }
     }
-    if (answered && options.dumpDOM) {
+    if (options.dumpDOM) {
         container->CallHandler("writeDocumentTree", stdout);
-        answered = flushPosted(container);
+        if (!flushPosted(container, untilDeadline(showDeadline)))
+            abandonRun("the document tree was not written" + late);
         fflush(stdout);
     }
     bool writeImage = !options.dumpDOM || options.outputGiven;
-    if (!answered) {
-        fprintf(stderr, "vexa-snapshot: the engine did not answer within 10000 ms (a %ux%u view may be too large to render)\n",
-            options.width, options.height);
-        status = 1;
-    } else if (writeImage && !status) {
+    if (writeImage && !status) {
         int before = painted;
         container->SetNeedsFullRepainting();
-        if (!waitFor([&] { return painted > before; }, 10000)) {
-            fprintf(stderr, "vexa-snapshot: the page was not painted\n");
-            status = 1;
-        }
+        if (!waitFor([&] { return painted > before; }, untilDeadline(showDeadline)))
+            abandonRun("the page was not painted" + late);
     }
+    // The engine has answered and painted: it shuts down promptly.
+    watchdog.disarm();
     container->Destroy();
     VexaDelegate::Vexa::Finalize();
 

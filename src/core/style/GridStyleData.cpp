@@ -1,4 +1,5 @@
 #include "core/style/GridStyleData.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -105,9 +106,8 @@ String* GridTrackBreadth::toString() const
 {
     if (kind != Flex)
         return length.toString();
-    char buffer[100];
-    int written = std::snprintf(buffer, sizeof(buffer), "%.1ffr", flex);
-    return String::fromASCII(buffer, static_cast<size_t>(std::min(written, int(sizeof(buffer) - 1))));
+    // The factor was read as a float.
+    return String::fromASCII(shortestNumberText(static_cast<float>(flex)) + "fr");
 }
 
 void GridTrackBreadth::convertFontRelativeToFixed(const FontRelativeConversion& conversion)

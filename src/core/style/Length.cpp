@@ -1,4 +1,5 @@
 #include "core/style/Length.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include "core/css/values/CalcData.h"
 #include "platform/geometry/LayoutUnit.h"
@@ -75,18 +76,14 @@ bool Length::equals(const Length& other) const
 
 String* Length::toString() const
 {
-    static const char* const kFormats[] = {
-        nullptr, nullptr, "%.1fpx", "%.1fex", "%.1fem", "%.1frem", "%.1fch", "%.1fvw", "%.1fvh", "%.1fvmin",
-        "%.1fvmax", "%.1f(num)",
+    static const char* const kUnits[] = {
+        nullptr, nullptr, "px", "ex", "em", "rem", "ch", "vw", "vh", "vmin", "vmax", "(num)",
     };
-    char buffer[100];
-    int length;
     switch (m_type) {
     case Auto:
         return String::fromASCII("auto");
     case Percent:
-        length = std::snprintf(buffer, sizeof(buffer), "%.1f%%", static_cast<double>(value()) * 100);
-        break;
+        return String::fromASCII(shortestScaledNumberText(value(), 100) + "%");
     case Calc:
         return calc()->toString();
     case FitContent:
@@ -94,10 +91,8 @@ String* Length::toString() const
     default:
         if (m_type < 0 || m_type > Number)
             RELEASE_ASSERT_NOT_REACHED();
-        length = std::snprintf(buffer, sizeof(buffer), kFormats[m_type], static_cast<double>(value()));
-        break;
+        return String::fromASCII(shortestNumberText(value()) + kUnits[m_type]);
     }
-    return String::fromASCII(buffer, static_cast<size_t>(std::min(length, int(sizeof(buffer) - 1))));
 }
 
 Length Length::multipliedBy(float factor) const

@@ -5,6 +5,7 @@
 #include "core/css/om/CustomPropertyMap.h"
 #include "core/css/om/StyleRule.h"
 #include "core/css/selectors/CSSSelector.h"
+#include "core/css/values/QuietUnsupportedPropertyWarnings.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
@@ -37,7 +38,12 @@ StyleResolver::StyleResolver(Document* document, ShadowRoot* shadowRoot)
 CSSStyleSheet* StyleResolver::createUserAgentStyleSheet()
 {
     auto* sheet = new CSSStyleSheet(nullptr, Document::userAgentStyleSheetText());
-    sheet->parseIfNeeded();
+    {
+        // The built-in sheet names properties the engine does not support
+        // yet; that is no news to the page's author.
+        QuietUnsupportedPropertyWarnings quiet;
+        sheet->parseIfNeeded();
+    }
     sheet->markRulesFromUserAgentSheet();
     // Collected once, with every @media rule entered; resolvers reuse the
     // lists.

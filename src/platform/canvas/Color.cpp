@@ -6,8 +6,40 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace Quendril {
+
+namespace {
+
+// The shortest alpha text (up to four decimals) that a colour reader, which
+// takes the byte as the truncated product with 255, reads back as this byte:
+// 64/255 is written "0.25", not "0.3".
+std::string alphaText(uint8_t alpha)
+{
+    if (!alpha)
+        return "0";
+    // The bytes' texts lie in [alpha / 255, (alpha + 1) / 255): the smallest
+    // number of each length at or above the start is the one to try.
+    char buffer[16];
+    for (int decimals = 1; decimals <= 4; ++decimals) {
+        double unit = std::pow(10.0, decimals);
+        std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, std::ceil(alpha / 255.0 * unit - 1e-9) / unit);
+        float number = static_cast<float>(std::strtod(buffer, nullptr));
+        if (static_cast<uint8_t>(number * 255.0f) == alpha)
+            break;
+    }
+    // Trailing zeros say nothing.
+    std::string text = buffer;
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
 
 String* Color::toString() const
 {
@@ -44,15 +76,9 @@ String* Color::toString() const
         length = std::snprintf(buffer, sizeof(buffer), hslForm ? "hsl(%d, %d%%, %d%%)" : "rgb(%d, %d, %d)", first,
             second, third);
     } else {
-        float a = alpha / 255.0f;
-        if (a > 0.05f) {
-            length = std::snprintf(buffer, sizeof(buffer),
-                hslForm ? "hsla(%d, %d%%, %d%%, %.1f)" : "rgba(%d, %d, %d, %.1f)", first, second, third,
-                static_cast<double>(a));
-        } else {
-            length = std::snprintf(buffer, sizeof(buffer), hslForm ? "hsla(%d, %d%%, %d%%, 0)" : "rgba(%d, %d, %d, 0)",
-                first, second, third);
-        }
+        std::string a = alphaText(alpha);
+        length = std::snprintf(buffer, sizeof(buffer), hslForm ? "hsla(%d, %d%%, %d%%, %s)" : "rgba(%d, %d, %d, %s)",
+            first, second, third, a.c_str());
     }
     return String::fromASCII(buffer, static_cast<size_t>(length));
 }

@@ -82,10 +82,11 @@ public:
             return fromRaw(a.m_raw >= 0 ? kMax : kMin);
         return fromRaw(result);
     }
-    // Two's complement: the smallest value stays itself.
+    // Saturates like the other operators: the smallest value, which has no
+    // positive counterpart, becomes the largest.
     friend LayoutUnit operator-(LayoutUnit a)
     {
-        return fromRaw(static_cast<int32_t>(0u - static_cast<uint32_t>(a.m_raw)));
+        return fromRaw(a.m_raw == kMin ? kMax : -a.m_raw);
     }
     LayoutUnit& operator+=(LayoutUnit other) { return *this = *this + other; }
     LayoutUnit& operator-=(LayoutUnit other) { return *this = *this - other; }

@@ -3,6 +3,7 @@
 #include "platform/logging/Assertions.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/StringUtilities.h"
+#include "platform/text/TextEncodingLabels.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
 #include <cstring>
@@ -124,7 +125,8 @@ TextConverter::TextConverter(String* encodingName)
 {
     registerFinalizer();
     std::string name = encodingName ? encodingName->toUTF8String() : std::string();
-    openConverter(name.c_str());
+    if (openConverter(name))
+        m_encodingName = String::fromUTF8(m_encoding->name);
 }
 
 TextConverter::TextConverter(String* contentType, String* fallbackEncodingName, const char* firstBytes, size_t count)
@@ -137,11 +139,11 @@ TextConverter::TextConverter(String* contentType, String* fallbackEncodingName, 
         size_t start = found + sizeof(charsetParameter) - 1;
         size_t end = type.find(';', start);
         std::string value = type.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        openConverter(value.c_str());
-        if (m_converter) {
-            UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
-            const char* canonical = call<ICU::ucnv_getName>(m_converter, &status);
-            m_encodingName = String::fromUTF8(canonical && RuntimeICUBinder::U_SUCCESS(status) ? canonical : value.c_str());
+        // A parameter value may be a quoted string.
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (openConverter(value)) {
+            m_encodingName = String::fromUTF8(m_encoding->name);
             return;
         }
     }
@@ -157,34 +159,43 @@ TextConverter::TextConverter(String* contentType, String* fallbackEncodingName, 
     call<ICU::ucsdet_setText>(detector, firstBytes, static_cast<int32_t>(sampleSize), &status);
     int32_t matchCount = 0;
     const RuntimeICUBinder::UCharsetMatch** matches = call<ICU::ucsdet_detectAll>(detector, &matchCount, &status);
-    const RuntimeICUBinder::UCharsetMatch* best = nullptr;
-    if (RuntimeICUBinder::U_SUCCESS(status) && matches && matchCount > 0)
-        best = call<ICU::ucsdet_detect>(detector, &status);
-    const char* bestName = best && RuntimeICUBinder::U_SUCCESS(status) ? call<ICU::ucsdet_getName>(best, &status) : nullptr;
-    if (!bestName || RuntimeICUBinder::U_FAILURE(status)) {
-        // Nothing detected: UTF-8 decoding and no encoding name.
-        call<ICU::ucsdet_close>(detector);
-        return;
-    }
+    if (RuntimeICUBinder::U_FAILURE(status) || !matches)
+        matchCount = 0;
 
-    std::string chosen = bestName;
-    std::string fallback = fallbackEncodingName ? fallbackEncodingName->toUTF8String() : std::string();
+    // Only encodings a page could name count, and UTF-16 only behind its
+    // byte-order mark: bytes that merely look like UTF-16 (or UTF-32) are
+    // far likelier a legacy encoding, and reading them so would turn the
+    // page's markup into other text.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(firstBytes);
+    bool utf16Mark = count >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE));
+    const TextEncoding* fallback
+        = fallbackEncodingName ? textEncodingForLabel(fallbackEncodingName->toUTF8String()) : nullptr;
+    const TextEncoding* chosen = nullptr;
     for (int32_t i = 0; i < matchCount; ++i) {
         UErrorCode matchStatus = RuntimeICUBinder::U_ZERO_ERROR;
         const char* name = call<ICU::ucsdet_getName>(matches[i], &matchStatus);
         int32_t confidence = call<ICU::ucsdet_getConfidence>(matches[i], &matchStatus);
         if (!name || RuntimeICUBinder::U_FAILURE(matchStatus))
             continue;
-        if (confidence == 100 || (fallbackEncodingName && !call<ICU::ucnv_compareNames>(name, fallback.c_str()))) {
-            chosen = name;
+        const TextEncoding* encoding = textEncodingForLabel(name);
+        if (!encoding || isReplacementEncoding(encoding) || (isUTF16Encoding(encoding) && !utf16Mark))
+            continue;
+        // The best acceptable match, unless a certain one or the fallback
+        // comes later.
+        if (!chosen)
+            chosen = encoding;
+        if (confidence == 100 || encoding == fallback) {
+            chosen = encoding;
             break;
         }
     }
-    // The names belong to the detector: copied above before it closes.
     call<ICU::ucsdet_close>(detector);
-
-    openConverter(chosen.c_str());
-    m_encodingName = String::fromUTF8(chosen);
+    if (!chosen)
+        chosen = fallback;
+    if (!chosen)
+        return; // Nothing detected: UTF-8 decoding and no encoding name.
+    openConverter(chosen->name);
+    m_encodingName = String::fromUTF8(chosen->name);
 }
 
 TextConverter::~TextConverter()
@@ -193,29 +204,73 @@ TextConverter::~TextConverter()
     closeConverter();
 }
 
-void TextConverter::openConverter(const char* name)
+bool TextConverter::openConverter(const std::string& label)
 {
-    // ICU opens its default converter for an empty name; an empty charset
-    // names no encoding.
+    m_encoding = textEncodingForLabel(label);
+    m_converter = nullptr;
+    m_isUTF8 = false;
+    if (!m_encoding) {
+        QUENDRIL_LOG_ERROR("TextConverter: Unknown encoding: %s", label.c_str());
+        return false;
+    }
+    if (!m_encoding->icuName)
+        return true;
     UErrorCode status = RuntimeICUBinder::U_ZERO_ERROR;
-    RuntimeICUBinder::UConverter* converter = *name ? call<ICU::ucnv_open>(name, &status) : nullptr;
+    RuntimeICUBinder::UConverter* converter = call<ICU::ucnv_open>(m_encoding->icuName, &status);
     if (!converter || RuntimeICUBinder::U_FAILURE(status)) {
-        QUENDRIL_LOG_ERROR("TextConverter: Unknown encoding: %s", name);
+        QUENDRIL_LOG_ERROR("TextConverter: Unknown encoding: %s", label.c_str());
         if (converter)
             call<ICU::ucnv_close>(converter);
-        m_converter = nullptr;
-        return;
+        m_encoding = nullptr;
+        return false;
     }
+    // Setting the converter's own substitute again makes ICU write U+FFFD
+    // for a malformed byte, where some tables would give U+001A.
+    char substitute[8];
+    int8_t substituteLength = sizeof(substitute);
+    UErrorCode substituteStatus = RuntimeICUBinder::U_ZERO_ERROR;
+    call<ICU::ucnv_getSubstChars>(converter, substitute, &substituteLength, &substituteStatus);
+    if (RuntimeICUBinder::U_SUCCESS(substituteStatus))
+        call<ICU::ucnv_setSubstChars>(converter, substitute, substituteLength, &substituteStatus);
     m_converter = converter;
-    UErrorCode nameStatus = RuntimeICUBinder::U_ZERO_ERROR;
-    const char* canonical = call<ICU::ucnv_getName>(converter, &nameStatus);
-    m_isUTF8 = canonical && RuntimeICUBinder::U_SUCCESS(nameStatus) && !call<ICU::ucnv_compareNames>(canonical, "UTF-8");
+    m_isUTF8 = !std::strcmp(m_encoding->name, "UTF-8");
+    m_isEUCJP = !std::strcmp(m_encoding->name, "EUC-JP");
+    return true;
 }
 
 String* TextConverter::convert(const char* bytes, size_t count, bool flush)
 {
+    if (isReplacementEncoding(m_encoding)) {
+        // The whole input, whatever its bytes, is one U+FFFD.
+        bool first = count && !m_replacementWritten;
+        m_replacementWritten = flush ? false : (m_replacementWritten || count);
+        return first ? String::fromUTF8("\xEF\xBF\xBD") : String::emptyString;
+    }
+    if (isUserDefinedEncoding(m_encoding)) {
+        // ASCII bytes stand for themselves, the others for U+F780 onwards.
+        CodePointAccumulator output(count);
+        for (size_t i = 0; i < count; ++i) {
+            auto byte = static_cast<unsigned char>(bytes[i]);
+            output.append(byte < 0x80 ? byte : 0xF780 + byte - 0x80);
+        }
+        return output.finish();
+    }
     if (!m_converter)
         return convertUTF8Stream(bytes, count, flush);
+    if (m_isEUCJP && count) {
+        // ICU's EUC-JP reads the bytes 0x80-0x8D and 0x90-0xA0 as C1
+        // controls; they are no part of any EUC-JP character (never a lead,
+        // never a trail), so they become a byte ICU rejects, and U+FFFD.
+        std::string filtered(bytes, count);
+        for (char& c : filtered) {
+            auto byte = static_cast<unsigned char>(c);
+            if ((byte >= 0x80 && byte <= 0x8D) || (byte >= 0x90 && byte <= 0xA0))
+                c = static_cast<char>(0xFF);
+        }
+        String* text = convertWithICU(filtered.data(), count, flush);
+        m_inputStarted = !flush;
+        return text;
+    }
 
     // A whole input in one UTF-8 chunk: nothing can be pending in the
     // converter, so the engine's own decoder gives the same text faster.

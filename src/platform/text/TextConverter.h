@@ -9,12 +9,15 @@
 #include "platform/text/String.h"
 
 #include <cstddef>
+#include <string>
 
 namespace RuntimeICUBinder {
 struct UConverter;
 }
 
 namespace Quendril {
+
+struct TextEncoding;
 
 // A collected object: the collector scans it and, for a converter that was
 // never deleted, closes the ICU converter through a finalizer.
@@ -23,16 +26,19 @@ public:
     static void* operator new(size_t);
     static void operator delete(void*) noexcept;
 
-    // Opens ICU's converter for the encoding. An unknown (or empty) name logs
+    // Opens the decoder of the encoding a label names (TextEncodingLabels.h);
+    // encodingName() is then the encoding's name ("windows-1252" for
+    // "latin1"). A label that names no encoding (or an empty one) logs
     // "TextConverter: Unknown encoding: %s" at error priority and leaves no
-    // converter: every chunk is then decoded as UTF-8. encodingName() is the
-    // given name either way.
+    // converter: every chunk is then decoded as UTF-8, and encodingName() is
+    // the given label.
     explicit TextConverter(String* encodingName);
-    // The charset parameter of the content type when ICU knows it (then
-    // encodingName() is ICU's canonical name), else the encoding ICU's charset
-    // detection finds in the first 1024 bytes: the first match of confidence
-    // 100 or that names the fallback encoding, else the best match. When
-    // detection fails encodingName() is null and chunks are decoded as UTF-8.
+    // The encoding the content type's charset parameter names (its value may
+    // be quoted), else the one ICU's charset detection finds in the first
+    // 1024 bytes: among the matches that name an encoding (UTF-16 only after
+    // its byte-order mark), the first of confidence 100 or that is the
+    // fallback encoding, else the best one; else the fallback encoding. With
+    // none of these encodingName() is null and chunks are decoded as UTF-8.
     TextConverter(String* contentType, String* fallbackEncodingName, const char* firstBytes, size_t count);
     // Closes the ICU converter. The collector runs this too for a converter
     // that was never deleted.
@@ -47,10 +53,11 @@ public:
     String* convert(const char* bytes, size_t count, bool flush);
 
     String* encodingName() const { return m_encodingName; }
-    bool hasConverter() const { return m_converter; }
+    // Whether an encoding was opened (false: chunks are decoded as UTF-8).
+    bool hasConverter() const { return m_encoding; }
 
 private:
-    void openConverter(const char* name);
+    bool openConverter(const std::string& label);
     void closeConverter();
     void registerFinalizer();
     static void finalize(void* object, void*);
@@ -59,7 +66,12 @@ private:
 
     RuntimeICUBinder::UConverter* m_converter { nullptr };
     String* m_encodingName { nullptr };
+    // The encoding decoded, or null when no label named one.
+    const TextEncoding* m_encoding { nullptr };
     bool m_isUTF8 { false };
+    bool m_isEUCJP { false };
+    // The replacement encoding has written its one U+FFFD for this input.
+    bool m_replacementWritten { false };
     // Whether the current input has had a chunk already (then the one-shot
     // UTF-8 decoder is no longer right: the converter may hold bytes).
     bool m_inputStarted { false };

@@ -242,6 +242,61 @@ Text percentEncode(const Text& text, bool formMode, bool& changed)
     return out;
 }
 
+// The index of the ":" that ends a scheme at the start of text (a letter,
+// then letters, digits, "+", "-" or "."), or npos when text does not start
+// with one.
+size_t schemeEnd(const Text& text)
+{
+    if (text.empty() || !((text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z'))
+        return npos;
+    for (size_t i = 1; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c == ':')
+            return i;
+        if (!isASCIIAlphanumeric(c) && c != '+' && c != '-' && c != '.')
+            return npos;
+    }
+    return npos;
+}
+
+// Schemes whose URLs always have a host and a hierarchical path.
+bool isSpecialScheme(const Text& lowerScheme)
+{
+    for (const char* name : { "http", "https", "ws", "wss", "ftp", "file" }) {
+        if (lowerScheme == ascii(name))
+            return true;
+    }
+    return false;
+}
+
+// Where the path, query and fragment of a base URL start (each the end of
+// the text when absent). The authority after "//" ends at the first "/",
+// "?" or "#".
+struct BaseParts {
+    size_t pathStart;
+    size_t queryStart;
+    size_t fragmentStart;
+};
+
+BaseParts splitBase(const Text& base, size_t colon)
+{
+    BaseParts parts;
+    size_t position = colon + 1;
+    if (position + 1 < base.size() && base[position] == '/' && base[position + 1] == '/') {
+        position += 2;
+        while (position < base.size() && base[position] != '/' && base[position] != '?' && base[position] != '#')
+            ++position;
+    }
+    parts.pathStart = position;
+    parts.fragmentStart = base.find('#', position);
+    if (parts.fragmentStart == npos)
+        parts.fragmentStart = base.size();
+    parts.queryStart = base.find('?', position);
+    if (parts.queryStart == npos || parts.queryStart > parts.fragmentStart)
+        parts.queryStart = parts.fragmentStart;
+    return parts;
+}
+
 GC_descr makeDescriptor(size_t objectSize, std::initializer_list<size_t> pointerWords)
 {
     GC_word bitmap[GC_BITMAP_SIZE(ResourceURL) + 1] = { 0 };
@@ -361,67 +416,59 @@ void ResourceURL::construct(String* url, String* base)
     m_kind = Other;
     m_isValid = false;
 
-    // Resolution.
+    // Resolution, as URL parsing does it: a reference that starts with a
+    // scheme and ":" is absolute; anything else is relative and needs a base
+    // with a hierarchical path (a "#" alone may follow an opaque one).
     Text b = unitsOf(base);
-    auto isHierarchicalBase = [](const Text& candidate) {
-        return candidate.empty() || startsWithIgnoringCase(candidate, "file:") || startsWithIgnoringCase(candidate, "http:")
-            || startsWithIgnoringCase(candidate, "https:");
-    };
-    bool absolute = startsWithIgnoringCase(u, "data:") || startsWithIgnoringCase(u, "blob:")
-        || startsWithIgnoringCase(u, "about:") || startsWithIgnoringCase(u, "ws:") || startsWithIgnoringCase(u, "wss:")
-        || startsWithIgnoringCase(u, "javascript:") || findText(u, "://") != npos;
-    bool hierarchical;
-    if (!absolute && b.empty()) {
-        u = ascii("about:blank");
-        absolute = true;
-        hierarchical = true;
-    } else {
-        hierarchical = isHierarchicalBase(b);
+    size_t colon = schemeEnd(u);
+    bool absolute = colon != npos;
+    size_t baseColon = schemeEnd(b);
+    Text baseScheme = baseColon != npos ? toLowerASCII(b.substr(0, baseColon)) : Text();
+    // "http:x" against an http base is a relative reference in the base's
+    // scheme.
+    if (absolute && baseColon != npos && isSpecialScheme(baseScheme) && !(baseScheme == ascii("file"))
+        && toLowerASCII(u.substr(0, colon)) == baseScheme && !(colon + 1 < u.size() && u[colon + 1] == '/')) {
+        u = u.substr(colon + 1);
+        absolute = false;
     }
-
-    bool resolved = false;
-    if (startsWith(u, "//")) {
-        size_t colon = b.find(':');
-        u = (colon == npos ? Text() : b.substr(0, colon + 1)) + u;
-        if (!startsWith(u, "/"))
-            resolved = true;
-    }
-    if (!resolved && startsWith(u, "/")) {
-        resolved = true;
-        if (startsWithIgnoringCase(b, "file://")) {
-            u = ascii("file://") + u;
-        } else if (hierarchical) {
-            size_t scheme = findText(b, "://");
-            if (scheme != npos) {
-                size_t slash = b.find('/', scheme + 3);
-                if (slash != npos)
-                    b = b.substr(0, slash);
-            }
-            u = b + u;
-        }
-    }
-    if (!resolved && !absolute && hierarchical && !(b == ascii("about:blank"))) {
-        bool baseEndsWithSlash = !b.empty() && b.back() == '/';
-        bool wasEmpty = u.empty();
-        if (startsWith(u, "./"))
-            u = u.substr(2);
-        if (wasEmpty || baseEndsWithSlash) {
-            u = b + u;
-        } else if (startsWith(u, "?")) {
-            size_t lastQuestion = u.rfind('?');
-            if (u.substr(0, lastQuestion).find(':') == npos)
-                u = b + u;
-        } else if (startsWith(u, "#")) {
-            u = b + u;
+    bool failed = false;
+    if (!absolute) {
+        if (b.empty()) {
+            // No base: nothing to resolve against. The text stays harmless.
+            u = ascii("about:blank");
+            failed = true;
+        } else if (baseColon == npos) {
+            failed = true;
         } else {
-            size_t scheme = findText(b, "://");
-            if (scheme != npos && b.find('/', scheme + 3) != npos)
-                b = b.substr(0, b.rfind('/'));
-            u = b + ascii("/") + u;
+            BaseParts parts = splitBase(b, baseColon);
+            bool opaque = !isSpecialScheme(baseScheme) && !(baseColon + 1 < b.size() && b[baseColon + 1] == '/');
+            if (opaque) {
+                if (startsWith(u, "#"))
+                    u = b.substr(0, parts.fragmentStart) + u;
+                else
+                    failed = true;
+            } else if (startsWith(u, "//")) {
+                u = b.substr(0, baseColon + 1) + u;
+            } else if (startsWith(u, "/")) {
+                u = b.substr(0, parts.pathStart) + u;
+            } else if (u.empty()) {
+                u = b.substr(0, parts.fragmentStart);
+            } else if (u[0] == '?') {
+                u = b.substr(0, parts.queryStart) + u;
+            } else if (u[0] == '#') {
+                u = b.substr(0, parts.fragmentStart) + u;
+            } else {
+                // Replace the last segment of the base's path; an empty path
+                // counts as "/".
+                Text path = b.substr(parts.pathStart, parts.queryStart - parts.pathStart);
+                size_t lastSlash = path.rfind('/');
+                Text directory = lastSlash == npos ? ascii("/") : path.substr(0, lastSlash + 1);
+                u = b.substr(0, parts.pathStart) + directory + u;
+            }
         }
     }
     m_urlString = makeString(u);
-    m_baseString = b == unitsOf(base) ? base : makeString(b);
+    m_baseString = base;
 
     // Scheme kind: prefix tests on the whole resolved string.
     static const struct {
@@ -450,12 +497,15 @@ void ResourceURL::construct(String* url, String* base)
         }
     }
 
-    m_isValid = hierarchical && hasValidPort();
-    // A relative reference resolved against an http or https base that has
-    // no host ("https:/", "http://") names nothing: the resolution fails
-    // instead of giving a host-less URL that passes for a valid one.
-    if (!absolute && (m_kind == Http || m_kind == Https) && m_hostEnd == hostStart())
-        m_isValid = false;
+    m_isValid = !failed && hasValidPort();
+    // A URL of a special scheme other than file names a host: a host-less
+    // one ("https:/", "http://") names nothing, whether written so or
+    // resolved against such a base.
+    if (m_isValid && m_schemeEnd) {
+        Text scheme = toLowerASCII(u.substr(0, m_schemeEnd - 1));
+        if (isSpecialScheme(scheme) && !(scheme == ascii("file")) && m_hostEnd == hostStart())
+            m_isValid = false;
+    }
 }
 
 void ResourceURL::splitComponents()

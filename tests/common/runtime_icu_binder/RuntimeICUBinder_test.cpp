@@ -59,13 +59,14 @@ TEST(RuntimeICUBinder, FunctionTableNamesAndLibraries)
         { ICU::u_getVersion, 58, "u_getVersion", ICU::LibICUI18N },
         { ICU::ubrk_open, 111, "ubrk_open", ICU::LibICUI18N },
         { ICU::vzone_getOffset3, 195, "vzone_getOffset3", ICU::LibICUI18N },
+        { ICU::ucnv_setSubstChars, 197, "ucnv_setSubstChars", ICU::LibICUUC },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<int>(c.id), c.number) << c.name;
         EXPECT_STREQ(ICU::functionName(c.id), c.name);
         EXPECT_EQ(ICU::sonameOf(c.id), c.soname) << c.name;
     }
-    EXPECT_EQ(ICU::functionCount, 196);
+    EXPECT_EQ(ICU::functionCount, 198);
 }
 
 TEST(RuntimeICUBinder, EveryFunctionResolvesInTheInstalledICU)
@@ -178,7 +179,7 @@ TEST(RuntimeICUBinderDeathTest, LoadingTwiceIsAFatalAssertion)
             binder.loadSo(static_cast<ICU::Soname>(3));
         },
         "invalid soname");
-    EXPECT_DEATH(ICU::instance().function(static_cast<ICU::Function>(196)), "failed to load function");
+    EXPECT_DEATH(ICU::instance().function(static_cast<ICU::Function>(198)), "failed to load function");
 }
 
 using VexaTest::ScopedEnvironment;

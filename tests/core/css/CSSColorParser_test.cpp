@@ -92,14 +92,26 @@ TEST_F(CSSColorParser, TextForms)
         const char* expected;
     } cases[] = {
         { Color(1, 2, 3), "rgb(1, 2, 3)" },
-        { Color(1, 2, 3, 12), "rgba(1, 2, 3, 0)" },
-        { Color(1, 2, 3, 13), "rgba(1, 2, 3, 0.1)" },
-        { Color(1, 2, 3, 128), "rgba(1, 2, 3, 0.5)" },
+        // The shortest alpha that reads back as the same byte.
+        { Color(1, 2, 3, 0), "rgba(1, 2, 3, 0)" },
+        { Color(1, 2, 3, 12), "rgba(1, 2, 3, 0.05)" },
+        { Color(1, 2, 3, 13), "rgba(1, 2, 3, 0.051)" },
+        { Color(1, 2, 3, 63), "rgba(1, 2, 3, 0.25)" },
+        { Color(1, 2, 3, 127), "rgba(1, 2, 3, 0.5)" },
+        { Color(1, 2, 3, 128), "rgba(1, 2, 3, 0.502)" },
+        { Color(1, 2, 3, 254), "rgba(1, 2, 3, 0.997)" },
         { Color(0, 255, 0, 255, 1), "hsl(120, 100%, 50%)" },
-        { Color(128, 128, 128, 128, 1), "hsla(0, 0%, 50%, 0.5)" },
+        { Color(128, 128, 128, 128, 1), "hsla(0, 0%, 50%, 0.502)" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.color.toString()->toUTF8String(), c.expected);
+    // Every alpha byte reads back from its text.
+    for (int alpha = 0; alpha < 255; ++alpha) {
+        std::string text = Color(1, 2, 3, static_cast<uint8_t>(alpha)).toString()->toUTF8String();
+        Parsed back = parse(text);
+        ASSERT_TRUE(back.ok) << text;
+        EXPECT_EQ(back.color.alpha, alpha) << text;
+    }
     EXPECT_EQ(parse("hsl(120, 100%, 50%)").color.toString()->toUTF8String(), "hsl(120, 100%, 50%)");
     EXPECT_EQ(Color(1, 171, 255, 0, 1).toHexString()->toUTF8String(), "#01abff");
 }

@@ -73,7 +73,8 @@ TEST_F(CSSScalarValues, AnglesAndTimes)
 TEST_F(CSSScalarValues, TextForms)
 {
     EXPECT_EQ(text(CSSLength(CSSLength::Px, 0.1f).toString()), "0.1px");
-    EXPECT_EQ(text(CSSLength(CSSLength::Px, 1234567).toString()), "1.23457e+06px");
+    EXPECT_EQ(text(CSSLength(CSSLength::Px, 1234567).toString()), "1234567px");
+    EXPECT_EQ(text(CSSLength(CSSLength::Px, 1234567.5f).toString()), "1234567.5px");
     EXPECT_EQ(text(CSSLength(CSSLength::Em, 1.5f).toString()), "1.5em");
     EXPECT_EQ(text(CSSLength(CSSLength::Vmin, 10).toString()), "10vmin");
     EXPECT_EQ(text(CSSAngle(CSSAngle::None, 45).toString()), "45");

@@ -177,6 +177,55 @@ TEST_F(CSSStyleSheetParsingTest, Charset)
     }
 }
 
+// Value text reads back as the value it was written from: through the sheet
+// reader (a rule) and the declaration reader (a style attribute), and again
+// from the text written.
+TEST_F(CSSStyleSheetParsingTest, ValueTextReadsBack)
+{
+    auto declarationText = [](const std::string& text) {
+        CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+        CSSParser parser(nullptr);
+        parser.parseDeclarationList(String::fromUTF8(text), declaration);
+        return declaration->cssText()->toUTF8String();
+    };
+    struct Case {
+        const char* declaration;
+        const char* written;
+    } cases[] = {
+        // Quoted addresses keep escaped quotes and ")".
+        { "background-image: url(\"x\\\"y\")", "background-image: url(\"x\\\"y\");" },
+        { "background-image: url(\"a)b\")", "background-image: url(\"a)b\");" },
+        { "background-image: url('a)b\\'c')", "background-image: url(\"a)b'c\");" },
+        { "filter: url(\"x\\\"y\")", "filter: url(\"x\\\"y\");" },
+        { "filter: url(\"f)g\")", "filter: url(\"f)g\");" },
+        // Numbers are written as short as they read back, never rounded
+        // to one decimal or in exponent form.
+        { "grid-template-columns: 1.25fr 10.55px", "grid-template-columns: 1.25fr 10.55px;" },
+        { "width: 1234567.5px", "width: 1234567.5px;" },
+        { "width: 0.1px", "width: 0.1px;" },
+        { "width: 33.33%", "width: 33.33%;" },
+        { "width: 1e6px", "width: 1000000px;" },
+        { "width: 0.000001px", "width: 0.000001px;" },
+        { "color: rgba(1,2,3,0.25)", "color: rgba(1, 2, 3, 0.25);" },
+        { "color: rgba(1,2,3,0.01)", "color: rgba(1, 2, 3, 0.01);" },
+        { "color: rgba(1,2,3,0.5)", "color: rgba(1, 2, 3, 0.5);" },
+    };
+    for (const Case& c : cases) {
+        std::string rule = "a { " + std::string(c.written) + " }\n";
+        EXPECT_EQ(dump(std::string("a{") + c.declaration + "}"), rule) << c.declaration;
+        EXPECT_EQ(dump(rule), rule) << c.declaration;
+        EXPECT_EQ(declarationText(c.declaration), c.written) << c.declaration;
+        EXPECT_EQ(declarationText(c.written), c.written) << c.declaration;
+    }
+
+    // Media query numbers too: an exponent would not read back.
+    for (const char* query : { "(min-width: 1000000px)", "(min-width: 0.5px)", "(max-width: 1234567.5px)" }) {
+        std::string rule = std::string("@media ") + query + " { \n }\n";
+        EXPECT_EQ(dump(std::string("@media ") + query + " {}"), rule) << query;
+        EXPECT_EQ(dump(rule), rule) << query;
+    }
+}
+
 TEST_F(CSSStyleSheetParsingTest, URLFunctionText)
 {
     struct Case {

@@ -75,7 +75,7 @@ TEST_F(StyleTextHelpersTest, ValueListsQuoteMembersWithSpaces)
 TEST_F(StyleTextHelpersTest, ClipRectanglesAndValuePairs)
 {
     ClipRectValue clip { Length(10, Length::Fixed), Length(), Length(30, Length::Fixed), Length(5, Length::Fixed) };
-    EXPECT_EQ(clip.toString()->toUTF8String(), "rect(10.0px, auto, 30.0px, 5.0px)");
+    EXPECT_EQ(clip.toString()->toUTF8String(), "rect(10px, auto, 30px, 5px)");
 
     CSSStyleValuePair length;
     length.valueKind = CSSStyleValuePair::kLength;

@@ -1,6 +1,7 @@
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "core/css/values/CSSStyleValueList.h"
+#include "core/css/values/QuietUnsupportedPropertyWarnings.h"
 #include "core/css/values/StyleValueParsers.h"
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
@@ -206,7 +207,17 @@ TEST_F(StyleValueParsersTest, DispatcherMessages)
     words.append("pointer", 7);
     CSSStyleValuePair pair;
     EXPECT_TRUE(updateValueForAttributeBasic(pair, nullptr, CSSStyleValuePair::KeyKind::Cursor, words));
-    EXPECT_EQ(log.linesContaining("Unsupported css property: cursor").size(), 1u);
+    auto cursor = log.linesContaining("Unsupported css property: cursor");
+    ASSERT_EQ(cursor.size(), 1u);
+    // The file field names the source file that warns.
+    EXPECT_NE(cursor[0].message.find("StyleValueParsers.cpp: updateValueCursor("), std::string::npos) << cursor[0].message;
+    // The built-in sheet parses under a quiet scope: no warning there.
+    log.clear();
+    {
+        Quendril::QuietUnsupportedPropertyWarnings quiet;
+        EXPECT_TRUE(updateValueForAttributeBasic(pair, nullptr, CSSStyleValuePair::KeyKind::Cursor, words));
+    }
+    EXPECT_TRUE(log.linesContaining("Unsupported css property").empty());
     EXPECT_FALSE(updateValueForAttributeBasic(pair, nullptr, CSSStyleValuePair::KeyKind::Border, words));
     auto lines = log.linesContaining("keykind is not attribute basic.");
     ASSERT_EQ(lines.size(), 1u);

@@ -169,7 +169,7 @@ TEST_F(StyleValueTextTest, ValueTexts)
             "cubic-bezier(0.1, 0.2, 0.3, 1.5)" },
         { stringPair(Pair::kAttr, "title"), "attr(title)" },
         { time, "2s" },
-        { objectPair(Pair::kClipRect, clipRect(10, Length::Fixed)), "rect(10.0px, auto, 30.0px, 5.0px)" },
+        { objectPair(Pair::kClipRect, clipRect(10, Length::Fixed)), "rect(10px, auto, 30px, 5px)" },
         { make(Pair::kColor, Color(255, 0, 0).toPayload()), "rgb(255, 0, 0)" },
     };
     for (const Case& c : cases)

@@ -21,7 +21,7 @@ set_tests_properties(tools.css-tokens-selectors PROPERTIES
 add_test(NAME tools.css-tokens-longhands
   COMMAND css-tokens -d "font-size: 12; line-height: 1.5; font-weight: 750; object-position: center top 10px; clip: rect(1.7px, -3px, 0, 4em); grid-template-columns: repeat(2.9, 10px) 1fr); grid-area: 2; counter-reset: c 99999999999; box-shadow: 1px 1px red blue; will-change: transform opacity; fill: url(#g) red")
 set_tests_properties(tools.css-tokens-longhands PROPERTIES
-  PASS_REGULAR_EXPRESSION "^line-height: 1\\.5; object-position: center top 10px; clip: rect\\(1\\.0px, 0\\.0px, 0\\.0px, 4\\.0em\\); grid-template-columns: repeat\\(2, 10\\.0px\\) 1\\.0fr; grid-area: 2 / auto / auto / auto; counter-reset: c 2147483647; fill: url\\(\"#g\"\\);\n")
+  PASS_REGULAR_EXPRESSION "^line-height: 1\\.5; object-position: center top 10px; clip: rect\\(1px, 0px, 0px, 4em\\); grid-template-columns: repeat\\(2, 10px\\) 1fr; grid-area: 2 / auto / auto / auto; counter-reset: c 2147483647; fill: url\\(\"#g\"\\);\n")
 # The read-back mode: getPropertyValue of shorthands and longhands after a
 # style attribute.
 add_test(NAME tools.css-tokens-read-back
@@ -37,4 +37,4 @@ add_test(NAME tools.css-tokens-composite-shorthands
   COMMAND css-tokens -p "flex,flex-flow,font,font-family,list-style,overflow,text-decoration,grid-template,transition,animation,background,background-position"
     "flex: 2; flex-flow: wrap row; font: italic bold 12px/1.5 Arial; list-style: inside square; overflow-x: hidden; overflow-y: scroll; text-decoration: underline red; grid-template: \"a b\" 10px \"c d\" / 1fr 1fr; transition-property: opacity, color; transition-duration: 1s; animation: spin 2s; background: url(a.png) no-repeat, linear-gradient(red, blue) 10px 20px / 50% auto red; background-position: right 10px right 20px")
 set_tests_properties(tools.css-tokens-composite-shorthands PROPERTIES
-  PASS_REGULAR_EXPRESSION "^flex: 2 1 0%\nflex-flow: initial wrap\nfont: italic bold 12px/1\\.5\nfont-family: Arial\nlist-style: inside square\noverflow: auto\ntext-decoration: underline red\ngrid-template: 10\\.0px auto / 1\\.0fr 1\\.0fr / \"a b\" \"c d\"\ntransition: opacity 1s initial initial, color initial initial initial\nanimation: \"spin\" 2s initial initial initial initial initial\nbackground: url\\(\"a\\.png\"\\) no-repeat, linear-gradient\\(red, blue\\) 10px 20px  / 50% auto red\nbackground-position: initial, 10px 20px\n")
+  PASS_REGULAR_EXPRESSION "^flex: 2 1 0%\nflex-flow: initial wrap\nfont: italic bold 12px/1\\.5\nfont-family: Arial\nlist-style: inside square\noverflow: auto\ntext-decoration: underline red\ngrid-template: 10px auto / 1fr 1fr / \"a b\" \"c d\"\ntransition: opacity 1s initial initial, color initial initial initial\nanimation: \"spin\" 2s initial initial initial initial initial\nbackground: url\\(\"a\\.png\"\\) no-repeat, linear-gradient\\(red, blue\\) 10px 20px  / 50% auto red\nbackground-position: initial, 10px 20px\n")

@@ -108,7 +108,7 @@ TEST_F(DocumentLoadingTest, ResponsesBecomeDocuments)
             "| <html>\n|   <head>\n|   <body>\n|     <pre>\n|       style=\"word-wrap: break-word; white-space: pre-wrap;\"\n"
             "|       \"a<b>c\"\n" },
         // A meta element names the charset; the content type stays the MIME type.
-        { "data:text/html,<!DOCTYPE html><meta charset=\"iso-8859-1\"><p>%E9", "ISO-8859-1", "text/html",
+        { "data:text/html,<!DOCTYPE html><meta charset=\"iso-8859-1\"><p>%E9", "windows-1252", "text/html",
             "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <meta>\n|       charset=\"iso-8859-1\"\n|   <body>\n|     <p>\n"
             "|       \"\xC3\xA9\"\n" },
         // A byte-order mark decides the encoding, whatever a meta says.
@@ -117,6 +117,38 @@ TEST_F(DocumentLoadingTest, ResponsesBecomeDocuments)
         { "data:text/html,%EF%BB%BF<meta charset=iso-8859-1><p>%C3%A9", "UTF-8", "text/html",
             "| <html>\n|   <head>\n|     <meta>\n|       charset=\"iso-8859-1\"\n|   <body>\n|     <p>\n|       \"\xC3\xA9\"\n" },
         { "data:text/html,", "UTF-8", "text/html", "| <html>\n|   <head>\n|   <body>\n" },
+        // Labels outside the encoding list name nothing: UTF-7 markup stays text.
+        { "data:text/html,<!DOCTYPE html><meta charset=\"utf-7\"><p>+ADw-script+AD4-alert(1)+ADw-/script+AD4-", "UTF-8",
+            "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <meta>\n|       charset=\"utf-7\"\n|   <body>\n|     <p>\n"
+            "|       \"+ADw-script+AD4-alert(1)+ADw-/script+AD4-\"\n" },
+        { "data:text/html;charset=utf-7,<!DOCTYPE html>+ADw-img src+AD0-x onerror+AD0-alert(1)+AD4-", "UTF-8", "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     \"+ADw-img src+AD0-x onerror+AD0-alert(1)+AD4-\"\n" },
+        // A page that declares UTF-16 in ASCII bytes is UTF-8.
+        { "data:text/html,<!DOCTYPE html><meta charset=\"utf-16\"><p>hello", "UTF-8", "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <meta>\n|       charset=\"utf-16\"\n|   <body>\n|     <p>\n"
+            "|       \"hello\"\n" },
+        { "data:text/html,<!DOCTYPE html><meta charset=\"utf-32\"><p>hello", "UTF-8", "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <meta>\n|       charset=\"utf-32\"\n|   <body>\n|     <p>\n"
+            "|       \"hello\"\n" },
+        { "data:text/html,<!DOCTYPE html><meta charset=\"bocu-1\"><p>hello", "UTF-8", "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <meta>\n|       charset=\"bocu-1\"\n|   <body>\n|     <p>\n"
+            "|       \"hello\"\n" },
+        // Undeclared bytes are never guessed to be UTF-16 (which made this
+        // page one line of CJK text).
+        { "data:text/html,<!DOCTYPE html><p>%82%A0%82%A2</p>", "windows-1252", "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|   <body>\n|     <p>\n"
+            "|       \"\xE2\x80\x9A\xC2\xA0\xE2\x80\x9A\xC2\xA2\"\n" },
+        // Malformed bytes are U+FFFD.
+        { "data:text/html,<!DOCTYPE html><meta charset=\"shift_jis\"><p>A%82 B%FF", "Shift_JIS", "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <meta>\n|       charset=\"shift_jis\"\n|   <body>\n|     <p>\n"
+            "|       \"A\xEF\xBF\xBD B\xEF\xBF\xBD\"\n" },
+        { "data:text/html,<!DOCTYPE html><meta charset=\"euc-jp\"><p>A%80B%82C", "EUC-JP", "text/html",
+            "| <!DOCTYPE html>\n| <html>\n|   <head>\n|     <meta>\n|       charset=\"euc-jp\"\n|   <body>\n|     <p>\n"
+            "|       \"A\xEF\xBF\xBD" "B\xEF\xBF\xBD" "C\"\n" },
+        // Encodings that could smuggle markup decode to one U+FFFD.
+        { "data:text/html,<meta charset=\"hz-gb-2312\"><p>~{<:Ky2;S{#,NpJ)l6HK!#~}", "replacement", "text/html",
+            "| <html>\n|   <head>\n|   <body>\n|     \"\xEF\xBF\xBD\"\n" },
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(load(c.url)) << c.url;
@@ -189,7 +221,7 @@ TEST_F(DocumentLoadingTest, ResponseHeadersReachTheDocument)
     onEngineThread([&] {
         EXPECT_EQ(document()->referrerPolicy(), ReferrerPolicyNoReferrer);
         EXPECT_EQ(document()->contentLanguage()->toUTF8String(), "de");
-        EXPECT_EQ(document()->characterSet()->toUTF8String(), "ISO-8859-1");
+        EXPECT_EQ(document()->characterSet()->toUTF8String(), "windows-1252");
         EXPECT_EQ(document()->contentType()->toUTF8String(), "text/html");
         EXPECT_EQ(document()->body()->textContent()->toUTF8String(), "\xC3\xA9");
     });

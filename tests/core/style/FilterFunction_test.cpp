@@ -54,7 +54,7 @@ TEST_F(FilterFunctionTest, NamesTextsAndEquality)
     EXPECT_EQ(filterFunctionKindFromName("sephia", 6), -1);
 
     BlurFilterFunction five(Length(5, Length::Fixed));
-    EXPECT_EQ(five.toString()->toUTF8String(), "blur(5.0px) ");
+    EXPECT_EQ(five.toString()->toUTF8String(), "blur(5px) ");
     EXPECT_EQ(UnsupportedFilterFunction(FilterGrayscale).toString()->toUTF8String(), "grayscale(not supported) ");
     EXPECT_EQ(UnsupportedFilterFunction(FilterUrl).toString()->toUTF8String(), "(not supported) ");
     EXPECT_EQ(five.toCSSValue()->toString()->toUTF8String(), "blur(5px)");
@@ -96,7 +96,7 @@ TEST_F(FilterFunctionTest, ListsFromStyleValues)
         function->convertFontRelativeToFixed(conversion);
     ASSERT_TRUE(FilterFunctions::blurRadius(*list, radius));
     EXPECT_EQ(radius, Length(20, Length::Fixed));
-    EXPECT_EQ((*list)[1]->toString()->toUTF8String(), "blur(20.0px) ");
+    EXPECT_EQ((*list)[1]->toString()->toUTF8String(), "blur(20px) ");
 
     FilterFunctions::toCSSValueList(*list, out);
     ASSERT_EQ(out.valueKind, CSSStyleValuePair::kValueList);

@@ -69,16 +69,16 @@ TEST_F(GridStyleDataTest, TrackTextsAndEquality)
         GridTrackSize* track;
         const char* text;
     } cases[] = {
-        { fixedTrack(100), "100.0px" },
-        { new GridTrackSizeLength(GridTrackBreadth::fromFlex(2)), "2.0fr" },
+        { fixedTrack(100), "100px" },
+        { new GridTrackSizeLength(GridTrackBreadth::fromFlex(2)), "2fr" },
         { new GridTrackSizeLength(GridTrackBreadth()), "auto" },
         { new GridTrackSizeMinMax(GridTrackBreadth(Length(100, Length::Fixed)), GridTrackBreadth::fromFlex(1)),
-            "minmax(100.0px, 1.0fr)" },
+            "minmax(100px, 1fr)" },
         { new GridTrackSizeMinContent(), "min-content" },
         { new GridTrackSizeMaxContent(), "max-content" },
-        { new GridTrackSizeFixedRepeat(GridTrackSizeVector(1, fixedTrack(1)), 3), "repeat(3, 1.0px)" },
+        { new GridTrackSizeFixedRepeat(GridTrackSizeVector(1, fixedTrack(1)), 3), "repeat(3, 1px)" },
         { new GridTrackSizeAutoRepeat(GridTrackSizeVector(2, fixedTrack(1)), GridTrackSizeAutoRepeat::AutoFit),
-            "repeat(auto-fit, 1.0px 1.0px)" },
+            "repeat(auto-fit, 1px 1px)" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.track->toString()->toUTF8String(), c.text) << c.text;
@@ -97,7 +97,7 @@ TEST_F(GridStyleDataTest, TrackTextsAndEquality)
 
     GridTrackList* list = new GridTrackList();
     list->tracks = { fixedTrack(10), new GridTrackSizeLength(GridTrackBreadth::fromFlex(1)) };
-    EXPECT_EQ(list->toString()->toUTF8String(), "10.0px 1.0fr");
+    EXPECT_EQ(list->toString()->toUTF8String(), "10px 1fr");
     GridTrackList* other = new GridTrackList();
     other->tracks = { fixedTrack(10), new GridTrackSizeLength(GridTrackBreadth::fromFlex(1)) };
     EXPECT_TRUE(list->equals(*other));
@@ -116,6 +116,6 @@ TEST_F(GridStyleDataTest, FontRelativeTracksConvertInsideRepeats)
     conversion.rootFontSize = Length(16, Length::Fixed);
     list.convertFontRelativeToFixed(conversion);
     auto* repeat = static_cast<GridTrackSizeRepeat*>(list.tracks[0]);
-    EXPECT_EQ(repeat->tracks()[0]->toString()->toUTF8String(), "20.0px");
-    EXPECT_EQ(repeat->tracks()[1]->toString()->toUTF8String(), "minmax(16.0px, 1.0fr)");
+    EXPECT_EQ(repeat->tracks()[0]->toString()->toUTF8String(), "20px");
+    EXPECT_EQ(repeat->tracks()[1]->toString()->toUTF8String(), "minmax(16px, 1fr)");
 }

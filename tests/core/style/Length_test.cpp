@@ -51,17 +51,23 @@ TEST_F(LengthTest, TextForms)
         const char* text;
     } cases[] = {
         { Length(), "auto" },
-        { Length(0.5f, Length::Percent), "50.0%" },
-        { Length(12, Length::Fixed), "12.0px" },
-        { Length(1.25f, Length::Ex), "1.2ex" },
-        { Length(2, Length::Em), "2.0em" },
-        { Length(3, Length::Rem), "3.0rem" },
-        { Length(4, Length::Ch), "4.0ch" },
-        { Length(50, Length::Vw), "50.0vw" },
-        { Length(5, Length::Vh), "5.0vh" },
-        { Length(6, Length::Vmin), "6.0vmin" },
-        { Length(7, Length::Vmax), "7.0vmax" },
-        { Length(8, Length::Number), "8.0(num)" },
+        { Length(0.5f, Length::Percent), "50%" },
+        { Length(12, Length::Fixed), "12px" },
+        { Length(1.25f, Length::Ex), "1.25ex" },
+        // The shortest text that reads back: no rounding, no exponent, and a
+        // percentage kept as a fraction writes its own digits.
+        { Length(1234567.5f, Length::Fixed), "1234567.5px" },
+        { Length(10.55f, Length::Fixed), "10.55px" },
+        { Length(1.2f, Length::Percent), "120%" },
+        { Length(0.3333f, Length::Percent), "33.33%" },
+        { Length(2, Length::Em), "2em" },
+        { Length(3, Length::Rem), "3rem" },
+        { Length(4, Length::Ch), "4ch" },
+        { Length(50, Length::Vw), "50vw" },
+        { Length(5, Length::Vh), "5vh" },
+        { Length(6, Length::Vmin), "6vmin" },
+        { Length(7, Length::Vmax), "7vmax" },
+        { Length(8, Length::Number), "8(num)" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(c.length), c.text);

@@ -248,6 +248,95 @@ TEST(ImageDecoderTest, AnimatedGIFFramesAndLoops)
     }
 }
 
+// A GIF89a with the given screen, no screen colour map, and one red frame
+// of frameSide x frameSide at (left, top) with disposal 2 (restore).
+std::vector<uint8_t> gifWithOneFrame(uint16_t screenWidth, uint16_t screenHeight, uint16_t left, uint16_t top,
+    uint16_t frameSide)
+{
+    auto word = [](std::vector<uint8_t>& out, uint16_t value) {
+        out.push_back(uint8_t(value & 0xFF));
+        out.push_back(uint8_t(value >> 8));
+    };
+    std::vector<uint8_t> gif = { 'G', 'I', 'F', '8', '9', 'a' };
+    word(gif, screenWidth);
+    word(gif, screenHeight);
+    gif.insert(gif.end(), { 0x00, 0x00, 0x00 });
+    gif.insert(gif.end(), { 0x21, 0xF9, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00 });
+    gif.push_back(0x2C);
+    word(gif, left);
+    word(gif, top);
+    word(gif, frameSide);
+    word(gif, frameSide);
+    // A local map of two colours: black and red.
+    gif.insert(gif.end(), { 0x80, 0, 0, 0, 0xFF, 0, 0 });
+    // Code size 2: a clear code (4) before every pixel code (1) keeps the
+    // codes 3 bits wide; then the end code (5). Packed from the low bit.
+    std::vector<uint8_t> data;
+    uint32_t bits = 0;
+    int count = 0;
+    auto code = [&](uint32_t value) {
+        bits |= value << count;
+        count += 3;
+        while (count >= 8) {
+            data.push_back(uint8_t(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int i = 0; i < frameSide * frameSide; ++i) {
+        code(4);
+        code(1);
+    }
+    code(5);
+    if (count)
+        data.push_back(uint8_t(bits));
+    gif.push_back(2);
+    for (size_t i = 0; i < data.size(); i += 255) {
+        size_t length = std::min<size_t>(255, data.size() - i);
+        gif.push_back(uint8_t(length));
+        gif.insert(gif.end(), data.begin() + long(i), data.begin() + long(i + length));
+    }
+    gif.insert(gif.end(), { 0x00, 0x3B });
+    return gif;
+}
+
+TEST(ImageDecoderTest, GIFWorkFollowsTheFramesNotTheDeclaredScreen)
+{
+    // The still decoding draws the frame on a screen that stays clear.
+    std::vector<uint8_t> small = gifWithOneFrame(64, 64, 8, 8, 4);
+    Decoded still = decode(small);
+    ASSERT_TRUE(still.image.ok);
+    EXPECT_EQ(still.pixel(8, 8), (std::vector<int> { 0, 0, 255, 255 }));
+    EXPECT_EQ(still.pixel(12, 12), (std::vector<int> { 0, 0, 0, 0 }));
+
+    // Playing it writes only the pixels frames cover: a marked screen keeps
+    // its marks everywhere else, also when the next play restores the
+    // background over the frame.
+    std::vector<uint8_t> target(64 * 64 * 4, 0x77);
+    AnimatedGIFState state;
+    state.source = &small;
+    state.loopsLeft = 2;
+    for (int call = 0; call < 4; ++call)
+        nextFrameOfAnimatedGIF(state, target.data());
+    closeAnimatedGIFDecoder(state);
+    for (size_t y = 0; y < 64; ++y) {
+        for (size_t x = 0; x < 64; ++x) {
+            bool frame = x >= 8 && x < 12 && y >= 8 && y < 12;
+            const uint8_t* pixel = &target[(y * 64 + x) * 4];
+            ASSERT_EQ(pixel[2], frame ? 255 : 0x77) << x << "," << y;
+        }
+    }
+
+    // A screen past the limits is refused with a message naming its size.
+    VexaTest::LogCapture capture;
+    std::vector<uint8_t> huge = gifWithOneFrame(65535, 65535, 0, 0, 4);
+    for (bool pixels : { false, true }) {
+        Decoded refused = decode(huge, pixels);
+        EXPECT_FALSE(refused.image.ok);
+    }
+    EXPECT_EQ(capture.linesContaining("GIF screen of 65535x65535 pixels refused: past the decoder's limit").size(), 2u);
+}
+
 TEST(ImageDecoderTest, LargeImagesAreReduced)
 {
     // A 4000 x 3000 JPEG from threshold 1 is decoded at a quarter.

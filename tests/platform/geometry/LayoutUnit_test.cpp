@@ -61,7 +61,9 @@ TEST(LayoutUnit, SaturatingArithmetic)
     EXPECT_EQ((LayoutUnit::fromRaw(0) - LayoutUnit::fromRaw(LayoutUnit::kMin)).raw(), LayoutUnit::kMax);
     EXPECT_EQ((LayoutUnit::fromInt(2) + LayoutUnit::fromInt(3)).raw(), 320);
     EXPECT_EQ((-LayoutUnit::fromRaw(LayoutUnit::kMax)).raw(), -LayoutUnit::kMax);
-    EXPECT_EQ((-LayoutUnit::fromRaw(LayoutUnit::kMin)).raw(), LayoutUnit::kMin);
+    EXPECT_EQ((-LayoutUnit::fromRaw(LayoutUnit::kMin)).raw(), LayoutUnit::kMax);
+    EXPECT_EQ((-LayoutUnit::fromRaw(LayoutUnit::kMin + 1)).raw(), LayoutUnit::kMax);
+    EXPECT_EQ((-LayoutUnit::fromRaw(0)).raw(), 0);
     EXPECT_EQ(max(LayoutUnit::fromInt(1), LayoutUnit::fromInt(2)), LayoutUnit::fromInt(2));
     EXPECT_EQ(min(LayoutUnit::fromInt(1), LayoutUnit::fromInt(2)), LayoutUnit::fromInt(1));
 }

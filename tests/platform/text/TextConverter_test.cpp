@@ -1,4 +1,5 @@
 #include "platform/text/TextConverter.h"
+#include "platform/text/TextEncodingLabels.h"
 
 #include "runtime_icu_binder/ICUSignatures.h"
 #include "support/GCTestEnvironment.h"
@@ -152,6 +153,24 @@ TEST_F(TextConverterTest, LegacyEncodings)
         { "windows-1252", "\x80 \x93x\x94", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D" },
         { "Shift_JIS", "\x82\xA0", "\xE3\x81\x82" },
         { "EUC-KR", "\xB0\xA1", "\xEA\xB0\x80" },
+        // Labels are trimmed and compared without case; "latin1" is windows-1252.
+        { " \tSHIFT_jis\n", "\x82\xA0", "\xE3\x81\x82" },
+        { "latin1", "\x80\xE9", "\xE2\x82\xAC\xC3\xA9" },
+        { "utf-16", std::string("h\0i\0", 4), "hi" },
+        { "utf-16be", std::string("\0h\xD8\x3D\xDE\x00", 6), "h\xF0\x9F\x98\x80" },
+        // Malformed bytes become U+FFFD, never ICU's U+001A; a lead byte
+        // followed by an ASCII byte keeps the ASCII byte.
+        { "shift_jis", "A\x82 B\xFF", "A\xEF\xBF\xBD B\xEF\xBF\xBD" },
+        { "euc-kr", "A\xB0", "A\xEF\xBF\xBD" },
+        // 0x80-0x8D and 0x90-0xA0 are no part of EUC-JP, not C1 controls.
+        { "euc-jp", "A\x80" "B\x82" "C\xA0", "A\xEF\xBF\xBD" "B\xEF\xBF\xBD" "C\xEF\xBF\xBD" },
+        { "euc-jp", "\xA4\xA2\x8E\xB1", "\xE3\x81\x82\xEF\xBD\xB1" },
+        // Encodings that could hide markup decode to one U+FFFD per input.
+        { "hz-gb-2312", "~{<:Ky2;S{#,NpJ)l6HK!#~}<script>", "\xEF\xBF\xBD" },
+        { "iso-2022-kr", "\x1B$)C\x0E\x21\x21", "\xEF\xBF\xBD" },
+        { "replacement", "<p>", "\xEF\xBF\xBD" },
+        // The engine's own x-user-defined: ASCII, then U+F780 onwards.
+        { "x-user-defined", "a\x80\xFF", "a\xEF\x9E\x80\xEF\x9F\xBF" },
     };
     for (const Case& c : cases) {
         TextConverter* converter = named(c.encoding);
@@ -163,29 +182,57 @@ TEST_F(TextConverterTest, LegacyEncodings)
     }
 }
 
+TEST_F(TextConverterTest, LabelsOutsideTheEncodingListNameNothing)
+{
+    // ICU would open all of these; UTF-7 in particular reads "+ADw-" as "<".
+    VexaTest::LogCapture capture;
+    for (const char* label : { "utf-7", "UTF-7", "unicode-1-1-utf-7", "utf-32", "utf-32le", "bocu-1", "scsu",
+             "cesu-8", "ibm-1047", "x-bogus", "utf 8", "" }) {
+        capture.clear();
+        TextConverter* converter = named(label);
+        EXPECT_FALSE(converter->hasConverter()) << label;
+        EXPECT_EQ(capture.linesContaining(std::string("TextConverter: Unknown encoding: ") + label).size(), 1u) << label;
+        EXPECT_EQ(decode(converter, { "+ADw-p+AD4-" }), "+ADw-p+AD4-") << label;
+        delete converter;
+    }
+    // A known label reports the encoding's name.
+    TextConverter* converter = named("ks_c_5601-1987");
+    EXPECT_EQ(converter->encodingName()->toUTF8String(), "EUC-KR");
+    delete converter;
+}
+
+TEST_F(TextConverterTest, ReplacementWritesOneCharacterPerInput)
+{
+    TextConverter* converter = named("iso-2022-cn");
+    EXPECT_EQ(decode(converter, { "a", "b", "", "c" }), "\xEF\xBF\xBD");
+    EXPECT_EQ(decode(converter, { "", "x" }), "\xEF\xBF\xBD");
+    EXPECT_EQ(decode(converter, { "" }), "");
+    delete converter;
+}
+
 TEST_F(TextConverterTest, CharsetParameterOfContentType)
 {
     VexaTest::LogCapture capture;
     TextConverter* latin1 = forContentType("text/html; charset=ISO-8859-1");
     EXPECT_TRUE(latin1->hasConverter());
-    EXPECT_EQ(latin1->encodingName()->toUTF8String(), "ISO-8859-1");
+    EXPECT_EQ(latin1->encodingName()->toUTF8String(), "windows-1252");
     EXPECT_EQ(decode(latin1, { "\xE9t\xE9" }), "\xC3\xA9t\xC3\xA9");
     delete latin1;
 
-    // Canonical name, and the value ends at the next ';'.
+    // The encoding's name, and the value ends at the next ';'.
     TextConverter* alias = forContentType("text/plain;charset=latin1;format=flowed");
-    EXPECT_EQ(alias->encodingName()->toUTF8String(), "ISO-8859-1");
+    EXPECT_EQ(alias->encodingName()->toUTF8String(), "windows-1252");
     delete alias;
     EXPECT_TRUE(capture.lines().empty());
 
-    // ICU's name matching ignores punctuation, so a quoted value still opens.
+    // A quoted value is the label inside the quotes.
     TextConverter* quoted = forContentType("text/html; charset=\"utf-8\"");
     EXPECT_EQ(quoted->encodingName()->toUTF8String(), "UTF-8");
     delete quoted;
 
     // An empty value names no encoding (ICU would open its default one):
     // logged, and detection decides.
-    for (const char* type : { "text/html; charset=;", "text/html; charset=", "charset=x-bogus" }) {
+    for (const char* type : { "text/html; charset=;", "text/html; charset=", "charset=x-bogus", "charset=utf-7" }) {
         capture.clear();
         TextConverter* converter = forContentType(type, "\xEF\xBB\xBFhello");
         std::string value = std::string(type).substr(std::string(type).find('=') + 1);
@@ -212,11 +259,23 @@ TEST_F(TextConverterTest, DetectionChoosesCertainMatchThenFallbackThenBest)
     int32_t count = 0;
     const UCharsetMatch** matches = call<ICU::ucsdet_detectAll>(detector, &count, &status);
     ASSERT_TRUE(U_SUCCESS(status));
-    ASSERT_GE(count, 2);
-    std::string best = call<ICU::ucsdet_getName>(matches[0], &status);
-    std::string second = call<ICU::ucsdet_getName>(matches[1], &status);
-    bool bestIsCertain = call<ICU::ucsdet_getConfidence>(matches[0], &status) == 100;
+    // ICU names its matches by labels ("ISO-8859-1"); the converter reports
+    // the encodings they name ("windows-1252") and skips the matches that
+    // name none.
+    std::vector<std::string> named;
+    bool bestIsCertain = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const Quendril::TextEncoding* encoding = Quendril::textEncodingForLabel(call<ICU::ucsdet_getName>(matches[i], &status));
+        if (!encoding || (!named.empty() && named.back() == encoding->name))
+            continue;
+        if (named.empty())
+            bestIsCertain = call<ICU::ucsdet_getConfidence>(matches[i], &status) == 100;
+        named.push_back(encoding->name);
+    }
     call<ICU::ucsdet_close>(detector);
+    ASSERT_GE(named.size(), 2u);
+    std::string best = named[0];
+    std::string second = named[1];
 
     TextConverter* guessed = forContentType("text/html", french);
     EXPECT_EQ(guessed->encodingName()->toUTF8String(), best);
@@ -232,6 +291,18 @@ TEST_F(TextConverterTest, DetectionChoosesCertainMatchThenFallbackThenBest)
     EXPECT_FALSE(blind->hasConverter());
     EXPECT_EQ(decode(blind, { "\xC3", "\xA9" }), "\xC3\xA9");
     delete blind;
+
+    // Bytes that only look like UTF-16 are not read so: without a mark
+    // UTF-16 is never guessed, and a page keeps its markup.
+    for (const std::string& bytes : { std::string("<p>\x82\xA0\x82\xA2</p>"), std::string("h\0e\0l\0l\0o\0 \0w\0o\0r\0l\0d\0", 22) }) {
+        TextConverter* guess = forContentType("text/html", bytes, "UTF-8");
+        ASSERT_NE(guess->encodingName(), nullptr);
+        EXPECT_NE(guess->encodingName()->toUTF8String().rfind("UTF-16", 0), 0u) << guess->encodingName()->toUTF8String();
+        delete guess;
+    }
+    TextConverter* marked = forContentType("text/html", std::string("\xFF\xFEh\0i\0", 6), "UTF-8");
+    EXPECT_EQ(marked->encodingName()->toUTF8String(), "UTF-16LE");
+    delete marked;
 
     // A byte-order mark makes UTF-8 certain, whatever the fallback says.
     TextConverter* certain = forContentType("text/html", "\xEF\xBB\xBFplain text", "ISO-8859-1");

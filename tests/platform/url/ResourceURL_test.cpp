@@ -40,9 +40,14 @@ TEST_F(ResourceURLTest, ResolvesReferencesAgainstBase)
         const char* base;
         const char* resolved;
     } cases[] = {
+        // Without a base a relative reference names nothing (see the validity table).
         { "x", "", "about:blank" },
         { "", "", "about:blank" },
-        { "?q", "http://h/p?x", "http://h/p?x?q" },
+        // A query replaces the base's query and fragment; a fragment only the fragment.
+        { "?q", "http://h/p?x", "http://h/p?q" },
+        { "?q", "http://h/p?x#f", "http://h/p?q" },
+        { "#g", "http://h/p?x#f", "http://h/p?x#g" },
+        { "", "http://h/p?x#f", "http://h/p?x" },
         { "#f", "http://h/p", "http://h/p#f" },
         { "img.png", "http://h/a/b.html", "http://h/a/img.png" },
         { "img.png", "http://h", "http://h/img.png" },
@@ -52,11 +57,27 @@ TEST_F(ResourceURLTest, ResolvesReferencesAgainstBase)
         { "//cdn/x", "https://h/", "https://cdn/x" },
         { "/etc/hosts", "file:///a/b", "file:///etc/hosts" },
         { "", "http://h/a?q", "http://h/a?q" },
-        { "go?u=http://x", "http://h/a/b", "go?u=http://x" },
+        // Only a scheme at the start makes a reference absolute: a URL in
+        // the query or path stays below the base.
+        { "go?u=http://x", "http://h/a/b", "http://h/a/go?u=http://x" },
+        { "a/http://x", "http://h/a/b", "http://h/a/a/http://x" },
+        { "1http://x", "http://h/", "http://h/1http://x" },
+        { "mailto:a@b", "", "mailto:a@b" },
+        { "mailto:a@b", "http://h/", "mailto:a@b" },
+        { "x-app+v1.2:go", "http://h/", "x-app+v1.2:go" },
+        { "HTTP://h/x", "https://other/", "HTTP://h/x" },
+        // A special scheme without "/" against a base of that scheme is relative.
+        { "http:x", "http://h/a/b", "http://h/a/x" },
+        { "https:x", "http://h/a/b", "https:x" },
+        // A base with an opaque path takes a fragment only.
         { "a", "about:blank", "a" },
         { "a", "data:text/plain,x", "a" },
-        // Only the listed schemes and "://" make a reference absolute.
-        { "mailto:a@b", "", "about:blank" },
+        { "#f", "about:blank", "about:blank#f" },
+        { "#g", "mailto:a@b#f", "mailto:a@b#g" },
+        // Other schemes with a hierarchical path resolve like http.
+        { "c", "x-app://h/a/b", "x-app://h/a/c" },
+        { "/c", "x-app://h/a/b", "x-app://h/c" },
+        { "/x", "file://host/a/b", "file://host/x" },
         { "http://h/a/../b", "", "http://h/b" },
         { "../../x", "http://h/a/b/c", "http://h/x" },
         { " \t http://h/ \n", "", "http://h/" },
@@ -82,7 +103,9 @@ TEST_F(ResourceURLTest, SchemeKindIsAPrefixTestOnTheResolvedString)
         { "HTTP://h/", ResourceURL::Http }, { "httpx://h/", ResourceURL::Http }, { "blob:http://h/x", ResourceURL::Blob },
         { "data:,x", ResourceURL::Data }, { "about:blank", ResourceURL::About },
         { "javascript:void(0)", ResourceURL::JavaScript }, { "wss://h/", ResourceURL::Wss }, { "ws://h/", ResourceURL::Ws },
-        { "x-other://h/", ResourceURL::Other }, { "go?u=http://x", ResourceURL::Other },
+        { "x-other://h/", ResourceURL::Other },
+        // A reference without a base resolves to nothing: about:blank.
+        { "go?u=http://x", ResourceURL::About },
     };
     for (const Case& c : cases)
         EXPECT_EQ(url(c.url)->kind(), c.kind) << c.url;
@@ -152,7 +175,7 @@ TEST_F(ResourceURLTest, SplitsComponents)
     EXPECT_EQ(u8(relative->origin()), "null");
 }
 
-TEST_F(ResourceURLTest, ValidityNeedsHierarchicalBaseAndSanePort)
+TEST_F(ResourceURLTest, ValidityNeedsAResolvableReferenceAHostAndASanePort)
 {
     struct Case {
         const char* url;
@@ -160,8 +183,9 @@ TEST_F(ResourceURLTest, ValidityNeedsHierarchicalBaseAndSanePort)
         bool valid;
     } cases[] = {
         { "http://h/", "", true },
-        { "http://h/", "about:blank", false },
-        { "http://h/", "data:,x", false },
+        // An absolute URL does not depend on the base.
+        { "http://h/", "about:blank", true },
+        { "http://h/", "data:,x", true },
         { "http://h/", "https://other/", true },
         { "http://h:65535/", "", true },
         { "http://h:65536/", "", false },
@@ -170,7 +194,15 @@ TEST_F(ResourceURLTest, ValidityNeedsHierarchicalBaseAndSanePort)
         { "http://h:80a/", "", false },
         { "http://h:/", "", true },
         { "x", "http://h/", true },
-        { "x", "", true },
+        { "x", "", false },
+        { "mailto:a@b", "", true },
+        { "a", "about:blank", false },
+        { "a", "data:text/plain,x", false },
+        { "a", "no-scheme", false },
+        { "#f", "about:blank", true },
+        { "go?u=http://x", "http://h/a/b", true },
+        { "http://", "", false },
+        { "file:///x", "", true },
         // A base without a host cannot anchor a relative reference.
         { "#f", "https:/", false },
         { "#f", "https:", false },

@@ -1,4 +1,5 @@
 #include "core/css/media/MediaQuery.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include "core/css/media/CSSMediaFeatureNames.h"
 #include "core/css/parser/CSSParser.h"
@@ -13,11 +14,10 @@ namespace Quendril {
 
 namespace {
 
+// Media feature values are kept as floats.
 std::string formatG(double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%g", static_cast<double>(static_cast<float>(value)));
-    return buffer;
+    return shortestNumberText(static_cast<float>(value));
 }
 
 } // namespace

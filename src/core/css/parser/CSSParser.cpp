@@ -369,8 +369,40 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
     // In scanned memory: once the parser has moved past them, these tokens
     // are held by nothing else the collector can see.
     std::vector<CSSToken*, gc_allocator<CSSToken*>> collected;
+    // The quoted addresses of url( functions: their tokens hold the address
+    // with its escapes resolved, so the text escapes the quote and "\"
+    // again, for the value reader to take the address back whole.
+    std::vector<size_t> quotedAddresses;
     auto finish = [&] {
         cssTokensToText(collected.data(), collected.size(), out);
+        if (!quotedAddresses.empty()) {
+            out.clear();
+            size_t next = 0;
+            for (size_t i = 0; i < collected.size(); ++i) {
+                const CSSToken* token = collected[i];
+                if (!token->hasText())
+                    continue;
+                const CSSTokenString& text = token->text();
+                if (next < quotedAddresses.size() && quotedAddresses[next] == i) {
+                    ++next;
+                    size_t start;
+                    size_t end;
+                    token->stringValueRange(start, end);
+                    char32_t quote = text[0];
+                    out.append(quote);
+                    for (size_t j = start; j < end; ++j) {
+                        if (text[j] == quote || text[j] == '\\')
+                            out.append('\\');
+                        out.append(text[j]);
+                    }
+                    for (size_t j = end; j < text.length(); ++j)
+                        out.append(text[j]);
+                    continue;
+                }
+                for (size_t j = 0; j < text.length(); ++j)
+                    out.append(text[j]);
+            }
+        }
         for (CSSToken* token : collected)
             token->release();
     };
@@ -420,6 +452,9 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
                 open.push_back('(');
             }
         }
+        if (urlMode && token->type() == CSSToken::StringToken && token->text().length()
+            && (token->text()[0] == '"' || token->text()[0] == '\''))
+            quotedAddresses.push_back(collected.size());
         token->retain();
         collected.push_back(token.get());
         if (urlMode) {

@@ -1,4 +1,5 @@
 #include "core/css/values/CSSAngle.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include "core/css/values/CSSUnitConversion.h"
 #include "platform/logging/Assertions.h"
@@ -45,10 +46,7 @@ String* CSSAngle::toString() const
 {
     if (m_unit > Turn)
         RELEASE_ASSERT_NOT_REACHED();
-    ScopedCLocale cLocaleScope;
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof(buffer), "%g%s", static_cast<double>(m_number), angleUnitTexts[m_unit]);
-    return String::fromASCII(buffer, static_cast<size_t>(length));
+    return String::fromASCII(shortestNumberText(m_number) + angleUnitTexts[m_unit]);
 }
 
 uint64_t CSSAngle::toPayload() const

@@ -6,6 +6,7 @@
 #include "core/css/values/CSSColorParser.h"
 #include "core/css/values/CSSLength.h"
 #include "core/css/values/CSSStyleValueList.h"
+#include "core/css/values/StyleLengthParsers.h"
 #include "core/css/values/StyleTextHelpers.h"
 #include "core/css/values/StyleValueParsers.h"
 #include "core/dom/svg/SVGLength.h"
@@ -18,55 +19,6 @@
 namespace Quendril {
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= 0x09 && c <= 0x0d);
-}
-
-// url(address), url("address") or url('address') filling the word.
-bool readURL(const std::string& word, std::string& url)
-{
-    CSSValueScanner scanner(word);
-    if (!scanner.readIdentifier(0) || scanner.word != "url" || scanner.peek() != '(')
-        return false;
-    ++scanner.cursor;
-    while (!scanner.atEnd() && isSpace(scanner.peek()))
-        ++scanner.cursor;
-    if (scanner.peek() == '\\')
-        ++scanner.cursor;
-    char quote = scanner.peek();
-    const char* start;
-    if (quote == '"' || quote == '\'') {
-        start = ++scanner.cursor;
-        while (!scanner.atEnd() && *scanner.cursor != quote && *scanner.cursor != ')')
-            ++scanner.cursor;
-        if (scanner.atEnd())
-            return false;
-        const char* stop = scanner.cursor;
-        if (*scanner.cursor == quote) {
-            if (stop > start && stop[-1] == '\\')
-                --stop;
-            url.assign(start, stop);
-            ++scanner.cursor;
-            while (!scanner.atEnd() && isSpace(scanner.peek()))
-                ++scanner.cursor;
-            if (scanner.peek() != ')')
-                return false;
-        } else {
-            url.assign(start, stop);
-        }
-    } else {
-        start = scanner.cursor;
-        while (!scanner.atEnd() && *scanner.cursor != ')')
-            ++scanner.cursor;
-        if (scanner.atEnd())
-            return false;
-        url.assign(start, scanner.cursor);
-    }
-    ++scanner.cursor;
-    return scanner.atEnd();
-}
 
 // brightness() and the other amounts: a number or a percentage, not
 // negative; 1 when empty.
@@ -145,12 +97,13 @@ bool parseArguments(int32_t type, const std::string& argument, CSSStyleValuePair
 
 CSSFilterFunctionValue* create(const std::string& word)
 {
-    std::string url;
-    if (readURL(word, url)) {
+    // url() reads as every other url() value does: escapes in a quoted
+    // address, and ")" inside the quotes.
+    CSSStyleValuePair address;
+    if (updateValueURL(word, address)) {
         auto* function = new CSSFilterFunctionValue();
         function->kind = FilterUrl;
-        function->argument.valueKind = CSSStyleValuePair::kUrl;
-        function->argument.value = reinterpret_cast<uintptr_t>(String::fromUTF8(url));
+        function->argument = address;
         return function;
     }
     std::string lowered = word;

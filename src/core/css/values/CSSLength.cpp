@@ -1,4 +1,5 @@
 #include "core/css/values/CSSLength.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include "core/css/values/CSSUnitConversion.h"
 #include "platform/logging/Assertions.h"
@@ -101,10 +102,7 @@ String* CSSLength::toString() const
 {
     if (m_unit > Ch)
         RELEASE_ASSERT_NOT_REACHED();
-    ScopedCLocale cLocaleScope;
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof(buffer), "%g%s", static_cast<double>(m_number), lengthUnitTexts[m_unit]);
-    return String::fromASCII(buffer, static_cast<size_t>(length));
+    return String::fromASCII(shortestNumberText(m_number) + lengthUnitTexts[m_unit]);
 }
 
 uint64_t CSSLength::toPayload() const

@@ -1,4 +1,5 @@
 #include "core/css/values/CSSStyleValuePair.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include "core/css/values/CSSAngle.h"
 #include "core/css/values/CSSGradientValue.h"
@@ -108,14 +109,6 @@ String* payloadString(const CSSStyleValuePair& pair)
     return payloadObject<String>(pair);
 }
 
-std::string formatNumber(const char* format, double number)
-{
-    ScopedCLocale cLocaleScope;
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof(buffer), format, number);
-    return std::string(buffer, static_cast<size_t>(length));
-}
-
 // before, the payload text in double quotes (escaped), after.
 String* quoted(const char* before, const CSSStyleValuePair& pair, const char* after)
 {
@@ -198,7 +191,7 @@ String* CSSStyleValuePair::toString(const CSSStyleValuePair& pair)
     case kLength:
         return CSSLength::fromPayload(pair.value).toString();
     case kPercentage:
-        return String::fromASCII(formatNumber("%g", static_cast<double>(pair.floatValue() * 100)) + "%");
+        return String::fromASCII(shortestScaledNumberText(pair.floatValue(), 100) + "%");
     case kAuto:
         return String::fromASCII("auto");
     case kNone:

@@ -1,4 +1,5 @@
 #include "core/css/values/CSSTime.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include "platform/logging/Assertions.h"
 #include "platform/text/CLocale.h"
@@ -31,10 +32,7 @@ String* CSSTime::toString() const
 {
     if (m_unit > Ms)
         RELEASE_ASSERT_NOT_REACHED();
-    ScopedCLocale cLocaleScope;
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof(buffer), "%g%s", m_number, m_unit == S ? "s" : "ms");
-    return String::fromASCII(buffer, static_cast<size_t>(length));
+    return String::fromASCII(shortestNumberText(m_number) + (m_unit == S ? "s" : "ms"));
 }
 
 uint64_t CSSTime::numberPayload() const

@@ -1,4 +1,5 @@
 #include "core/css/values/CalcData.h"
+#include "platform/text/ShortestNumberText.h"
 
 #include "core/style/Length.h"
 #include "platform/logging/Assertions.h"
@@ -23,12 +24,9 @@ namespace {
     abort();
 }
 
-void appendFloat(std::string& out, double number)
+void appendFloat(std::string& out, float number)
 {
-    ScopedCLocale cLocaleScope;
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof(buffer), "%g", number);
-    out.append(buffer, static_cast<size_t>(length));
+    out += shortestNumberText(number);
 }
 
 int32_t saturatingAdd(int32_t a, int32_t b)
@@ -154,10 +152,7 @@ String* CalcData::toString() const
     case Time:
         return time().toString();
     case Percentage: {
-        std::string text;
-        appendFloat(text, floatValue() * 100);
-        text += '%';
-        return String::fromASCII(text);
+        return String::fromASCII(shortestScaledNumberText(floatValue(), 100) + "%");
     }
     case Nested: {
         std::string text;

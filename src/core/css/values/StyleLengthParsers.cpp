@@ -356,11 +356,12 @@ void appendUTF8(std::string& out, uint32_t codePoint)
 
 // A quoted address with CSS escapes (the form the value text writes): from
 // cursor (after the opening quote) up to the unescaped closing quote, which
-// the cursor ends on. False when no such quote comes before a ")" or the end.
+// the cursor ends on; a ")" inside the quotes is part of the address. False
+// when no such quote comes before the end.
 bool readEscapedQuotedAddress(const char*& cursor, const char* end, char quote, std::string& out)
 {
     const char* p = cursor;
-    while (p < end && *p != quote && *p != ')') {
+    while (p < end && *p != quote) {
         if (*p != '\\') {
             out += *p++;
             continue;

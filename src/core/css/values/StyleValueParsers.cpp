@@ -8,6 +8,7 @@
 #include "core/css/values/CSSKeywords.h"
 #include "core/css/values/CSSStyleValueList.h"
 #include "core/css/values/NamedColors.h"
+#include "core/css/values/QuietUnsupportedPropertyWarnings.h"
 #include "platform/canvas/Color.h"
 #include "platform/logging/Logging.h"
 
@@ -136,7 +137,8 @@ bool updateValueClipPath(CSSStyleValuePair& pair, const std::string& word)
 
 bool updateValueCursor(CSSStyleValuePair&, const CSSValueTokenList&)
 {
-    logWithLocation(LogPriorityWarn, "Style", "updateValueCursor", __LINE__, "Unsupported css property: cursor");
+    if (!QuietUnsupportedPropertyWarnings::active())
+        logWithLocation(LogPriorityWarn, sourceBaseName(__FILE__), __func__, __LINE__, "Unsupported css property: cursor");
     return true;
 }
 

@@ -15,7 +15,9 @@
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
 #include "platform/text/String.h"
+#include "platform/logging/Logging.h"
 #include "platform/text/TextConverter.h"
+#include "platform/text/TextEncodingLabels.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 
@@ -39,6 +41,33 @@ std::string lowerASCII(std::string text)
 bool containsCharset(const std::string& text) { return lowerASCII(text).find("charset") != std::string::npos; }
 
 std::string utf8Of(String* text) { return text ? text->toUTF8String() : std::string(); }
+
+// The value of the first "charset=" parameter of text (ASCII case-insensitive),
+// up to the next ";", without surrounding quotes.
+std::string charsetParameterOf(const std::string& text)
+{
+    size_t found = lowerASCII(text).find("charset=");
+    if (found == std::string::npos)
+        return std::string();
+    std::string value = text.substr(found + 8);
+    value = value.substr(0, value.find(';'));
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The label when it names an encoding. Any other label counts as none: the
+// page's problem, not the engine's, so it is a warning that names the page.
+std::string knownCharsetLabel(const std::string& label, const char* where, ResourceURL* url)
+{
+    if (textEncodingForLabel(label))
+        return label;
+    QUENDRIL_LOG_WARN("Unknown character encoding \"%s\" in the %s of %s: ignored", label.c_str(), where,
+        url ? url->urlString()->toUTF8String().c_str() : "");
+    return std::string();
+}
 
 // The MIME essence (type/subtype, lower-case) of a Content-Type value.
 std::string mimeEssence(const std::string& value)
@@ -109,13 +138,26 @@ void HTMLResourceClient::didLoadFinished(Resource* resource)
         // the bytes after it are in its encoding whatever the page claims.
         size_t markLength = 0;
         const char* mark = sniffByteOrderMark(m_body.data(), m_body.size(), &markLength);
-        std::string source;
+        std::string label;
         if (mark)
-            source = std::string("charset=") + mark;
-        else if (containsCharset(type))
-            source = type.substr(type.find(';') + 1);
-        else
-            source = prescanMetaCharset(m_body.data(), m_body.size());
+            label = mark;
+        if (label.empty() && containsCharset(type))
+            label = knownCharsetLabel(charsetParameterOf(type), "Content-Type", m_builder->resource()->url());
+        if (label.empty()) {
+            std::string meta = prescanMetaCharset(m_body.data(), m_body.size());
+            if (!meta.empty()) {
+                label = knownCharsetLabel(charsetParameterOf(meta), "meta element", m_builder->resource()->url());
+                // A page cannot declare itself UTF-16 in its own bytes: had
+                // it been, the declaration would not read as ASCII. It is
+                // UTF-8 then; x-user-defined stands for windows-1252.
+                const TextEncoding* encoding = label.empty() ? nullptr : textEncodingForLabel(label);
+                if (isUTF16Encoding(encoding))
+                    label = "UTF-8";
+                else if (isUserDefinedEncoding(encoding))
+                    label = "windows-1252";
+            }
+        }
+        std::string source = label.empty() ? std::string() : "charset=" + label;
         const char* start = m_body.data() + markLength;
         size_t count = m_body.size() - markLength;
         auto* converter = new TextConverter(String::fromUTF8(source), String::fromASCII("UTF-8"), start, count);
@@ -186,10 +228,6 @@ const char* sniffByteOrderMark(const char* bytes, size_t count, size_t* markLeng
 {
     auto* b = reinterpret_cast<const unsigned char*>(bytes);
     *markLength = 0;
-    if (count >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
-        *markLength = 4;
-        return "utf-32be";
-    }
     if (count >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         *markLength = 3;
         return "utf-8";

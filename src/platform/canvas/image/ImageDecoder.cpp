@@ -328,6 +328,19 @@ const int kNoTransparentIndex = -1;
 // writes each through the map into the screen-sized target; the part of the
 // image outside the screen is dropped. Indexes past the map and the
 // transparent index leave the target's pixel alone.
+// A screen of no size or past the limits is refused; one past the limits
+// says so, since a file can declare any size in four bytes.
+bool acceptableGIFScreen(size_t width, size_t height)
+{
+    if (acceptableSize(width, height))
+        return true;
+    if (width && height) {
+        QUENDRIL_LOG_ERROR("GIF screen of %zux%zu pixels refused: past the decoder's limit of %zu a side and %zu in all",
+            width, height, kMaxImageSide, kMaxImagePixels);
+    }
+    return false;
+}
+
 bool drawGIFImage(GifFileType* gif, uint8_t* line, uint8_t* target, size_t screenWidth,
     size_t screenHeight, const ColorMapObject* map, int transparent)
 {
@@ -413,7 +426,7 @@ DecodedImage decodeGIF(const uint8_t* data, size_t size, bool decodePixels)
     image.width = size_t(std::max(gif->SWidth, 0));
     image.height = size_t(std::max(gif->SHeight, 0));
     image.stride = image.width * 4;
-    if (!acceptableSize(image.width, image.height)) {
+    if (!acceptableGIFScreen(image.width, image.height)) {
         closeGIF(gif);
         return image;
     }
@@ -595,13 +608,53 @@ bool openAnimatedGIF(AnimatedGIFState& state)
     state.gif = state.source ? DGifOpen(&state, animatedGIFRead, &error) : nullptr;
     if (!state.gif)
         return false;
-    if (!acceptableSize(
+    if (!acceptableGIFScreen(
             size_t(std::max(state.gif->SWidth, 0)), size_t(std::max(state.gif->SHeight, 0)))) {
         closeGIF(state.gif);
         state.gif = nullptr;
         return false;
     }
     return true;
+}
+
+// Restores the background over what frames have drawn since the last
+// restore. Pixels no frame has covered keep what they hold (the caller's
+// zeroed target: transparent), so the work follows the frames' pixels, never
+// the declared screen.
+void restoreCanvas(AnimatedGIFState& state, uint8_t* target, size_t width, size_t height, const uint8_t fill[4])
+{
+    size_t left = std::min(state.dirtyLeft, width);
+    size_t top = std::min(state.dirtyTop, height);
+    size_t right = std::min(state.dirtyRight, width);
+    size_t bottom = std::min(state.dirtyBottom, height);
+    for (size_t y = top; y < bottom; ++y) {
+        uint8_t* pixel = target + (y * width + left) * 4;
+        for (size_t x = left; x < right; ++x, pixel += 4)
+            memcpy(pixel, fill, 4);
+    }
+    state.dirtyLeft = state.dirtyTop = state.dirtyRight = state.dirtyBottom = 0;
+}
+
+// Grows the dirty rectangle by the part of the frame on the screen.
+void addDirtyRectangle(AnimatedGIFState& state, const GifImageDesc& desc, size_t width, size_t height)
+{
+    long left = std::max(0L, long(desc.Left));
+    long top = std::max(0L, long(desc.Top));
+    long right = std::min(long(width), long(desc.Left) + std::max(desc.Width, 0));
+    long bottom = std::min(long(height), long(desc.Top) + std::max(desc.Height, 0));
+    if (right <= left || bottom <= top)
+        return;
+    if (state.dirtyRight <= state.dirtyLeft || state.dirtyBottom <= state.dirtyTop) {
+        state.dirtyLeft = size_t(left);
+        state.dirtyTop = size_t(top);
+        state.dirtyRight = size_t(right);
+        state.dirtyBottom = size_t(bottom);
+        return;
+    }
+    state.dirtyLeft = std::min(state.dirtyLeft, size_t(left));
+    state.dirtyTop = std::min(state.dirtyTop, size_t(top));
+    state.dirtyRight = std::max(state.dirtyRight, size_t(right));
+    state.dirtyBottom = std::max(state.dirtyBottom, size_t(bottom));
 }
 
 // A broken file ends the animation: nothing more is read from it.
@@ -702,21 +755,19 @@ DecodedImage nextFrameOfAnimatedGIF(AnimatedGIFState& state, uint8_t* target)
             const ColorMapObject* screenMap = gif->SColorMap;
             bool clear
                 = background == transparent || !screenMap || background >= screenMap->ColorCount;
-            for (size_t i = 0; i < frame.width * frame.height; ++i) {
-                uint8_t* pixel = target + i * 4;
-                if (clear) {
-                    memset(pixel, 0, 4);
-                    continue;
-                }
+            uint8_t fill[4] = { 0, 0, 0, 0 };
+            if (!clear) {
                 const GifColorType& colour = screenMap->Colors[background];
-                pixel[0] = colour.Blue;
-                pixel[1] = colour.Green;
-                pixel[2] = colour.Red;
-                pixel[3] = 255;
+                fill[0] = colour.Blue;
+                fill[1] = colour.Green;
+                fill[2] = colour.Red;
+                fill[3] = 255;
             }
+            restoreCanvas(state, target, frame.width, frame.height, fill);
         }
         if (!drawGIFImage(gif, state.line, target, frame.width, frame.height, map, transparent))
             return endAnimation(state, frame);
+        addDirtyRectangle(state, gif->Image, frame.width, frame.height);
         frame.ok = true;
         return frame;
     }

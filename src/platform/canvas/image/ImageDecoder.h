@@ -76,13 +76,21 @@ struct AnimatedGIFState {
     // Plays left: -1 forever, 0 finished.
     int32_t loopsLeft { 1 };
     bool loopSeen { false };
+    // The part of the screen frames have drawn since the background was last
+    // restored: restoring touches only it.
+    size_t dirtyLeft { 0 };
+    size_t dirtyTop { 0 };
+    size_t dirtyRight { 0 };
+    size_t dirtyBottom { 0 };
 };
 
 // Opens the decoder when needed; false once the animation has ended or when
 // the data is no GIF.
 bool prepareAnimatedGIF(AnimatedGIFState&);
-// Draws the next frame into target (screen width x height x 4 bytes, kept
-// by the caller between frames). At the end of a play: ok false, delay 0,
+// Draws the next frame into target (screen width x height x 4 bytes, all
+// zero before the first frame, kept by the caller between frames). Restoring
+// the background covers what frames drew; pixels no frame covers stay
+// transparent. The work follows the frames' pixels, not the screen's. At the end of a play: ok false, delay 0,
 // and the next call starts the next play if any is left.
 DecodedImage nextFrameOfAnimatedGIF(AnimatedGIFState&, uint8_t* target);
 void closeAnimatedGIFDecoder(AnimatedGIFState&);

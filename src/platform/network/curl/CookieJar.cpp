@@ -164,13 +164,18 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
     if (hasLineBreaker(line.name) || hasLineBreaker(line.value))
         return false;
 
-    line.domain = host;
+    // Host names compare without case: the jar keeps them in lower case.
+    line.domain = toASCIILower(host);
+    // The default path is the page's directory: up to (not including) the
+    // last "/" of a path that starts with "/". A page at the root, or a path
+    // that does not start with "/", gives the whole site.
+    std::string defaultPath;
     size_t lastSlash = urlPath.rfind('/');
-    line.path = lastSlash == std::string::npos ? std::string() : urlPath.substr(0, lastSlash);
-    // A cookie set from a page at the root applies to the whole site; an
-    // empty path field would not read back as a valid cookie-file line.
-    if (line.path.empty())
-        line.path = "/";
+    if (!urlPath.empty() && urlPath[0] == '/' && lastSlash != 0 && lastSlash != std::string::npos)
+        defaultPath = urlPath.substr(0, lastSlash);
+    else
+        defaultPath = "/";
+    line.path = defaultPath;
     line.secure = false;
     line.expiry = 0;
     line.deletes = false;
@@ -242,23 +247,29 @@ bool buildCookieLine(const std::string& host, const std::string& urlPath, const 
             if (isIPAddressHost(lowerHost) || !isShareableDomain(bare)) {
                 if (bare != lowerHost)
                     return false;
-                line.domain = host;
+                line.domain = lowerHost;
                 continue;
             }
             // A Domain attribute shares the cookie with sub-domains; stored
             // without the leading dot, the cookie would not even reach the
             // page that set it when that page is on a sub-domain.
-            line.domain = value[0] == '.' ? value : "." + value;
+            line.domain = "." + bare;
         } else if (key == "path") {
-            if (!value.empty())
-                line.path = value;
+            // Only an absolute path replaces the default one; "Path=foo"
+            // or an empty value leaves the page's directory (later
+            // attributes still win, so an invalid one restores it).
+            line.path = !value.empty() && value[0] == '/' ? value : defaultPath;
         }
     }
     return true;
 }
 
-bool domainMatches(const std::string& cookieDomain, const std::string& host)
+bool domainMatches(const std::string& storedDomain, const std::string& requestHost)
 {
+    // Host names compare without case, whatever case an older jar or a
+    // caller used.
+    std::string cookieDomain = toASCIILower(storedDomain);
+    std::string host = toASCIILower(requestHost);
     if (cookieDomain.empty() || host.empty())
         return false;
     if (cookieDomain == host)
@@ -280,19 +291,15 @@ bool domainMatches(const std::string& cookieDomain, const std::string& host)
 
 bool pathMatches(const std::string& cookiePath, const std::string& urlPath)
 {
-    std::vector<std::string> cookiePieces = splitString(cookiePath, '/');
-    std::vector<std::string> urlPieces = splitString(urlPath, '/');
-    if (cookiePieces.size() > urlPieces.size())
+    // The cookie's path is the request path itself, or a prefix of it that
+    // ends in "/" or is followed in the request path by "/": "/x" covers
+    // "/x/z" but not "/xy". A path that does not start with "/" (from an
+    // older jar) covers nothing.
+    if (cookiePath.empty() || cookiePath[0] != '/')
         return false;
-    if (cookiePieces.size() == 1)
-        return true;
-    for (size_t i = 0; i < cookiePieces.size(); ++i) {
-        if (i + 1 == cookiePieces.size() && cookiePieces[i].empty())
-            return true;
-        if (cookiePieces[i] != urlPieces[i])
-            return false;
-    }
-    return true;
+    if (urlPath.compare(0, cookiePath.size(), cookiePath) != 0)
+        return false;
+    return urlPath.size() == cookiePath.size() || cookiePath.back() == '/' || urlPath[cookiePath.size()] == '/';
 }
 
 bool hasHttpOnlyCookie(const std::vector<std::string>& list, const CookieLine& line)

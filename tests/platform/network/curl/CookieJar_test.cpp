@@ -53,7 +53,19 @@ TEST(CookieLines, AssignmentBecomesOneFileLine)
         { "h", "/", "flag", "h\tFALSE\t/\tFALSE\t0\tflag\t" },
         { "www.example.org", "/p/q", " a = b ; Secure; path=/p; domain=.example.org",
             ".example.org\tTRUE\t/p\tTRUE\t0\ta\tb" },
-        { "www.Example.org", "/", "a=b; domain=example.ORG", ".example.ORG\tTRUE\t/\tFALSE\t0\ta\tb" },
+        // Domains are kept in lower case, so they match hosts of any case.
+        { "www.Example.org", "/", "a=b; domain=example.ORG", ".example.org\tTRUE\t/\tFALSE\t0\ta\tb" },
+        { "a.example.com", "/", "a=b; Domain=Example.com", ".example.com\tTRUE\t/\tFALSE\t0\ta\tb" },
+        { "A.Example.com", "/", "a=b", "a.example.com\tFALSE\t/\tFALSE\t0\ta\tb" },
+        // A path that does not start with "/" is no path: the page's directory stays.
+        { "h", "/x/y.html", "n=v; Path=foo", "h\tFALSE\t/x\tFALSE\t0\tn\tv" },
+        { "h", "/x/y.html", "n=v; Path=", "h\tFALSE\t/x\tFALSE\t0\tn\tv" },
+        { "h", "/x/y.html", "n=v; Path=/a; Path=b", "h\tFALSE\t/x\tFALSE\t0\tn\tv" },
+        { "h", "/x/y.html", "n=v; Path=/a/", "h\tFALSE\t/a/\tFALSE\t0\tn\tv" },
+        // Default paths: the root, a page at the root, a path without "/".
+        { "h", "/y.html", "a=b", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
+        { "h", "y.html", "a=b", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
+        { "h", "", "a=b", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         // A single label cannot be shared: naming the host keeps the cookie with it.
         { "h", "/", "a=b; domain=h", "h\tFALSE\t/\tFALSE\t0\ta\tb" },
         { "h", "/x", "a=b; Max-Age=60", "h\tFALSE\t/\tFALSE\t1700000060\ta\tb" },
@@ -157,6 +169,9 @@ TEST(CookieMatching, DomainAndPathRules)
         // Domain cookies on public suffixes or address parts (from older jars) reach no other host.
         { ".0.0.1", "127.0.0.1", false }, { ".127.0.0.1", "127.0.0.1", true }, { ".com", "a.com", false },
         { ".co.uk", "a.co.uk", false }, { ".b.co.uk", "a.b.co.uk", true },
+        // Host names compare without case.
+        { ".Example.com", "a.example.com", true }, { ".example.com", "A.EXAMPLE.com", true },
+        { "Host", "host", true },
     };
     for (const DomainCase& c : domains)
         EXPECT_EQ(CookieJar::domainMatches(c.domain, c.host), c.matches) << c.domain << " " << c.host;
@@ -168,6 +183,9 @@ TEST(CookieMatching, DomainAndPathRules)
     } paths[] = {
         { "/x", "/x/z", true }, { "/x", "/", false }, { "/", "/anything/deep", true }, { "/x/", "/x/y", true },
         { "/x/y", "/x", false }, { "/x", "/xy", false },
+        { "/x", "/x", true }, { "/x/", "/x", false }, { "/X", "/x", false },
+        // Paths that do not start with "/" (from an older jar) cover nothing.
+        { "foo", "/a/b", false }, { "", "/", false }, { "x", "x", false },
     };
     for (const PathCase& c : paths)
         EXPECT_EQ(CookieJar::pathMatches(c.cookie, c.url), c.matches) << c.cookie << " " << c.url;
