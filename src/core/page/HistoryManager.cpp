@@ -3,6 +3,7 @@
 #include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
+#include "platform/memory/PowerOfTwo.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"

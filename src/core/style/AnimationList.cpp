@@ -1,21 +1,10 @@
 #include "core/style/AnimationList.h"
 
 #include "core/style/StyleUtil.h"
+#include "platform/memory/PowerOfTwo.h"
 #include "platform/text/String.h"
 
 namespace Quendril {
-
-namespace {
-
-uint64_t powerOfTwoAbove(uint64_t count)
-{
-    uint64_t power = 1;
-    while (power <= count)
-        power <<= 1;
-    return power;
-}
-
-} // namespace
 
 void TransitionList::growEntries(uint64_t count)
 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/logging/Assertions.h"
+#include "platform/memory/PowerOfTwo.h"
 
 #include <gc.h>
 
@@ -78,13 +79,6 @@ public:
     }
 
 private:
-    static uint64_t powerOfTwoAbove(uint64_t count)
-    {
-        uint64_t power = 1;
-        while (power <= count)
-            power <<= 1;
-        return power;
-    }
     void reallocate(uint64_t capacity)
     {
         T* array = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/message_loop/MessageLoop.h"
 
+#include "platform/memory/PowerOfTwo.h"
 #include "platform/message_loop/MessageLoopLibUV.h"
 #include "platform/message_loop/RunLoop.h"
 #include "platform/threading/MainThread.h"
@@ -8,14 +9,6 @@
 #include <cstring>
 
 namespace Quendril {
-
-uint64_t powerOfTwoAbove(uint64_t count)
-{
-    uint64_t capacity = 1;
-    while (capacity <= count)
-        capacity <<= 1;
-    return capacity;
-}
 
 MessageLoop* MessageLoop::create()
 {

@@ -137,9 +137,6 @@ protected:
     bool m_destroyed { false };
 };
 
-// The smallest power of two greater than `count` (1 gives 2, 3 gives 4).
-uint64_t powerOfTwoAbove(uint64_t count);
-
 // The call bridge.
 // Records the calling thread as the engine thread and, once per process,
 // prepares the bridge. Called first thing on the engine thread.

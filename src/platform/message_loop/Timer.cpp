@@ -1,6 +1,7 @@
 #include "platform/message_loop/Timer.h"
 
 #include "platform/logging/Assertions.h"
+#include "platform/memory/PowerOfTwo.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/TimerLibUV.h"
 

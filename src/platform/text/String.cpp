@@ -5,6 +5,7 @@
 #include "platform/logging/Assertions.h"
 #include "platform/text/CLocale.h"
 #include "platform/text/StringUnitAccess.h"
+#include "platform/text/StringUtilities.h"
 #include "platform/text/UTF32String.h"
 
 #include <gc/gc_typed.h>
@@ -226,8 +227,6 @@ __attribute__((constructor(101))) static void initializeStringGlobals()
 // ---- UTF-8 decoding ----------------------------------------------------------
 
 namespace {
-
-constexpr char32_t replacementCharacter = 0xFFFD;
 
 // Decodes one sequence at p (p < end) into codePoint and returns the number
 // of bytes it takes. Malformed input follows the Unicode "maximal subpart"

@@ -16,7 +16,6 @@ namespace Quendril {
 
 namespace {
 
-constexpr char32_t replacementCharacter = 0xFFFD;
 // Texts whose scratch copy fits in this many bytes are converted on the stack.
 constexpr size_t stackScratchLimit = 4095;
 

@@ -40,6 +40,9 @@ inline int asciiHexValue(Unit c)
     return -1;
 }
 
+// U+FFFD, which stands for text that cannot be decoded.
+constexpr char32_t replacementCharacter = 0xFFFD;
+
 // UTF-16 surrogate code units (also when held in a wider type).
 inline bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 inline bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }

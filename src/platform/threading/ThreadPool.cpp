@@ -1,6 +1,7 @@
 #include "platform/threading/ThreadPool.h"
 
 #include "platform/logging/Assertions.h"
+#include "platform/memory/PowerOfTwo.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/threading/Mutex.h"
 

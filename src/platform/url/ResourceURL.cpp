@@ -14,12 +14,12 @@ namespace Quendril {
 
 namespace {
 
-using Text = std::u32string;
-constexpr size_t npos = Text::npos;
+using CodePoints = std::u32string;
+constexpr size_t npos = CodePoints::npos;
 
-Text unitsOf(const String* string)
+CodePoints unitsOf(const String* string)
 {
-    Text text;
+    CodePoints text;
     if (!string)
         return text;
     size_t length = string->length();
@@ -29,16 +29,16 @@ Text unitsOf(const String* string)
     return text;
 }
 
-String* makeString(const Text& text)
+String* makeString(const CodePoints& text)
 {
     if (text.empty())
         return String::emptyString;
     return String::fromUTF32Units(text);
 }
 
-Text ascii(const char* text)
+CodePoints ascii(const char* text)
 {
-    Text result;
+    CodePoints result;
     for (; *text; ++text)
         result.push_back(static_cast<unsigned char>(*text));
     return result;
@@ -49,14 +49,14 @@ char32_t lowerASCII(char32_t c)
     return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
 }
 
-Text toLowerASCII(Text text)
+CodePoints toLowerASCII(CodePoints text)
 {
     for (char32_t& c : text)
         c = lowerASCII(c);
     return text;
 }
 
-bool startsWithIgnoringCase(const Text& text, const char* prefix, size_t offset = 0)
+bool startsWithIgnoringCase(const CodePoints& text, const char* prefix, size_t offset = 0)
 {
     size_t i = 0;
     for (; prefix[i]; ++i) {
@@ -66,7 +66,7 @@ bool startsWithIgnoringCase(const Text& text, const char* prefix, size_t offset 
     return true;
 }
 
-bool startsWith(const Text& text, const char* prefix)
+bool startsWith(const CodePoints& text, const char* prefix)
 {
     size_t i = 0;
     for (; prefix[i]; ++i) {
@@ -76,7 +76,7 @@ bool startsWith(const Text& text, const char* prefix)
     return true;
 }
 
-bool equalsIgnoringCase(const Text& a, const Text& b)
+bool equalsIgnoringCase(const CodePoints& a, const CodePoints& b)
 {
     if (a.size() != b.size())
         return false;
@@ -87,12 +87,12 @@ bool equalsIgnoringCase(const Text& a, const Text& b)
     return true;
 }
 
-bool equalsIgnoringCase(const Text& a, const char* b)
+bool equalsIgnoringCase(const CodePoints& a, const char* b)
 {
     return equalsIgnoringCase(a, ascii(b));
 }
 
-size_t findText(const Text& text, const char* needle, size_t start = 0)
+size_t findText(const CodePoints& text, const char* needle, size_t start = 0)
 {
     return text.find(ascii(needle), start);
 }
@@ -134,7 +134,7 @@ bool isKeptInFormMode(char32_t c)
     return isASCIIAlphanumeric(c) || c == '*' || c == '-' || c == '.' || c == '_';
 }
 
-void appendPercentByte(Text& out, unsigned byte)
+void appendPercentByte(CodePoints& out, unsigned byte)
 {
     static const char digits[] = "0123456789ABCDEF";
     out.push_back('%');
@@ -142,7 +142,7 @@ void appendPercentByte(Text& out, unsigned byte)
     out.push_back(static_cast<unsigned char>(digits[byte & 0xF]));
 }
 
-Text removeDotSegmentsOf(const Text& path, bool& changed)
+CodePoints removeDotSegmentsOf(const CodePoints& path, bool& changed)
 {
     changed = false;
     if (path.size() < 2)
@@ -160,7 +160,7 @@ Text removeDotSegmentsOf(const Text& path, bool& changed)
     if (!hasDotSegment)
         return path;
 
-    Text out;
+    CodePoints out;
     out.push_back(path[0]);
     size_t n = path.size();
     size_t i = 1;
@@ -194,7 +194,7 @@ Text removeDotSegmentsOf(const Text& path, bool& changed)
     return out;
 }
 
-Text percentEncode(const Text& text, bool formMode, bool& changed)
+CodePoints percentEncode(const CodePoints& text, bool formMode, bool& changed)
 {
     changed = false;
     bool needsEncoding = false;
@@ -210,7 +210,7 @@ Text percentEncode(const Text& text, bool formMode, bool& changed)
     size_t length = text.size();
     while (length && text[length - 1] == 0)
         --length;
-    Text out;
+    CodePoints out;
     for (size_t i = 0; i < length; ++i) {
         char32_t c = text[i];
         if (formMode ? isKeptInFormMode(c) : isKeptInURLMode(c)) {
@@ -245,7 +245,7 @@ Text percentEncode(const Text& text, bool formMode, bool& changed)
 // The index of the ":" that ends a scheme at the start of text (a letter,
 // then letters, digits, "+", "-" or "."), or npos when text does not start
 // with one.
-size_t schemeEnd(const Text& text)
+size_t schemeEnd(const CodePoints& text)
 {
     if (text.empty() || !((text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z'))
         return npos;
@@ -260,7 +260,7 @@ size_t schemeEnd(const Text& text)
 }
 
 // Schemes whose URLs always have a host and a hierarchical path.
-bool isSpecialScheme(const Text& lowerScheme)
+bool isSpecialScheme(const CodePoints& lowerScheme)
 {
     for (const char* name : { "http", "https", "ws", "wss", "ftp", "file" }) {
         if (lowerScheme == ascii(name))
@@ -278,7 +278,7 @@ struct BaseParts {
     size_t fragmentStart;
 };
 
-BaseParts splitBase(const Text& base, size_t colon)
+BaseParts splitBase(const CodePoints& base, size_t colon)
 {
     BaseParts parts;
     size_t position = colon + 1;
@@ -393,7 +393,7 @@ void ResourceURL::construct(String* url, String* base)
 
     // Trim: white space and bidirectional white space at both ends, unless
     // nothing else is left.
-    Text input = unitsOf(url);
+    CodePoints input = unitsOf(url);
     size_t start = 0;
     size_t stop = input.size();
     while (start < stop && isTrimmedCodePoint(input[start]))
@@ -405,7 +405,7 @@ void ResourceURL::construct(String* url, String* base)
         input = input.substr(start, stop - start);
 
     bool encoded = false;
-    Text u = percentEncode(input, false, encoded);
+    CodePoints u = percentEncode(input, false, encoded);
     if (!encoded && !trimmed && !url->isStringView())
         m_inputString = url;
     else
@@ -419,11 +419,11 @@ void ResourceURL::construct(String* url, String* base)
     // Resolution, as URL parsing does it: a reference that starts with a
     // scheme and ":" is absolute; anything else is relative and needs a base
     // with a hierarchical path (a "#" alone may follow an opaque one).
-    Text b = unitsOf(base);
+    CodePoints b = unitsOf(base);
     size_t colon = schemeEnd(u);
     bool absolute = colon != npos;
     size_t baseColon = schemeEnd(b);
-    Text baseScheme = baseColon != npos ? toLowerASCII(b.substr(0, baseColon)) : Text();
+    CodePoints baseScheme = baseColon != npos ? toLowerASCII(b.substr(0, baseColon)) : CodePoints();
     // "http:x" against an http base is a relative reference in the base's
     // scheme.
     if (absolute && baseColon != npos && isSpecialScheme(baseScheme) && !(baseScheme == ascii("file"))
@@ -460,9 +460,9 @@ void ResourceURL::construct(String* url, String* base)
             } else {
                 // Replace the last segment of the base's path; an empty path
                 // counts as "/".
-                Text path = b.substr(parts.pathStart, parts.queryStart - parts.pathStart);
+                CodePoints path = b.substr(parts.pathStart, parts.queryStart - parts.pathStart);
                 size_t lastSlash = path.rfind('/');
-                Text directory = lastSlash == npos ? ascii("/") : path.substr(0, lastSlash + 1);
+                CodePoints directory = lastSlash == npos ? ascii("/") : path.substr(0, lastSlash + 1);
                 u = b.substr(0, parts.pathStart) + directory + u;
             }
         }
@@ -487,9 +487,9 @@ void ResourceURL::construct(String* url, String* base)
 
     // Dot segments of hierarchical paths.
     if (m_schemeEnd && m_schemeEnd < u.size() && u[m_schemeEnd] == '/') {
-        Text path = u.substr(m_pathStart, m_queryStart - m_pathStart);
+        CodePoints path = u.substr(m_pathStart, m_queryStart - m_pathStart);
         bool changed = false;
-        Text normalized = removeDotSegmentsOf(path, changed);
+        CodePoints normalized = removeDotSegmentsOf(path, changed);
         if (changed) {
             u = u.substr(0, m_pathStart) + normalized + u.substr(m_queryStart);
             m_urlString = makeString(u);
@@ -502,7 +502,7 @@ void ResourceURL::construct(String* url, String* base)
     // one ("https:/", "http://") names nothing, whether written so or
     // resolved against such a base.
     if (m_isValid && m_schemeEnd) {
-        Text scheme = toLowerASCII(u.substr(0, m_schemeEnd - 1));
+        CodePoints scheme = toLowerASCII(u.substr(0, m_schemeEnd - 1));
         if (isSpecialScheme(scheme) && !(scheme == ascii("file")) && m_hostEnd == hostStart())
             m_isValid = false;
     }
@@ -510,7 +510,7 @@ void ResourceURL::construct(String* url, String* base)
 
 void ResourceURL::splitComponents()
 {
-    Text u = unitsOf(m_urlString);
+    CodePoints u = unitsOf(m_urlString);
     m_schemeEnd = m_authorityStart = m_userEnd = m_userinfoEnd = m_hostEnd = 0;
     m_pathStart = m_queryStart = m_fragmentStart = m_end = 0;
     size_t colon = u.find(':');
@@ -648,7 +648,7 @@ String* ResourceURL::protocol() const
 {
     if (!m_schemeEnd)
         return String::emptyString;
-    Text scheme = toLowerASCII(unitsOf(m_urlString).substr(0, m_schemeEnd));
+    CodePoints scheme = toLowerASCII(unitsOf(m_urlString).substr(0, m_schemeEnd));
     return makeString(scheme);
 }
 
@@ -735,7 +735,7 @@ String* ResourceURL::baseURL() const
 {
     if (m_kind == Data || m_kind == About || m_kind == JavaScript)
         return String::emptyString;
-    Text u = unitsOf(m_urlString);
+    CodePoints u = unitsOf(m_urlString);
     size_t scheme = findText(u, "://");
     size_t searchFrom = scheme == npos ? 0 : scheme + 3;
     if (u.find('/', searchFrom) == npos)
@@ -748,7 +748,7 @@ String* ResourceURL::baseURL() const
 
 String* ResourceURL::urlStringWithoutQueryAndFragment() const
 {
-    Text u = unitsOf(m_urlString);
+    CodePoints u = unitsOf(m_urlString);
     size_t cut = u.find_first_of(ascii("?#"));
     if (cut == npos)
         return m_urlString;
@@ -757,8 +757,8 @@ String* ResourceURL::urlStringWithoutQueryAndFragment() const
 
 String* ResourceURL::serialize(bool excludeFragment) const
 {
-    Text result = unitsOf(protocol());
-    Text hostText = unitsOf(host());
+    CodePoints result = unitsOf(protocol());
+    CodePoints hostText = unitsOf(host());
     if (!hostText.empty())
         result += ascii("//") + hostText;
     else if (result == ascii("file:"))
@@ -774,7 +774,7 @@ String* ResourceURL::registrableDomain() const
 {
     if (m_kind != Http && m_kind != Https)
         return String::emptyString;
-    Text name = unitsOf(hostname());
+    CodePoints name = unitsOf(hostname());
     size_t last = name.rfind('.');
     if (last == npos || last == 0)
         return hostname();
@@ -796,7 +796,7 @@ String* ResourceURL::fragmentIdentifier() const
 
 ResourceURL* ResourceURL::createWithProtocol(String* value) const
 {
-    Text v = unitsOf(value);
+    CodePoints v = unitsOf(value);
     if (v.empty())
         return create(m_urlString);
     if (v.back() != ':')
@@ -808,8 +808,8 @@ ResourceURL* ResourceURL::createWithUsername(String* value) const
 {
     if (m_kind != Http && m_kind != Https)
         return create(m_urlString);
-    Text u = unitsOf(m_urlString);
-    Text result = u.substr(0, m_authorityStart) + unitsOf(value);
+    CodePoints u = unitsOf(m_urlString);
+    CodePoints result = u.substr(0, m_authorityStart) + unitsOf(value);
     if (m_userinfoEnd == m_authorityStart)
         result += ascii("@");
     result += u.substr(m_userEnd);
@@ -820,8 +820,8 @@ ResourceURL* ResourceURL::createWithPassword(String* value) const
 {
     if (m_kind != Http && m_kind != Https)
         return create(m_urlString);
-    Text u = unitsOf(m_urlString);
-    Text result;
+    CodePoints u = unitsOf(m_urlString);
+    CodePoints result;
     if (m_userEnd == m_userinfoEnd) {
         result = u.substr(0, m_userinfoEnd) + ascii(":") + unitsOf(value);
         if (m_userinfoEnd == m_authorityStart)
@@ -835,20 +835,20 @@ ResourceURL* ResourceURL::createWithPassword(String* value) const
 
 ResourceURL* ResourceURL::createWithHost(String* value) const
 {
-    Text v = unitsOf(value);
+    CodePoints v = unitsOf(value);
     if (v.empty())
         return const_cast<ResourceURL*>(this);
-    Text u = unitsOf(m_urlString);
+    CodePoints u = unitsOf(m_urlString);
     bool withPort = v.find(':') != npos;
     return create(makeString(u.substr(0, hostStart()) + v + u.substr(withPort ? m_pathStart : m_hostEnd)));
 }
 
 ResourceURL* ResourceURL::createWithHostname(String* value) const
 {
-    Text v = unitsOf(value);
+    CodePoints v = unitsOf(value);
     if (v.empty() || v.find(':') != npos)
         return const_cast<ResourceURL*>(this);
-    Text u = unitsOf(m_urlString);
+    CodePoints u = unitsOf(m_urlString);
     return create(makeString(u.substr(0, hostStart()) + v + u.substr(m_hostEnd)));
 }
 
@@ -856,8 +856,8 @@ ResourceURL* ResourceURL::createWithPort(String* value) const
 {
     if (m_kind != Http && m_kind != Https)
         return create(m_urlString);
-    Text u = unitsOf(m_urlString);
-    Text result = u.substr(0, m_hostEnd);
+    CodePoints u = unitsOf(m_urlString);
+    CodePoints result = u.substr(0, m_hostEnd);
     if (value && value->length()) {
         std::string text = value->toUTF8String();
         long number = std::strtol(text.c_str(), nullptr, 10);
@@ -871,22 +871,22 @@ ResourceURL* ResourceURL::createWithPort(String* value) const
 
 ResourceURL* ResourceURL::createWithPathname(String* value, bool normalize) const
 {
-    Text v = unitsOf(value);
+    CodePoints v = unitsOf(value);
     if (v.empty() || v[0] != '/')
         v = ascii("/") + v;
     if (normalize) {
         bool changed = false;
         v = removeDotSegmentsOf(v, changed);
     }
-    Text u = unitsOf(m_urlString);
+    CodePoints u = unitsOf(m_urlString);
     return create(makeString(u.substr(0, m_pathStart) + v + u.substr(m_queryStart)));
 }
 
 ResourceURL* ResourceURL::createWithSearch(String* value) const
 {
-    Text v = unitsOf(value);
-    Text u = unitsOf(m_urlString);
-    Text result = u.substr(0, m_queryStart);
+    CodePoints v = unitsOf(value);
+    CodePoints u = unitsOf(m_urlString);
+    CodePoints result = u.substr(0, m_queryStart);
     if (!v.empty() && v[0] != '?')
         result += ascii("?");
     result += v + u.substr(m_fragmentStart);
@@ -895,8 +895,8 @@ ResourceURL* ResourceURL::createWithSearch(String* value) const
 
 ResourceURL* ResourceURL::createWithHash(String* value) const
 {
-    Text v = unitsOf(value);
-    Text result = unitsOf(m_urlString).substr(0, m_fragmentStart);
+    CodePoints v = unitsOf(value);
+    CodePoints result = unitsOf(m_urlString).substr(0, m_fragmentStart);
     if (!v.empty() && v[0] != '#')
         result += ascii("#");
     result += v;
@@ -907,7 +907,7 @@ bool ResourceURL::isDefaultPort(String* port, String* protocol)
 {
     if (!port || !protocol || !port->length() || !protocol->length())
         return false;
-    Text scheme = unitsOf(protocol);
+    CodePoints scheme = unitsOf(protocol);
     if (port->equals("80"))
         return equalsIgnoringCase(scheme, "http:");
     if (port->equals("443"))
@@ -919,7 +919,7 @@ bool ResourceURL::isValidAbsoluteURL(String* url)
 {
     if (!url)
         return false;
-    Text u = unitsOf(url);
+    CodePoints u = unitsOf(url);
     static const char* prefixes[] = { "http://", "https://", "file://", "blob://", "data:", "about:", "javascript:", "ws://",
         "wss://" };
     bool prefixed = false;
@@ -948,7 +948,7 @@ bool ResourceURL::isValidAbsoluteURL(String* url)
 String* ResourceURL::removeDotSegments(String* path)
 {
     bool changed = false;
-    Text result = removeDotSegmentsOf(unitsOf(path), changed);
+    CodePoints result = removeDotSegmentsOf(unitsOf(path), changed);
     return changed ? makeString(result) : path;
 }
 
@@ -985,7 +985,7 @@ String* ReferrerURL::computeReferrer(const ResourceURL* target) const
     String* full = urlString();
     Positions at = positions();
     if (at.userinfoEnd != at.authorityStart || at.fragmentStart != at.end) {
-        Text text = unitsOf(full);
+        CodePoints text = unitsOf(full);
         uint32_t hostBegin = at.userinfoEnd != at.authorityStart ? at.userinfoEnd + 1 : at.userinfoEnd;
         full = makeString(text.substr(0, at.authorityStart) + text.substr(hostBegin, at.fragmentStart - hostBegin));
     }
@@ -1026,7 +1026,7 @@ DocumentURL::DocumentURL(String* url, FormSubmissionBody* submission)
 
 ReferrerPolicy parseReferrerPolicy(String* keyword)
 {
-    Text text = unitsOf(keyword);
+    CodePoints text = unitsOf(keyword);
     if (equalsIgnoringCase(text, "no-referrer"))
         return ReferrerPolicyNoReferrer;
     if (text.empty())
@@ -1040,7 +1040,7 @@ ReferrerPolicy parseReferrerPolicy(String* keyword)
 
 bool isValidReferrerPolicy(String* keyword)
 {
-    Text text = unitsOf(keyword);
+    CodePoints text = unitsOf(keyword);
     for (const char* policy : kPolicyKeywords) {
         if (equalsIgnoringCase(text, policy))
             return true;
@@ -1060,7 +1060,7 @@ String* createPercentEncodingString(String* text, bool formMode)
     if (i == length)
         return text;
     bool changed = false;
-    Text result = percentEncode(unitsOf(text), formMode, changed);
+    CodePoints result = percentEncode(unitsOf(text), formMode, changed);
     return changed ? makeString(result) : text;
 }
 
@@ -1068,8 +1068,8 @@ String* createPercentDecodingString(String* text, bool plusAsSpace)
 {
     if (!text)
         return String::emptyString;
-    Text in = unitsOf(text);
-    Text out;
+    CodePoints in = unitsOf(text);
+    CodePoints out;
     size_t n = in.size();
     auto byteAt = [&in, n](size_t i) -> int {
         if (i + 2 >= n)

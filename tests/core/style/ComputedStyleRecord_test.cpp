@@ -16,7 +16,7 @@ TEST_F(ComputedStyleRecordTest, AStyleWithoutSharedBlockAnswersTheDefaults)
 {
     ComputedStyle* style = new ComputedStyle;
     ASSERT_EQ(style->sharedData(), nullptr);
-    EXPECT_EQ(lengthText(style->strokeWidth()), "1.0px");
+    EXPECT_EQ(lengthText(style->strokeWidth()), "1px");
     EXPECT_EQ(style->strokeMiterLimit(), 4);
     EXPECT_EQ(style->fillOpacity(), 1);
     EXPECT_EQ(style->strokeOpacity(), 1);
@@ -26,7 +26,7 @@ TEST_F(ComputedStyleRecordTest, AStyleWithoutSharedBlockAnswersTheDefaults)
     EXPECT_EQ(style->fill()->color, Color(0, 0, 0, 255));
     EXPECT_EQ(style->stroke()->color, Color::transparent());
     EXPECT_EQ(style->strokeLineJoin(), 2);
-    EXPECT_EQ(lengthText(style->letterSpacing()), "0.0px");
+    EXPECT_EQ(lengthText(style->letterSpacing()), "0px");
     // A block made from nothing holds the same defaults.
     ComputedStyleSharedData* block = style->ensureUniqueSharedData();
     EXPECT_EQ(block->m_strokeMiterLimit, 4);
@@ -37,7 +37,7 @@ TEST_F(ComputedStyleRecordTest, AStyleWithoutSharedBlockAnswersTheDefaults)
     EXPECT_EQ(style->alignItems(), 6u);
     EXPECT_EQ(style->alignSelf(), 6u);
     EXPECT_EQ(style->alignContent(), 5u);
-    EXPECT_EQ(lengthText(style->lineHeight()), "-10000.0%");
+    EXPECT_EQ(lengthText(style->lineHeight()), "-10000%");
 }
 
 TEST_F(ComputedStyleRecordTest, TwoSharedWritesCopyTheBlockOnceAndLeaveTheParentAlone)
@@ -54,9 +54,9 @@ TEST_F(ComputedStyleRecordTest, TwoSharedWritesCopyTheBlockOnceAndLeaveTheParent
     child->setTextIndent(pxLength(3));
     EXPECT_NE(copied, parentBlock);
     EXPECT_EQ(child->sharedData(), copied);
-    EXPECT_EQ(lengthText(child->textIndent()), "3.0px");
-    EXPECT_EQ(lengthText(parent->textIndent()), "5.0px");
-    EXPECT_EQ(lengthText(parent->wordSpacing()), "0.0px");
+    EXPECT_EQ(lengthText(child->textIndent()), "3px");
+    EXPECT_EQ(lengthText(parent->textIndent()), "5px");
+    EXPECT_EQ(lengthText(parent->wordSpacing()), "0px");
     EXPECT_EQ(parent->sharedData(), parentBlock);
 }
 
@@ -95,7 +95,7 @@ TEST_F(ComputedStyleRecordTest, TextShadowsAreCopiedIntoABufferOfTheirOwn)
     EXPECT_EQ(child->sharedData()->m_textShadow.size(), 3u);
     EXPECT_EQ(child->sharedData()->m_textShadow.capacity(), 4u);
     EXPECT_NE(child->textShadowAt(0), parent->textShadowAt(0));
-    EXPECT_EQ(lengthText(child->textShadowAt(2)->offsetX), "3.0px");
+    EXPECT_EQ(lengthText(child->textShadowAt(2)->offsetX), "3px");
 
     // No shadows: the copy has no buffer. Assigning none to a style
     // without a block makes none; an equal list copies nothing.
@@ -127,7 +127,7 @@ TEST_F(ComputedStyleRecordTest, BoxShadowListsCompareEveryField)
     ShadowData spread = shadow;
     spread.spread = pxLength(6);
     style->setBoxShadow(&spread, 1);
-    EXPECT_EQ(lengthText(list->shadows[0].spread), "6.0px");
+    EXPECT_EQ(lengthText(list->shadows[0].spread), "6px");
 }
 
 TEST_F(ComputedStyleRecordTest, EveryKindOfTheTableGetsOneEntryWithItsDefault)
@@ -152,14 +152,14 @@ TEST_F(ComputedStyleRecordTest, EveryKindOfTheTableGetsOneEntryWithItsDefault)
     EXPECT_EQ(used, 80u);
     // Spot checks of record defaults.
     auto* border = style->rareRecord<BorderData>(RareDataKind::Border);
-    EXPECT_EQ(lengthText(border->sides[BorderData::Left].width), "3.0px");
+    EXPECT_EQ(lengthText(border->sides[BorderData::Left].width), "3px");
     EXPECT_EQ(border->sides[BorderData::Left].color, Color(0, 0, 0, 255));
     EXPECT_EQ(lengthText(style->rareRecord<LogicalBorderSide>(RareDataKind::BorderInlineEnd)->side.width), "auto");
-    EXPECT_EQ(lengthText(style->rareRecord<PaddingBox>(RareDataKind::Padding)->sides[0]), "0.0px");
+    EXPECT_EQ(lengthText(style->rareRecord<PaddingBox>(RareDataKind::Padding)->sides[0]), "0px");
     EXPECT_EQ(lengthText(style->rareRecord<InsetBox>(RareDataKind::Inset)->sides[0]), "auto");
-    EXPECT_EQ(lengthText(style->rareRecord<ObjectFitData>(RareDataKind::ObjectFit)->objectPositionX), "50.0%");
+    EXPECT_EQ(lengthText(style->rareRecord<ObjectFitData>(RareDataKind::ObjectFit)->objectPositionX), "50%");
     EXPECT_EQ(style->rareRecord<TextOverflowData>(RareDataKind::TextOverflow)->value, 1u);
-    EXPECT_EQ(lengthText(style->rareRecord<OutlineData>(RareDataKind::Outline)->width), "3.0px");
+    EXPECT_EQ(lengthText(style->rareRecord<OutlineData>(RareDataKind::Outline)->width), "3px");
 }
 
 TEST_F(ComputedStyleRecordTest, RemovingEntriesKeepsOrderAndShrinks)
@@ -186,7 +186,7 @@ TEST_F(ComputedStyleRecordTest, RemovingEntriesKeepsOrderAndShrinks)
     EXPECT_EQ(style->findRareData(RareDataKind::WillChange), nullptr);
     Length clip[4] = { pxLength(1), pxLength(2), pxLength(3), pxLength(4) };
     style->setClip(clip);
-    EXPECT_EQ(lengthText(style->rareRecord<ClipRect>(RareDataKind::Clip)->sides[3]), "4.0px");
+    EXPECT_EQ(lengthText(style->rareRecord<ClipRect>(RareDataKind::Clip)->sides[3]), "4px");
     style->setClip(nullptr);
     EXPECT_EQ(style->findRareData(RareDataKind::Clip), nullptr);
 }
@@ -282,8 +282,8 @@ TEST_F(ComputedStyleRecordTest, PhysicalSettersMarkTheirLogicalPair)
     EXPECT_EQ(inlineStart->markers[0], 1);
     EXPECT_EQ(inlineEnd->markers[0], 1);
     EXPECT_EQ(inlineStart->isSet, 0);
-    EXPECT_EQ(lengthText(style->marginSide(BoxLengths::Left)), "7.0px");
-    EXPECT_EQ(lengthText(style->marginSide(BoxLengths::Top)), "0.0px");
+    EXPECT_EQ(lengthText(style->marginSide(BoxLengths::Left)), "7px");
+    EXPECT_EQ(lengthText(style->marginSide(BoxLengths::Top)), "0px");
 }
 
 TEST_F(ComputedStyleRecordTest, DumpShowsFieldsLengthsAndRareEntriesByKind)
@@ -296,14 +296,14 @@ TEST_F(ComputedStyleRecordTest, DumpShowsFieldsLengthsAndRareEntriesByKind)
     EXPECT_EQ(dumpComputedStyle(*style),
         "display 1 (cascaded 0) position 0 float 0 overflow 0/0\n"
         "inherited 0x00000000 non-inherited 0x005cc00000000800\n"
-        "color #000000ff font-size 16.0px line-height -10000.0%\n"
+        "color #000000ff font-size 16px line-height -10000%\n"
         "shared: defaults\n"
-        "rare 12 Width: 2.0em\n"
-        "rare 14 Padding: 0.0px 0.0px 0.0px 3.0px\n"
+        "rare 12 Width: 2em\n"
+        "rare 14 Padding: 0px 0px 0px 3px\n"
         "rare 18 PaddingInlineStart: unset markers 10\n"
         "rare 17 PaddingInlineEnd: unset markers 10\n");
     style->setTextIndent(pxLength(1));
-    EXPECT_NE(dumpComputedStyle(*style).find("shared (own): letter-spacing 0.0px text-indent 1.0px"), std::string::npos);
+    EXPECT_NE(dumpComputedStyle(*style).find("shared (own): letter-spacing 0px text-indent 1px"), std::string::npos);
 }
 
 // Counts the resolutions of pseudo-element styles and gives each content.

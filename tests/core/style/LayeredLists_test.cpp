@@ -24,9 +24,9 @@ TEST_F(LayeredListsTest, BackgroundLayersStartAtZeroPercentMaskLayersAtAuto)
     EXPECT_EQ(background->layerCount(), 3u);
     EXPECT_EQ(background->positionXCount(), 3u);
     EXPECT_EQ(background->imageCount(), 0u);
-    EXPECT_EQ(lengthText(background->positionX(0)), "0.0%");
-    EXPECT_EQ(lengthText(background->positionY(1)), "0.0%");
-    EXPECT_EQ(lengthText(background->positionX(2)), "10.0px");
+    EXPECT_EQ(lengthText(background->positionX(0)), "0%");
+    EXPECT_EQ(lengthText(background->positionY(1)), "0%");
+    EXPECT_EQ(lengthText(background->positionX(2)), "10px");
     EXPECT_EQ(background->origin(0), 1u) << "padding-box";
     EXPECT_EQ(background->clip(0), 0u) << "border-box";
 
@@ -35,9 +35,9 @@ TEST_F(LayeredListsTest, BackgroundLayersStartAtZeroPercentMaskLayersAtAuto)
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(lengthText(mask->positionX(0)), "auto");
     EXPECT_EQ(lengthText(mask->positionX(1)), "auto");
-    EXPECT_EQ(lengthText(mask->positionY(1)), "3.0px");
+    EXPECT_EQ(lengthText(mask->positionY(1)), "3px");
     mask->clearPositionX(2);
-    EXPECT_EQ(lengthText(mask->positionX(0)), "0.0%");
+    EXPECT_EQ(lengthText(mask->positionX(0)), "0%");
 }
 
 TEST_F(LayeredListsTest, BackgroundSettersGrowTheLayersAndRaiseOnlyTheirCount)

@@ -51,11 +51,11 @@ TEST_F(StyleFixupTest, FontRelativeLengthsBecomePixelsOthersStay)
     style->setPaddingLeft(Length(2, Length::Ch));
     style->setLineHeight(Length(1.5f, Length::Number));
     style->arrangeStyleValues(body->computedStyle(), div);
-    EXPECT_EQ(lengthText(style->rareLength(RareDataKind::Width)), "40.0px");
-    EXPECT_EQ(lengthText(style->rareLength(RareDataKind::Height)), "10.0vw");
-    EXPECT_EQ(lengthText(style->rareLength(RareDataKind::MinWidth)), "50.0%");
-    EXPECT_EQ(lengthText(style->marginSide(BoxLengths::Top)), "16.0px") << "the root size of a document without html style";
-    EXPECT_EQ(lengthText(style->paddingSide(BoxLengths::Left)), "20.0px") << "no font: a zero is half the font size wide";
+    EXPECT_EQ(lengthText(style->rareLength(RareDataKind::Width)), "40px");
+    EXPECT_EQ(lengthText(style->rareLength(RareDataKind::Height)), "10vw");
+    EXPECT_EQ(lengthText(style->rareLength(RareDataKind::MinWidth)), "50%");
+    EXPECT_EQ(lengthText(style->marginSide(BoxLengths::Top)), "16px") << "the root size of a document without html style";
+    EXPECT_EQ(lengthText(style->paddingSide(BoxLengths::Left)), "20px") << "no font: a zero is half the font size wide";
     EXPECT_EQ(lengthText(style->lineHeight()), "1.5(num)");
     EXPECT_FALSE(style->usesViewportUnits());
 }
@@ -70,7 +70,7 @@ TEST_F(StyleFixupTest, LetterSpacingIsConvertedAndTheFontChosenAgain)
     style->loadResources(div, nullptr);
     EXPECT_EQ(style->font(), nullptr) << "0.1em is not the parent's 2px";
     style->arrangeStyleValues(parent, div);
-    EXPECT_EQ(lengthText(style->letterSpacing()), "2.0px");
+    EXPECT_EQ(lengthText(style->letterSpacing()), "2px");
     EXPECT_EQ(style->font(), parent->font());
 }
 
@@ -137,8 +137,8 @@ TEST_F(StyleFixupTest, LogicalMarginsAndPaddingsFollowCascadeOrderAndDirection)
         bool logicalFirst;
         const char* expectedTop;
     } orders[] = {
-        { "margin-block-start then margin-top", true, "20.0px" },
-        { "margin-top then margin-block-start", false, "10.0px" },
+        { "margin-block-start then margin-top", true, "20px" },
+        { "margin-top then margin-block-start", false, "10px" },
     };
     for (const Case& c : orders) {
         ComputedStyle* style = new ComputedStyle;
@@ -157,21 +157,21 @@ TEST_F(StyleFixupTest, LogicalMarginsAndPaddingsFollowCascadeOrderAndDirection)
     bottom->setLogicalLength(RareDataKind::MarginBlockEnd, pxLength(10));
     bottom->setMarginBottom(pxLength(30));
     bottom->arrangeStyleValues(new ComputedStyle, nullptr);
-    EXPECT_EQ(lengthText(bottom->marginSide(BoxLengths::Bottom)), "30.0px");
+    EXPECT_EQ(lengthText(bottom->marginSide(BoxLengths::Bottom)), "30px");
 
     ComputedStyle* rtl = new ComputedStyle;
     rtl->setDirection(1);
     rtl->setLogicalLength(RareDataKind::PaddingInlineStart, pxLength(5));
     rtl->setLogicalLength(RareDataKind::MarginInlineEnd, pxLength(6));
     rtl->arrangeStyleValues(new ComputedStyle, nullptr);
-    EXPECT_EQ(lengthText(rtl->paddingSide(BoxLengths::Right)), "5.0px");
-    EXPECT_EQ(lengthText(rtl->paddingSide(BoxLengths::Left)), "0.0px");
-    EXPECT_EQ(lengthText(rtl->marginSide(BoxLengths::Left)), "6.0px");
+    EXPECT_EQ(lengthText(rtl->paddingSide(BoxLengths::Right)), "5px");
+    EXPECT_EQ(lengthText(rtl->paddingSide(BoxLengths::Left)), "0px");
+    EXPECT_EQ(lengthText(rtl->marginSide(BoxLengths::Left)), "6px");
 
     // A second fix-up does not map again over a later physical write.
     rtl->setPaddingRight(pxLength(9));
     rtl->arrangeStyleValues(new ComputedStyle, nullptr);
-    EXPECT_EQ(lengthText(rtl->paddingSide(BoxLengths::Right)), "9.0px");
+    EXPECT_EQ(lengthText(rtl->paddingSide(BoxLengths::Right)), "9px");
 }
 
 TEST_F(StyleFixupTest, LogicalBorderSides)
@@ -190,7 +190,7 @@ TEST_F(StyleFixupTest, LogicalBorderSides)
     EXPECT_EQ(left.color, Color(255, 0, 0));
     EXPECT_TRUE(left.hasColor());
     EXPECT_EQ(left.style(), 2);
-    EXPECT_EQ(lengthText(left.width), "4.0px");
+    EXPECT_EQ(lengthText(left.width), "4px");
     auto* start = style->rareRecord<LogicalBorderSide>(RareDataKind::BorderInlineStart);
     auto* end = style->rareRecord<LogicalBorderSide>(RareDataKind::BorderInlineEnd);
     ASSERT_TRUE(start && end);
@@ -200,7 +200,7 @@ TEST_F(StyleFixupTest, LogicalBorderSides)
     // for a style other than none.
     const BorderSide& bottomSide = border->sides[BorderData::Bottom];
     EXPECT_EQ(bottomSide.color, Color(0, 0, 255));
-    EXPECT_EQ(lengthText(bottomSide.width), "3.0px");
+    EXPECT_EQ(lengthText(bottomSide.width), "3px");
     // A side without a given colour keeps painting in the current colour.
     EXPECT_FALSE(border->sides[BorderData::Right].hasColor());
 
