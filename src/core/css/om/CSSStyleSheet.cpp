@@ -112,32 +112,12 @@ void CSSStyleSheet::collectRules(
     CollectedStyleRuleVector().swap(m_collectedStyleRules);
     KeyframesRuleVector().swap(m_collectedKeyframesRules);
     CollectedFontFaceVector().swap(m_collectedFontFaces);
-    collectImports(evaluator, viewportResults, deviceResults, 0);
+    collectImports(*this, evaluator, viewportResults, deviceResults, 0);
     collectFrom(m_rules, baseURL(), evaluator, viewportResults, deviceResults, 0);
     m_hasCollectedRules = true;
 }
 
-void CSSStyleSheet::collectImports(
-    const MediaQueryEvaluator* evaluator, MediaResultVector* viewportResults, MediaResultVector* deviceResults,
-    unsigned depth)
-{
-    if (depth > kMaxImportDepth)
-        return;
-    for (StyleRuleImport* import : m_importRules) {
-        CSSStyleSheet* imported = import->styleSheet();
-        if (!imported || imported == this)
-            continue;
-        if (import->mediaQueries() && evaluator
-            && !evaluator->evalQueryList(import->mediaQueries(), viewportResults, deviceResults))
-            continue;
-        imported->parseIfNeeded();
-        // The imported sheet's rules join this sheet's lists, with their
-        // own base URL.
-        imported->collectImportsInto(*this, evaluator, viewportResults, deviceResults, depth + 1);
-    }
-}
-
-void CSSStyleSheet::collectImportsInto(CSSStyleSheet& target, const MediaQueryEvaluator* evaluator,
+void CSSStyleSheet::collectImports(CSSStyleSheet& target, const MediaQueryEvaluator* evaluator,
     MediaResultVector* viewportResults, MediaResultVector* deviceResults, unsigned depth)
 {
     if (depth > kMaxImportDepth)
@@ -150,8 +130,18 @@ void CSSStyleSheet::collectImportsInto(CSSStyleSheet& target, const MediaQueryEv
             && !evaluator->evalQueryList(import->mediaQueries(), viewportResults, deviceResults))
             continue;
         imported->parseIfNeeded();
+        // The imported sheet's rules join target's lists, with their own
+        // base URL.
         imported->collectImportsInto(target, evaluator, viewportResults, deviceResults, depth + 1);
     }
+}
+
+void CSSStyleSheet::collectImportsInto(CSSStyleSheet& target, const MediaQueryEvaluator* evaluator,
+    MediaResultVector* viewportResults, MediaResultVector* deviceResults, unsigned depth)
+{
+    if (depth > kMaxImportDepth)
+        return;
+    collectImports(target, evaluator, viewportResults, deviceResults, depth);
     target.collectFrom(m_rules, baseURL(), evaluator, viewportResults, deviceResults, 0);
 }
 

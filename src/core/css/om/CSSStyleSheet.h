@@ -106,7 +106,9 @@ public:
 private:
     void collectFrom(const StyleRuleVector&, ResourceURL* baseURL, const MediaQueryEvaluator*,
         MediaResultVector* viewportResults, MediaResultVector* deviceResults, unsigned depth);
-    void collectImports(const MediaQueryEvaluator*, MediaResultVector* viewportResults,
+    // Appends the rules of the sheets this sheet imports (in import order,
+    // each after its own imports) to target's lists.
+    void collectImports(CSSStyleSheet& target, const MediaQueryEvaluator*, MediaResultVector* viewportResults,
         MediaResultVector* deviceResults, unsigned depth);
     // Appends this imported sheet's rules (its own imports first) to
     // target's lists.
