@@ -103,6 +103,11 @@ void CSSStyleDeclaration::clear()
         m_customProperties->clear();
 }
 
+Document* CSSStyleDeclaration::ownerDocument() const
+{
+    return m_owner ? m_owner->ownerDocument() : m_ownerDocument;
+}
+
 AtomicStringTable& CSSStyleDeclaration::atomTable() const
 {
     return AtomicStringTable::current();
@@ -124,7 +129,7 @@ void InlineCSSStyleDeclaration::parseText(String* text)
 {
     clear();
     if (text && text->length()) {
-        CSSParser parser(owner() ? owner()->ownerDocument() : nullptr);
+        CSSParser parser(ownerDocument());
         parser.parseDeclarationList(text, this);
     }
 }

@@ -51,8 +51,11 @@ public:
     virtual void updateValue(KeyKind, String* /* custom property name */) { }
 
     Node* owner() const { return m_owner; }
-    // The document handed to the value parsers (none yet without a DOM).
-    Document* ownerDocument() const { return nullptr; }
+    // The document handed to the value parsers: the owner node's document,
+    // else the one a rule block was parsed for (null for neither).
+    Document* ownerDocument() const;
+    // A rule block has no owner node; its parser's document stands in.
+    void setOwnerDocument(Document* document) { m_ownerDocument = document; }
 
     // Storage.
     void clear();
@@ -184,6 +187,7 @@ private:
     CustomPropertyMap* m_customProperties { nullptr };
     CSSHeapPointerList m_heapPointers;
     Node* m_owner;
+    Document* m_ownerDocument { nullptr };
     uint64_t m_ownerChangeCount { 0 };
 };
 

@@ -53,6 +53,7 @@ int CSSParser::parseKeyframeRule(StyleRuleVector& rules)
         return kNoRule;
     }
     CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    declaration->setOwnerDocument(owner());
     bool blockSeen = false;
     bool stopAll = false;
     parseDeclarationBlock(declaration, blockSeen, stopAll, true, true, false);

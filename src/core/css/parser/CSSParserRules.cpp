@@ -16,11 +16,13 @@ namespace Quendril {
 
 namespace {
 
-// The declaration a rule's block is read into. The parser's owner is a
-// document, which is not yet a node; rule declarations carry no owner node.
-CSSStyleDeclaration* newRuleDeclaration()
+// The declaration a rule's block is read into. It has no owner node; the
+// parser's document stands in, so value parsers see its compatibility mode.
+CSSStyleDeclaration* newRuleDeclaration(Document* document)
 {
-    return CSSStyleDeclaration::create(nullptr);
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    declaration->setOwnerDocument(document);
+    return declaration;
 }
 
 // The rule-list states: 0 and 1 still accept @import, 2 and 3 do not, 4 is
@@ -255,7 +257,7 @@ int CSSParser::parseStyleRule(StyleRuleVector& rules, int state, CSSSelectorVect
     CSSSelectorVector selectors;
     bool ok;
     parseSelectorList(selectors, ok);
-    CSSStyleDeclaration* declaration = newRuleDeclaration();
+    CSSStyleDeclaration* declaration = newRuleDeclaration(owner());
     bool blockSeen = false;
     bool stopAll = false;
     // A result of 2 has read past the block and released the mark.
@@ -408,7 +410,7 @@ StyleRuleMedia* CSSParser::parseMediaRule(bool singleRule)
 StyleRuleFontFace* CSSParser::parseFontFaceRule()
 {
     markPosition();
-    CSSStyleDeclaration* declaration = newRuleDeclaration();
+    CSSStyleDeclaration* declaration = newRuleDeclaration(owner());
     CSSToken* token = advance(true);
     if (!token || !token->isDelimiter('{')) {
         rewindToMark();
@@ -432,7 +434,7 @@ StyleRuleFontFace* CSSParser::parseFontFaceRule()
     if (declaration->hasProperty(CSSStyleValuePair::KeyKind::FontFamily))
         return new StyleRuleFontFace(declaration);
     if (declaration->length())
-        return new StyleRuleFontFace(newRuleDeclaration());
+        return new StyleRuleFontFace(newRuleDeclaration(owner()));
     return nullptr;
 }
 

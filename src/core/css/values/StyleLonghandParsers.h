@@ -29,8 +29,8 @@ enum class DocumentCompatibilityMode : uint8_t {
     LimitedQuirks = 1,
     NoQuirks = 2,
 };
-// The mode of the owning document; documents do not record a mode yet, so
-// every document (and none) counts as no-quirks.
+// The mode the tree builder recorded on the owning document; no document
+// counts as no-quirks.
 DocumentCompatibilityMode compatibilityModeOf(Document*);
 // width and height in a document of the given mode (a bare number is px
 // only in quirks mode); presentational attributes call it directly.

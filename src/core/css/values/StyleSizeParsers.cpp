@@ -7,6 +7,7 @@
 #include "core/css/values/CSSStyleValueList.h"
 #include "core/css/values/CSSValueRecords.h"
 #include "core/css/values/StyleTextHelpers.h"
+#include "core/dom/Document.h"
 
 #include <gc.h>
 
@@ -15,9 +16,18 @@
 
 namespace Quendril {
 
-DocumentCompatibilityMode compatibilityModeOf(Document*)
+DocumentCompatibilityMode compatibilityModeOf(Document* document)
 {
-    return DocumentCompatibilityMode::NoQuirks;
+    if (!document)
+        return DocumentCompatibilityMode::NoQuirks;
+    switch (document->compatibilityMode()) {
+    case Document::QuirksMode:
+        return DocumentCompatibilityMode::Quirks;
+    case Document::LimitedQuirksMode:
+        return DocumentCompatibilityMode::LimitedQuirks;
+    default:
+        return DocumentCompatibilityMode::NoQuirks;
+    }
 }
 
 namespace {
