@@ -8,7 +8,7 @@
 #include "parser/syntax/Lexer.h"
 #include "runtime/SourceStringView.h"
 
-#include <tsl/robin_map.h>
+#include <unordered_map>
 
 #include <algorithm>
 #include <optional>
@@ -16,10 +16,13 @@
 namespace RUZ {
 namespace Grex {
 
+// The names' 24-bit hash, spread over the word before the map reduces it to
+// a bucket.
 struct GroupNameHash {
     size_t operator()(const std::u16string& name) const
     {
-        return hashString16(name.data(), static_cast<uint32_t>(name.size()));
+        uint64_t hash = hashString16(name.data(), static_cast<uint32_t>(name.size()));
+        return size_t((hash * 0x9E3779B97F4A7C15ull) >> 20);
     }
 };
 
@@ -431,7 +434,7 @@ private:
                         fail(ErrorCode::DuplicateGroupName);
                         return;
                     }
-                    found.value() = serial;
+                    found->second = serial;
                 } else {
                     m_names.emplace(*name, serial);
                 }
@@ -1397,7 +1400,7 @@ private:
         return containsStrings;
     }
 
-    using NameMap = tsl::robin_map<std::u16string, uint64_t, GroupNameHash>;
+    using NameMap = std::unordered_map<std::u16string, uint64_t, GroupNameHash>;
 
     Delegate& m_delegate;
     ErrorCode m_error { ErrorCode::NoError };
