@@ -6,7 +6,8 @@ Image seeds are the decoder tests' encoded images (tests/platform/canvas/images)
 HTML seeds are the inputs of the html5lib tokenizer and tree-construction
 tests, JavaScript seeds a bounded sample of test262's language tests, both
 read in place from the conformance suites beside the checkout when present.
-The script-running target's seeds are the committed files in
+The regular-expression syntax target's seeds are the literals of test262's
+RegExp tests. The script-running target's seeds are the committed files in
 fuzz/seeds/fuzz_js_exec and a sample of test262's language and built-ins
 tests that need no harness file but the default ones, each led by a small
 stand-in for that harness.
@@ -139,6 +140,34 @@ def exec_inputs(suite, per_folder_limit):
                     count += 1
 
 
+# A regular-expression literal on one line: its body and its flags.
+REGEXP_LITERAL = re.compile(rb"(?<![\w)\]])/((?:\\.|\[(?:\\.|[^\]\\\n])*\]|[^/\\\[\n*])(?:\\.|\[(?:\\.|[^\]\\\n])*\]|[^/\\\[\n])*)/([a-z]*)")
+
+
+def regexp_inputs(suite, limit):
+    """Seeds of the regular-expression syntax target from the literals of
+    test262's RegExp tests: byte 0 is the mode (0 none, 1 u, 2 v) with bit 7
+    set for a 16-bit pattern, then the body's units."""
+    count = 0
+    for folder in (("language", "literals", "regexp"), ("built-ins", "RegExp")):
+        for text in small_tests(os.path.join(suite, "test", *folder)):
+            body = text.split(b"---*/", 1)[-1]
+            for match in REGEXP_LITERAL.finditer(body):
+                pattern, flags = match.group(1), match.group(2)
+                mode = 1 if b"u" in flags else 2 if b"v" in flags else 0
+                try:
+                    units = pattern.decode("utf-8")
+                except UnicodeDecodeError:
+                    continue
+                if all(ord(c) < 256 for c in units):
+                    yield bytes([mode]) + units.encode("latin-1")
+                else:
+                    yield bytes([0x80 | mode]) + units.encode("utf-16-le")
+                count += 1
+                if count >= limit:
+                    return
+
+
 SLOW_SEED_SECONDS = 1
 
 
@@ -231,6 +260,9 @@ def main():
     for text in js_inputs(os.path.join(conformance, "test262"), 2000):
         write(os.path.join(out, "fuzz_js_lexer"), text)
         write(os.path.join(out, "fuzz_js_parser"), text)
+    write(os.path.join(out, "fuzz_regexp_syntax"), b"\2[\\p{RGI_Emoji}--\\q{ab|c}](?<n>a{2,3}?)\\k<n>")
+    for data in regexp_inputs(os.path.join(conformance, "test262"), 3000):
+        write(os.path.join(out, "fuzz_regexp_syntax"), data)
     exec_seeds = os.path.join(seeds, "fuzz_js_exec")
     for name in sorted(os.listdir(exec_seeds)):
         with open(os.path.join(exec_seeds, name), "rb") as f:

@@ -88,6 +88,35 @@ for source, stdout, stderr, status in [
 ]:
     check(["-e", source], stdout=stdout, stderr=stderr, status=status)
 
+# Regular-expression literals are checked when the script is read: the
+# message of the first fault, or none. Large bodies are built with join so
+# that only the literal itself is long.
+def literal_probe(literal):
+    return "try { eval('0 && ' + %s); print('valid') } catch (e) { print(e.message) }" % literal
+
+
+prefix = "Line 1: Invalid regular expression: "
+for literal, expected in [
+    ("'/(/'", prefix + "missing )"),
+    ("'/a{2,1}/'", prefix + "numbers out of order in {} quantifier"),
+    ("'/(?:a)\\\\1/u'", prefix + "invalid backreference for Unicode pattern"),
+    ("'/\\\\p{Greek}/u'", prefix + "invalid property expression"),
+    ("'/\\\\P{RGI_Emoji}/v'", prefix + "negated class set may contain strings"),
+    ("'/[a-z&&b]/v'", prefix + "invalid operation in class set"),
+    ("'/[a-]/v'", prefix + "invalid class set character"),
+    ("'/a/gg'", prefix + "invalid flags"),
+    ("'/\\\\k<a>/'", "valid"),
+    ("'/(?<\\u2160\\u00b7>x)/'", "valid"),
+    ("'/a{9007199254740991}/u'", "valid"),
+    ("'/' + Array(100001).join('(') + Array(100001).join(')') + '/'", "valid"),
+    ("'/' + Array(50001).join('(?<a>') + '/'", prefix + "duplicate group specifier name"),
+    ("(function () { var s = '/'; for (var i = 0; i < 50000; i++) s += '(?<a' + i + '>'; "
+     "return s + Array(50001).join(')') + '/' })()", "valid"),
+    ("'/' + Array(1048577).join('a') + '/'", "valid"),
+    ("'/' + Array(1048578).join('a') + '/'", prefix + "regular expression too large"),
+]:
+    check(["-e", literal_probe(literal)], stdout=expected + "\n", stderr="")
+
 with tempfile.TemporaryDirectory() as directory:
     library = os.path.join(directory, "library.js")
     with open(library, "w") as file:

@@ -40,7 +40,7 @@ add_test(NAME conformance.kestrone-test262
     language annexB/language built-ins/Array built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean
     built-ins/Date annexB/built-ins/Date built-ins/Error
     built-ins/Function built-ins/Infinity built-ins/Iterator built-ins/Math built-ins/NaN built-ins/NativeErrors
-    built-ins/Number built-ins/Object built-ins/AggregateError built-ins/String built-ins/StringIteratorPrototype
+    built-ins/Number built-ins/Object built-ins/AggregateError built-ins/RegExp built-ins/String built-ins/StringIteratorPrototype
     built-ins/Symbol built-ins/ThrowTypeError built-ins/decodeURI built-ins/decodeURIComponent
     built-ins/encodeURI built-ins/encodeURIComponent built-ins/eval built-ins/global built-ins/isFinite
     built-ins/isNaN built-ins/parseFloat built-ins/parseInt built-ins/undefined)
