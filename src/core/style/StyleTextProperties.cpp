@@ -1,0 +1,11 @@
+#include "core/style/StylePropertyApplication.h"
+
+#include "core/css/values/CSSStyleValuePair.h"
+
+namespace Quendril {
+
+void applyTextProperty(PropertyApplication&, const CSSStyleValuePair&)
+{
+}
+
+} // namespace Quendril
