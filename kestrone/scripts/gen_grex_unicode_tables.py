@@ -101,6 +101,8 @@ def read_string_classes(path):
             class_id, name = head.split(" ")[:2]
             strings = []
             classes[int(class_id)] = (name, parse_runs(runs), strings)
+        elif strings is None:
+            sys.exit("%s: a string before the first class" % path)
         else:
             strings.append(tuple(int(word, 16) for word in line.split()))
     for class_id, (name, runs, strings) in classes.items():
