@@ -36,6 +36,15 @@ std::unique_ptr<GrexCharacterClass> createUnicodeCharacterClassWithStrings(const
     const ListView<uint32_t>& nonAsciiSingles, const ListView<ClassRange>& nonAsciiRanges, const uint8_t& widths,
     const uint8_t& flags);
 
+// The same from one flat list of code points: the strings stand one after
+// another in `codePoints`, and `lengths` gives the number of code points of
+// each, in order. The generated creators hand their strings over this way, as
+// constants, without making a string of their own first.
+std::unique_ptr<GrexCharacterClass> createUnicodeCharacterClassWithStrings(const ListView<uint32_t>& codePoints,
+    const ListView<uint8_t>& lengths, const ListView<uint32_t>& asciiSingles, const ListView<ClassRange>& asciiRanges,
+    const ListView<uint32_t>& nonAsciiSingles, const ListView<ClassRange>& nonAsciiRanges, const uint8_t& widths,
+    const uint8_t& flags);
+
 // A new string holding `count` code points copied from `codePoints`.
 CodePointString createCodePointString(const uint32_t* codePoints, size_t count);
 

@@ -1,5 +1,5 @@
 // The lookups that turn the names of a \p{...} or \P{...} escape into a class
-// id (4 to 335), and the dispatch from a class id to its class. Names are
+// id (4 to 336), and the dispatch from a class id to its class. Names are
 // exact and case-sensitive; the lookups allocate nothing and never fail: a name
 // that no table holds, or a null string, gives no class.
 #pragma once
@@ -34,9 +34,8 @@ std::optional<uint32_t> unicodeMatchProperty(Kestrone::String* name, uint8_t mod
 // One probe of one table, for the lookups and their tests.
 std::optional<uint32_t> findUnicodePropertyName(const UnicodePropertyNameTable&, Kestrone::String* name);
 
-// A new class for a class id from 4 to 335, owned by the caller; every call
-// builds a new one. Null for the ids whose data the engine does not have yet
-// (above lastBuiltUnicodeClassId, UnicodeClassCreators.h).
+// A new class for a class id from 4 to 336, owned by the caller; every call
+// builds a new one.
 std::unique_ptr<GrexCharacterClass> createUnicodeCharacterClassFor(uint32_t classId);
 
 // True for the classes of strings (329 to 335), which \P{...} may not negate.

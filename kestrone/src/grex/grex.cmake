@@ -15,6 +15,7 @@ add_custom_command(
   COMMAND Python3::Interpreter ${GREX_GENERATOR} ${GREX_DATA_DIR} ${GREX_GENERATED_DIR}
   DEPENDS ${GREX_GENERATOR}
     ${GREX_DATA_DIR}/UnicodePropertyClasses.ranges
+    ${GREX_DATA_DIR}/UnicodeStringClasses.txt
     ${GREX_DATA_DIR}/UnicodePropertyNames.txt
     ${GREX_DATA_DIR}/CaseFolding.txt
     ${GREX_DATA_DIR}/CaseMapping-11.txt

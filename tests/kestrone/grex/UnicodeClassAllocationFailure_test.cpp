@@ -88,6 +88,9 @@ TEST(UnicodeClassAllocationFailure, LeavesNothingBehind)
         createUnicodeCharacterClassWithStrings({ strings.data(), strings.size() }, { singles, 1 }, { nullptr, 0 },
             { nullptr, 0 }, { ranges, 1 }, widths, flags);
     }), 9);
+    // Basic_Emoji, built from its flat constant list: the class, its string
+    // list, 207 strings and two code-point lists.
+    EXPECT_EQ(expectNoLeakOnAnyFailure([] { createUnicodeCharacterClassFor(330); }), 211);
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST(UnicodeClassCreators, EveryBuiltClassMatchesItsPublishedFigures)
         EXPECT_EQ(count, figures.codePoints);
         EXPECT_EQ(first, figures.first);
         EXPECT_EQ(last, figures.last);
-        uint8_t widths = (first <= 0xFFFF ? HasBmp : 0) | (last > 0xFFFF ? HasNonBmp : 0);
+        uint8_t widths = (first >= 0 && first <= 0xFFFF ? HasBmp : 0) | (last > 0xFFFF ? HasNonBmp : 0);
         EXPECT_EQ(characterClass->widths, widths);
         EXPECT_EQ(characterClass->widths, figures.widths);
         const int lengths[] = { int(characterClass->asciiSingles.size()), int(characterClass->asciiRanges.size()),
@@ -110,11 +110,18 @@ TEST(UnicodeClassCreators, EveryBuiltClassMatchesItsPublishedFigures)
         EXPECT_FALSE(characterClass->matchesAll);
         EXPECT_TRUE(characterClass->strings.empty());
 
-        // The class answers to its long name.
+        // The class answers to its long name: a Script value from 95 on, a
+        // Script_Extensions value for 259 to 328.
         Kestrone::SourceStringView name(true, figures.longName, strlen(figures.longName));
         Kestrone::SourceStringView script(true, "Script", 6);
-        std::optional<uint32_t> found = figures.classId == 95 ? unicodeMatchPropertyValue(&script, &name)
-                                                              : unicodeMatchProperty(&name, 1);
+        Kestrone::SourceStringView scriptExtensions(true, "scx", 3);
+        std::optional<uint32_t> found;
+        if (figures.classId < 95)
+            found = unicodeMatchProperty(&name, 1);
+        else if (figures.classId >= 259 && figures.classId <= 328)
+            found = unicodeMatchPropertyValue(&scriptExtensions, &name);
+        else
+            found = unicodeMatchPropertyValue(&script, &name);
         EXPECT_EQ(found, std::optional<uint32_t>(figures.classId));
     }
 }
@@ -233,10 +240,14 @@ TEST(UnicodeClassCreators, EveryCallBuildsAnIndependentClass)
     EXPECT_EQ(second->nonAsciiSingles.front(), 0x85u);
 }
 
-TEST(UnicodeClassCreators, ClassesWithoutDataYetGiveNull)
+TEST(UnicodeClassCreators, EveryClassIdBuildsAClassAndOnlyClassesOfStringsHoldStrings)
 {
-    for (uint32_t classId : { 96u, 258u, 259u, 328u, 329u, 335u })
-        EXPECT_FALSE(createUnicodeCharacterClassFor(classId)) << classId;
+    for (uint32_t classId = 4; classId <= 336; classId++) {
+        std::unique_ptr<GrexCharacterClass> characterClass = build(classId);
+        ASSERT_TRUE(characterClass) << classId;
+        EXPECT_EQ(!characterClass->strings.empty(), characterClassMayContainStrings(classId)) << classId;
+        EXPECT_EQ(characterClass->stringsFlag, characterClassMayContainStrings(classId)) << classId;
+    }
 }
 
 TEST(UnicodeClassBuilders, CopyTheListsExactlyAsPassed)

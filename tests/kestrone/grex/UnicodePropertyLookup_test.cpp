@@ -47,11 +47,14 @@ TEST(UnicodePropertyLookup, NameAndValue)
         { "gc", "digit", 23 }, { "gc", "Co", 44 },
         // No script: both tables, both spellings.
         { "Script", "Unknown", 95 }, { "sc", "Zzzz", 95 }, { "scx", "Unknown", 95 }, { "scx", "Zzzz", 95 },
+        // A Script value that no code point has: an empty class of its own.
+        { "sc", "Hrkt", 336 }, { "sc", "Katakana_Or_Hiragana", 336 }, { "scx", "Hrkt", 336 },
+        { "Script_Extensions", "Katakana_Or_Hiragana", 336 }, { "sc", "hrkt", none },
         // Any, ASCII and Assigned are lone names only.
         { "gc", "Any", none }, { "General_Category", "ASCII", none }, { "gc", "Assigned", none },
         // A value is looked up in its own property's table only; names are exact.
         { "gc", "Latin", none }, { "sc", "Lu", none }, { "sc", "Any", none }, { "Emoji", "Yes", none },
-        { "script", "Latin", none }, { "Script", "latin", none }, { "gc", "lu", none }, { "sc", "Hrkt", none },
+        { "script", "Latin", none }, { "Script", "latin", none }, { "gc", "lu", none },
         { "Script", "", none }, { "", "Latin", none }, { "Scriptx", "Latin", none },
     };
     for (const Case& c : cases) {

@@ -4,11 +4,15 @@
 // them into C++ (kestrone/scripts/gen_grex_unicode_tables.py) and
 // needs neither node nor these packages.
 //
-//   UnicodePropertyClasses.ranges  the members of class ids 4 to 95, Unicode 15.1
-//                                  and Emoji 15.1, as ranges of code points
+//   UnicodePropertyClasses.ranges  the members of class ids 4 to 328 and 336,
+//                                  Unicode 15.1 and Emoji 15.1, as ranges of
+//                                  code points
+//   UnicodeStringClasses.txt       the members of the classes of strings, ids
+//                                  329 to 335 (Emoji 15.1): code points and
+//                                  strings
 //   CaseFolding.txt                the simple case folding of Unicode 15.1
 //   CaseMapping-11.txt             the upper-case mappings of Unicode 11.0
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -23,7 +27,12 @@ async function load(path) {
     return (await import(join(path))).default;
 }
 
-// Class ids 4 to 95 and where their members come from, read from the name list.
+// Script values that PropertyValueAliases.txt names but Scripts.txt never
+// gives to a code point: their classes are empty.
+const unusedScripts = new Set(['Katakana_Or_Hiragana']);
+
+// Every class id with its long name and where its members come from, read
+// from the name list: the first table that names an id decides.
 function propertyClasses() {
     const classes = new Map();
     let table = null;
@@ -37,32 +46,87 @@ function propertyClasses() {
         }
         const [idText, longName] = line.split(' ');
         const id = Number(idText);
-        if (id > 95 || classes.has(id))
+        if (classes.has(id))
             continue;
-        let source;
-        if (id === 95)
-            source = 'Script/Unknown';
-        else if (table === 'generalCategoryValueTable' && id > 6)
-            source = 'General_Category/' + longName;
-        else
-            source = 'Binary_Property/' + longName;
-        classes.set(id, { longName, source });
+        const folder = {
+            generalCategoryValueTable: id > 6 ? 'General_Category' : 'Binary_Property',
+            binaryPropertyTable: 'Binary_Property',
+            scriptValueTable: 'Script',
+            scriptExtensionsValueTable: 'Script_Extensions',
+            stringPropertyTable: 'Sequence_Property',
+        }[table];
+        if (!folder)
+            throw new Error(`unknown table ${table}`);
+        classes.set(id, { longName, source: folder + '/' + longName, ofStrings: table === 'stringPropertyTable' });
     }
     return [...classes.entries()].sort((a, b) => a[0] - b[0]);
 }
 
+// "<first>-<last>" or "<code point>" for each run of a sorted list of code points.
+function runsOf(codePoints) {
+    const runs = [];
+    for (let i = 0; i < codePoints.length;) {
+        let j = i;
+        while (j + 1 < codePoints.length && codePoints[j + 1] === codePoints[j] + 1)
+            j++;
+        runs.push(i === j ? hex(codePoints[i]) : hex(codePoints[i]) + '-' + hex(codePoints[j]));
+        i = j + 1;
+    }
+    return runs;
+}
+
+async function codePointClass(longName, source) {
+    if (!existsSync(join(current, source))) {
+        if (source.startsWith('Script/') && unusedScripts.has(longName))
+            return [];
+        throw new Error(`no data for ${source}`);
+    }
+    const ranges = await load(join(current, source, 'ranges.mjs'));
+    return ranges.map((r) => (r.end - r.begin === 1 ? hex(r.begin) : hex(r.begin) + '-' + hex(r.end - 1)));
+}
+
+// Longest first, then by code points compared as numbers.
+function compareStrings(a, b) {
+    if (a.length !== b.length)
+        return b.length - a.length;
+    for (let i = 0; i < a.length; i++) {
+        if (a[i] !== b[i])
+            return a[i] - b[i];
+    }
+    return 0;
+}
+
 async function writeClasses() {
     const out = [
-        '# Members of the Unicode property classes 4 to 95 (Unicode 15.1, Emoji 15.1).',
+        '# Members of the Unicode property classes 4 to 328 and 336 (Unicode 15.1, Emoji 15.1).',
         '# "<class id> <long name> <source>:" then the runs of members, "<first>-<last>" or "<code point>", hex.',
         '# Made by extract-unicode-data.mjs; do not edit.',
     ];
-    for (const [id, { longName, source }] of propertyClasses()) {
-        const ranges = await load(join(current, source, 'ranges.mjs'));
-        const runs = ranges.map((r) => (r.end - r.begin === 1 ? hex(r.begin) : hex(r.begin) + '-' + hex(r.end - 1)));
-        out.push(`${id} ${longName} ${source}: ${runs.join(' ')}`);
+    const strings = [
+        '# Members of the classes of strings 329 to 335 (Emoji 15.1). "<class id> <name> <source>:" then the runs',
+        '# of its member code points, "<first>-<last>" or "<code point>", hex; then one line per string, its code',
+        '# points in hex, longest string first, strings of one length by their code points compared as numbers.',
+        '# Made by extract-unicode-data.mjs; do not edit.',
+    ];
+    for (const [id, { longName, source, ofStrings }] of propertyClasses()) {
+        if (!ofStrings) {
+            const runs = await codePointClass(longName, source);
+            out.push(`${id} ${longName} ${source}:${runs.map((run) => ' ' + run).join('')}`);
+            continue;
+        }
+        const members = (await load(join(current, source, 'index.mjs'))).map((s) => [...s].map((c) => c.codePointAt(0)));
+        const singles = members.filter((m) => m.length === 1).map((m) => m[0]).sort((a, b) => a - b);
+        const sequences = members.filter((m) => m.length > 1).sort(compareStrings);
+        for (let i = 1; i < sequences.length; i++) {
+            if (compareStrings(sequences[i - 1], sequences[i]) === 0)
+                throw new Error(`${longName}: a string occurs twice`);
+        }
+        strings.push(`${id} ${longName} ${source}:${runsOf(singles).map((run) => ' ' + run).join('')}`);
+        for (const sequence of sequences)
+            strings.push(sequence.map(hex).join(' '));
     }
     writeFileSync(join(here, 'UnicodePropertyClasses.ranges'), out.join('\n') + '\n');
+    writeFileSync(join(here, 'UnicodeStringClasses.txt'), strings.join('\n') + '\n');
 }
 
 function mappingLines(tag, map) {
