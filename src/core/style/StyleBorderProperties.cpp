@@ -145,12 +145,13 @@ void applySideColor(PropertyApplication& application, const Pair& pair, bool log
         return;
     case Pair::kInherit: {
         // The parent's state: an explicit colour stays explicit, a side in
-        // the current colour stays in the (child's) current colour.
+        // the current colour stays in the (child's) current colour. Either
+        // way the store is that of a given colour, so a physical side sets
+        // its logical markers and wins over an earlier logical value.
         BorderSide parent = logical ? parentLogicalSide(application, kLogicalKind[side]).side
                                     : parentBorderSide(application, side);
-        if (parent.hasColor())
-            explicitColor(parent.color);
-        else
+        explicitColor(parent.color);
+        if (!parent.hasColor())
             currentColor();
         markExplicitInheritance(application);
         return;

@@ -68,6 +68,16 @@ TEST_F(StyleBorderPropertiesTest, BorderDeclarationsGiveTheseRecords)
             "rare 6 BorderBlockStart: style 0 auto #0000ffff markers 000000\n"
             "rare 5 Border: top style 0 3px currentcolor; right style 0 3px currentcolor; "
             "bottom style 0 3px currentcolor; left style 0 3px currentcolor\n" },
+        // Inherited from a parent without a border: the current colour, and
+        // still a later physical value than the logical one.
+        { "border-block-start-color: blue | border-top-color: inherit",
+            "rare 6 BorderBlockStart: style 0 auto #0000ffff markers 100000\n"
+            "rare 5 Border: top style 0 3px currentcolor; right style 0 3px currentcolor; "
+            "bottom style 0 3px currentcolor; left style 0 3px currentcolor\n"
+            "rare 7 BorderBlockEnd: style 0 auto currentcolor markers 100000\n" },
+        // A logical colour turned back to the current colour is no value.
+        { "border-block-start-color: blue | border-block-start-color: currentColor",
+            "rare 6 BorderBlockStart: style 0 auto currentcolor markers 000000\n" },
         { "border-inline-end-style: groove; border-inline-end-width: 2px",
             "rare 9 BorderInlineEnd: style 8 2px currentcolor markers 000000\n" },
         { "border-top-right-radius: 10px 20% | border-bottom-left-radius: 4px",
@@ -89,6 +99,13 @@ TEST_F(StyleBorderPropertiesTest, CurrentColorKeepsTheStoredWord)
     const BorderSide& left = border().sides[BorderData::Left];
     EXPECT_FALSE(left.hasColor());
     EXPECT_EQ(left.color, Color(255, 0, 0, 255));
+
+    // A logical side in the current colour maps no stored word at the
+    // fix-up.
+    applyBlocks("border-block-start-color: blue | border-block-start-color: currentColor");
+    LogicalBorderSide start = style->logicalBorderSide(RareDataKind::BorderBlockStart);
+    EXPECT_EQ(start.colorIsValue, 0);
+    EXPECT_EQ(start.colorSpecified, 1);
 }
 
 TEST_F(StyleBorderPropertiesTest, InheritCopiesTheParentsSideAndMarksTheParent)
