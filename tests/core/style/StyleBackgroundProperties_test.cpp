@@ -50,6 +50,9 @@ TEST_F(StyleBackgroundPropertiesTest, BackgroundDeclarationsGiveTheseRecords)
         { "background-position-x: initial", "rare 47 Background: #00000000 layers 1; 0% 0%\n" },
         { "background-repeat-y: no-repeat; background-origin: initial", "rare 47 Background: #00000000 layers 1; 0% 0%\n" },
         { "mask-position: 1px 2px; background-image: none", "rare 45 MaskLayers: record\n" },
+        // The shorthand reaches every longhand, one layer per comma.
+        { "background: url(a.png) no-repeat center / cover, red",
+            "rare 47 Background: #ff0000ff layers 2; 50% 50%; 0% 0%\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declarations);

@@ -82,6 +82,7 @@ TEST_F(StyleBorderPropertiesTest, BorderDeclarationsGiveTheseRecords)
             "rare 9 BorderInlineEnd: style 8 2px currentcolor markers 000000\n" },
         { "border-top-right-radius: 10px 20% | border-bottom-left-radius: 4px",
             "rare 44 BorderRadii: 0px 0px 10px 20% 0px 0px 4px 4px\n" },
+        { "border-radius: 5px 10px / 2px", "rare 44 BorderRadii: 5px 2px 10px 2px 5px 2px 10px 2px\n" },
         { "border-top-left-radius: initial", "rare 44 BorderRadii: 0px 0px 0px 0px 0px 0px 0px 0px\n" },
     };
     for (const Case& c : cases) {
