@@ -269,6 +269,21 @@ void BackgroundLayerList::clearRepeatY(uint32_t count)
     clearProperty(m_layers, m_repeatYCount, count, [](BackgroundLayer& layer) { layer.repeatY = 0; });
 }
 
+void BackgroundLayerList::clearAttachments(uint32_t count)
+{
+    clearProperty(m_layers, m_attachmentCount, count, [](BackgroundLayer& layer) { layer.attachment = 0; });
+}
+
+void BackgroundLayerList::clearClips(uint32_t count)
+{
+    clearProperty(m_layers, m_clipCount, count, [](BackgroundLayer& layer) { layer.clip = 0; });
+}
+
+void BackgroundLayerList::clearOrigins(uint32_t count)
+{
+    clearProperty(m_layers, m_originCount, count, [](BackgroundLayer& layer) { layer.origin = 1; });
+}
+
 bool compareMaskLayers(const BackgroundLayerList* a, const BackgroundLayerList* b, bool* changed)
 {
     if (!a && !b)

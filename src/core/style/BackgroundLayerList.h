@@ -148,6 +148,10 @@ public:
     void clearPositionY(uint32_t count);
     void clearRepeatX(uint32_t count);
     void clearRepeatY(uint32_t count);
+    void clearAttachments(uint32_t count);
+    void clearClips(uint32_t count);
+    // Origins reset to padding-box (1).
+    void clearOrigins(uint32_t count);
 
 protected:
     // Background layers start at 0%, mask layers at auto.

@@ -205,11 +205,12 @@ struct CounterDirectives : public Collected {
     GCVector<CounterDirective> directives;
 };
 
-// An item of the content list: 1 text (the payload is a one-word cell
-// holding the string), 3 counter (a ContentCounter); the other kinds are
-// written by the content property.
+// An item of the content list: 1 text and 2 image (the payload is a
+// one-word cell holding the string, or the resolved address), 3 counter (a
+// ContentCounter), 4 quote (the payload is the keyword number: 0
+// open-quote, 1 close-quote, 2 no-open-quote, 3 no-close-quote).
 struct ContentItem {
-    enum Kind : int32_t { Text = 1, Counter = 3 };
+    enum Kind : int32_t { Text = 1, Image = 2, Counter = 3, Quote = 4 };
     int32_t kind { 0 };
     void* payload { nullptr };
 };
