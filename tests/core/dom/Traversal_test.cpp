@@ -142,7 +142,8 @@ TEST_F(TraversalTest, DocumentHoldsIteratorsWeakly)
     EXPECT_GE(document()->registeredNodeIteratorCount(), 1u);
     held->nextNode();
     held->nextNode();
-    body->removeChild(body->firstChild());
+    // The parser's removals are told too.
+    body->parserRemoveChild(body->firstChild());
     EXPECT_EQ(held->referenceNode(), body);
 }
 
