@@ -21,8 +21,25 @@ class Element;
 class ScriptWrappable;
 class String;
 
+// A script exception that native code hands back to the script that called
+// it: thrown as a pointer; the binding entry points throw the value on.
+class ScriptExceptionValue : public Collected {
+public:
+    explicit ScriptExceptionValue(Kestrone::Value thrown)
+        : value(thrown)
+    {
+    }
+    Kestrone::Value value;
+};
+
 class ScriptBindingInstance : public Collected {
 public:
+    // What a call gave: its result, or (threw set) the exception it threw.
+    struct CallOutcome {
+        Kestrone::Value value;
+        bool threw { false };
+    };
+
     enum class ValueKind {
         Other, // not an object
         Object, // an object that cannot be called
@@ -53,6 +70,16 @@ public:
     virtual Kestrone::ObjectRef* createError(int errorCode, String* message) = 0;
     // The value of a wrapper (an object handle) as a script value.
     virtual Kestrone::Value valueOf(Kestrone::ObjectRef*) = 0;
+    // Calls a function (an undefined this stands for the window); an
+    // exception it throws is reported as callFunction does and handed back.
+    virtual CallOutcome callFunctionHandingBackThrow(Kestrone::Value function, Kestrone::Value thisValue,
+        size_t argumentCount, const Kestrone::Value* arguments)
+        = 0;
+    // Reads object.acceptNode (at every call) and calls it with the object
+    // as this and argument as its one argument; an exception of the read or
+    // the call (a value that cannot be called throws a TypeError) is
+    // reported and handed back.
+    virtual CallOutcome callAcceptNode(Kestrone::Value object, Kestrone::Value argument) = 0;
 };
 
 } // namespace Quendril

@@ -11,6 +11,7 @@
 #include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
+#include "kestrone/Value.h"
 
 #include <cstdint>
 
@@ -27,6 +28,10 @@ class DOMImplementation;
 class DocumentFragment;
 class ExecutionContext;
 class HTMLCollection;
+class NodeIterator;
+class NodeIteratorRegistry;
+class Range;
+class TreeWalker;
 class ProcessingInstruction;
 class ResourceLoader;
 class Text;
@@ -140,6 +145,10 @@ public:
     ProcessingInstruction* createProcessingInstruction(String* target, String* data);
     Attr* createAttribute(String* localName);
     Attr* createAttributeNS(String* namespaceURI, String* qualifiedName);
+    Range* createRange();
+    // filter: a function, an object with acceptNode, or null/undefined.
+    NodeIterator* createNodeIterator(Node* root, uint32_t whatToShow, Kestrone::Value filter);
+    TreeWalker* createTreeWalker(Node* root, uint32_t whatToShow, Kestrone::Value filter);
     Node* importNode(Node*, bool deep);
     Node* adoptNode(Node*);
     // Checks a namespace and qualified name pair, throwing
@@ -202,8 +211,16 @@ public:
     // The focused element, else the body.
     Element* activeElement() const;
     void setFocusedElement(Element* element) { m_focusedElement = element; }
-    // Told before a node leaves the tree (node iterators follow it later).
-    void nodeWillBeRemoved(Node*) { }
+    // Told before a node leaves the tree: the node iterators move out of it.
+    void nodeWillBeRemoved(Node* node)
+    {
+        if (m_nodeIterators)
+            notifyNodeIterators(node);
+    }
+    // Held weakly; an iterator whose root is an Attr is not registered.
+    void registerNodeIterator(NodeIterator*);
+    // Iterators still registered (collected ones dropped).
+    size_t registeredNodeIteratorCount() const;
     // Child changes of a node that asked to relayout or repaint the root.
     void markRootFrameForLayout();
     void markRootFrameForRepaint();
@@ -280,6 +297,7 @@ private:
     // document.
     void loadBuiltinPolyfill();
     HTMLCollection* collectionOfTag(const char* localName);
+    void notifyNodeIterators(Node*);
     Element* firstHTMLElementOf(bool (ScriptWrappable::*brand)() const) const;
 
     uint32_t m_documentFlags;
@@ -308,6 +326,7 @@ private:
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
     FontSelector* m_fontSelector { nullptr };
     DocumentFontFaces* m_fontFaces { nullptr };
+    NodeIteratorRegistry* m_nodeIterators { nullptr };
 };
 
 class HTMLDocument final : public Document {

@@ -22,10 +22,12 @@ class CSSStyleDeclaration;
 class ComputedStyle;
 class DOMStringMap;
 class DOMTokenList;
+class DocumentFragment;
 class InlineCSSStyleDeclaration;
 class PseudoElement;
 class ShadowRoot;
 class StyleResolveContext;
+struct ShadowRootInit;
 
 class Element : public Node {
 public:
@@ -155,7 +157,48 @@ public:
     virtual void collectPresentationalStyle(CSSStyleDeclaration&) { }
 
     ShadowRoot* shadowRoot() const { return m_shadowRoot; }
+    // Attaches a root without the checks of attachShadow (the engine's own
+    // roots); an existing root is returned as it is.
     ShadowRoot* attachShadowRoot(bool closed);
+
+    // ---- Markup, shadow roots, selector tests (ElementMarkup.cpp) -----------
+    // The markup of the children; the setter replaces them by the parse of
+    // markup in this element's context.
+    virtual String* innerHTML() const;
+    virtual void setInnerHTML(String* markup);
+    String* outerHTML() const;
+    // Replaces this element in its parent by the parse of markup; nothing
+    // without a parent, NoModificationAllowedError (7) under the document.
+    void setOuterHTML(String* markup);
+    // position is one of beforebegin, afterbegin, beforeend, afterend (any
+    // ASCII case), else SyntaxError (12).
+    Node* insertAdjacentHTML(String* position, String* markup);
+    Element* insertAdjacentElement(String* position, Element*);
+    void insertAdjacentText(String* position, String* data);
+    // markup parsed as a fragment with this element as context.
+    DocumentFragment* parseFragmentInContext(String* markup);
+    // NotSupportedError (9) for an element that cannot host a root, or that
+    // hosts one already (a declarative root of the same mode is emptied and
+    // handed back).
+    ShadowRoot* attachShadow(const ShadowRootInit&);
+    // The root; for script, null when it is closed.
+    ShadowRoot* shadowRoot(bool forScript) const;
+    bool hasShadowRoot() const { return m_shadowRoot; }
+    // No slots are assigned yet.
+    Element* assignedSlot() const { return nullptr; }
+    // SyntaxError (12) for an empty or unparsable selector string.
+    bool matches(String* selectors);
+    // This element or its nearest ancestor element that matches, or null.
+    Element* closest(String* selectors);
+    // Pointer capture is not supported: each logs a warning.
+    void setPointerCapture(int32_t pointerId);
+    void releasePointerCapture(int32_t pointerId);
+    bool hasPointerCapture(int32_t pointerId);
+    // The first non-empty dir (lang) attribute on this element or an
+    // ancestor; for lang, the document's content language when none is
+    // found; else the empty string.
+    String* inheritedDir() const;
+    String* inheritedLang() const;
 
     // Takes the id and name counts of this element out of one document's
     // named-item filter and puts them into its current document's.

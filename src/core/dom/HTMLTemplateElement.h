@@ -19,10 +19,16 @@ public:
     DocumentFragment* content() const { return m_content; }
 
     // The markup of the content's children.
-    String* innerHTML() const;
+    String* innerHTML() const override;
     // Empties the content, parses markup in the template's context and
     // appends the result to the content.
-    void setInnerHTML(String* markup);
+    void setInnerHTML(String* markup) override;
+    // A template whose shadowrootmode is "open" or "closed" becomes the
+    // shadow root of its parent element: the root is attached first (a
+    // refusal leaves the template in place), then the template leaves and
+    // its content moves into the root. A parent that hosts a root already
+    // keeps later templates.
+    void finishParsingChildren() override;
 
 private:
     DocumentFragment* m_content;

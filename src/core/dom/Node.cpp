@@ -437,6 +437,8 @@ Node* Node::parserAppendChild(Node* child)
 
 void Node::parserRemoveChild(Node* child)
 {
+    if (m_document)
+        m_document->nodeWillBeRemoved(child);
     unlink(child);
     child->m_previousSibling = nullptr;
     child->m_nextSibling = nullptr;

@@ -185,6 +185,10 @@ public:
     unsigned childElementCount() const;
     Node* doctype() const;
     Node* nearestStyledAncestor() const;
+    // Selector queries below this node (SyntaxError (12) for an empty or
+    // unparsable string): the first match, and a static list of all.
+    Element* querySelector(String* selectors);
+    NodeList* querySelectorAll(String* selectors);
     void normalize();
     // ParentNode and ChildNode conveniences: each argument a node or a
     // string (a node pointer of null with a string beside it).
@@ -234,6 +238,8 @@ protected:
 
 private:
     friend class RareNodeMembers;
+    // Checks an insertion before splitting text (insertNode).
+    friend class Range;
 
     void ensurePreInsertionValidity(Node* node, Node* child);
     void ensureReplaceValidity(Node* node, Node* child);

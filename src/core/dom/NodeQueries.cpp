@@ -12,6 +12,7 @@
 #include "core/dom/Namespaces.h"
 #include "core/dom/Node.h"
 #include "core/dom/ProcessingInstruction.h"
+#include "core/dom/SelectorQuery.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/dom/Text.h"
 #include "platform/text/String.h"
@@ -622,6 +623,20 @@ void Node::replaceWith(const NodeOrString* arguments, size_t count)
         parent->replaceChild(node, this);
     else
         parent->insertBefore(node, next);
+}
+
+Element* Node::querySelector(String* selectors)
+{
+    CSSSelectorVector group;
+    SelectorQuery::parse(this, selectors, group);
+    return SelectorQuery::querySelectorFirst(group, this);
+}
+
+NodeList* Node::querySelectorAll(String* selectors)
+{
+    CSSSelectorVector group;
+    SelectorQuery::parse(this, selectors, group);
+    return SelectorQuery::querySelectorAllStatic(group, this);
 }
 
 } // namespace Quendril

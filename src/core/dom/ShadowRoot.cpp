@@ -7,8 +7,8 @@ namespace Quendril {
 
 ShadowRoot::ShadowRoot(Document* document, Element* host, Mode mode)
     : DocumentFragment(document)
-    , m_host(host)
     , m_mode(mode)
+    , m_host(host)
     , m_styleResolver(new StyleResolver(document, this))
 {
 }

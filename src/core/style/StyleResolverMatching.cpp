@@ -50,18 +50,6 @@ bool sameNameIgnoringASCIICase(String* a, String* b)
     return unitsEqual(a->toUTF16NonGCString(), 0, b->toUTF16NonGCString(), false);
 }
 
-// The first non-empty value of the attribute on the element or an ancestor
-// element; null when there is none.
-String* inheritedAttribute(Element* element, const char* name)
-{
-    for (Element* current = element; current; current = current->parentElement()) {
-        String* value = current->getAttribute(name);
-        if (value && value->length())
-            return value;
-    }
-    return nullptr;
-}
-
 // The step of the descendant and child relations: the parent element, or,
 // towards a :host compound, the host reached from the top of a shadow tree.
 Element* ancestorStep(Element* element, bool towardsHost)
@@ -252,8 +240,8 @@ bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& 
     case 10: { // :dir()
         result.dependencies |= 0x4;
         String* wanted = selector.argumentText();
-        String* dir = inheritedAttribute(element, "dir");
-        if (!dir)
+        String* dir = element->inheritedDir();
+        if (!dir->length())
             return wanted && wanted->equals(String::fromASCII("ltr"));
         return wanted && dir->equals(wanted);
     }
@@ -301,13 +289,9 @@ bool StyleResolver::checkPseudoClass(Element* element, const CSSPseudoSelector& 
         return stateTest(0x4);
     case CSSSimpleSelector::kPseudoLang: {
         result.dependencies |= 0x4;
-        String* lang = inheritedAttribute(element, "lang");
-        if (!lang) {
-            Document* document = element->ownerDocument();
-            lang = document ? document->contentLanguage() : nullptr;
-        }
+        String* lang = element->inheritedLang();
         String* wanted = selector.argumentText();
-        if (!lang || !wanted)
+        if (!lang->length() || !wanted)
             return false;
         std::u16string value = lang->toUTF16NonGCString();
         std::u16string prefix = wanted->toUTF16NonGCString();

@@ -45,6 +45,11 @@ struct FakeCall {
     std::vector<Kestrone::Value> arguments;
 };
 
+// What a fake script function throws.
+struct FakeThrow {
+    Kestrone::Value value;
+};
+
 class FakeBindingInstance : public ScriptBindingInstance {
 public:
     using Function = std::function<Kestrone::Value(const FakeCall&)>;
@@ -111,11 +116,33 @@ public:
     {
         return Kestrone::Value::fromWord(reinterpret_cast<uint64_t>(object));
     }
+    // A body throws by throwing a FakeThrow: the outcome hands its value
+    // back and the throw is counted as reported.
+    CallOutcome callFunctionHandingBackThrow(Kestrone::Value function, Kestrone::Value thisValue, size_t count,
+        const Kestrone::Value* arguments) override
+    {
+        try {
+            return { callFunction(function, thisValue, count, arguments), false };
+        } catch (const FakeThrow& thrown) {
+            ++reportedThrows;
+            return { thrown.value, true };
+        }
+    }
+    CallOutcome callAcceptNode(Kestrone::Value object, Kestrone::Value argument) override
+    {
+        try {
+            return { callHandleEvent(object, argument), false };
+        } catch (const FakeThrow& thrown) {
+            ++reportedThrows;
+            return { thrown.value, true };
+        }
+    }
 
     std::vector<Function> functions;
     std::map<std::string, Kestrone::Value> sources;
     unsigned wrappersMade { 0 };
     unsigned compilations { 0 };
+    unsigned reportedThrows { 0 };
 };
 
 // What a DOM operation threw: the legacy code and the message, or code -1

@@ -139,6 +139,11 @@ public:
     // or failed) so that it cannot exhaust the stack.
     static constexpr unsigned kMaxNestingDepth = 128;
 
+    // The whole text as one selector list (the selector queries): false,
+    // with out emptied, when any selector is invalid or anything but white
+    // space and comments follows the list.
+    bool parseSelectorQuery(String* text, CSSSelectorVector& out);
+
     // Selectors. A selector list from the current token; ok is false (and
     // out emptied) when any selector is invalid. The current token ends on
     // the first token after the list (normally "{").

@@ -562,4 +562,21 @@ void CSSParser::parseSelectorList(CSSSelectorVector& out, bool& ok)
         CSSSelectorVector().swap(out);
 }
 
+bool CSSParser::parseSelectorQuery(String* text, CSSSelectorVector& out)
+{
+    CSSTokenRef first(startTokenizer(text));
+    bool ok;
+    parseSelectorList(out, ok);
+    if (!ok)
+        return false;
+    // A rule's list ends at "{", ")", "}" or ";"; a query has nothing after it.
+    CSSToken* token = currentToken();
+    while (isTokenOfType(token, CSSToken::WhitespaceToken) || isTokenOfType(token, CSSToken::CommentDelimiterToken))
+        token = advance(false);
+    if (isEndOfTokens(token))
+        return true;
+    CSSSelectorVector().swap(out);
+    return false;
+}
+
 } // namespace Quendril

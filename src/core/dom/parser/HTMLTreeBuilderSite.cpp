@@ -41,6 +41,11 @@ void HTMLTreeBuilder::pop()
         return;
     HTMLParserItem* item = m_stack.last();
     removeStackEntry(m_stack.size() - 1);
+    // A template's content must be complete when it finishes: it may move
+    // into a shadow root then, and text still waiting would land in the
+    // emptied content.
+    if (item->is(T::Template))
+        flushPendingText();
     item->node->finishParsingChildren();
 }
 

@@ -1,6 +1,8 @@
 // Prints a node tree in the html5lib tree-construction form: one line per
 // node, "| " and two spaces per level, attributes sorted by name below their
-// element, template contents under a "content" line. Iterative, so trees of
+// element, template contents under a "content" line, a host's shadow root
+// as "shadow root (open)" or "(closed)" after the host's attributes with the
+// root's children one level deeper. Iterative, so trees of
 // any depth print; written line by line while walking.
 #pragma once
 
@@ -10,6 +12,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/HTMLTemplateElement.h"
 #include "core/dom/Namespaces.h"
+#include "core/dom/ShadowRoot.h"
 #include "core/dom/Text.h"
 #include "platform/text/String.h"
 
@@ -89,10 +92,18 @@ template <typename Write> void writeTree(const Node* root, Write&& write)
             }
             for (const Node* child = node->lastChild(); child; child = child->previousSibling())
                 pending.push_back({ child, depth + 1 });
+            // The shadow root comes before the host's children.
+            if (const ShadowRoot* shadowRoot = element->shadowRoot())
+                pending.push_back({ shadowRoot, depth + 1 });
             break;
         }
         case Node::DocumentFragmentNode:
-            writeTreeLine(write, depth, "content");
+            if (node->isShadowRoot()) {
+                bool closed = static_cast<const ShadowRoot*>(node)->mode() == ShadowRoot::Mode::Closed;
+                writeTreeLine(write, depth, closed ? "shadow root (closed)" : "shadow root (open)");
+            } else {
+                writeTreeLine(write, depth, "content");
+            }
             for (const Node* child = node->lastChild(); child; child = child->previousSibling())
                 pending.push_back({ child, depth + 1 });
             break;
@@ -143,6 +154,8 @@ inline size_t treeDepth(const Node* root)
                 && element->localName()->equals("template"))
                 pending.push_back(
                     { static_cast<const HTMLTemplateElement*>(element)->content(), depth + 1 });
+            if (const ShadowRoot* shadowRoot = element->shadowRoot())
+                pending.push_back({ shadowRoot, depth + 1 });
         }
         for (const Node* child = node->firstChild(); child; child = child->nextSibling())
             pending.push_back({ child, depth + 1 });

@@ -1,0 +1,105 @@
+// A range: two boundary points (container, offset) in the trees of one
+// document. Ranges are not live: only their own operations move their
+// points. Offsets in character data count UTF-16 units, elsewhere children.
+//
+// Because nothing moves the points when the tree changes, a range can go
+// stale: its offsets past a container's length, its points in two trees, or
+// its start after its end. The content operations and toString then clamp
+// each offset to its container's length and treat a range whose points are
+// in two trees, or whose start follows its end, as collapsed at the start.
+#pragma once
+
+#include "binding/ScriptWrappable.h"
+
+#include <cstdint>
+
+namespace Quendril {
+
+class Document;
+class DocumentFragment;
+class Node;
+class String;
+
+class Range final : public ScriptWrappable {
+public:
+    enum CompareHow : uint16_t {
+        StartToStart = 0,
+        StartToEnd = 1,
+        EndToEnd = 2,
+        EndToStart = 3,
+    };
+
+    // Both points at (document, 0).
+    explicit Range(Document*);
+    // Then setStart and setEnd, with their checks.
+    Range(Document*, Node* startContainer, uint32_t startOffset, Node* endContainer, uint32_t endOffset);
+
+    QUENDRIL_WRAPPER_OF(Range)
+    ScriptBindingInstance* scriptBindingInstance() override;
+
+    Document* document() const { return m_document; }
+    Node* startContainer() const { return m_startContainer; }
+    uint32_t startOffset() const { return m_startOffset; }
+    Node* endContainer() const { return m_endContainer; }
+    uint32_t endOffset() const { return m_endOffset; }
+    bool collapsed() const { return m_startContainer == m_endContainer && m_startOffset == m_endOffset; }
+    // Null when the points are in two trees.
+    Node* commonAncestorContainer() const;
+
+    // InvalidNodeTypeError (24) for a document type, IndexSizeError (1) for
+    // an offset past the node's length. A point in another tree than the
+    // other point, or on the wrong side of it, collapses the range there.
+    void setStart(Node*, uint32_t offset);
+    void setEnd(Node*, uint32_t offset);
+    // InvalidNodeTypeError (24) for a node without a parent.
+    void setStartBefore(Node*);
+    void setStartAfter(Node*);
+    void setEndBefore(Node*);
+    void setEndAfter(Node*);
+    void selectNode(Node*);
+    void selectNodeContents(Node*);
+    void collapse(bool toStart);
+
+    // NotSupportedError (9) for how > 3, WrongDocumentError (4) for a range
+    // of another tree.
+    int16_t compareBoundaryPoints(uint16_t how, const Range* source) const;
+    int16_t comparePoint(Node*, uint32_t offset) const;
+    bool isPointInRange(Node*, uint32_t offset) const;
+    bool intersectsNode(Node*) const;
+
+    void deleteContents();
+    DocumentFragment* extractContents();
+    // Inserts node at the start; the end keeps what it held (a collapsed
+    // range grows around the inserted node).
+    void insertNode(Node*);
+    void surroundContents(Node* newParent);
+    Range* cloneRange() const;
+    void detach() { }
+    String* toString() const;
+
+private:
+    enum class Action { Delete, Extract };
+
+    [[noreturn]] void throwException(uint16_t code) const;
+    void checkBoundaryPoint(const Node*, uint32_t offset) const;
+    // Offsets clamped to their containers; a range over two trees or with
+    // its start after its end collapsed at the start.
+    void normalize(Node*& startContainer, uint32_t& startOffset, Node*& endContainer, uint32_t& endOffset) const;
+    void normalizeStoredPoints();
+    DocumentFragment* processContents(Action);
+    Node* processContentsBetweenOffsets(
+        Action, DocumentFragment*, Node* container, uint32_t startOffset, uint32_t endOffset);
+    Node* processAncestorsAndTheirSiblings(
+        Action, Node* container, bool forwards, Node* clonedContainer, Node* commonRoot);
+    // Points after the change of a parent's children: those past index move.
+    void pointsAfterRemoval(Node* parent, uint32_t index);
+    void pointsAfterInsertion(Node* parent, uint32_t index, uint32_t count);
+
+    Document* m_document;
+    Node* m_startContainer;
+    uint32_t m_startOffset { 0 };
+    Node* m_endContainer;
+    uint32_t m_endOffset { 0 };
+};
+
+} // namespace Quendril
