@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,56 +104,65 @@ void appendHex4(std::u16string& output, char16_t unit)
         output.push_back(static_cast<char16_t>(digits[(unit >> shift) & 0xF]));
 }
 
-// QuoteJSONString. Unpaired surrogates are escaped, so that the text passes
-// through UTF-8 unchanged.
+// The escape of a unit that JSON text cannot hold as it is (controls, the
+// quote and the backslash), or null.
+const char* shortEscape(char16_t unit)
+{
+    switch (unit) {
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    default:
+        return nullptr;
+    }
+}
+
+template <typename Unit>
+void quoteUnits(std::u16string& output, const Unit* units, size_t length)
+{
+    for (size_t index = 0; index < length; index++) {
+        char16_t unit = units[index];
+        if (unit >= 0x20 && unit != '"' && unit != '\\' && (unit < 0xD800 || unit > 0xDFFF)) {
+            output.push_back(unit);
+            continue;
+        }
+        if (const char* escape = shortEscape(unit)) {
+            output.push_back(static_cast<unsigned char>(escape[0]));
+            output.push_back(static_cast<unsigned char>(escape[1]));
+        } else if (unit < 0x20) {
+            appendHex4(output, unit);
+        } else if (unit <= 0xDBFF && index + 1 < length && units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF) {
+            output.push_back(unit);
+            output.push_back(units[++index]);
+        } else {
+            // An unpaired surrogate: escaped, so that the text passes
+            // through UTF-8 unchanged.
+            appendHex4(output, unit);
+        }
+    }
+}
+
+// QuoteJSONString.
 void Serializer::appendString(String* string)
 {
     StringBufferAccess access = string->bufferAccess();
-    size_t length = access.length;
-    m_output.reserve(m_output.size() + length + 2);
+    m_output.reserve(m_output.size() + access.length + 2);
     m_output.push_back('"');
-    for (size_t index = 0; index < length; index++) {
-        char16_t unit = access.charAt(index);
-        switch (unit) {
-        case '\b':
-            append("\\b");
-            continue;
-        case '\t':
-            append("\\t");
-            continue;
-        case '\n':
-            append("\\n");
-            continue;
-        case '\f':
-            append("\\f");
-            continue;
-        case '\r':
-            append("\\r");
-            continue;
-        case '"':
-            append("\\\"");
-            continue;
-        case '\\':
-            append("\\\\");
-            continue;
-        default:
-            break;
-        }
-        if (unit < 0x20) {
-            appendHex4(m_output, unit);
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            bool pairsWithNext = unit <= 0xDBFF && index + 1 < length && access.charAt(index + 1) >= 0xDC00
-                && access.charAt(index + 1) <= 0xDFFF;
-            if (pairsWithNext) {
-                m_output.push_back(unit);
-                m_output.push_back(access.charAt(++index));
-            } else {
-                appendHex4(m_output, unit);
-            }
-        } else {
-            m_output.push_back(unit);
-        }
-    }
+    if (access.has8BitContent)
+        quoteUnits(m_output, access.latin1(), access.length);
+    else
+        quoteUnits(m_output, access.utf16(), access.length);
     access.release();
     m_output.push_back('"');
     checkLength();
@@ -208,7 +218,11 @@ bool Serializer::serializeProperty(const Value& key, Object* holder)
     }
     if (value.isNumber()) {
         double number = value.asNumber();
-        if (std::isfinite(number)) {
+        if (value.isInt32()) {
+            char digits[12];
+            int count = snprintf(digits, sizeof(digits), "%d", value.asInt32());
+            m_output.append(digits, digits + count);
+        } else if (std::isfinite(number)) {
             StringBufferAccess access = value.toString(m_state)->bufferAccess();
             for (size_t index = 0; index < access.length; index++)
                 m_output.push_back(access.charAt(index));
