@@ -111,6 +111,10 @@ TEST_F(BuiltinJSON, StringifyReplacerAndSpace)
         { "JSON.stringify([[], {}, { a: undefined }], null, 2)", "[\n  [],\n  {},\n  {}\n]" },
         { "JSON.stringify({ a: [1, 2] }, null, 2)", "{\n  \"a\": [\n    1,\n    2\n  ]\n}" },
         { "JSON.stringify({ a: 1, b: undefined, c: 2 }, null, '-')", "{\n-\"a\": 1,\n-\"c\": 2\n}" },
+        // A hole of a replacer array reads through the prototype chain.
+        { "Array.prototype[1] = 'b'; var r = ['a']; r.length = 2; var t = JSON.stringify({ a: 1, b: 2, c: 3 }, r); "
+          "delete Array.prototype[1]; t",
+          "{\"a\":1,\"b\":2}" },
     };
     expectAll(cases, std::size(cases));
 }
