@@ -23,7 +23,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-# What every benchmark file can use: benchCase, benchNow and the
+# What every benchmark file can use: benchCase, benchAsyncCase, benchNow and the
 # benchUnsupported marker. The runner sets benchList and benchOnly.
 PRELUDE = """var benchList = %(list)s;
 var benchOnly = %(only)s;
@@ -48,6 +48,21 @@ function benchCase(name, setup, run) {
         print(name + ' unsupported');
     else
         print(name + ' ' + elapsed.toFixed(1));
+}
+function benchAsyncCase(name, setup, run) {
+    if (benchList) {
+        print('CASE ' + name);
+        return;
+    }
+    if (benchOnly !== null && name !== benchOnly)
+        return;
+    var input = setup ? setup() : undefined;
+    var start = benchNow();
+    var result = run(input, function () {
+        print(name + ' ' + (benchNow() - start).toFixed(1));
+    });
+    if (result === benchUnsupported)
+        print(name + ' unsupported');
 }
 """
 

@@ -36,6 +36,8 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Symbol, lazyGlobalGetter<&GlobalObject::symbol>);
     registerLazyGlobal(state, this, strings.String, lazyGlobalGetter<&GlobalObject::string>);
     registerLazyGlobal(state, this, strings.Date, lazyGlobalGetter<&GlobalObject::date>);
+    registerLazyGlobal(state, this, strings.Promise, lazyGlobalGetter<&GlobalObject::promise>);
+    registerLazyGlobal(state, this, strings.JSON, lazyGlobalGetter<&GlobalObject::json>);
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -113,6 +115,11 @@ KESTRONE_SLOT_ACCESSOR(symbol, m_symbol, installSymbol)
 KESTRONE_SLOT_ACCESSOR(string, m_string, installString)
 KESTRONE_SLOT_ACCESSOR(date, m_date, installDate)
 KESTRONE_SLOT_ACCESSOR(datePrototype, m_datePrototype, installDate)
+KESTRONE_SLOT_ACCESSOR(promise, m_promise, installPromise)
+KESTRONE_SLOT_ACCESSOR(promisePrototype, m_promisePrototype, installPromise)
+KESTRONE_SLOT_ACCESSOR(json, m_json, installJSON)
+KESTRONE_SLOT_ACCESSOR(jsonParse, m_jsonParse, installJSON)
+KESTRONE_SLOT_ACCESSOR(jsonStringify, m_jsonStringify, installJSON)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

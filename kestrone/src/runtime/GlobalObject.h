@@ -131,6 +131,11 @@ public:
     void* rootCollator();
     Object* date(ExecutionState& state);
     Object* datePrototype(ExecutionState& state);
+    Object* promise(ExecutionState& state);
+    Object* promisePrototype(ExecutionState& state);
+    Object* json(ExecutionState& state);
+    Object* jsonParse(ExecutionState& state);
+    Object* jsonStringify(ExecutionState& state);
 
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
@@ -148,6 +153,8 @@ public:
     // realm's context (Context::stringPrototype).
     void installString(ExecutionState& state);
     void installDate(ExecutionState& state);
+    void installPromise(ExecutionState& state);
+    void installJSON(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -204,6 +211,15 @@ private:
     void* m_rootCollator = nullptr;
     Object* m_date = nullptr;
     Object* m_datePrototype = nullptr;
+
+    Object* m_promise = nullptr;
+    Object* m_promisePrototype = nullptr;
+    // The initial Promise.all, allSettled, any, race, reject and resolve.
+    Object* m_promiseStatics[6] = {};
+
+    Object* m_json = nullptr;
+    Object* m_jsonParse = nullptr;
+    Object* m_jsonStringify = nullptr;
 };
 
 } // namespace Kestrone

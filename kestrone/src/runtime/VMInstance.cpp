@@ -443,6 +443,28 @@ SandBoxResult VMInstance::executePendingJob()
     return job->run();
 }
 
+void VMInstance::removeJobsOfContext(Context* context)
+{
+    JobNode* previous = nullptr;
+    JobNode* node = m_jobQueueHead;
+    while (node) {
+        JobNode* next = node->next;
+        if (node->job->realm() == context) {
+            if (previous)
+                previous->next = next;
+            else
+                m_jobQueueHead = next;
+            if (m_jobQueueTail == node)
+                m_jobQueueTail = previous;
+            m_jobCount--;
+            GC_FREE(node);
+        } else {
+            previous = node;
+        }
+        node = next;
+    }
+}
+
 void VMInstance::clearCaches()
 {
     // The RegExp cache joins with its owner.

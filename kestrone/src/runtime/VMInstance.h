@@ -29,6 +29,7 @@ class Context;
 class DateObject;
 class ExecutionState;
 class ObjectStructure;
+class PromiseObject;
 class ReloadableString;
 class SandBox;
 struct StructureEntry;
@@ -136,6 +137,34 @@ public:
     bool hasPendingJob() const { return m_jobQueueHead; }
     size_t pendingJobCount() const { return m_jobCount; }
     SandBoxResult executePendingJob();
+    // Drops every queued job of the realm (a realm that goes away); the
+    // others keep their order.
+    void removeJobsOfContext(Context* context);
+
+    // The embedder's promise hook, told of every new promise of the fast
+    // path (event 0), every call of a resolving function (1) and the start
+    // (2) and end (3) of every reaction job. Called only while both the
+    // callback and the data are set.
+    typedef void (*PromiseHook)(
+        ExecutionState& state, int event, PromiseObject* promise, const Value& parent, void* data);
+    void registerPromiseHook(PromiseHook hook, void* data)
+    {
+        m_promiseHook = hook;
+        m_promiseHookData = data;
+    }
+    PromiseHook promiseHook() const { return m_promiseHook; }
+    void* promiseHookData() const { return m_promiseHookData; }
+    // Told of a promise rejected without a handler (operation 0) and of a
+    // handler added to a rejected promise (1); the same both-set rule.
+    typedef void (*PromiseRejectionTracker)(
+        ExecutionState& state, PromiseObject* promise, const Value& reason, int operation, void* data);
+    void registerPromiseRejectionTracker(PromiseRejectionTracker tracker, void* data)
+    {
+        m_promiseRejectionTracker = tracker;
+        m_promiseRejectionTrackerData = data;
+    }
+    PromiseRejectionTracker promiseRejectionTracker() const { return m_promiseRejectionTracker; }
+    void* promiseRejectionTrackerData() const { return m_promiseRejectionTrackerData; }
 
     // Gives memory back at once: when more than 4096 bytes were allocated
     // since the last collection, three full collections that also unmap free
@@ -260,6 +289,10 @@ private:
     JobNode* m_jobQueueHead = nullptr;
     JobNode* m_jobQueueTail = nullptr;
     size_t m_jobCount = 0;
+    PromiseHook m_promiseHook = nullptr;
+    void* m_promiseHookData = nullptr;
+    PromiseRejectionTracker m_promiseRejectionTracker = nullptr;
+    void* m_promiseRejectionTrackerData = nullptr;
     std::vector<ByteCodeBlock*> m_byteCodeBlocks;
 };
 

@@ -117,6 +117,58 @@ for literal, expected in [
 ]:
     check(["-e", literal_probe(literal)], stdout=expected + "\n", stderr="")
 
+# Promises and jobs: the jobs run after each script, oldest first, until
+# none is left; a job that ends in an error reports it and the next one runs.
+for source, stdout, stderr, status in [
+    ("let s = ''; const p = Promise.resolve(); p.then(() => { s += 'a'; Promise.resolve().then(() => { s += 'c' }) }); "
+     "p.then(() => { s += 'b' }); new Promise(r => r({ then(f) { s += 't'; f() } })).then(() => { s += 'd'; print(s) })",
+     "abtcd\n", "", 0),
+    ("Promise()", "", "TypeError: Promise: Promise constructor should be called with new Promise()\n", 1),
+    ("Promise.prototype.then.call({})", "", "TypeError: Promise.then: not a Promise object\n", 1),
+    ("Promise.allSettled([Promise.resolve(1), Promise.reject(2)]).then(r => print(JSON.stringify(r)))",
+     '[{"status":"fulfilled","value":1},{"status":"rejected","reason":2}]\n', "", 0),
+    ("Promise.any([Promise.reject(1), Promise.reject(2)]).catch(e => print(e.message, e.errors.join()))",
+     "Got AggregateError on processing Promise.any 1,2\n", "", 0),
+    ("var r, p = new Promise(x => r = x); r(p); p.catch(e => print(e.message))", "Self resolution error\n", "", 0),
+    ("Promise.resolve().then(() => { throw new RangeError('first') }, null); "
+     "Promise.reject(5).catch(() => { null.x }); Promise.resolve().then(() => print('third'))",
+     "third\n", "", 0),
+    ("Promise.resolve(1).then(v => { print(v); throw new TypeError('job') }).then(null, e => print(e.message))",
+     "1\njob\n", "", 0),
+    ("print(JSON.stringify('\\u0001\\u001f'), JSON.stringify([undefined, NaN, -0]), "
+     "JSON.stringify({ b: 1, 2: 1, a: 1 }, ['b', 'a', 'b', 2]), JSON.stringify({ a: [1] }, null, 2).split('\\n').length)",
+     '"\\u0001\\u001f" [null,null,0] {"b":1,"a":1,"2":1} 5\n', "", 0),
+    ("JSON.parse('[1,]')", "", "SyntaxError: Invalid value.\n", 1),
+    ("JSON.parse('1\\u00002')", "", "SyntaxError: The document root must not follow by other values.\n", 1),
+    ("print(JSON.parse('1e400'), JSON.parse('-1e400'), JSON.stringify('\\uD800'))", 'Infinity -Infinity "\\ud800"\n', "", 0),
+    ("var ks = []; JSON.parse('{\"b\":1,\"1\":[5,6]}', (k, v) => (ks.push(k), v)); print(ks.join())", "0,1,1,b,\n", "", 0),
+    ("JSON.stringify(new Array(2 ** 28))", "", "RangeError: Invalid string length\n", 1),
+]:
+    check(["-e", source], stdout=stdout, stderr=stderr, status=status)
+
+# A rejected promise that no handler takes is not an error of the run.
+check(["-e", "Promise.resolve().then(() => { throw new RangeError('in a job') }); "
+       "Promise.resolve().then(() => print('next job'))", "-e", "print('next script')"],
+      stdout="next job\nnext script\n", stderr="")
+
+
+def four_mib_stack():
+    import resource
+    resource.setrlimit(resource.RLIMIT_STACK, (4 << 20, 4 << 20))
+
+
+# Nesting deeper than the stack allows: the stack RangeError, never a crash.
+for source in [
+    "JSON.parse('['.repeat(1e6) + ']'.repeat(1e6))",
+    "let a = []; for (let i = 0; i < 1e6; i++) a = [a]; JSON.stringify(a)",
+    "let o = {}; for (let i = 0; i < 1e6; i++) o = { o }; JSON.stringify(o)",
+    "JSON.parse('{\"a\":'.repeat(1e5) + '1' + '}'.repeat(1e5), (k, v) => v)",
+]:
+    completed = subprocess.run([shell, "-e", source], capture_output=True, text=True, timeout=120,
+                               preexec_fn=four_mib_stack)
+    if completed.returncode != 1 or completed.stderr != "RangeError: Maximum call stack size exceeded\n":
+        failures.append("%s on a 4 MiB stack: status %d, stderr %r" % (source[:40], completed.returncode, completed.stderr))
+
 with tempfile.TemporaryDirectory() as directory:
     library = os.path.join(directory, "library.js")
     with open(library, "w") as file:

@@ -1,7 +1,9 @@
 // The JavaScript shell: runs script files and -e texts in one realm, offers
 // print and load, and with --dump-bytecode prints each script's byte code
-// before it runs. An uncaught exception prints "Name: message" to standard
-// error and makes the exit status 1; an unreadable file gives 2.
+// before it runs. After each script the pending jobs (promise reactions) run
+// until none is left. An uncaught exception, of a script or of a job, prints
+// "Name: message" to standard error and makes the exit status 1 (the next
+// script or job still runs); an unreadable file gives 2.
 #include "KestroneErrorText.h"
 #include "KestroneMinimalPlatform.h"
 #include "ReadFile.h"
@@ -125,6 +127,27 @@ int runJob(Kestrone::Context* context, Job& job)
     return 1;
 }
 
+// Runs the VM's jobs, oldest first, until the queue is empty; answers 1 when
+// one of them ended with an error.
+int drainJobs(Kestrone::Context* context)
+{
+    Kestrone::VMInstance* vm = context->vmInstance();
+    int status = 0;
+    while (vm->hasPendingJob()) {
+        Kestrone::SandBoxResult result = vm->executePendingJob();
+        if (result.error.isEmpty())
+            continue;
+        status = 1;
+        if (result.outOfMemory && !result.error.isObject()) {
+            fprintf(stderr, "kestrone: out of memory\n");
+            continue;
+        }
+        std::string text = describeUncaught(context, result.error);
+        fprintf(stderr, "%s\n", text.c_str());
+    }
+    return status;
+}
+
 int usage()
 {
     fprintf(stderr, "usage: kestrone [--dump-bytecode] [-e TEXT | FILE]...\n");
@@ -189,6 +212,8 @@ static int runShell(int argc, char** argv)
             // An uncaught error ends its script only: the next one runs in the
             // same realm, and the exit status reports the failure.
             if (runJob(&context, job))
+                status = 1;
+            if (drainJobs(&context))
                 status = 1;
         }
     }

@@ -43,12 +43,43 @@ Value runScript(ExecutionState& state, String* source, String* name)
     return script->execute(state);
 }
 
+// The lines an async test printed (its completion report), or null while a
+// test that is not async runs.
+std::string* asyncOutput = nullptr;
+
 Value hostPrint(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
 {
     std::string line = argc ? argv[0].toString(state)->toUTF8StdString() : std::string();
     line.push_back('\n');
-    fwrite(line.data(), 1, line.size(), stdout);
+    if (asyncOutput)
+        asyncOutput->append(line);
+    else
+        fwrite(line.data(), 1, line.size(), stdout);
     return Value();
+}
+
+// Runs the VM's jobs until none is left; answers the first job error, or
+// an empty value.
+Value drainJobs(VMInstance* vm)
+{
+    Value firstError(Value::EmptyValue);
+    while (vm->hasPendingJob()) {
+        SandBoxResult result = vm->executePendingJob();
+        if (!result.error.isEmpty() && firstError.isEmpty())
+            firstError = result.error;
+    }
+    return firstError;
+}
+
+// The Test262:AsyncTestFailure: line of the output, or the whole output.
+std::string asyncFailureText(const std::string& output)
+{
+    static const std::string marker = "Test262:AsyncTestFailure:";
+    size_t start = output.find(marker);
+    if (start == std::string::npos)
+        return output.empty() ? "async test did not complete" : "async test did not complete: " + output;
+    size_t end = output.find('\n', start);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 Value hostEvalScript(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
@@ -183,8 +214,14 @@ Test262Executor::Outcome Test262Executor::run(
             return { false, "host functions: " + KestroneTools::describeUncaught(&context, installed.error) };
     }
     Job job { utf8(source), utf8(name), parseNegative, false };
+    bool isAsync = metadata.hasFlag("async");
+    std::string printed;
+    asyncOutput = isAsync ? &printed : nullptr;
     SandBox sandBox(&context);
     SandBoxResult result = sandBox.run(parseAndRun, &job);
+    Value jobError = drainJobs(m_vm);
+    m_vm->removeJobsOfContext(&context);
+    asyncOutput = nullptr;
 
     const std::string& expectedType = metadata.negativeType;
     if (result.error.isEmpty()) {
@@ -192,6 +229,10 @@ Test262Executor::Outcome Test262Executor::run(
             return { false, "expected " + expectedType + " (parse), parsed without error" };
         if (metadata.isNegative())
             return { false, "expected " + expectedType + " (" + metadata.negativePhase + "), completed normally" };
+        if (!jobError.isEmpty())
+            return { false, "job: " + KestroneTools::describeUncaught(&context, jobError) };
+        if (isAsync && printed.find("Test262:AsyncTestComplete") == std::string::npos)
+            return { false, asyncFailureText(printed) };
         return { true, std::string() };
     }
     std::string description = KestroneTools::describeUncaught(&context, result.error);

@@ -8,12 +8,15 @@
 // DIR holds harness/ and test/; every PATH (a file or folder under test/,
 // default all of it) is searched for .js files (_FIXTURE files are modules
 // that other tests import, never tests). Each file's frontmatter decides how
-// it runs: module and async tests, and tests that need a feature listed in
-// the unsupported-features file, are skipped and counted; raw tests run
+// it runs: module tests, and tests that need a feature listed in the
+// unsupported-features file, are skipped and counted; raw tests run
 // their text alone; the others run after assert.js, sta.js and their
 // includes, sloppy and strict unless the flags name one mode, each run in a
-// fresh realm. A test passes when all its runs pass (for a negative test:
-// fail in the named phase with the named error type).
+// fresh realm. After each run the realm's pending jobs run until none is
+// left. A test passes when all its runs pass (for a negative test: fail in
+// the named phase with the named error type; for an async test: print
+// Test262:AsyncTestComplete, a Test262:AsyncTestFailure: line being the
+// detail of its failure).
 //
 // Tests run in forked worker processes (as many as --jobs, default the
 // number of processors): a test that aborts the engine or runs past the time
@@ -208,8 +211,6 @@ std::string skipReason(const Test262Metadata& metadata, const std::set<std::stri
 {
     if (metadata.hasFlag("module"))
         return "module";
-    if (metadata.hasFlag("async"))
-        return "async";
     for (const std::string& feature : metadata.features) {
         if (unsupportedFeatures.count(feature))
             return "feature " + feature;

@@ -17,7 +17,7 @@ foreach(variant fixture fixture-gc-stress)
   add_test(NAME conformance.kestrone-test262-${variant}
     COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=0
       "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/expected-passes.txt"
-      "-DREQUIRED=limits/abort.js: crashed \\(signal 6\\): abortForTest called;limits/endless-loop.js: timed out;11 passed, 3 failed, 3 skipped"
+      "-DREQUIRED=limits/abort.js: crashed \\(signal 6\\): abortForTest called;limits/endless-loop.js: timed out;flags/async-failure.js: sloppy: Test262:AsyncTestFailure:Error: reported;13 passed, 4 failed, 2 skipped"
       -P ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/check-output.cmake)
 endforeach()
 add_test(NAME conformance.kestrone-test262-fixture-regression
@@ -40,7 +40,7 @@ add_test(NAME conformance.kestrone-test262
     language annexB/language built-ins/Array built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean
     built-ins/Date annexB/built-ins/Date built-ins/Error
     built-ins/Function built-ins/Infinity built-ins/Iterator built-ins/Math built-ins/NaN built-ins/NativeErrors
-    built-ins/Number built-ins/Object built-ins/AggregateError built-ins/RegExp built-ins/String built-ins/StringIteratorPrototype
+    built-ins/Number built-ins/Object built-ins/AggregateError built-ins/Promise built-ins/JSON built-ins/RegExp built-ins/String built-ins/StringIteratorPrototype
     built-ins/Symbol built-ins/ThrowTypeError built-ins/decodeURI built-ins/decodeURIComponent
     built-ins/encodeURI built-ins/encodeURIComponent built-ins/eval built-ins/global built-ins/isFinite
     built-ins/isNaN built-ins/parseFloat built-ins/parseInt built-ins/undefined)

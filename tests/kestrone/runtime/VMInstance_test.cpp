@@ -323,6 +323,30 @@ TEST_F(VMInstanceTest, JobsRunFirstInFirstOutWithTheirSandboxResults)
     EXPECT_EQ(vm->executePendingJob().result.asNumber(), 3);
 }
 
+TEST_F(VMInstanceTest, RemovingTheJobsOfAContextKeepsTheOthersInOrder)
+{
+    std::vector<int> log;
+    Context other(vm);
+    GC_add_roots(&other, &other + 1);
+    for (int tag = 1; tag <= 6; tag++)
+        vm->enqueueJob(new LoggingJob(tag % 3 == 1 ? &other : &context, &log, tag, false));
+    vm->removeJobsOfContext(&other);
+    EXPECT_EQ(vm->pendingJobCount(), 4u);
+    // The queue's tail is still right: a new job goes last.
+    vm->enqueueJob(new LoggingJob(&context, &log, 7, false));
+    vm->removeJobsOfContext(&other);
+    while (vm->hasPendingJob())
+        vm->executePendingJob();
+    EXPECT_EQ(log, (std::vector<int> { 2, 3, 5, 6, 7 }));
+    // Removing the last job leaves an empty queue that works.
+    vm->enqueueJob(new LoggingJob(&other, &log, 8, false));
+    vm->removeJobsOfContext(&other);
+    EXPECT_FALSE(vm->hasPendingJob());
+    vm->enqueueJob(new LoggingJob(&context, &log, 9, false));
+    EXPECT_EQ(vm->executePendingJob().result.asNumber(), 9);
+    GC_remove_roots(&other, &other + 1);
+}
+
 TEST_F(VMInstanceTest, ClearCachesEmptiesTheSymbolRegistry)
 {
     Symbol* first = Symbol::fromGlobalSymbolRegistry(vm, ascii("key"));

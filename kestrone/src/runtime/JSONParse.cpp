@@ -1,0 +1,451 @@
+// JSON.parse: RapidJSON's reader over the text's 16-bit units, its events
+// turned into JavaScript values on an explicit stack of open containers.
+#include "runtime/JSON.h"
+
+#include "runtime/ArrayLikeOperations.h"
+#include "runtime/ArrayObject.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionBudget.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "kestrone/ThreadLocal.h"
+#include "runtime/builtins/BuiltinInstallation.h"
+
+// The reader's own assertions are off: an escaped lone surrogate is written
+// to the text as the unit it names, which its encoder asserts against.
+#define RAPIDJSON_ASSERT(x) ((void)0)
+#include <rapidjson/error/error.h>
+#include <rapidjson/reader.h>
+
+#include <double-conversion/double-conversion.h>
+
+#include <limits>
+#include <vector>
+
+namespace Kestrone {
+namespace JSON {
+
+namespace {
+
+typedef rapidjson::UTF16<char16_t> Encoding;
+
+struct NumberOverride {
+    size_t start;
+    size_t end;
+    double value;
+};
+
+// The reader's input: the units from begin to end, never read past end (the
+// text need not end with a NUL). Numbers listed as overrides are served as
+// the single digit 0 and their value is handed to the next number event.
+class UnitStream {
+public:
+    typedef char16_t Ch;
+
+    UnitStream(const char16_t* units, size_t length, const std::vector<NumberOverride>* overrides)
+        : m_begin(units)
+        , m_cur(units)
+        , m_end(units + length)
+        , m_overrides(overrides)
+    {
+        armOverride();
+    }
+
+    Ch Peek() const
+    {
+        if (m_servingOverride)
+            return '0';
+        return m_cur < m_end ? *m_cur : 0;
+    }
+    Ch Take()
+    {
+        if (m_servingOverride) {
+            m_servingOverride = false;
+            m_cur = m_begin + (*m_overrides)[m_nextOverride].end;
+            m_pendingValue = (*m_overrides)[m_nextOverride].value;
+            m_hasPendingValue = true;
+            m_nextOverride++;
+            armOverride();
+            return '0';
+        }
+        if (m_cur >= m_end)
+            return 0;
+        Ch unit = *m_cur++;
+        armOverride();
+        return unit;
+    }
+    size_t Tell() const { return static_cast<size_t>(m_cur - m_begin); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) { }
+    void Flush() { }
+    size_t PutEnd(Ch*) { return 0; }
+
+    // Whether the number just read was written with a minus sign (-0 reaches
+    // the handler as the integer 0).
+    bool numberHadMinus() const { return m_cur - m_begin >= 2 && m_cur[-2] == '-'; }
+    bool atRealEnd() const { return m_cur >= m_end && !m_servingOverride; }
+    // Skips JSON white space after the value.
+    void skipWhiteSpace()
+    {
+        while (m_cur < m_end && (*m_cur == ' ' || *m_cur == '\t' || *m_cur == '\n' || *m_cur == '\r'))
+            m_cur++;
+    }
+    bool takePendingValue(double& value)
+    {
+        if (!m_hasPendingValue)
+            return false;
+        m_hasPendingValue = false;
+        value = m_pendingValue;
+        return true;
+    }
+
+private:
+    void armOverride()
+    {
+        m_servingOverride = m_overrides && m_nextOverride < m_overrides->size()
+            && static_cast<size_t>(m_cur - m_begin) == (*m_overrides)[m_nextOverride].start;
+    }
+
+    const Ch* m_begin;
+    const Ch* m_cur;
+    const Ch* m_end;
+    const std::vector<NumberOverride>* m_overrides;
+    size_t m_nextOverride = 0;
+    bool m_servingOverride = false;
+    bool m_hasPendingValue = false;
+    double m_pendingValue = 0;
+};
+
+// Finds the number tokens of the text (outside strings) that have an
+// exponent or more than 300 digits, with their correctly rounded values:
+// what the reader refuses as too big reads as an infinity or a finite value
+// near the largest double instead.
+std::vector<NumberOverride> findLargeNumbers(const char16_t* units, size_t length)
+{
+    std::vector<NumberOverride> overrides;
+    double_conversion::StringToDoubleConverter converter(
+        double_conversion::StringToDoubleConverter::NO_FLAGS, 0.0, std::numeric_limits<double>::quiet_NaN(), nullptr, nullptr);
+    auto isDigit = [&](size_t at) { return at < length && units[at] >= '0' && units[at] <= '9'; };
+    size_t index = 0;
+    while (index < length) {
+        char16_t unit = units[index];
+        if (unit == '"') {
+            index++;
+            while (index < length && units[index] != '"')
+                index += units[index] == '\\' ? 2 : 1;
+            index++;
+            continue;
+        }
+        if (unit != '-' && !isDigit(index)) {
+            index++;
+            continue;
+        }
+        size_t start = index;
+        if (unit == '-')
+            index++;
+        size_t digits = 0;
+        while (isDigit(index)) {
+            index++;
+            digits++;
+        }
+        bool wellFormed = digits > 0;
+        if (index < length && units[index] == '.') {
+            index++;
+            size_t fraction = 0;
+            while (isDigit(index)) {
+                index++;
+                fraction++;
+            }
+            wellFormed = wellFormed && fraction;
+        }
+        bool hasExponent = false;
+        if (index < length && (units[index] == 'e' || units[index] == 'E')) {
+            hasExponent = true;
+            index++;
+            if (index < length && (units[index] == '+' || units[index] == '-'))
+                index++;
+            size_t exponent = 0;
+            while (isDigit(index)) {
+                index++;
+                exponent++;
+            }
+            wellFormed = wellFormed && exponent;
+        }
+        if (!wellFormed || (!hasExponent && digits <= 300))
+            continue;
+        int processed = 0;
+        double value = converter.StringToDouble(
+            reinterpret_cast<const uint16_t*>(units + start), static_cast<int>(index - start), &processed);
+        overrides.push_back({ start, index, value });
+    }
+    return overrides;
+}
+
+// The reader's events as values. Open arrays gather their elements and
+// become arrays when they close; open objects receive their members as they
+// come (a repeated name keeps its first position and takes the last value).
+class ValueBuilder {
+public:
+    ValueBuilder(ExecutionState& state, UnitStream& stream)
+        : m_state(state)
+        , m_stream(stream)
+    {
+    }
+
+    Value result() const { return m_result; }
+    bool stackExhausted() const { return m_stackExhausted; }
+
+    bool Null() { return add(Value(Value::Null)); }
+    bool Bool(bool value) { return add(Value(value)); }
+    bool Int(int value) { return number(!value && m_stream.numberHadMinus() ? -0.0 : static_cast<double>(value)); }
+    bool Uint(unsigned value) { return number(static_cast<double>(value)); }
+    bool Int64(int64_t value)
+    {
+        return number(!value && m_stream.numberHadMinus() ? -0.0 : static_cast<double>(value));
+    }
+    bool Uint64(uint64_t value) { return number(static_cast<double>(value)); }
+    bool Double(double value) { return number(value); }
+    bool RawNumber(const char16_t*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char16_t* units, rapidjson::SizeType length, bool)
+    {
+        return add(Value(Kestrone::String::fromUTF16(units, length)));
+    }
+    bool Key(const char16_t* units, rapidjson::SizeType length, bool)
+    {
+        ExecutionBudget::spend();
+        m_frames.back().key = Value(Kestrone::String::fromUTF16(units, length));
+        return true;
+    }
+    bool StartObject() { return open(false); }
+    bool EndObject(rapidjson::SizeType)
+    {
+        Value object = m_frames.back().container;
+        m_frames.pop_back();
+        return add(object);
+    }
+    bool StartArray() { return open(true); }
+    bool EndArray(rapidjson::SizeType)
+    {
+        Frame& frame = m_frames.back();
+        Value array = Builtins::createArrayFromList(m_state, frame.elements.size(), frame.elements.data());
+        m_frames.pop_back();
+        return add(array);
+    }
+
+private:
+    struct Frame {
+        Value container;
+        Value key;
+        ValueVector elements;
+        bool isArray;
+    };
+
+    bool number(double value)
+    {
+        double overridden;
+        if (m_stream.takePendingValue(overridden))
+            value = overridden;
+        return add(Value(value));
+    }
+
+    bool open(bool isArray)
+    {
+        // The reader recurses once per level: stop at the engine's limit.
+        if (ThreadLocal::isStackExhausted()) {
+            m_stackExhausted = true;
+            return false;
+        }
+        ExecutionBudget::spend();
+        m_frames.emplace_back();
+        Frame& frame = m_frames.back();
+        frame.isArray = isArray;
+        if (!isArray)
+            frame.container = Value(new Object(m_state));
+        return true;
+    }
+
+    bool add(const Value& value)
+    {
+        ExecutionBudget::spend();
+        if (m_frames.empty()) {
+            m_result = value;
+            return true;
+        }
+        Frame& frame = m_frames.back();
+        if (frame.isArray) {
+            frame.elements.push_back(value);
+            return true;
+        }
+        auto* object = static_cast<Object*>(frame.container.asPointerValue());
+        object->defineOwnProperty(m_state, ObjectPropertyName(m_state, frame.key),
+            ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
+        return true;
+    }
+
+    ExecutionState& m_state;
+    UnitStream& m_stream;
+    Value m_result;
+    bool m_stackExhausted = false;
+    // Collected memory: the frames hold the values being built.
+    std::vector<Frame, GCAllocator<Frame>> m_frames;
+};
+
+// The engine's texts of the reader's error codes.
+const char* syntaxErrorText(rapidjson::ParseErrorCode code)
+{
+    switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+        return "The document is empty.";
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+        return "The document root must not follow by other values.";
+    case rapidjson::kParseErrorValueInvalid:
+        return "Invalid value.";
+    case rapidjson::kParseErrorObjectMissName:
+        return "Missing a name for object member.";
+    case rapidjson::kParseErrorObjectMissColon:
+        return "Missing a colon after a name of object member.";
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+        return "Missing a comma or '}' after an object member.";
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+        return "Missing a comma or ']' after an array element.";
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+        return "Incorrect hex digit after \\u escape in string.";
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+        return "The surrogate pair in string is invalid.";
+    case rapidjson::kParseErrorStringEscapeInvalid:
+        return "Invalid escape character in string.";
+    case rapidjson::kParseErrorStringMissQuotationMark:
+        return "Missing a closing quotation mark in string.";
+    case rapidjson::kParseErrorStringInvalidEncoding:
+        return "Invalid encoding in string.";
+    case rapidjson::kParseErrorNumberTooBig:
+        return "Number too big to be stored in double.";
+    case rapidjson::kParseErrorNumberMissFraction:
+        return "Miss fraction part in number.";
+    case rapidjson::kParseErrorNumberMissExponent:
+        return "Miss exponent in number.";
+    case rapidjson::kParseErrorTermination:
+        return "Terminate parsing due to Handler error.";
+    case rapidjson::kParseErrorUnspecificSyntaxError:
+        return "Unspecific syntax error.";
+    default:
+        return "Unknown error.";
+    }
+}
+
+[[noreturn]] void throwSyntaxError(ExecutionState& state, rapidjson::ParseErrorCode code)
+{
+    ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, "", false, "", syntaxErrorText(code));
+}
+
+enum class ParseOutcome { Done, Retry };
+
+ParseOutcome parseWith(ExecutionState& state, const char16_t* units, size_t length,
+    const std::vector<NumberOverride>* overrides, Value& result)
+{
+    UnitStream stream(units, length, overrides);
+    ValueBuilder builder(state, stream);
+    rapidjson::GenericReader<Encoding, Encoding> reader;
+    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag;
+    rapidjson::ParseResult parsed = reader.Parse<flags>(stream, builder);
+    if (parsed.IsError()) {
+        if (builder.stackExhausted())
+            throwStackOverflowError(state);
+        if (parsed.Code() == rapidjson::kParseErrorNumberTooBig && !overrides)
+            return ParseOutcome::Retry;
+        throwSyntaxError(state, parsed.Code());
+    }
+    // Only the real end of the text ends it (a U+0000 unit does not).
+    stream.skipWhiteSpace();
+    if (!stream.atRealEnd())
+        throwSyntaxError(state, rapidjson::kParseErrorDocumentRootNotSingular);
+    result = builder.result();
+    return ParseOutcome::Done;
+}
+
+// InternalizeJSONProperty: the reviver sees every property bottom-up.
+Value internalize(ExecutionState& state, const Value& reviver, Object* holder, const Value& key)
+{
+    checkStackLimit(state);
+    ObjectPropertyName name(state, key);
+    Value value = holder->get(state, name).value(state, Value(holder));
+    if (value.isObject()) {
+        auto* object = static_cast<Object*>(value.asPointerValue());
+        auto visit = [&](const Value& elementKey) {
+            Value element = internalize(state, reviver, object, elementKey);
+            ObjectPropertyName elementName(state, elementKey);
+            if (element.isUndefined())
+                object->deleteOwnProperty(state, elementName);
+            else
+                object->defineOwnProperty(
+                    state, elementName, ObjectPropertyDescriptor(element, Builtins::dataPropertyAttributes));
+        };
+        if (ArrayLike::isArray(state, value)) {
+            uint64_t length = ArrayLike::length(state, object);
+            for (uint64_t index = 0; index < length; index++)
+                visit(Value(Value(static_cast<double>(index)).toString(state)));
+        } else {
+            // EnumerableOwnProperties order: integer keys ascending first.
+            ValueVector keys = object->ownPropertyKeys(state);
+            ValueVector enumerable;
+            for (const Value& ownKey : keys) {
+                if (!ownKey.isString())
+                    continue;
+                ObjectGetResult own = object->getOwnProperty(state, ObjectPropertyName(state, ownKey));
+                if (own.hasValue() && own.isEnumerable())
+                    enumerable.push_back(ownKey);
+            }
+            for (const Value& ownKey : enumerable)
+                visit(ownKey);
+        }
+    }
+    Value arguments[2] = { key, value };
+    return Object::call(state, reviver, Value(holder), 2, arguments);
+}
+
+} // namespace
+
+Value parseJSONText(ExecutionState& state, const char16_t* units, size_t length)
+{
+    Value result;
+    if (parseWith(state, units, length, nullptr, result) == ParseOutcome::Done)
+        return result;
+    std::vector<NumberOverride> overrides = findLargeNumbers(units, length);
+    parseWith(state, units, length, &overrides, result);
+    return result;
+}
+
+Value parse(ExecutionState& state, const Value& textValue, const Value& reviver)
+{
+    Kestrone::String* text = textValue.toString(state);
+    Value result;
+    StringBufferAccess access = text->bufferAccess();
+    if (access.has8BitContent) {
+        std::u16string widened(access.length, u'\0');
+        for (size_t index = 0; index < access.length; index++)
+            widened[index] = access.latin1()[index];
+        access.release();
+        result = parseJSONText(state, widened.data(), widened.size());
+    } else {
+        // The 16-bit units are read in place, held until the parse ends.
+        struct Hold {
+            StringBufferAccess& access;
+            ~Hold() { access.release(); }
+        } hold { access };
+        result = parseJSONText(state, access.utf16(), access.length);
+    }
+    if (!reviver.isPointerValue() || !reviver.asPointerValue()->isCallable())
+        return result;
+    auto* root = new Object(state);
+    Value emptyKey(Kestrone::String::emptyString());
+    root->defineOwnProperty(state, ObjectPropertyName(state, emptyKey),
+        ObjectPropertyDescriptor(result, Builtins::dataPropertyAttributes));
+    return internalize(state, reviver, root, emptyKey);
+}
+
+} // namespace JSON
+} // namespace Kestrone

@@ -1,0 +1,122 @@
+#include "../interpreter/ScriptExecutionTestSupport.h"
+
+namespace {
+
+using KestroneTest::Case;
+
+class BuiltinJSON : public KestroneTest::ScriptExecution {
+};
+
+TEST_F(BuiltinJSON, ParseValuesAndErrors)
+{
+    static const Case cases[] = {
+        { "JSON.parse()", "SyntaxError: Invalid value." },
+        { "JSON.parse('')", "SyntaxError: The document is empty." },
+        { "JSON.parse(' \\t\\n')", "SyntaxError: The document is empty." },
+        { "JSON.parse('\\u0000')", "SyntaxError: The document is empty." },
+        { "JSON.parse('1 2')", "SyntaxError: The document root must not follow by other values." },
+        // Only the real end ends the text.
+        { "JSON.parse('1\\u00002')", "SyntaxError: The document root must not follow by other values." },
+        { "JSON.parse('[1\\u0000]')", "SyntaxError: Missing a comma or ']' after an array element." },
+        { "JSON.parse('[1,]')", "SyntaxError: Invalid value." },
+        { "JSON.parse('{\"a\":1,}')", "SyntaxError: Missing a name for object member." },
+        { "JSON.parse('{\"a\" 1}')", "SyntaxError: Missing a colon after a name of object member." },
+        { "JSON.parse('{\"a\":1 \"b\"}')", "SyntaxError: Missing a comma or '}' after an object member." },
+        { "JSON.parse('\"\\\\u12g4\"')", "SyntaxError: Incorrect hex digit after \\u escape in string." },
+        { "JSON.parse('\"\\\\ud800x\"')", "SyntaxError: The surrogate pair in string is invalid." },
+        { "JSON.parse('\"\\\\q\"')", "SyntaxError: Invalid escape character in string." },
+        { "JSON.parse('\"\\u0001\"')", "SyntaxError: Invalid escape character in string." },
+        { "JSON.parse('\"abc')", "SyntaxError: Missing a closing quotation mark in string." },
+        { "JSON.parse('1.')", "SyntaxError: Miss fraction part in number." },
+        { "JSON.parse('1e')", "SyntaxError: Miss exponent in number." },
+        { "JSON.parse('NaN')", "SyntaxError: Invalid value." },
+        { "JSON.parse(Symbol())", "TypeError: Cannot convert a Symbol value to a string" },
+        // Numbers have no range: overflow gives the infinities, underflow zero.
+        { "[JSON.parse('1e400'), JSON.parse('-1e400'), JSON.parse('1e-400'), JSON.parse('[1e309, 5, \"1e999\"]')].join()",
+          "Infinity,-Infinity,0,Infinity,5,1e999" },
+        { "JSON.parse('1' + '0'.repeat(400)) + ',' + JSON.parse('17976931348623157' + '0'.repeat(292))",
+          "Infinity,1.7976931348623157e+308" },
+        { "1 / JSON.parse('-0') + ',' + 1 / JSON.parse('[-0]')[0] + ',' + JSON.parse('2147483648') + ',' + JSON.parse('-2147483649')",
+          "-Infinity,-Infinity,2147483648,-2147483649" },
+        { "JSON.parse('0.1') + ',' + JSON.parse('1E2') + ',' + JSON.parse('123456789012345678901')",
+          "0.1,100,123456789012345680000" },
+        { "var o = JSON.parse('{\"a\":1,\"b\":2,\"a\":3}'); Object.keys(o) + ':' + o.a", "a,b:3" },
+        { "JSON.parse('\"\\\\udc00\"').charCodeAt(0) + ',' + JSON.parse('\"\\ud800\"').length", "56320,1" },
+        { "JSON.parse('[true,false,null,\"\\\\u00e9\\\\ud83d\\\\ude00\"]').join()", "true,false,,\u00e9\U0001F600" },
+        { "var o = JSON.parse('{\"__proto__\":1}'); Object.keys(o) + typeof Object.getPrototypeOf(o)", "__proto__object" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinJSON, ParseWithReviver)
+{
+    static const Case cases[] = {
+        // Integer keys first (own-keys order), every level before its holder.
+        { "var ks = []; JSON.parse('{\"b\":1,\"1\":[5,6]}', (k, v) => (ks.push(k), v)); ks.join()", "0,1,1,b," },
+        { "JSON.stringify(JSON.parse('{\"x\":1,\"y\":2}', (k, v) => k === 'x' ? undefined : v))", "{\"y\":2}" },
+        { "var last; JSON.parse('7', function(k, v) { last = [k === '', Object.keys(this).length, this[''] ]; return v }); "
+          "last.join()",
+          "true,1,7" },
+        { "JSON.parse('[1,2]', (k, v) => typeof v === 'number' ? v * 10 : v).join()", "10,20" },
+        { "JSON.parse('1', 5) + JSON.parse('2', {})", "3" },
+        { "JSON.parse('[1]', () => { throw new RangeError('stop') })", "RangeError: stop" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinJSON, StringifyValues)
+{
+    static const Case cases[] = {
+        { "[JSON.stringify(undefined), JSON.stringify(() => 1), JSON.stringify(Symbol())].join('|')", "||" },
+        { "JSON.stringify({ a: undefined, b: () => 1, c: Symbol(), d: 1 })", "{\"d\":1}" },
+        { "JSON.stringify([undefined, () => 1, Symbol(), NaN, Infinity, -0])", "[null,null,null,null,null,0]" },
+        { "JSON.stringify([new Number(3), new String('s'), new Boolean(false), Object(1n).constructor === BigInt])",
+          "[3,\"s\",false,true]" },
+        { "JSON.stringify(1n)", "TypeError: Could not serialize a BigInt" },
+        { "JSON.stringify({ x: Object(1n) })", "TypeError: Could not serialize a BigInt" },
+        { "BigInt.prototype.toJSON = function() { return this + 'n' }; JSON.stringify([2n])", "[\"2n\"]" },
+        { "var a = []; a.push(a); JSON.stringify(a)", "TypeError: JSON.stringify: JA error" },
+        { "var o = {}; o.o = [o]; JSON.stringify(o)", "TypeError: JSON.stringify: JO error" },
+        { "var s = { v: 1 }; JSON.stringify([s, s])", "[{\"v\":1},{\"v\":1}]" },
+        { "var a = []; a.length = 2 ** 31; JSON.stringify(a)", "RangeError: JSON.stringify: JA error" },
+        { "JSON.stringify(new Array(2 ** 28))", "RangeError: Invalid string length" },
+        { "JSON.stringify('\\u0001\\u001f\\b\\t\\n\\f\\r\"\\\\/')", "\"\\u0001\\u001f\\b\\t\\n\\f\\r\\\"\\\\/\"" },
+        // Lone surrogates are escaped, pairs and U+2028 written as they are.
+        { "JSON.stringify('\\ud800|\\udfff|\\udbff\\udfff|\\u2028|\\udc00\\ud800')",
+          "\"\\ud800|\\udfff|\U0010FFFF|\u2028|\\udc00\\ud800\"" },
+        { "JSON.stringify({ 2: 1, b: 1, 1: 1, a: 1 })", "{\"1\":1,\"2\":1,\"b\":1,\"a\":1}" },
+        { "JSON.stringify({ toJSON(k) { return 'key:' + k } })", "\"key:\"" },
+        { "JSON.stringify({ a: { toJSON(k) { return k } } })", "{\"a\":\"a\"}" },
+        { "JSON.stringify([{ toJSON(k) { return typeof k + k } }])", "[\"string0\"]" },
+        { "JSON.stringify({ get a() { throw new EvalError('getter') } })", "EvalError: getter" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinJSON, StringifyReplacerAndSpace)
+{
+    static const Case cases[] = {
+        { "JSON.stringify({ b: 1, 2: 1, a: 1 }, ['b', 'a', 'b', 2])", "{\"b\":1,\"a\":1,\"2\":1}" },
+        { "JSON.stringify({ a: 1, 1: 2 }, [true, false, null, {}, new String('a'), new Number(1)])", "{\"a\":1,\"1\":2}" },
+        { "JSON.stringify({ a: { a: 1, b: 2 } }, [true])", "{}" },
+        { "var calls = []; JSON.stringify({ a: [1] }, function(k, v) { calls.push(typeof this + ':' + k); return v }); "
+          "calls.join()",
+          "object:,object:a,object:0" },
+        { "JSON.stringify({ a: 1, b: 'x' }, (k, v) => typeof v === 'number' ? v + 1 : v)", "{\"a\":2,\"b\":\"x\"}" },
+        { "JSON.stringify([1], null, 20).split('\\n')[1].length", "11" },
+        { "JSON.stringify([1], null, 3.7).split('\\n')[1].length", "4" },
+        { "[0, -1, NaN, true, null, {}].map(s => JSON.stringify([1], null, s)).join()", "[1],[1],[1],[1],[1],[1]" },
+        { "JSON.stringify([1], null, 'abcdefghijklmnop').split('\\n')[1]", "abcdefghij1" },
+        { "JSON.stringify([1], null, new Number(3)).split('\\n')[1]", "   1" },
+        { "JSON.stringify([[], {}, { a: undefined }], null, 2)", "[\n  [],\n  {},\n  {}\n]" },
+        { "JSON.stringify({ a: [1, 2] }, null, 2)", "{\n  \"a\": [\n    1,\n    2\n  ]\n}" },
+        { "JSON.stringify({ a: 1, b: undefined, c: 2 }, null, '-')", "{\n-\"a\": 1,\n-\"c\": 2\n}" },
+        // A hole of a replacer array reads through the prototype chain.
+        { "Array.prototype[1] = 'b'; var r = ['a']; r.length = 2; var t = JSON.stringify({ a: 1, b: 2, c: 3 }, r); "
+          "delete Array.prototype[1]; t",
+          "{\"a\":1,\"b\":2}" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace
