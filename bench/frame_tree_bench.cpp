@@ -77,23 +77,27 @@ uint32_t displayOf(const char* tag)
     return ComputedStyle::Inline;
 }
 
-void styleNewNodes(Document* document)
+void styleNode(Node* node)
 {
-    for (Node* node = document->firstChild(); node; node = node->traverseNext(document)) {
-        if (node->computedStyle() || node->isDocumentType())
-            continue;
-        Node* parent = node->parentNode();
-        ComputedStyle* parentStyle = parent ? parent->computedStyle() : nullptr;
-        ComputedStyle* style
-            = parentStyle ? ComputedStyle::createInheriting(*parentStyle) : new ComputedStyle;
-        if (node->isElement()) {
-            auto* element = static_cast<Element*>(node);
-            style->setDisplay(displayOf(element->localName()->toUTF8String().c_str()));
-            if (element->localName()->toUTF8String() == "ol")
-                style->ensureUniqueSharedData()->m_listStyleType = CounterStyle::decimal();
-            style->arrangeStyleValues(parentStyle, element);
-        }
-        node->setComputedStyle(style);
+    Node* parent = node->parentNode();
+    ComputedStyle* parentStyle = parent ? parent->computedStyle() : nullptr;
+    ComputedStyle* style
+        = parentStyle ? ComputedStyle::createInheriting(*parentStyle) : new ComputedStyle;
+    if (node->isElement()) {
+        auto* element = static_cast<Element*>(node);
+        style->setDisplay(displayOf(element->localName()->toUTF8String().c_str()));
+        if (element->localName()->toUTF8String() == "ol")
+            style->ensureUniqueSharedData()->m_listStyleType = CounterStyle::decimal();
+        style->arrangeStyleValues(parentStyle, element);
+    }
+    node->setComputedStyle(style);
+}
+
+void styleNewNodes(Node* root)
+{
+    for (Node* node = root; node; node = node->traverseNext(root)) {
+        if (!node->computedStyle() && !node->isDocument() && !node->isDocumentType())
+            styleNode(node);
     }
 }
 
@@ -169,18 +173,23 @@ void BM_BuildPage(benchmark::State& state)
 BENCHMARK(BM_BuildPage)->Unit(benchmark::kMillisecond);
 
 // One paragraph appended to an article in the middle of the page, then the
-// incremental build: only that article's children are made again.
+// incremental build: only that article's children are made again, and as
+// they hold list markers the counters pass runs over the whole tree. With
+// argument 1 the paragraph goes into the article's first paragraph, whose
+// rebuild makes no counter.
 void BM_RebuildAfterOneAppend(benchmark::State& state)
 {
     Document* document = styledPage();
     FrameTreeBuilder::buildTree(document);
     document->setRenderedInView(true);
-    Element* article = findElementById(document, String::fromASCII("a2000"));
+    Node* article = findElementById(document, String::fromASCII("a2000"));
+    if (state.range(0))
+        article = article->firstChild()->nextSibling();
     for (auto _ : state) {
         Node* paragraph = createHTMLElement(document, "p");
         paragraph->appendChild(new Text(document, String::fromASCII("appended")));
         article->appendChild(paragraph);
-        styleNewNodes(document);
+        styleNewNodes(paragraph);
         FrameTreeBuilder::buildTree(document);
         state.PauseTiming();
         article->removeChild(paragraph);
@@ -188,6 +197,6 @@ void BM_RebuildAfterOneAppend(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RebuildAfterOneAppend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RebuildAfterOneAppend)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
