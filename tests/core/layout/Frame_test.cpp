@@ -1,5 +1,6 @@
 #include "FrameTreeTestSupport.h"
 
+#include "core/layout/FirstLineStyle.h"
 #include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/FrameInline.h"
@@ -136,6 +137,53 @@ TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)
     EXPECT_EQ(line->itemCount(), 5u);
     EXPECT_EQ(line->itemAt(4)->parent(), line);
     EXPECT_STREQ(line->name(), "LineBox");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, FirstLineRulesReachTheFirstLineOnly)
+{
+    // 1: the block's first-line style; 5: the one of an inline element on
+    // the first line; 0: none.
+    const struct {
+        const char* what;
+        const char* markup;
+        std::vector<StyleRule> rules;
+        uint32_t kind;
+    } cases[] = {
+        { "the first block inside", "<div id=b><p id=t>x</p></div>", {}, 1 },
+        { "past an anonymous block of white space", "<div id=b>\n <p id=t>x</p></div>",
+            { { "#b", whiteSpace(2) } }, 1 },
+        { "an inline element", "<p id=b><span id=t>x</span></p>", {}, 5 },
+        { "not the second block", "<div id=b><p>a</p><p id=t>x</p></div>", {}, 0 },
+        { "not a float", "<div id=b><p id=t>x</p></div>",
+            { { "p", floating(ComputedStyle::FloatLeft) } }, 0 },
+        { "not past a table",
+            "<div id=b><table><tbody><tr><td id=t>x</td></tr></tbody></table></div>", {}, 0 },
+        { "not an inline-block", "<div id=b><span id=t>x</span></div>",
+            { { "span", display(ComputedStyle::InlineBlock) } }, 0 },
+    };
+    for (const auto& entry : cases) {
+        std::vector<StyleRule> rules = entry.rules;
+        rules.push_back({ "#b::first-line", color(9, 8, 7) });
+        load(entry.markup, rules);
+        Frame* frame = byId("t")->frame();
+        ComputedStyle* style = firstLineStyleForBlock(frame, byId("t"));
+        if (!entry.kind) {
+            EXPECT_EQ(style, nullptr) << entry.what;
+            continue;
+        }
+        ASSERT_NE(style, nullptr) << entry.what;
+        EXPECT_EQ(style->pseudoKind(), entry.kind) << entry.what;
+        if (entry.kind == 1) {
+            EXPECT_EQ(style->color().red, 9) << entry.what;
+        }
+        // Without ::first-line rules in the style sheets the frame's own
+        // style answers at once.
+        EXPECT_EQ(firstLineStyleFor(frame, frame, byId("t")), frame->style()) << entry.what;
+    }
 }
 
 } // namespace
