@@ -3,8 +3,9 @@
 // software platform-image container, loads a URL, a file or HTML text (or a
 // small built-in sample page), waits for the page to load, forces a full
 // repaint and writes the pixels un-premultiplied as 8-bit RGBA. With
-// --dump-dom it prints the loaded tree instead. The engine's information
-// lines are hidden unless --verbose; warnings and errors always show.
+// --dump-dom it prints the loaded tree instead, with --dump-frames its frame
+// tree. The engine's information lines are hidden unless --verbose;
+// warnings and errors always show.
 #include "delegate/ResourceError.h"
 #include "delegate/Settings.h"
 #include "delegate/Vexa.h"
@@ -52,6 +53,7 @@ struct Options {
     std::string dataDirectory;
     unsigned timeoutMS = 2000;
     bool dumpDOM = false;
+    bool dumpFrames = false;
     bool verbose = false;
     bool outputGiven = false;
     bool haveHTML = false;
@@ -79,6 +81,9 @@ void printHelp(FILE* out)
         "                          it to be shown, 1 to 600000 (default 2000)\n"
         "  --dump-dom              print the loaded document tree (\"| <html>\" form) instead\n"
         "                          of writing a PNG (unless --output is given too)\n"
+        "  --dump-frames           print the page's frame tree (one line per frame, indented\n"
+        "                          by depth) instead of writing a PNG (unless --output is\n"
+        "                          given too)\n"
         "  --verbose               show the engine's information lines on stderr\n"
         "  --help, -h              show this text\n");
 }
@@ -196,6 +201,8 @@ int parseArguments(int argc, char** argv, Options& options)
             options.timeoutMS = static_cast<unsigned>(timeout);
         } else if (option == "--dump-dom") {
             options.dumpDOM = true;
+        } else if (option == "--dump-frames") {
+            options.dumpFrames = true;
         } else if (option == "--verbose") {
             options.verbose = true;
         } else if (!option.empty() && option[0] == '-') {
@@ -586,7 +593,13 @@ int run(Options& options)
             abandonRun("the document tree was not written" + late);
         fflush(stdout);
     }
-    bool writeImage = !options.dumpDOM || options.outputGiven;
+    if (options.dumpFrames) {
+        container->CallHandler("writeFrameTree", stdout);
+        if (!flushPosted(container, untilDeadline(showDeadline)))
+            abandonRun("the frame tree was not written" + late);
+        fflush(stdout);
+    }
+    bool writeImage = (!options.dumpDOM && !options.dumpFrames) || options.outputGiven;
     if (writeImage && !status) {
         int before = painted;
         container->SetNeedsFullRepainting();

@@ -1,4 +1,5 @@
 #include "core/dom/Document.h"
+#include "core/layout/FrameDocument.h"
 
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Attr.h"
@@ -103,6 +104,7 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     m_userAgentStyleSheet = StyleResolver::sharedUserAgentStyleSheet(this);
     m_styleResolver = new StyleResolver(this);
     setFlag(Connected);
+    setFrame(new FrameDocument(this));
 }
 
 void Document::loadBuiltinPolyfill()
@@ -566,6 +568,28 @@ void Document::markRootFrameForLayout()
 {
     if (BrowsingContext* context = browsingContext())
         context->markDirty(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
+}
+
+FrameDocument* Document::frameDocument() const
+{
+    Frame* root = frame();
+    return root && root->isFrameDocument() ? static_cast<FrameDocument*>(root) : nullptr;
+}
+
+void Document::markCountersDirty()
+{
+    if (BrowsingContext* context = browsingContext())
+        context->markDirty(BrowsingContext::NeedsFrameTreeUpdate | BrowsingContext::NeedsLayout);
+    if (FrameDocument* root = frameDocument())
+        root->setCountersDirty(true);
+}
+
+void Document::markQuotesDirty()
+{
+    if (BrowsingContext* context = browsingContext())
+        context->markDirty(BrowsingContext::NeedsFrameTreeUpdate | BrowsingContext::NeedsLayout);
+    if (FrameDocument* root = frameDocument())
+        root->setQuotesDirty(true);
 }
 
 void Document::markRootFrameForRepaint()

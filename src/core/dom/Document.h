@@ -19,6 +19,7 @@ namespace Quendril {
 
 class Attr;
 class DocumentFontFaces;
+class FrameDocument;
 class FontSelector;
 class BrowsingContext;
 class CSSStyleSheet;
@@ -224,6 +225,12 @@ public:
     // Child changes of a node that asked to relayout or repaint the root.
     void markRootFrameForLayout();
     void markRootFrameForRepaint();
+    // The root of the document's frame tree, made with the document.
+    FrameDocument* frameDocument() const;
+    // The next frame-tree build refreshes list numbering and counters (or
+    // quotes) throughout the document.
+    void markCountersDirty();
+    void markQuotesDirty();
     uint64_t domTreeVersion() const { return m_domTreeVersion; }
     void childInserted(Node* parent, Node* child) override;
     void childRemoved(Node* parent, Node* child) override;

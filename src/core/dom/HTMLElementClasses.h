@@ -175,39 +175,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLHeadingElement)
 };
 
-// li
-class HTMLLIElement final : public HTMLElement {
-public:
-    HTMLLIElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLLIElement)
-};
-
-// ul
-class HTMLUListElement final : public HTMLElement {
-public:
-    HTMLUListElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLUListElement)
-};
-
-// ol
-class HTMLOListElement final : public HTMLElement {
-public:
-    HTMLOListElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLOListElement)
-};
-
 // dl
 class HTMLDListElement final : public HTMLElement {
 public:

@@ -4,6 +4,7 @@
 #include "core/dom/HTMLElementFactory.h"
 
 #include "core/dom/HTMLElementClasses.h"
+#include "core/dom/HTMLListElements.h"
 #include "core/dom/HTMLStyleElement.h"
 #include "core/dom/HTMLTemplateElement.h"
 

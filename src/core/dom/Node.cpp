@@ -317,6 +317,7 @@ void Node::didInsertChild(Node* child)
         if (m_document && m_document->isRenderedInView()) {
             setNeedsStyleRecalc(16);
             markSubtreeForStyle(child);
+            childrenChangedForFrames();
         }
     }
 }
@@ -388,6 +389,7 @@ Node* Node::removeChild(Node* child)
     if (isConnected())
         disconnectSubtree(child);
     notifyChildRemoved(child);
+    childrenChangedForFrames();
     return child;
 }
 

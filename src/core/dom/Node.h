@@ -218,6 +218,9 @@ public:
     void setNeedsRepaint();
     void setNeedsFrameUpdate();
     void scheduleBrowsingContextUpdate();
+    // After a child was inserted or removed: the frames to rebuild, and the
+    // counters or quotes that may have changed.
+    void childrenChangedForFrames();
     // The five state bits, read as a signed 5-bit field.
     int32_t pseudoClassState() const;
     void setPseudoClassState(uint32_t bits, bool on);
@@ -228,6 +231,9 @@ public:
     // The resolver of the node's tree scope: its shadow root's, else its
     // document's.
     StyleResolver* styleResolver() const;
+    // The text of generated content names its pseudo element (or host) as
+    // parent without being among its children.
+    void setGeneratedContentParent(Node* parent) { m_parentNode = parent; }
 
 protected:
     explicit Node(Document*);
@@ -255,7 +261,7 @@ private:
     [[noreturn]] void throwException(uint16_t code, const char* message = nullptr) const;
     Node* convertNodesIntoNode(const NodeOrString*, size_t count);
     void propagateChildNeedsStyleRecalc();
-    void markForFrameRebuild();
+    void markForFrameRebuild(bool ownFrame);
     void markContext(uint8_t bit) const;
     bool ownerDocumentIsRendered() const;
     void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);

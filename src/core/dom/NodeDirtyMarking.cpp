@@ -6,7 +6,12 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/Node.h"
+#include "core/dom/PseudoElement.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/layout/FrameTreeBuilder.h"
+#include "core/layout/Frame.h"
+#include "core/layout/LayoutStyle.h"
+#include "core/style/ComputedStyleRecords.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 
@@ -134,20 +139,38 @@ void Node::setNeedsFrameTreeRebuild()
 {
     if (!ownerDocumentIsRendered())
         return;
-    markContext(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
-    markForFrameRebuild();
+    markContext(BrowsingContext::NeedsFrameTreeUpdate | BrowsingContext::NeedsLayout);
+    markForFrameRebuild(true);
 }
 
-void Node::markForFrameRebuild()
+void Node::markForFrameRebuild(bool ownFrame)
 {
-    // Frames are rebuilt by the frame-tree builder once it exists; an
-    // element without a frame is marked for it, and its ancestors for a
-    // descendant's.
-    if (m_frame || !isElement() || hasFlag(NeedsFrameRebuild))
+    // A node with a frame has its rebuild root's children made again (the
+    // document frame's when there is no root); a node without one is
+    // rebuilt through its parent's root, or marked together with its
+    // ancestors when the parent has no frame either.
+    if (hasFlag(NeedsFrameRebuild))
+        return;
+    if (m_frame) {
+        Frame* start = ownFrame ? m_frame->parent() : m_frame;
+        Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
+        if (!root && m_document)
+            root = m_document->frame();
+        if (root)
+            FrameTreeBuilder::rebuildChildFrames(root);
+        return;
+    }
+    Node* parent = parentForFrameTree();
+    if (parent && parent->frame()) {
+        if (Frame* root = FrameTreeBuilder::findRebuildRoot(parent->frame())) {
+            FrameTreeBuilder::rebuildChildFrames(root);
+            return;
+        }
+    }
+    if (!isElement())
         return;
     setFlag(NeedsFrameRebuild);
-    for (Node* node = parentForFrameTree(); node && !node->hasFlag(DescendantNeedsFrameRebuild);
-         node = node->parentForFrameTree())
+    for (Node* node = parent; node && !node->hasFlag(DescendantNeedsFrameRebuild); node = node->parentForFrameTree())
         node->setFlag(DescendantNeedsFrameRebuild);
 }
 
@@ -155,8 +178,31 @@ void Node::setNeedsLayout()
 {
     if (!ownerDocumentIsRendered())
         return;
-    markContext(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
-    markForFrameRebuild();
+    markContext(BrowsingContext::NeedsFrameTreeUpdate | BrowsingContext::NeedsLayout);
+    markForFrameRebuild(false);
+}
+
+void Node::childrenChangedForFrames()
+{
+    // Only a parent that is in the frame tree has frames to update; one
+    // without a frame is either marked already or shows nothing.
+    if (!m_frame || !ownerDocumentIsRendered())
+        return;
+    setNeedsLayout();
+    ComputedStyle* style = m_computedStyle;
+    if (!style || !m_document)
+        return;
+    if (LayoutStyle::counterResets(*style) || LayoutStyle::counterIncrements(*style))
+        m_document->markCountersDirty();
+    if (isElement()) {
+        for (uint32_t kind = ComputedStyle::Before; kind <= ComputedStyle::After; ++kind) {
+            Node* pseudo = static_cast<Element*>(this)->pseudoElement(kind);
+            ComputedStyle* pseudoStyle = pseudo ? pseudo->computedStyle() : nullptr;
+            const ContentData* content = pseudoStyle ? LayoutStyle::content(*pseudoStyle) : nullptr;
+            if (content && content->items.size() == 1 && content->items[0].kind == LayoutStyle::kContentQuote)
+                m_document->markQuotesDirty();
+        }
+    }
 }
 
 void Node::setNeedsRepaint()

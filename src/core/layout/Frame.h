@@ -1,29 +1,176 @@
-// A box of the frame tree: for now only what length resolution needs of it,
-// the node it was made for (null for anonymous boxes) and its parent. The
-// frame classes of layout complete it.
+// The base of every frame: the frames of the frame tree (one per rendered
+// element, run of text, line break or piece of generated content, and the
+// anonymous boxes the box model needs) and the boxes layout makes for lines
+// and inline fragments.
+//
+// A frame holds a flag word, its class (which answers the type queries and
+// `name` from one generated table), a node slot and a parent slot, and the
+// sibling and child links of the frame tree. The node slot holds the DOM
+// node; for an anonymous frame it holds the frame's own style instead; for
+// a text frame it may hold a generated-text record (first word 1) that
+// replaces the node's text. The parent slot of a box may hold the box's
+// BoxModelData record (first word 3), which then carries the parent.
 #pragma once
 
+#include "core/layout/FrameClassTable.h"
 #include "platform/memory/Collected.h"
+
+#include <cstdint>
 
 namespace Quendril {
 
+class ComputedStyle;
+class Document;
 class Node;
+class String;
+
+// The record a text frame's node slot holds for generated or transformed
+// text: kind 1 (never a virtual table pointer), the node it stands for and
+// the text shown.
+struct GeneratedTextRecord {
+    uint64_t kind;
+    Node* owner;
+    String* text;
+
+    static GeneratedTextRecord* create(Node* owner, String* text);
+};
 
 class Frame : public Collected {
 public:
-    explicit Frame(Node* node, Frame* parent = nullptr)
-        : m_node(node)
-        , m_parent(parent)
-    {
-    }
-    virtual ~Frame() = default;
+    enum Flag : uint32_t {
+        NeedsLayout = 1u << 0,
+        NeedsRepaint = 1u << 1,
+        IsAnonymous = 1u << 2,
+        EstablishesBlockFormattingContext = 1u << 3,
+        NeedsCompositingLayer = 1u << 4,
+        EstablishesStackingContext = 1u << 5,
+        LeftEdgesRemoved = 1u << 6,
+        RightEdgesRemoved = 1u << 7,
+        IsFlexItem = 1u << 8,
+        IsGridItem = 1u << 9,
+        IsFrameText = 1u << 10,
+        ContainsBlockLevelBox = 1u << 11,
+        ContainsFloat = 1u << 12,
+        ContainsBlockLevelReplaced = 1u << 13,
+        ContainsInlineContent = 1u << 14,
+        ClipsOverflow = 1u << 15,
+        ChildCollapsedThroughClearance = 1u << 16,
+        ScrollableOverflowWidthValid = 1u << 17,
+        ScrollableOverflowHeightValid = 1u << 18,
+        ScrollableOverflowDirty = 1u << 19,
+        UsesFirstLineStyle = 1u << 20,
+        TextDirectionMask = 3u << 21,
+        // On inline layout boxes: the box is empty; on block boxes of the
+        // frame tree: the anonymous block holding a block split out of an
+        // inline element.
+        IsEmptyInlineBox = 1u << 23,
+        IsBlockInsideInline = 1u << 23,
+        HasInlineStage0Content = 1u << 24,
+        HasInlineStage1Content = 1u << 25,
+        HasInlineStage2Content = 1u << 26,
+        ContentWidthChanged = 1u << 27,
+        HorizontalPaddingChanged = 1u << 28,
+        ContentHeightChanged = 1u << 29,
+        VerticalPaddingChanged = 1u << 30,
+        // A rebuild root whose children were unlinked: the next build makes
+        // its generated content (markers, ::before, ::after,
+        // ::first-letter) again with its children.
+        RebuildsGeneratedContent = 1u << 31,
+    };
 
-    Node* node() const { return m_node; }
-    Frame* parent() const { return m_parent; }
+    // A frame for node, or, without a node, an anonymous frame with style.
+    Frame(FrameClass, Node*, ComputedStyle*);
+    virtual ~Frame() = default;
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    FrameClass frameClass() const { return m_class; }
+    // The class's name; fatal for classes without one.
+    const char* name() const;
+
+#define QUENDRIL_FRAME_QUERY(query, bit)                                                           \
+    bool query() const { return kFrameClasses[static_cast<unsigned>(m_class)].queries & (bit); }
+    QUENDRIL_FRAME_QUERIES(QUENDRIL_FRAME_QUERY)
+#undef QUENDRIL_FRAME_QUERY
+    bool isFrameText() const { return hasFlag(IsFrameText); }
+    // A caption, row group, row, column box or cell (a table is none).
+    bool isTablePart() const { return isFrameTableObjectBox() && !isFrameTableBox(); }
+    bool isAnonymous() const { return hasFlag(IsAnonymous); }
+
+    uint32_t flags() const { return m_flags; }
+    bool hasFlag(uint32_t flag) const { return m_flags & flag; }
+    void setFlag(uint32_t flag) { m_flags |= flag; }
+    void clearFlag(uint32_t flag) { m_flags &= ~flag; }
+    void setFlag(uint32_t flag, bool on) { on ? setFlag(flag) : clearFlag(flag); }
+
+    // The node: a generated-text record's owner for a text frame holding
+    // one; null for an anonymous frame.
+    Node* node() const;
+    // An anonymous frame's own style, else its node's computed style.
+    ComputedStyle* style() const;
+    // Replaces an anonymous frame's style.
+    void setAnonymousStyle(ComputedStyle*);
+    // The owner document of the nearest frame up the tree with a node.
+    Document* document() const;
+    bool isRootElementFrame() const;
+
+    // ---- Tree links ------------------------------------------------------------
+    Frame* parent() const;
+    void setParent(Frame*);
+    Frame* previousSibling() const { return m_previousSibling; }
+    Frame* nextSibling() const { return m_nextSibling; }
+    Frame* firstChild() const { return m_firstChild; }
+    Frame* lastChild() const { return m_lastChild; }
+    // Links child as the last child.
+    void appendChild(Frame* child);
+    // Links child before next (the end when next is null).
+    void insertChildBefore(Frame* child, Frame* next);
+    // Unlinks child, clearing its sibling links and parent.
+    void removeChild(Frame* child);
+    // The next frame in tree order below stayWithin (pre-order), or null.
+    Frame* traverseNext(const Frame* stayWithin) const;
+    // The nearest proper ancestor that is a box.
+    Frame* ancestorBox() const;
+
+    // ---- Style tests (false without a style) --------------------------------------
+    bool isPositioned() const;
+    bool isAbsolutelyPositioned() const;
+    bool isFloating() const;
+    bool hasExplicitZIndex() const;
+    bool isInFlow() const { return !isFloating() && !isAbsolutelyPositioned(); }
+    // The computed display, none (21) without a style.
+    uint32_t display() const;
+    uint32_t overflowX() const;
+    uint32_t overflowY() const;
+
+    // ---- Flags from style ---------------------------------------------------------
+    virtual void updateFlagsFromStyle();
+    void updateClipsOverflow();
+    // Rebuilds an anonymous frame's style from element's new style, keeping
+    // its display.
+    void updateAnonymousStyle(ComputedStyle* elementStyle, Node* element);
+    // The style of an anonymous box, marker or generated text: the
+    // inherited properties of parentStyle (its font included), initial
+    // values for the others, the given display; completed for node.
+    static ComputedStyle* createAnonymousStyle(
+        ComputedStyle* parentStyle, Node* node, uint32_t display);
+
+protected:
+    // The raw slots, for the classes that tag them.
+    void* nodeSlot() const { return m_node; }
+    void setNodeSlot(void* slot) { m_node = slot; }
+    void* parentSlot() const { return m_parent; }
+    void setParentSlot(void* slot) { m_parent = slot; }
 
 private:
-    Node* m_node;
-    Frame* m_parent;
+    uint32_t m_flags { 0 };
+    FrameClass m_class;
+    void* m_node;
+    void* m_parent { nullptr };
+    Frame* m_previousSibling { nullptr };
+    Frame* m_nextSibling { nullptr };
+    Frame* m_firstChild { nullptr };
+    Frame* m_lastChild { nullptr };
 };
 
 } // namespace Quendril

@@ -1,6 +1,7 @@
 #include "core/page/BrowsingContext.h"
 
 #include "core/dom/Document.h"
+#include "core/layout/FrameTreeBuilder.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
@@ -73,6 +74,17 @@ void BrowsingContext::resume()
 }
 
 bool BrowsingContext::layoutIfNeeded() { return false; }
+
+void BrowsingContext::updateFrameTreeIfNeeded()
+{
+    resolveStyleIfNeeded();
+    Document* document = this->document();
+    if (!(m_flags & NeedsFrameTreeUpdate) || !document || !document->frame())
+        return;
+    FrameTreeBuilder::buildTree(document);
+    m_flags &= ~NeedsFrameTreeUpdate;
+    m_flags |= NeedsLayout;
+}
 
 void BrowsingContext::clearCanvas(Canvas* canvas) { canvas->clear(m_view->backgroundColor()); }
 

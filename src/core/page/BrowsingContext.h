@@ -49,6 +49,9 @@ public:
     void resolveStyleIfNeeded() { }
     // Runs the passes that are due; true when anything was laid out.
     bool layoutIfNeeded();
+    // Resolves style, then builds the frame tree when it is marked for it
+    // and the document has a frame; a build asks for layout next.
+    void updateFrameTreeIfNeeded();
     void updateRepaintTracker() { }
     void cleanRepaintTracker() { }
     bool hasPendingStyleSheets() const { return m_pendingStyleSheetCount > 0; }
@@ -69,6 +72,10 @@ public:
         StyleDirty = 1u << 0,
         LayoutDirty = 1u << 3,
         PaintingDirty = 1u << 4,
+        // Bit 3: the frame tree must be built again; bit 4: layout must run
+        // (set when the frame tree was built).
+        NeedsFrameTreeUpdate = LayoutDirty,
+        NeedsLayout = PaintingDirty,
         KeydownCanceled = 1u << 5,
         CompositionStartCanceled = 1u << 6,
         // The sheets of some tree scope changed: their rule sets are rebuilt

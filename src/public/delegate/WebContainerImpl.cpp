@@ -3,6 +3,8 @@
 #include "core/dom/parser/HTMLTreeDump.h"
 
 #include "core/dom/Document.h"
+#include "core/layout/Frame.h"
+#include "core/layout/FrameTreeDump.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/WebView.h"
@@ -609,6 +611,18 @@ void WebContainerImpl::CallHandler(const std::string& name, void* data)
             if (page && page->document())
                 ::Quendril::writeTree(page->document(),
                     [file](const char* text, size_t length) { fwrite(text, 1, length, file); });
+        }
+        // The page's frame tree (built first when it is due), written the
+        // same way.
+        else if (name == "writeFrameTree" && data) {
+            Quendril::BrowsingContext* page = pageOf(m_view);
+            FILE* file = static_cast<FILE*>(data);
+            if (page && page->document()) {
+                page->updateFrameTreeIfNeeded();
+                if (Quendril::Frame* root = page->document()->frame())
+                    ::Quendril::writeFrameTree(root,
+                        [file](const char* text, size_t length) { fwrite(text, 1, length, file); });
+            }
         }
     });
 }

@@ -2,7 +2,7 @@
 
 #include "core/css/values/CalcData.h"
 #include "core/css/values/CSSLength.h"
-#include "core/layout/Frame.h"
+#include "core/layout/FrameBlockBox.h"
 #include "core/style/BackgroundLayerList.h"
 
 #include <gc.h>
@@ -280,12 +280,14 @@ TEST_F(LengthResolutionTest, FontSizesResolveAgainstTheParent)
 TEST_F(LengthResolutionTest, FramesResolveThroughTheNearestNode)
 {
     styleWithFontSize(div, 20);
-    auto* owner = new Frame(div);
-    auto* anonymous = new Frame(nullptr, owner);
-    auto* inner = new Frame(nullptr, anonymous);
+    auto* owner = new FrameBlockBox(div, nullptr);
+    auto* anonymous = new FrameBlockBox(nullptr, nullptr);
+    auto* inner = new FrameBlockBox(nullptr, nullptr);
+    owner->appendChild(anonymous);
+    anonymous->appendChild(inner);
     EXPECT_EQ(emLength(2).toPixelValueForFrame(LayoutUnit(), inner), 40);
     EXPECT_EQ(pxLength(3).toPixelValueForFrame(LayoutUnit(), nullptr), 3);
-    EXPECT_EQ(percentLength(0.5f).toPixelValueForFrame(LayoutUnit::fromInt(100), new Frame(nullptr)), 50);
+    EXPECT_EQ(percentLength(0.5f).toPixelValueForFrame(LayoutUnit::fromInt(100), new FrameBlockBox(nullptr, nullptr)), 50);
 }
 
 } // namespace

@@ -1,0 +1,312 @@
+#include "core/layout/Frame.h"
+
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/layout/LayoutStyle.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
+
+#include <gc.h>
+
+namespace Quendril {
+
+namespace {
+
+    // The first two words of a box's BoxModelData record, which the parent slot
+    // of a box may point at instead of the parent.
+    struct ParentRecordHead {
+        uint64_t kind;
+        Frame* parent;
+    };
+    constexpr uint64_t kBoxModelDataKind = 3;
+    constexpr uint64_t kGeneratedTextRecordKind = 1;
+
+    ParentRecordHead* parentRecordOf(void* slot)
+    {
+        auto* head = static_cast<ParentRecordHead*>(slot);
+        return head && head->kind == kBoxModelDataKind ? head : nullptr;
+    }
+
+    Element* frameElementOf(Node* node)
+    {
+        return node && node->isElement() ? static_cast<Element*>(node) : nullptr;
+    }
+
+    bool isDocumentRootElement(Node* node)
+    {
+        return node && node->isHTMLHtmlElement() && node->parentNode()
+            && node->parentNode()->isDocument();
+    }
+
+} // namespace
+
+GeneratedTextRecord* GeneratedTextRecord::create(Node* owner, String* text)
+{
+    auto* record = static_cast<GeneratedTextRecord*>(GC_MALLOC(sizeof(GeneratedTextRecord)));
+    RELEASE_ASSERT(record);
+    record->kind = kGeneratedTextRecordKind;
+    record->owner = owner;
+    record->text = text;
+    return record;
+}
+
+Frame::Frame(FrameClass frameClass, Node* node, ComputedStyle* style)
+    : m_class(frameClass)
+    , m_node(node)
+{
+    if (!node) {
+        m_node = style;
+        m_flags |= IsAnonymous;
+    }
+    Frame::updateFlagsFromStyle();
+    ComputedStyle* own = this->style();
+    if (hasFlag(EstablishesBlockFormattingContext)
+        || (own && LayoutStyle::isFlexOrGridContainerDisplay(own->display())))
+        setFlag(NeedsLayout);
+    setFlag(NeedsRepaint);
+}
+
+const char* Frame::name() const
+{
+    const char* text = kFrameClasses[static_cast<unsigned>(m_class)].name;
+    if (!text)
+        RELEASE_ASSERT_NOT_REACHED();
+    return text;
+}
+
+Node* Frame::node() const
+{
+    if (hasFlag(IsAnonymous))
+        return nullptr;
+    if (hasFlag(IsFrameText) && m_node
+        && *static_cast<const uint64_t*>(m_node) == kGeneratedTextRecordKind)
+        return static_cast<const GeneratedTextRecord*>(m_node)->owner;
+    return static_cast<Node*>(m_node);
+}
+
+ComputedStyle* Frame::style() const
+{
+    if (hasFlag(IsAnonymous))
+        return static_cast<ComputedStyle*>(m_node);
+    Node* owner = node();
+    return owner ? owner->computedStyle() : nullptr;
+}
+
+void Frame::setAnonymousStyle(ComputedStyle* style)
+{
+    if (hasFlag(IsAnonymous))
+        m_node = style;
+}
+
+Document* Frame::document() const
+{
+    const Frame* frame = this;
+    while (frame && frame->isAnonymous())
+        frame = frame->parent();
+    Node* owner = frame ? frame->node() : nullptr;
+    if (!owner)
+        return nullptr;
+    return owner->isDocument() ? static_cast<Document*>(owner) : owner->ownerDocument();
+}
+
+bool Frame::isRootElementFrame() const { return isDocumentRootElement(node()); }
+
+// ---- Tree links ----------------------------------------------------------------------------
+
+Frame* Frame::parent() const
+{
+    if (ParentRecordHead* record = parentRecordOf(m_parent))
+        return record->parent;
+    return static_cast<Frame*>(m_parent);
+}
+
+void Frame::setParent(Frame* parent)
+{
+    if (ParentRecordHead* record = parentRecordOf(m_parent))
+        record->parent = parent;
+    else
+        m_parent = parent;
+}
+
+void Frame::appendChild(Frame* child) { insertChildBefore(child, nullptr); }
+
+void Frame::insertChildBefore(Frame* child, Frame* next)
+{
+    child->setParent(this);
+    Frame* previous = next ? next->m_previousSibling : m_lastChild;
+    child->m_previousSibling = previous;
+    child->m_nextSibling = next;
+    if (previous)
+        previous->m_nextSibling = child;
+    else
+        m_firstChild = child;
+    if (next)
+        next->m_previousSibling = child;
+    else
+        m_lastChild = child;
+}
+
+void Frame::removeChild(Frame* child)
+{
+    if (child->m_previousSibling)
+        child->m_previousSibling->m_nextSibling = child->m_nextSibling;
+    else
+        m_firstChild = child->m_nextSibling;
+    if (child->m_nextSibling)
+        child->m_nextSibling->m_previousSibling = child->m_previousSibling;
+    else
+        m_lastChild = child->m_previousSibling;
+    child->m_previousSibling = nullptr;
+    child->m_nextSibling = nullptr;
+    child->setParent(nullptr);
+}
+
+Frame* Frame::traverseNext(const Frame* stayWithin) const
+{
+    if (m_firstChild)
+        return m_firstChild;
+    for (const Frame* frame = this; frame && frame != stayWithin; frame = frame->parent()) {
+        if (frame->m_nextSibling)
+            return frame->m_nextSibling;
+    }
+    return nullptr;
+}
+
+Frame* Frame::ancestorBox() const
+{
+    for (Frame* frame = parent(); frame; frame = frame->parent()) {
+        if (frame->isFrameBox())
+            return frame;
+    }
+    return nullptr;
+}
+
+// ---- Style tests ---------------------------------------------------------------------------
+
+bool Frame::isPositioned() const
+{
+    ComputedStyle* own = style();
+    return own && own->position() != ComputedStyle::Static;
+}
+
+bool Frame::isAbsolutelyPositioned() const
+{
+    ComputedStyle* own = style();
+    return own
+        && (own->position() == ComputedStyle::Absolute || own->position() == ComputedStyle::Fixed);
+}
+
+bool Frame::isFloating() const
+{
+    ComputedStyle* own = style();
+    return own && own->floating() != ComputedStyle::FloatNone;
+}
+
+bool Frame::hasExplicitZIndex() const
+{
+    ComputedStyle* own = style();
+    return own && LayoutStyle::hasExplicitZIndex(*own);
+}
+
+uint32_t Frame::display() const
+{
+    ComputedStyle* own = style();
+    return own ? own->display() : ComputedStyle::DisplayNone;
+}
+
+uint32_t Frame::overflowX() const
+{
+    ComputedStyle* own = style();
+    return own ? own->overflowX() : ComputedStyle::OverflowVisible;
+}
+
+uint32_t Frame::overflowY() const
+{
+    ComputedStyle* own = style();
+    return own ? own->overflowY() : ComputedStyle::OverflowVisible;
+}
+
+// ---- Flags from style ------------------------------------------------------------------------
+
+void Frame::updateClipsOverflow()
+{
+    clearFlag(ClipsOverflow);
+    Node* owner = node();
+    if (isDocumentRootElement(owner))
+        return;
+    if (owner && owner->isHTMLBodyElement()) {
+        // The body's overflow belongs to the viewport unless the root
+        // element has an overflow of its own.
+        Document* document = owner->ownerDocument();
+        Element* root = document ? document->documentElement() : nullptr;
+        ComputedStyle* rootStyle = root ? root->computedStyle() : nullptr;
+        if (!rootStyle
+            || (rootStyle->overflowX() == ComputedStyle::OverflowVisible
+                && rootStyle->overflowY() == ComputedStyle::OverflowVisible))
+            return;
+    }
+    ComputedStyle* own = style();
+    if (!own)
+        return;
+    if (own->overflowX() != ComputedStyle::OverflowVisible
+        || own->overflowY() != ComputedStyle::OverflowVisible)
+        setFlag(ClipsOverflow);
+    if (own->display() == ComputedStyle::Inline)
+        clearFlag(ClipsOverflow);
+}
+
+void Frame::updateFlagsFromStyle()
+{
+    Node* owner = node();
+    bool root = isDocumentRootElement(owner);
+    setFlag(EstablishesBlockFormattingContext, root);
+    setFlag(EstablishesStackingContext, root);
+    updateClipsOverflow();
+    ComputedStyle* own = style();
+    if (!own)
+        return;
+
+    uint32_t original = own->originalDisplay();
+    bool formattingContext = own->position() == ComputedStyle::Absolute
+        || own->position() == ComputedStyle::Fixed || original == ComputedStyle::InlineBlock
+        || original == ComputedStyle::TableCell || original == ComputedStyle::TableCaption
+        || original == ComputedStyle::Flex || original == ComputedStyle::InlineFlex
+        || original == ComputedStyle::WebkitBox || original == ComputedStyle::WebkitInlineBox
+        || own->floating() != ComputedStyle::FloatNone || root || hasFlag(ClipsOverflow)
+        || hasFlag(IsFlexItem) || hasFlag(IsGridItem) || (owner && owner->isHTMLFieldSetElement())
+        || original == ComputedStyle::Table || original == ComputedStyle::InlineTable;
+    setFlag(EstablishesBlockFormattingContext, formattingContext);
+
+    bool transformable = !isFrameInline() && !isInlineNonReplacedBox();
+    bool stacking = root || own->position() != ComputedStyle::Static
+        || LayoutStyle::opacity(*own) != 1
+        || (hasFlag(IsFlexItem) && LayoutStyle::hasExplicitZIndex(*own))
+        || (transformable && LayoutStyle::hasTransforms(*own)) || own->hasEffectiveFilter()
+        || LayoutStyle::hasMaskLayers(*own);
+    setFlag(EstablishesStackingContext, stacking);
+}
+
+ComputedStyle* Frame::createAnonymousStyle(ComputedStyle* parentStyle, Node* node, uint32_t display)
+{
+    ComputedStyle* style
+        = parentStyle ? ComputedStyle::createInheriting(*parentStyle) : new ComputedStyle;
+    if (parentStyle)
+        style->setFont(parentStyle->font());
+    style->setDisplay(display);
+    Element* element = frameElementOf(node);
+    if (!element && node)
+        element = node->parentElement();
+    style->arrangeStyleValues(parentStyle, element);
+    return style;
+}
+
+void Frame::updateAnonymousStyle(ComputedStyle* elementStyle, Node* element)
+{
+    if (!isAnonymous())
+        return;
+    ComputedStyle* previous = style();
+    uint32_t display = previous ? previous->display() : ComputedStyle::Block;
+    setAnonymousStyle(createAnonymousStyle(elementStyle, element, display));
+}
+
+} // namespace Quendril

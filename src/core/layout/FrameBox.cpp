@@ -1,0 +1,176 @@
+#include "core/layout/FrameBox.h"
+
+#include "core/layout/FrameText.h"
+
+#include "core/style/ComputedStyle.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
+
+#include <gc.h>
+
+namespace Quendril {
+
+namespace {
+
+    bool isZero(const LayoutBoxExtent& sides)
+    {
+        return !sides.top.raw() && !sides.right.raw() && !sides.bottom.raw() && !sides.left.raw();
+    }
+
+    // An anonymous block whose children are only white-space text is not an
+    // item of a flex or grid container.
+    bool isWhiteSpaceOnlyAnonymousBlock(const Frame* frame, bool passOverAbsolute)
+    {
+        if (!frame->isAnonymous() || !frame->isFrameBlockBox())
+            return false;
+        for (Frame* child = frame->firstChild(); child; child = child->nextSibling()) {
+            if (passOverAbsolute && child->isAbsolutelyPositioned())
+                continue;
+            if (!child->isFrameText())
+                return false;
+            if (!static_cast<const FrameText*>(child)->text()->isAllSpaceOrNewline())
+                return false;
+        }
+        return true;
+    }
+
+} // namespace
+
+void FrameBox::initializeRecord(BoxModelData* record, Frame* parent)
+{
+    record->kind = 3;
+    record->parent = parent;
+    record->padding = {};
+    record->border = {};
+    record->margin = {};
+    record->stackingContext = nullptr;
+}
+
+BoxModelData* FrameBox::createBoxModelData()
+{
+    auto* record = static_cast<BoxModelData*>(GC_MALLOC(sizeof(BoxModelData)));
+    RELEASE_ASSERT(record);
+    initializeRecord(record, parent());
+    return record;
+}
+
+BoxModelData* FrameBox::boxModelData() const
+{
+    auto* record = static_cast<BoxModelData*>(parentSlot());
+    return record && record->kind == 3 ? record : nullptr;
+}
+
+BoxModelData* FrameBox::ensureBoxModelData()
+{
+    if (BoxModelData* record = boxModelData())
+        return record;
+    BoxModelData* record = createBoxModelData();
+    setParentSlot(record);
+    return record;
+}
+
+LayoutBoxExtent FrameBox::padding() const
+{
+    BoxModelData* record = boxModelData();
+    return record ? record->padding : LayoutBoxExtent();
+}
+
+LayoutBoxExtent FrameBox::border() const
+{
+    BoxModelData* record = boxModelData();
+    return record ? record->border : LayoutBoxExtent();
+}
+
+LayoutBoxExtent FrameBox::margin() const
+{
+    BoxModelData* record = boxModelData();
+    return record ? record->margin : LayoutBoxExtent();
+}
+
+void FrameBox::setPadding(const LayoutBoxExtent& sides)
+{
+    if (!boxModelData() && isZero(sides))
+        return;
+    ensureBoxModelData()->padding = sides;
+}
+
+void FrameBox::setBorder(const LayoutBoxExtent& sides)
+{
+    if (!boxModelData() && isZero(sides))
+        return;
+    ensureBoxModelData()->border = sides;
+}
+
+void FrameBox::setMargin(const LayoutBoxExtent& sides)
+{
+    if (!boxModelData() && isZero(sides))
+        return;
+    ensureBoxModelData()->margin = sides;
+}
+
+LayoutUnit FrameBox::contentWidth() const
+{
+    LayoutBoxExtent pad = padding();
+    LayoutBoxExtent bor = border();
+    return m_width - (pad.left + pad.right) - (bor.right + bor.left);
+}
+
+LayoutUnit FrameBox::contentHeight() const
+{
+    LayoutBoxExtent pad = padding();
+    LayoutBoxExtent bor = border();
+    return m_height - (pad.top + pad.bottom) - (bor.top + bor.bottom);
+}
+
+LayoutUnit FrameBox::paddingBoxWidth() const
+{
+    LayoutBoxExtent pad = padding();
+    return contentWidth() + pad.left + pad.right;
+}
+
+LayoutUnit FrameBox::paddingBoxHeight() const
+{
+    LayoutBoxExtent pad = padding();
+    return contentHeight() + pad.top + pad.bottom;
+}
+
+LayoutUnit FrameBox::marginBorderPaddingLeft() const
+{
+    BoxModelData* record = boxModelData();
+    return record ? record->margin.left + record->border.left + record->padding.left : LayoutUnit();
+}
+
+LayoutUnit FrameBox::marginBorderPaddingRight() const
+{
+    BoxModelData* record = boxModelData();
+    return record ? record->margin.right + record->border.right + record->padding.right
+                  : LayoutUnit();
+}
+
+void FrameBox::markAsFlexItem()
+{
+    if (hasFlag(IsFlexItem) || isWhiteSpaceOnlyAnonymousBlock(this, true))
+        return;
+    setFlag(IsFlexItem | NeedsLayout | EstablishesBlockFormattingContext);
+    if (hasExplicitZIndex())
+        setFlag(EstablishesStackingContext);
+}
+
+void FrameBox::markAsGridItem()
+{
+    if (hasFlag(IsGridItem) || isWhiteSpaceOnlyAnonymousBlock(this, false))
+        return;
+    setFlag(IsGridItem | NeedsLayout | EstablishesBlockFormattingContext);
+}
+
+void FrameBox::iterateChildBoxes(const std::function<bool(FrameBox*)>& visit)
+{
+    if (!visit(this))
+        return;
+    for (Frame* frame = firstChild(); frame; frame = frame->traverseNext(this)) {
+        if (frame->isFrameBox())
+            visit(static_cast<FrameBox*>(frame));
+    }
+}
+
+} // namespace Quendril

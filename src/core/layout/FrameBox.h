@@ -1,0 +1,79 @@
+// A frame with box geometry: its border-box position relative to its
+// parent's border box and its size, in LayoutUnits; and its padding, border
+// widths and margins, kept in a BoxModelData record made when a side first
+// gets a value other than 0. While the record exists the box's parent slot
+// points at it and the record carries the parent.
+#pragma once
+
+#include "core/layout/Frame.h"
+#include "platform/geometry/LayoutGeometry.h"
+
+#include <functional>
+
+namespace Quendril {
+
+struct BoxModelData {
+    // Always 3: the parent slot tells a record from a parent by it.
+    uint64_t kind;
+    Frame* parent;
+    LayoutBoxExtent padding;
+    LayoutBoxExtent border;
+    LayoutBoxExtent margin;
+    void* stackingContext;
+};
+
+class FrameBox : public Frame {
+public:
+    LayoutUnit x() const { return m_x; }
+    LayoutUnit y() const { return m_y; }
+    LayoutUnit width() const { return m_width; }
+    LayoutUnit height() const { return m_height; }
+    void setX(LayoutUnit value) { m_x = value; }
+    void setY(LayoutUnit value) { m_y = value; }
+    void setWidth(LayoutUnit value) { m_width = value; }
+    void setHeight(LayoutUnit value) { m_height = value; }
+
+    // The record, or null while every side is 0.
+    BoxModelData* boxModelData() const;
+    LayoutBoxExtent padding() const;
+    LayoutBoxExtent border() const;
+    LayoutBoxExtent margin() const;
+    // Writing 0 to a box without a record makes none.
+    void setPadding(const LayoutBoxExtent&);
+    void setBorder(const LayoutBoxExtent&);
+    void setMargin(const LayoutBoxExtent&);
+
+    // The border box minus padding and borders (each pair summed first).
+    LayoutUnit contentWidth() const;
+    LayoutUnit contentHeight() const;
+    LayoutUnit paddingBoxWidth() const;
+    LayoutUnit paddingBoxHeight() const;
+    LayoutUnit marginBorderPaddingLeft() const;
+    LayoutUnit marginBorderPaddingRight() const;
+
+    // A flex or grid container's child becomes an item: nothing when it is
+    // one already or is an anonymous block of white space only.
+    void markAsFlexItem();
+    void markAsGridItem();
+    // Calls visit on this box and, unless it answered false, on every box
+    // below it in tree order.
+    void iterateChildBoxes(const std::function<bool(FrameBox*)>& visit);
+
+protected:
+    FrameBox(FrameClass frameClass, Node* node, ComputedStyle* style)
+        : Frame(frameClass, node, style)
+    {
+    }
+    // Makes the record (zeroed, holding the current parent).
+    virtual BoxModelData* createBoxModelData();
+    BoxModelData* ensureBoxModelData();
+    static void initializeRecord(BoxModelData*, Frame* parent);
+
+private:
+    LayoutUnit m_x;
+    LayoutUnit m_y;
+    LayoutUnit m_width;
+    LayoutUnit m_height;
+};
+
+} // namespace Quendril

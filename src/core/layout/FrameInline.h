@@ -1,0 +1,31 @@
+// The frames of inline elements and of line breaks. An inline element split
+// around a block gets one FrameInline per piece (its continuations); the
+// pieces carry left/rightEdgesRemoved on the sides where they were cut.
+#pragma once
+
+#include "core/layout/Frame.h"
+
+namespace Quendril {
+
+class FrameInline final : public Frame {
+public:
+    FrameInline(Node* node, ComputedStyle* style)
+        : Frame(FrameClass::FrameInline, node, style)
+    {
+    }
+
+    // This frame when its node is node, else the first (or last) inline
+    // frame of node among the descendants.
+    Frame* firstInlineFrameOfNode(Node*);
+    Frame* lastInlineFrameOfNode(Node*);
+};
+
+class FrameLineBreak final : public Frame {
+public:
+    FrameLineBreak(Node* node, ComputedStyle* style)
+        : Frame(FrameClass::FrameLineBreak, node, style)
+    {
+    }
+};
+
+} // namespace Quendril

@@ -1,0 +1,427 @@
+// The walk of the frame tree builder: buildTree, buildFrames, createFrame,
+// the block-in-inline split, and the DOM-side operations (rebuild roots,
+// unlinking, clearing). Insertion is in FrameInsertion.cpp, generated
+// content in GeneratedContent.cpp, the counters and quotes pass in
+// CounterContext.cpp.
+#include "core/layout/FrameTreeBuilder.h"
+
+#include "core/dom/CharacterData.h"
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/dom/PseudoElement.h"
+#include "core/dom/ShadowRoot.h"
+#include "core/layout/CounterContext.h"
+#include "core/layout/FrameClassesGenerated.h"
+#include "core/layout/FrameDocument.h"
+#include "core/layout/FrameInline.h"
+#include "core/layout/FrameText.h"
+#include "core/layout/LayoutStyle.h"
+#include "core/page/WebView.h"
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
+
+namespace Quendril {
+
+namespace {
+
+    Element* frameTreeParentElement(const Node* node)
+    {
+        Node* parent = node->parentForFrameTree();
+        return parent && parent->isElement() ? static_cast<Element*>(parent) : nullptr;
+    }
+
+    bool isInputOfTypeHidden(Node* node)
+    {
+        if (!node->isHTMLInputElement())
+            return false;
+        String* type = static_cast<Element*>(node)->getAttribute("type");
+        return type && type->equalsWithoutCase("hidden");
+    }
+
+} // namespace
+
+FrameTreeBuilder::FrameTreeBuilder(FrameBlockBox* parentBox) { setParentBox(parentBox); }
+
+void FrameTreeBuilder::setParentBox(FrameBlockBox* box)
+{
+    m_parentBox = box;
+    m_parentIsFlex = box && box->isFrameFlexibleBox();
+    m_parentIsGrid = box && box->isFrameGridBox();
+}
+
+void FrameTreeBuilder::buildTree(Document* document)
+{
+    auto* documentFrame = static_cast<FrameDocument*>(document->frame());
+    if (!documentFrame || !documentFrame->isFrameDocument())
+        return;
+    Element* root = document->documentElement();
+    bool madeCounters = false;
+    bool madeQuotes = false;
+    if (root && root->computedStyle()
+        && root->computedStyle()->display() != ComputedStyle::DisplayNone) {
+        FrameTreeBuilder builder(documentFrame);
+        builder.buildFrames(root, false);
+        madeCounters = builder.hasCounters();
+        madeQuotes = builder.hasQuotes();
+    }
+    if (root)
+        root->clearFlag(Node::NeedsFrameRebuild | Node::DescendantNeedsFrameRebuild);
+    document->clearFlag(Node::NeedsFrameRebuild | Node::DescendantNeedsFrameRebuild);
+
+    bool countersDirty = documentFrame->countersDirty();
+    documentFrame->setCountersDirty(false);
+    bool quotesDirty = false;
+    if (!countersDirty) {
+        quotesDirty = documentFrame->quotesDirty();
+        documentFrame->setQuotesDirty(false);
+    }
+    if (!countersDirty && !quotesDirty && !madeCounters && !madeQuotes)
+        return;
+    CounterContext context;
+    uint64_t quoteDepth = 0;
+    CounterContext::updateCountersAndQuotes(documentFrame, context, quoteDepth);
+}
+
+Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
+{
+    bool wasInInline = m_inInline;
+    ComputedStyle* nodeStyle = node->computedStyle();
+    if ((m_parentIsFlex || m_parentIsGrid) && !node->isCharacterData() && nodeStyle
+        && node->isElement())
+        nodeStyle->adjustDisplayIfNeeded(static_cast<Element*>(node), true);
+
+    Frame* frame = nullptr;
+    bool rebuild = false;
+    if (!force && !node->hasFlag(Node::NeedsFrameRebuild)) {
+        frame = node->frame();
+        if (!frame)
+            return nullptr;
+        if (frame->isFrameInputBox())
+            node->clearFlag(Node::DescendantNeedsFrameRebuild);
+        // A rebuild root makes its generated content again along with its
+        // children: unlinking them took its markers and pseudo frames too.
+        if (frame->hasFlag(Frame::RebuildsGeneratedContent)) {
+            frame->clearFlag(Frame::RebuildsGeneratedContent);
+            rebuild = true;
+        }
+    } else {
+        rebuild = true;
+        if (node->frame())
+            clearFrames(node);
+        if (node->hasFlag(Node::NeedsFrameRebuild))
+            force = true;
+        frame = createFrame(node, force);
+        if (!frame) {
+            if (Element* parent = frameTreeParentElement(node)) {
+                if (Frame* parentFrame = parent->frame())
+                    parentFrame->setFlag(Frame::NeedsLayout);
+            }
+            return nullptr;
+        }
+        node->setFrame(frame);
+        node->clearFlag(Node::NeedsFrameRebuild);
+        if (frame->isInFlow() && LayoutStyle::isBlockLevelDisplay(frame->display())
+            && !frame->isTablePart() && m_inInline)
+            splitInlinesAroundBlock(frame, node);
+        if (!frame->parent()) {
+            insertFrame(m_parentBox, frame, node);
+            if (frame->isFrameText() && frame->style() && frame->style()->textTransform()
+                && node->isCharacterData())
+                static_cast<FrameText*>(frame)->applyTextTransform(
+                    static_cast<CharacterData*>(node)->data());
+        }
+    }
+    if (!frame->parent())
+        return nullptr;
+
+    bool isBeforeOrAfter = node->isPseudoElement()
+        && (static_cast<PseudoElement*>(node)->pseudoKind() == ComputedStyle::Before
+            || static_cast<PseudoElement*>(node)->pseudoKind() == ComputedStyle::After);
+    bool noChildWalk = frame->isFrameReplaced() || frame->isFrameLineBreak()
+        || frame->isFrameInputBox() || frame->isFrameText() || frame->isFrameOptionBox()
+        || (frame->isFrameTableColBox() && frame->display() == ComputedStyle::TableColumn)
+        || isBeforeOrAfter;
+
+    Frame* tableContext = nullptr;
+    Frame* parent = frame->parent();
+    if (parent->isAnonymous() && (parent->isTablePart() || parent->isFrameTableBox())) {
+        tableContext = parent;
+    } else if (parent->isAnonymous() && parent->isFrameBlockBox()
+        && !parent->isFrameTableObjectBox()) {
+        Frame* grandparent = parent->parent();
+        if (grandparent && grandparent->isAnonymous() && grandparent->isFrameTableCellBox())
+            tableContext = grandparent;
+    }
+    FrameBlockBox* rememberedParentBox = m_parentBox;
+    m_anonymousTableContext = nullptr;
+
+    if (frame->isFrameBlockBox())
+        setParentBox(static_cast<FrameBlockBox*>(frame));
+    if (frame->isFrameInline()) {
+        m_inInline = true;
+        if (node->isElement())
+            m_inlineFrames.emplace(static_cast<Element*>(node), frame);
+    } else {
+        m_inInline = false;
+    }
+
+    Element* element = node->isElement() ? static_cast<Element*>(node) : nullptr;
+    if (rebuild && element) {
+        insertInsideListMarker(element);
+        buildPseudoElementFrames(element, ComputedStyle::Before);
+    }
+
+    if (frame->isFrameOptionBox()) {
+        for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
+            if (!child->isText())
+                buildFrames(child, force);
+        }
+        node->clearFlag(Node::DescendantNeedsFrameRebuild);
+    }
+
+    if (!noChildWalk && (force || node->hasFlag(Node::DescendantNeedsFrameRebuild))) {
+        if (frame->isFrameDocument() || frame->hasFlag(Frame::EstablishesBlockFormattingContext)) {
+            frame->setFlag(Frame::NeedsLayout);
+            if (frame->isFrameTableCellBox() || frame->isFrameTableCaptionBox()) {
+                for (Frame* up = frame->parent(); up; up = up->parent()) {
+                    if (up->isFrameTableBox()) {
+                        up->setFlag(Frame::NeedsLayout);
+                        break;
+                    }
+                }
+            }
+        }
+        for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
+            buildFrames(child, force);
+        // The shadow root's mark and the host's own: a host whose mark stayed
+        // set would have its children walked in every later build.
+        if (element && element->shadowRoot())
+            element->shadowRoot()->clearFlag(Node::DescendantNeedsFrameRebuild);
+        node->clearFlag(Node::DescendantNeedsFrameRebuild);
+    } else if (isBeforeOrAfter) {
+        if (const ContentData* content
+            = node->computedStyle() ? LayoutStyle::content(*node->computedStyle()) : nullptr) {
+            for (uint64_t i = 0; i < content->items.size(); ++i)
+                buildContentItem(static_cast<PseudoElement*>(node), content->items[i]);
+        }
+    }
+
+    if (rebuild && element)
+        buildPseudoElementFrames(element, ComputedStyle::After);
+    if (tableContext)
+        m_anonymousTableContext = tableContext;
+    if (frame->isFrameBlockBox())
+        setParentBox(rememberedParentBox);
+    attachContinuations(node);
+    m_inInline = wasInInline;
+    if (rebuild && element) {
+        buildPseudoElementFrames(element, ComputedStyle::FirstLetter);
+        insertOutsideListMarker(element);
+    }
+    return frame;
+}
+
+void FrameTreeBuilder::splitInlinesAroundBlock(Frame* block, Node* node)
+{
+    block->setFlag(Frame::IsBlockInsideInline);
+    Element* parentElement = frameTreeParentElement(node);
+    Frame* containingBlock = parentElement ? parentElement->frame() : nullptr;
+    while (
+        containingBlock && (containingBlock->isAnonymous() || !containingBlock->isFrameBlockBox()))
+        containingBlock = containingBlock->parent();
+
+    Frame* outermost = nullptr;
+    for (Element* ancestor = parentElement; ancestor; ancestor = frameTreeParentElement(ancestor)) {
+        Frame* ancestorFrame = ancestor->frame();
+        if (ancestorFrame && ancestorFrame->isFrameBlockBox())
+            break;
+        auto entry = m_inlineFrames.find(ancestor);
+        if (entry == m_inlineFrames.end())
+            continue;
+        Frame* previous = entry->second;
+        auto* continuation = new FrameInline(ancestor, nullptr);
+        ComputedStyle* style = ancestor->computedStyle();
+        if (!style || !LayoutStyle::decorationBreakClones(*style)) {
+            continuation->setFlag(
+                Frame::LeftEdgesRemoved, previous->hasFlag(Frame::LeftEdgesRemoved));
+            continuation->setFlag(
+                Frame::RightEdgesRemoved, previous->hasFlag(Frame::RightEdgesRemoved));
+            if (style && style->direction()) {
+                previous->setFlag(Frame::LeftEdgesRemoved);
+                continuation->setFlag(Frame::RightEdgesRemoved);
+            } else {
+                continuation->setFlag(Frame::LeftEdgesRemoved);
+                previous->setFlag(Frame::RightEdgesRemoved);
+            }
+        }
+        if (outermost)
+            continuation->appendChild(outermost);
+        outermost = continuation;
+        entry->second = continuation;
+    }
+    if (outermost)
+        m_continuations[node] = outermost;
+    if (containingBlock)
+        setParentBox(static_cast<FrameBlockBox*>(containingBlock));
+    m_inInline = false;
+}
+
+void FrameTreeBuilder::attachContinuations(Node* node)
+{
+    auto entry = m_continuations.find(node);
+    if (entry == m_continuations.end())
+        return;
+    Frame* outermost = entry->second;
+    m_continuations.erase(entry);
+    FrameBlockBox* anonymous = createAnonymousBlockBox(m_parentBox, node, ComputedStyle::Block);
+    insertFrame(m_parentBox, anonymous, node);
+    anonymous->appendChild(outermost);
+}
+
+Frame* FrameTreeBuilder::createFrame(Node* node, bool force)
+{
+    (void)force;
+    ComputedStyle* style = node->computedStyle();
+    uint32_t display = style ? style->display() : static_cast<uint32_t>(ComputedStyle::DisplayNone);
+    if (display == ComputedStyle::DisplayNone) {
+        node->clearFlag(Node::NeedsFrameRebuild);
+        clearFrames(node);
+        return nullptr;
+    }
+    if (LayoutStyle::isTableDisplay(display) && style->visibility() == 2)
+        return nullptr;
+    if (node->isHTMLCanvasElement())
+        return new FrameReplacedCanvas(node, nullptr);
+    if (node->isHTMLImageElement())
+        return new FrameReplacedImage(node, nullptr);
+    if (node->isHTMLIFrameElement()) {
+        Frame* frame = new FrameReplacedIFrame(node, nullptr);
+        frame->Frame::updateFlagsFromStyle();
+        frame->setFlag(Frame::EstablishesStackingContext);
+        return frame;
+    }
+    if (node->isHTMLBRElement())
+        return new FrameLineBreak(node, nullptr);
+    if (node->isHTMLObjectElement())
+        return new FrameReplacedObject(node, nullptr);
+    if (node->isSVGSVGElement())
+        return new FrameSVGSVGBox(node, nullptr);
+    if (node->isHTMLSelectElement())
+        return new FrameSelectBox(node, nullptr);
+    if (node->isHTMLOptGroupElement())
+        return new FrameOptGroupBox(node, nullptr);
+    if (node->isHTMLOptionElement())
+        return new FrameOptionBox(node, nullptr);
+    switch (display) {
+    case ComputedStyle::WebkitBox:
+    case ComputedStyle::WebkitInlineBox:
+    case ComputedStyle::Flex:
+    case ComputedStyle::InlineFlex:
+        return new FrameFlexibleBox(node, nullptr);
+    case ComputedStyle::Grid:
+    case ComputedStyle::InlineGrid:
+        return new FrameGridBox(node, nullptr);
+    case ComputedStyle::Table:
+    case ComputedStyle::InlineTable:
+        return new FrameTableBox(node, nullptr);
+    case ComputedStyle::TableCaption:
+        return new FrameTableCaptionBox(node, nullptr);
+    case ComputedStyle::TableRowGroup:
+    case ComputedStyle::TableHeaderGroup:
+    case ComputedStyle::TableFooterGroup:
+        return new FrameTableSectionBox(node, nullptr);
+    case ComputedStyle::TableRow:
+        return new FrameTableRowBox(node, nullptr);
+    case ComputedStyle::TableColumnGroup:
+    case ComputedStyle::TableColumn:
+        return new FrameTableColBox(node, nullptr);
+    case ComputedStyle::TableCell:
+        return new FrameTableCellBox(node, nullptr);
+    default:
+        break;
+    }
+    if (node->isHTMLButtonElement())
+        return new FrameButtonBox(node, nullptr);
+    if (node->isHTMLInputElement() || node->isHTMLTextAreaElement()) {
+        if (isInputOfTypeHidden(node))
+            return nullptr;
+        return new FrameInputBox(node, nullptr);
+    }
+    if (display == ComputedStyle::Block || display == ComputedStyle::ListItem
+        || display == ComputedStyle::InlineBlock)
+        return new FrameBlockBox(node, nullptr);
+    if (display != ComputedStyle::Inline && display != ComputedStyle::InlineListItem)
+        RELEASE_ASSERT_NOT_REACHED();
+    if (node->isText()) {
+        if (Document* document = node->ownerDocument()) {
+            if (WebView* view = document->webView())
+                view->setNeedsRendering();
+        }
+        return new FrameText(node, nullptr);
+    }
+    if (node->isComment()) {
+        clearFrames(node);
+        return nullptr;
+    }
+    return new FrameInline(node, nullptr);
+}
+
+void FrameTreeBuilder::clearFrames(Node* node)
+{
+    if (!node->frame())
+        return;
+    node->setFrame(nullptr);
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling())
+        clearFrames(child);
+}
+
+void FrameTreeBuilder::rebuildChildFrames(Frame* root)
+{
+    while (Frame* child = root->firstChild())
+        root->removeChild(child);
+    root->setFlag(Frame::RebuildsGeneratedContent);
+    Node* node = root->node();
+    if (!node)
+        return;
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
+        child->setFlag(Node::NeedsFrameRebuild);
+        clearFrames(child);
+    }
+    for (Node* up = node; up; up = up->parentForFrameTree())
+        up->setFlag(Node::DescendantNeedsFrameRebuild);
+    for (Frame* frame = root; frame; frame = frame->parent()) {
+        uint32_t display = frame->display();
+        if (frame->hasFlag(Frame::EstablishesBlockFormattingContext)
+            || LayoutStyle::isFlexOrGridContainerDisplay(display) || frame->isFrameDocument()) {
+            bool already = frame->hasFlag(Frame::NeedsLayout);
+            frame->setFlag(Frame::NeedsLayout);
+            if (already)
+                break;
+        }
+    }
+}
+
+Frame* FrameTreeBuilder::findRebuildRoot(Frame* frame)
+{
+    for (; frame; frame = frame->parent()) {
+        if (frame->isAnonymous() || frame->hasFlag(Frame::IsBlockInsideInline))
+            continue;
+        if (frame->isFrameTableCellBox() || frame->isFrameInputBox() || frame->isFrameSVGBox()
+            || frame->isFrameSVGSVGBox())
+            return frame;
+        if (frame->isFrameDocument())
+            return nullptr;
+        ComputedStyle* style = frame->style();
+        if (!style)
+            continue;
+        uint32_t original = style->originalDisplay();
+        if (original == ComputedStyle::Block || original == ComputedStyle::ListItem
+            || original == ComputedStyle::Table
+            || (original >= ComputedStyle::TableRowGroup && original <= ComputedStyle::TableCaption)
+            || LayoutStyle::isFlexOrGridContainerDisplay(original))
+            return frame;
+    }
+    return nullptr;
+}
+
+} // namespace Quendril

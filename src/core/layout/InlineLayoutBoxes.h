@@ -1,0 +1,70 @@
+// The boxes inline layout makes: a text box per run of text on a line, a
+// fragment per inline element per line, and the line boxes themselves.
+// They live outside the frame tree (no tree links of their own); a parent
+// box holds its items in a collected array that it frees when destroyed.
+#pragma once
+
+#include "core/layout/FrameBox.h"
+
+namespace Quendril {
+
+class String;
+
+class InlineTextBox final : public FrameBox {
+public:
+    // A run of origin's text; the box takes origin's node and style.
+    InlineTextBox(Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine);
+
+    // Runs that reach past 0xfffe are stored as a view of their own.
+    String* text() const { return m_text; }
+    uint64_t start() const { return m_start; }
+    uint64_t end() const { return m_end; }
+
+private:
+    String* m_text;
+    uint32_t m_start;
+    uint32_t m_end;
+};
+
+class InlineBoxLayoutParentBox : public FrameBox {
+public:
+    ~InlineBoxLayoutParentBox() override;
+
+    uint64_t itemCount() const { return m_count; }
+    FrameBox* itemAt(uint64_t index) const { return m_items[index]; }
+    FrameBox* const* items() const { return m_items; }
+    // Appends child and makes this box its parent; returns the old parent.
+    Frame* appendChild(FrameBox* child);
+    // Frees the item array.
+    void clearItems();
+
+protected:
+    InlineBoxLayoutParentBox(FrameClass frameClass, Node* node, ComputedStyle* style)
+        : FrameBox(frameClass, node, style)
+    {
+    }
+
+private:
+    FrameBox** m_items { nullptr };
+    uint64_t m_count { 0 };
+    uint64_t m_capacity { 0 };
+};
+
+class LineBox final : public InlineBoxLayoutParentBox {
+public:
+    // A line of block.
+    explicit LineBox(Frame& block);
+};
+
+class InlineNonReplacedBox final : public InlineBoxLayoutParentBox {
+public:
+    // The fragment of origin (a FrameInline) on one line.
+    explicit InlineNonReplacedBox(Frame& origin);
+
+    Frame* origin() const { return m_origin; }
+
+private:
+    Frame* m_origin;
+};
+
+} // namespace Quendril

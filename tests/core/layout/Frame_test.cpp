@@ -1,0 +1,189 @@
+#include "FrameTreeTestSupport.h"
+
+#include "core/layout/FirstLineStyle.h"
+#include "core/layout/FrameBlockBox.h"
+#include "core/layout/FrameClassesGenerated.h"
+#include "core/layout/FrameInline.h"
+#include "core/layout/InlineLayoutBoxes.h"
+
+using namespace FrameTreeTest;
+
+namespace {
+
+using FrameTest = FrameTreeFixture;
+
+TEST_F(FrameTest, ClassesAnswerTheirNamesAndQueries)
+{
+    auto* table = new FrameTableBox(nullptr, nullptr);
+    auto* tableObject = new FrameTableCellBox(nullptr, nullptr);
+    auto* column = new FrameTableColBox(nullptr, nullptr);
+    auto* image = new FrameReplacedImage(nullptr, nullptr);
+    auto* svg = new FrameSVGSVGBox(nullptr, nullptr);
+    auto* inlineFrame = new FrameInline(nullptr, nullptr);
+    const struct {
+        Frame* frame;
+        const char* name;
+        bool block;
+        bool cell;
+        bool replaced;
+        bool tableObject;
+    } cases[] = {
+        { table, "FrameTable", true, false, false, true },
+        { tableObject, "FrameTableCell", true, true, false, true },
+        { column, "FrameTableColBox", true, false, false, true },
+        { image, "FrameReplacedImage", false, false, true, false },
+        { svg, "FrameSVGSVGBox", false, false, true, false },
+        { inlineFrame, "FrameInline", false, false, false, false },
+    };
+    for (const auto& entry : cases) {
+        EXPECT_STREQ(entry.frame->name(), entry.name);
+        EXPECT_EQ(entry.frame->isFrameBlockBox(), entry.block) << entry.name;
+        EXPECT_EQ(entry.frame->isFrameTableCellBox(), entry.cell) << entry.name;
+        EXPECT_EQ(entry.frame->isFrameReplaced(), entry.replaced) << entry.name;
+        EXPECT_EQ(entry.frame->isFrameTableObjectBox(), entry.tableObject) << entry.name;
+    }
+    EXPECT_TRUE(svg->isSVGGraphicsFrame());
+    EXPECT_TRUE(inlineFrame->isAnonymous());
+    EXPECT_EQ(inlineFrame->style(), nullptr);
+    EXPECT_FALSE(inlineFrame->isFloating()) << "style tests answer false without a style";
+}
+
+TEST_F(FrameTest, BoxModelDataIsMadeOnTheFirstNonZeroSide)
+{
+    auto* parent = new FrameBlockBox(nullptr, nullptr);
+    auto* box = new FrameBlockBox(nullptr, nullptr);
+    parent->appendChild(box);
+    box->setWidth(LayoutUnit::fromInt(100));
+    box->setHeight(LayoutUnit::fromInt(50));
+    box->setPadding({});
+    EXPECT_EQ(box->boxModelData(), nullptr);
+    EXPECT_EQ(box->contentWidth(), LayoutUnit::fromInt(100));
+    EXPECT_EQ(box->marginBorderPaddingLeft(), LayoutUnit());
+
+    box->setPadding({ LayoutUnit::fromInt(1), LayoutUnit::fromInt(2), LayoutUnit::fromInt(3),
+        LayoutUnit::fromInt(4) });
+    box->setBorder({ LayoutUnit::fromInt(5), LayoutUnit::fromInt(6), LayoutUnit::fromInt(7),
+        LayoutUnit::fromInt(8) });
+    box->setMargin(
+        { LayoutUnit(), LayoutUnit::fromInt(10), LayoutUnit(), LayoutUnit::fromInt(-20) });
+    ASSERT_NE(box->boxModelData(), nullptr);
+    EXPECT_EQ(box->boxModelData()->kind, 3u);
+    EXPECT_EQ(box->parent(), parent) << "the record carries the parent";
+    EXPECT_EQ(box->contentWidth(), LayoutUnit::fromInt(100 - 6 - 14));
+    EXPECT_EQ(box->contentHeight(), LayoutUnit::fromInt(50 - 4 - 12));
+    EXPECT_EQ(box->paddingBoxWidth(), LayoutUnit::fromInt(86));
+    EXPECT_EQ(box->marginBorderPaddingLeft(), LayoutUnit::fromInt(-20 + 8 + 4));
+    EXPECT_EQ(box->marginBorderPaddingRight(), LayoutUnit::fromInt(10 + 6 + 2));
+
+    // Moving the box moves the record's parent.
+    auto* other = new FrameBlockBox(nullptr, nullptr);
+    parent->removeChild(box);
+    EXPECT_EQ(box->parent(), nullptr);
+    other->appendChild(box);
+    EXPECT_EQ(box->parent(), other);
+    EXPECT_EQ(other->firstChild(), box);
+
+    // Huge sides saturate instead of wrapping.
+    box->setWidth(LayoutUnit::fromRaw(LayoutUnit::kMin + 5));
+    EXPECT_EQ(box->contentWidth(), LayoutUnit::fromRaw(LayoutUnit::kMin));
+}
+
+TEST_F(FrameTest, ChildBoxesAreVisitedBelowTheStart)
+{
+    auto* root = new FrameBlockBox(nullptr, nullptr);
+    auto* a = new FrameBlockBox(nullptr, nullptr);
+    auto* b = new FrameBlockBox(nullptr, nullptr);
+    auto* inner = new FrameBlockBox(nullptr, nullptr);
+    root->appendChild(a);
+    root->appendChild(b);
+    a->appendChild(inner);
+    std::vector<FrameBox*> seen;
+    root->iterateChildBoxes([&](FrameBox* box) {
+        seen.push_back(box);
+        return box != a;
+    });
+    EXPECT_EQ(seen, (std::vector<FrameBox*> { root, a, inner, b }))
+        << "a false answer below the start prunes nothing";
+    seen.clear();
+    root->iterateChildBoxes([&](FrameBox* box) {
+        seen.push_back(box);
+        return false;
+    });
+    EXPECT_EQ(seen, (std::vector<FrameBox*> { root }));
+
+    ChildFrameBoxIterator children = root->childFrameBoxIterator();
+    EXPECT_FALSE(children.hasNext())
+        << "anonymous children without a style are not block-level: no lines yet";
+}
+
+TEST_F(FrameTest, LayoutBoxesKeepTheirRuns)
+{
+    load("<p id=t>x</p>");
+    Frame* text = byId("t")->frame()->firstChild();
+    String* big = String::fromUTF32StdString(std::u32string(70010, U'a'));
+    InlineTextBox compact(*text, big, 10, 0xfffe, true);
+    EXPECT_EQ(compact.start(), 10u);
+    EXPECT_EQ(compact.end(), 0xfffeu);
+    EXPECT_TRUE(compact.hasFlag(Frame::UsesFirstLineStyle));
+    InlineTextBox view(*text, big, 70000, 70008, false);
+    EXPECT_EQ(view.start(), 1u);
+    EXPECT_EQ(view.end(), 0u);
+    EXPECT_EQ(view.text()->length(), 8u);
+
+    auto* line = new LineBox(*byId("t")->frame());
+    EXPECT_EQ(line->parent(), byId("t")->frame());
+    for (int i = 0; i < 5; ++i)
+        line->appendChild(new InlineTextBox(*text, big, 0, 1, false));
+    EXPECT_EQ(line->itemCount(), 5u);
+    EXPECT_EQ(line->itemAt(4)->parent(), line);
+    EXPECT_STREQ(line->name(), "LineBox");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, FirstLineRulesReachTheFirstLineOnly)
+{
+    // 1: the block's first-line style; 5: the one of an inline element on
+    // the first line; 0: none.
+    const struct {
+        const char* what;
+        const char* markup;
+        std::vector<StyleRule> rules;
+        uint32_t kind;
+    } cases[] = {
+        { "the first block inside", "<div id=b><p id=t>x</p></div>", {}, 1 },
+        { "past an anonymous block of white space", "<div id=b>\n <p id=t>x</p></div>",
+            { { "#b", whiteSpace(2) } }, 1 },
+        { "an inline element", "<p id=b><span id=t>x</span></p>", {}, 5 },
+        { "not the second block", "<div id=b><p>a</p><p id=t>x</p></div>", {}, 0 },
+        { "not a float", "<div id=b><p id=t>x</p></div>",
+            { { "p", floating(ComputedStyle::FloatLeft) } }, 0 },
+        { "not past a table",
+            "<div id=b><table><tbody><tr><td id=t>x</td></tr></tbody></table></div>", {}, 0 },
+        { "not an inline-block", "<div id=b><span id=t>x</span></div>",
+            { { "span", display(ComputedStyle::InlineBlock) } }, 0 },
+    };
+    for (const auto& entry : cases) {
+        std::vector<StyleRule> rules = entry.rules;
+        rules.push_back({ "#b::first-line", color(9, 8, 7) });
+        load(entry.markup, rules);
+        Frame* frame = byId("t")->frame();
+        ComputedStyle* style = firstLineStyleForBlock(frame, byId("t"));
+        if (!entry.kind) {
+            EXPECT_EQ(style, nullptr) << entry.what;
+            continue;
+        }
+        ASSERT_NE(style, nullptr) << entry.what;
+        EXPECT_EQ(style->pseudoKind(), entry.kind) << entry.what;
+        if (entry.kind == 1) {
+            EXPECT_EQ(style->color().red, 9) << entry.what;
+        }
+        // Without ::first-line rules in the style sheets the frame's own
+        // style answers at once.
+        EXPECT_EQ(firstLineStyleFor(frame, frame, byId("t")), frame->style()) << entry.what;
+    }
+}
+
+} // namespace
