@@ -36,6 +36,7 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Symbol, lazyGlobalGetter<&GlobalObject::symbol>);
     registerLazyGlobal(state, this, strings.String, lazyGlobalGetter<&GlobalObject::string>);
     registerLazyGlobal(state, this, strings.Date, lazyGlobalGetter<&GlobalObject::date>);
+    registerLazyGlobal(state, this, strings.Intl, lazyGlobalGetter<&GlobalObject::intl>);
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -113,6 +114,11 @@ KESTRONE_SLOT_ACCESSOR(symbol, m_symbol, installSymbol)
 KESTRONE_SLOT_ACCESSOR(string, m_string, installString)
 KESTRONE_SLOT_ACCESSOR(date, m_date, installDate)
 KESTRONE_SLOT_ACCESSOR(datePrototype, m_datePrototype, installDate)
+KESTRONE_SLOT_ACCESSOR(intl, m_intl, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlCollator, m_intlCollator, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlCollatorPrototype, m_intlCollatorPrototype, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlDateTimeFormatPrototype, m_intlDateTimeFormatPrototype, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlNumberFormatPrototype, m_intlNumberFormatPrototype, installIntl)
 
 #undef KESTRONE_SLOT_ACCESSOR
 
