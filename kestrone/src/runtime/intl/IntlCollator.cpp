@@ -38,6 +38,42 @@ String* slotString(ExecutionState& state, Object* holder, const char* name)
     return Intl::readSlot(state, holder, name).toString(state);
 }
 
+// A string's UTF-16 units for ICU: 16-bit content in place, 8-bit content
+// widened into an inline buffer (or the heap when long).
+class UTF16Units {
+public:
+    explicit UTF16Units(String* string)
+        : m_access(string->bufferAccess())
+    {
+        if (!m_access.has8BitContent) {
+            m_data = m_access.utf16();
+            return;
+        }
+        char16_t* target = m_inline;
+        if (m_access.length > inlineCapacity) {
+            m_heap.resize(m_access.length);
+            target = &m_heap[0];
+        }
+        const LChar* source = m_access.latin1();
+        for (size_t i = 0; i < m_access.length; i++)
+            target[i] = source[i];
+        m_data = target;
+    }
+    ~UTF16Units() { m_access.release(); }
+    UTF16Units(const UTF16Units&) = delete;
+    UTF16Units& operator=(const UTF16Units&) = delete;
+
+    const char16_t* data() const { return m_data; }
+    int32_t length() const { return static_cast<int32_t>(m_access.length); }
+
+private:
+    static constexpr size_t inlineCapacity = 64;
+    StringBufferAccess m_access;
+    const char16_t* m_data;
+    char16_t m_inline[inlineCapacity];
+    std::u16string m_heap;
+};
+
 Value builtinCompare(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
 {
     Object* callee = state.resolveCallee();
@@ -178,13 +214,14 @@ int IntlCollator::compare(ExecutionState& state, Object* holder, String* x, Stri
         return 0;
     Object* slots = Intl::slotHolderOf(holder);
     auto* collator = slots ? static_cast<UCollator*>(slots->extraData()) : nullptr;
-    std::u16string a = Intl::unitsOf(x);
-    std::u16string b = Intl::unitsOf(y);
+    UTF16Units a(x);
+    UTF16Units b(y);
     // A collator whose ICU collator failed to open orders by code units.
-    if (!collator)
-        return a < b ? -1 : 1;
-    int32_t result = call<ICU::ucol_strcoll>(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
-        static_cast<int32_t>(b.size()));
+    if (!collator) {
+        std::u16string first(a.data(), a.length());
+        return first.compare(0, first.size(), b.data(), b.length()) < 0 ? -1 : 1;
+    }
+    int32_t result = call<ICU::ucol_strcoll>(collator, a.data(), a.length(), b.data(), b.length());
     if (result < -1 || result > 1)
         Intl::throwError(state, ErrorCode::TypeError, "Failed to compare string a and b");
     return result;

@@ -82,6 +82,7 @@ std::u16string unitsOf(String* string)
     StringBufferAccess access = string->bufferAccess();
     for (size_t i = 0; i < length; i++)
         units[i] = access.charAt(i);
+    access.release();
     return units;
 }
 
