@@ -263,6 +263,9 @@ def main():
     write(os.path.join(out, "fuzz_regexp_syntax"), b"\2[\\p{RGI_Emoji}--\\q{ab|c}](?<n>a{2,3}?)\\k<n>")
     for data in regexp_inputs(os.path.join(conformance, "test262"), 3000):
         write(os.path.join(out, "fuzz_regexp_syntax"), data)
+    for tag in [b"EN-latn-us", b"sh", b"zh-yue", b"en-u-kn-true-ca-gregory", b"I-KLINGON", b"cel-gaulish",
+                b"de-1996-1901-u-co-phonebk-x-priv", b"ja-Latn-heploc-hepburn", b"en-b-ab-a-cd-t-de"]:
+        write(os.path.join(out, "fuzz_intl_language_tag"), tag)
     exec_seeds = os.path.join(seeds, "fuzz_js_exec")
     for name in sorted(os.listdir(exec_seeds)):
         with open(os.path.join(exec_seeds, name), "rb") as f:

@@ -107,8 +107,44 @@ constexpr int32_t UCOL_LESS = -1;
 constexpr int32_t UCOL_EQUAL = 0;
 constexpr int32_t UCOL_GREATER = 1;
 // UColAttribute and UColAttributeValue.
+constexpr int32_t UCOL_ALTERNATE_HANDLING = 1;
+constexpr int32_t UCOL_CASE_FIRST = 2;
+constexpr int32_t UCOL_CASE_LEVEL = 3;
 constexpr int32_t UCOL_NORMALIZATION_MODE = 4;
+constexpr int32_t UCOL_STRENGTH = 5;
+constexpr int32_t UCOL_NUMERIC_COLLATION = 7;
+constexpr int32_t UCOL_DEFAULT = -1;
+constexpr int32_t UCOL_PRIMARY = 0;
+constexpr int32_t UCOL_SECONDARY = 1;
+constexpr int32_t UCOL_TERTIARY = 2;
+constexpr int32_t UCOL_OFF = 16;
 constexpr int32_t UCOL_ON = 17;
+constexpr int32_t UCOL_SHIFTED = 20;
+constexpr int32_t UCOL_LOWER_FIRST = 24;
+constexpr int32_t UCOL_UPPER_FIRST = 25;
+
+// Enumerations, date and number formatting.
+struct UEnumeration;
+struct UDateFormat;
+struct UDateTimePatternGenerator;
+struct UNumberingSystem;
+struct UNumberFormatter;
+struct UFormattedNumber;
+struct UFieldPositionIterator;
+struct UFieldPosition;
+// Milliseconds since the epoch.
+using UDate = double;
+// UDateFormatStyle.
+using UDateFormatStyle = int32_t;
+constexpr UDateFormatStyle UDAT_FULL = 0;
+constexpr UDateFormatStyle UDAT_LONG = 1;
+constexpr UDateFormatStyle UDAT_MEDIUM = 2;
+constexpr UDateFormatStyle UDAT_SHORT = 3;
+constexpr UDateFormatStyle UDAT_NONE = -1;
+constexpr UDateFormatStyle UDAT_PATTERN = -2;
+// UDateTimePatternMatchOptions: keep the requested hour field length.
+using UDateTimePatternMatchOptions = int32_t;
+constexpr UDateTimePatternMatchOptions UDATPG_MATCH_HOUR_FIELD_LENGTH = 1 << 11;
 
 // The C signature of each callable function.
 template<ICU::Function> struct Signature;
@@ -222,6 +258,61 @@ RUNTIME_ICU_SIGNATURE(ucal_setMillis, void(UCalendar*, double, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucal_get, int32_t(const UCalendar*, UCalendarDateFields, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucal_getTimeZoneDisplayName,
     int32_t(const UCalendar*, UCalendarDisplayNameType, const char*, UChar*, int32_t, UErrorCode*))
+
+
+// Collators, enumerations and numbering systems.
+RUNTIME_ICU_SIGNATURE(ucol_getKeywordValuesForLocale, UEnumeration*(const char*, const char*, UBool, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uenum_next, const char*(UEnumeration*, int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uenum_unext, const UChar*(UEnumeration*, int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uenum_close, void(UEnumeration*))
+RUNTIME_ICU_SIGNATURE(unumsys_openAvailableNames, UEnumeration*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumsys_openByName, UNumberingSystem*(const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumsys_open, UNumberingSystem*(const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumsys_isAlgorithmic, UBool(const UNumberingSystem*))
+RUNTIME_ICU_SIGNATURE(unumsys_getName, const char*(const UNumberingSystem*))
+RUNTIME_ICU_SIGNATURE(unumsys_close, void(UNumberingSystem*))
+
+// Calendars and zones for date formatting.
+RUNTIME_ICU_SIGNATURE(ucal_getKeywordValuesForLocale, UEnumeration*(const char*, const char*, UBool, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_openTimeZones, UEnumeration*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_getCanonicalTimeZoneID,
+    int32_t(const UChar*, int32_t, UChar*, int32_t, UBool*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_getType, const char*(const UCalendar*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_setGregorianChange, void(UCalendar*, UDate, UErrorCode*))
+
+// Date formats and the date-time pattern generator.
+RUNTIME_ICU_SIGNATURE(udat_open, UDateFormat*(UDateFormatStyle, UDateFormatStyle, const char*, const UChar*, int32_t,
+    const UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udat_format, int32_t(const UDateFormat*, UDate, UChar*, int32_t, UFieldPosition*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udat_formatForFields,
+    int32_t(const UDateFormat*, UDate, UChar*, int32_t, UFieldPositionIterator*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udat_getCalendar, const UCalendar*(const UDateFormat*))
+RUNTIME_ICU_SIGNATURE(udat_toPattern, int32_t(const UDateFormat*, UBool, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udat_close, void(UDateFormat*))
+RUNTIME_ICU_SIGNATURE(udatpg_open, UDateTimePatternGenerator*(const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udatpg_getBestPattern,
+    int32_t(UDateTimePatternGenerator*, const UChar*, int32_t, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udatpg_getBestPatternWithOptions, int32_t(UDateTimePatternGenerator*, const UChar*, int32_t,
+    UDateTimePatternMatchOptions, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udatpg_getSkeleton,
+    int32_t(UDateTimePatternGenerator*, const UChar*, int32_t, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udatpg_close, void(UDateTimePatternGenerator*))
+
+// Number formatters and field positions.
+RUNTIME_ICU_SIGNATURE(unumf_openForSkeletonAndLocale,
+    UNumberFormatter*(const UChar*, int32_t, const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumf_openResult, UFormattedNumber*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumf_formatDouble, void(const UNumberFormatter*, double, UFormattedNumber*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumf_formatDecimal,
+    void(const UNumberFormatter*, const char*, int32_t, UFormattedNumber*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumf_resultToString, int32_t(const UFormattedNumber*, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumf_resultGetAllFieldPositions,
+    void(const UFormattedNumber*, UFieldPositionIterator*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unumf_closeResult, void(UFormattedNumber*))
+RUNTIME_ICU_SIGNATURE(unumf_close, void(UNumberFormatter*))
+RUNTIME_ICU_SIGNATURE(ufieldpositer_open, UFieldPositionIterator*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ufieldpositer_next, int32_t(UFieldPositionIterator*, int32_t*, int32_t*))
+RUNTIME_ICU_SIGNATURE(ufieldpositer_close, void(UFieldPositionIterator*))
 
 #undef RUNTIME_ICU_SIGNATURE
 

@@ -38,6 +38,7 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Date, lazyGlobalGetter<&GlobalObject::date>);
     registerLazyGlobal(state, this, strings.Promise, lazyGlobalGetter<&GlobalObject::promise>);
     registerLazyGlobal(state, this, strings.JSON, lazyGlobalGetter<&GlobalObject::json>);
+    registerLazyGlobal(state, this, strings.Intl, lazyGlobalGetter<&GlobalObject::intl>);
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -120,6 +121,11 @@ KESTRONE_SLOT_ACCESSOR(promisePrototype, m_promisePrototype, installPromise)
 KESTRONE_SLOT_ACCESSOR(json, m_json, installJSON)
 KESTRONE_SLOT_ACCESSOR(jsonParse, m_jsonParse, installJSON)
 KESTRONE_SLOT_ACCESSOR(jsonStringify, m_jsonStringify, installJSON)
+KESTRONE_SLOT_ACCESSOR(intl, m_intl, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlCollator, m_intlCollator, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlCollatorPrototype, m_intlCollatorPrototype, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlDateTimeFormatPrototype, m_intlDateTimeFormatPrototype, installIntl)
+KESTRONE_SLOT_ACCESSOR(intlNumberFormatPrototype, m_intlNumberFormatPrototype, installIntl)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

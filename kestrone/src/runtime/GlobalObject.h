@@ -126,9 +126,6 @@ public:
     // Symbol.iterator and the String Iterator prototype's "next" are still
     // the functions the installer made.
     bool hasInitialStringIteration(ExecutionState& state);
-    // The realm's root collator (an ICU UCollator) for localeCompare, opened
-    // on first use and closed with the global object.
-    void* rootCollator();
     Object* date(ExecutionState& state);
     Object* datePrototype(ExecutionState& state);
     Object* promise(ExecutionState& state);
@@ -136,6 +133,24 @@ public:
     Object* json(ExecutionState& state);
     Object* jsonParse(ExecutionState& state);
     Object* jsonStringify(ExecutionState& state);
+    // Intl (runtime/intl/IntlBuiltins.cpp).
+    Object* intl(ExecutionState& state);
+    Object* intlCollator(ExecutionState& state);
+    Object* intlCollatorPrototype(ExecutionState& state);
+    Object* intlDateTimeFormatPrototype(ExecutionState& state);
+    Object* intlNumberFormatPrototype(ExecutionState& state);
+    // The Intl objects that the locale methods of the core builtins keep for
+    // calls without locales and options, one per method, made on first use.
+    enum class IntlHook {
+        LocaleCompare,
+        NumberToLocaleString,
+        DateToLocaleString,
+        DateToLocaleDateString,
+        DateToLocaleTimeString,
+    };
+    static constexpr size_t intlHookCount = 5;
+    Object* intlHookObject(IntlHook hook) const { return m_intlHookObjects[static_cast<size_t>(hook)]; }
+    void setIntlHookObject(IntlHook hook, Object* object) { m_intlHookObjects[static_cast<size_t>(hook)] = object; }
 
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
@@ -155,6 +170,7 @@ public:
     void installDate(ExecutionState& state);
     void installPromise(ExecutionState& state);
     void installJSON(ExecutionState& state);
+    void installIntl(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -208,7 +224,6 @@ private:
     Object* m_string = nullptr;
     Object* m_stringIterator = nullptr;
     Object* m_stringIteratorNext = nullptr;
-    void* m_rootCollator = nullptr;
     Object* m_date = nullptr;
     Object* m_datePrototype = nullptr;
 
@@ -220,6 +235,12 @@ private:
     Object* m_json = nullptr;
     Object* m_jsonParse = nullptr;
     Object* m_jsonStringify = nullptr;
+    Object* m_intl = nullptr;
+    Object* m_intlCollator = nullptr;
+    Object* m_intlCollatorPrototype = nullptr;
+    Object* m_intlDateTimeFormatPrototype = nullptr;
+    Object* m_intlNumberFormatPrototype = nullptr;
+    Object* m_intlHookObjects[intlHookCount] = {};
 };
 
 } // namespace Kestrone

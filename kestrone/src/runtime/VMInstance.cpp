@@ -11,6 +11,7 @@
 #include "runtime/KestroneAssert.h"
 #include "runtime/PlatformBridge.h"
 #include "runtime/SandBox.h"
+#include "runtime/intl/IntlLanguageTag.h"
 #include "kestrone/ThreadLocal.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
@@ -330,9 +331,10 @@ std::string VMInstance::normalizeICULocaleName(const std::string& name)
     return language;
 }
 
-// Fills a list once from the names `next` produces (null ends them).
+// Fills a list once from the names `next` produces (null ends them), each
+// turned into a tag by `normalize` (an empty tag is left out).
 template<typename Producer>
-static VMInstance::LocaleList* buildLocaleList(Producer next)
+static VMInstance::LocaleList* buildLocaleList(Producer next, std::string (*normalize)(const std::string&) = VMInstance::normalizeICULocaleName)
 {
     void* memory = GC_MALLOC(sizeof(VMInstance::LocaleList));
     KESTRONE_RELEASE_ASSERT(memory);
@@ -340,7 +342,7 @@ static VMInstance::LocaleList* buildLocaleList(Producer next)
     std::set<std::string> seen;
     std::vector<std::string> ordered;
     while (const char* name = next()) {
-        std::string tag = VMInstance::normalizeICULocaleName(name);
+        std::string tag = normalize(name);
         if (!tag.empty() && seen.insert(tag).second)
             ordered.push_back(tag);
     }
@@ -370,9 +372,15 @@ const VMInstance::LocaleList& VMInstance::collatorAvailableLocales()
     if (!m_collatorAvailableLocales) {
         int32_t count = call<ICU::ucol_countAvailable>();
         int32_t index = 0;
-        m_collatorAvailableLocales = buildLocaleList([&]() -> const char* {
-            return index < count ? call<ICU::ucol_getAvailable>(index++) : nullptr;
-        });
+        // Whole canonical tags: a collation may differ by script (zh-Hant
+        // sorts by stroke, zh by pinyin).
+        m_collatorAvailableLocales = buildLocaleList(
+            [&]() -> const char* { return index < count ? call<ICU::ucol_getAvailable>(index++) : nullptr; },
+            [](const std::string& name) {
+                std::string tag = name;
+                std::replace(tag.begin(), tag.end(), '_', '-');
+                return Intl::canonicalTagText(tag);
+            });
     }
     return *m_collatorAvailableLocales;
 }
@@ -412,6 +420,19 @@ const VMInstance::LocaleList& VMInstance::caseMappingAvailableLocales()
             = buildLocaleList([&]() -> const char* { return index < 4 ? names[index++] : nullptr; });
     }
     return *m_caseMappingAvailableLocales;
+}
+
+const std::unordered_set<std::string>& VMInstance::localeSet(const LocaleList& list)
+{
+    if (!m_localeSets)
+        m_localeSets = new std::unordered_map<const LocaleList*, std::unordered_set<std::string>>();
+    auto found = m_localeSets->find(&list);
+    if (found != m_localeSets->end())
+        return found->second;
+    std::unordered_set<std::string>& set = (*m_localeSets)[&list];
+    for (String* locale : list)
+        set.insert(locale->toUTF8StdString());
+    return set;
 }
 
 void VMInstance::enqueueJob(Job* job)
@@ -531,6 +552,7 @@ VMInstance::~VMInstance()
         if (list)
             list->~LocaleList();
     }
+    delete m_localeSets;
     delete m_reloadableStrings;
 }
 

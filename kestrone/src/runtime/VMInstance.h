@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace RuntimeICUBinder {
@@ -122,6 +124,9 @@ public:
     const LocaleList& pluralRulesAvailableLocales();
     // Exactly "tr", "el", "lt", "az".
     const LocaleList& caseMappingAvailableLocales();
+    // The UTF-8 texts of one of the lists above, for lookups by hash; built
+    // on first request.
+    const std::unordered_set<std::string>& localeSet(const LocaleList& list);
     const LocaleList& dateTimeFormatAvailableLocales() { return availableLocales(); }
     const LocaleList& numberFormatAvailableLocales() { return availableLocales(); }
     const LocaleList& relativeTimeFormatAvailableLocales() { return availableLocales(); }
@@ -267,6 +272,7 @@ private:
     LocaleList* m_collatorAvailableLocales = nullptr;
     LocaleList* m_pluralRulesAvailableLocales = nullptr;
     LocaleList* m_caseMappingAvailableLocales = nullptr;
+    std::unordered_map<const LocaleList*, std::unordered_set<std::string>>* m_localeSets = nullptr;
     struct PropertyList {
         const StructureEntry* properties;
         size_t count;

@@ -89,7 +89,7 @@ TEST_F(BuiltinBigInt, PrototypeMethodsReadBigIntsAndTheirWrappers)
             "TypeError: BigInt.prototype.toLocaleString: called on incompatible receiver" },
         { "BigInt.prototype.valueOf.call(Object(1n)) === 1n", "true" },
         { "BigInt.prototype.toString.call(Object(7n), 2)", "111" },
-        { "(-1234567n).toLocaleString()", "-1234567" },
+        { "(-1234567n).toLocaleString('en-US')", "-1,234,567" },
         { "Object.prototype.toString.call(1n) + Object.prototype.toString.call(Object(1n))",
             "[object BigInt][object BigInt]" },
         { "(5n).constructor === BigInt && BigInt.prototype.constructor === BigInt", "true" },

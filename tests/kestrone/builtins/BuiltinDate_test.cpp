@@ -185,10 +185,10 @@ TEST_F(DateInUTC, TextForms)
           " d.toLocaleString(), d.toLocaleDateString(), d.toLocaleTimeString()].join()",
             "Invalid Date,Invalid Date,Invalid Date,Invalid Date,Invalid Date,Invalid Date,Invalid Date" },
         { "new Date(NaN).toISOString()", "RangeError: Date.prototype.toISOString: Invalid Date" },
-        // The locale forms give the plain texts until Intl exists.
-        { "var d = new Date(0); (d.toLocaleString() === d.toString()) + ' ' + (d.toLocaleDateString() === d.toDateString())"
-          " + ' ' + (d.toLocaleTimeString() === d.toTimeString())",
-            "true true true" },
+        // The locale forms format through Intl.DateTimeFormat.
+        { "var d = new Date(0); d.toLocaleDateString('en-US') + ' ' + d.toLocaleTimeString('en-US', { hour12: false })"
+          " + ' ' + d.toLocaleDateString('de', { month: 'long' })",
+            "1/1/1970 00:00:00 Januar" },
         { "new Date(0) + 1", "Thu Jan 01 1970 00:00:00 GMT+0000 (Coordinated Universal Time)1" },
         { "new Date(5) - 1", "4" },
     };

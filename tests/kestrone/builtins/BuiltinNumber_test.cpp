@@ -82,7 +82,7 @@ TEST_F(BuiltinNumber, ConstructorConstantsAndPredicates)
         { "Number.NaN = 3; delete Number.NaN", "false" },
         { "Number.prototype.valueOf.call('1')", "TypeError: : this value is not Number nor Number object" },
         { "(5).valueOf() + (5).constructor.name", "5Number" },
-        { "typeof (1).toLocaleString() + ' ' + (1.5).toLocaleString()", "string 1.5" },
+        { "typeof (1).toLocaleString() + ' ' + (1.5).toLocaleString('en-US')", "string 1.5" },
     };
     expectAll(cases, sizeof cases / sizeof cases[0]);
 }

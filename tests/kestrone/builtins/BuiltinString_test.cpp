@@ -222,8 +222,8 @@ TEST_F(BuiltinString, CaseMappingAndUnicode)
         { "'I'.toLocaleLowerCase('tr').charCodeAt(0) + ',' + 'i'.toLocaleUpperCase(['tr-TR']).charCodeAt(0) + ','"
           " + 'I'.toLocaleLowerCase('en').charCodeAt(0) + ',' + 'I'.toLocaleLowerCase().charCodeAt(0)",
           "305,304,105,105" },
-        { "'a'.toLocaleUpperCase('x')", "RangeError: Incorrect locale information provided" },
-        { "'a'.toLocaleUpperCase([1])", "TypeError: Language ID should be string or object." },
+        { "'a'.toLocaleUpperCase('x')", "RangeError: got Invalid locale" },
+        { "'a'.toLocaleUpperCase([1])", "TypeError: Type of element of locales must be String or Object" },
         { "['a'.localeCompare('b'), 'b'.localeCompare('a'), 'a'.localeCompare('a'), '\\u00E9'.localeCompare('f')].join()",
           "-1,1,0,-1" },
         // Canonically equivalent forms compare equal.

@@ -43,7 +43,7 @@ add_test(NAME conformance.kestrone-test262
     built-ins/Number built-ins/Object built-ins/AggregateError built-ins/Promise built-ins/JSON built-ins/RegExp built-ins/String built-ins/StringIteratorPrototype
     built-ins/Symbol built-ins/ThrowTypeError built-ins/decodeURI built-ins/decodeURIComponent
     built-ins/encodeURI built-ins/encodeURIComponent built-ins/eval built-ins/global built-ins/isFinite
-    built-ins/isNaN built-ins/parseFloat built-ins/parseInt built-ins/undefined)
+    built-ins/isNaN built-ins/parseFloat built-ins/parseInt built-ins/undefined intl402)
 set_tests_properties(conformance.kestrone-test262 PROPERTIES
   LABELS conformance SKIP_REGULAR_EXPRESSION "conformance suite not found")
 

@@ -185,6 +185,8 @@ TEST_F(VMInstanceTest, LocaleListsComeFromICUOnFirstRequest)
 
     std::vector<std::string> collators = texts(vm->collatorAvailableLocales());
     EXPECT_NE(std::find(collators.begin(), collators.end(), "de"), collators.end());
+    // Collator locales keep their script: zh-Hant does not sort as zh.
+    EXPECT_NE(std::find(collators.begin(), collators.end(), "zh-Hant"), collators.end());
     std::vector<std::string> plurals = texts(vm->pluralRulesAvailableLocales());
     EXPECT_NE(std::find(plurals.begin(), plurals.end(), "en"), plurals.end());
     EXPECT_NE(std::find(plurals.begin(), plurals.end(), "ar"), plurals.end());

@@ -11,6 +11,7 @@
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
+#include "runtime/intl/IntlHooks.h"
 
 #include <cmath>
 
@@ -105,10 +106,11 @@ Value builtinBigIntValueOf(ExecutionState& state, const Value& thisValue, size_t
     return Value(thisBigIntValue(state, thisValue, "valueOf"));
 }
 
-// Without a locale service the text is the plain decimal one.
-Value builtinBigIntToLocaleString(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+Value builtinBigIntToLocaleString(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
-    return Value(thisBigIntValue(state, thisValue, "toLocaleString")->toString(state, 10));
+    String* decimal = thisBigIntValue(state, thisValue, "toLocaleString")->toString(state, 10);
+    return Value(
+        Intl::bigIntToLocaleString(state, decimal, Builtins::argument(argc, argv, 0), Builtins::argument(argc, argv, 1)));
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 // Date: the constructor with Date.now, Date.parse and Date.UTC, and
 // Date.prototype with its getters, setters and text forms. The time value,
 // the calendar arithmetic, parsing and the fixed text forms are DateObject's.
-//
-// Until Intl's DateTimeFormat exists, toLocaleString, toLocaleDateString and
-// toLocaleTimeString answer the texts of toString, toDateString and
-// toTimeString.
+// toLocaleString, toLocaleDateString and toLocaleTimeString format through
+// Intl.DateTimeFormat.
 #include "runtime/Context.h"
 #include "runtime/DateObject.h"
 #include "runtime/ErrorObject.h"
@@ -15,6 +13,7 @@
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
+#include "runtime/intl/IntlHooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -163,7 +162,7 @@ Value builtinDateSetTime(ExecutionState& state, const Value& thisValue, size_t a
     return timeValueResult(t);
 }
 
-// The text forms. The locale forms give the plain texts until Intl exists.
+// The text forms.
 #define KESTRONE_DATE_TEXT_FORM(function, name, form)                                                   \
     Value function(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)            \
     {                                                                                                 \
@@ -172,12 +171,25 @@ Value builtinDateSetTime(ExecutionState& state, const Value& thisValue, size_t a
 KESTRONE_DATE_TEXT_FORM(builtinDateToString, "toString", toFullString)
 KESTRONE_DATE_TEXT_FORM(builtinDateToDateString, "toDateString", toDateString)
 KESTRONE_DATE_TEXT_FORM(builtinDateToTimeString, "toTimeString", toTimeString)
-KESTRONE_DATE_TEXT_FORM(builtinDateToLocaleString, "toLocaleString", toFullString)
-KESTRONE_DATE_TEXT_FORM(builtinDateToLocaleDateString, "toLocaleDateString", toDateString)
-KESTRONE_DATE_TEXT_FORM(builtinDateToLocaleTimeString, "toLocaleTimeString", toTimeString)
 KESTRONE_DATE_TEXT_FORM(builtinDateToISOString, "toISOString", toISOString)
 KESTRONE_DATE_TEXT_FORM(builtinDateToUTCString, "toUTCString", toUTCString)
 #undef KESTRONE_DATE_TEXT_FORM
+
+// The locale forms: "Invalid Date" for an invalid date, else the text of a
+// DateTimeFormat.
+#define KESTRONE_DATE_LOCALE_FORM(function, name, form)                                                     \
+    Value function(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)        \
+    {                                                                                                     \
+        DateObject* date = thisDateObject(state, thisValue, name);                                        \
+        if (date->timeValue() == DateObject::timeValueInvalid)                                            \
+            return Value(String::fromASCII("Invalid Date", 12));                                          \
+        return Value(Intl::dateToLocaleString(state, static_cast<double>(date->timeValue()),              \
+            Builtins::argument(argc, argv, 0), Builtins::argument(argc, argv, 1), Intl::DateTextForm::form)); \
+    }
+KESTRONE_DATE_LOCALE_FORM(builtinDateToLocaleString, "toLocaleString", DateAndTime)
+KESTRONE_DATE_LOCALE_FORM(builtinDateToLocaleDateString, "toLocaleDateString", Date)
+KESTRONE_DATE_LOCALE_FORM(builtinDateToLocaleTimeString, "toLocaleTimeString", Time)
+#undef KESTRONE_DATE_LOCALE_FORM
 
 Value builtinDateToJSON(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {

@@ -11,6 +11,7 @@
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/builtins/BuiltinInstallation.h"
+#include "runtime/intl/IntlHooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -122,18 +123,10 @@ Value builtinNumberToString(ExecutionState& state, const Value& thisValue, size_
     return asciiResult(NumberText::toRadixText(buffer, static_cast<unsigned>(radix), x));
 }
 
-// Without Intl the locale text is the plain decimal text, as a 16-bit string.
-Value builtinNumberToLocaleString(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+Value builtinNumberToLocaleString(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
-    Value receiver = thisValue;
-    if (!receiver.isObject())
-        receiver = Value(receiver.toObject(state));
-    double x = thisNumberValue(state, receiver, "");
-    String* text = Value(x).toString(state);
-    std::u16string units;
-    for (size_t index = 0; index < text->length(); index++)
-        units.push_back(text->charAt(index));
-    return Value(String::createUTF16(units.data(), units.size()));
+    double x = thisNumberValue(state, thisValue, "toLocaleString");
+    return Value(Intl::numberToLocaleString(state, x, Builtins::argument(argc, argv, 0), Builtins::argument(argc, argv, 1)));
 }
 
 Value builtinNumberToFixed(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)

@@ -278,10 +278,6 @@ Value plainDataValue(ExecutionState& state, Object* object, const ObjectProperty
     return found.value(state, Value(object));
 }
 
-void closeCollator(PointerValue*, void* collator)
-{
-    RuntimeICUBinder::call<RuntimeICUBinder::ICU::ucol_close>(static_cast<RuntimeICUBinder::UCollator*>(collator));
-}
 
 } // namespace
 
@@ -297,22 +293,6 @@ bool GlobalObject::hasInitialStringIteration(ExecutionState& state)
         == Value(m_stringIteratorNext);
 }
 
-void* GlobalObject::rootCollator()
-{
-    if (!m_rootCollator) {
-        using namespace RuntimeICUBinder;
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator* collator = RuntimeICUBinder::call<ICU::ucol_open>("", &status);
-        if (!collator || U_FAILURE(status))
-            return nullptr;
-        // Canonically equivalent strings compare equal ('\u00E4\u0323' and
-        // 'a\u0323\u0308').
-        RuntimeICUBinder::call<ICU::ucol_setAttribute>(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        m_rootCollator = collator;
-        addFinalizer(closeCollator, collator);
-    }
-    return m_rootCollator;
-}
 
 void GlobalObject::installString(ExecutionState& state)
 {

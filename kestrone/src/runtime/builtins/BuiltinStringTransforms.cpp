@@ -20,6 +20,8 @@
 #include "runtime/StringObject.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
+#include "runtime/intl/IntlHooks.h"
+#include "runtime/intl/IntlLocaleResolution.h"
 
 #include "runtime_icu_binder/ICUSignatures.h"
 
@@ -307,73 +309,6 @@ String* convertCase(ExecutionState& state, String* string, const char* locale, b
     return convertCaseWithICU(state, string, locale, upper);
 }
 
-bool isASCIIAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isASCIIAlnum(char c)
-{
-    return isASCIIAlpha(c) || (c >= '0' && c <= '9');
-}
-
-// Whether `tag` has the shape of a language tag: a language of 2-3 or 5-8
-// letters, then subtags of 1-8 letters or digits, all joined by '-'.
-bool isStructurallyValidTag(const std::string& tag)
-{
-    size_t start = 0;
-    bool firstSubtag = true;
-    while (true) {
-        size_t end = tag.find('-', start);
-        if (end == std::string::npos)
-            end = tag.size();
-        size_t size = end - start;
-        if (!size || size > 8)
-            return false;
-        for (size_t i = start; i < end; i++) {
-            if (firstSubtag ? !isASCIIAlpha(tag[i]) : !isASCIIAlnum(tag[i]))
-                return false;
-        }
-        if (firstSubtag && (size < 2 || size == 4))
-            return false;
-        firstSubtag = false;
-        if (end == tag.size())
-            return true;
-        start = end + 1;
-    }
-}
-
-// The locale of toLocaleLowerCase and toLocaleUpperCase until Intl exists:
-// the language of the first requested tag when ICU has special case rules
-// for it (VMInstance::caseMappingAvailableLocales), else the root rules ("").
-std::string caseMappingLocale(ExecutionState& state, const Value& locales)
-{
-    if (locales.isUndefined())
-        return std::string();
-    Value first = locales;
-    if (!locales.isString()) {
-        Object* list = locales.toObject(state);
-        if (!ArrayLike::length(state, list))
-            return std::string();
-        first = list->get(state, ObjectPropertyName::fromIndex(0)).value(state, Value(list));
-        if (!first.isString() && !first.isObject())
-            ErrorObject::throwBuiltinError(
-                state, ErrorCode::TypeError, "", false, "", "Language ID should be string or object.");
-    }
-    std::string tag = argumentString(state, first)->toUTF8StdString();
-    if (!isStructurallyValidTag(tag))
-        ErrorObject::throwBuiltinError(
-            state, ErrorCode::RangeError, "", false, "", "Incorrect locale information provided");
-    std::string language = tag.substr(0, tag.find('-'));
-    for (char& c : language)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    for (String* available : state.context()->vmInstance()->caseMappingAvailableLocales()) {
-        if (available->equalsASCII(language.data(), language.size()))
-            return language;
-    }
-    return std::string();
-}
-
 // The HTML methods' CreateHTML: <tag attribute="value">S</tag>, with every
 // quotation mark of the value written as &quot;.
 String* createHTML(ExecutionState& state, const Value& thisValue, const char* tag, const char* attribute,
@@ -520,31 +455,22 @@ Value toUpperCase(ExecutionState& state, const Value& thisValue, size_t, Value*,
 Value toLocaleLowerCase(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
     String* string = thisString(state, thisValue, "toLocaleLowerCase");
-    std::string locale = caseMappingLocale(state, Builtins::argument(argc, argv, 0));
+    std::string locale = Intl::caseMappingLocale(state, Builtins::argument(argc, argv, 0));
     return Value(convertCase(state, string, locale.c_str(), false));
 }
 
 Value toLocaleUpperCase(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
     String* string = thisString(state, thisValue, "toLocaleUpperCase");
-    std::string locale = caseMappingLocale(state, Builtins::argument(argc, argv, 0));
+    std::string locale = Intl::caseMappingLocale(state, Builtins::argument(argc, argv, 0));
     return Value(convertCase(state, string, locale.c_str(), true));
 }
 
-Value localeCompare(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+Value localeCompare(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
     String* string = thisString(state, thisValue, "localeCompare");
     String* that = argumentString(state, argv[0]);
-    if (string->equals(that))
-        return Value(0);
-    auto* collator = static_cast<RuntimeICUBinder::UCollator*>(state.context()->globalObject()->rootCollator());
-    if (!collator)
-        return Value(stringCompare(string, that));
-    std::vector<char16_t> a = utf16Units(string);
-    std::vector<char16_t> b = utf16Units(that);
-    int32_t order = RuntimeICUBinder::call<RuntimeICUBinder::ICU::ucol_strcoll>(
-        collator, a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()));
-    return Value(order < 0 ? -1 : order > 0 ? 1 : 0);
+    return Value(Intl::localeCompare(state, string, that, Builtins::argument(argc, argv, 1), Builtins::argument(argc, argv, 2)));
 }
 
 Value normalize(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)

@@ -1,0 +1,3 @@
+#include "../KestroneTestMain.h"
+
+int main(int argc, char** argv) { return KestroneTest::runAllTests(argc, argv); }
