@@ -55,6 +55,9 @@ public:
         AssignedToSlot = 1u << 10,
         InlineStyleDirty = 1u << 11,
         HasTabIndex = 1u << 12,
+        // The element's CSS animations were built for its current style's
+        // animation list.
+        AnimationsAttached = 1u << 13,
         HiddenAttribute = 1u << 15,
         RelayoutDocumentOnChildChange = 1u << 18,
         RepaintDocumentOnChildChange = 1u << 19,
@@ -214,6 +217,9 @@ public:
     void setNeedsRepaint();
     void setNeedsFrameUpdate();
     void scheduleBrowsingContextUpdate();
+    // Marks an element without a frame for frame insertion, and the frame
+    // tree ancestors above it.
+    void markForFrameRebuild();
     // The five state bits, read as a signed 5-bit field.
     int32_t pseudoClassState() const;
     void setPseudoClassState(uint32_t bits, bool on);
@@ -249,7 +255,6 @@ private:
     [[noreturn]] void throwException(uint16_t code, const char* message = nullptr) const;
     Node* convertNodesIntoNode(const NodeOrString*, size_t count);
     void propagateChildNeedsStyleRecalc();
-    void markForFrameRebuild();
     void markContext(uint8_t bit) const;
     bool ownerDocumentIsRendered() const;
     void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);
