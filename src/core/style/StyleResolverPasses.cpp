@@ -12,7 +12,7 @@
 #include "core/style/StyleResolveContext.h"
 #include "core/style/StyleResolver.h"
 
-#include <optional>
+#include <memory>
 
 namespace Quendril {
 
@@ -98,8 +98,10 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
     // A shadow host's flat-tree children are its shadow tree's: they are
     // matched against that scope's rules, with an ancestor stack of their
     // own.
+    // Contexts of their own live on the heap: their ancestor filter is too
+    // large for every level of a deep tree's recursion.
     StyleResolveContext* scope = &context;
-    std::optional<StyleResolveContext> shadowScope;
+    std::unique_ptr<StyleResolveContext> shadowScope;
     ShadowRoot* shadowRoot = parent->isElement() ? static_cast<Element*>(parent)->shadowRoot() : nullptr;
     if (shadowRoot) {
         ComputedStyle* old = shadowRoot->computedStyle();
@@ -107,8 +109,8 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
         shadowRoot->computeStyle(old, parentStyle, nullptr);
         StyleResolver* inner = shadowRoot->styleResolver() ? shadowRoot->styleResolver() : this;
         inner->collectSheetsAndFonts();
-        shadowScope.emplace(inner, context.pool());
-        scope = &*shadowScope;
+        shadowScope = std::make_unique<StyleResolveContext>(inner, context.pool());
+        scope = shadowScope.get();
     } else {
         context.ancestors().push(parent);
     }
@@ -151,9 +153,9 @@ void StyleResolver::resolveChildStyles(StyleResolveContext& context, Node* paren
         ComputedStyle* old = element->computedStyle();
         // A slotted element is matched in its own tree scope, against its
         // DOM ancestors.
-        std::optional<StyleResolveContext> own;
+        std::unique_ptr<StyleResolveContext> own;
         if (element->hasFlag(Node::AssignedToSlot))
-            own.emplace(element, context.pool());
+            own = std::make_unique<StyleResolveContext>(element, context.pool());
         StyleResolveContext& used = own ? *own : *scope;
         uint32_t mask = used.resolveElementIfNeeded(element, parentStyle, force);
         if (mask && old && old->childHasExplicitInheritance()) {

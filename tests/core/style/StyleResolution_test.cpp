@@ -226,6 +226,17 @@ TEST_F(StyleResolutionTest, AChildThatInheritsExplicitlyFollowsItsParent)
     EXPECT_EQ(length(child->computedStyle()->marginSide(BoxLengths::Top)), "6px");
 }
 
+TEST_F(StyleResolutionTest, ADeepChainIsStyledToItsBottom)
+{
+    Element* parent = body;
+    for (int i = 0; i < 3000; ++i)
+        parent = add(parent, "div");
+    addSheet("div div { margin-left: 1px }");
+    resolveAll();
+    ASSERT_TRUE(parent->computedStyle());
+    EXPECT_EQ(length(parent->computedStyle()->marginSide(BoxLengths::Left)), "1px");
+}
+
 // Random class, attribute and child changes on a rendered document, each
 // followed by an incremental pass: the styles equal those a forced pass
 // computes from scratch.
