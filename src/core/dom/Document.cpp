@@ -103,6 +103,8 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     // resolver takes them before any author sheet.
     m_userAgentStyleSheet = StyleResolver::sharedUserAgentStyleSheet(this);
     m_styleResolver = new StyleResolver(this);
+    // The document's own style: the parent style of the document element.
+    setComputedStyle(StyleResolver::resolveDocumentStyle(this));
     setFlag(Connected);
     setFrame(new FrameDocument(this));
 }

@@ -55,6 +55,9 @@ public:
         AssignedToSlot = 1u << 10,
         InlineStyleDirty = 1u << 11,
         HasTabIndex = 1u << 12,
+        // The element's CSS animations were built for its current style's
+        // animation list.
+        AnimationsAttached = 1u << 13,
         HiddenAttribute = 1u << 15,
         RelayoutDocumentOnChildChange = 1u << 18,
         RepaintDocumentOnChildChange = 1u << 19,
@@ -221,6 +224,10 @@ public:
     // After a child was inserted or removed: the frames to rebuild, and the
     // counters or quotes that may have changed.
     void childrenChangedForFrames();
+    // Rebuilds the frames around this node: through its rebuild root when it
+    // has a frame (ownFrame: its own frame is remade too), else through its
+    // parent's, else marks it and its frame-tree ancestors for the next build.
+    void markForFrameRebuild(bool ownFrame = false);
     // The five state bits, read as a signed 5-bit field.
     int32_t pseudoClassState() const;
     void setPseudoClassState(uint32_t bits, bool on);
@@ -261,7 +268,6 @@ private:
     [[noreturn]] void throwException(uint16_t code, const char* message = nullptr) const;
     Node* convertNodesIntoNode(const NodeOrString*, size_t count);
     void propagateChildNeedsStyleRecalc();
-    void markForFrameRebuild(bool ownFrame);
     void markContext(uint8_t bit) const;
     bool ownerDocumentIsRendered() const;
     void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);

@@ -14,17 +14,28 @@
 #include "core/style/ComputedStyleRecords.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
+#include "core/style/ComputedStyle.h"
 
 namespace Quendril {
 
 namespace {
 
-// Computed styles record which changes they depend on (six bits) and which
-// pseudo-class state values they read. Until the style pass writes those
-// records a node has none, so only the node itself is marked.
-unsigned styleDependenceBits(const Node*) { return 0; }
+// Computed styles record which changes their selectors read (six bits: 1 id,
+// 2 class, 4 attributes, 8 own dynamic state, 16 structure, 32 another
+// element's state) and which dynamic states (1 active, 2 focus, 4 hover,
+// 8 target, 16 link) they tested on the element and on others. A node
+// without a style depends on nothing.
+unsigned styleDependenceBits(const Node* node)
+{
+    const ComputedStyle* style = node->computedStyle();
+    return style ? style->selectorDependencies() : 0;
+}
 
-uint32_t stylePseudoStateMask(const Node*) { return 0; }
+uint32_t stylePseudoStateMask(const Node* node)
+{
+    const ComputedStyle* style = node->computedStyle();
+    return style ? style->ownStateDependencies() | style->otherStateDependencies() : 0;
+}
 
 // Visits the descendants of root in the flat tree in tree order, going into
 // the children of a node when visit returns true. Without recursion (a page

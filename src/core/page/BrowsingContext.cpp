@@ -1,7 +1,10 @@
 #include "core/page/BrowsingContext.h"
 
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/dom/ShadowRoot.h"
 #include "core/layout/FrameTreeBuilder.h"
+#include "core/style/StyleResolver.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
@@ -73,7 +76,72 @@ void BrowsingContext::resume()
         document->setVisibilityState(1);
 }
 
-bool BrowsingContext::layoutIfNeeded() { return false; }
+namespace {
+
+// Calls visit with the resolver of every shadow root in the tree below
+// node, at any depth.
+template <typename Visit> void forEachShadowResolver(Node* node, Visit visit)
+{
+    for (Node* current = node; current; current = current->traverseNext(node)) {
+        if (!current->isElement())
+            continue;
+        ShadowRoot* root = static_cast<Element*>(current)->shadowRoot();
+        if (!root)
+            continue;
+        if (StyleResolver* resolver = root->styleResolver())
+            visit(resolver);
+        forEachShadowResolver(root, visit);
+    }
+}
+
+} // namespace
+
+void BrowsingContext::resolveStyleIfNeeded()
+{
+    if (!(m_flags & (StyleDirty | FullStyleRecalc)))
+        return;
+    Document* document = this->document();
+    if (!document) {
+        m_flags &= ~(StyleDirty | FullStyleRecalc);
+        return;
+    }
+    StyleResolver* resolver = document->styleResolver();
+    // Each resolver rebuilds its rule set only when its own sheets changed.
+    if (m_flags & StyleSheetsDirty) {
+        m_flags &= ~StyleSheetsDirty;
+        resolver->collectSheetsAndFonts();
+        forEachShadowResolver(document, [](StyleResolver* inner) { inner->collectSheetsAndFonts(); });
+    }
+    m_lastStyleResolutionTime = currentTimeInMilliseconds();
+    bool force = m_flags & FullStyleRecalc;
+    // Cleared first: the pass itself may mark nodes (a child that inherits
+    // explicitly), which it handles in the same walk.
+    m_flags &= ~(StyleDirty | FullStyleRecalc);
+    resolver->resolveDOMStyle(document, force);
+}
+
+bool BrowsingContext::layoutIfNeeded()
+{
+    // Styles first, then the frames they call for; layout itself comes later.
+    updateFrameTreeIfNeeded();
+    return false;
+}
+
+void BrowsingContext::updateDefaultFontSize()
+{
+    if (Document* document = this->document()) {
+        StyleResolver* resolver = document->styleResolver();
+        resolver->setDefaultFontSize(static_cast<uint32_t>(m_view->defaultFontSize()));
+        ComputedStyle* old = document->computedStyle();
+        ComputedStyle* style = StyleResolver::resolveDocumentStyle(document);
+        document->setComputedStyle(style);
+        document->computeStyle(old, style, nullptr);
+        resolver->setSheetsChanged();
+        forEachShadowResolver(document, [](StyleResolver* inner) { inner->setSheetsChanged(); });
+        setNeedsFullStyleUpdate();
+    }
+    // Child contexts join with inline frames.
+}
 
 void BrowsingContext::updateFrameTreeIfNeeded()
 {

@@ -45,8 +45,13 @@ public:
     void pause();
     void resume();
 
-    // Resolves pending style work (which may start font and image loads).
-    void resolveStyleIfNeeded() { }
+    // Resolves pending style work (which may start font and image loads):
+    // with the style bit or the full-recalc bit set, the changed sheets are
+    // collected again and the style pass runs over the document (every
+    // element with full recalc); both bits are then cleared.
+    void resolveStyleIfNeeded();
+    // When the last style pass ran (milliseconds; 0 before the first).
+    uint64_t lastStyleResolutionTime() const { return m_lastStyleResolutionTime; }
     // Runs the passes that are due; true when anything was laid out.
     bool layoutIfNeeded();
     // Resolves style, then builds the frame tree when it is marked for it
@@ -63,7 +68,9 @@ public:
     void paintRootBackground(Canvas*) { }
     // Whether an element (html or body) supplies the root background.
     bool rootBackgroundHasElement() const { return false; }
-    void updateDefaultFontSize() { }
+    // The view's default font size changed: the document's own style and
+    // every style below it are made again, and so are the child contexts'.
+    void updateDefaultFontSize();
     void onIdle();
 
     // The flag byte: what the next rendering must redo (set by the DOM's
@@ -92,6 +99,8 @@ public:
     void markDirty(uint16_t bits);
     void setNeedsStyleSheetUpdate() { markDirty(StyleDirty | StyleSheetsDirty); }
     void setNeedsForcedStyleRecalc() { markDirty(StyleDirty | FullStyleRecalc); }
+    // Every rule set is rebuilt and every style recomputed.
+    void setNeedsFullStyleUpdate() { markDirty(StyleDirty | FullStyleRecalc | StyleSheetsDirty); }
     // A rendering request through the web view.
     void setNeedsRendering();
     // Adds a child context to the view's layout list (nothing for the top
@@ -107,6 +116,7 @@ private:
     [[maybe_unused]] HTMLIFrameElement* m_owner { nullptr };
     uint16_t m_flags { 4 };
     uint64_t m_pendingStyleSheetCount { 0 };
+    uint64_t m_lastStyleResolutionTime { 0 };
 };
 
 } // namespace Quendril

@@ -87,6 +87,8 @@ public:
     float devicePixelRatio() const { return m_screenInfo.devicePixelRatio; }
     void setDefaultFontSize(int32_t);
     int32_t defaultFontSize() const { return m_defaultFontSize; }
+    // The family list the view was made with (comma-separated); null: none.
+    String* defaultFontFamily() const { return m_defaultFontFamily; }
     const ScreenInfo& screenInfo() const { return m_screenInfo; }
     float compositorScale() const { return m_compositorScale; }
     void ensureVMInstance();
@@ -101,6 +103,22 @@ public:
     bool setNeedsFullRepainting();
     void setNeedsPainting() { m_needsPainting = true; }
     bool layoutIfNeeded(bool withStackingContexts);
+    // A style change asks for the stacking contexts to be rebuilt or their
+    // painting data to be updated; the first request asks for a rendering.
+    void setNeedsStackingContextRebuild()
+    {
+        if (m_stackingContextsDirty)
+            return;
+        m_stackingContextsDirty = true;
+        setNeedsRendering();
+    }
+    void setNeedsStackingContextUpdate()
+    {
+        if (m_stackingContextsNeedUpdate)
+            return;
+        m_stackingContextsNeedUpdate = true;
+        setNeedsRendering();
+    }
     void clearStackingContext();
     RenderOutcome rendering(bool force);
     void clearDrawnBuffers();

@@ -2,8 +2,10 @@
 // selectors read, the pseudo-element rules it met, its custom properties and
 // every declaration applied, in application order with its origin and
 // importance. The property appliers of the computed style will consume the
-// applied declarations; until they exist the record is the cascade's
-// result, and the last entry of a property is its cascaded value.
+// applied declarations. A record given a style to build has every
+// declaration applied to that style instead of listed; without one the
+// record lists them, and the last entry of a property is its cascaded
+// value.
 #pragma once
 
 #include "core/css/values/CSSStyleValuePair.h"
@@ -16,6 +18,7 @@
 namespace Quendril {
 
 class CSSStyleDeclaration;
+class ComputedStyle;
 class CustomPropertyMap;
 class ResourceURL;
 
@@ -52,6 +55,10 @@ public:
     uint32_t otherStateDependencies { 0 };
     uint8_t pseudoStyleRules { 0 };
     CustomPropertyMap* customProperties { nullptr };
+    // The style the declarations are applied to, and the style it inherits
+    // from; null: the declarations are listed in applied.
+    ComputedStyle* style { nullptr };
+    ComputedStyle* parentStyle { nullptr };
     std::vector<AppliedProperty, GCAllocator<AppliedProperty>> applied;
     // Declarations made by var() substitution: they own what the applied
     // pairs point to.

@@ -146,13 +146,29 @@ ComputedStyle::ComputedStyle()
 ComputedStyle* ComputedStyle::createInheriting(const ComputedStyle& parent)
 {
     auto* style = new ComputedStyle;
-    style->m_inheritedFlags = parent.m_inheritedFlags & ~(1u << 19);
-    style->m_fontFamily = parent.m_fontFamily;
-    style->m_color = parent.m_color;
-    style->m_fontSize = parent.m_fontSize;
-    style->m_lineHeight = parent.m_lineHeight;
-    style->m_sharedData = parent.m_sharedData;
+    style->initializeInheriting(parent);
     return style;
+}
+
+void ComputedStyle::initializeInheriting(const ComputedStyle& parent)
+{
+    m_inheritedFlags = parent.m_inheritedFlags & ~(1u << 19);
+    m_fontFamily = parent.m_fontFamily;
+    m_color = parent.m_color;
+    m_fontSize = parent.m_fontSize;
+    m_lineHeight = parent.m_lineHeight;
+    m_sharedData = parent.m_sharedData;
+}
+
+int32_t ComputedStyle::zIndex() const
+{
+    const ComputedStyleRareDataEntry* entry = findRareData(RareDataKind::ZIndex);
+    return entry ? static_cast<int32_t>(static_cast<uint32_t>(entry->payload.payloadWord())) : 0;
+}
+
+void ComputedStyle::setZIndex(int32_t value)
+{
+    ensureLength(RareDataKind::ZIndex)->setPayloadWord(static_cast<uint32_t>(value));
 }
 
 bool ComputedStyle::hasPseudoStyleRules(uint32_t kind) const

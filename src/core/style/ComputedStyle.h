@@ -165,6 +165,9 @@ public:
     // of parent (its shared block shared, not owned), fresh non-inherited
     // flags.
     static ComputedStyle* createInheriting(const ComputedStyle& parent);
+    // Makes a fresh record (new or recycled) a new style under parent: the
+    // inherited part copied, the shared block shared, not owned.
+    void initializeInheriting(const ComputedStyle& parent);
     ComputedStyle(const ComputedStyle&) = delete;
     ComputedStyle& operator=(const ComputedStyle&) = delete;
 
@@ -197,6 +200,12 @@ public:
     // ---- Non-inherited bit fields ----------------------------------------------
     bool hasPseudoStyleRules(uint32_t kind) const;
     void setHasPseudoStyleRules(uint32_t kind, bool);
+    // A declared font size was in viewport units; nothing clears it again.
+    bool fontSizeUsesViewportUnits() const { return bits(0, 1); }
+    void setFontSizeUsesViewportUnits() { setBits(0, 1, 1); }
+    // The colour was taken from the parent by inherit or unset.
+    bool colorInheritedExplicitly() const { return bits(5, 1); }
+    void setColorInheritedExplicitly(bool value) { setBits(5, 1, value); }
     bool childHasExplicitInheritance() const { return bits(6, 1); }
     void setChildHasExplicitInheritance(bool value) { setBits(6, 1, value); }
     uint32_t floating() const { return bits(7, 2); }
@@ -259,6 +268,26 @@ public:
     bool usesViewportUnits() const { return m_moreNonInheritedFlags & kUsesViewportUnits; }
     void setUsesViewportUnits() { m_moreNonInheritedFlags |= kUsesViewportUnits; }
     uint16_t stateDependencies() const { return m_moreNonInheritedFlags; }
+    // The dynamic states (1 active, 2 focus, 4 hover, 8 target, 16 link)
+    // the selectors tried for the element tested on the element itself and
+    // on other elements.
+    uint32_t ownStateDependencies() const { return m_moreNonInheritedFlags & 0x1f; }
+    uint32_t otherStateDependencies() const { return (m_moreNonInheritedFlags >> 5) & 0x1f; }
+    void setStateDependencies(uint32_t own, uint32_t other)
+    {
+        m_moreNonInheritedFlags = static_cast<uint16_t>(
+            (m_moreNonInheritedFlags & ~0x3ffu) | (own & 0x1f) | ((other & 0x1f) << 5));
+    }
+    // Set for an integer z-index, clear for auto (the number then reads 0).
+    bool hasZIndex() const { return m_moreNonInheritedFlags & kHasZIndex; }
+    void setHasZIndex(bool value)
+    {
+        m_moreNonInheritedFlags = static_cast<uint16_t>(
+            value ? m_moreNonInheritedFlags | kHasZIndex : m_moreNonInheritedFlags & ~kHasZIndex);
+    }
+    // The z-index number of rare kind 1; 0 without an entry.
+    int32_t zIndex() const;
+    void setZIndex(int32_t);
 
     // ---- Inherited values --------------------------------------------------------
     const Color& color() const { return m_color; }
@@ -449,6 +478,7 @@ public:
     uint32_t compare(const ComputedStyle* newStyle, uint8_t* changedProperties) const;
 
 private:
+    static constexpr uint16_t kHasZIndex = 1u << 10;
     static constexpr uint16_t kUsesViewportUnits = 1u << 11;
 
     uint32_t inheritedBits(unsigned shift, unsigned width) const { return (m_inheritedFlags >> shift) & ((1u << width) - 1); }

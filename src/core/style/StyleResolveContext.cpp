@@ -1,25 +1,200 @@
 #include "core/style/StyleResolveContext.h"
 
+#include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/layout/Frame.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/WebView.h"
+#include "core/style/ComputedStyle.h"
+#include "core/style/StyleResolver.h"
 
-#include <vector>
+#include <cstring>
+#include <new>
 
 namespace Quendril {
 
-StyleResolveContext::StyleResolveContext(Element* element)
+// ---- The pool ---------------------------------------------------------------------
+
+ComputedStyle* ComputedStylePool::take()
+{
+    if (m_styles.empty()) {
+        ++m_newStyles;
+        return new ComputedStyle;
+    }
+    ComputedStyle* style = m_styles.back();
+    m_styles.pop_back();
+    if (m_styles.size() < m_styles.capacity() / 2) {
+        // Give back storage the pass no longer needs.
+        std::vector<ComputedStyle*, GCAllocator<ComputedStyle*>> smaller;
+        if (!m_styles.empty()) {
+            size_t capacity = 1;
+            while (capacity <= m_styles.size())
+                capacity <<= 1;
+            smaller.reserve(capacity);
+            smaller.assign(m_styles.begin(), m_styles.end());
+        }
+        m_styles.swap(smaller);
+    }
+    return ::new (static_cast<void*>(style)) ComputedStyle;
+}
+
+void ComputedStylePool::recycle(ComputedStyle* style)
+{
+    if (!style)
+        return;
+    std::memset(static_cast<void*>(style), 0, sizeof(ComputedStyle));
+    if (m_styles.size() == m_styles.capacity()) {
+        size_t capacity = 1;
+        while (capacity <= m_styles.size() + 1)
+            capacity <<= 1;
+        m_styles.reserve(capacity);
+    }
+    m_styles.push_back(style);
+}
+
+// ---- The context ------------------------------------------------------------------
+
+StyleResolveContext::StyleResolveContext(Element* element, ComputedStylePool* pool)
     : m_resolver(element->styleResolver())
+    , m_pool(pool ? pool : new ComputedStylePool)
 {
     // The DOM parent chain, pushed root first so the parent ends on top.
-    std::vector<Node*> chain;
+    std::vector<Node*, GCAllocator<Node*>> chain;
     for (Node* node = element->parentNode(); node; node = node->parentNode())
         chain.push_back(node);
     for (size_t i = chain.size(); i--;)
         m_ancestors.push(chain[i]);
 }
 
-StyleResolveContext::StyleResolveContext(StyleResolver* resolver)
+StyleResolveContext::StyleResolveContext(StyleResolver* resolver, ComputedStylePool* pool)
     : m_resolver(resolver)
+    , m_pool(pool ? pool : new ComputedStylePool)
 {
+}
+
+ComputedStyle* StyleResolveContext::takeStyle() { return m_pool->take(); }
+
+void StyleResolveContext::recycleStyle(ComputedStyle* style) { m_pool->recycle(style); }
+
+void StyleResolveContext::recycleReplacedStyle(Node* node, ComputedStyle* old)
+{
+    if (!old || old == node->computedStyle())
+        return;
+    // A frame (and the stacking context built from it) keeps pointing at
+    // the style it was made with, and a running transition at the style it
+    // starts from: such a style is left to the collector.
+    if (node->frame() || old->transitions() || old->animations())
+        return;
+    m_pool->recycle(old);
+}
+
+bool StyleResolveContext::isContainerDisplay(uint32_t display)
+{
+    return (display >= ComputedStyle::Block && display <= ComputedStyle::InlineTable)
+        || display == ComputedStyle::TableCell
+        || (display >= ComputedStyle::Flex && display <= ComputedStyle::InlineGrid);
+}
+
+void StyleResolveContext::raiseFrameFlags(Node* node)
+{
+    Document* document = node->document();
+    if (BrowsingContext* context = document ? document->browsingContext() : nullptr)
+        context->markDirty(BrowsingContext::LayoutDirty | BrowsingContext::PaintingDirty);
+}
+
+uint32_t StyleResolveContext::resolveElementIfNeeded(Element* element, ComputedStyle* parentStyle, bool force)
+{
+    if (!force && !element->hasFlag(Node::NeedsStyleRecalc))
+        return 0;
+    ComputedStyle* style = m_resolver->resolveStyleForElement(*this, element, parentStyle);
+    return commitElementStyle(element, style);
+}
+
+uint32_t StyleResolveContext::commitElementStyle(Element* element, ComputedStyle* newStyle)
+{
+    element->clearFlag(Node::StyleRecalcForced);
+    ComputedStyle* old = element->computedStyle();
+    bool hidden = newStyle->display() == ComputedStyle::DisplayNone;
+    if (hidden && (!old || old->display() == ComputedStyle::DisplayNone)) {
+        element->setComputedStyle(newStyle);
+        element->computeStyle(old, newStyle, this);
+        element->clearFlag(Node::NeedsStyleRecalc);
+        return 0;
+    }
+
+    uint32_t mask;
+    if (!old) {
+        mask = InheritedChanged | NeedsFrameRebuild;
+    } else {
+        uint8_t changed[kChangedPropertyCount] = {};
+        mask = (element->frame() ? 0u : uint32_t(NeedsFrameRebuild)) | old->compare(newStyle, changed);
+    }
+    // The transition and animation updates join here; the element's CSS
+    // animations are now those of its current list.
+    element->setFlag(Node::AnimationsAttached);
+
+    if (mask & NeedsFrameRebuild) {
+        if (!hidden && !element->frame()) {
+            Node* up = element->parentForFrameTree();
+            if (!up || !up->isElement()) {
+                element->setNeedsFrameTreeRebuild();
+            } else {
+                // The nearest styled container above the element.
+                Element* container = nullptr;
+                for (Node* node = up; node && node->isElement(); node = node->parentForFrameTree()) {
+                    ComputedStyle* style = node->computedStyle();
+                    if (style && isContainerDisplay(style->display())) {
+                        container = static_cast<Element*>(node);
+                        break;
+                    }
+                }
+                if (container && container->frame() && container->frame()->parent()) {
+                    raiseFrameFlags(element);
+                    element->markForFrameRebuild();
+                }
+            }
+        } else {
+            element->setNeedsFrameTreeRebuild();
+        }
+    }
+    if (mask & NeedsLayout)
+        element->setNeedsLayout();
+    if (mask & (NeedsStackingContextRebuild | NeedsStackingContextUpdate)) {
+        if (WebView* view = element->isInRenderedDocument() ? element->webView() : nullptr) {
+            if (mask & NeedsStackingContextRebuild)
+                view->setNeedsStackingContextRebuild();
+            if (mask & NeedsStackingContextUpdate)
+                view->setNeedsStackingContextUpdate();
+        }
+    }
+    if (mask & NeedsRepaint)
+        element->setNeedsFrameUpdate();
+
+    element->setComputedStyle(newStyle);
+    element->computeStyle(old, newStyle, this);
+    element->clearFlag(Node::NeedsStyleRecalc);
+    return mask;
+}
+
+void StyleResolveContext::clearSubtreeStyles(Node* node)
+{
+    node->clearFlag(Node::AnimationsAttached);
+    for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
+        if (!child->isElement()) {
+            ComputedStyle* old = child->computedStyle();
+            child->setComputedStyle(nullptr);
+            child->computeStyle(old, nullptr, nullptr);
+            continue;
+        }
+        child->clearFlag(Node::NeedsStyleRecalc);
+        ComputedStyle* old = child->computedStyle();
+        if (!old)
+            continue;
+        child->setComputedStyle(nullptr);
+        child->computeStyle(old, nullptr, nullptr);
+        clearSubtreeStyles(child);
+        recycleReplacedStyle(child, old);
+    }
 }
 
 } // namespace Quendril

@@ -1,31 +1,94 @@
-// One style pass over one tree scope: the resolver whose rules are matched
-// and the ancestor filter kept in step with the walk.
+// One style pass over one tree scope: the resolver whose rules are matched,
+// the ancestor filter kept in step with the walk, and the pool of styles the
+// pass recycles. Contexts of one pass share its pool.
 #pragma once
 
 #include "core/style/AncestorHashStack.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Quendril {
 
+class ComputedStyle;
 class Element;
+class Node;
 class StyleResolver;
+
+// Styles that a pass replaced and nothing else holds, zeroed and ready to
+// be handed out again in the same pass.
+class ComputedStylePool : public Collected {
+public:
+    // The last pooled style, made a fresh record; a new record when empty.
+    ComputedStyle* take();
+    // Zeroes the style and keeps it. The caller guarantees that nothing
+    // refers to it any more.
+    void recycle(ComputedStyle*);
+
+    size_t size() const { return m_styles.size(); }
+    // Records allocated by take since the pool was made (for benchmarks).
+    uint64_t newStyleCount() const { return m_newStyles; }
+
+private:
+    std::vector<ComputedStyle*, GCAllocator<ComputedStyle*>> m_styles;
+    uint64_t m_newStyles { 0 };
+};
 
 class StyleResolveContext {
 public:
     // For one element outside a walk: its tree scope's resolver, and its
-    // DOM ancestors pushed root first (the parent ends on top).
-    explicit StyleResolveContext(Element*);
+    // DOM ancestors pushed root first (the parent ends on top). Without a
+    // pool a new one is made.
+    explicit StyleResolveContext(Element*, ComputedStylePool* = nullptr);
     // For a walk that starts at a scope's root: an empty stack.
-    explicit StyleResolveContext(StyleResolver*);
+    explicit StyleResolveContext(StyleResolver*, ComputedStylePool* = nullptr);
 
     StyleResolveContext(const StyleResolveContext&) = delete;
     StyleResolveContext& operator=(const StyleResolveContext&) = delete;
 
     StyleResolver* resolver() const { return m_resolver; }
     AncestorHashStack& ancestors() { return m_ancestors; }
+    ComputedStylePool* pool() const { return m_pool; }
+
+    ComputedStyle* takeStyle();
+    void recycleStyle(ComputedStyle*);
+    // Recycles the style node held before (old) when nothing can still
+    // refer to it: not the node's current style, no frame made with it, no
+    // transition or animation list that running effects may read.
+    void recycleReplacedStyle(Node*, ComputedStyle* old);
+
+    // Resolves and commits the element's style when force is set or the
+    // element needs it; returns the change mask (0: left alone).
+    uint32_t resolveElementIfNeeded(Element*, ComputedStyle* parentStyle, bool force);
+    // Stores the new style, compares it with the old one and raises what
+    // the difference asks for; returns the change mask.
+    uint32_t commitElementStyle(Element*, ComputedStyle* newStyle);
+    // Drops the styles below node (an element that is not displayed).
+    void clearSubtreeStyles(Node*);
+
+    // The change mask bits.
+    enum Change : uint32_t {
+        InheritedChanged = 0x1,
+        NeedsFrameRebuild = 0x2,
+        NeedsLayout = 0x4,
+        NeedsStackingContextRebuild = 0x8,
+        NeedsStackingContextUpdate = 0x10,
+        NeedsRepaint = 0x20,
+    };
+
+    // Block, list-item, inline-list-item, inline-block, table, inline-table,
+    // table-cell, flex, inline-flex, grid, inline-grid.
+    static bool isContainerDisplay(uint32_t display);
+    // Asks the element's browsing context for a frame-tree rebuild and a
+    // layout.
+    static void raiseFrameFlags(Node*);
 
 private:
     StyleResolver* m_resolver;
     AncestorHashStack m_ancestors;
+    ComputedStylePool* m_pool;
 };
 
 } // namespace Quendril

@@ -14,7 +14,11 @@
 #include "core/page/BrowsingContext.h"
 #include "core/style/CSSVariableSubstitution.h"
 #include "core/style/DocumentFontFaces.h"
+#include "core/style/ComputedStyle.h"
+#include "core/style/StylePropertyApplication.h"
 #include "core/style/StyleResolveContext.h"
+#include "core/page/WebView.h"
+#include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -33,6 +37,36 @@ StyleResolver::StyleResolver(Document* document, ShadowRoot* shadowRoot)
     // the sheet is part of making the scope, so it asks for no rendering.
     m_sheets.reserve(2);
     m_sheets.push_back(sharedUserAgentStyleSheet(document));
+    BrowsingContext* context = document ? document->browsingContext() : nullptr;
+    if (WebView* view = context ? context->webView() : nullptr)
+        m_defaultFontSize = static_cast<uint32_t>(view->defaultFontSize());
+}
+
+FontFamilyList* StyleResolver::defaultFontFamilies()
+{
+    if (m_defaultFontFamilies)
+        return m_defaultFontFamilies;
+    BrowsingContext* context = m_document ? m_document->browsingContext() : nullptr;
+    WebView* view = context ? context->webView() : nullptr;
+    String* setting = view ? view->defaultFontFamily() : nullptr;
+    std::string text = setting ? setting->toUTF8String() : std::string();
+    // A comma-separated list of names; blanks around a name are dropped.
+    std::vector<String*> families;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t first = text.find_first_not_of(" \t", start);
+        size_t last = text.find_last_not_of(" \t", end ? end - 1 : 0);
+        if (first != std::string::npos && first < end && last != std::string::npos && last >= first)
+            families.push_back(AtomicString::createAtomicString(text.data() + first, last - first + 1));
+        start = end + 1;
+    }
+    if (families.empty())
+        families.push_back(AtomicString::createAtomicString("sans-serif"));
+    m_defaultFontFamilies = FontFamilyList::create(families.data(), families.size());
+    return m_defaultFontFamilies;
 }
 
 CSSStyleSheet* StyleResolver::createUserAgentStyleSheet()
@@ -340,6 +374,10 @@ void StyleResolver::resolveElementStyle(
     CSSStyleDeclaration* inlineStyle = pseudoKind ? nullptr : element->inlineStyle();
     gatherCustomProperties(inlineStyle);
     m_lastCustomPropertyMap = record.customProperties;
+    // The style keeps its own custom properties: var() in the descendants
+    // looks them up there.
+    if (record.style && record.customProperties)
+        record.style->replaceRareData(RareDataKind::CustomProperties, record.customProperties);
 
     ResourceURL* documentBase = nullptr;
     if (Document* document = element->ownerDocument())
@@ -394,13 +432,13 @@ void StyleResolver::applyDeclarations(Element* element, const CSSStyleDeclaratio
         if (static_cast<bool>(pair.important) != important)
             continue;
         if (pair.valueKind != CSSStyleValuePair::kVariableReference) {
-            applyProperty(record, pair, baseURL, origin);
+            applyOrRecord(element, record, pair, baseURL, origin, important);
             continue;
         }
         CSSStyleDeclaration* substituted = substituteVariables(element, pair, important);
         record.substituted.push_back(substituted);
         for (uint32_t j = 0; j < substituted->length(); ++j)
-            applyProperty(record, substituted->pairAt(j), baseURL, origin);
+            applyOrRecord(element, record, substituted->pairAt(j), baseURL, origin, important);
     }
 }
 
@@ -419,6 +457,16 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(
         return result;
     CustomPropertyScope scope;
     scope.own = m_lastCustomPropertyMap;
+    // The custom properties of the ancestors' styles, nearest first.
+    std::vector<const CustomPropertyMap*, GCAllocator<const CustomPropertyMap*>> inherited;
+    for (Node* node = element ? element->parentForFrameTree() : nullptr; node; node = node->parentForFrameTree()) {
+        const ComputedStyle* style = node->computedStyle();
+        const ComputedStyleRareDataEntry* entry = style ? style->findRareData(RareDataKind::CustomProperties) : nullptr;
+        if (entry && entry->record())
+            inherited.push_back(static_cast<const CustomPropertyMap*>(entry->record()));
+    }
+    scope.ancestors = inherited.data();
+    scope.ancestorCount = inherited.size();
     std::string text = resolveVariablePairText(scope, pair);
     result->setPropertyInternal(pair.key(), text.data(), text.size(), important);
     if (result->length() == 1 && result->pairAt(0).valueKind == CSSStyleValuePair::kVariableReference) {
@@ -430,10 +478,150 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(
     return result;
 }
 
-void StyleResolver::applyProperty(
-    CascadeRecord& record, const CSSStyleValuePair& pair, ResourceURL* baseURL, CascadeRecord::Origin origin)
+void StyleResolver::applyOrRecord(Element* element, CascadeRecord& record, const CSSStyleValuePair& pair,
+    ResourceURL* baseURL, CascadeRecord::Origin origin, bool important)
 {
-    record.applied.push_back({ pair.key(), pair, baseURL, origin, static_cast<bool>(pair.important) });
+    if (record.style)
+        applyProperty(element, pair, baseURL, record.style, record.parentStyle, important);
+    else
+        record.applied.push_back({ pair.key(), pair, baseURL, origin, static_cast<bool>(pair.important) });
+}
+
+namespace {
+
+// The family that owns a property key; None for keys whose properties have
+// no effect here yet (or ever: cursor, src, fx, fy, fr, the border
+// shorthands) and for all and the logical border shorthands, which the
+// dispatch handles itself.
+enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background };
+
+PropertyFamily propertyFamily(uint32_t key)
+{
+    using F = PropertyFamily;
+    if (key <= 2)
+        return key ? F::Text : F::None;
+    if (key <= 12)
+        return F::Background;
+    if (key == 13)
+        return F::Border;
+    if (key <= 15)
+        return F::None;
+    if (key <= 17)
+        return F::Content;
+    if (key <= 20)
+        return F::Text;
+    if (key <= 49)
+        return F::Box;
+    if (key <= 53)
+        return F::Text;
+    if (key <= 56)
+        return F::Box;
+    if (key <= 85)
+        return F::Border;
+    if (key <= 90)
+        return F::Content;
+    if (key <= 94)
+        return F::Text;
+    switch (key) {
+    case 97:
+    case 100:
+    case 101:
+    case 102:
+    case 103:
+    case 109:
+        return F::Box;
+    case 105:
+    case 107:
+    case 167:
+    case 168:
+    case 169:
+        return F::Content;
+    case 106:
+    case 172:
+    case 185:
+    case 187:
+    case 188:
+    case 189:
+    case 190:
+    case 195:
+        return F::Text;
+    case 108:
+        return F::Border;
+    case 163:
+    case 164:
+    case 165:
+    case 166:
+    case 197:
+        return F::Font;
+    default:
+        break;
+    }
+    if (key >= 147 && key <= 154)
+        return F::Border;
+    if (key >= 156 && key <= 162)
+        return F::Background;
+    return F::None;
+}
+
+} // namespace
+
+void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pair, ResourceURL* baseURL,
+    ComputedStyle* style, ComputedStyle* parentStyle, bool important)
+{
+    uint32_t key = pair.keyKind;
+    if (!key || key > 224 || !style)
+        return;
+    // A style without a parent inherits the initial values.
+    ComputedStyle* parent = parentStyle ? parentStyle : new ComputedStyle;
+    PropertyApplication application { *this, element, baseURL, style, parent, important };
+    if (key == static_cast<uint32_t>(CSSStyleValuePair::KeyKind::All)) {
+        if (pair.valueKind == CSSStyleValuePair::kInherit)
+            markExplicitInheritance(application);
+        if (pair.valueKind <= CSSStyleValuePair::kUnset)
+            applyAllProperties(this, element, pair.valueKind, baseURL, &application.style, parent, important);
+        return;
+    }
+    if (key >= 221) {
+        // border-block-start, border-block-end, border-inline-start,
+        // border-inline-end: only the colour-given marker of the side.
+        static constexpr RareDataKind sides[] = { RareDataKind::BorderBlockStart, RareDataKind::BorderBlockEnd,
+            RareDataKind::BorderInlineStart, RareDataKind::BorderInlineEnd };
+        style->ensureRecord<LogicalBorderSide>(sides[key - 221])->colorSpecified = 1;
+        return;
+    }
+    switch (propertyFamily(key)) {
+    case PropertyFamily::Box:
+        return applyBoxProperty(application, pair);
+    case PropertyFamily::Text:
+        return applyTextProperty(application, pair);
+    case PropertyFamily::Font:
+        return applyFontProperty(application, pair);
+    case PropertyFamily::Content:
+        return applyContentProperty(application, pair);
+    case PropertyFamily::Border:
+        return applyBorderProperty(application, pair);
+    case PropertyFamily::Background:
+        return applyBackgroundProperty(application, pair);
+    case PropertyFamily::None:
+        return;
+    }
+}
+
+void StyleResolver::applyAllProperties(StyleResolver* resolver, Element* element, uint8_t valueKind,
+    ResourceURL* baseURL, ComputedStyle** style, ComputedStyle* parentStyle, bool important)
+{
+    CSSStyleValuePair pair;
+    pair.valueKind = valueKind;
+    pair.secondaryValueKind = 6;
+    pair.important = important;
+    for (uint32_t key = 1; key < 249; ++key) {
+        if (key == static_cast<uint32_t>(CSSStyleValuePair::KeyKind::All)
+            || key == static_cast<uint32_t>(CSSStyleValuePair::KeyKind::Direction)
+            || key == static_cast<uint32_t>(CSSStyleValuePair::KeyKind::UnicodeBidi))
+            continue;
+        pair.keyKind = static_cast<uint8_t>(key);
+        resolver->applyProperty(element, pair, baseURL, *style, parentStyle, important);
+    }
 }
 
 void StyleResolver::registerFontFaces()

@@ -21,6 +21,7 @@ class CSSSelectorList;
 class CSSSimpleSelector;
 class CSSStyleDeclaration;
 class CSSStyleSheet;
+class ComputedStyle;
 class Document;
 class Element;
 class MediaQueryEvaluator;
@@ -28,6 +29,7 @@ class Node;
 class ShadowRoot;
 class StyleResolveContext;
 class StyleRule;
+struct FontFamilyList;
 
 using CSSStyleSheetVector = std::vector<CSSStyleSheet*, GCAllocator<CSSStyleSheet*>>;
 
@@ -72,6 +74,13 @@ public:
     static CSSStyleSheet* createUserAgentStyleSheet();
 
     Document* document() const { return m_document; }
+    // The view's default font size in px (16 without a view): the medium
+    // keyword and the document's own font size.
+    uint32_t defaultFontSize() const { return m_defaultFontSize; }
+    void setDefaultFontSize(uint32_t size) { m_defaultFontSize = size; }
+    // The view's default font family list (sans-serif without a view),
+    // made once.
+    FontFamilyList* defaultFontFamilies();
     ShadowRoot* shadowRoot() const { return m_shadowRoot; }
     bool isDocumentResolver() const { return !m_shadowRoot; }
 
@@ -136,8 +145,31 @@ public:
     // (past that the property stays unset: an empty declaration).
     CSSStyleDeclaration* substituteVariables(Element*, const CSSStyleValuePair&, bool important);
     static constexpr unsigned maxSubstitutionRounds = 32;
-    // Until the computed style takes declarations, applying one records it.
-    void applyProperty(CascadeRecord&, const CSSStyleValuePair&, ResourceURL* baseURL, CascadeRecord::Origin);
+    // Writes the computed fields of one declaration into style, inheriting
+    // from parentStyle; important is true in the pass over !important
+    // declarations. May mark the parent node's style.
+    void applyProperty(Element*, const CSSStyleValuePair&, ResourceURL* baseURL, ComputedStyle* style,
+        ComputedStyle* parentStyle, bool important);
+    // Applies the CSS-wide keyword valueKind (initial, inherit or unset) to
+    // every property but all, direction, unicode-bidi and the custom ones.
+    static void applyAllProperties(StyleResolver*, Element*, uint8_t valueKind, ResourceURL* baseURL,
+        ComputedStyle** style, ComputedStyle* parentStyle, bool important);
+
+    // ---- Resolution passes -------------------------------------------------
+    // One pass over the flat tree below node (the document): styles for
+    // the dirty elements, or for every element when force is set.
+    void resolveDOMStyle(Node*, bool force);
+    void resolveChildStyles(StyleResolveContext&, Node* parent, ComputedStyle* parentStyle, bool force);
+    // A new style for the element under parentStyle: the cascade, then its
+    // resources and the fix-up. The element's style is not replaced.
+    ComputedStyle* resolveStyleForElement(StyleResolveContext&, Element*, ComputedStyle* parentStyle);
+    // The initial style of the document node: display block, the view's
+    // default font family, foreground colour and font size, line height
+    // normal.
+    static ComputedStyle* resolveDocumentStyle(Document*);
+    // Style records the passes of this resolver allocated (the others came
+    // from their pools), since the resolver was made (for benchmarks).
+    uint64_t newStyleRecords() const { return m_newStyleRecords; }
 
     // Whether a rule comes before another in cascade order (user-agent
     // rules first, then lower specificity, then earlier source order).
@@ -148,6 +180,9 @@ private:
     void collectMatchingRules(StyleResolveContext&, const RuleEntryVector&, ListKind, Element*, MatchedRules&,
         CascadeRecord&, uint32_t pseudoKind);
     CSSStyleDeclaration* substituteVariables(Element*, const CSSStyleValuePair&, bool important, unsigned round);
+    // Applies the pair to the record's style, or lists it without one.
+    void applyOrRecord(Element*, CascadeRecord&, const CSSStyleValuePair&, ResourceURL* baseURL,
+        CascadeRecord::Origin, bool important);
     // Registers the @font-face rules of the collected sheets with the
     // document.
     void registerFontFaces();
@@ -171,6 +206,9 @@ private:
     uint64_t m_ruleSequence { 0 };
     uint64_t m_matchSelectorCalls { 0 };
     uint64_t m_filterRejections { 0 };
+    uint64_t m_newStyleRecords { 0 };
+    FontFamilyList* m_defaultFontFamilies { nullptr };
+    uint32_t m_defaultFontSize { 16 };
     bool m_sheetsChanged { true };
     bool m_usesFirstLineRules { false };
     bool m_ancestorFilterEnabled { true };

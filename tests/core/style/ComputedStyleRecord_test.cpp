@@ -149,7 +149,7 @@ TEST_F(ComputedStyleRecordTest, EveryKindOfTheTableGetsOneEntryWithItsDefault)
             EXPECT_EQ(static_cast<Length*>(first)->type(), Length::Calc) << info.name;
         }
     }
-    EXPECT_EQ(used, 80u);
+    EXPECT_EQ(used, 81u);
     // Spot checks of record defaults.
     auto* border = style->rareRecord<BorderData>(RareDataKind::Border);
     EXPECT_EQ(lengthText(border->sides[BorderData::Left].width), "3px");

@@ -1,0 +1,188 @@
+// The style pass: forced passes over generated trees of 1k, 10k and 50k
+// elements against 1k or 2k rules (time, collector bytes and new style
+// records per element: once the first pass has run, the pool hands the
+// replaced styles out again), a class toggled at the top of a deep chain,
+// and an inherited change at the root.
+#include "BenchSupport.h"
+#include "core/css/om/CSSStyleSheet.h"
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLElementFactory.h"
+#include "core/style/StyleResolver.h"
+#include "platform/text/String.h"
+
+#include <benchmark/benchmark.h>
+#include <gc.h>
+
+#include <string>
+
+using namespace Quendril;
+
+namespace {
+
+const char* const tags[] = { "div", "p", "span", "section", "a", "li", "ul", "em" };
+constexpr size_t tagCount = sizeof(tags) / sizeof(tags[0]);
+
+// A fifth each of id, class, tag, descendant and child rules, each setting
+// a few box, text and font properties.
+std::string makeSheet(size_t count)
+{
+    const char* const bodies[] = {
+        "margin-top: 2px; color: red",
+        "padding-left: 1em; font-weight: bold",
+        "width: 50%; line-height: 1.5",
+        "font-size: larger; text-align: center",
+        "display: block; z-index: 3",
+    };
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        std::string n = std::to_string(i % 400);
+        switch (i % 5) {
+        case 0:
+            text += "#e" + n;
+            break;
+        case 1:
+            text += ".c" + n;
+            break;
+        case 2:
+            text += tags[i % tagCount];
+            break;
+        case 3:
+            text += ".c" + n + " " + tags[(i / 5) % tagCount];
+            break;
+        default:
+            text += std::string(tags[i % tagCount]) + ".c" + n + " > .c" + std::to_string((i + 7) % 400);
+            break;
+        }
+        text += std::string(" { ") + bodies[(i / 5) % 5] + " }\n";
+    }
+    return text;
+}
+
+struct Page {
+    Document* document;
+    Element* root;
+};
+
+// A rendered document whose html element holds count elements in a tree of
+// fan-out 4, each with an id and two classes.
+Page makePage(size_t count, size_t ruleCount)
+{
+    VexaBench::startCollector();
+    auto* document = new HTMLDocument(nullptr, nullptr);
+    document->setRenderedInView(true);
+    Element* root = createHTMLElement(document, "html");
+    document->appendChild(root);
+    auto** elements = static_cast<Element**>(GC_MALLOC(count * sizeof(Element*)));
+    elements[0] = root;
+    for (size_t i = 1; i < count; ++i) {
+        Element* element = createHTMLElement(document, tags[i % tagCount]);
+        element->setAttribute("id", String::fromASCII(("e" + std::to_string(i)).c_str()));
+        std::string classes = "c" + std::to_string(i % 500) + " c" + std::to_string((i * 7) % 500);
+        element->setAttribute("class", String::fromASCII(classes.c_str()));
+        elements[(i - 1) / 4]->appendChild(element);
+        elements[i] = element;
+    }
+    auto* sheet = new CSSStyleSheet(document, String::fromASCII(makeSheet(ruleCount).c_str()));
+    document->styleResolver()->addSheet(sheet);
+    return { document, root };
+}
+
+void setCounters(benchmark::State& state, double elementsPerIteration, size_t bytesBefore, uint64_t stylesBefore,
+    StyleResolver* resolver)
+{
+    double elements = elementsPerIteration * static_cast<double>(state.iterations());
+    state.counters["timePerElement"] = benchmark::Counter(
+        elementsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["gcBytesPerElement"] = static_cast<double>(GC_get_total_bytes() - bytesBefore) / elements;
+    state.counters["newStylesPerElement"]
+        = static_cast<double>(resolver->newStyleRecords() - stylesBefore) / elements;
+}
+
+void BM_ForcedStylePass(benchmark::State& state)
+{
+    size_t elementCount = static_cast<size_t>(state.range(0));
+    Page page = makePage(elementCount, static_cast<size_t>(state.range(1)));
+    auto** roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+    roots[0] = page.document;
+    StyleResolver* resolver = page.document->styleResolver();
+    // The first pass makes every style; the measured ones replace them.
+    resolver->resolveDOMStyle(page.document, true);
+    size_t bytesBefore = GC_get_total_bytes();
+    uint64_t stylesBefore = resolver->newStyleRecords();
+    for (auto _ : state)
+        resolver->resolveDOMStyle(page.document, true);
+    setCounters(state, static_cast<double>(elementCount), bytesBefore, stylesBefore, resolver);
+    GC_FREE(roots);
+}
+BENCHMARK(BM_ForcedStylePass)
+    ->Args({ 1000, 1000 })
+    ->Args({ 1000, 2000 })
+    ->Args({ 10000, 1000 })
+    ->Args({ 10000, 2000 })
+    ->Args({ 50000, 1000 })
+    ->Args({ 50000, 2000 })
+    ->Unit(benchmark::kMillisecond);
+
+// A chain of depth elements; a class on the top one decides the colour of
+// every element below it. Each iteration toggles the class and runs an
+// incremental pass.
+void BM_DeepClassToggle(benchmark::State& state)
+{
+    size_t depth = static_cast<size_t>(state.range(0));
+    VexaBench::startCollector();
+    auto* document = new HTMLDocument(nullptr, nullptr);
+    auto** roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+    roots[0] = document;
+    document->setRenderedInView(true);
+    Element* html = createHTMLElement(document, "html");
+    document->appendChild(html);
+    Element* top = createHTMLElement(document, "div");
+    html->appendChild(top);
+    Element* parent = top;
+    for (size_t i = 1; i < depth; ++i) {
+        Element* child = createHTMLElement(document, "div");
+        parent->appendChild(child);
+        parent = child;
+    }
+    StyleResolver* resolver = document->styleResolver();
+    resolver->addSheet(new CSSStyleSheet(document, String::fromASCII(".on div { color: green } div { margin-left: 1px }")));
+    resolver->resolveDOMStyle(document, true);
+    bool on = false;
+    size_t bytesBefore = GC_get_total_bytes();
+    uint64_t stylesBefore = resolver->newStyleRecords();
+    for (auto _ : state) {
+        on = !on;
+        top->setAttribute("class", String::fromASCII(on ? "on" : ""));
+        resolver->resolveDOMStyle(document, false);
+    }
+    setCounters(state, static_cast<double>(depth), bytesBefore, stylesBefore, resolver);
+    GC_FREE(roots);
+}
+BENCHMARK(BM_DeepClassToggle)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// An inherited property changed on the root element: every style below is
+// made again.
+void BM_RootInheritedChange(benchmark::State& state)
+{
+    size_t elementCount = static_cast<size_t>(state.range(0));
+    Page page = makePage(elementCount, 1000);
+    auto** roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+    roots[0] = page.document;
+    StyleResolver* resolver = page.document->styleResolver();
+    resolver->resolveDOMStyle(page.document, true);
+    bool blue = false;
+    size_t bytesBefore = GC_get_total_bytes();
+    uint64_t stylesBefore = resolver->newStyleRecords();
+    for (auto _ : state) {
+        blue = !blue;
+        page.root->setAttribute("style", String::fromASCII(blue ? "color: blue" : "color: black"));
+        resolver->resolveDOMStyle(page.document, false);
+    }
+    setCounters(state, static_cast<double>(elementCount), bytesBefore, stylesBefore, resolver);
+    GC_FREE(roots);
+}
+BENCHMARK(BM_RootInheritedChange)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
