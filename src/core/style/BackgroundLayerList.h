@@ -195,4 +195,12 @@ public:
 // true when any does. A null list counts as empty; two nulls are equal.
 bool compareMaskLayers(const BackgroundLayerList* a, const BackgroundLayerList* b, bool* changed);
 
+// The background layers of two styles: clears the nine marks, then sets
+// each whose property differs on some layer (layers counted by the larger
+// image list; a property with n values reads value i modulo n on layer i,
+// its default without values). True when any is set; null counts as empty.
+bool compareBackgroundLayers(const BackgroundData* a, const BackgroundData* b, uint8_t* attachment, uint8_t* clip,
+    uint8_t* image, uint8_t* origin, uint8_t* size, uint8_t* repeatX, uint8_t* repeatY, uint8_t* positionX,
+    uint8_t* positionY);
+
 } // namespace Quendril

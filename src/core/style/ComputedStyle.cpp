@@ -789,11 +789,4 @@ AnimationList* ComputedStyle::ensureAnimations() { return ensureRecord<Animation
 
 // ---- Comparison ---------------------------------------------------------------------------
 
-uint32_t ComputedStyle::compare(const ComputedStyle*, uint8_t* changedProperties) const
-{
-    if (changedProperties)
-        std::memset(changedProperties, 1, kChangedPropertyCount);
-    return StyleChangeAll;
-}
-
 } // namespace Quendril

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class SkMatrix;
+
 namespace Quendril {
 
 class AnimationList;
@@ -25,6 +27,7 @@ class BackgroundLayerList;
 class CounterStyle;
 class Element;
 class Font;
+class Frame;
 class GridTemplateAreas;
 class ImageResource;
 class StyleResolveContext;
@@ -103,7 +106,20 @@ struct TextShadowVector {
     static void assign(ComputedStyle&, const ShadowData* shadows, size_t count);
 };
 
-// What a style change asks for, as returned by ComputedStyle::compare.
+// The bits ComputedStyle::compare returns.
+namespace StyleDifference {
+enum : uint32_t {
+    // An inherited value differs: the descendants recompute their styles.
+    InheritedChanged = 0x01,
+    NeedsFrameRebuild = 0x02,
+    NeedsLayout = 0x04,
+    NeedsStackingContextRebuild = 0x08,
+    NeedsStackingContextUpdate = 0x10,
+    NeedsRepaint = 0x20,
+};
+} // namespace StyleDifference
+
+// What a style change asks for of the element's frames and view.
 enum StyleChange : uint32_t {
     StyleChangeFrameTree = 1u << 0,
     StyleChangeFrameTreeAncestor = 1u << 1,
@@ -432,6 +448,15 @@ public:
     bool hasEffectiveFilter() const;
     bool hasAllSolidBorders() const;
 
+    // ---- Transforms (TransformMatrix.cpp) ----------------------------------------
+    // The transform group, or null without one.
+    StyleTransformDataGroup* transformsFor(const Frame*) const;
+    bool hasTransforms(const Frame* frame) const { return transformsFor(frame); }
+    bool transformHas3DFunction(const Frame*) const;
+    // The group as a matrix for a box of the size; the identity without a
+    // group or when applyTransforms is false.
+    SkMatrix transformMatrix(LayoutUnit width, LayoutUnit height, const Frame*, bool applyTransforms) const;
+
     // ---- Layered lists ---------------------------------------------------------------
     BackgroundData* backgroundData() const;
     BackgroundData* ensureBackgroundData();
@@ -472,9 +497,10 @@ public:
     // The font selector's weight class (1-9) of a fontWeight code.
     static uint8_t fontWeightClass(uint32_t fontWeight);
 
-    // The change between this (old) style and the new one. Until the real
-    // comparison lands every property counts as changed and every bit is
-    // set: correct, only slower.
+    // The change between this (old) style and the new one: the
+    // StyleDifference bits, and 1 in changedProperties (250 entries by
+    // property id, zeroed by the caller) for every property that differs.
+    // One pass without allocation (ComputedStyleComparison.cpp).
     uint32_t compare(const ComputedStyle* newStyle, uint8_t* changedProperties) const;
 
 private:

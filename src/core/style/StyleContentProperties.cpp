@@ -55,11 +55,7 @@ void* stringCell(String* text)
 // its name joins the resolver's attribute names, once.
 void noteAttributeName(StyleResolver& resolver, String* localName)
 {
-    // The resolver offers its list read-only; this is the one writer
-    // besides the rule collection.
-    auto& names = const_cast<std::vector<String*, GCAllocator<String*>>&>(resolver.selectorAttributeNames());
-    if (std::find(names.begin(), names.end(), localName) == names.end())
-        names.push_back(localName);
+    resolver.addSelectorAttributeName(localName);
 }
 
 void applyAttr(PropertyApplication& application, String* name)

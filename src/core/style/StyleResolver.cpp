@@ -220,10 +220,7 @@ void StyleResolver::addStyleRule(StyleRule* rule, ResourceURL* baseURL)
     auto noteAttribute = [this](const CSSSimpleSelector* simple) {
         if (!simple->isAttribute())
             return;
-        String* name = asAttribute(*simple).attribute().localName();
-        if (std::find(m_selectorAttributeNames.begin(), m_selectorAttributeNames.end(), name)
-            == m_selectorAttributeNames.end())
-            m_selectorAttributeNames.push_back(name);
+        addSelectorAttributeName(asAttribute(*simple).attribute().localName());
     };
     for (size_t i = 0; i < selector.size(); ++i) {
         const CSSSimpleSelector* simple = selector.at(i).selector;
@@ -493,7 +490,7 @@ namespace {
 // no effect here yet (or ever: cursor, src, fx, fy, fr, the border
 // shorthands) and for all and the logical border shorthands, which the
 // dispatch handles itself.
-enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background };
+enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect };
 
 PropertyFamily propertyFamily(uint32_t key)
 {
@@ -547,6 +544,15 @@ PropertyFamily propertyFamily(uint32_t key)
         return F::Text;
     case 108:
         return F::Border;
+    case 95:
+    case 96:
+    case 98:
+    case 99:
+    case 104:
+    case 114:
+    case 170:
+    case 171:
+        return F::Effect;
     case 163:
     case 164:
     case 165:
@@ -564,6 +570,13 @@ PropertyFamily propertyFamily(uint32_t key)
 }
 
 } // namespace
+
+void StyleResolver::addSelectorAttributeName(String* localName)
+{
+    if (std::find(m_selectorAttributeNames.begin(), m_selectorAttributeNames.end(), localName)
+        == m_selectorAttributeNames.end())
+        m_selectorAttributeNames.push_back(localName);
+}
 
 void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pair, ResourceURL* baseURL,
     ComputedStyle* style, ComputedStyle* parentStyle, bool important)
@@ -602,6 +615,8 @@ void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pai
         return applyBorderProperty(application, pair);
     case PropertyFamily::Background:
         return applyBackgroundProperty(application, pair);
+    case PropertyFamily::Effect:
+        return applyEffectProperty(application, pair);
     case PropertyFamily::None:
         return;
     }

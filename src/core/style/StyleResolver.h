@@ -106,6 +106,8 @@ public:
     const RuleEntryVector& hostRules() const { return m_hostRules; }
     // The attribute names some selector of the rule set tests.
     const std::vector<String*, GCAllocator<String*>>& selectorAttributeNames() const { return m_selectorAttributeNames; }
+    // Adds an attribute name whose changes restyle elements, once.
+    void addSelectorAttributeName(String* localName);
     bool usesFirstLineRules() const { return m_usesFirstLineRules; }
     MediaQueryResultList& viewportDependentMediaResults() { return m_viewportResults; }
     MediaQueryResultList& deviceDependentMediaResults() { return m_deviceResults; }

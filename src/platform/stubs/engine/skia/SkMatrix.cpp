@@ -137,6 +137,26 @@ void SkMatrix::preScale(SkScalar sx, SkScalar sy)
     preConcat(MakeScale(sx, sy));
 }
 
+void SkMatrix::preRotate(SkScalar degrees, SkScalar px, SkScalar py)
+{
+    double radians = static_cast<double>(degrees) * M_PI / 180;
+    SkScalar sine = static_cast<SkScalar>(std::sin(radians));
+    SkScalar cosine = static_cast<SkScalar>(std::cos(radians));
+    // Quarter turns come out exact rather than with a 1e-8 residue.
+    if (std::fabs(sine) < 1e-7f)
+        sine = 0;
+    if (std::fabs(cosine) < 1e-7f)
+        cosine = 0;
+    // Move the pivot to the origin, rotate, move it back.
+    SkScalar oneMinusCos = 1 - cosine;
+    preConcat(MakeAll(cosine, -sine, sine * py + oneMinusCos * px, sine, cosine, -sine * px + oneMinusCos * py, 0, 0, 1));
+}
+
+void SkMatrix::preSkew(SkScalar kx, SkScalar ky)
+{
+    preConcat(MakeAll(1, kx, 0, ky, 1, 0, 0, 0, 1));
+}
+
 void SkMatrix::postScale(SkScalar sx, SkScalar sy)
 {
     postConcat(MakeScale(sx, sy));

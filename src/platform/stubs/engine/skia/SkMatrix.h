@@ -91,6 +91,13 @@ public:
     void postTranslate(SkScalar dx, SkScalar dy);
     void preScale(SkScalar sx, SkScalar sy);
     void postScale(SkScalar sx, SkScalar sy);
+    // A rotation by degrees (clockwise on a y-down surface) about the
+    // point (px, py), applied before this matrix.
+    void preRotate(SkScalar degrees, SkScalar px, SkScalar py);
+    void preRotate(SkScalar degrees) { preRotate(degrees, 0, 0); }
+    // A skew with the factors kx (x grows by kx * y) and ky (y grows by
+    // ky * x), applied before this matrix.
+    void preSkew(SkScalar kx, SkScalar ky);
     void preConcat(const SkMatrix& other);
     void postConcat(const SkMatrix& other);
     void setConcat(const SkMatrix& a, const SkMatrix& b);
