@@ -7,7 +7,7 @@
 
 #include "core/dom/Element.h"
 #include "core/dom/Text.h"
-#include "core/layout/Frame.h"
+#include "core/layout/FrameBlockBox.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleDump.h"
 #include "core/style/StyleResolveContext.h"
@@ -187,7 +187,7 @@ TEST_F(StyleResolutionTest, ReplacedStylesAreRecycledOnlyWhenNothingHoldsThem)
     // Running transitions read the style they start from.
     movingOld->ensureTransitions();
     moving->setComputedStyle(nullptr);
-    framed->setFrame(new Frame(framed));
+    framed->setFrame(new FrameBlockBox(framed, framedOld));
     std::string framedText = dumpComputedStyle(*framedOld);
 
     StyleResolveContext context(resolver());
