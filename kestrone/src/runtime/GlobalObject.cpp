@@ -36,6 +36,10 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Symbol, lazyGlobalGetter<&GlobalObject::symbol>);
     registerLazyGlobal(state, this, strings.String, lazyGlobalGetter<&GlobalObject::string>);
     registerLazyGlobal(state, this, strings.Date, lazyGlobalGetter<&GlobalObject::date>);
+    registerLazyGlobal(state, this, strings.Map, lazyGlobalGetter<&GlobalObject::map>);
+    registerLazyGlobal(state, this, strings.Set, lazyGlobalGetter<&GlobalObject::setConstructor>);
+    registerLazyGlobal(state, this, strings.Proxy, lazyGlobalGetter<&GlobalObject::proxy>);
+    registerLazyGlobal(state, this, strings.Reflect, lazyGlobalGetter<&GlobalObject::reflect>);
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -113,6 +117,14 @@ KESTRONE_SLOT_ACCESSOR(symbol, m_symbol, installSymbol)
 KESTRONE_SLOT_ACCESSOR(string, m_string, installString)
 KESTRONE_SLOT_ACCESSOR(date, m_date, installDate)
 KESTRONE_SLOT_ACCESSOR(datePrototype, m_datePrototype, installDate)
+KESTRONE_SLOT_ACCESSOR(map, m_map, installMap)
+KESTRONE_SLOT_ACCESSOR(mapPrototype, m_mapPrototype, installMap)
+KESTRONE_SLOT_ACCESSOR(mapIteratorPrototype, m_mapIteratorPrototype, installMap)
+KESTRONE_SLOT_ACCESSOR(setConstructor, m_set, installSet)
+KESTRONE_SLOT_ACCESSOR(setConstructorPrototype, m_setPrototype, installSet)
+KESTRONE_SLOT_ACCESSOR(setIteratorPrototype, m_setIteratorPrototype, installSet)
+KESTRONE_SLOT_ACCESSOR(proxy, m_proxy, installProxy)
+KESTRONE_SLOT_ACCESSOR(reflect, m_reflect, installReflect)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

@@ -132,6 +132,18 @@ public:
     Object* date(ExecutionState& state);
     Object* datePrototype(ExecutionState& state);
 
+    // Map, Set, Proxy and Reflect.
+    Object* map(ExecutionState& state);
+    Object* mapPrototype(ExecutionState& state);
+    Object* mapIteratorPrototype(ExecutionState& state);
+    // The Set constructor (named apart from Object::set).
+    Object* setConstructor(ExecutionState& state);
+    // Set.prototype (named apart from Object::setPrototype, which it would hide).
+    Object* setConstructorPrototype(ExecutionState& state);
+    Object* setIteratorPrototype(ExecutionState& state);
+    Object* proxy(ExecutionState& state);
+    Object* reflect(ExecutionState& state);
+
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
@@ -148,6 +160,10 @@ public:
     // realm's context (Context::stringPrototype).
     void installString(ExecutionState& state);
     void installDate(ExecutionState& state);
+    void installMap(ExecutionState& state);
+    void installSet(ExecutionState& state);
+    void installProxy(ExecutionState& state);
+    void installReflect(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -204,6 +220,15 @@ private:
     void* m_rootCollator = nullptr;
     Object* m_date = nullptr;
     Object* m_datePrototype = nullptr;
+
+    Object* m_map = nullptr;
+    Object* m_mapPrototype = nullptr;
+    Object* m_mapIteratorPrototype = nullptr;
+    Object* m_set = nullptr;
+    Object* m_setPrototype = nullptr;
+    Object* m_setIteratorPrototype = nullptr;
+    Object* m_proxy = nullptr;
+    Object* m_reflect = nullptr;
 };
 
 } // namespace Kestrone
