@@ -16,6 +16,12 @@
 
 namespace Kestrone {
 
+// Objects of up to this many properties stay on the shared transition
+// chains. It is above ObjectStructure::maximumTransitionPropertyCount, which
+// it replaces here, to leave room for every realm's global object with its
+// lazily installed names, so that all realms share the global's structure.
+static constexpr size_t sharedChainPropertyLimit = 48;
+
 // Keys ------------------------------------------------------------------
 
 StructureKey::StructureKey()
@@ -225,7 +231,7 @@ const StructureEntry* ObjectStructure::linearFind(
 ObjectStructure* ObjectStructure::create(StructureEntryVector& entries, bool mayShare)
 {
     size_t count = entries.size();
-    if (count > maximumTransitionPropertyCount) {
+    if (count > sharedChainPropertyLimit) {
         uint8_t flags = (flagsOf(entries.data(), count, false) & ~HasEnumerableProperty) | HasEnumerableProperty;
         StructureEntryList* list = copyList(entries.data(), count, StructureEntryList::grownCapacity(count));
         // The caller may hand this structure to several objects.
@@ -383,7 +389,7 @@ ObjectStructure* ObjectStructureWithTransition::addProperty(const StructureKey& 
     uint8_t keyFlags = (m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty))
         | flagsOf(added);
     size_t count = m_propertyCount + 1;
-    if (count > maximumTransitionPropertyCount || (keyFlags & HasIndexLikeKey)) {
+    if (count > sharedChainPropertyLimit || (keyFlags & HasIndexLikeKey)) {
         StructureEntryList* list = copyList(m_entries, m_propertyCount, StructureEntryList::grownCapacity(count));
         list->entries[list->count++] = added;
         return new ObjectStructureWithoutTransition(list, keyFlags);

@@ -32,12 +32,12 @@ TEST_F(BuiltinMapSet, IterationFollowsChangesMadeWhileItRuns)
         { "var m = new Map([['a', 1], ['b', 2], ['c', 3]]), o = []; for (const [k] of m) { o.push(k);"
           "if (k == 'a') m.delete('b'); if (k == 'c') m.set('d', 4) } o.join()",
             "a,c,d" },
-        { "var m = new Map([[1, 1], [2, 2]]), o = []; for (const [k] of m) { o.push(k); if (k == 1) { m.delete(1); m.set(1, 1) } }"
+        { "var m = new Map([[1, 1], [2, 2]]), o = []; for (const [k] of m) { o.push(k); if (o.length == 1) { m.delete(1); m.set(1, 1) } }"
           "o.join()",
             "1,2,1" },
-        { "var m = new Map([[1, 1], [2, 2]]), it = m.keys(); it.next(); m.clear(); var r = it.next().done; m.set(3, 3);"
-          "r + ',' + it.next().value",
-            "false,3" },
+        { "var m = new Map([[1, 1], [2, 2]]), it = m.keys(); it.next(); m.clear(); m.set(3, 3); it.next().value + ',' + it.next().done",
+            "3,true" },
+        { "var m = new Map([[1, 1], [2, 2]]), it = m.keys(); it.next(); m.clear(); it.next().done", "true" },
         { "var m = new Map([[1, 1]]), it = m.keys(); it.next(); it.next(); m.set(2, 2); it.next().done", "true" },
         { "var s = new Set([1, 2, 3]), o = []; s.forEach(v => { o.push(v); if (v == 1) s.delete(2); if (v < 5) s.add(v + 3) }); o.join()",
             "1,3,4,6,7" },
