@@ -7,9 +7,11 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectPropertyName.h"
+#include "runtime/ProxyObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kestrone {
@@ -77,9 +79,41 @@ uint64_t resolveRelative(double relative, uint64_t length)
     return relative >= static_cast<double>(length) ? length : static_cast<uint64_t>(relative);
 }
 
-bool isArray(ExecutionState&, const Value& value)
+bool isArray(ExecutionState& state, const Value& value)
 {
-    return value.isObject() && ArrayObject::isArrayObject(static_cast<Object*>(value.asPointerValue()));
+    if (!value.isObject())
+        return false;
+    auto* object = static_cast<Object*>(value.asPointerValue());
+    while (object->isProxyObject()) {
+        checkStackLimit(state);
+        auto* proxy = static_cast<ProxyObject*>(object);
+        if (!proxy->handler())
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::TypeError, "Proxy", false, "", "%s: Proxy handler should not null.");
+        object = proxy->target();
+    }
+    return ArrayObject::isArrayObject(object);
+}
+
+std::vector<Value, GCAllocator<Value>> listFromArrayLike(
+    ExecutionState& state, const Value& value, bool keysOnly, const char* objectName, const char* functionName)
+{
+    if (!value.isObject())
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::TypeError, objectName, false, functionName, "%s: first argument is not an object");
+    auto* object = static_cast<Object*>(value.asPointerValue());
+    uint64_t count = length(state, object);
+    std::vector<Value, GCAllocator<Value>> list;
+    list.reserve(count < 64 ? count : 64);
+    for (uint64_t index = 0; index < count; index++) {
+        ExecutionBudget::spend();
+        Value element = object->getIndexedPropertyValue(state, indexValue(index), value);
+        if (keysOnly && !element.isString() && !element.isSymbol())
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::TypeError, "object", false, "", "%s: Type(next) is not an element of elementTypes");
+        list.push_back(element);
+    }
+    return list;
 }
 
 // The element walk -------------------------------------------------------------
@@ -132,13 +166,36 @@ uint64_t ElementWalk::nextForward(ExecutionState& state, uint64_t index, uint64_
         } else if (!object->structure()->hasIndexLikeKey() && !keepsKeysOutsideStructure(object)) {
             continue;
         }
+        if (m_collectKeysOnce) {
+            if (!m_keysCollected)
+                collectKeys(state, object);
+            continue;
+        }
         for (const Value& key : object->ownPropertyKeys(state)) {
             uint64_t candidate = integerIndexOf(key);
             if (candidate != UINT64_MAX && candidate > index && candidate < best)
                 best = candidate;
         }
     }
+    if (m_collectKeysOnce) {
+        if (!m_keysCollected) {
+            std::sort(m_collectedKeys.begin(), m_collectedKeys.end());
+            m_keysCollected = true;
+        }
+        auto next = std::upper_bound(m_collectedKeys.begin(), m_collectedKeys.end(), index);
+        if (next != m_collectedKeys.end() && *next < best)
+            best = *next;
+    }
     return best;
+}
+
+void ElementWalk::collectKeys(ExecutionState& state, Object* object)
+{
+    for (const Value& key : object->ownPropertyKeys(state)) {
+        uint64_t candidate = integerIndexOf(key);
+        if (candidate != UINT64_MAX)
+            m_collectedKeys.push_back(candidate);
+    }
 }
 
 int64_t ElementWalk::nextBackward(ExecutionState& state, int64_t index)

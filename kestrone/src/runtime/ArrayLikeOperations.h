@@ -17,9 +17,11 @@
 // length ends with the script like a loop in script code.
 #pragma once
 
+#include "kestrone/GCAllocator.h"
 #include "kestrone/Value.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Kestrone {
 
@@ -49,8 +51,17 @@ double toIntegerOrInfinity(ExecutionState& state, const Value& value);
 // from the end, the result clamped to [0, length].
 uint64_t resolveRelative(double relative, uint64_t length);
 
-// IsArray (arrays; a proxy would look through to its target).
+// IsArray: arrays, and proxies whose target is one (TypeError "Proxy: Proxy
+// handler should not null." for a revoked proxy on the way).
 bool isArray(ExecutionState& state, const Value& value);
+
+// CreateListFromArrayLike: TypeError "<object>.<function>: first argument is
+// not an object" for a non-object; with `keysOnly` an element that is neither
+// a string nor a symbol raises TypeError "object: Type(next) is not an
+// element of elementTypes". Reads "length" and the elements through the
+// object's own operations (proxy traps included), a budget step each.
+std::vector<Value, GCAllocator<Value>> listFromArrayLike(
+    ExecutionState& state, const Value& value, bool keysOnly, const char* objectName, const char* functionName);
 
 // The element walk over one object: the presence test and value read of an
 // index in one lookup, and the jumps over absent indices. A fast-mode array
@@ -75,6 +86,11 @@ public:
     uint64_t nextForward(ExecutionState& state, uint64_t index, uint64_t end);
     // The same downwards: the largest index below `index` that may exist, or -1.
     int64_t nextBackward(ExecutionState& state, int64_t index);
+    // Makes nextForward collect the index keys of the objects it has to
+    // enumerate once, on its first need, and answer later calls from that
+    // sorted list (fast arrays are still asked live). For walks that store
+    // nothing themselves (join): a key that a getter adds later is missed.
+    void collectKeysOnce() { m_collectKeysOnce = true; }
 
     // Calls visit(index, value) for every present index in [from, end),
     // ascending, jumping over absent runs; visit answers false to stop.
@@ -114,8 +130,13 @@ public:
     }
 
 private:
+    void collectKeys(ExecutionState& state, Object* object);
+
     Object* m_object;
     ArrayObject* m_array;
+    bool m_collectKeysOnce = false;
+    bool m_keysCollected = false;
+    std::vector<uint64_t> m_collectedKeys;
 };
 
 // Stores that report refusal with the standard texts: the element store

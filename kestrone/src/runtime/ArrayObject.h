@@ -97,6 +97,10 @@ public:
     using Object::get;
     using Object::set;
     bool isInlineCacheable() override { return false; }
+    // Fast mode sorts a copy of the element vector and writes it back
+    // directly; slow mode takes the generic operations.
+    void sort(ExecutionState& state, uint64_t length, const SortLessThan& lessThan) override;
+    void toSorted(ExecutionState& state, Object* result, uint64_t length, const SortLessThan& lessThan) override;
 
     // Whether the object is an array (its virtual table is this class's).
     // Inline: keyed accesses ask it for every element read and write.

@@ -39,6 +39,10 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Promise, lazyGlobalGetter<&GlobalObject::promise>);
     registerLazyGlobal(state, this, strings.JSON, lazyGlobalGetter<&GlobalObject::json>);
     registerLazyGlobal(state, this, strings.Intl, lazyGlobalGetter<&GlobalObject::intl>);
+    registerLazyGlobal(state, this, strings.Map, lazyGlobalGetter<&GlobalObject::map>);
+    registerLazyGlobal(state, this, strings.Set, lazyGlobalGetter<&GlobalObject::setConstructor>);
+    registerLazyGlobal(state, this, strings.Proxy, lazyGlobalGetter<&GlobalObject::proxy>);
+    registerLazyGlobal(state, this, strings.Reflect, lazyGlobalGetter<&GlobalObject::reflect>);
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -126,6 +130,14 @@ KESTRONE_SLOT_ACCESSOR(intlCollator, m_intlCollator, installIntl)
 KESTRONE_SLOT_ACCESSOR(intlCollatorPrototype, m_intlCollatorPrototype, installIntl)
 KESTRONE_SLOT_ACCESSOR(intlDateTimeFormatPrototype, m_intlDateTimeFormatPrototype, installIntl)
 KESTRONE_SLOT_ACCESSOR(intlNumberFormatPrototype, m_intlNumberFormatPrototype, installIntl)
+KESTRONE_SLOT_ACCESSOR(map, m_map, installMap)
+KESTRONE_SLOT_ACCESSOR(mapPrototype, m_mapPrototype, installMap)
+KESTRONE_SLOT_ACCESSOR(mapIteratorPrototype, m_mapIteratorPrototype, installMap)
+KESTRONE_SLOT_ACCESSOR(setConstructor, m_set, installSet)
+KESTRONE_SLOT_ACCESSOR(setConstructorPrototype, m_setPrototype, installSet)
+KESTRONE_SLOT_ACCESSOR(setIteratorPrototype, m_setIteratorPrototype, installSet)
+KESTRONE_SLOT_ACCESSOR(proxy, m_proxy, installProxy)
+KESTRONE_SLOT_ACCESSOR(reflect, m_reflect, installReflect)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

@@ -152,6 +152,18 @@ public:
     Object* intlHookObject(IntlHook hook) const { return m_intlHookObjects[static_cast<size_t>(hook)]; }
     void setIntlHookObject(IntlHook hook, Object* object) { m_intlHookObjects[static_cast<size_t>(hook)] = object; }
 
+    // Map, Set, Proxy and Reflect.
+    Object* map(ExecutionState& state);
+    Object* mapPrototype(ExecutionState& state);
+    Object* mapIteratorPrototype(ExecutionState& state);
+    // The Set constructor (named apart from Object::set).
+    Object* setConstructor(ExecutionState& state);
+    // Set.prototype (named apart from Object::setPrototype, which it would hide).
+    Object* setConstructorPrototype(ExecutionState& state);
+    Object* setIteratorPrototype(ExecutionState& state);
+    Object* proxy(ExecutionState& state);
+    Object* reflect(ExecutionState& state);
+
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
@@ -171,6 +183,10 @@ public:
     void installPromise(ExecutionState& state);
     void installJSON(ExecutionState& state);
     void installIntl(ExecutionState& state);
+    void installMap(ExecutionState& state);
+    void installSet(ExecutionState& state);
+    void installProxy(ExecutionState& state);
+    void installReflect(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -241,6 +257,14 @@ private:
     Object* m_intlDateTimeFormatPrototype = nullptr;
     Object* m_intlNumberFormatPrototype = nullptr;
     Object* m_intlHookObjects[intlHookCount] = {};
+    Object* m_map = nullptr;
+    Object* m_mapPrototype = nullptr;
+    Object* m_mapIteratorPrototype = nullptr;
+    Object* m_set = nullptr;
+    Object* m_setPrototype = nullptr;
+    Object* m_setIteratorPrototype = nullptr;
+    Object* m_proxy = nullptr;
+    Object* m_reflect = nullptr;
 };
 
 } // namespace Kestrone

@@ -22,6 +22,7 @@ namespace Kestrone {
 class Context;
 class ExecutionState;
 class Object;
+class SortLessThan;
 
 typedef std::vector<Value, GCAllocator<Value>> ValueVector;
 
@@ -155,6 +156,12 @@ public:
     virtual void markAsPrototypeObject(ExecutionState& state);
     // Whether own keys exist beyond the structure that only `enumeration` reports.
     virtual bool needsEnumerationOperation() const { return false; }
+    // Sorts the first `length` index positions in place: the present values
+    // in `lessThan` order from index 0, the vacated positions deleted.
+    virtual void sort(ExecutionState& state, uint64_t length, const SortLessThan& lessThan);
+    // Writes the values of the first `length` positions (holes read through
+    // the prototype chain), sorted, into the fresh array `result`.
+    virtual void toSorted(ExecutionState& state, Object* result, uint64_t length, const SortLessThan& lessThan);
 
     // Shortcuts over get and set with the object itself as receiver.
     ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name) { return get(state, name, Value(this)); }

@@ -16,6 +16,8 @@
 
 namespace Kestrone {
 
+static constexpr size_t sharedChainPropertyLimit = ObjectStructure::maximumTransitionPropertyCount;
+
 // Keys ------------------------------------------------------------------
 
 StructureKey::StructureKey()
@@ -225,7 +227,7 @@ const StructureEntry* ObjectStructure::linearFind(
 ObjectStructure* ObjectStructure::create(StructureEntryVector& entries, bool mayShare)
 {
     size_t count = entries.size();
-    if (count > maximumTransitionPropertyCount) {
+    if (count > sharedChainPropertyLimit) {
         uint8_t flags = (flagsOf(entries.data(), count, false) & ~HasEnumerableProperty) | HasEnumerableProperty;
         StructureEntryList* list = copyList(entries.data(), count, StructureEntryList::grownCapacity(count));
         // The caller may hand this structure to several objects.
@@ -383,7 +385,7 @@ ObjectStructure* ObjectStructureWithTransition::addProperty(const StructureKey& 
     uint8_t keyFlags = (m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty))
         | flagsOf(added);
     size_t count = m_propertyCount + 1;
-    if (count > maximumTransitionPropertyCount || (keyFlags & HasIndexLikeKey)) {
+    if (count > sharedChainPropertyLimit || (keyFlags & HasIndexLikeKey)) {
         StructureEntryList* list = copyList(m_entries, m_propertyCount, StructureEntryList::grownCapacity(count));
         list->entries[list->count++] = added;
         return new ObjectStructureWithoutTransition(list, keyFlags);

@@ -134,8 +134,10 @@ typedef std::vector<StructureEntry, GCAllocator<StructureEntry>> StructureEntryV
 class ObjectStructure {
 public:
     static constexpr size_t notFound = SIZE_MAX;
-    // More properties than this leave the shared transition chains.
-    static constexpr size_t maximumTransitionPropertyCount = 36;
+    // More properties than this leave the shared transition chains; room
+    // for a realm's global object with all its lazily installed names, so
+    // that every realm shares the global's structure.
+    static constexpr size_t maximumTransitionPropertyCount = 48;
     // More entries than this make a private structure keep a hash map.
     static constexpr size_t maximumListPropertyCount = 512;
 

@@ -524,3 +524,112 @@ TEST_F(BuiltinArray, JoinAndToString)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltinArray, SortIsStableAndPutsUndefinedThenHolesLast)
+{
+    static const Case cases[] = {
+        { "String([10, 9, 1].sort())", "1,10,9" },
+        { "var a = [3, undefined, , 1]; a.sort(); a.length + ':' + a.join() + ':' + (3 in a) + (2 in a)",
+            "4:1,3,,:falsetrue" },
+        { "var a = [3, undefined, , 1], b = a.toSorted(); b.join() + ':' + (3 in b) + ':' + (2 in a)",
+            "1,3,,:true:false" },
+        { "[[1, 'a'], [0, 'b'], [1, 'c'], [0, 'd']].sort((x, y) => x[0] - y[0]).map(p => p[1]).join('')", "bdac" },
+        { "['b', 'a', 'c'].sort(() => 0).join('') + ['b', 'a'].sort(() => NaN).join('')", "bacba" },
+        { "[1, 2].sort(() => '-1').join() + ' ' + [1, 2].sort(() => true).join()", "2,1 1,2" },
+        { "var calls = []; [1, 2].sort((x, y) => { calls.push(x, y); return 0 }); calls.join()", "2,1" },
+        { "var a = [3, 2, 1]; a.sort((x, y) => { a.length = 0; return x - y }); a.length + ':' + a.join()",
+            "3:1,2,3" },
+        { "var o = { length: 2 ** 32, 0: 'b', 10: 'a' }; Array.prototype.sort.call(o); o[0] + o[1] + (10 in o)",
+            "abfalse" },
+        { "[].sort({})", "TypeError: Array.prototype.sort: first argument is not callable" },
+        { "[].toSorted(1)", "TypeError: Array.prototype.toSorted: first argument is not callable" },
+        { "[Symbol(), 1].sort()", "TypeError: Cannot convert a Symbol value to a string" },
+        { "var a = [2, 1]; try { a.sort(() => { throw 'x' }) } catch (e) {} a.join()", "2,1" },
+        { "Array.prototype.toSorted.call({ length: 2 ** 32 })", "RangeError: Invalid array length" },
+        { "[5, 1, 4].sort((a, b) => a - b).join() + ' ' + [-1, -2, 3].sort().join()", "1,4,5 -1,-2,3" },
+        { "var f = Object.freeze([2, 1]); f.sort()", "TypeError: Cannot redefine non-configurable property '0'" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, JoinSkipsRunsOfHolesAndUndefined)
+{
+    static const Case cases[] = {
+        { "var a = []; a.length = 4294967295; a[5] = 1; a.join()", "RangeError: Invalid string length" },
+        { "var b = [1]; b.push(b); b.join()", "1," },
+        { "[1, null, undefined].join() + '|' + [].join() + '|' + [1, 2].join(null) + '|' + [1, 2].join(undefined)",
+            "1,,||1null2|1,2" },
+        { "var a = [, 1, , , 2, ,]; a.join('--')", "--1------2--" },
+        { "var a = []; for (var i = 0; i < 1000; i++) a.push(i & 1 ? undefined : i); a.join('').length", "1445" },
+        { "var o = { length: 6, 1: 'a', 4: 'b' }; o[2] = undefined; Array.prototype.join.call(o, '.')", ".a...b." },
+        { "var seen = []; Object.defineProperty(Array.prototype, 2, { get() { seen.push(this === Array.prototype); return 'x' }, configurable: true });"
+          "var s = Array(4).join(); delete Array.prototype[2]; s + ' ' + seen.length",
+            ",,x, 1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// A proxy is not ordinary: join reads the next index instead of searching.
+TEST_F(BuiltinArray, JoinReadsEveryIndexOfAnExoticObject)
+{
+    EXPECT_EQ(run("Array.prototype.join.call(logged([undefined, 7]))"), ",7");
+    EXPECT_EQ(log, "get length, get 0, get 1");
+}
+
+TEST_F(BuiltinArray, ReverseSpliceConcatSlice)
+{
+    static const Case cases[] = {
+        { "var o = { length: 2 ** 32, 0: 'a', 10: 'b' }; Array.prototype.reverse.call(o);"
+          "o[2 ** 32 - 1] + o[2 ** 32 - 11] + (0 in o) + (10 in o)",
+            "abfalsefalse" },
+        { "var a = [, 1, 2, 3, 4]; a.reverse(); a.join() + (4 in a) + a[2]", "4,3,2,1,false2" },
+        { "var a = [1, 2, 3]; a.splice().length + ':' + a.join()", "0:1,2,3" },
+        { "var a = [1, 2, 3, 4]; a.splice(-2).join() + ':' + a.join()", "3,4:1,2" },
+        { "var a = [1, 2, 3, 4]; a.splice(1, 2, 'x', 'y', 'z').join() + ':' + a.join()", "2,3:1,x,y,z,4" },
+        { "var a = [1, 2, 3, 4]; a.splice(1, 3, 'x').join() + ':' + a.join() + ':' + a.length", "2,3,4:1,x:2" },
+        { "var a = [1, , 3]; var r = a.splice(0, 2); r.length + ':' + (1 in r) + ':' + a.join()", "2:false:3" },
+        { "Array.prototype.splice.call({ length: 2 ** 53 - 1 }, 0, 0, 1)", "TypeError: Invalid array length" },
+        { "var a = [1, , ,]; var c = a.concat([2]); c.length + ':' + c.join() + ':' + (1 in c)", "4:1,,,2:false" },
+        { "var o = { length: 2, 0: 'a', 1: 'b' }; o[Symbol.isConcatSpreadable] = true; [0].concat(o).join()", "0,a,b" },
+        { "var a = [1, 2]; a[Symbol.isConcatSpreadable] = false; [0].concat(a).length", "2" },
+        { "[].concat.call(1, 2).length + typeof [].concat.call(1)[0]", "2object" },
+        { "var a = [1, , 3]; var s = a.slice(-Infinity, Infinity); s.length + ':' + (1 in s) + ':' + s.join()", "3:false:1,,3" },
+        { "[1, 2, 3, 4].slice(1, -1).join() + '|' + [1, 2].slice(5).length + '|' + [1, 2, 3].slice(NaN, 2).join()", "2,3|0|1,2" },
+        { "var s = Array.prototype.slice.call({ length: 2 ** 32 + 2, [2 ** 32]: 'x' }, 2 ** 32); s.length + s[0]", "2x" },
+        { "var r = [1, , 3].toSpliced(1, 1, 'a', 'b'); r.join() + (1 in [1, , 3].toSpliced(0, 0))", "1,a,b,3true" },
+        { "[1, , 3].toReversed().join() + ':' + (1 in [1, , 3].toReversed())", "3,,1:true" },
+        { "Array.prototype.toReversed.call({ length: 2 ** 32 })", "RangeError: Invalid array length" },
+        { "Array.prototype.toSpliced.call({ length: 2 ** 53 - 1 }, 0, 0, 1)", "TypeError: Invalid array length" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinArray, FlatFlatMapAndToLocaleString)
+{
+    static const Case cases[] = {
+        { "[1, [2, [3, [4]]]].flat(Infinity).join() + ' ' + [1, 2].flatMap(x => [x, x * 2]).join()", "1,2,3,4 1,2,2,4" },
+        { "var a = [1, [2, [3, [4]]]]; [a.flat().length, a.flat(0).length, a.flat(-1).length, a.flat(NaN).length,"
+          "a.flat(1.9).length, a.flat('2').length].join()",
+            "3,2,2,2,3,4" },
+        { "[1, , 3].flat().length + ',' + [[1, , 3], , [4]].flat().join()", "2,1,3,4" },
+        { "[1].flatMap(x => [[x]])[0] instanceof Array", "true" },
+        { "[1].flatMap(5)", "TypeError: Array.prototype.flatMap: first argument is not callable" },
+        { "[].flatMap()", "TypeError: Array.prototype.flatMap: first argument is not callable" },
+        { "var t = {}; [5].flatMap(function (x, i, s) { return [this === t, i, s.length] }, t).join()", "true,0,1" },
+        { "[{ length: 1, 0: 'a' }].flat()[0].length", "1" },
+        { "var a = [1]; a.push(a); var f = a.flat(2); f.length + ':' + (f[3] === a)", "4:true" },
+        { "var b = [1]; b.push(b); b.flat(Infinity)", "RangeError: Maximum call stack size exceeded" },
+        { "[].toLocaleString() + '|' + [null, undefined].toLocaleString() + '|' + [1, , 2].toLocaleString()", "|,|1,,2" },
+        { "var a = [1]; a.push(a); a.toLocaleString()", "1," },
+        { "[{ toLocaleString() { return 5 } }].toLocaleString()", "5" },
+        { "[{ toLocaleString: 1 }].toLocaleString()", "TypeError: Callee is not a function object" },
+        { "[{ toLocaleString() { return Symbol() } }].toLocaleString()", "TypeError: Cannot convert a Symbol value to a string" },
+        { "var args; [{ toLocaleString() { args = [...arguments]; return '' } }].toLocaleString('de', 1); args.join()", "de,1" },
+        { "var a = [{ toLocaleString() { throw 1 } }, 2]; try { a.toLocaleString() } catch (e) {} a[0] = 3; a.toLocaleString()", "3,2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace

@@ -48,6 +48,12 @@ TEST_F(ExecutionBudgetTest, EndlessScriptsTerminate)
         "'a'.repeat(1 << 24).split('a')",
         "'a'.repeat(1 << 24).replaceAll('a', 'b')",
         "String.raw({ raw: { length: 2 ** 53 - 1 } })",
+        // Array walks over huge array-likes spend a step per element read,
+        // store and delete.
+        "Array.prototype.splice.call({ length: 2 ** 53 - 1 }, 0, 1)",
+        "Array.prototype.toReversed.call({ length: 2 ** 32 - 1 })",
+        "Array.prototype.toSpliced.call({ length: 2 ** 32 - 1 }, 1, 1)",
+        "Array.prototype.toSorted.call({ length: 2 ** 32 - 1 })",
     };
     for (const char* source : sources) {
         Kestrone::SandBoxResult result = runBounded(source, 10000);

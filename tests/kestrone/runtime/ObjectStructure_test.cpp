@@ -56,19 +56,19 @@ TEST_F(ObjectStructureTest, SameTransitionIsSharedAndAttributesSplitIt)
     EXPECT_EQ(root()->propertyCount(), 0u);
 }
 
-TEST_F(ObjectStructureTest, ThirtySeventhPropertyLeavesTheChain)
+TEST_F(ObjectStructureTest, FortyNinthPropertyLeavesTheChain)
 {
-    ObjectStructure* thirtySix = chain(36);
-    ASSERT_TRUE(thirtySix->isTransitionStructure());
-    ASSERT_EQ(thirtySix, chain(36));
+    ObjectStructure* fortyEight = chain(48);
+    ASSERT_TRUE(fortyEight->isTransitionStructure());
+    ASSERT_EQ(fortyEight, chain(48));
 
-    ObjectStructure* first = thirtySix->addProperty(numbered(36), plain);
-    ObjectStructure* second = thirtySix->addProperty(numbered(36), plain);
+    ObjectStructure* first = fortyEight->addProperty(numbered(48), plain);
+    ObjectStructure* second = fortyEight->addProperty(numbered(48), plain);
     EXPECT_FALSE(first->isTransitionStructure());
     EXPECT_FALSE(first->isMapStructure());
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->propertyCount(), 37u);
-    for (size_t i = 0; i < 37; i++)
+    EXPECT_EQ(first->propertyCount(), 49u);
+    for (size_t i = 0; i < 49; i++)
         EXPECT_EQ(first->findProperty(numbered(i)).index, i);
 }
 
@@ -211,12 +211,12 @@ TEST_F(ObjectStructureTest, StructuresMadeForACacheAreCopiedOnWrite)
 {
     // A private structure built from a literal's entry list may be handed to
     // several objects; a change through one of them must not empty the others'.
-    for (size_t count : { 3u, 40u }) {
+    for (size_t count : { 3u, 52u }) {
         StructureEntryVector entries;
         for (size_t i = 0; i < count; i++)
             entries.push_back({ numbered(i), plain });
         ObjectStructure* shared = ObjectStructure::create(entries, false);
-        EXPECT_EQ(shared->isMapStructure(), count > 36);
+        EXPECT_EQ(shared->isMapStructure(), count > 48);
         ObjectStructure* grown = shared->addProperty(key("extra"), plain);
         ObjectStructure* shrunk = shared->removeProperty(0);
         ObjectStructure* changed = shared->replacePropertyAttributes(1, readOnly);

@@ -170,6 +170,21 @@ Value builtinArrayIteratorNext(ExecutionState& state, const Value& thisValue, si
 
 // join and toString ------------------------------------------------------------------
 
+// Appends `count` separators, testing the length limit before the run.
+void appendSeparators(ExecutionState& state, StringBuilder& builder, String* separator, uint64_t count)
+{
+    size_t separatorLength = separator->length();
+    if (!separatorLength || !count)
+        return;
+    if (builder.length() > String::maximumLength || count > (String::maximumLength - builder.length()) / separatorLength)
+        ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+    for (uint64_t index = 0; index < count; index++)
+        builder.appendString(separator);
+}
+
+// After an undefined element (or a hole) the walk jumps to the next index
+// that may hold a value, so runs of holes and undefined cost one search and
+// their separators go in as one run.
 Value builtinArrayJoin(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
     Object* object = thisValue.toObject(state);
@@ -183,15 +198,22 @@ Value builtinArrayJoin(ExecutionState& state, const Value& thisValue, size_t, Va
     ToStringRecursionGuard guard(state, converting, object);
     StringBuilder builder;
     ArrayLike::ElementWalk walk(object);
-    for (uint64_t index = 0; index < length; index++) {
-        if (index)
-            builder.appendString(separator);
+    walk.collectKeysOnce();
+    uint64_t index = 0;
+    while (length) {
         Value element = walk.get(state, index);
         if (!element.isUndefinedOrNull())
             builder.appendString(element.toString(state));
         if (builder.length() > String::maximumLength)
             ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+        uint64_t next = element.isUndefined() ? walk.nextForward(state, index, length) : index + 1;
+        if (next >= length)
+            break;
+        appendSeparators(state, builder, separator, next - index);
+        index = next;
     }
+    if (length)
+        appendSeparators(state, builder, separator, length - index - 1);
     return Value(builder.finalize(&state));
 }
 
@@ -297,9 +319,8 @@ void GlobalObject::installArray(ExecutionState& state)
     defineMethod(state, constructor, strings.from, builtinArrayFrom, 1);
     defineMethod(state, constructor, strings.of, builtinArrayOf, 0);
 
-    // Array.prototype in the order of its property table. concat, sort,
-    // splice, slice, the copying forms, reverse, toLocaleString, flat and
-    // flatMap are not built yet.
+    // Array.prototype in the order of its property table.
+    defineMethod(state, prototype, strings.concat, A::concat, 1);
     defineMethod(state, prototype, strings.forEach, A::forEach, 1);
     defineMethod(state, prototype, strings.indexOf, A::indexOf, 1);
     defineMethod(state, prototype, strings.lastIndexOf, A::lastIndexOf, 1);
@@ -310,9 +331,14 @@ void GlobalObject::installArray(ExecutionState& state)
     defineMethod(state, prototype, strings.filter, A::filter, 1);
     defineMethod(state, prototype, strings.reduce, A::reduce, 1);
     defineMethod(state, prototype, strings.reduceRight, A::reduceRight, 1);
+    defineMethod(state, prototype, strings.reverse, A::reverse, 0);
     defineMethod(state, prototype, strings.pop, A::pop, 0);
     defineMethod(state, prototype, strings.push, A::push, 1);
     defineMethod(state, prototype, strings.shift, A::shift, 0);
+    defineMethod(state, prototype, strings.slice, A::slice, 2);
+    defineMethod(state, prototype, strings.splice, A::splice, 2);
+    defineMethod(state, prototype, strings.sort, A::sort, 1);
+    defineMethod(state, prototype, strings.toLocaleString, A::toLocaleString, 0);
     m_arrayToString = Builtins::createFunction(state, strings.toString, builtinArrayToString, 0);
     Builtins::defineValue(state, prototype, ObjectPropertyName(strings.toString), Value(m_arrayToString));
     defineMethod(state, prototype, strings.map, A::map, 1);
@@ -326,6 +352,11 @@ void GlobalObject::installArray(ExecutionState& state)
     defineMethod(state, prototype, strings.at, A::at, 1);
     defineMethod(state, prototype, strings.findLast, A::findLast, 1);
     defineMethod(state, prototype, strings.findLastIndex, A::findLastIndex, 1);
+    defineMethod(state, prototype, strings.flat, A::flat, 0);
+    defineMethod(state, prototype, strings.flatMap, A::flatMap, 1);
+    defineMethod(state, prototype, strings.toReversed, A::toReversed, 0);
+    defineMethod(state, prototype, strings.toSorted, A::toSorted, 1);
+    defineMethod(state, prototype, strings.toSpliced, A::toSpliced, 2);
 
     // The names that `with` statements do not see on arrays.
     auto* unscopables = new Object(state, nullptr);

@@ -18,7 +18,7 @@ namespace {
 Value builtinSymbolConstructor(ExecutionState& state, const Value&, size_t argc, Value* argv, Object* newTarget)
 {
     if (newTarget)
-        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "Symbol", false, "", "%s: is not a constructor");
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "illegal constructor Symbol");
     // Symbol's length is 0: the description is read only when passed.
     Value given = Builtins::argument(argc, argv, 0);
     String* description = given.isUndefined() ? nullptr : given.toString(state);
@@ -33,7 +33,7 @@ Value builtinSymbolFor(ExecutionState& state, const Value&, size_t, Value* argv,
 Value builtinSymbolKeyFor(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
 {
     if (!argv[0].isSymbol())
-        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "Symbol", false, "keyFor", "%s: argument is not a symbol");
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "Symbol", false, "keyFor", "%s: illegal first argument");
     return Symbol::keyFor(state.context()->vmInstance(), static_cast<Symbol*>(argv[0].asPointerValue()));
 }
 

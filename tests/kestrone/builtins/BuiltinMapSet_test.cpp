@@ -1,0 +1,92 @@
+#include "../interpreter/ScriptExecutionTestSupport.h"
+
+namespace {
+
+using KestroneTest::Case;
+
+class BuiltinMapSet : public KestroneTest::ScriptExecution {
+};
+
+TEST_F(BuiltinMapSet, KeysCompareBySameValueZero)
+{
+    static const Case cases[] = {
+        { "new Map([[NaN, 1]]).get(NaN) + ',' + new Set([0, -0]).size", "1,1" },
+        { "var m = new Map([[-0, 1]]); m.get(0) + m.get(-0) + ',' + Object.is([...m.keys()][0], 0)", "2,true" },
+        { "Object.is([...new Set([-0])][0], 0)", "true" },
+        { "var m = new Map(); m.set(1, 'a').set(1.0, 'b').set('1', 'c'); m.size + m.get(1) + m.get('1')", "2bc" },
+        { "var m = new Map(), k = {}; m.set(k, 1); m.has({}) + ',' + m.get(k)", "false,1" },
+        { "var m = new Map(); m.set('a' + 'b', 1); m.get('ab'.repeat(1)) + ',' + m.has('a')", "1,false" },
+        { "var m = new Map(); m.set(10n ** 20n, 1); m.get(10n ** 20n) + ',' + m.has(100000000000000000000)", "1,false" },
+        { "var m = new Map([[false, 1], [null, 2], [undefined, 3]]); m.size + ',' + m.get(undefined)", "3,3" },
+        { "var m = new Map([[1, 'a']]); m.delete(NaN) + ',' + m.delete(1) + ',' + m.delete(1)", "false,true,false" },
+        { "var s = new Set([1, 2, 1]); s.add(3).has(3) + ',' + s.size + ',' + s.delete(2) + ',' + [...s].join()",
+            "true,3,true,1,3" },
+        { "var m = new Map([[1, 'a'], [2, 'b']]); m.set(1, 'c'); [...m].join(';')", "1,c;2,b" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinMapSet, IterationFollowsChangesMadeWhileItRuns)
+{
+    static const Case cases[] = {
+        { "var m = new Map([['a', 1], ['b', 2], ['c', 3]]), o = []; for (const [k] of m) { o.push(k);"
+          "if (k == 'a') m.delete('b'); if (k == 'c') m.set('d', 4) } o.join()",
+            "a,c,d" },
+        { "var m = new Map([[1, 1], [2, 2]]), o = []; for (const [k] of m) { o.push(k); if (o.length == 1) { m.delete(1); m.set(1, 1) } }"
+          "o.join()",
+            "1,2,1" },
+        { "var m = new Map([[1, 1], [2, 2]]), it = m.keys(); it.next(); m.clear(); m.set(3, 3); it.next().value + ',' + it.next().done",
+            "3,true" },
+        { "var m = new Map([[1, 1], [2, 2]]), it = m.keys(); it.next(); m.clear(); it.next().done", "true" },
+        { "var m = new Map([[1, 1]]), it = m.keys(); it.next(); it.next(); m.set(2, 2); it.next().done", "true" },
+        { "var s = new Set([1, 2, 3]), o = []; s.forEach(v => { o.push(v); if (v == 1) s.delete(2); if (v < 5) s.add(v + 3) }); o.join()",
+            "1,3,4,6,7" },
+        // Deleting most entries compacts the table under a live iterator.
+        { "var m = new Map(); for (var i = 0; i < 100; i++) m.set(i, i); var it = m.keys(), o = [];"
+          "for (var i = 0; i < 10; i++) o.push(it.next().value); for (var i = 0; i < 95; i++) m.delete(i);"
+          "for (var v of it) o.push(v); o.slice(8).join()",
+            "8,9,95,96,97,98,99" },
+        { "var s = new Set(); for (var i = 0; i < 50; i++) s.add(i); var it = s.values(); it.next();"
+          "for (var i = 0; i < 50; i++) s.delete(i); s.add('x'); [...it].join()",
+            "x" },
+        { "var m = new Map(); for (var i = 0; i < 10000; i++) { m.set(i, i); if (i >= 3) m.delete(i - 3) } m.size + ',' + [...m.keys()].join()",
+            "3,9997,9998,9999" },
+        { "var calls = 0, m = new Map([[1, 1]]); m.forEach(function (v, k, map) { calls++; if (calls < 5) m.set(calls + 1, 0) }); calls", "5" },
+        { "Object.prototype.toString.call(new Map().keys()) + Object.prototype.toString.call(new Set().entries())",
+            "[object Map Iterator][object Set Iterator]" },
+        { "[...new Set(['a']).entries()][0].join() + [...new Map([[1, 2]]).values()]", "a,a2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(BuiltinMapSet, ConstructorsGroupByAndBrandChecks)
+{
+    static const Case cases[] = {
+        { "Map()", "TypeError: Constructor requires 'new'" },
+        { "Set()", "TypeError: Constructor requires 'new'" },
+        { "new Map([1])", "TypeError: TypeError" },
+        { "var closed = 0, it = [1].values(); it.return = () => { closed++; return {} };"
+          "var src = { [Symbol.iterator]: () => it }; try { new Map(src) } catch (e) {} closed",
+            "1" },
+        { "var set = Map.prototype.set; Map.prototype.set = 1; try { new Map(undefined).size + new Map(null).size + new Map().size } finally { Map.prototype.set = set }",
+            "0" },
+        { "var set = Map.prototype.set; Map.prototype.set = 1; try { new Map([]) } finally { Map.prototype.set = set }",
+            "TypeError: Callee is not a function object" },
+        { "var m = Map.groupBy([1, -0, 0], x => x); [...m.keys()].join() + ',' + m.get(0).length", "1,0,2" },
+        { "Map.prototype.size + ',' + Map.prototype.set('k', 1).get('k')", "0,1" },
+        { "Set.prototype.size", "TypeError: Set.prototype.size: called on incompatible receiver" },
+        { "Map.prototype.forEach.call(new Set, x => x)", "TypeError: Map.prototype.forEach: called on incompatible receiver" },
+        { "new Map().forEach(1)", "TypeError: Map.prototype.forEach: callback is not callable" },
+        { "new Map().keys().next.call([].values())", "TypeError: MapIterator.prototype.next: called on incompatible receiver" },
+        { "Map.prototype[Symbol.iterator] === Map.prototype.entries", "true" },
+        { "Set.prototype.keys === Set.prototype.values && Set.prototype[Symbol.iterator] === Set.prototype.values && Set.prototype.keys.name",
+            "values" },
+        { "Object.getOwnPropertyNames(Map.prototype).join()", "constructor,clear,delete,get,has,set,forEach,keys,values,entries,size" },
+        { "Object.getOwnPropertyNames(Set.prototype).join()", "constructor,clear,delete,has,add,forEach,values,keys,entries,size" },
+        { "class M extends Map { constructor() { super([[1, 2]]) } } var m = new M(); m instanceof M && m.get(1)", "2" },
+        { "Map[Symbol.species] === Map && Map.length + Set.length + Map.groupBy.length", "2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+} // namespace
