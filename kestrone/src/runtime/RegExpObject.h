@@ -7,6 +7,7 @@
 
 namespace Kestrone {
 
+class ExecutionState;
 class String;
 
 class RegExpObject {
@@ -23,6 +24,10 @@ public:
         UnicodeSets = 0x40,
         Sticky = 0x80,
     };
+
+    // The flag set of a flags text. The first unknown or repeated letter, or
+    // u together with v, raises a SyntaxError naming the fault.
+    static Option parseOption(ExecutionState& state, String* flags);
 
     // Null when the literal is valid, else a new 8-bit string holding the
     // message of the first error in its flags or its body.

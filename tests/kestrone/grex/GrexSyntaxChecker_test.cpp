@@ -407,7 +407,10 @@ TEST(GrexSyntaxChecker, LargeInputs)
         named += u"(?<n" + std::u16string(number.begin(), number.end()) + u">";
     }
     named.append(50000, u')');
-    expectCodes({ { named, "u", 0 } });
+    // The name table grows many times; every name is still found afterwards.
+    expectCodes({ { named, "u", 0 }, { named + u"(?<n0>z)", "u", 12 }, { named + u"(?<n49999>z)", "u", 12 },
+        { u"\\k<n25000>" + named, "u", 0 }, { u"\\k<n50000>" + named, "u", 21 },
+        { named + u"|(?<n0>z)\\k<n7>", "u", 0 } });
 
     std::u16string bars;
     for (int i = 0; i < 20000; i++)
