@@ -81,7 +81,7 @@ struct Comparison {
 
 bool sameLength(const Length& a, const Length& b) { return a.equals(b); }
 
-uint32_t colorWord(const class Color& color) { return color.rgba(); }
+uint32_t colorWord(const struct Color& color) { return color.rgba(); }
 
 const ComputedStyleRareDataEntry* entryOf(const ComputedStyle& style, RareDataKind kind) { return style.findRareData(kind); }
 

@@ -67,6 +67,10 @@ TEST_F(IntlLanguageTag, CanonicalForms)
         // Legacy tags.
         { "i-klingon", "invalid" },
         { "i-klingon-x-a", "invalid" },
+        // A refused prefix must end a subtag; a longer subtag is a variant.
+        { "no-nyn", "invalid" },
+        { "no-nynll", "no-nynll" },
+        { "no-nyNLL", "no-nynll" },
         { "I-KLINGON", "tlh" },
         { "zh-hak-CN", "invalid" },
         { "zh-hak", "hak" },

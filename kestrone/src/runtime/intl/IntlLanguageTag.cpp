@@ -333,8 +333,11 @@ std::string canonicalTagText(const std::string& tag)
 
 bool isUnsupportedLegacyTag(const std::string& tag)
 {
+    // A prefix only counts when it ends a subtag: "no-nyn-x" is refused,
+    // "no-nynll" (a variant of "no") is not.
     for (const char* prefix : { "no-nyn", "i-klingon", "zh-hak-CN", "sgn-ils" }) {
-        if (!tag.compare(0, std::strlen(prefix), prefix))
+        size_t length = std::strlen(prefix);
+        if (!tag.compare(0, length, prefix) && (tag.size() == length || tag[length] == '-'))
             return true;
     }
     return false;
