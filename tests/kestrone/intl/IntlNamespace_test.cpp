@@ -43,8 +43,8 @@ TEST_F(IntlNamespace, Members)
 TEST_F(IntlNamespace, LocaleLists)
 {
     const Case cases[] = {
-        { "Intl.getCanonicalLocales(['EN-latn-us', 'sh', 'zh-yue', 'en-u-kn-true-ca-gregory', 'I-KLINGON']).join()",
-            "en-Latn-US,sr-Latn,yue,en-u-ca-gregory-kn,tlh" },
+        { "Intl.getCanonicalLocales(['EN-latn-us', 'sh', 'zh-yue', 'en-u-kn-true-ca-gregory', 'ART-LOJBAN']).join()",
+            "en-Latn-US,sr-Latn,yue,en-u-ca-gregory-kn,jbo" },
         { "Intl.getCanonicalLocales().length + ' ' + Intl.getCanonicalLocales('en-us') + ' '"
           " + Intl.getCanonicalLocales(['en-US', 'EN-us', 'de']).join() + ' ' + Intl.getCanonicalLocales(5).length",
             "0 en-US en-US,de 0" },

@@ -333,11 +333,14 @@ std::string canonicalTagText(const std::string& tag)
 
 bool isUnsupportedLegacyTag(const std::string& tag)
 {
-    // A prefix only counts when it ends a subtag: "no-nyn-x" is refused,
-    // "no-nynll" (a variant of "no") is not.
-    for (const char* prefix : { "no-nyn", "i-klingon", "zh-hak-CN", "sgn-ils" }) {
+    // Tags are case-insensitive ("I-KLINGON" is "i-klingon"), and a prefix
+    // only counts when it ends a subtag: "no-nyn-x" is refused, "no-nynll"
+    // (a variant of "no") is not.
+    for (const char* prefix : { "no-nyn", "i-klingon", "zh-hak-cn", "sgn-ils" }) {
         size_t length = std::strlen(prefix);
-        if (!tag.compare(0, length, prefix) && (tag.size() == length || tag[length] == '-'))
+        if (tag.size() < length || (tag.size() > length && tag[length] != '-'))
+            continue;
+        if (lowered(tag.substr(0, length)) == prefix)
             return true;
     }
     return false;
