@@ -5,6 +5,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/PseudoElement.h"
 #include "core/dom/RareNodeMembers.h"
+#include "core/page/WebView.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/LengthResolution.h"
 
@@ -121,14 +122,22 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
         uint8_t changed[kChangedPropertyCount] = {};
         uint32_t change = oldPseudo->compare(newPseudo, changed);
         if (!sameContent(oldPseudo, newPseudo))
-            change |= StyleChangeFrameTreeAncestor;
-        if (change & (StyleChangeFrameTree | StyleChangeFrameTreeAncestor))
+            change |= StyleDifference::NeedsFrameRebuild;
+        if (change & (StyleDifference::InheritedChanged | StyleDifference::NeedsFrameRebuild))
             setNeedsFrameTreeRebuild();
-        if (change & StyleChangeRepaint)
+        if (change & StyleDifference::NeedsLayout)
             slot->setNeedsRepaint();
-        if (change & StyleChangeFrameUpdate)
+        if (change & (StyleDifference::NeedsStackingContextRebuild | StyleDifference::NeedsStackingContextUpdate)) {
+            if (WebView* view = isInRenderedDocument() ? webView() : nullptr) {
+                if (change & StyleDifference::NeedsStackingContextRebuild)
+                    view->setNeedsStackingContextRebuild();
+                if (change & StyleDifference::NeedsStackingContextUpdate)
+                    view->setNeedsStackingContextUpdate();
+            }
+        }
+        if (change & StyleDifference::NeedsRepaint)
             slot->setNeedsFrameUpdate();
-        if (change & StyleChangeBrowsingContext)
+        if (change & StyleDifference::NeedsBrowsingContextUpdate)
             scheduleBrowsingContextUpdate();
     }
 }

@@ -116,21 +116,11 @@ enum : uint32_t {
     NeedsStackingContextRebuild = 0x08,
     NeedsStackingContextUpdate = 0x10,
     NeedsRepaint = 0x20,
+    // Never from compare: animation and transition changes add it.
+    NeedsBrowsingContextUpdate = 0x40,
 };
 } // namespace StyleDifference
 
-// What a style change asks for of the element's frames and view.
-enum StyleChange : uint32_t {
-    StyleChangeFrameTree = 1u << 0,
-    StyleChangeFrameTreeAncestor = 1u << 1,
-    StyleChangeRepaint = 1u << 2,
-    StyleChangeViewUpdate = 1u << 3,
-    StyleChangeViewRendering = 1u << 4,
-    StyleChangeFrameUpdate = 1u << 5,
-    StyleChangeBrowsingContext = 1u << 6,
-    StyleChangeLayout = 1u << 7,
-    StyleChangeAll = 0xff,
-};
 constexpr size_t kChangedPropertyCount = 250;
 
 class ComputedStyle {

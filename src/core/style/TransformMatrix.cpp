@@ -1,5 +1,6 @@
 #include "core/style/TransformMatrix.h"
 
+#include "core/layout/Frame.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleTransformGroup.h"
 #include "platform/logging/Assertions.h"
@@ -60,10 +61,11 @@ SkMatrix transformToMatrix(const StyleTransformDataGroup& group, LayoutUnit widt
     return matrix;
 }
 
-StyleTransformDataGroup* ComputedStyle::transformsFor(const Frame*) const
+StyleTransformDataGroup* ComputedStyle::transformsFor(const Frame* frame) const
 {
-    // Inline frames are not transformed; they are refused here once frames
-    // answer their type.
+    // Inline boxes are not transformable.
+    if (frame && frame->isFrameInline())
+        return nullptr;
     return rareRecord<StyleTransformDataGroup>(RareDataKind::Transform);
 }
 

@@ -245,7 +245,15 @@ TEST_F(StyleResolutionTest, IncrementalPassesAgreeWithForcedOnes)
     document()->setRenderedInView(true);
     addSheet(".a { color: red; margin-left: 3px } .b > p { font-size: 20px } [data-x] { padding-top: 2px }"
              " .a .c { display: none } div + p { font-weight: bold } .b { line-height: 2 }"
-             " p:first-child { margin-top: inherit } .c { margin-top: 5px }");
+             " p:first-child { margin-top: inherit } .c { margin-top: 5px }"
+             // Each compared group: inherited text values pushed down,
+             // transforms and opacity, backgrounds and borders, stacking,
+             // positioned offsets, object position and clip paths.
+             " .c > div { transform: rotate(10deg); opacity: .5 } .a > p { opacity: 0; transform-origin: 1px 2px }"
+             " .b > div { background-color: blue; border-top: 2px solid green } .a + div { border-radius: 3px }"
+             " [data-x] { position: relative; z-index: 2; left: 4px }"
+             " .c + span { object-position: 10px 20px; clip-path: url(#c) }"
+             " .a p { object-position: unset; letter-spacing: 1px } .b .c { content: 'x'; line-clamp: 2 }");
     std::mt19937 random(51);
     std::vector<Element*> elements { body };
     const char* names[] = { "div", "p", "span" };
@@ -260,15 +268,30 @@ TEST_F(StyleResolutionTest, IncrementalPassesAgreeWithForcedOnes)
     auto dumpAll = [&] {
         std::string out;
         for (Node* node = document(); node; node = node->traverseNext(nullptr)) {
-            const ComputedStyle* style = node->computedStyle();
-            out += style ? dumpComputedStyle(*style) : std::string("no style\n");
+            // The explicit-inheritance mark only ever widens the next
+            // pass, so an incremental pass may keep one a forced pass drops.
+            ComputedStyle* style = node->computedStyle();
+            if (!style) {
+                out += "no style\n";
+                continue;
+            }
+            bool mark = style->childHasExplicitInheritance();
+            style->setChildHasExplicitInheritance(false);
+            out += dumpComputedStyle(*style);
+            style->setChildHasExplicitInheritance(mark);
         }
         return out;
     };
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         Element* target = elements[1 + random() % (elements.size() - 1)];
-        switch (random() % 4) {
+        // An inline style restyles its element alone: only the comparison
+        // pushes an inherited value down to the children.
+        const char* inlineStyles[] = { "word-spacing: 4px", "text-shadow: 1px 1px red", "caret-color: red",
+            "hyphens: auto", "word-break: break-all", "text-underline-position: under", "letter-spacing: 2px",
+            "color: blue", "font-size: 30px", "transform: rotate(5deg)", "opacity: .5", "z-index: 3; position: relative",
+            "object-position: unset", "margin-top: inherit", "" };
+        switch (random() % 5) {
         case 0:
             target->setAttribute("class", str(classes[random() % 6]));
             break;
@@ -279,6 +302,9 @@ TEST_F(StyleResolutionTest, IncrementalPassesAgreeWithForcedOnes)
                 target->setAttribute("data-x", str("1"));
             break;
         case 2:
+            target->setAttribute("style", str(inlineStyles[random() % (sizeof(inlineStyles) / sizeof(*inlineStyles))]));
+            break;
+        case 3:
             elements.push_back(add(target, names[random() % 3], { { "class", classes[random() % 6] } }));
             break;
         default:

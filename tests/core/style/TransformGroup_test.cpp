@@ -1,6 +1,8 @@
 #include "StyleTestSupport.h"
 
 #include "core/css/om/CSSStyleDeclaration.h"
+#include "core/layout/FrameBlockBox.h"
+#include "core/layout/FrameInline.h"
 #include "core/css/om/CustomPropertyMap.h"
 #include "core/css/values/CSSStyleValuePair.h"
 #include "core/css/values/CSSTransformFunctionList.h"
@@ -223,6 +225,15 @@ TEST_F(TransformGroupTest, QueriesWithoutAGroupOrWithTransformsOff)
     EXPECT_TRUE(moved->hasTransforms(nullptr));
     EXPECT_TRUE(moved->transformMatrix(LayoutUnit::fromInt(10), LayoutUnit::fromInt(10), nullptr, false).isIdentity());
     EXPECT_TRUE(convert("translate3d(1px, 1px, 1px)")->transformHas3DFunction(nullptr));
+
+    // Inline boxes are not transformable; blocks are.
+    ComputedStyle* spun = convert("rotate(3deg) translate3d(1px, 1px, 1px)");
+    FrameInline inlineFrame(nullptr, spun);
+    FrameBlockBox block(nullptr, spun);
+    EXPECT_FALSE(spun->hasTransforms(&inlineFrame));
+    EXPECT_FALSE(spun->transformHas3DFunction(&inlineFrame));
+    EXPECT_TRUE(spun->hasTransforms(&block));
+    EXPECT_TRUE(spun->transformHas3DFunction(&block));
 }
 
 } // namespace
