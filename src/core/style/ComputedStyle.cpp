@@ -349,6 +349,8 @@ void ComputedStyle::setBoxShadow(const ShadowData* shadows, size_t count)
 
 const ComputedStyleRareDataEntry* ComputedStyle::findRareData(RareDataKind kind) const
 {
+    if (!(m_rareKindBits & rareKindBit(static_cast<int32_t>(kind))))
+        return nullptr;
     for (uint64_t i = 0; i < m_rareData.size(); ++i) {
         if (m_rareData[i].kind == static_cast<int32_t>(kind))
             return &m_rareData[i];
@@ -396,11 +398,11 @@ void* ComputedStyle::ensureRareData(RareDataKind kind)
             RELEASE_ASSERT_NOT_REACHED();
         }
         entry.payload.setPayloadWord(reinterpret_cast<uintptr_t>(record));
-        m_rareData.append(entry);
+        appendRareData(entry);
         return record;
     }
     }
-    m_rareData.append(entry);
+    appendRareData(entry);
     return &m_rareData.last().payload;
 }
 
@@ -415,6 +417,9 @@ void ComputedStyle::removeRareData(RareDataKind kind)
     for (uint64_t i = 0; i < m_rareData.size(); ++i) {
         if (m_rareData[i].kind == static_cast<int32_t>(kind)) {
             m_rareData.removeAt(i);
+            m_rareKindBits = 0;
+            for (uint64_t j = 0; j < m_rareData.size(); ++j)
+                m_rareKindBits |= rareKindBit(m_rareData[j].kind);
             return;
         }
     }
@@ -427,7 +432,13 @@ void ComputedStyle::replaceRareData(RareDataKind kind, void* record)
         return;
     ComputedStyleRareDataEntry entry { static_cast<int32_t>(kind), Length() };
     entry.payload.setPayloadWord(reinterpret_cast<uintptr_t>(record));
+    appendRareData(entry);
+}
+
+void ComputedStyle::appendRareData(const ComputedStyleRareDataEntry& entry)
+{
     m_rareData.append(entry);
+    m_rareKindBits |= rareKindBit(entry.kind);
 }
 
 void ComputedStyle::setClip(const Length* sides)

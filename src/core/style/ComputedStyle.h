@@ -535,8 +535,15 @@ private:
     ComputedStyleSharedData* m_sharedData { nullptr };
     uint64_t m_nonInheritedFlags;
     uint16_t m_moreNonInheritedFlags { 0 };
+    // Bit (kind % 32) is set for each rare kind present: a clear bit proves
+    // a kind absent, so most lookups end without walking the entries. It
+    // sits in what would be padding.
+    uint32_t m_rareKindBits { 0 };
     Font* m_font { nullptr };
     GCVector<ComputedStyleRareDataEntry> m_rareData;
+
+    static uint32_t rareKindBit(int32_t kind) { return 1u << (static_cast<uint32_t>(kind) & 31); }
+    void appendRareData(const ComputedStyleRareDataEntry&);
 
     friend struct TextShadowVector;
 };

@@ -65,13 +65,9 @@ bool Length::hasPercentage() const
     return false;
 }
 
-bool Length::equals(const Length& other) const
+bool Length::calcEquals(const Length& other) const
 {
-    if (m_type != other.m_type)
-        return false;
-    if (m_type == Calc)
-        return calc() == other.calc() || calc()->equals(*other.calc());
-    return value() == other.value();
+    return calc() == other.calc() || calc()->equals(*other.calc());
 }
 
 String* Length::toString() const

@@ -106,7 +106,12 @@ public:
     // A percentage, or a calc with a percentage term in a top-level product.
     bool hasPercentage() const;
     // Same type and the same number, or equal calc expressions.
-    bool equals(const Length& other) const;
+    bool equals(const Length& other) const
+    {
+        if (m_type != other.m_type)
+            return false;
+        return m_type == Calc ? calcEquals(other) : value() == other.value();
+    }
     bool operator==(const Length& other) const { return equals(other); }
     bool operator!=(const Length& other) const { return !equals(other); }
 
@@ -125,6 +130,7 @@ public:
 
 private:
     uint64_t m_payload { 0 };
+    bool calcEquals(const Length& other) const;
     int32_t m_type { Auto };
 };
 
