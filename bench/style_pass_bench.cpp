@@ -4,6 +4,7 @@
 // replaced styles out again), a class toggled at the top of a deep chain,
 // and an inherited change at the root.
 #include "BenchSupport.h"
+#include "StyleBenchTrees.h"
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
@@ -21,43 +22,18 @@ using namespace Quendril;
 
 namespace {
 
-const char* const tags[] = { "div", "p", "span", "section", "a", "li", "ul", "em" };
-constexpr size_t tagCount = sizeof(tags) / sizeof(tags[0]);
-
 // A fifth each of id, class, tag, descendant and child rules, each setting
 // a few box, text and font properties.
 std::string makeSheet(size_t count)
 {
-    const char* const bodies[] = {
+    static const char* const bodies[] = {
         "margin-top: 2px; color: red",
         "padding-left: 1em; font-weight: bold",
         "width: 50%; line-height: 1.5",
         "font-size: larger; text-align: center",
         "display: block; z-index: 3",
     };
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        std::string n = std::to_string(i % 400);
-        switch (i % 5) {
-        case 0:
-            text += "#e" + n;
-            break;
-        case 1:
-            text += ".c" + n;
-            break;
-        case 2:
-            text += tags[i % tagCount];
-            break;
-        case 3:
-            text += ".c" + n + " " + tags[(i / 5) % tagCount];
-            break;
-        default:
-            text += std::string(tags[i % tagCount]) + ".c" + n + " > .c" + std::to_string((i + 7) % 400);
-            break;
-        }
-        text += std::string(" { ") + bodies[(i / 5) % 5] + " }\n";
-    }
-    return text;
+    return VexaBench::makeStyleSheetText(count, [](size_t i) { return std::string(bodies[(i / 5) % 5]); });
 }
 
 struct Page {
@@ -72,18 +48,7 @@ Page makePage(size_t count, size_t ruleCount)
     VexaBench::startCollector();
     auto* document = new HTMLDocument(nullptr, nullptr);
     document->setRenderedInView(true);
-    Element* root = createHTMLElement(document, "html");
-    document->appendChild(root);
-    auto** elements = static_cast<Element**>(GC_MALLOC(count * sizeof(Element*)));
-    elements[0] = root;
-    for (size_t i = 1; i < count; ++i) {
-        Element* element = createHTMLElement(document, tags[i % tagCount]);
-        element->setAttribute("id", String::fromASCII(("e" + std::to_string(i)).c_str()));
-        std::string classes = "c" + std::to_string(i % 500) + " c" + std::to_string((i * 7) % 500);
-        element->setAttribute("class", String::fromASCII(classes.c_str()));
-        elements[(i - 1) / 4]->appendChild(element);
-        elements[i] = element;
-    }
+    Element* root = VexaBench::makeStyledTree(document, count)[0];
     auto* sheet = new CSSStyleSheet(document, String::fromASCII(makeSheet(ruleCount).c_str()));
     document->styleResolver()->addSheet(sheet);
     return { document, root };

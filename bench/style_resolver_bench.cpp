@@ -3,6 +3,7 @@
 // rules (time per element, matchSelector calls and ancestor-filter
 // rejections per element), and the rule-set rebuild per 1,000 rules.
 #include "BenchSupport.h"
+#include "StyleBenchTrees.h"
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
@@ -23,62 +24,22 @@ using namespace Quendril;
 
 namespace {
 
-const char* const tags[] = { "div", "p", "span", "section", "a", "li", "ul", "em" };
-constexpr size_t tagCount = sizeof(tags) / sizeof(tags[0]);
-
-// A sheet of count rules: a fifth each of id, class, tag, descendant and
-// child selectors over the names the tree uses (and some it does not).
+// A sheet of count rules over the tree's names, each setting its own z-index.
 std::string makeSheet(size_t count)
 {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        std::string n = std::to_string(i % 400);
-        switch (i % 5) {
-        case 0:
-            text += "#e" + n;
-            break;
-        case 1:
-            text += ".c" + n;
-            break;
-        case 2:
-            text += tags[i % tagCount];
-            break;
-        case 3:
-            text += ".c" + n + " " + tags[(i / 5) % tagCount];
-            break;
-        default:
-            text += std::string(tags[i % tagCount]) + ".c" + n + " > .c" + std::to_string((i + 7) % 400);
-            break;
-        }
-        text += " { z-index: " + std::to_string(i) + " }\n";
-    }
-    return text;
+    return VexaBench::makeStyleSheetText(count, [](size_t i) { return "z-index: " + std::to_string(i); });
 }
 
 struct Tree {
     Document* document;
-    std::vector<Element*>* elements;
+    Element** elements;
 };
 
-// Elements in a tree of fan-out 4 (depth about log4 n), each with a tag, an
-// id and two classes.
 Tree makeTree(size_t count)
 {
     VexaBench::startCollector();
     auto* document = new HTMLDocument(nullptr, nullptr);
-    auto* elements = new std::vector<Element*>;
-    Element* root = createHTMLElement(document, "html");
-    document->appendChild(root);
-    elements->push_back(root);
-    for (size_t i = 1; i < count; ++i) {
-        Element* element = createHTMLElement(document, tags[i % tagCount]);
-        element->setAttribute("id", String::fromASCII(("e" + std::to_string(i)).c_str()));
-        std::string classes = "c" + std::to_string(i % 500) + " c" + std::to_string((i * 7) % 500);
-        element->setAttribute("class", String::fromASCII(classes.c_str()));
-        (*elements)[(i - 1) / 4]->appendChild(element);
-        elements->push_back(element);
-    }
-    return { document, elements };
+    return { document, VexaBench::makeStyledTree(document, count) };
 }
 
 // Resolves every element in tree order with the walk's ancestor stack.
@@ -113,7 +74,7 @@ void BM_ResolveElementStyles(benchmark::State& state)
     for (auto _ : state) {
         StyleResolveContext context(resolver);
         context.ancestors().push(tree.document);
-        resolveAll(resolver, tree.elements->front(), context, resolved);
+        resolveAll(resolver, tree.elements[0], context, resolved);
     }
     double perElement = static_cast<double>(resolved);
     // Seconds per element, shown by the library with a time suffix.
@@ -124,7 +85,6 @@ void BM_ResolveElementStyles(benchmark::State& state)
     state.counters["rejectionsPerElement"]
         = static_cast<double>(resolver->filterRejections() - rejectionsBefore) / perElement;
     state.SetItemsProcessed(static_cast<int64_t>(resolved));
-    delete tree.elements;
     GC_FREE(roots);
 }
 BENCHMARK(BM_ResolveElementStyles)->Args({ 1000, 1000 })->Args({ 1000, 2000 })->Args({ 10000, 1000 })->Args({ 10000, 2000 })->Unit(benchmark::kMillisecond);
@@ -146,7 +106,6 @@ void BM_RebuildRuleSet(benchmark::State& state)
     }
     state.counters["per1000Rules"] = benchmark::Counter(static_cast<double>(ruleCount) / 1000.0,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    delete tree.elements;
     GC_FREE(roots);
 }
 BENCHMARK(BM_RebuildRuleSet)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
