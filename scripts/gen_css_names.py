@@ -33,10 +33,7 @@ import json
 import os
 import sys
 
-
-def fail(message):
-    sys.stderr.write("gen_css_names.py: %s\n" % message)
-    sys.exit(1)
+from generator_support import fail, write_if_changed
 
 
 def c_string(text):
@@ -511,12 +508,6 @@ def main():
     c.append("} // namespace Quendril")
     c.append("")
     write_if_changed(os.path.join(out_dir, "CSSNamesGenerated.cpp"), "\n".join(c))
-
-
-def write_if_changed(path, text):
-    # Always rewritten: the build reruns this only when its inputs change.
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
 
 
 if __name__ == "__main__":

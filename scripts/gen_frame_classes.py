@@ -16,19 +16,7 @@ import json
 import os
 import sys
 
-
-def fail(message):
-    sys.stderr.write("gen_frame_classes.py: %s\n" % message)
-    sys.exit(1)
-
-
-def write_if_changed(path, text):
-    if os.path.exists(path):
-        with open(path) as existing:
-            if existing.read() == text:
-                return
-    with open(path, "w") as out:
-        out.write(text)
+from generator_support import fail, write_if_changed
 
 
 def query_constant(query):

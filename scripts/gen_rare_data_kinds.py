@@ -16,6 +16,8 @@ import json
 import os
 import sys
 
+from generator_support import fail, write_if_changed
+
 PAYLOADS = {
     "unused": "Unused",
     "inline-word": "InlineWord",
@@ -26,20 +28,6 @@ PAYLOADS = {
     "record": "Record",
 }
 TRACES = {"none": "None", "length": "Length", "pointer": "Pointer", "scanned": "Scanned", "atomic": "Atomic"}
-
-
-def fail(message):
-    sys.stderr.write("gen_rare_data_kinds.py: %s\n" % message)
-    sys.exit(1)
-
-
-def write_if_changed(path, text):
-    if os.path.exists(path):
-        with open(path) as existing:
-            if existing.read() == text:
-                return
-    with open(path, "w") as out:
-        out.write(text)
 
 
 def main():

@@ -7,7 +7,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(
   OUTPUT ${CSS_NAMES_OUT}/core/css/CSSNamesGenerated.h ${CSS_NAMES_OUT}/core/css/CSSNamesGenerated.cpp
   COMMAND Python3::Interpreter ${CSS_NAMES_SCRIPT} ${CSS_NAMES_DATA} ${CSS_NAMES_OUT}
-  DEPENDS ${CSS_NAMES_SCRIPT} ${CSS_NAMES_DATA}
+  DEPENDS ${CSS_NAMES_SCRIPT} ${CSS_NAMES_DATA} ${PROJECT_SOURCE_DIR}/scripts/generator_support.py
   COMMENT "Generating the CSS name tables"
   VERBATIM)
 target_sources(quendril PRIVATE

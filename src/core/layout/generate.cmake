@@ -9,7 +9,7 @@ add_custom_command(
     ${FRAME_CLASSES_OUT}/core/layout/FrameClassTable.cpp
     ${FRAME_CLASSES_OUT}/core/layout/FrameClassesGenerated.h
   COMMAND Python3::Interpreter ${FRAME_CLASSES_SCRIPT} ${FRAME_CLASSES_DATA} ${FRAME_CLASSES_OUT}
-  DEPENDS ${FRAME_CLASSES_SCRIPT} ${FRAME_CLASSES_DATA}
+  DEPENDS ${FRAME_CLASSES_SCRIPT} ${FRAME_CLASSES_DATA} ${PROJECT_SOURCE_DIR}/scripts/generator_support.py
   COMMENT "Generating the frame class table"
   VERBATIM)
 target_sources(quendril PRIVATE

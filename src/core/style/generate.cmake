@@ -7,7 +7,7 @@ add_custom_command(
   OUTPUT ${RARE_DATA_KINDS_OUT}/core/style/RareDataKindsGenerated.h
     ${RARE_DATA_KINDS_OUT}/core/style/RareDataKindsGenerated.cpp
   COMMAND Python3::Interpreter ${RARE_DATA_KINDS_SCRIPT} ${RARE_DATA_KINDS_DATA} ${RARE_DATA_KINDS_OUT}
-  DEPENDS ${RARE_DATA_KINDS_SCRIPT} ${RARE_DATA_KINDS_DATA}
+  DEPENDS ${RARE_DATA_KINDS_SCRIPT} ${RARE_DATA_KINDS_DATA} ${PROJECT_SOURCE_DIR}/scripts/generator_support.py
   COMMENT "Generating the rare-data kind table of computed styles"
   VERBATIM)
 target_sources(quendril PRIVATE
