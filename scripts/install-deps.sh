@@ -15,6 +15,8 @@ packages=(
   # build and test tools
   cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev python3 nghttp2-server weston openssl
+  # the box test font is made (and checked) with fontTools
+  python3-fonttools
   # the HTML parser the tree benchmark compares against (benchmark only)
   libgumbo-dev
   # the linker that lays out the JavaScript shell's code in its run order

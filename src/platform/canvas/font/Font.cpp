@@ -1,5 +1,7 @@
 #include "platform/canvas/font/Font.h"
 
+#include "platform/text/String.h"
+
 #include <cmath>
 
 namespace Quendril {
@@ -31,6 +33,35 @@ FontMetrics FontFace::metrics(float size) const
     metrics.descent = metrics.ascent - metrics.height;
     metrics.xHeightRatio = static_cast<float>(m_xHeight) / static_cast<float>(m_unitsPerEm);
     return metrics;
+}
+
+size_t Font::fittingPrefixLength(const String& text, LayoutUnit available, LayoutUnit& prefixWidth)
+{
+    size_t length = text.length();
+    prefixWidth = LayoutUnit();
+    if (!length)
+        return 0;
+    String* source = const_cast<String*>(&text);
+    auto widthOf = [&](size_t count) {
+        StringView prefix(source, 0, count);
+        return textWidth(prefix);
+    };
+    // The answer lies in [fits, tooLong): fits is known to fit (or is the
+    // one character kept whatever its width).
+    size_t fits = 1;
+    prefixWidth = widthOf(1);
+    size_t tooLong = length + 1;
+    while (tooLong - fits > 1) {
+        size_t middle = fits + (tooLong - fits) / 2;
+        LayoutUnit width = widthOf(middle);
+        if (width <= available) {
+            fits = middle;
+            prefixWidth = width;
+        } else {
+            tooLong = middle;
+        }
+    }
+    return fits;
 }
 
 bool isGenericFamily(const std::string& family)

@@ -101,6 +101,12 @@ public:
     virtual ~Font() = default;
     // The advance of the text, letter spacing included.
     virtual LayoutUnit textWidth(const String& text) = 0;
+    // The length of the longest prefix of text, at least one character,
+    // whose width is at most available (an equal width fits), with that
+    // width in prefixWidth; 0 for an empty text. This base bisects over
+    // textWidth, which assumes that a longer prefix is never narrower.
+    virtual size_t fittingPrefixLength(
+        const String& text, LayoutUnit available, LayoutUnit& prefixWidth);
 
     FontFaceList* faces { nullptr };
     uint8_t weight { 4 };

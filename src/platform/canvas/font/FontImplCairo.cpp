@@ -9,6 +9,7 @@
 
 #include <hb.h>
 
+#include <array>
 #include <cmath>
 
 namespace Quendril {
@@ -126,29 +127,62 @@ FontGlyph FontImplCairo::findGlyph(char32_t c)
     return glyph;
 }
 
-bool FontImplCairo::isSimpleText(const String& text)
+uint8_t FontImplCairo::simpleTextBits(char32_t c)
 {
-    size_t length = text.length();
-    if (length == 1) {
-        char32_t c = text.charAt(0);
-        return c <= 0x20ff || !isEmojiCharacter(c);
+    uint8_t bits = 0;
+    int32_t bidi = unicodeBidiClass(c);
+    if (bidi == 1 || bidi == 13 || bidi == 14 || bidi == 15 || bidi == 17
+        || unicodeBlock(c) == kHangulJamoBlock)
+        bits |= kNeverSimple;
+    int32_t breakClass = unicodeGraphemeClusterBreak(c);
+    if (breakClass == 3 || breakClass == 10 || c == 0x200d)
+        bits |= kNotSimpleAfterFirst;
+    if (breakClass == 11)
+        bits |= kPrepends;
+    return bits;
+}
+
+uint8_t FontImplCairo::tabledSimpleTextBits(char32_t c)
+{
+    // Most text is made of these characters: their answers are asked of ICU
+    // once, not four times per character measured.
+    static const std::array<uint8_t, kSimpleTextTableLimit> table = [] {
+        std::array<uint8_t, kSimpleTextTableLimit> bits {};
+        for (char32_t c = 0; c < kSimpleTextTableLimit; ++c)
+            bits[c] = simpleTextBits(c);
+        return bits;
+    }();
+    return table[c];
+}
+
+bool FontImplCairo::firstCharacterPrepends(char32_t first)
+{
+    return first < kSimpleTextTableLimit ? (tabledSimpleTextBits(first) & kPrepends)
+                                         : unicodeGraphemeClusterBreak(first) == 11;
+}
+
+bool FontImplCairo::keepsTextSimple(char32_t c, size_t index, bool firstIsPrepend)
+{
+    if (c < kSimpleTextTableLimit) {
+        uint8_t bits = tabledSimpleTextBits(c);
+        return !(bits & kNeverSimple)
+            && !(index > 0 && ((bits & kNotSimpleAfterFirst) || firstIsPrepend));
     }
-    bool firstIsPrepend = length && unicodeGraphemeClusterBreak(text.charAt(0)) == 11;
-    for (size_t i = 0; i < length; ++i) {
-        char32_t c = text.charAt(i);
-        int32_t bidi = unicodeBidiClass(c);
-        if (bidi == 1 || bidi == 13 || bidi == 14 || bidi == 15 || bidi == 17)
-            return false;
-        if (unicodeBlock(c) == kHangulJamoBlock)
-            return false;
-        if (i > 0) {
-            int32_t breakClass = unicodeGraphemeClusterBreak(c);
-            if (breakClass == 3 || breakClass == 10 || c == 0x200d || firstIsPrepend)
-                return false;
-        }
-        if (c > 0x20ff && isEmojiCharacter(c))
+    int32_t bidi = unicodeBidiClass(c);
+    if (bidi == 1 || bidi == 13 || bidi == 14 || bidi == 15 || bidi == 17)
+        return false;
+    if (unicodeBlock(c) == kHangulJamoBlock)
+        return false;
+    if (index > 0) {
+        int32_t breakClass = unicodeGraphemeClusterBreak(c);
+        if (breakClass == 3 || breakClass == 10 || c == 0x200d || firstIsPrepend)
             return false;
     }
+    return !(c > 0x20ff && isEmojiCharacter(c));
+}
+
+bool FontImplCairo::facesAllowSimpleText()
+{
     if (faces && weight > 4) {
         size_t limit = std::min(faces->items.size(), faces->firstPendingIndex);
         for (size_t i = 0; i < limit; ++i) {
@@ -160,6 +194,21 @@ bool FontImplCairo::isSimpleText(const String& text)
     if (faces && !faces->items.empty() && cairoFace(faces->items[0])->hasKerning() && size >= 48)
         return false;
     return true;
+}
+
+bool FontImplCairo::isSimpleText(const String& text)
+{
+    size_t length = text.length();
+    if (length == 1) {
+        char32_t c = text.charAt(0);
+        return c <= 0x20ff || !isEmojiCharacter(c);
+    }
+    bool firstIsPrepend = length && firstCharacterPrepends(text.charAt(0));
+    for (size_t i = 0; i < length; ++i) {
+        if (!keepsTextSimple(text.charAt(i), i, firstIsPrepend))
+            return false;
+    }
+    return facesAllowSimpleText();
 }
 
 // Hangul jamo are composed first (U+1100 U+1161 becomes U+AC00), so that
@@ -301,6 +350,23 @@ std::vector<ShapedRun> FontImplCairo::shapeText(String* text, String** shapedTex
     return runs;
 }
 
+// One character of the simple path: its cached advance, or the space width
+// when no face has it.
+LayoutUnit FontImplCairo::addSimpleAdvance(LayoutUnit sum, char32_t c)
+{
+    FontGlyph glyph = findGlyph(c);
+    if (glyph.glyphIndex)
+        return sum + glyph.advance;
+    return LayoutUnit::fromRaw(saturatedRaw((static_cast<double>(sum.toFloat()) + spaceWidth) * 64));
+}
+
+LayoutUnit FontImplCairo::withLetterSpacing(LayoutUnit sum, size_t length) const
+{
+    double total = static_cast<double>(sum.toFloat())
+        + static_cast<double>(letterSpacing) * static_cast<double>(length);
+    return LayoutUnit::fromRaw(saturatedRaw(total * 64));
+}
+
 LayoutUnit FontImplCairo::textWidth(const String& text)
 {
     size_t length = text.length();
@@ -308,21 +374,53 @@ LayoutUnit FontImplCairo::textWidth(const String& text)
         return LayoutUnit();
     LayoutUnit sum;
     if (isSimpleText(text)) {
-        for (size_t i = 0; i < length; ++i) {
-            FontGlyph glyph = findGlyph(text.charAt(i));
-            if (glyph.glyphIndex)
-                sum += glyph.advance;
-            else
-                sum = LayoutUnit::fromRaw(
-                    saturatedRaw((static_cast<double>(sum.toFloat()) + spaceWidth) * 64));
-        }
+        for (size_t i = 0; i < length; ++i)
+            sum = addSimpleAdvance(sum, text.charAt(i));
     } else {
         for (const ShapedRun& run : shapeText(const_cast<String*>(&text)))
             sum += run.width;
     }
-    double total = static_cast<double>(sum.toFloat())
-        + static_cast<double>(letterSpacing) * static_cast<double>(length);
-    return LayoutUnit::fromRaw(saturatedRaw(total * 64));
+    return withLetterSpacing(sum, length);
+}
+
+size_t FontImplCairo::fittingPrefixLength(
+    const String& text, LayoutUnit available, LayoutUnit& prefixWidth)
+{
+    // Prefixes of simple text are measured by running sums, one character
+    // at a time, until one is too wide: the cost is the prefix's length.
+    // Text that turns out to need shaping is bisected instead.
+    size_t length = text.length();
+    prefixWidth = LayoutUnit();
+    if (!length)
+        return 0;
+    if (!(size > 0)) {
+        // Nothing has a width: the whole text fits when anything does.
+        return available >= LayoutUnit() ? length : 1;
+    }
+    if (!facesAllowSimpleText())
+        return Font::fittingPrefixLength(text, available, prefixWidth);
+    char32_t first = text.charAt(0);
+    bool firstIsPrepend = firstCharacterPrepends(first);
+    // A single character is measured character by character unless it is
+    // an emoji (the one-character rule of isSimpleText).
+    if (first > 0x20ff && isEmojiCharacter(first))
+        return Font::fittingPrefixLength(text, available, prefixWidth);
+    LayoutUnit sum = addSimpleAdvance(LayoutUnit(), first);
+    prefixWidth = withLetterSpacing(sum, 1);
+    for (size_t i = 1; i < length; ++i) {
+        char32_t c = text.charAt(i);
+        if (!keepsTextSimple(c, i, firstIsPrepend))
+            return Font::fittingPrefixLength(text, available, prefixWidth);
+        // The first character must stay simple too once it has company.
+        if (i == 1 && !keepsTextSimple(first, 0, firstIsPrepend))
+            return Font::fittingPrefixLength(text, available, prefixWidth);
+        sum = addSimpleAdvance(sum, c);
+        LayoutUnit width = withLetterSpacing(sum, i + 1);
+        if (!(width <= available))
+            return i;
+        prefixWidth = width;
+    }
+    return length;
 }
 
 } // namespace Quendril

@@ -227,6 +227,30 @@ TEST_F(FontTest, GlyphLookupAndFallback)
     EXPECT_EQ(PlatformFontSelectorImplCairo::fallbackQueryCount() - queries, 1u);
 }
 
+// The box test font: one em advances, ascent 0.8 em, descent 0.2 em, no
+// line gap, no kerning; Hangul is left out.
+TEST_F(FontTest, BoxFontMetrics)
+{
+    FontImplCairo* box = font({ "Vexa Box" }, 10);
+    ASSERT_FALSE(box->faces->items.empty());
+    auto* face = static_cast<FontFaceImplCairo*>(box->faces->items[0]);
+    EXPECT_EQ(fileName(face->path()), "VexaBox.ttf");
+    ASSERT_TRUE(face->ensureFonts());
+    EXPECT_FALSE(face->hasKerning());
+    FontMetrics metrics = face->metrics(10);
+    EXPECT_EQ(metrics.ascent.toFloat(), 8);
+    EXPECT_EQ(metrics.height.toFloat(), 10);
+    EXPECT_EQ(box->spaceWidth, 10);
+    for (char32_t c : { U'a', U' ', U'\u00A0', U'\u00FF', U'\u2010', U'\u201D', U'\u05D0',
+             U'\u0627', U'\u4E2D' }) {
+        FontGlyph glyph = box->findGlyph(c);
+        EXPECT_EQ(glyph.faceIndex, 0) << uint32_t(c);
+        EXPECT_EQ(glyph.advance.toFloat(), 10) << uint32_t(c);
+    }
+    EXPECT_NE(box->findGlyph(U'\uAC00').faceIndex, 0);
+    EXPECT_EQ(box->textWidth(*text(U"well-known")).toFloat(), 100);
+}
+
 TEST_F(FontTest, SimpleText)
 {
     FontImplCairo* regular = font({ "dejavu sans" }, 16);
@@ -255,6 +279,34 @@ TEST_F(FontTest, SimpleText)
     EXPECT_FALSE(font({ "dejavu math tex gyre" }, 16, 7)->isSimpleText(*text(U"ab")));
     // From size 48 a face with kerning shapes.
     EXPECT_FALSE(font({ "dejavu sans" }, 48)->isSimpleText(*text(U"ab")));
+}
+
+// Characters below the table's limit are answered from a table made from
+// ICU's properties; the table must agree with ICU for every one of them, and
+// the characters above still ask ICU.
+TEST_F(FontTest, SimpleTextTableAgreesWithICU)
+{
+    for (char32_t c = 0; c < FontImplCairo::kSimpleTextTableLimit; ++c)
+        ASSERT_EQ(FontImplCairo::tabledSimpleTextBits(c), FontImplCairo::simpleTextBits(c))
+            << uint32_t(c);
+    FontImplCairo* regular = font({ "dejavu sans" }, 16);
+    struct Case {
+        std::u32string text;
+        bool simple;
+    };
+    const Case cases[] = {
+        { U"a\u0591", false },
+        { U"a\u0627", false },
+        { U"\u0627a", false },
+        { U"a\u1100", false },
+        { U"a\u200D", false },
+        { U"a\U0001F600", false },
+        { U"\U0001F600", false },
+        { U"a\u02FF\u00FF\u0100", true },
+        { U"\u00E9t\u00E9", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(regular->isSimpleText(*text(c.text)), c.simple) << uint32_t(c.text.back());
 }
 
 TEST_F(FontTest, ShapingAndTextWidth)

@@ -188,3 +188,28 @@ TEST_F(TextDrawingTest, TextShadows)
 }
 
 } // namespace
+
+// The box test font: every visible glyph fills its em square, the spaces
+// (U+0020, U+00A0) ink nothing; at 10 px each character is 10 x 10.
+TEST_F(TextDrawingTest, BoxFontInksWholeEmSquares)
+{
+    FontImplCairo* box = font("Vexa Box", 10);
+    struct Case {
+        std::u32string text;
+        size_t inkedSquares;
+    };
+    const Case cases[] = {
+        { U"a", 1 },
+        { U"a b", 2 },
+        { U"x\u00A0y", 2 },
+        { U"\u2010\u201C\u05D0\u0627\u4E2D", 5 },
+    };
+    for (const Case& c : cases) {
+        TestCanvas target(100, 30);
+        target.canvas->setFont(box);
+        target.canvas->setFillColor(Color(0, 0, 0, 255));
+        target.canvas->fillText(text(c.text), 5, 10, 0);
+        EXPECT_EQ(inked(target, 0, 0, 100, 30), c.inkedSquares * 100) << c.text.size();
+        EXPECT_EQ(box->textWidth(*text(c.text)).toFloat(), 10.0f * c.text.size());
+    }
+}
