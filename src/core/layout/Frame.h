@@ -19,10 +19,13 @@
 
 namespace Quendril {
 
+class ComputePreferredWidthContext;
 class ComputedStyle;
 class Document;
+class LayoutContext;
 class Node;
 class String;
+enum LayoutWantToResolve : uint32_t;
 
 // The record a text frame's node slot holds for generated or transformed
 // text: kind 1 (never a virtual table pointer), the node it stands for and
@@ -154,6 +157,27 @@ public:
     // values for the others, the given display; completed for node.
     static ComputedStyle* createAnonymousStyle(
         ComputedStyle* parentStyle, Node* node, uint32_t display);
+
+    // ---- Layout ---------------------------------------------------------------------
+    // Lays the frame out in the pass; fatal for frames that are never laid
+    // out on their own.
+    virtual void layout(LayoutContext&, LayoutWantToResolve);
+    // Whether the frame's top and bottom margins collapse through it.
+    virtual bool isSelfCollapsing(LayoutContext&);
+    // Adds what the frame contributes to a preferred-width computation.
+    virtual void computePreferredWidth(ComputePreferredWidthContext&);
+    // Whether a formatting-context root must be laid out again (a kept
+    // layout is replayed otherwise). Every box is laid out again for now.
+    bool needsLayout(LayoutContext&, LayoutWantToResolve, const Frame* containingBlock) const;
+    // Registers a relatively positioned box (or a block inside a
+    // relatively positioned inline) for its offset once its containing
+    // block finishes.
+    void registerRelativePositioning(LayoutContext&);
+    // Replaced boxes, legends and formatting-context roots keep clear of
+    // floats; those without a set width (and not tables) narrow beside
+    // them.
+    bool avoidsFloats() const;
+    bool shrinksToAvoidFloats() const;
 
 protected:
     // The raw slots, for the classes that tag them.

@@ -9,7 +9,9 @@
 
 namespace Quendril {
 
+class Length;
 class LineBox;
+struct MarginCollapsingState;
 
 struct BlockBoxModelData : BoxModelData {
     LayoutUnit scrollableOverflowWidth;
@@ -59,6 +61,34 @@ public:
     // piece of a split inline element.
     bool hasInlineContent() const;
 
+    // ---- Layout -------------------------------------------------------------------------
+    // Computes the used width (want bit 1), then lays the content out and
+    // computes the used height (bit 2), placing the positioned boxes whose
+    // containing block this is once its size is known.
+    void layout(LayoutContext&, LayoutWantToResolve) override;
+    bool isSelfCollapsing(LayoutContext&) override;
+    void computePreferredWidth(ComputePreferredWidthContext&) override;
+    // The width percentages of this box resolve against: the containing
+    // block's content width, its padding-box width for a positioned box.
+    LayoutUnit containingBlockWidth() const;
+    void computeWidth(LayoutContext&, FrameBox* containingBlock, LayoutUnit availableWidth);
+    void layoutContentAndHeight(LayoutContext&, FrameBox* containingBlock);
+    // The content height of a box whose children are block-level.
+    LayoutUnit layoutBlockChildren(LayoutContext&);
+    // The content height of a box with inline content.
+    LayoutUnit layoutInline(LayoutContext&);
+    void placeChildHorizontally(FrameBox* child) const;
+    // A specified width as a content width (box-sizing applied).
+    LayoutUnit contentWidthForSpecifiedWidth(const Length&) const;
+
+    // The offset of a relatively positioned frame.
+    static LayoutPoint relativePositionOffset(LayoutContext&, const Frame*, const FrameBox* resolvedFor,
+        LayoutUnit containingBlockContentWidth);
+    static void applyRelativePosition(LayoutContext&, FrameBox*);
+    // Moves a block inside a relatively positioned inline with the
+    // inline's offset, on each axis where the block has none of its own.
+    static void applyInlineRelativePosition(LayoutContext&, Frame* inlineBox, FrameBox* block);
+
 protected:
     FrameBlockBox(FrameClass frameClass, Node* node, ComputedStyle* style)
         : FrameBox(frameClass, node, style)
@@ -67,6 +97,11 @@ protected:
     BoxModelData* createBoxModelData() override;
 
 private:
+    void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
+    void layoutAbsolutelyPositionedVertically(LayoutContext&, FrameBox* containingBlock);
+    void computeAbsolutelyPositionedHeight(LayoutContext&, FrameBox* containingBlock, LayoutUnit contentHeight);
+    void placeFloat(LayoutContext&, FrameBox* floating, LayoutUnit top);
+
     LineBox** m_lineBoxes { nullptr };
     uint32_t m_lineBoxCount { 0 };
     uint32_t m_lineBoxCapacity { 0 };

@@ -12,6 +12,22 @@
 
 namespace Quendril {
 
+class Length;
+
+// What absolute positioning needs on one axis: the containing block's
+// padding-box size, the offset of the box's parent from its padding edge
+// and the two insets resolved (0 when auto).
+struct AbsoluteAxisGeometry {
+    LayoutUnit containingBlockSize;
+    LayoutUnit parentOffset;
+    LayoutUnit startInset;
+    LayoutUnit endInset;
+};
+
+// Shrinks eight radii (px; top-left horizontal, vertical, top-right, ...)
+// by one common factor so that each side's pair fits the rectangle.
+void fitBorderRadii(const LayoutRect&, float radii[8]);
+
 struct BoxModelData {
     // Always 3: the parent slot tells a record from a parent by it.
     uint64_t kind;
@@ -58,6 +74,35 @@ public:
     // Calls visit on this box and, unless it answered false, on every box
     // below it in tree order.
     void iterateChildBoxes(const std::function<bool(FrameBox*)>& visit);
+
+    // ---- Containing block sizes -------------------------------------------------------
+    // Whether percentage heights of this box have a definite base.
+    bool isContainingBlockHeightDefinite() const;
+    // The content height that percentage heights of this box resolve
+    // against (the padding-box height for a positioned box).
+    LayoutUnit containingBlockHeight(bool skipAutoHeights = false) const;
+    bool hasBorderRadius() const;
+    // The eight radius lengths that apply to this box (0 px on removed
+    // edges).
+    void borderRadii(Length radii[8]) const;
+
+    // ---- Box model -------------------------------------------------------------------
+    // Padding, border widths and margins from the style, percentages of
+    // the base; auto margins become 0 until they are resolved.
+    void resolveBoxModel(LayoutContext&, LayoutUnit percentageBase);
+    // A content width (height) constrained by min and max; intrinsic: a
+    // preferred-width computation, which ignores percentages.
+    LayoutUnit applyMinMaxWidth(LayoutContext&, LayoutUnit width, LayoutUnit percentageBase, bool intrinsic);
+    LayoutUnit applyMinMaxHeight(LayoutContext&, LayoutUnit height, LayoutUnit percentageBase, bool baseDefinite);
+    // The height of an in-flow box from its style and content height.
+    void computeInFlowHeight(LayoutContext&, LayoutUnit contentHeight);
+
+    // ---- Positioning ------------------------------------------------------------------
+    AbsoluteAxisGeometry absoluteHorizontalGeometry(LayoutContext&, const FrameBox* containingBlock) const;
+    AbsoluteAxisGeometry absoluteVerticalGeometry(LayoutContext&, const FrameBox* containingBlock) const;
+    // Writes the auto margins from the room shared with the border box.
+    void resolveHorizontalAutoMargins(LayoutUnit available, bool rightToLeft);
+    void resolveVerticalAutoMargins(LayoutUnit available);
 
 protected:
     FrameBox(FrameClass frameClass, Node* node, ComputedStyle* style)

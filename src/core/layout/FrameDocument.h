@@ -14,6 +14,11 @@ class FrameDocument final : public FrameBlockBox {
 public:
     explicit FrameDocument(Document*);
 
+    // Sizes the frame to the window's viewport (kept in the document
+    // style's width and height, which tells the next layout whether the
+    // viewport changed) and lays the document out.
+    void layout(LayoutContext&, LayoutWantToResolve) override;
+
     LayoutUnit scrollPositionX() const { return m_scrollPositionX; }
     LayoutUnit scrollPositionY() const { return m_scrollPositionY; }
 

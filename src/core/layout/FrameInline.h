@@ -18,6 +18,9 @@ public:
     // frame of node among the descendants.
     Frame* firstInlineFrameOfNode(Node*);
     Frame* lastInlineFrameOfNode(Node*);
+
+    // Start edges, children, end edges.
+    void computePreferredWidth(ComputePreferredWidthContext&) override;
 };
 
 class FrameLineBreak final : public Frame {
@@ -26,6 +29,8 @@ public:
         : Frame(FrameClass::FrameLineBreak, node, style)
     {
     }
+
+    void computePreferredWidth(ComputePreferredWidthContext&) override;
 };
 
 } // namespace Quendril

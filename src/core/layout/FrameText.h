@@ -17,6 +17,9 @@ public:
 
     // The record's text when the frame has one, else the node's data.
     String* text() const;
+    // White space only (an empty text included).
+    bool isSelfCollapsing(LayoutContext&) override;
+    void computePreferredWidth(ComputePreferredWidthContext&) override;
     bool hasGeneratedText() const;
     // Replaces the text of a frame with a record; nothing without one.
     void setText(String*);

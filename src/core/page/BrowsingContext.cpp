@@ -3,7 +3,9 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/layout/FrameBox.h"
 #include "core/layout/FrameTreeBuilder.h"
+#include "core/layout/LayoutContext.h"
 #include "core/style/StyleResolver.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/Window.h"
@@ -122,9 +124,21 @@ void BrowsingContext::resolveStyleIfNeeded()
 
 bool BrowsingContext::layoutIfNeeded()
 {
-    // Styles first, then the frames they call for; layout itself comes later.
     updateFrameTreeIfNeeded();
-    return false;
+    Document* document = this->document();
+    if (!(m_flags & NeedsLayout) || !document || !document->frame())
+        return false;
+    {
+        auto* root = static_cast<FrameBox*>(document->frame());
+        LayoutContext context(m_view ? m_view->engine() : nullptr, root);
+        root->layout(context, ResolveWidthAndHeight);
+    }
+    if (m_view) {
+        m_view->setNeedsStackingContextRebuild();
+        m_view->setNeedsStackingContextUpdate();
+    }
+    m_flags &= ~NeedsLayout;
+    return true;
 }
 
 void BrowsingContext::updateDefaultFontSize()

@@ -1,0 +1,177 @@
+// Padding, border widths and margins from the style into the box's record;
+// the min and max constraints of widths and heights; the fitting of border
+// radii into a box.
+#include "core/layout/FrameBox.h"
+
+#include "core/layout/ContainingBlock.h"
+#include "core/layout/LayoutContext.h"
+#include "core/style/ComputedStyle.h"
+#include "core/layout/PreferredWidth.h"
+#include "core/style/ComputedStyleRecords.h"
+
+namespace Quendril {
+
+namespace {
+
+    LayoutUnit resolveSide(const FrameBox* box, const Length& length, LayoutUnit base)
+    {
+        if (!isLengthSet(length))
+            return LayoutUnit();
+        if (length.isFixed())
+            return LayoutUnit::fromFloat(length.value());
+        return LayoutUnit::fromFloat(length.toPixelValueForFrame(base, box));
+    }
+
+    bool ignoredWhenIntrinsic(const Length& length)
+    {
+        return length.isPercent() || (length.isCalc() && !length.isPercentFreeCalc());
+    }
+
+    const Length* findLength(const ComputedStyle* style, RareDataKind kind)
+    {
+        if (!style)
+            return nullptr;
+        const ComputedStyleRareDataEntry* entry = style->findRareData(kind);
+        if (!entry || !isLengthSet(entry->payload))
+            return nullptr;
+        return &entry->payload;
+    }
+
+} // namespace
+
+void FrameBox::resolveBoxModel(LayoutContext&, LayoutUnit base)
+{
+    ComputedStyle* style = this->style();
+    auto* paddingGroup = style ? style->rareRecord<PaddingBox>(RareDataKind::Padding) : nullptr;
+    auto* marginGroup = style ? style->rareRecord<MarginBox>(RareDataKind::Margin) : nullptr;
+    auto* borderGroup = style ? style->rareRecord<BorderData>(RareDataKind::Border) : nullptr;
+    bool leftRemoved = hasFlag(LeftEdgesRemoved);
+    bool rightRemoved = hasFlag(RightEdgesRemoved);
+
+    auto sides = [&](const Length* lengths) {
+        LayoutBoxExtent result;
+        if (!lengths)
+            return result;
+        result.left = leftRemoved ? LayoutUnit() : resolveSide(this, lengths[BoxLengths::Left], base);
+        result.top = resolveSide(this, lengths[BoxLengths::Top], base);
+        result.right = rightRemoved ? LayoutUnit() : resolveSide(this, lengths[BoxLengths::Right], base);
+        result.bottom = resolveSide(this, lengths[BoxLengths::Bottom], base);
+        return result;
+    };
+
+    LayoutBoxExtent oldPadding = padding();
+    LayoutBoxExtent newPadding = sides(paddingGroup ? paddingGroup->sides : nullptr);
+    setPadding(newPadding);
+    setFlag(HorizontalPaddingChanged,
+        (newPadding.left + newPadding.right) != (oldPadding.left + oldPadding.right));
+    setFlag(VerticalPaddingChanged,
+        (newPadding.top + newPadding.bottom) != (oldPadding.top + oldPadding.bottom));
+
+    LayoutBoxExtent borders;
+    if (borderGroup) {
+        bool anyStyle = false;
+        for (const BorderSide& side : borderGroup->sides)
+            anyStyle |= side.style() != 0;
+        if (anyStyle) {
+            Length widths[4];
+            for (int i = 0; i < 4; ++i)
+                widths[i] = borderGroup->sides[i].width;
+            borders = sides(widths);
+        }
+    }
+    setBorder(borders);
+    setMargin(sides(marginGroup ? marginGroup->sides : nullptr));
+}
+
+LayoutUnit FrameBox::applyMinMaxWidth(LayoutContext& context, LayoutUnit width, LayoutUnit base, bool intrinsic)
+{
+    ComputedStyle* style = this->style();
+    bool borderBox = style && style->boxSizing();
+    LayoutBoxExtent pad = padding();
+    LayoutBoxExtent bor = border();
+    auto toContent = [&](LayoutUnit value) {
+        if (!borderBox)
+            return value;
+        return max(LayoutUnit(), value - (pad.left + pad.right) - (bor.left + bor.right));
+    };
+    const Length* minWidth = findLength(style, RareDataKind::MinWidth);
+    if (minWidth) {
+        if (!(intrinsic && ignoredWhenIntrinsic(*minWidth))) {
+            LayoutUnit minimum = toContent(LayoutUnit::fromFloat(minWidth->toPixelValueForFrame(base, this)));
+            if (width < minimum)
+                return minimum;
+        }
+    } else if (hasFlag(IsFlexItem) && !intrinsic && parent() && parent()->isFrameFlexibleBox()
+        && !overflowX() && style && style->flexDirection() < 2) {
+        // The automatic minimum of a row flex item: its min-content width,
+        // capped by a set width.
+        LayoutUnit cap = LayoutUnit::fromRaw(LayoutUnit::kMaxWholePixels);
+        Length specified = style->rareLength(RareDataKind::Width);
+        if (!isFrameReplaced() && isLengthSet(specified))
+            cap = toContent(LayoutUnit::fromFloat(specified.toPixelValueForFrame(base, this)));
+        LayoutBoxExtent mar = margin();
+        LayoutUnit edges = (pad.left + pad.right) + ((bor.left + bor.right) + (mar.left + mar.right));
+        ComputePreferredWidthContext measure(context, this, max(LayoutUnit(), base - edges));
+        measure.computeWithCache();
+        LayoutUnit automatic = min(measure.minPreferredWidth, cap);
+        if (automatic.raw() != LayoutUnit::kMaxWholePixels && automatic > width)
+            return automatic;
+    }
+    const Length* maxWidth = findLength(style, RareDataKind::MaxWidth);
+    if (maxWidth) {
+        if (intrinsic && ignoredWhenIntrinsic(*maxWidth))
+            return width;
+        LayoutUnit maximum = toContent(LayoutUnit::fromFloat(maxWidth->toPixelValueForFrame(base, this)));
+        if (maximum.raw() >= 0 && maximum < width)
+            return maximum;
+    }
+    return width;
+}
+
+LayoutUnit FrameBox::applyMinMaxHeight(LayoutContext&, LayoutUnit height, LayoutUnit base, bool baseDefinite)
+{
+    ComputedStyle* style = this->style();
+    bool borderBox = style && style->boxSizing();
+    LayoutBoxExtent pad = padding();
+    LayoutBoxExtent bor = border();
+    auto toContent = [&](LayoutUnit value) {
+        if (!borderBox)
+            return value;
+        return max(LayoutUnit(), value - (pad.top + pad.bottom) - (bor.top + bor.bottom));
+    };
+    if (const Length* minHeight = findLength(style, RareDataKind::MinHeight)) {
+        if (ignoredWhenIntrinsic(*minHeight) && !baseDefinite)
+            return height;
+        LayoutUnit minimum = toContent(LayoutUnit::fromFloat(minHeight->toPixelValueForFrame(base, this)));
+        if (height < minimum)
+            return minimum;
+    }
+    if (const Length* maxHeight = findLength(style, RareDataKind::MaxHeight)) {
+        if (ignoredWhenIntrinsic(*maxHeight) && !baseDefinite)
+            return height;
+        LayoutUnit maximum = toContent(LayoutUnit::fromFloat(maxHeight->toPixelValueForFrame(base, this)));
+        if (maximum.raw() >= 0 && maximum < height)
+            return maximum;
+    }
+    return height;
+}
+
+void fitBorderRadii(const LayoutRect& rect, float r[8])
+{
+    float width = static_cast<float>(rect.width.raw()) * 0.015625f;
+    float height = static_cast<float>(rect.height.raw()) * 0.015625f;
+    auto scale = [r](float factor) {
+        for (int i = 0; i < 8; ++i)
+            r[i] *= factor;
+    };
+    if (r[0] + r[2] > width)
+        scale(width / (r[0] + r[2]));
+    if (r[3] + r[5] > height)
+        scale(height / (r[3] + r[5]));
+    if (r[4] + r[6] > width)
+        scale(width / (r[4] + r[6]));
+    if (r[7] + r[1] > height)
+        scale(height / (r[7] + r[1]));
+}
+
+} // namespace Quendril

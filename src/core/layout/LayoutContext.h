@@ -1,0 +1,263 @@
+// The state of one layout pass: a stack of block formatting contexts (each
+// with its floats and the registries that layout inside it fills), the
+// absolutely and relatively positioned boxes waiting for their containing
+// block to finish, the margin-collapsing state of the blocks being laid
+// out, and four pass-wide flags. A context lives on the stack of whoever
+// lays frames out and dies with everything in it at the end of the pass;
+// frames never point into it.
+//
+// The frames the context refers to stay reachable through the frame tree
+// for the whole pass (layout never unlinks a frame), so holding them in
+// malloc'd containers hides nothing from the collector.
+#pragma once
+
+#include "core/util/ArenaAllocator.h"
+#include "platform/geometry/LayoutUnit.h"
+
+#include <tsl/robin_map.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace Quendril {
+
+class Frame;
+class FrameBlockBox;
+class FrameBox;
+class LineBox;
+class Quendril;
+
+// Which dimensions a layout call resolves: 1 the width, 2 the height (the
+// content layout included), 3 both.
+enum LayoutWantToResolve : uint32_t {
+    ResolveWidth = 1,
+    ResolveHeight = 2,
+    ResolveWidthAndHeight = 3,
+};
+
+// One registered float, in absolute coordinates (summed up to the root).
+struct FloatingBox {
+    FrameBox* box;
+    bool isLeft;
+    // The float may still move with its container's collapsing top margin.
+    bool placedAtUnresolvedTop;
+    LayoutUnit x;
+    LayoutUnit y;
+    // The margin box's top and bottom.
+    LayoutUnit top;
+    LayoutUnit bottom;
+    // The inner edge of the margin box: right side of a left float, left
+    // side of a right float.
+    LayoutUnit edge;
+};
+
+// The margin-collapsing state of a block while its content is laid out.
+struct MarginCollapsingState {
+    bool collapsesWithChildren { false };
+    bool topAdjoinsFirstChild { false };
+    bool bottomAdjoinsLastChild { false };
+    bool atTop { false };
+    LayoutUnit pendingTopPositive;
+    LayoutUnit pendingTopNegative;
+    LayoutUnit pendingBottomPositive;
+    LayoutUnit pendingBottomNegative;
+};
+
+// Where a child sits below its parent's content cursor, and the collapsed
+// bottom margin that stays inside it.
+struct ChildMarginOffsets {
+    LayoutUnit offset;
+    LayoutUnit trailingMargin;
+};
+
+struct PreferredWidths {
+    LayoutUnit maxPreferredWidth;
+    LayoutUnit minPreferredWidth;
+};
+
+// The key of a preferred-width answer: a box measured as the origin of a
+// computation is measured by its content, as a child by its specified
+// width, so the two answers are kept apart.
+struct PreferredWidthKey {
+    int32_t availableWidth;
+    const FrameBox* box;
+    bool asOrigin;
+    bool operator==(const PreferredWidthKey& other) const
+    {
+        return availableWidth == other.availableWidth && box == other.box
+            && asOrigin == other.asOrigin;
+    }
+};
+
+struct PreferredWidthKeyHash {
+    size_t operator()(const PreferredWidthKey& key) const
+    {
+        uint64_t h = static_cast<uint32_t>(LayoutUnit::fromRaw(key.availableWidth).toInt()) + 0x9e3779b9u;
+        h ^= reinterpret_cast<uintptr_t>(key.box) + 0x9e3779b9u + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h * 2 + key.asOrigin);
+    }
+};
+
+struct ItemFirstLine {
+    FrameBlockBox* block { nullptr };
+    uint64_t lineIndex { 0 };
+    LayoutUnit baseline;
+};
+
+// The registries an in-flow formatting-context root shares with the
+// context around it; floating and absolutely positioned roots get their
+// own.
+struct FormattingContextRegistries {
+    std::vector<Frame*> openAtomicInlineBoxes;
+    tsl::robin_map<const Frame*, LayoutUnit> atomicInlineBaselines;
+    tsl::robin_map<const Frame*, FrameBox*> firstLineChildOf;
+    std::vector<FrameBox*> baselineItems;
+    tsl::robin_map<const FrameBox*, ItemFirstLine> itemFirstLines;
+    tsl::robin_map<PreferredWidthKey, PreferredWidths, PreferredWidthKeyHash> preferredWidthCache;
+    tsl::robin_map<const FrameBox*, LayoutUnit> registeredContentHeights;
+};
+
+struct BlockFormattingContextEntry {
+    bool isRoot { false };
+    bool isInFlow { true };
+    LayoutUnit carriedTopMarginPositive;
+    LayoutUnit carriedTopMarginNegative;
+    LayoutUnit carriedBottomMarginPositive;
+    LayoutUnit carriedBottomMarginNegative;
+    LayoutUnit lastFloatTop { LayoutUnit::fromRaw(LayoutUnit::kMin) };
+    std::vector<FloatingBox> floats;
+    FormattingContextRegistries* registries { nullptr };
+    bool ownsRegistries { false };
+};
+
+class LayoutContext {
+public:
+    enum Flag : uint8_t {
+        ViewportWidthChanged = 1u << 0,
+        ViewportHeightChanged = 1u << 1,
+        // A kept subtree is being replayed.
+        ReplayingKeptLayout = 1u << 2,
+        // Sizes are measured only: needsLayout stays set and positioned
+        // descendants wait.
+        MeasuringOnly = 1u << 3,
+    };
+
+    LayoutContext(Quendril*, FrameBox* rootFrame);
+    ~LayoutContext();
+    LayoutContext(const LayoutContext&) = delete;
+    LayoutContext& operator=(const LayoutContext&) = delete;
+
+    Quendril* quendril() const { return m_quendril; }
+    FrameBox* rootFrame() const { return m_rootFrame; }
+    ArenaAllocator& arena() { return m_arena; }
+
+    bool hasFlag(Flag flag) const { return m_flags & flag; }
+    void setFlag(Flag flag, bool on)
+    {
+        m_flags = static_cast<uint8_t>(on ? m_flags | flag : m_flags & ~flag);
+    }
+
+    // ---- The stack of block formatting contexts -----------------------------------
+    BlockFormattingContextEntry& currentEntry() { return *m_entries.back(); }
+    size_t entryDepth() const { return m_entries.size(); }
+    // Enters the formatting context of a root: an in-flow root gets a new
+    // float list and shares the rest; a floating or absolutely positioned
+    // root gets everything new.
+    void pushBlockFormattingContext(const Frame* root);
+    void popBlockFormattingContext();
+
+    // ---- Floats of the current context ----------------------------------------------
+    void addFloat(FrameBox*);
+    size_t floatCount() { return currentEntry().floats.size(); }
+    const FloatingBox& floatAt(size_t index) { return currentEntry().floats[index]; }
+    void truncateFloats(size_t count);
+    void updateFloatsFrom(size_t index);
+    LayoutUnit lastFloatTop() { return currentEntry().lastFloatTop; }
+    bool floatPlacedAtUnresolvedTop(int64_t index);
+    // The distance from y down to the bottom of the lowest float that clear
+    // (1 left, 2 right, 3 both) must pass, and that float's index; 0 and -1
+    // without one.
+    LayoutUnit clearance(LayoutUnit y, uint32_t clear, int64_t* index = nullptr);
+    static bool floatOverlaps(LayoutUnit y, LayoutUnit height, const FloatingBox&);
+    // The interval [left, right] that floats overlapping [y, y + height)
+    // leave free.
+    void availableLineRange(LayoutUnit y, LayoutUnit height, LayoutUnit& left, LayoutUnit& right);
+    // The distance from y to the nearer bottom of the last overlapping left
+    // and right floats; 0 when none overlaps.
+    LayoutUnit nextFloatChange(LayoutUnit y, LayoutUnit height);
+    bool intersectsFloats(LayoutUnit x, LayoutUnit y, const FrameBox*, LayoutUnit left, LayoutUnit right);
+
+    // ---- Baselines and first lines --------------------------------------------------
+    void openAtomicInlineBox(Frame*);
+    void closeAtomicInlineBox(Frame*);
+    // Called when a line of block is finished; baseline is measured from
+    // the line box's top.
+    void recordLineBaseline(FrameBlockBox* block, LineBox* line, LayoutUnit baseline);
+    // Sets the baseline recorded for an open box (a line inside it).
+    void setAtomicInlineBaseline(const Frame*, LayoutUnit);
+    bool takeAtomicInlineBaseline(const Frame*, LayoutUnit& baseline);
+    // A child moved by delta after its lines were recorded: every recorded
+    // baseline of an open box moves with it, once.
+    void shiftAtomicInlineBaselines(LayoutUnit delta);
+    bool isFirstLineChildOfParent(const FrameBox*);
+    void noteLineChild(FrameBox*);
+
+    // ---- Caches ------------------------------------------------------------------------
+    bool cachedPreferredWidths(const PreferredWidthKey&, PreferredWidths&);
+    void storePreferredWidths(const PreferredWidthKey&, const PreferredWidths&);
+    void registerContentHeight(const FrameBox*, LayoutUnit);
+    // Raw 0x7fffffc0 for a box that registered none.
+    LayoutUnit registeredContentHeight(const FrameBox*);
+    void deferPositionedLayout(FrameBox*);
+    void stopDeferringPositionedLayout(FrameBox*);
+    bool defersPositionedLayout(const FrameBox*) const;
+
+    // ---- Margin collapsing ------------------------------------------------------------
+    // Made in its default form on first use; references stay valid for
+    // the pass.
+    MarginCollapsingState& marginCollapsingState(const FrameBox*);
+    ChildMarginOffsets& childMarginOffsets(const FrameBox*);
+
+    // ---- Positioned boxes ---------------------------------------------------------------
+    void registerAbsolutelyPositionedBox(FrameBox*);
+    void layoutAbsolutelyPositionedBoxes(FrameBox* containingBlock);
+    void registerRelativelyPositionedBox(FrameBox*, bool ownOffset);
+    void applyRelativePositions(FrameBox* containingBlock);
+    size_t absolutelyPositionedCount(FrameBox* containingBlock) const;
+
+private:
+    void applyInlineAncestorOffsets(FrameBox*);
+
+    Quendril* m_quendril;
+    FrameBox* m_rootFrame;
+    ArenaAllocator m_arena;
+    std::vector<BlockFormattingContextEntry*> m_entries;
+    std::map<FrameBox*, std::vector<FrameBox*>> m_positionedBoxes;
+    struct RelativeRegistration {
+        FrameBox* box;
+        bool ownOffset;
+    };
+    std::map<FrameBox*, std::vector<RelativeRegistration>> m_relativePositionedBoxes;
+    // Arena records, so that references stay valid while the maps grow.
+    tsl::robin_map<const FrameBox*, ChildMarginOffsets*> m_childMarginOffsets;
+    tsl::robin_map<const FrameBox*, MarginCollapsingState*> m_marginCollapsingStates;
+    std::vector<FrameBox*> m_deferredPositionedLayoutBoxes;
+    uint8_t m_flags { 0 };
+};
+
+// Enters the formatting context of a root for the life of the scope;
+// frames that establish none push nothing.
+class BlockFormattingContextScope {
+public:
+    BlockFormattingContextScope(LayoutContext&, const Frame*);
+    ~BlockFormattingContextScope();
+    BlockFormattingContextScope(const BlockFormattingContextScope&) = delete;
+    BlockFormattingContextScope& operator=(const BlockFormattingContextScope&) = delete;
+
+private:
+    LayoutContext& m_context;
+    bool m_pushed;
+};
+
+} // namespace Quendril

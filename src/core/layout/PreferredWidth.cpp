@@ -1,0 +1,508 @@
+#include "core/layout/PreferredWidth.h"
+
+#include "core/layout/ContainingBlock.h"
+#include "core/layout/FrameBlockBox.h"
+#include "core/layout/FrameInline.h"
+#include "core/layout/FrameText.h"
+#include "core/layout/LayoutContext.h"
+#include "core/style/ComputedStyle.h"
+#include "core/style/ComputedStyleRecords.h"
+#include "platform/logging/Assertions.h"
+
+#include <cmath>
+
+namespace Quendril {
+
+namespace {
+
+    // Absolute, font- and viewport-relative lengths and calc without
+    // percentages count in edges; auto and percentages count as 0.
+    float edgePixels(const Frame* frame, const Length& length)
+    {
+        if (!isLengthDefiniteWithoutBase(length))
+            return 0;
+        return length.toPixelValueForFrame(LayoutUnit(), frame);
+    }
+
+    LayoutUnit edgesOfSide(const Frame* frame, int side)
+    {
+        ComputedStyle* style = frame->style();
+        if (!style)
+            return LayoutUnit();
+        auto* paddingGroup = style->rareRecord<PaddingBox>(RareDataKind::Padding);
+        auto* marginGroup = style->rareRecord<MarginBox>(RareDataKind::Margin);
+        auto* borderGroup = style->rareRecord<BorderData>(RareDataKind::Border);
+        // Border widths count only when some side has a border style, as
+        // in layout.
+        bool borders = false;
+        if (borderGroup) {
+            for (const BorderSide& borderSide : borderGroup->sides)
+                borders |= borderSide.style() != 0;
+        }
+        LayoutUnit result = LayoutUnit::fromFloat(borders ? edgePixels(frame, borderGroup->sides[side].width) : 0);
+        if (paddingGroup)
+            result = LayoutUnit::fromFloat(std::fma(1.0f, result.toFloat(), edgePixels(frame, paddingGroup->sides[side])));
+        if (marginGroup)
+            result = LayoutUnit::fromFloat(std::fma(1.0f, result.toFloat(), edgePixels(frame, marginGroup->sides[side])));
+        return result;
+    }
+
+    bool isRightToLeft(const Frame* frame)
+    {
+        ComputedStyle* style = frame->style();
+        return style && style->direction() == 1;
+    }
+
+    // nowrap (1) and pre (2) keep a line whole.
+    bool allowsWrapping(const Frame* frame)
+    {
+        ComputedStyle* style = frame->style();
+        return !style || (style->whiteSpace() != 1 && style->whiteSpace() != 2);
+    }
+
+    bool isLeftFloat(const Frame* frame)
+    {
+        ComputedStyle* style = frame->style();
+        return style && style->floating() == ComputedStyle::FloatLeft;
+    }
+
+    // The box model of a box as it was before a measurement, put back
+    // after it with the padding-changed flags.
+    class PreferredWidthBoxModelSnapshot {
+    public:
+        explicit PreferredWidthBoxModelSnapshot(FrameBox* box)
+            : m_box(box)
+            , m_padding(box->padding())
+            , m_border(box->border())
+            , m_margin(box->margin())
+            , m_flags(box->flags() & (Frame::HorizontalPaddingChanged | Frame::VerticalPaddingChanged))
+        {
+        }
+        ~PreferredWidthBoxModelSnapshot()
+        {
+            m_box->setPadding(m_padding);
+            m_box->setBorder(m_border);
+            m_box->setMargin(m_margin);
+            m_box->clearFlag(Frame::HorizontalPaddingChanged | Frame::VerticalPaddingChanged);
+            m_box->setFlag(m_flags);
+        }
+
+    private:
+        FrameBox* m_box;
+        LayoutBoxExtent m_padding;
+        LayoutBoxExtent m_border;
+        LayoutBoxExtent m_margin;
+        uint32_t m_flags;
+    };
+
+} // namespace
+
+ComputePreferredWidthContext::ComputePreferredWidthContext(LayoutContext& context, FrameBox* root, LayoutUnit available)
+    : layoutContext(context)
+    , box(root)
+    , originBox(root)
+    , availableWidth(max(LayoutUnit(), available))
+{
+}
+
+ComputePreferredWidthContext::ComputePreferredWidthContext(ComputePreferredWidthContext& parentContext, FrameBox* child)
+    : layoutContext(parentContext.layoutContext)
+    , parent(&parentContext)
+    , box(child)
+    , originBox(parentContext.originBox)
+    , availableWidth(max(LayoutUnit(), parentContext.availableWidth - horizontalEdgesWidth(child)))
+{
+}
+
+void ComputePreferredWidthContext::computeWithCache()
+{
+    PreferredWidthKey key { availableWidth.raw(), box, box == originBox };
+    PreferredWidths cached;
+    if (layoutContext.cachedPreferredWidths(key, cached)) {
+        maxPreferredWidth = max(maxPreferredWidth, cached.maxPreferredWidth);
+        minPreferredWidth = max(minPreferredWidth, cached.minPreferredWidth);
+        return;
+    }
+    box->computePreferredWidth(*this);
+    layoutContext.storePreferredWidths(key, { max(maxPreferredWidth, minPreferredWidth), minPreferredWidth });
+}
+
+PreferredWidthContribution ComputePreferredWidthContext::childContribution(FrameBox* child)
+{
+    LayoutUnit edges = horizontalEdgesWidth(child);
+    ComputePreferredWidthContext childContext(*this, child);
+    childContext.computeWithCache();
+    ComputePreferredWidthContext& owner = floatOwner();
+    uint32_t clear = clearOf(child);
+    if (clear & 1)
+        owner.leftFloatsWidth = LayoutUnit();
+    if (clear & 2)
+        owner.rightFloatsWidth = LayoutUnit();
+    PreferredWidthContribution result;
+    result.max = edges + max(childContext.maxPreferredWidth, childContext.minPreferredWidth);
+    result.min = edges + childContext.minPreferredWidth;
+    if (child->isFloating()) {
+        if (isLeftFloat(child))
+            owner.leftFloatsWidth += result.max;
+        else
+            owner.rightFloatsWidth += result.max;
+    }
+    return result;
+}
+
+ComputePreferredWidthContext& ComputePreferredWidthContext::floatOwner()
+{
+    for (ComputePreferredWidthContext* context = this; context; context = context->parent) {
+        if (context->box->hasFlag(Frame::EstablishesBlockFormattingContext))
+            return *context;
+    }
+    return *this;
+}
+
+bool ComputePreferredWidthContext::fitsOnLine(LayoutUnit width) const
+{
+    return availableWidth - lineWidth - pendingStartEdges - pendingTextIndent >= width;
+}
+
+bool ComputePreferredWidthContext::floatFitsBesideLineFloats(const Frame* floating) const
+{
+    uint32_t clear = clearOf(floating);
+    if (!clear)
+        return true;
+    if (clear == 1)
+        return !(lineFloats & 1);
+    if (clear == 2)
+        return !(lineFloats & 2);
+    return !lineFloats;
+}
+
+void ComputePreferredWidthContext::closeLine()
+{
+    lineWidth -= trailingSpaceWidth;
+    maxPreferredWidth = max(maxPreferredWidth, lineWidth);
+    trailingSpaceWidth = LayoutUnit();
+    atLineStart = true;
+    if (textIndentUsed)
+        pendingTextIndent = LayoutUnit();
+}
+
+void ComputePreferredWidthContext::wrapLine()
+{
+    lineWidth -= trailingSpaceWidth;
+    maxPreferredWidth = max(maxPreferredWidth, max(availableWidth, lineWidth));
+    trailingSpaceWidth = LayoutUnit();
+    atLineStart = true;
+    if (textIndentUsed)
+        pendingTextIndent = LayoutUnit();
+}
+
+void ComputePreferredWidthContext::breakLine(bool keepAvailableWidth)
+{
+    if (!keepAvailableWidth)
+        flushDeferredWidth();
+    LayoutUnit line = lineWidth - trailingSpaceWidth;
+    maxPreferredWidth = keepAvailableWidth ? max(maxPreferredWidth, max(line, availableWidth))
+                                           : max(maxPreferredWidth, line);
+    lineWidth = line;
+}
+
+void ComputePreferredWidthContext::flushDeferredWidth()
+{
+    if (!deferredWidth.raw())
+        return;
+    if ((!lineFloats && !lineWidth.raw()) || fitsOnLine(deferredWidth)) {
+        lineWidth += deferredWidth;
+    } else {
+        wrapLine();
+        lineWidth = deferredWidth;
+        breakPending = false;
+    }
+    deferredWidth = LayoutUnit();
+}
+
+LayoutUnit ComputePreferredWidthContext::applyTextIndent(LayoutUnit width)
+{
+    if (!pendingTextIndent.raw())
+        return width;
+    textIndentUsed = true;
+    if (pendingTextIndent.raw() < 0 && -pendingTextIndent >= width) {
+        pendingTextIndent += width;
+        return LayoutUnit();
+    }
+    LayoutUnit result = width + pendingTextIndent;
+    pendingTextIndent = LayoutUnit();
+    return result;
+}
+
+void ComputePreferredWidthContext::addItem(Frame* frame, LayoutUnit width, TextSegmentKind kind)
+{
+    auto startNewLine = [this]() {
+        breakLine(true);
+        trailingSpaceWidth = LayoutUnit();
+        atLineStart = true;
+        if (textIndentUsed)
+            pendingTextIndent = LayoutUnit();
+        breakPending = false;
+    };
+    if (frame->isFloating()) {
+        if (!floatFitsBesideLineFloats(frame)) {
+            flushDeferredWidth();
+            closeLine();
+            lineWidth = width;
+            lineFloats = 0;
+            breakPending = false;
+        } else if (!lineFloats && !lineWidth.raw()) {
+            lineWidth = width;
+        } else if (fitsOnLine(width)) {
+            lineWidth += width;
+        } else {
+            startNewLine();
+            lineWidth = width;
+        }
+        return;
+    }
+    if (kind == TextSegmentKind::PreservedNewline) {
+        flushDeferredWidth();
+        closeLine();
+        lineWidth = LayoutUnit();
+        breakPending = false;
+        return;
+    }
+    bool placed = false;
+    if (!allowsWrapping(frame)) {
+        lineWidth += width;
+        placed = true;
+    }
+    if (!placed) {
+        for (const Frame* up = frame; up; up = up->parent()) {
+            if (up->isFrameTableCellBox()) {
+                lineWidth += width;
+                placed = true;
+                break;
+            }
+            if (up->isFrameBlockBox())
+                break;
+        }
+    }
+    if (!placed && kind == TextSegmentKind::Word && frame->isFrameText() && !(textIndentUsed && !lineFloats)) {
+        deferredWidth += width;
+        placed = true;
+    }
+    if (!placed && ((!lineFloats && !lineWidth.raw()) || fitsOnLine(width))) {
+        lineWidth += width;
+        placed = true;
+    }
+    if (!placed) {
+        if (kind == TextSegmentKind::CollapsibleSpace) {
+            breakPending = true;
+            lineWidth += width;
+            return;
+        }
+        startNewLine();
+        lineWidth = LayoutUnit();
+        if (kind != TextSegmentKind::Word)
+            return;
+        lineWidth = width;
+    }
+    if (kind == TextSegmentKind::Word)
+        pendingStartEdges = LayoutUnit();
+}
+
+void ComputePreferredWidthContext::addFloat(Frame* frame, LayoutUnit width)
+{
+    addItem(frame, width, TextSegmentKind::Word);
+    lineFloats |= isLeftFloat(frame) ? 1 : 2;
+}
+
+void ComputePreferredWidthContext::addStartEdges(Frame* inlineBox) { pendingStartEdges += startEdgesWidth(inlineBox); }
+
+void ComputePreferredWidthContext::addInlineChildren(Frame* container)
+{
+    for (Frame* child = container->firstChild(); child; child = child->nextSibling()) {
+        if (child->isAbsolutelyPositioned())
+            continue;
+        if (!child->isFrameBlockBox()) {
+            child->computePreferredWidth(*this);
+            if (child->isFrameReplaced()) {
+                LayoutUnit edges = horizontalEdgesWidth(child);
+                minPreferredWidth = max(minPreferredWidth, minPreferredWidth + edges);
+                addItem(child, edges, TextSegmentKind::Word);
+            }
+            continue;
+        }
+        if (breakPending) {
+            wrapLine();
+            lineWidth = LayoutUnit();
+            breakPending = false;
+        }
+        flushDeferredWidth();
+        PreferredWidthContribution contribution = childContribution(static_cast<FrameBox*>(child));
+        if (child->isFloating()) {
+            minPreferredWidth = max(minPreferredWidth, contribution.min);
+            addFloat(child, contribution.max);
+            continue;
+        }
+        LayoutUnit indent = pendingTextIndent;
+        minPreferredWidth = max(minPreferredWidth, applyTextIndent(contribution.min));
+        pendingTextIndent = indent;
+        LayoutUnit width = applyTextIndent(contribution.max);
+        trailingSpaceWidth = LayoutUnit();
+        atLineStart = false;
+        addItem(child, pendingStartEdges + width, TextSegmentKind::Word);
+    }
+}
+
+LayoutUnit ComputePreferredWidthContext::leftEdgesWidth(const Frame* frame) { return edgesOfSide(frame, BoxLengths::Left); }
+
+LayoutUnit ComputePreferredWidthContext::rightEdgesWidth(const Frame* frame) { return edgesOfSide(frame, BoxLengths::Right); }
+
+LayoutUnit ComputePreferredWidthContext::startEdgesWidth(const Frame* frame)
+{
+    return isRightToLeft(frame) ? rightEdgesWidth(frame) : leftEdgesWidth(frame);
+}
+
+LayoutUnit ComputePreferredWidthContext::endEdgesWidth(const Frame* frame)
+{
+    return isRightToLeft(frame) ? leftEdgesWidth(frame) : rightEdgesWidth(frame);
+}
+
+// ---- The frame classes' contributions --------------------------------------------------
+
+void Frame::computePreferredWidth(ComputePreferredWidthContext&) { RELEASE_ASSERT_NOT_REACHED(); }
+
+void FrameText::computePreferredWidth(ComputePreferredWidthContext&)
+{
+    // Text contributes through the text breaker's segments, which inline
+    // layout brings; until then text takes no width.
+}
+
+void FrameInline::computePreferredWidth(ComputePreferredWidthContext& context)
+{
+    context.addStartEdges(this);
+    context.addInlineChildren(this);
+    if (context.pendingStartEdges.raw() > 0)
+        context.addItem(this, context.pendingStartEdges, TextSegmentKind::Word);
+    context.lineWidth += ComputePreferredWidthContext::endEdgesWidth(this);
+}
+
+void FrameLineBreak::computePreferredWidth(ComputePreferredWidthContext& context)
+{
+    bool skipToReset = false;
+    if (context.deferredWidth.raw()) {
+        if ((!context.lineWidth.raw() && !context.lineFloats) || context.fitsOnLine(context.deferredWidth)) {
+            context.lineWidth += context.deferredWidth;
+            context.deferredWidth = LayoutUnit();
+        } else {
+            context.wrapLine();
+            context.lineWidth = context.deferredWidth;
+            context.deferredWidth = LayoutUnit();
+            context.breakPending = false;
+            skipToReset = true;
+        }
+    }
+    if (!skipToReset && context.breakPending) {
+        uint32_t clear = clearOf(this);
+        bool acts = clear && context.floatFitsBesideLineFloats(this);
+        if (!acts)
+            return;
+        context.lineWidth -= context.trailingSpaceWidth;
+        context.maxPreferredWidth = max(context.maxPreferredWidth, max(context.availableWidth, context.lineWidth));
+    } else if (!skipToReset) {
+        context.flushDeferredWidth();
+        context.lineWidth -= context.trailingSpaceWidth;
+        context.maxPreferredWidth = max(context.maxPreferredWidth, context.lineWidth);
+    }
+    context.lineWidth = LayoutUnit();
+    context.pendingTextIndent = LayoutUnit();
+    context.trailingSpaceWidth = LayoutUnit();
+    context.atLineStart = true;
+    context.breakPending = false;
+}
+
+void FrameBlockBox::computePreferredWidth(ComputePreferredWidthContext& context)
+{
+    if (!hasInlineContent())
+        return;
+    LayoutContext& layoutContext = context.layoutContext;
+    FrameBox* block = containingBlock(this);
+    PreferredWidthBoxModelSnapshot snapshot(this);
+    resolveBoxModel(layoutContext, block && block != this ? block->contentWidth() : LayoutUnit());
+    ComputedStyle* style = this->style();
+    Length width = style ? style->rareLength(RareDataKind::Width) : Length();
+    LayoutUnit total;
+    if (isLengthDefiniteWithoutBase(width) && this != context.originBox) {
+        LayoutUnit specified = contentWidthForSpecifiedWidth(width);
+        context.minPreferredWidth = max(context.minPreferredWidth, specified);
+        context.maxPreferredWidth = max(context.maxPreferredWidth, specified);
+    } else if (childrenAreBlockLevel()) {
+        LayoutUnit widest;
+        for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+            if (!child->isFrameBox())
+                continue;
+            PreferredWidthContribution contribution = context.childContribution(static_cast<FrameBox*>(child));
+            bool outOfFlow = child->isFloating() || child->isAbsolutelyPositioned();
+            if (child->hasFlag(EstablishesBlockFormattingContext)) {
+                if (!outOfFlow) {
+                    uint32_t clear = clearOf(child);
+                    if (clear & 1)
+                        context.leftFloatsWidth = LayoutUnit();
+                    if (clear & 2)
+                        context.rightFloatsWidth = LayoutUnit();
+                    widest = max(widest, contribution.max + context.leftFloatsWidth + context.rightFloatsWidth);
+                } else {
+                    widest = max(widest, contribution.max);
+                }
+            } else {
+                if (!child->isAnonymous() && (!child->style() || !outOfFlow)) {
+                    context.leftFloatsWidth = LayoutUnit();
+                    context.rightFloatsWidth = LayoutUnit();
+                }
+                widest = max(widest, contribution.max);
+            }
+            context.minPreferredWidth = max(context.minPreferredWidth, contribution.min);
+        }
+        context.maxPreferredWidth = max(context.maxPreferredWidth, widest);
+    } else {
+        if (!isAnonymous() || layoutContext.isFirstLineChildOfParent(this)) {
+            Length indent = style ? style->textIndent() : Length(0, Length::Fixed);
+            context.pendingTextIndent = LayoutUnit::fromFloat(indent.toPixelValueForFrame(context.availableWidth, this));
+            context.addInlineChildren(this);
+            if (context.textIndentUsed)
+                layoutContext.noteLineChild(this);
+        } else {
+            context.addInlineChildren(this);
+        }
+        context.flushDeferredWidth();
+        context.lineWidth -= context.trailingSpaceWidth;
+        context.maxPreferredWidth = max(context.maxPreferredWidth, context.lineWidth);
+        if (!allowsWrapping(this))
+            context.minPreferredWidth = max(context.minPreferredWidth, context.maxPreferredWidth);
+    }
+    total = max(context.minPreferredWidth, context.maxPreferredWidth);
+
+    // The min and max constraint: a definite max-width may lower the
+    // maximum, min-width raises both.
+    LayoutUnit constrained = applyMinMaxWidth(layoutContext, total, LayoutUnit(), true);
+    const ComputedStyleRareDataEntry* maxEntry = style ? style->findRareData(RareDataKind::MaxWidth) : nullptr;
+    bool definiteMax = maxEntry && isLengthDefiniteWithoutBase(maxEntry->payload);
+    if (definiteMax && constrained < context.maxPreferredWidth)
+        context.maxPreferredWidth = constrained;
+    else
+        context.maxPreferredWidth = max(context.maxPreferredWidth, constrained);
+    context.minPreferredWidth
+        = max(context.minPreferredWidth, applyMinMaxWidth(layoutContext, context.minPreferredWidth, LayoutUnit(), true));
+}
+
+LayoutUnit FrameBlockBox::contentWidthForSpecifiedWidth(const Length& width) const
+{
+    LayoutUnit result = LayoutUnit::fromFloat(width.toPixelValueForFrame(LayoutUnit(), this));
+    ComputedStyle* style = this->style();
+    if (style && style->boxSizing()) {
+        LayoutBoxExtent pad = padding();
+        LayoutBoxExtent bor = border();
+        result = max(LayoutUnit(), result - (pad.left + pad.right) - (bor.right + bor.left));
+    }
+    return result;
+}
+
+} // namespace Quendril

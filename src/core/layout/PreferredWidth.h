@@ -1,0 +1,94 @@
+// The computation of a box's minimum and maximum preferred widths: the
+// widest piece of content that can never be broken, and the width its
+// content takes on lines no wider than the available width (every wrapped
+// line makes the maximum at least the available width, so the maximum is
+// already the box's shrink-to-fit width there). A computation starts at a
+// root context that the caller builds for a box; every box below gets a
+// child context, and inline content is fed item by item into the context
+// of its block container, which keeps the current line.
+#pragma once
+
+#include "platform/geometry/LayoutUnit.h"
+
+#include <cstdint>
+
+namespace Quendril {
+
+class Frame;
+class FrameBox;
+class LayoutContext;
+
+// The kinds of line items; items that are not text (inline blocks,
+// replaced boxes, the end edges of inline boxes) are added as words.
+enum class TextSegmentKind : uint8_t {
+    CollapsibleSpace = 0,
+    PreservedSpaces = 1,
+    PreservedNewline = 2,
+    Word = 3,
+};
+
+struct PreferredWidthContribution {
+    LayoutUnit min;
+    LayoutUnit max;
+};
+
+class ComputePreferredWidthContext {
+public:
+    // A root context for box with the caller's available width.
+    ComputePreferredWidthContext(LayoutContext&, FrameBox* box, LayoutUnit availableWidth);
+
+    LayoutContext& layoutContext;
+    ComputePreferredWidthContext* parent { nullptr };
+    LayoutUnit leftFloatsWidth;
+    LayoutUnit rightFloatsWidth;
+    FrameBox* box;
+    // The box the outermost computation was started for: its own set
+    // width is ignored (the caller wants its content's widths).
+    FrameBox* originBox;
+    LayoutUnit maxPreferredWidth;
+    LayoutUnit minPreferredWidth;
+    LayoutUnit lineWidth;
+    LayoutUnit pendingTextIndent;
+    LayoutUnit pendingStartEdges;
+    LayoutUnit trailingSpaceWidth;
+    LayoutUnit deferredWidth;
+    LayoutUnit availableWidth;
+    // Bit 0: a left float, bit 1: a right float is on the current line.
+    uint8_t lineFloats { 0 };
+    bool atLineStart { true };
+    bool breakPending { false };
+    bool textIndentUsed { false };
+
+    // Computes box's widths into this context, through the pass's cache.
+    void computeWithCache();
+    // A child box's contributions, its horizontal edges included; keeps
+    // the float sums of the formatting-context owner.
+    PreferredWidthContribution childContribution(FrameBox* child);
+    // Feeds the children of a block container or inline box in.
+    void addInlineChildren(Frame* container);
+    // Adds one item to the current line, breaking the line when needed.
+    void addItem(Frame*, LayoutUnit width, TextSegmentKind);
+    void addFloat(Frame*, LayoutUnit width);
+    void addStartEdges(Frame* inlineBox);
+    bool fitsOnLine(LayoutUnit width) const;
+    bool floatFitsBesideLineFloats(const Frame* floating) const;
+    void breakLine(bool keepAvailableWidth);
+    void flushDeferredWidth();
+    ComputePreferredWidthContext& floatOwner();
+    // The text-indent applied to the width of the first item of the first
+    // line.
+    LayoutUnit applyTextIndent(LayoutUnit width);
+    void closeLine();
+    void wrapLine();
+
+    static LayoutUnit leftEdgesWidth(const Frame*);
+    static LayoutUnit rightEdgesWidth(const Frame*);
+    static LayoutUnit startEdgesWidth(const Frame*);
+    static LayoutUnit endEdgesWidth(const Frame*);
+    static LayoutUnit horizontalEdgesWidth(const Frame* frame) { return leftEdgesWidth(frame) + rightEdgesWidth(frame); }
+
+private:
+    ComputePreferredWidthContext(ComputePreferredWidthContext& parent, FrameBox* child);
+};
+
+} // namespace Quendril

@@ -1,0 +1,196 @@
+// Block layout of whole documents with real CSS: margin collapsing,
+// clearance, float avoidance, auto margins, absolute positioning, min and
+// max sizes, percentages, shrink-to-fit, saturation and the quirks-mode
+// body, each read from the border boxes of the laid-out frames.
+#include "core/layout/LayoutTestSupport.h"
+
+#include "core/dom/Document.h"
+
+using namespace LayoutTest;
+
+namespace {
+
+class BlockLayoutTest : public LayoutFixture { };
+
+TEST_F(BlockLayoutTest, BoxesOfTheBlockCorpus)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* id;
+        char field;
+        double expected;
+    };
+    // Every page is a standards-mode page with "* { margin: 0; padding: 0 }"
+    // in an 800x600 window; field: x, y, w(idth) or h(eight).
+    const Case cases[] = {
+        { "sibling margins 20 and 30 are 30 apart",
+            "<div style='height:10px;margin-bottom:20px'></div><div id=b style='height:10px;margin-top:30px'></div>",
+            "b", 'y', 40 },
+        { "20 and -30 overlap by 10",
+            "<div style='height:10px;margin-bottom:20px'></div><div id=b style='height:10px;margin-top:-30px'></div>",
+            "b", 'y', 0 },
+        { "-20 and -30 overlap by 30",
+            "<div style='height:10px;margin-bottom:-20px'></div><div id=b style='height:10px;margin-top:-30px'></div>",
+            "b", 'y', -20 },
+        { "a child's top margin moves its parent",
+            "<div id=p><div id=c style='margin-top:20px;height:10px'></div></div>", "p", 'y', 20 },
+        { "the child sits at its parent's top", "<div id=p><div id=c style='margin-top:20px;height:10px'></div></div>",
+            "c", 'y', 20 },
+        { "the parent is as tall as the child", "<div id=p><div id=c style='margin-top:20px;height:10px'></div></div>",
+            "p", 'h', 10 },
+        { "a top border keeps the margin inside",
+            "<div id=p style='border-top:1px solid'><div id=c style='margin-top:20px;height:10px'></div></div>", "c", 'y',
+            21 },
+        { "an empty block collapses through",
+            "<div style='height:10px;margin-bottom:10px'></div><div style='margin-top:20px;margin-bottom:15px'></div>"
+            "<div id=b style='height:10px;margin-top:5px'></div>",
+            "b", 'y', 30 },
+        { "a last child's bottom margin leaves through its parent",
+            "<div id=p><div style='height:10px;margin-bottom:20px'></div></div><div id=b style='height:1px'></div>", "b",
+            'y', 30 },
+        { "clear both passes the lower float",
+            "<div style='float:left;width:10px;height:50px'></div><div style='float:right;width:10px;height:80px'></div>"
+            "<div id=c style='clear:both;height:10px'></div>",
+            "c", 'y', 80 },
+        { "clear left passes only left floats",
+            "<div style='float:left;width:10px;height:50px'></div><div style='float:right;width:10px;height:80px'></div>"
+            "<div id=c style='clear:left;height:10px'></div>",
+            "c", 'y', 50 },
+        { "an overflow-hidden box grows to its floats",
+            "<div id=o style='overflow:hidden'><div style='float:left;width:10px;height:50px'></div>"
+            "<div style='float:left;width:10px;height:80px'></div></div>",
+            "o", 'h', 80 },
+        { "floats sit side by side",
+            "<div style='float:left;width:100px;height:10px'></div><div id=f style='float:left;width:100px;height:10px'></div>",
+            "f", 'x', 100 },
+        { "a right float sits at the right edge", "<div id=f style='float:right;width:100px;height:10px'></div>", "f",
+            'x', 700 },
+        { "a float too wide for the rest moves below",
+            "<div style='float:left;width:500px;height:10px'></div><div id=f style='float:left;width:400px;height:10px'></div>",
+            "f", 'y', 10 },
+        { "a formatting-context block narrows beside a float",
+            "<div style='float:left;width:100px;height:50px'></div><div id=n style='overflow:hidden;height:20px'></div>",
+            "n", 'w', 700 },
+        { "and starts after it",
+            "<div style='float:left;width:100px;height:50px'></div><div id=n style='overflow:hidden;height:20px'></div>",
+            "n", 'x', 100 },
+        { "a fixed-width one too wide moves below",
+            "<div style='float:left;width:100px;height:50px'></div><div id=n style='overflow:hidden;width:750px;height:20px'></div>",
+            "n", 'y', 50 },
+        { "and keeps its start",
+            "<div style='float:left;width:100px;height:50px'></div><div id=n style='overflow:hidden;width:750px;height:20px'></div>",
+            "n", 'x', 0 },
+        { "margin auto centres in 300",
+            "<div style='width:300px'><div id=m style='width:100px;margin:0 auto;height:1px'></div></div>", "m", 'x',
+            100 },
+        { "margin auto in 50 keeps 0", "<div style='width:50px'><div id=m style='width:100px;margin:0 auto;height:1px'></div></div>",
+            "m", 'x', 0 },
+        { "absolute with vertical auto margins is centred in 300",
+            "<div style='position:relative;height:300px'><div id=a style='position:absolute;top:0;bottom:0;"
+            "height:100px;width:10px;margin:auto 0'></div></div>",
+            "a", 'y', 100 },
+        { "and over-constrained in 90",
+            "<div style='position:relative;height:90px'><div id=a style='position:absolute;top:0;bottom:0;"
+            "height:100px;width:10px;margin:auto 0'></div></div>",
+            "a", 'y', -5 },
+        { "absolute top and bottom fill the padding box",
+            "<div style='position:relative;height:200px;padding:10px'><div id=a style='position:absolute;top:0;"
+            "bottom:0;width:10px'></div></div>",
+            "a", 'h', 220 },
+        { "absolute left and right fill the padding box",
+            "<div style='position:relative;width:200px;padding:10px;height:10px'><div id=a style='position:absolute;"
+            "left:5px;right:5px;height:1px'></div></div>",
+            "a", 'w', 210 },
+        { "absolute right anchors at the padding edge",
+            "<div style='position:relative;width:200px;border:3px solid;height:10px'><div id=a style='position:absolute;"
+            "right:0;width:20px;height:1px'></div></div>",
+            "a", 'x', 183 },
+        { "absolute without insets stays at its static position",
+            "<div style='height:30px'></div><div style='margin-left:40px'><div id=a style='position:absolute;"
+            "width:20px;height:1px'></div></div>",
+            "a", 'y', 30 },
+        { "a fixed box is placed in the viewport",
+            "<div style='position:relative;margin-top:100px'><div id=a style='position:fixed;bottom:0;width:20px;"
+            "height:10px'></div></div>",
+            "a", 'y', 590 },
+        { "min-width wins over max-width",
+            "<div id=b style='width:150px;min-width:200px;max-width:100px;height:1px'></div>", "b", 'w', 200 },
+        { "max-width caps a wider width", "<div id=b style='width:250px;min-width:200px;max-width:100px;height:1px'></div>",
+            "b", 'w', 100 },
+        { "border-box min-width counts padding and border",
+            "<div id=b style='box-sizing:border-box;width:10px;min-width:100px;padding:10px;border:5px solid'></div>", "b",
+            'w', 100 },
+        { "50% of 50% of 200",
+            "<div style='height:200px'><div style='height:50%'><div id=i style='height:50%'></div></div></div>", "i", 'h',
+            50 },
+        { "a percentage of an auto height is auto",
+            "<div><div id=i style='height:50%'><div style='height:7px'></div></div></div>", "i", 'h', 7 },
+        { "a float shrinks to its floats and formatting-context block",
+            "<div id=f style='float:left'><div style='float:left;width:100px;height:10px'></div>"
+            "<div style='float:left;width:100px;height:10px'></div><div style='overflow:hidden;width:50px;height:10px'></div></div>",
+            "f", 'w', 250 },
+        { "a huge width saturates", "<div id=w style='width:100000000px'></div>", "w", 'w', 33554431.984375 },
+        { "relative offsets move the box", "<div id=r style='position:relative;left:10px;top:-5px;height:10px'></div>", "r",
+            'x', 10 },
+        { "relative top", "<div style='height:20px'></div><div id=r style='position:relative;left:10px;top:-5px;height:10px'></div>",
+            "r", 'y', 15 },
+        { "percentage padding of the width",
+            "<div style='width:200px'><div id=p style='padding:10%'></div></div>", "p", 'h', 40 },
+        { "right-to-left children start at the right",
+            "<div style='direction:rtl;width:300px'><div id=c style='width:100px;height:1px'></div></div>", "c", 'x', 200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(std::string("<!DOCTYPE html><style>* { margin: 0; padding: 0 }</style><body>") + c.body);
+        Box box = this->box(c.id);
+        double actual = c.field == 'x' ? box.x : c.field == 'y' ? box.y : c.field == 'w' ? box.width : box.height;
+        EXPECT_EQ(actual, c.expected);
+    }
+}
+
+TEST_F(BlockLayoutTest, TheQuirksBodyFillsTheViewport)
+{
+    load("<html><body id=b></body></html>");
+    ASSERT_EQ(document()->compatibilityMode(), Document::QuirksMode);
+    Box body = box("b");
+    EXPECT_EQ(body.x, 8);
+    EXPECT_EQ(body.y, 8);
+    EXPECT_EQ(body.width, 784);
+    EXPECT_EQ(body.height, 584);
+
+    load("<!DOCTYPE html><html><body id=b></body></html>");
+    EXPECT_EQ(box("b").height, 0);
+}
+
+TEST_F(BlockLayoutTest, TheDocumentFrameIsTheViewport)
+{
+    load("<!DOCTYPE html><body><div id=d style='height:50px'></div>", 640, 480);
+    FrameBox* root = documentFrame();
+    EXPECT_EQ(pixels(root->width()), 640);
+    EXPECT_EQ(pixels(root->height()), 480);
+    EXPECT_EQ(box("d").width, 640 - 16);
+
+    // A second layout at the same size lays out again and agrees.
+    relayout();
+    EXPECT_EQ(box("d").width, 640 - 16);
+    EXPECT_EQ(box("d").y, 8);
+}
+
+TEST_F(BlockLayoutTest, AWidthOnlyLayoutKeepsTheHeight)
+{
+    load("<!DOCTYPE html><body><div id=d style='height:50px'></div>");
+    FrameBox* frame = boxOf("d");
+    ASSERT_TRUE(frame);
+    frame->setHeight(LayoutUnit::fromInt(7));
+    frame->setFlag(Frame::NeedsLayout);
+    LayoutContext context(nullptr, documentFrame());
+    frame->layout(context, ResolveWidth);
+    EXPECT_EQ(pixels(frame->height()), 7);
+    EXPECT_TRUE(frame->hasFlag(Frame::NeedsLayout));
+    frame->layout(context, ResolveHeight);
+    EXPECT_EQ(pixels(frame->height()), 50);
+    EXPECT_FALSE(frame->hasFlag(Frame::NeedsLayout));
+}
+
+} // namespace
