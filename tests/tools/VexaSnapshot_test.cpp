@@ -256,6 +256,42 @@ TEST(VexaSnapshot, DumpDomPrintsTheLoadedTreeQuietly)
     EXPECT_NE(errors.find("I/"), std::string::npos);
 }
 
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST(VexaSnapshot, DumpLayoutEndsEveryFrameLineInItsBorderBox)
+{
+    // Blocks only: the layout form has the frame tree's lines, each box's
+    // followed by four lengths.
+    std::string file = temporaryPath("page.html");
+    std::ofstream(file) << "<!DOCTYPE html><div id=main style='height: 40px'><p id=a></p></div>";
+    std::string frames, layout, errors;
+    ASSERT_EQ(run("--dump-frames --size 800x600 --timeout 20000 '" + file + "'", &frames), 0);
+    ASSERT_EQ(run("--dump-layout --size 800x600 --timeout 20000 '" + file + "'", &layout, &errors), 0)
+        << errors;
+    std::vector<std::string> frameLines = linesOf(frames);
+    std::vector<std::string> layoutLines = linesOf(layout);
+    ASSERT_EQ(frameLines.size(), layoutLines.size()) << layout;
+    ASSERT_GE(frameLines.size(), 4u) << frames;
+    for (size_t i = 0; i < frameLines.size(); ++i) {
+        const std::string& line = layoutLines[i];
+        ASSERT_EQ(line.compare(0, frameLines[i].size() + 1, frameLines[i] + " "), 0) << line;
+        std::string lengths = line.substr(frameLines[i].size() + 1);
+        double x, y, width, height;
+        char rest;
+        EXPECT_EQ(sscanf(lengths.c_str(), "%lf %lf %lf %lf%c", &x, &y, &width, &height, &rest), 4)
+            << line;
+        EXPECT_EQ(lengths.find_first_of("eE+"), std::string::npos) << line;
+    }
+    EXPECT_EQ(errors.find("vexa-snapshot:"), std::string::npos) << errors;
+}
+
 TEST(VexaSnapshot, APageThatCannotBeOpenedFails)
 {
     std::string missing = temporaryPath("missing.html");

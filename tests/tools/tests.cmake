@@ -3,3 +3,12 @@ add_dependencies(${TEST_TARGET} vexa-snapshot)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   VEXA_SNAPSHOT_PATH="$<TARGET_FILE:vexa-snapshot>")
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::LIBPNG)
+
+# The layout comparison script and the layout-page runner, each with its own
+# cases.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME tools.compare_layout
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/compare_layout_test.py)
+add_test(NAME tools.run_layout_pages
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/run_layout_pages_test.py)
+set_tests_properties(tools.compare_layout tools.run_layout_pages PROPERTIES LABELS unit)

@@ -4,8 +4,9 @@
 // small built-in sample page), waits for the page to load, forces a full
 // repaint and writes the pixels un-premultiplied as 8-bit RGBA. With
 // --dump-dom it prints the loaded tree instead, with --dump-frames its frame
-// tree. The engine's information lines are hidden unless --verbose;
-// warnings and errors always show.
+// tree, with --dump-layout its laid-out boxes and their rectangles. The
+// engine's information lines are hidden unless --verbose; warnings and
+// errors always show.
 #include "delegate/ResourceError.h"
 #include "delegate/Settings.h"
 #include "delegate/Vexa.h"
@@ -54,6 +55,7 @@ struct Options {
     unsigned timeoutMS = 2000;
     bool dumpDOM = false;
     bool dumpFrames = false;
+    bool dumpLayout = false;
     bool verbose = false;
     bool outputGiven = false;
     bool haveHTML = false;
@@ -83,6 +85,11 @@ void printHelp(FILE* out)
         "                          of writing a PNG (unless --output is given too)\n"
         "  --dump-frames           print the page's frame tree (one line per frame, indented\n"
         "                          by depth) instead of writing a PNG (unless --output is\n"
+        "                          given too)\n"
+        "  --dump-layout           print the page's boxes after layout, one line per box as\n"
+        "                          in --dump-frames, each ending in its border box\n"
+        "                          \"x y width height\" in CSS pixels from the viewport\n"
+        "                          origin, instead of writing a PNG (unless --output is\n"
         "                          given too)\n"
         "  --verbose               show the engine's information lines on stderr\n"
         "  --help, -h              show this text\n");
@@ -203,6 +210,8 @@ int parseArguments(int argc, char** argv, Options& options)
             options.dumpDOM = true;
         } else if (option == "--dump-frames") {
             options.dumpFrames = true;
+        } else if (option == "--dump-layout") {
+            options.dumpLayout = true;
         } else if (option == "--verbose") {
             options.verbose = true;
         } else if (!option.empty() && option[0] == '-') {
@@ -599,7 +608,14 @@ int run(Options& options)
             abandonRun("the frame tree was not written" + late);
         fflush(stdout);
     }
-    bool writeImage = (!options.dumpDOM && !options.dumpFrames) || options.outputGiven;
+    if (options.dumpLayout) {
+        container->CallHandler("writeLayoutTree", stdout);
+        if (!flushPosted(container, untilDeadline(showDeadline)))
+            abandonRun("the layout tree was not written" + late);
+        fflush(stdout);
+    }
+    bool writeImage
+        = (!options.dumpDOM && !options.dumpFrames && !options.dumpLayout) || options.outputGiven;
     if (writeImage && !status) {
         int before = painted;
         container->SetNeedsFullRepainting();

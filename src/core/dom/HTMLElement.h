@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/dom/Element.h"
+#include "platform/geometry/LayoutGeometry.h"
 
 namespace Quendril {
 
@@ -52,6 +53,18 @@ public:
     void setInnerText(String*);
     // Dispatches a synthetic click unless disabled or already clicking.
     void click();
+
+    // The offset geometry, after bringing layout up to date: the offset
+    // parent (null without a frame) and the border box's position from it
+    // and size, in whole pixels rounded half up (0 without a frame).
+    Element* offsetParent();
+    int32_t offsetLeft();
+    int32_t offsetTop();
+    int32_t offsetWidth();
+    int32_t offsetHeight();
+    // The box's size for a box; the union of an inline's boxes on its lines;
+    // zero without a frame (and, with a warning, for other frames).
+    LayoutRect offsetRect();
 
     // The on* properties: the attribute listener of the event named by the
     // property without "on"; setting null removes it.

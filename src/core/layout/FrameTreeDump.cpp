@@ -2,10 +2,13 @@
 
 #include "core/dom/Element.h"
 #include "core/dom/PseudoElement.h"
+#include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameText.h"
+#include "core/layout/InlineLayoutBoxes.h"
 #include "platform/text/String.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace Quendril {
 
@@ -13,7 +16,9 @@ namespace {
 
     std::string nodeText(const Frame* frame)
     {
-        if (frame->isAnonymous())
+        // A line box carries its block's node, which names the block, not
+        // the line.
+        if (frame->isAnonymous() || frame->isLineBox())
             return {};
         Node* node = frame->node();
         if (!node)
@@ -46,10 +51,10 @@ namespace {
         return text;
     }
 
-    void appendQuoted(std::string& line, const String& text)
+    void appendQuoted(std::string& line, const String& text, size_t start, size_t end)
     {
         line += '"';
-        for (size_t i = 0; i < text.length(); ++i) {
+        for (size_t i = start; i < end && i < text.length(); ++i) {
             char32_t c = text.charAt(i);
             char escape[16];
             switch (c) {
@@ -77,6 +82,7 @@ namespace {
         line += '"';
     }
 
+    // The line of a frame without its line feed.
     std::string frameLine(const Frame* frame, unsigned depth)
     {
         std::string line(depth * 2, ' ');
@@ -101,11 +107,49 @@ namespace {
         if (frame->isFrameBlockBox() && frame->hasFlag(Frame::IsBlockInsideInline))
             line += " isBlockInsideInline";
         if (frame->isFrameText()) {
+            const String& text = *static_cast<const FrameText*>(frame)->text();
             line += ' ';
-            appendQuoted(line, *static_cast<const FrameText*>(frame)->text());
+            appendQuoted(line, text, 0, text.length());
+        } else if (frame->isInlineTextBox()) {
+            auto* box = static_cast<const InlineTextBox*>(frame);
+            // Start 1 and end 0 mark a run kept as a string of its own.
+            bool whole = box->start() == 1 && box->end() == 0;
+            line += ' ';
+            appendQuoted(line, *box->text(), whole ? 0 : box->start(),
+                whole ? box->text()->length() : box->end());
         }
-        line += '\n';
         return line;
+    }
+
+    // The boxes of the layout form below frame, in the order written: the
+    // items of a line box or inline fragment; for a block whose inline
+    // content has line boxes, those lines and then its floating and
+    // absolutely positioned children (which sit on no line); otherwise the
+    // frame-tree children.
+    std::vector<const Frame*> layoutChildren(const Frame* frame)
+    {
+        std::vector<const Frame*> children;
+        if (frame->isInlineBoxLayoutParentBox()) {
+            auto* parent = static_cast<const InlineBoxLayoutParentBox*>(frame);
+            for (uint64_t i = 0; i < parent->itemCount(); ++i)
+                children.push_back(parent->itemAt(i));
+            return children;
+        }
+        if (frame->isFrameBlockBox()) {
+            auto* block = static_cast<const FrameBlockBox*>(frame);
+            if (block->lineBoxCount()) {
+                for (uint64_t i = 0; i < block->lineBoxCount(); ++i)
+                    children.push_back(block->lineBoxAt(i));
+                for (const Frame* child = frame->firstChild(); child; child = child->nextSibling()) {
+                    if (child->isFloating() || child->isAbsolutelyPositioned())
+                        children.push_back(child);
+                }
+                return children;
+            }
+        }
+        for (const Frame* child = frame->firstChild(); child; child = child->nextSibling())
+            children.push_back(child);
+        return children;
     }
 
 } // namespace
@@ -115,6 +159,7 @@ void writeFrameTree(const Frame* root, const std::function<void(const char*, siz
     unsigned depth = 0;
     for (const Frame* frame = root; frame;) {
         std::string line = frameLine(frame, depth);
+        line += '\n';
         write(line.data(), line.size());
         if (frame->firstChild()) {
             frame = frame->firstChild();
@@ -135,6 +180,60 @@ std::string dumpFrameTree(const Frame* root)
 {
     std::string text;
     writeFrameTree(root, [&text](const char* bytes, size_t length) { text.append(bytes, length); });
+    return text;
+}
+
+std::string layoutUnitText(LayoutUnit value)
+{
+    // raw / 64 is exact in a double and needs at most six decimals; the
+    // zeros after the last digit are dropped.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value.raw()) / 64.0);
+    std::string result = text;
+    result.erase(result.find_last_not_of('0') + 1);
+    if (result.back() == '.')
+        result.pop_back();
+    return result;
+}
+
+void writeLayoutTree(const Frame* root, const std::function<void(const char*, size_t)>& write)
+{
+    // An explicit stack: page trees can be deeper than the machine stack.
+    struct Entry {
+        const Frame* frame;
+        unsigned depth;
+        // The origin of the frame's parent, from the root's parent.
+        LayoutUnit parentX;
+        LayoutUnit parentY;
+    };
+    std::vector<Entry> stack { { root, 0, LayoutUnit(), LayoutUnit() } };
+    while (!stack.empty()) {
+        Entry entry = stack.back();
+        stack.pop_back();
+        const Frame* frame = entry.frame;
+        std::string line = frameLine(frame, entry.depth);
+        // A frame that is not a box sits at its parent's origin.
+        LayoutUnit x = entry.parentX;
+        LayoutUnit y = entry.parentY;
+        if (frame->isFrameBox()) {
+            auto* box = static_cast<const FrameBox*>(frame);
+            x = x + box->x();
+            y = y + box->y();
+            line += ' ' + layoutUnitText(x) + ' ' + layoutUnitText(y) + ' '
+                + layoutUnitText(box->width()) + ' ' + layoutUnitText(box->height());
+        }
+        line += '\n';
+        write(line.data(), line.size());
+        std::vector<const Frame*> children = layoutChildren(frame);
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back({ *child, entry.depth + 1, x, y });
+    }
+}
+
+std::string dumpLayoutTree(const Frame* root)
+{
+    std::string text;
+    writeLayoutTree(root, [&text](const char* bytes, size_t length) { text.append(bytes, length); });
     return text;
 }
 

@@ -624,6 +624,18 @@ void WebContainerImpl::CallHandler(const std::string& name, void* data)
                         [file](const char* text, size_t length) { fwrite(text, 1, length, file); });
             }
         }
+        // The laid-out boxes with their rectangles (layout runs first when
+        // it is due), written the same way.
+        else if (name == "writeLayoutTree" && data) {
+            Quendril::BrowsingContext* page = pageOf(m_view);
+            FILE* file = static_cast<FILE*>(data);
+            if (page && page->document()) {
+                page->layoutIfNeeded();
+                if (Quendril::Frame* root = page->document()->frame())
+                    ::Quendril::writeLayoutTree(root,
+                        [file](const char* text, size_t length) { fwrite(text, 1, length, file); });
+            }
+        }
     });
 }
 

@@ -15,7 +15,7 @@ using FrameTreeBuilderTest = FrameTreeFixture;
 struct StructureCase {
     const char* what;
     const char* markup;
-    std::vector<StyleRule> rules;
+    const char* css;
     const char* expected;
 };
 
@@ -23,7 +23,7 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
 {
     const StructureCase cases[] = {
         { "inline content beside a block goes into anonymous blocks", "<div id=t>A<p>x</p>B</div>",
-            {},
+            "",
             "FrameBlockBox div#t\n"
             "  FrameBlockBox anonymous\n"
             "    FrameText #text \"A\"\n"
@@ -31,7 +31,7 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "    FrameText #text \"x\"\n"
             "  FrameBlockBox anonymous\n"
             "    FrameText #text \"B\"\n" },
-        { "a block inside an inline splits it", "<div id=t><span>A<div>B</div>C</span>D</div>", {},
+        { "a block inside an inline splits it", "<div id=t><span>A<div>B</div>C</span>D</div>", "",
             "FrameBlockBox div#t\n"
             "  FrameBlockBox anonymous\n"
             "    FrameInline span rightEdgesRemoved\n"
@@ -43,7 +43,7 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "      FrameText #text \"C\"\n"
             "    FrameText #text \"D\"\n" },
         { "right to left swaps the removed edges", "<div id=t><span>A<div>B</div>C</span></div>",
-            { { "span", rtl() } },
+            "span { direction: rtl }",
             "FrameBlockBox div#t\n"
             "  FrameBlockBox anonymous\n"
             "    FrameInline span leftEdgesRemoved\n"
@@ -54,7 +54,7 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "    FrameInline span rightEdgesRemoved\n"
             "      FrameText #text \"C\"\n" },
         { "cloned decorations keep both edges", "<div id=t><span>A<div>B</div>C</span></div>",
-            { { "span", decorationBreakClone() } },
+            "span { box-decoration-break: clone }",
             "FrameBlockBox div#t\n"
             "  FrameBlockBox anonymous\n"
             "    FrameInline span\n"
@@ -66,7 +66,7 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "      FrameText #text \"C\"\n" },
         { "a stray cell gets a row, a row group and a table; a second cell joins the row",
             "<div id=t><span class=c>x</span><span class=c>y</span></div>",
-            { { ".c", display(ComputedStyle::TableCell) } },
+            ".c { display: table-cell }",
             "FrameBlockBox div#t\n"
             "  FrameTable anonymous establishesBlockFormattingContext\n"
             "    FrameTableSection anonymous\n"
@@ -76,22 +76,22 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "        FrameTableCell span establishesBlockFormattingContext\n"
             "          FrameText #text \"y\"\n" },
         { "white space first in a block is dropped under normal", "<div id=t> <span>a</span></div>",
-            {},
+            "",
             "FrameBlockBox div#t\n"
             "  FrameInline span\n"
             "    FrameText #text \"a\"\n" },
-        { "and kept under pre", "<div id=t> <span>a</span></div>", { { "div", whiteSpace(2) } },
+        { "and kept under pre", "<div id=t> <span>a</span></div>", "div { white-space: pre }",
             "FrameBlockBox div#t\n"
             "  FrameText #text \" \"\n"
             "  FrameInline span\n"
             "    FrameText #text \"a\"\n" },
         { "hidden inputs and comments make no frame",
-            "<div id=t><input type=hidden><!-- c -->a</div>", {},
+            "<div id=t><input type=hidden><!-- c -->a</div>", "",
             "FrameBlockBox div#t\n"
             "  FrameText #text \"a\"\n" },
         { "a float among block children goes into an anonymous block",
             "<div id=t><p>x</p><span>f</span></div>",
-            { { "span", floating(ComputedStyle::FloatLeft) } },
+            "span { float: left }",
             "FrameBlockBox div#t\n"
             "  FrameBlockBox p\n"
             "    FrameText #text \"x\"\n"
@@ -99,7 +99,7 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "    FrameBlockBox span establishesBlockFormattingContext\n"
             "      FrameText #text \"f\"\n" },
         { "flex items: text, br and text share one, a span is its own",
-            "<div id=t>a<br>b<span>s</span></div>", { { "div", display(ComputedStyle::Flex) } },
+            "<div id=t>a<br>b<span>s</span></div>", "div { display: flex }",
             "FrameFlexibleBox div#t establishesBlockFormattingContext\n"
             "  FrameBlockBox anonymous establishesBlockFormattingContext\n"
             "    FrameText #text \"a\"\n"
@@ -109,15 +109,14 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "    FrameText #text \"s\"\n" },
         { "grid: an absolutely positioned child is an item itself",
             "<div id=t>a<span>s</span></div>",
-            { { "div", display(ComputedStyle::Grid) },
-                { "span", position(ComputedStyle::Absolute) } },
+            "div { display: grid } span { position: absolute }",
             "FrameGridBox div#t\n"
             "  FrameBlockBox anonymous establishesBlockFormattingContext\n"
             "    FrameText #text \"a\"\n"
             "  FrameBlockBox span establishesBlockFormattingContext establishesStackingContext\n"
             "    FrameText #text \"s\"\n" },
         { "white space between table rows is dropped",
-            "<table><tbody id=t><tr><td>a</td></tr> <tr><td>b</td></tr></tbody></table>", {},
+            "<table><tbody id=t><tr><td>a</td></tr> <tr><td>b</td></tr></tbody></table>", "",
             "FrameTableSection tbody#t\n"
             "  FrameTableRow tr\n"
             "    FrameTableCell td establishesBlockFormattingContext\n"
@@ -126,14 +125,14 @@ TEST_F(FrameTreeBuilderTest, BuildsTheBoxesTheBoxModelNeeds)
             "    FrameTableCell td establishesBlockFormattingContext\n"
             "      FrameText #text \"b\"\n" },
         { "display none drops the whole subtree", "<div id=t><p>x<span>y</span></p>z</div>",
-            { { "p", display(ComputedStyle::DisplayNone) } },
+            "p { display: none }",
             "FrameBlockBox div#t\n"
             "  FrameText #text \"z\"\n" },
     };
     for (const StructureCase& entry : cases) {
         TearDown();
         SetUp();
-        load(entry.markup, entry.rules);
+        load(entry.markup, entry.css);
         EXPECT_EQ(dump(), entry.expected) << entry.what;
     }
 }
@@ -143,35 +142,35 @@ TEST_F(FrameTreeBuilderTest, StackingContextsAndClippingFollowTheStyle)
     const struct {
         const char* what;
         const char* tag;
-        StyleAction style;
+        const char* style;
         const char* expected;
     } cases[] = {
-        { "relative with z-index auto", "div", position(ComputedStyle::Relative),
+        { "relative with z-index auto", "div", "position: relative",
             "FrameBlockBox div#t establishesStackingContext\n" },
-        { "opacity 0.5", "div", opacity(0.5f), "FrameBlockBox div#t establishesStackingContext\n" },
-        { "opacity 1", "div", opacity(1), "FrameBlockBox div#t\n" },
-        { "overflow hidden on a block", "div", overflowHidden(),
+        { "opacity 0.5", "div", "opacity: 0.5", "FrameBlockBox div#t establishesStackingContext\n" },
+        { "opacity 1", "div", "opacity: 1", "FrameBlockBox div#t\n" },
+        { "overflow hidden on a block", "div", "overflow: hidden",
             "FrameBlockBox div#t establishesBlockFormattingContext\n" },
-        { "overflow hidden on a span", "span", overflowHidden(), "FrameInline span#t\n" },
-        { "inline-block", "span", display(ComputedStyle::InlineBlock),
+        { "overflow hidden on a span", "span", "overflow: hidden", "FrameInline span#t\n" },
+        { "inline-block", "span", "display: inline-block",
             "FrameBlockBox span#t establishesBlockFormattingContext\n" },
     };
     for (const auto& entry : cases) {
         TearDown();
         SetUp();
-        load(
-            std::string("<") + entry.tag + " id=t></" + entry.tag + ">", { { "#t", entry.style } });
+        load(std::string("<") + entry.tag + " id=t></" + entry.tag + ">",
+            std::string("#t { ") + entry.style + " }");
         EXPECT_EQ(dump(), entry.expected) << entry.what;
         Frame* frame = byId("t")->frame();
         EXPECT_FALSE(frame->isFrameInline() && frame->hasFlag(Frame::ClipsOverflow)) << entry.what;
     }
-    load("<div id=t></div>", { { "#t", overflowHidden() } });
+    load("<div id=t></div>", "#t { overflow: hidden }");
     EXPECT_TRUE(byId("t")->frame()->hasFlag(Frame::ClipsOverflow));
 }
 
 TEST_F(FrameTreeBuilderTest, AnonymousBlocksInheritFromTheirFrame)
 {
-    load("<div id=t>A<p>x</p></div>", { { "div", color(200, 0, 0) } });
+    load("<div id=t>A<p>x</p></div>", "div { color: rgb(200, 0, 0) }");
     Frame* anonymous = byId("t")->frame()->firstChild();
     ASSERT_TRUE(anonymous->isAnonymous());
     ComputedStyle* divStyle = byId("t")->computedStyle();
@@ -208,8 +207,7 @@ TEST_F(FrameTreeBuilderTest, ASecondBuildWithoutMarksReusesEveryFrame)
 
 TEST_F(FrameTreeBuilderTest, IncrementalBuildsMatchAFreshBuild)
 {
-    load("<div id=t><p>a</p>b<span>c</span></div>",
-        { { "ol", listStyle(CounterStyle::decimal()) } });
+    load("<div id=t><p>a</p>b<span>c</span></div>");
     std::mt19937 random(53);
     const char* tags[] = { "div", "span", "p", "b", "li", "ol" };
     for (int round = 0; round < 40; ++round) {
@@ -282,20 +280,20 @@ TEST_F(FrameTreeBuilderTest, RebuildRootsAndClearing)
 TEST_F(FrameTreeBuilderTest, TextTransformKeepsTheDOMText)
 {
     const struct {
-        uint32_t transform;
+        const char* transform;
         const char* text;
         const char* shown;
     } cases[] = {
-        { 1, "hello world", "Hello World" },
-        { 1, "o'neil-smith (jr.)", "O'Neil-Smith (Jr.)" },
-        { 2, "abc", "ABC" },
-        { 3, "ABC", "abc" },
+        { "capitalize", "hello world", "Hello World" },
+        { "capitalize", "o'neil-smith (jr.)", "O'Neil-Smith (Jr.)" },
+        { "uppercase", "abc", "ABC" },
+        { "lowercase", "ABC", "abc" },
     };
     for (const auto& entry : cases) {
         TearDown();
         SetUp();
         load(std::string("<div id=t>") + entry.text + "</div>",
-            { { "div", textTransform(entry.transform) } });
+            std::string("div { text-transform: ") + entry.transform + " }");
         EXPECT_EQ(
             dump(), std::string("FrameBlockBox div#t\n  FrameText #text \"") + entry.shown + "\"\n")
             << entry.text;

@@ -150,25 +150,22 @@ TEST_F(FrameTest, FirstLineRulesReachTheFirstLineOnly)
     const struct {
         const char* what;
         const char* markup;
-        std::vector<StyleRule> rules;
+        const char* css;
         uint32_t kind;
     } cases[] = {
-        { "the first block inside", "<div id=b><p id=t>x</p></div>", {}, 1 },
+        { "the first block inside", "<div id=b><p id=t>x</p></div>", "", 1 },
         { "past an anonymous block of white space", "<div id=b>\n <p id=t>x</p></div>",
-            { { "#b", whiteSpace(2) } }, 1 },
-        { "an inline element", "<p id=b><span id=t>x</span></p>", {}, 5 },
-        { "not the second block", "<div id=b><p>a</p><p id=t>x</p></div>", {}, 0 },
-        { "not a float", "<div id=b><p id=t>x</p></div>",
-            { { "p", floating(ComputedStyle::FloatLeft) } }, 0 },
+            "#b { white-space: pre }", 1 },
+        { "an inline element", "<p id=b><span id=t>x</span></p>", "", 5 },
+        { "not the second block", "<div id=b><p>a</p><p id=t>x</p></div>", "", 0 },
+        { "not a float", "<div id=b><p id=t>x</p></div>", "p { float: left }", 0 },
         { "not past a table",
-            "<div id=b><table><tbody><tr><td id=t>x</td></tr></tbody></table></div>", {}, 0 },
+            "<div id=b><table><tbody><tr><td id=t>x</td></tr></tbody></table></div>", "", 0 },
         { "not an inline-block", "<div id=b><span id=t>x</span></div>",
-            { { "span", display(ComputedStyle::InlineBlock) } }, 0 },
+            "span { display: inline-block }", 0 },
     };
     for (const auto& entry : cases) {
-        std::vector<StyleRule> rules = entry.rules;
-        rules.push_back({ "#b::first-line", color(9, 8, 7) });
-        load(entry.markup, rules);
+        load(entry.markup, std::string(entry.css) + " #b::first-line { color: rgb(9, 8, 7) }");
         Frame* frame = byId("t")->frame();
         ComputedStyle* style = firstLineStyleForBlock(frame, byId("t"));
         if (!entry.kind) {
@@ -180,10 +177,12 @@ TEST_F(FrameTest, FirstLineRulesReachTheFirstLineOnly)
         if (entry.kind == 1) {
             EXPECT_EQ(style->color().red, 9) << entry.what;
         }
-        // Without ::first-line rules in the style sheets the frame's own
-        // style answers at once.
-        EXPECT_EQ(firstLineStyleFor(frame, frame, byId("t")), frame->style()) << entry.what;
     }
+    // Without ::first-line rules in the style sheets the frame's own style
+    // answers at once.
+    load("<div id=b><p id=t>x</p></div>");
+    Frame* frame = byId("t")->frame();
+    EXPECT_EQ(firstLineStyleFor(frame, frame, byId("t")), frame->style());
 }
 
 } // namespace

@@ -13,14 +13,6 @@ namespace {
 
 using GeneratedContentTest = FrameTreeFixture;
 
-// Lists number with decimal markers ("1. ").
-std::vector<StyleRule> listRules(std::vector<StyleRule> more = {})
-{
-    std::vector<StyleRule> rules { { "ol", listStyle(CounterStyle::decimal()) } };
-    rules.insert(rules.end(), more.begin(), more.end());
-    return rules;
-}
-
 TEST_F(GeneratedContentTest, ListMarkersNumberTheirItems)
 {
     const struct {
@@ -49,14 +41,14 @@ TEST_F(GeneratedContentTest, ListMarkersNumberTheirItems)
     for (const auto& entry : cases) {
         TearDown();
         SetUp();
-        load(entry.markup, listRules({ { "li", listStyle(CounterStyle::decimal()) } }));
+        load(entry.markup, "li { list-style-type: decimal }");
         EXPECT_EQ(counterTexts(), entry.expected) << entry.what;
     }
 }
 
 TEST_F(GeneratedContentTest, MarkersArePlacedByPosition)
 {
-    load("<ol id=t><li>a</li><li><p>b</p></li><li></li></ol>", listRules());
+    load("<ol id=t><li>a</li><li><p>b</p></li><li></li></ol>");
     EXPECT_EQ(dump(),
         "FrameBlockBox ol#t\n"
         "  FrameBlockBox li\n"
@@ -74,8 +66,7 @@ TEST_F(GeneratedContentTest, MarkersArePlacedByPosition)
         "        FrameCounterText #text \"3. \"\n");
 
     load("<ol id=t><li>a</li></ol>",
-        listRules({ { "li", listStyle(CounterStyle::decimal(), 1) },
-            { "li::before", contentText("B") } }));
+        "li { list-style-position: inside } li::before { content: \"B\" }");
     EXPECT_EQ(dump(),
         "FrameBlockBox ol#t\n"
         "  FrameBlockBox li\n"
@@ -85,7 +76,7 @@ TEST_F(GeneratedContentTest, MarkersArePlacedByPosition)
         "      FrameText #text \"B\"\n"
         "    FrameText #text \"a\"\n");
 
-    load("<ol id=t><li>a</li></ol>", listRules({ { "li", listStyle(CounterStyle::none()) } }));
+    load("<ol id=t><li>a</li></ol>", "li { list-style-type: none }");
     EXPECT_EQ(dump(),
         "FrameBlockBox ol#t\n"
         "  FrameBlockBox li\n"
@@ -104,8 +95,13 @@ public:
 TEST_F(GeneratedContentTest, OutsideMarkersHangByTheirWidth)
 {
     auto* font = new TestFont;
-    load("<ol id=t><li>a</li></ol>",
-        listRules({ { "ol", [font](ComputedStyle& s) { s.setFont(font); } } }));
+    // The list's styles take the test font before the markers are made.
+    load("<ol id=t><li>a</li></ol>", "", [&] {
+        for (Node* node = byId("t"); node; node = node->traverseNext(byId("t"))) {
+            if (node->computedStyle())
+                node->computedStyle()->setFont(font);
+        }
+    });
     Frame* marker = byId("t")->frame()->firstChild()->firstChild();
     ASSERT_TRUE(marker->node()->isPseudoElement());
     EXPECT_EQ(marker->style()->textIndent().value(), -24);
@@ -120,9 +116,8 @@ TEST_F(GeneratedContentTest, OutsideMarkersHangByTheirWidth)
 TEST_F(GeneratedContentTest, BeforeAndAfterHoldTheirContentItems)
 {
     load("<div id=t>x</div>",
-        { { "div", counterReset("c") },
-            { "div::before", all({ contentText("s"), contentCounter("c"), contentQuote(0) }) },
-            { "div::after", all({ contentQuote(1) }) } });
+        "div { counter-reset: c } div::before { content: \"s\" counter(c) open-quote }"
+        " div::after { content: close-quote }");
     EXPECT_EQ(dump(),
         "FrameBlockBox div#t\n"
         "  FrameInline ::before\n"
@@ -135,7 +130,7 @@ TEST_F(GeneratedContentTest, BeforeAndAfterHoldTheirContentItems)
     // The generated texts are outside the DOM.
     EXPECT_EQ(byId("t")->childNodes()->length(), 1u);
 
-    load("<div id=t>x</div>", { { "div::before", display(ComputedStyle::Block) } });
+    load("<div id=t>x</div>", "div::before { display: block }");
     EXPECT_EQ(dump(),
         "FrameBlockBox div#t\n"
         "  FrameText #text \"x\"\n")
@@ -149,35 +144,33 @@ TEST_F(GeneratedContentTest, CountersFollowTheirScopes)
     // div the outer counter is back.
     load("<div id=t><p class=i>a</p><p id=second><span>b</span></p><p class=i>c</p></div><p "
          "id=after class=i></p>",
-        { { "#t", counterReset("c") }, { ".i", counterIncrement("c") },
-            { ".i::before",
-                all({ contentCounter("c"), contentText(" "), contentCounter("c", ".") }) },
-            { "#second", counterReset("c") }, { "span", counterIncrement("c") },
-            { "span::before", contentCounter("c", ".") } });
+        "#t { counter-reset: c } .i { counter-increment: c }"
+        " .i::before { content: counter(c) \" \" counters(c, \".\") }"
+        " #second { counter-reset: c } span { counter-increment: c }"
+        " span::before { content: counters(c, \".\") }");
     EXPECT_EQ(counterTexts(), "1|1|1.1|2|1.2");
     EXPECT_EQ(counterTexts("after"), "2|2");
 
     const struct {
         const char* what;
-        std::vector<StyleRule> rules;
+        const char* css;
         const char* expected;
     } cases[] = {
         { "counter arithmetic saturates",
-            { { "#t", counterReset("c", 2147483647) }, { "p", counterIncrement("c") },
-                { "p::before", contentCounter("c") } },
+            "#t { counter-reset: c 2147483647 } p { counter-increment: c }"
+            " p::before { content: counter(c) }",
             "2147483647|2147483647" },
         { "siblings resetting a counter share one scope",
-            { { "p", all({ counterReset("c", 4), counterIncrement("c", 3) }) },
-                { "p::before", contentCounter("c", ".") } },
+            "p { counter-reset: c 4; counter-increment: c 3 } p::before { content: counters(c, \".\") }",
             "7|7" },
         { "an increment without a reset starts the counter",
-            { { "p", counterIncrement("c", 5) }, { "p::before", contentCounter("c") } }, "5|10" },
-        { "a counter never set shows 0", { { "p::before", contentCounter("d") } }, "0|0" },
+            "p { counter-increment: c 5 } p::before { content: counter(c) }", "5|10" },
+        { "a counter never set shows 0", "p::before { content: counter(d) }", "0|0" },
     };
     for (const auto& entry : cases) {
         TearDown();
         SetUp();
-        load("<div id=t><p>a</p><p>b</p></div>", entry.rules);
+        load("<div id=t><p>a</p><p>b</p></div>", entry.css);
         EXPECT_EQ(counterTexts(), entry.expected) << entry.what;
     }
 }
@@ -185,8 +178,8 @@ TEST_F(GeneratedContentTest, CountersFollowTheirScopes)
 TEST_F(GeneratedContentTest, QuotesNest)
 {
     load("<div id=t><q>a<q>b</q></q><q>c</q><span>d</span></div>",
-        { { "q::before", contentQuote(0) }, { "q::after", contentQuote(1) },
-            { "span::before", contentQuote(1) } });
+        "q::before { content: open-quote } q::after { content: close-quote }"
+        " span::before { content: close-quote }");
     EXPECT_EQ(counterTexts(), "\u201c|\u2018|\u2019|\u201d|\u201c|\u201d|");
 
     uint64_t depth = 0;
@@ -208,7 +201,7 @@ TEST_F(GeneratedContentTest, QuotesNest)
 
 TEST_F(GeneratedContentTest, FirstLetterSplitsTheFirstText)
 {
-    load("<p id=t>Hello</p>", { { "p::first-letter", color(1, 2, 3) } });
+    load("<p id=t>Hello</p>", "p::first-letter { color: rgb(1, 2, 3) }");
     EXPECT_EQ(dump(),
         "FrameBlockBox p#t\n"
         "  FrameInline ::first-letter\n"
@@ -216,7 +209,7 @@ TEST_F(GeneratedContentTest, FirstLetterSplitsTheFirstText)
         "  FrameText #text \"ello\"\n");
     EXPECT_EQ(byId("t")->textContent()->toUTF8String(), "Hello");
 
-    load("<p id=t>\"Hi</p>", { { "p::first-letter", floating(ComputedStyle::FloatLeft) } });
+    load("<p id=t>\"Hi</p>", "p::first-letter { float: left }");
     EXPECT_EQ(dump(),
         "FrameBlockBox p#t\n"
         "  FrameBlockBox ::first-letter establishesBlockFormattingContext\n"
@@ -227,7 +220,7 @@ TEST_F(GeneratedContentTest, FirstLetterSplitsTheFirstText)
 TEST_F(GeneratedContentTest, RebuildRootsKeepTheirGeneratedContent)
 {
     // Appending to an li rebuilds its children; its marker stays.
-    load("<ol><li id=t>a</li></ol>", listRules({ { "li::before", contentText("B") } }));
+    load("<ol><li id=t>a</li></ol>", "li::before { content: \"B\" }");
     std::string before = dump();
     byId("t")->appendChild(text("b"));
     rebuild();
@@ -242,7 +235,7 @@ TEST_F(GeneratedContentTest, RebuildRootsKeepTheirGeneratedContent)
     EXPECT_NE(before, dump());
 
     // Removing an item deeper inside the list renumbers the others.
-    load("<ol id=t><div><li id=gone>a</li></div><li>b</li></ol>", listRules());
+    load("<ol id=t><div><li id=gone>a</li></div><li>b</li></ol>");
     EXPECT_EQ(counterTexts(), "1. |2. ");
     byId("gone")->parentNode()->removeChild(byId("gone"));
     rebuild();
