@@ -12,6 +12,11 @@
 
 namespace Quendril {
 
+class Canvas;
+class Length;
+struct FloatRect;
+struct ResolvedShadow;
+
 struct BoxModelData {
     // Always 3: the parent slot tells a record from a parent by it.
     uint64_t kind;
@@ -58,6 +63,35 @@ public:
     // Calls visit on this box and, unless it answered false, on every box
     // below it in tree order.
     void iterateChildBoxes(const std::function<bool(FrameBox*)>& visit);
+
+    // ---- Box decorations (painting) ---------------------------------------------
+    // Outer shadows, then clipped to the rounded border box the background,
+    // the inset shadows and the borders; the canvas is at the box's corner.
+    virtual void paintBackgroundAndBorders(Canvas&);
+    virtual void paintBoxShadow(Canvas&);
+    virtual void paintInsetBoxShadow(Canvas&);
+    // In pixels, in the box's own coordinates: 0 the border box, 1 the
+    // padding box, 2 the content box; other types are fatal.
+    virtual FloatRect makeRect(int type) const;
+    // Some radius is not zero (a fragment cut at both ends has none).
+    bool hasBorderRadius() const;
+    // Eight lengths: top-left x, y, top-right x, y, bottom-right x, y,
+    // bottom-left x, y; cut edges of a fragment get 0.
+    void borderRadii(Length* radii) const;
+    // Appends the rounded outline of rect to the canvas's path (nothing
+    // without a radius). inner takes the border widths off the radii;
+    // spread grows (or with inner shrinks) them.
+    void buildBorderRadiusPath(Canvas&, const LayoutRect&, bool inner, float spread) const;
+    void clipToBorderRadius(Canvas&, const LayoutRect&, bool inner, float spread) const;
+    void paintOutline(Canvas&);
+    // Clips to the bounds of both rectangles minus the box's shape.
+    void clipOutBoxForShadow(Canvas&, const FloatRect& box, const FloatRect& shadow) const;
+    // Whether a blurred shadow of rect may be drawn from one corner image,
+    // and that corner's radius.
+    bool shadowNinePatchRadius(const FloatRect&, const ResolvedShadow&, float& cornerRadius) const;
+    // The radii in pixels grouped by edge: TL.h, TR.h, TL.v, BL.v, TR.v,
+    // BR.v, BL.h, BR.h.
+    void resolveBorderRadii(float width, float height, float radii[8]) const;
 
 protected:
     FrameBox(FrameClass frameClass, Node* node, ComputedStyle* style)
