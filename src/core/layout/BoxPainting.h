@@ -8,6 +8,7 @@
 #include "platform/canvas/CanvasState.h"
 #include "platform/canvas/Color.h"
 #include "platform/geometry/LayoutGeometry.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
 
 #include <cstdint>
 
@@ -19,7 +20,6 @@ class Element;
 class FrameBox;
 class GradientData;
 class NativeImageData;
-struct ResolvedGradient;
 
 // A box's background colour and image layers; exactly one of box and
 // element is given (element: the root background, drawn with the geometry
@@ -38,6 +38,21 @@ void paintRoundedBorders(FrameBox& box, Canvas&, const LayoutRect& rect);
 void paintGradientBackgroundTiles(Canvas&, FrameBox* box, GradientData*, float tileWidth,
     float tileHeight, bool repeatX, bool repeatY, ImageFilterQuality, float x, float y,
     float extentX, float extentY);
+
+// How far a box's painting reaches beyond its border box, in its own
+// coordinates: the border box united with its outline ring, outer
+// shadows, blur filter and border-image outsets.
+LayoutRect visualOverflowRect(const FrameBox&);
+// The border box grown by the border-image outsets.
+LayoutRect borderImageOutsetRect(const FrameBox&);
+// The rectangle enclosing the rectangle mapped by the matrix.
+LayoutRect transformLayoutRect(const LayoutRect&, const SkMatrix&);
+// The style paints something of its own for the box: a background (its
+// colour only when withBackgroundColor), an outline, a visible shadow, a
+// filter, or a border.
+bool hasBoxDecorations(const ComputedStyle*, const FrameBox&, bool withBackgroundColor);
+// The same, for a visible box with a style.
+bool hasVisibleBoxDecorations(const FrameBox&);
 
 // Scales all eight radii (pixels, corner order) so that adjacent ones fit
 // each edge of the rectangle.

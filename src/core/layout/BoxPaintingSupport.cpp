@@ -5,6 +5,7 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/NativeImageData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quendril {
@@ -58,19 +59,16 @@ void fillLayoutRect(Canvas& canvas, const LayoutRect& rect)
         canvas.fillRect(toFloatRect(rect));
         return;
     }
-    // Device pixels: the rectangle's edges land on whole buffer pixels, so
+    // Under a pure translation the rectangle lands on whole pixels, so that
     // adjacent boxes meet without a seam.
-    double scale = canvas.deviceScaleFactor();
-    double tx = matrix.getTranslateX();
-    double ty = matrix.getTranslateY();
-    double left = std::round(rect.x.toFloat() * scale + tx);
-    double top = std::round(rect.y.toFloat() * scale + ty);
-    double right = std::round(rect.maxX().toFloat() * scale + tx);
-    double bottom = std::round(rect.maxY().toFloat() * scale + ty);
+    float scale = canvas.deviceScaleFactor();
+    LayoutUnit x = rect.x + LayoutUnit::fromFloat(matrix.getTranslateX() / scale);
+    LayoutUnit y = rect.y + LayoutUnit::fromFloat(matrix.getTranslateY() / scale);
+    FloatRect snapped { static_cast<float>(x.round()), static_cast<float>(y.round()),
+        static_cast<float>(rect.width.snapSizeToPixel(x)), static_cast<float>(rect.height.snapSizeToPixel(y)) };
     canvas.save();
-    canvas.resetMatrix(false);
-    canvas.fillRect(FloatRect { static_cast<float>(left), static_cast<float>(top),
-        static_cast<float>(right - left), static_cast<float>(bottom - top) });
+    canvas.resetMatrix(true);
+    canvas.fillRect(snapped);
     canvas.restore();
 }
 
@@ -80,7 +78,7 @@ void addRectPath(Canvas& canvas, const FloatRect& rect)
     canvas.lineTo(rect.x + rect.width, rect.y);
     canvas.lineTo(rect.x + rect.width, rect.y + rect.height);
     canvas.lineTo(rect.x, rect.y + rect.height);
-    canvas.closePath();
+    canvas.lineTo(rect.x, rect.y);
 }
 
 Color darkenColor(const Color& color)

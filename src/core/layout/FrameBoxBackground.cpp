@@ -72,27 +72,6 @@ bool boxPaintsOwnBackground(const FrameBox& box)
     return true;
 }
 
-// The border box grown by the reach of its outer shadows: what the box's
-// decorations may paint.
-LayoutRect decoratedArea(const FrameBox& box)
-{
-    LayoutRect area { LayoutUnit(), LayoutUnit(), box.width(), box.height() };
-    ComputedStyle* style = box.style();
-    const auto* shadows = style ? style->rareRecord<ShadowVector>(RareDataKind::BoxShadow) : nullptr;
-    if (!shadows)
-        return area;
-    for (uint64_t i = 0; i < shadows->shadows.size(); ++i) {
-        ResolvedShadow shadow = shadows->shadows[i].resolveForBox();
-        if (shadow.inset)
-            continue;
-        float reach = std::max(0.0f, shadow.spread) + std::max(0.0f, std::ceil(shadow.blur));
-        LayoutRect cast { LayoutUnit::fromFloat(shadow.offsetX - reach), LayoutUnit::fromFloat(shadow.offsetY - reach),
-            box.width() + LayoutUnit::fromFloat(2 * reach), box.height() + LayoutUnit::fromFloat(2 * reach) };
-        area = LayoutRect::unite(area, cast);
-    }
-    return area;
-}
-
 struct BackgroundLayerAreas {
     FloatRect painting;
     FloatRect positioning;
@@ -269,7 +248,7 @@ FloatRect FrameBox::makeRect(int type) const
 void FrameBox::paintBackgroundAndBorders(Canvas& canvas)
 {
     LayoutRect borderBox { LayoutUnit(), LayoutUnit(), width(), height() };
-    if (canvas.canRejectPainting(decoratedArea(*this)))
+    if (canvas.canRejectPainting(visualOverflowRect(*this)))
         return;
     canvas.save();
     paintBoxShadow(canvas);

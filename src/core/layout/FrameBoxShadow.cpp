@@ -320,6 +320,53 @@ void FrameBox::paintInsetBoxShadow(Canvas& canvas)
             canvas.restore();
             continue;
         }
+        float corner = 0;
+        LayoutBoxExtent widths = border();
+        bool equalBorders = widths.top == widths.right && widths.top == widths.bottom && widths.top == widths.left;
+        if (equalBorders && shadowNinePatchRadius(P, shadow, corner)) {
+            // Nine pieces: one blurred corner of the frame around the hole.
+            unsigned side = static_cast<unsigned>(std::max(std::ceil(2 * shadow.blur), corner) + widths.top.toFloat());
+            float s = static_cast<float>(side);
+            if (!(s > P.width / 2) && !(s > P.height / 2)) {
+                ShadowOffscreenImage offscreen;
+                if (!offscreen.create(s, s, ratio))
+                    continue;
+                Canvas& image = *offscreen.canvas;
+                image.moveTo(0, 0);
+                image.lineTo(s, 0);
+                image.lineTo(s, s);
+                image.lineTo(0, s);
+                image.lineTo(0, 0);
+                FloatRect hole { s / 2, s / 2, P.width, P.height };
+                if (rounded)
+                    buildBorderRadiusPath(image, toLayoutRect(hole), true, spread);
+                else
+                    addRectPath(image, hole);
+                image.setFillColor(color);
+                image.setFillRule(false);
+                image.fill();
+                image.flush();
+                offscreen.blur(shadow.blur * 0.5f * ratio);
+                FloatRect D { I.x - s / 2, I.y - s / 2, s + I.width, s + I.height };
+                canvas.save();
+                canvas.setNeedsNoneAntialias();
+                if (!rounded)
+                    canvas.clipRect(P);
+                else
+                    clipToBorderRadius(canvas, snapRectToPixels(toLayoutRect(P)), true, 0);
+                canvas.beginPath();
+                addRectPath(canvas, P);
+                addRectPath(canvas, D);
+                canvas.setFillColor(color);
+                canvas.setFillRule(false);
+                canvas.fill();
+                canvas.setFillRule(true);
+                drawShadowNinePatch(canvas, offscreen.image, side, D);
+                canvas.restore();
+                offscreen.release();
+                continue;
+            }
+        }
         // The working area: a frame with the shadow's hole, blurred.
         float originX = std::min(shadow.offsetX, 0.0f);
         float originY = std::min(shadow.offsetY, 0.0f);

@@ -8,6 +8,9 @@
 
 #include "core/loader/Resource.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Quendril {
 
 class NativeImageData;

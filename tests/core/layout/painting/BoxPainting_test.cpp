@@ -254,6 +254,50 @@ TEST_F(BoxPaintingTest, RepeatedGradientTilesCoverTheArea)
         EXPECT_EQ(rgba(target.at(x, 10)), "255,0,0,255") << x;
 }
 
+TEST_F(BoxPaintingTest, VisualOverflowReachesWhatTheBoxPaints)
+{
+    struct Case {
+        const char* style;
+        // How far the rectangle reaches past each side: left, top, right,
+        // bottom (px).
+        int left, top, right, bottom;
+        bool decorated;
+    };
+    const Case cases[] = {
+        { "", 0, 0, 0, 0, false },
+        { "outline: 2px solid red; outline-offset: 3px", 5, 5, 5, 5, true },
+        { "box-shadow: 10px 0 red", 0, 0, 10, 0, true },
+        { "box-shadow: inset 10px 0 red", 0, 0, 0, 0, true },
+        { "box-shadow: 10px 0 transparent", 0, 0, 10, 0, false },
+        { "border: 0 solid red", 0, 0, 0, 0, false },
+        { "background-color: red", 0, 0, 0, 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        FrameBlockBox* made = box(c.style, 20, 20);
+        LayoutRect rect = visualOverflowRect(*made);
+        EXPECT_EQ(-rect.x.toInt(), c.left);
+        EXPECT_EQ(-rect.y.toInt(), c.top);
+        EXPECT_EQ(rect.maxX().toInt() - 20, c.right);
+        EXPECT_EQ(rect.maxY().toInt() - 20, c.bottom);
+        EXPECT_EQ(hasVisibleBoxDecorations(*made), c.decorated);
+    }
+}
+
+TEST_F(BoxPaintingTest, TransformedRectanglesEncloseTheMappedCorners)
+{
+    LayoutRect rect { LayoutUnit::fromInt(10), LayoutUnit::fromInt(20), LayoutUnit::fromInt(30), LayoutUnit::fromInt(40) };
+    // A quarter turn: (x, y) -> (-y, x).
+    LayoutRect turned = transformLayoutRect(rect, SkMatrix::MakeAll(0, -1, 0, 1, 0, 0, 0, 0, 1));
+    EXPECT_EQ(turned.x.toInt(), -60);
+    EXPECT_EQ(turned.y.toInt(), 10);
+    EXPECT_EQ(turned.width.toInt(), 40);
+    EXPECT_EQ(turned.height.toInt(), 30);
+    LayoutRect moved = transformLayoutRect(rect, SkMatrix::MakeTrans(0.5f, 0));
+    EXPECT_EQ(moved.x.raw(), rect.x.raw() + 32);
+    EXPECT_EQ(moved.width, rect.width);
+}
+
 // Peak memory of a child process that paints one case: the guard runs the
 // case in a fresh process and exits 0 when its peak stays under the cap.
 void runUnderMemoryCap(const std::function<void()>& paintCase, long capMegabytes)
