@@ -21,6 +21,7 @@ class Attr;
 class DocumentFontFaces;
 class FrameDocument;
 class FontSelector;
+class GradientTileCache;
 class BrowsingContext;
 class CSSStyleSheet;
 class CDATASection;
@@ -227,6 +228,9 @@ public:
     void markRootFrameForRepaint();
     // The root of the document's frame tree, made with the document.
     FrameDocument* frameDocument() const;
+    // The images of background gradients painted in the document, made on
+    // first use.
+    GradientTileCache* gradientTileCache();
     // The next frame-tree build refreshes list numbering and counters (or
     // quotes) throughout the document.
     void markCountersDirty();
@@ -311,6 +315,7 @@ private:
     ExecutionContext* m_executionContext;
     ResourceLoader* m_resourceLoader;
     Window* m_window;
+    GradientTileCache* m_gradientTileCache { nullptr };
     ResourceURL* m_url;
     ResourceURL* m_baseElementURL { nullptr };
     String* m_contentType;

@@ -160,18 +160,20 @@ void fitBorderRadii(const LayoutRect& rect, float r[8])
 {
     float width = static_cast<float>(rect.width.raw()) * 0.015625f;
     float height = static_cast<float>(rect.height.raw()) * 0.015625f;
-    auto scale = [r](float factor) {
-        for (int i = 0; i < 8; ++i)
-            r[i] *= factor;
+    // Top, right, bottom, left: whenever a side's pair overflows it, every
+    // radius shrinks by that side's factor.
+    auto fit = [r](int first, int second, float edge) {
+        float sum = r[first] + r[second];
+        if (sum > edge && sum > 0) {
+            float factor = edge / sum;
+            for (int i = 0; i < 8; ++i)
+                r[i] *= factor;
+        }
     };
-    if (r[0] + r[2] > width)
-        scale(width / (r[0] + r[2]));
-    if (r[3] + r[5] > height)
-        scale(height / (r[3] + r[5]));
-    if (r[4] + r[6] > width)
-        scale(width / (r[4] + r[6]));
-    if (r[7] + r[1] > height)
-        scale(height / (r[7] + r[1]));
+    fit(0, 2, width);
+    fit(3, 5, height);
+    fit(4, 6, width);
+    fit(7, 1, height);
 }
 
 } // namespace Quendril

@@ -12,7 +12,10 @@
 
 namespace Quendril {
 
+class Canvas;
 class Length;
+struct FloatRect;
+struct ResolvedShadow;
 
 // What absolute positioning needs on one axis: the containing block's
 // padding-box size, the offset of the box's parent from its padding edge
@@ -103,6 +106,30 @@ public:
     // Writes the auto margins from the room shared with the border box.
     void resolveHorizontalAutoMargins(LayoutUnit available, bool rightToLeft);
     void resolveVerticalAutoMargins(LayoutUnit available);
+
+    // ---- Box decorations (painting) ---------------------------------------------
+    // Outer shadows, then clipped to the rounded border box the background,
+    // the inset shadows and the borders; the canvas is at the box's corner.
+    virtual void paintBackgroundAndBorders(Canvas&);
+    virtual void paintBoxShadow(Canvas&);
+    virtual void paintInsetBoxShadow(Canvas&);
+    // In pixels, in the box's own coordinates: 0 the border box, 1 the
+    // padding box, 2 the content box; other types are fatal.
+    virtual FloatRect makeRect(int type) const;
+    // Appends the rounded outline of rect to the canvas's path (nothing
+    // without a radius). inner takes the border widths off the radii;
+    // spread grows (or with inner shrinks) them.
+    void buildBorderRadiusPath(Canvas&, const LayoutRect&, bool inner, float spread) const;
+    void clipToBorderRadius(Canvas&, const LayoutRect&, bool inner, float spread) const;
+    void paintOutline(Canvas&);
+    // Clips to the bounds of both rectangles minus the box's shape.
+    void clipOutBoxForShadow(Canvas&, const FloatRect& box, const FloatRect& shadow) const;
+    // Whether a blurred shadow of rect may be drawn from one corner image,
+    // and that corner's radius.
+    bool shadowNinePatchRadius(const FloatRect&, const ResolvedShadow&, float& cornerRadius) const;
+    // The radii in pixels grouped by edge: TL.h, TR.h, TL.v, BL.v, TR.v,
+    // BR.v, BL.h, BR.h.
+    void resolveBorderRadii(float width, float height, float radii[8]) const;
 
 protected:
     FrameBox(FrameClass frameClass, Node* node, ComputedStyle* style)

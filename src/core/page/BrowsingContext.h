@@ -15,6 +15,7 @@ namespace Quendril {
 
 class Canvas;
 class Document;
+class Element;
 class HTMLIFrameElement;
 class HistoryManager;
 class ReferrerURL;
@@ -65,9 +66,17 @@ public:
 
     // Fills the canvas with the view's background colour.
     void clearCanvas(Canvas*);
-    void paintRootBackground(Canvas*) { }
+    // Paints the background of the element that supplies the root
+    // background, if any, under everything else.
+    void paintRootBackground(Canvas*);
     // Whether an element (html or body) supplies the root background.
-    bool rootBackgroundHasElement() const { return false; }
+    bool rootBackgroundHasElement() const { return rootBackgroundElement(); }
+    // The html element when its style has a background, else the first body
+    // child of the html element when its style has one, else null.
+    Element* rootBackgroundElement() const;
+    // The root background is the html element's: only then does the body's
+    // box paint its own background.
+    bool rootElementHasBackground() const;
     // The view's default font size changed: the document's own style and
     // every style below it are made again, and so are the child contexts'.
     void updateDefaultFontSize();

@@ -12,6 +12,7 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/Compositor.h"
+#include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "platform/logging/Logging.h"
 #include "platform/message_loop/Timer.h"
 #include "platform/time/CurrentTime.h"
@@ -293,6 +294,8 @@ void WebView::enterIdleMode()
     if (m_idleModeJob & 4) {
         LongTaskFinder scope(kProfilingThresholdInMilliseconds,
             "drop decoded image datas in NativeImageData when entering idle mode");
+        for (NativeImageData* image : nativeImageDataList())
+            image->dropDecodedData();
     }
     if (m_idleModeJob & 2) {
         LongTaskFinder scope(

@@ -215,6 +215,7 @@ float ComputedStyle::strokeOpacity() const { return m_sharedData ? m_sharedData-
 int32_t ComputedStyle::strokeLineCap() const { return m_sharedData ? m_sharedData->m_strokeLineCap : 0; }
 int32_t ComputedStyle::strokeLineJoin() const { return m_sharedData ? m_sharedData->m_strokeLineJoin : 2; }
 uint32_t ComputedStyle::pointerEvents() const { return m_sharedData ? (m_sharedData->m_flags >> 14) & 15 : 1; }
+uint32_t ComputedStyle::imageRendering() const { return m_sharedData ? (m_sharedData->m_flags >> 6) & 3 : 0; }
 uint32_t ComputedStyle::textTransform() const { return m_sharedData ? (m_sharedData->m_flags >> 1) & 3 : 0; }
 
 const SVGPaint* ComputedStyle::fill() const

@@ -326,6 +326,8 @@ public:
     int32_t strokeLineCap() const;
     int32_t strokeLineJoin() const;
     uint32_t pointerEvents() const;
+    // 0 auto, 1 crisp-edges, 2 pixelated.
+    uint32_t imageRendering() const;
     uint32_t textTransform() const;
     const SVGPaint* fill() const;
     const SVGPaint* stroke() const;

@@ -1,5 +1,6 @@
 #include "core/style/ComputedStyleRecords.h"
 
+#include "core/loader/ImageResource.h"
 #include "core/style/BackgroundLayerList.h"
 #include "platform/text/String.h"
 
@@ -59,11 +60,11 @@ void StyleTransformDataGroup::assign(const StyleTransformDataGroup* other)
         functions.append(other->functions[i]);
 }
 
-NativeImageData* StyleImageValue::imageData(const ImageResource*)
+NativeImageData* StyleImageValue::imageData(const ImageResource* resource)
 {
-    // Image resources carry no decoded image until images decode with
-    // painting.
-    return nullptr;
+    if (!resource || resource->state() != Resource::Finished)
+        return nullptr;
+    return resource->nativeImage();
 }
 
 } // namespace Quendril

@@ -161,6 +161,8 @@ public:
     // logs "Unsupported CanvasPath function: <name>" and does nothing.
     // True when the rectangle (user space) cannot touch the clip.
     virtual bool canRejectPainting(const LayoutRect&);
+    // The clip's bounds in user space; false when the back end cannot tell.
+    bool userClipBounds(FloatRect& bounds) const { return clipBounds(bounds); }
     virtual void beginPath();
     virtual void closePath();
     virtual void moveTo(float x, float y);

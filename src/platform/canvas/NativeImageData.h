@@ -32,6 +32,9 @@ public:
     // A cairo surface that already holds the pixels, or null.
     virtual cairo_surface_t* unwrap();
     virtual void clearPixels() = 0;
+    // Frees pixels that can be decoded again (idle mode); the default keeps
+    // everything.
+    virtual void dropDecodedData() { }
     virtual size_t width() const = 0;
     virtual size_t height() const = 0;
     virtual size_t stride() const;

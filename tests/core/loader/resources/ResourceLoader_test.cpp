@@ -20,6 +20,9 @@ using VexaTest::waitUntil;
 
 namespace {
 
+// A 16 x 16 PNG.
+const char* const kImageURL = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAAHUlEQVR42mP4z8DwHx8mIP2fYdSAUQNGDRguBgAAMbX+EBnsOPMAAAAASUVORK5CYII=";
+
 using Events = std::vector<std::string>;
 
 // What a resource told one of its clients.
@@ -215,7 +218,7 @@ TEST_F(ResourceLoaderTest, ImagesOfOneURLShareOneLoad)
     Events watching;
     Events bypass;
     Events immediate;
-    const std::string image = "data:image/x-test,pixels";
+    const std::string image = kImageURL;
     onEngineThread([&] {
         (*roots)[3] = request(loader()->createImageResource(url(image)), &first);
         // Asked for while the first still loads: it waits for the first.
@@ -313,7 +316,7 @@ TEST_F(ResourceLoaderTest, ElementEventsComeLaterExceptForScripts)
     Events canceledEvents;
     Events ends;
     onEngineThread([&] {
-        auto* image = loader()->createImageResource(url("data:image/x-test,a"));
+        auto* image = loader()->createImageResource(url(kImageURL));
         auto* imageElement = recordingElement(&imageEvents);
         image->addResourceClient(new ElementResourceClient(image, imageElement, page, false));
         request(image, &ends, RequestSyncModeSynchronous);
@@ -327,7 +330,7 @@ TEST_F(ResourceLoaderTest, ElementEventsComeLaterExceptForScripts)
         request(script, &ends, RequestSyncModeSynchronous);
         EXPECT_EQ(scriptEvents, (Events { "error" }));
 
-        auto* canceled = loader()->createImageResource(url("data:image/x-test,b"));
+        auto* canceled = loader()->createImageResource(url(kImageURL));
         auto* client = new ElementResourceClient(canceled, recordingElement(&canceledEvents), page, false);
         canceled->addResourceClient(client);
         request(canceled, &ends, RequestSyncModeSynchronous);

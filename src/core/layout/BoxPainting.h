@@ -1,0 +1,77 @@
+// The painters of a box's decorations that are not members of FrameBox: the
+// background layers, borders, gradient tiles and shadow pieces, with the
+// canvas helpers they share. Geometry stays in LayoutUnits until the canvas
+// call; every painter brackets its canvas work with save and restore and
+// appends to the canvas's current path without beginning a new one.
+#pragma once
+
+#include "platform/canvas/CanvasState.h"
+#include "platform/canvas/Color.h"
+#include "platform/geometry/LayoutGeometry.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
+
+#include <cstdint>
+
+namespace Quendril {
+
+class Canvas;
+class ComputedStyle;
+class Element;
+class FrameBox;
+class GradientData;
+class NativeImageData;
+
+// A box's background colour and image layers; exactly one of box and
+// element is given (element: the root background, drawn with the geometry
+// of the html element's frame).
+void paintBackground(Canvas&, FrameBox* box, Element* element);
+// The border of box around rect (LayoutUnits, canvas coordinates).
+void paintBorders(FrameBox& box, Canvas&, const LayoutRect& rect);
+// The nine pieces of the style's border image around rect.
+void paintBorderImage(FrameBox& box, Canvas&, const LayoutRect& rect, NativeImageData* image);
+// The border as four filled regions between the rounded outlines.
+void paintRoundedBorders(FrameBox& box, Canvas&, const LayoutRect& rect);
+
+// The tiles of a gradient layer. x, y: the chosen tile's position in the
+// painting area, whose origin is the canvas origin; extents: the area's
+// size on a repeating axis, the tile's on the other.
+void paintGradientBackgroundTiles(Canvas&, FrameBox* box, GradientData*, float tileWidth,
+    float tileHeight, bool repeatX, bool repeatY, ImageFilterQuality, float x, float y,
+    float extentX, float extentY);
+
+// How far a box's painting reaches beyond its border box, in its own
+// coordinates: the border box united with its outline ring, outer
+// shadows, blur filter and border-image outsets.
+LayoutRect visualOverflowRect(const FrameBox&);
+// The border box grown by the border-image outsets.
+LayoutRect borderImageOutsetRect(const FrameBox&);
+// The rectangle enclosing the rectangle mapped by the matrix.
+LayoutRect transformLayoutRect(const LayoutRect&, const SkMatrix&);
+// The style paints something of its own for the box: a background (its
+// colour only when withBackgroundColor), an outline, a visible shadow, a
+// filter, or a border.
+bool hasBoxDecorations(const ComputedStyle*, const FrameBox&, bool withBackgroundColor);
+// The same, for a visible box with a style.
+bool hasVisibleBoxDecorations(const FrameBox&);
+
+// Fills the rectangle with the fill paint (adding it to the current path
+// and filling the whole path); under a pure translation the rectangle is
+// snapped to device pixels first.
+void fillLayoutRect(Canvas&, const LayoutRect&);
+// Adds the closed rectangle to the current path.
+void addRectPath(Canvas&, const FloatRect&);
+// The dark shade of the three-dimensional border styles.
+Color darkenColor(const Color&);
+// The eight border pieces of a shadow drawn from its top-left corner image
+// of s x s pixels into destination.
+void drawShadowNinePatch(Canvas&, NativeImageData* corner, unsigned s, const FloatRect& destination);
+// The style's image-rendering value as the filter of image draws.
+ImageFilterQuality imageFilterQualityOf(const ComputedStyle*);
+// Rounds a LayoutUnit to a whole pixel (halves up), kept as LayoutUnits.
+LayoutUnit snapToPixel(LayoutUnit);
+// The rectangle snapped to whole pixels: rounded edges.
+LayoutRect snapRectToPixels(const LayoutRect&);
+LayoutRect toLayoutRect(const FloatRect&);
+FloatRect toFloatRect(const LayoutRect&);
+
+} // namespace Quendril
