@@ -16,13 +16,6 @@ namespace Quendril {
 
 namespace {
 
-bool isZeroRadius(const Length& length)
-{
-    if (length.isAuto())
-        return true;
-    return !length.isCalc() && length.value() == 0;
-}
-
 // Adds an elliptic arc of radii (rx, ry) around the centre, with decreasing
 // angle when negative is set.
 void radiusEllipseArc(Canvas& canvas, float cx, float cy, float rx, float ry, float start, float end, bool negative)

@@ -8,6 +8,7 @@
 // of its block container, which keeps the current line.
 #pragma once
 
+#include "core/layout/TextBreaker.h"
 #include "platform/geometry/LayoutUnit.h"
 
 #include <cstdint>
@@ -18,14 +19,8 @@ class Frame;
 class FrameBox;
 class LayoutContext;
 
-// The kinds of line items; items that are not text (inline blocks,
+// Line items are text segments; items that are not text (inline blocks,
 // replaced boxes, the end edges of inline boxes) are added as words.
-enum class TextSegmentKind : uint8_t {
-    CollapsibleSpace = 0,
-    PreservedSpaces = 1,
-    PreservedNewline = 2,
-    Word = 3,
-};
 
 struct PreferredWidthContribution {
     LayoutUnit min;
