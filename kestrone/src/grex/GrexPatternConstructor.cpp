@@ -146,6 +146,9 @@ void GrexPatternConstructor::expandClassWithStrings(const GrexCharacterClass& st
     GrexCharacterClass* codePoints, bool inverted)
 {
     beginGroup(false, false, std::u16string());
+    if (!building())
+        return;
+    m_currentAlternative->parent->alternatives.reserve(strings.strings.size() + 1);
     bool first = true;
     bool hasEmptyString = false;
     for (const CodePointString& string : strings.strings) {
@@ -156,6 +159,8 @@ void GrexPatternConstructor::expandClassWithStrings(const GrexCharacterClass& st
         if (!first)
             addAlternative(true);
         first = false;
+        if (building())
+            m_currentAlternative->terms.reserve(string.size());
         for (uint32_t c : string)
             addPatternCharacter(c);
     }
