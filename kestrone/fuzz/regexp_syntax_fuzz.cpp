@@ -5,10 +5,11 @@
 // build, a pattern of 8-bit units gives the same result read in 16-bit units,
 // and a pattern that passes the syntax check compiles, unless it is too large
 // or nested too deeply.
-#include "KestroneFuzzSupport.h"
+#include "KestroneMinimalPlatform.h"
 #include "grex/GrexParserImpl.h"
 #include "grex/GrexPattern.h"
 #include "grex/GrexSyntaxChecker.h"
+#include "kestrone/KestronePublic.h"
 #include "runtime/RegExpObject.h"
 
 #include <cstddef>
@@ -37,7 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using Kestrone::RegExpObject;
     if (!size || size > 2 * maximumPatternLength + 3)
         return 0;
-    VexaFuzz::kestroneContext();
+    // The pattern build needs the collector and the engine thread's state,
+    // not a VM.
+    static bool started = false;
+    if (!started) {
+        Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
+        started = true;
+    }
     ParseMode mode = static_cast<ParseMode>((data[0] & 0x7F) % 3);
     bool wide = data[0] & 0x80;
     uint16_t flags = (mode == ParseMode::Unicode ? RegExpObject::Unicode : 0)
