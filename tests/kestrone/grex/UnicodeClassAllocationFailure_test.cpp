@@ -1,6 +1,7 @@
 // An allocation failure at any point of a class build raises std::bad_alloc
 // and leaves nothing allocated. This file replaces the global allocation
 // functions of the test program with counting ones that can be told to fail.
+#include "grex/GrexPattern.h"
 #include "grex/UnicodeClassBuilders.h"
 #include "grex/UnicodePropertyLookup.h"
 
@@ -91,6 +92,20 @@ TEST(UnicodeClassAllocationFailure, LeavesNothingBehind)
     // Basic_Emoji, built from its flat constant list: the class, its string
     // list, 207 strings and two code-point lists.
     EXPECT_EQ(expectNoLeakOnAnyFailure([] { createUnicodeCharacterClassFor(330); }), 211);
+}
+
+// A compile that runs out of memory anywhere frees what it built: the tree,
+// the classes (bracket, cached and property classes), the pending references.
+TEST(GrexPatternAllocationFailure, LeavesNothingBehind)
+{
+    const std::u16string text = u"(?<n>a)[b-d\\w]\\p{L}|x{2,3}(y)+(?<=\\1z)\\d";
+    const uint16_t unicodeIgnoreCase = 0x24;
+    expectNoLeakOnAnyFailure([&] {
+        ErrorCode error;
+        GrexPattern* pattern = GrexPattern::create(text.data(), uint32_t(text.size()), unicodeIgnoreCase, error);
+        EXPECT_EQ(error, ErrorCode::NoError);
+        GrexPattern::release(pattern);
+    });
 }
 
 } // namespace
