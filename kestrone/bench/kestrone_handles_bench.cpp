@@ -2,7 +2,8 @@
 // function called through the handle bridge against a script function, and
 // ObjectRef::get against a script member read (the ratios are what count);
 // then compressing a 2 MB script source and reading it back (time, and the
-// resident memory the compression gives back, counter "rss_freed_kb").
+// resident memory the compression gives back once the process heap is
+// trimmed, counter "rss_freed_kb").
 #include "KestroneBenchSupport.h"
 
 #include "api/HandleConversion.h"
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -125,8 +127,10 @@ void BM_CompressAndReadBack2MB(benchmark::State& state)
         StringRef* string = StringRef::createCompressibleFromLatin1(
             vm, reinterpret_cast<const unsigned char*>(source.data()), source.size());
         auto* compressible = static_cast<CompressibleString*>(toImpl(string));
+        malloc_trim(0);
         long before = residentKilobytes();
         compressible->compress();
+        malloc_trim(0);
         freed = before - residentKilobytes();
         benchmark::DoNotOptimize(string->charAt(source.size() - 1));
     }
