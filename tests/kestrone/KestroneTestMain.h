@@ -13,7 +13,8 @@ namespace KestroneTest {
 inline int runAllTests(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    Kestrone::initializeKestrone(new TestPlatform);
+    testPlatform() = new TestPlatform;
+    Kestrone::initializeKestrone(testPlatform());
     int result = RUN_ALL_TESTS();
     Kestrone::finalizeKestrone();
     return result;

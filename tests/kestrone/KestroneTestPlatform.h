@@ -7,4 +7,11 @@ namespace KestroneTest {
 
 using TestPlatform = KestroneTools::MinimalPlatform;
 
+// The platform the engine runs with in this test program.
+inline TestPlatform*& testPlatform()
+{
+    static TestPlatform* platform = nullptr;
+    return platform;
+}
+
 } // namespace KestroneTest

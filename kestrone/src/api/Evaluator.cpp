@@ -1,17 +1,42 @@
-#include "api/Evaluator.h"
+#include "kestrone/Evaluator.h"
 
+#include "api/HandleConversion.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
-#include "runtime/KestroneAssert.h"
+#include "runtime/SandBox.h"
 #include "runtime/String.h"
 
 #include <gc.h>
-#include <cstring>
 
 namespace Kestrone {
 
+// The embedder's copy of a sandbox's result: values as handles, the frames
+// of an error copied into collected memory.
+Evaluator::EvaluatorResult evaluatorResultOf(SandBoxResult& sandBoxResult)
+{
+    Evaluator::EvaluatorResult result;
+    result.result = toValueRef(sandBoxResult.result);
+    result.error = sandBoxResult.error.isEmpty() ? nullptr : toValueRef(sandBoxResult.error);
+    if (result.error && sandBoxResult.stackTrace.count) {
+        size_t count = sandBoxResult.stackTrace.count;
+        auto* data = static_cast<Evaluator::StackTraceData*>(GC_MALLOC(count * sizeof(Evaluator::StackTraceData)));
+        KESTRONE_RELEASE_ASSERT(data);
+        for (size_t i = 0; i < count; i++) {
+            const StackTraceData& frame = sandBoxResult.stackTrace.data[i];
+            data[i] = { toRef<StringRef>(frame.sourceName), toRef<StringRef>(frame.sourceText), frame.line,
+                frame.column, frame.sourceIndex, toRef<StringRef>(frame.functionName),
+                toRef<FunctionObjectRef>(frame.callee), frame.isFunction != 0, frame.isConstructor != 0,
+                frame.hasScriptCode != 0, frame.isEval != 0 };
+        }
+        result.stackTraceData.data = data;
+        result.stackTraceData.count = count;
+    }
+    sandBoxResult.stackTrace.clear();
+    return result;
+}
+
 Evaluator::EvaluatorResult Evaluator::executeFunction(
-    Context* context, Trampoline trampoline, void* tuple, void* callback)
+    ContextRef* context, Trampoline trampoline, void* tuple, void* callback)
 {
     struct Call {
         Trampoline trampoline;
@@ -19,32 +44,19 @@ Evaluator::EvaluatorResult Evaluator::executeFunction(
         void* callback;
     } call { trampoline, tuple, callback };
 
-    EvaluatorResult result;
-    SandBox sandBox(context);
+    SandBox sandBox(toImpl(context));
     SandBoxResult sandBoxResult = sandBox.run(
         [](ExecutionState& state, void* data, void*) -> Value {
             auto* call = static_cast<Call*>(data);
-            return call->trampoline(state, call->tuple, call->callback);
+            return toValue(call->trampoline(toRef<ExecutionStateRef>(&state), call->tuple, call->callback));
         },
         &call);
-    result.result = sandBoxResult.result;
-    result.error = sandBoxResult.error;
-    if (!result.error.isEmpty() && sandBoxResult.stackTrace.count) {
-        size_t count = sandBoxResult.stackTrace.count;
-        auto* data = static_cast<StackTraceData*>(GC_MALLOC(count * sizeof(StackTraceData)));
-        KESTRONE_RELEASE_ASSERT(data);
-        for (size_t i = 0; i < count; i++)
-            data[i] = sandBoxResult.stackTrace.data[i];
-        result.stackTrace.data = data;
-        result.stackTrace.count = count;
-    }
-    sandBoxResult.stackTrace.clear();
-    return result;
+    return evaluatorResultOf(sandBoxResult);
 }
 
-String* Evaluator::EvaluatorResult::resultOrErrorToString(Context* context) const
+StringRef* Evaluator::EvaluatorResult::resultOrErrorToString(ContextRef* context) const
 {
-    return (error.isEmpty() ? result : error).toStringWithoutException(context);
+    return (error ? error : result)->toStringNoThrow(context);
 }
 
 } // namespace Kestrone

@@ -20,6 +20,8 @@ public:
     }
 
     bool primitiveValue() const { return m_flags & 1; }
+    // Bit 0 only; the other flag bits stay.
+    void setPrimitiveValue(bool value) { m_flags = (m_flags & ~1) | (value ? 1 : 0); }
 
 private:
     uint8_t m_flags;

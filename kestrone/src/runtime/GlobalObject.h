@@ -112,6 +112,12 @@ public:
     Object* asyncIteratorPrototype(ExecutionState& state);
     Object* iterator(ExecutionState& state);
     Object* iteratorHelperPrototype(ExecutionState& state);
+    // The prototype of the iterators the embedder drives (its "next" steps them).
+    Object* hostIteratorPrototype(ExecutionState& state)
+    {
+        iteratorPrototype(state);
+        return m_hostIteratorPrototype;
+    }
     Object* array(ExecutionState& state);
     Object* arrayPrototype(ExecutionState& state);
     Object* arrayIteratorPrototype(ExecutionState& state);

@@ -21,6 +21,7 @@ public:
     }
 
     double primitiveValue() const { return m_value; }
+    void setPrimitiveValue(double value) { m_value = value; }
 
 private:
     double m_value;

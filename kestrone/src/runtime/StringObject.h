@@ -20,6 +20,7 @@ public:
     StringObject(ExecutionState& state, Object* prototype, String* primitive);
 
     String* primitiveValue() const { return m_primitive; }
+    void setPrimitiveValue(String* primitive) { m_primitive = primitive; }
 
     bool isStringObject() const override { return true; }
     bool needsEnumerationOperation() const override { return true; }

@@ -1,6 +1,9 @@
 #include "runtime/VMInstance.h"
 
+#include "api/HandleConversion.h"
+
 #include "bytecode/ByteCodeBlock.h"
+#include "runtime/CompressibleString.h"
 #include "runtime/Context.h"
 #include "runtime/DateObject.h"
 #include "runtime/ExecutionState.h"
@@ -82,6 +85,7 @@ std::string VMInstance::defaultLocale()
 VMInstance::VMInstance(const char* locale, const char* timezone)
     : m_staticStrings(&m_atomicStringSet)
     , m_reloadableStrings(new std::vector<ReloadableString*>)
+    , m_compressibleStrings(new std::vector<CompressibleString*>)
 {
     m_staticStrings.initialize();
 
@@ -448,7 +452,7 @@ void VMInstance::enqueueJob(Job* job)
     m_jobQueueTail = node;
     m_jobCount++;
     if (PlatformBridge* platform = Global::platform())
-        platform->notifyJobEnqueued(reinterpret_cast<ContextRef*>(job->realm()));
+        platform->notifyJobEnqueued(toRef<ContextRef>(job->realm()));
 }
 
 SandBoxResult VMInstance::executePendingJob()
@@ -503,7 +507,13 @@ void VMInstance::releaseMemory()
         for (int i = 0; i < 3; i++)
             GC_gcollect_and_unmap();
     }
-    // Compressible strings are compressed here once they exist.
+    {
+        std::vector<CompressibleString*> strings = *m_compressibleStrings;
+        for (CompressibleString* string : strings) {
+            if (!string->isCompressed())
+                string->compress();
+        }
+    }
     // Unloading may run finalizers that remove strings: walk a copy.
     std::vector<ReloadableString*> strings = *m_reloadableStrings;
     for (ReloadableString* string : strings)
@@ -522,9 +532,31 @@ void VMInstance::onMarkEnd(void* vm)
     static_cast<VMInstance*>(vm)->m_atomicStringSet.dropUnmarkedAtoms();
 }
 
-void VMInstance::onReclaimEnd(void*)
+void VMInstance::onReclaimEnd(void* data)
 {
-    // Compressible strings are compressed here once they exist.
+    auto* vm = static_cast<VMInstance*>(data);
+    if (vm->m_isBeingDestroyed || vm->m_compressibleStrings->empty())
+        return;
+    int64_t now = CompressibleString::now();
+    if (now - vm->m_lastCompressionTime > 1000) {
+        vm->compressOneIdleString();
+        vm->m_lastCompressionTime = now;
+    }
+}
+
+bool VMInstance::compressOneIdleString()
+{
+    constexpr size_t minimumBytes = 0x20000;
+    int64_t now = CompressibleString::now();
+    CompressibleString* largest = nullptr;
+    for (CompressibleString* string : *m_compressibleStrings) {
+        if (string->isCompressed() || string->accessCount() || now - string->lastAccessTime() <= 1000
+            || string->uncompressedByteLength() <= minimumBytes)
+            continue;
+        if (!largest || string->uncompressedByteLength() > largest->uncompressedByteLength())
+            largest = string;
+    }
+    return largest && largest->compress();
 }
 
 void VMInstance::forgetByteCodeBlocks()
@@ -538,6 +570,8 @@ VMInstance::~VMInstance()
 {
     forgetByteCodeBlocks();
     for (ReloadableString* string : *m_reloadableStrings)
+        string->detachFromVM();
+    for (CompressibleString* string : *m_compressibleStrings)
         string->detachFromVM();
     m_isBeingDestroyed = true;
     removeCollectionListener(CollectionEventKind::MarkStart, onMarkStart, this);
@@ -554,6 +588,7 @@ VMInstance::~VMInstance()
     }
     delete m_localeSets;
     delete m_reloadableStrings;
+    delete m_compressibleStrings;
 }
 
 

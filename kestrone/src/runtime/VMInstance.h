@@ -27,6 +27,7 @@ struct UCalendar;
 namespace Kestrone {
 
 class ByteCodeBlock;
+class CompressibleString;
 class Context;
 class DateObject;
 class ExecutionState;
@@ -173,9 +174,14 @@ public:
 
     // Gives memory back at once: when more than 4096 bytes were allocated
     // since the last collection, three full collections that also unmap free
-    // memory, then every loaded reloadable string not in use unloads.
+    // memory, then every compressible string not in use is compressed and
+    // every loaded reloadable string not in use unloads.
     void releaseMemory();
     bool isReleasingMemory() const { return m_isReleasingMemory; }
+    // Above this many bytes of compiled byte code, byte code is to be
+    // released at the next collection (the embedder sets it per VM).
+    size_t maxCompiledByteCodeSize() const { return m_maxCompiledByteCodeSize; }
+    void setMaxCompiledByteCodeSize(size_t size) { m_maxCompiledByteCodeSize = size; }
 
     // Empties the caches and the Symbol.for registry.
     void clearCaches();
@@ -195,6 +201,14 @@ public:
     StaticStrings& staticStrings() { return m_staticStrings; }
     // Not scanned by the collector: the list must not keep its strings alive.
     std::vector<ReloadableString*>& reloadableStrings() { return *m_reloadableStrings; }
+    // The live compressible strings in creation order (not scanned either),
+    // and the bytes of those that are not compressed.
+    std::vector<CompressibleString*>& compressibleStrings() { return *m_compressibleStrings; }
+    size_t compressibleStringBytes() const { return m_compressibleStringBytes; }
+    void addCompressibleStringBytes(int64_t delta) { m_compressibleStringBytes += delta; }
+    // Compresses the largest string that is not in use, idle for more than
+    // a second and larger than 128 KiB; answers whether one was compressed.
+    bool compressOneIdleString();
     ToStringRecursionList& toStringRecursionList() { return m_toStringRecursionList; }
     GlobalSymbolRegistry& globalSymbolRegistry() { return m_globalSymbolRegistry; }
 
@@ -243,6 +257,9 @@ private:
     AtomicStringMap m_atomicStringSet;
     StaticStrings m_staticStrings;
     std::vector<ReloadableString*>* m_reloadableStrings;
+    std::vector<CompressibleString*>* m_compressibleStrings;
+    size_t m_compressibleStringBytes = 0;
+    int64_t m_lastCompressionTime = 0;
     ToStringRecursionList m_toStringRecursionList;
     GlobalSymbolRegistry m_globalSymbolRegistry;
     ObjectStructure* m_rootStructure = nullptr;
@@ -256,6 +273,7 @@ private:
     bool m_isBeingDestroyed = false;
     bool m_isReleasingMemory = false;
     SandBox* m_currentSandBox = nullptr;
+    size_t m_maxCompiledByteCodeSize = 0x40000;
 #define KESTRONE_DECLARE_SYMBOL_FIELD(name) Symbol* m_##name##Symbol = nullptr;
     KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_FIELD)
 #undef KESTRONE_DECLARE_SYMBOL_FIELD

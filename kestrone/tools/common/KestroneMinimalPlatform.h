@@ -1,6 +1,7 @@
 // The smallest PlatformRef a program that runs the JavaScript engine on its
-// own needs (tests, benchmarks, tools): process-heap array-buffer memory, no
-// jobs or modules.
+// own needs (tests, benchmarks, tools): process-heap array-buffer memory and
+// no modules. Queued jobs are only counted (the program runs them itself);
+// tests read the count.
 #pragma once
 
 #include "kestrone/PlatformRef.h"
@@ -21,7 +22,7 @@ public:
             memset(static_cast<char*>(result) + oldByteLength, 0, newByteLength - oldByteLength);
         return result;
     }
-    void notifyJobEnqueued(Kestrone::ContextRef*) override {}
+    void notifyJobEnqueued(Kestrone::ContextRef*) override { m_jobNotices++; }
     void reservedOperation(void*) override {}
     LoadModuleResult loadModule(Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t) override
     {
@@ -31,6 +32,11 @@ public:
     bool reservedQuery(void*) override { return true; }
     void* allocateThreadLocalCustomData() override { return nullptr; }
     void deallocateThreadLocalCustomData() override {}
+
+    size_t jobNoticeCount() const { return m_jobNotices; }
+
+private:
+    size_t m_jobNotices = 0;
 };
 
 } // namespace KestroneTools

@@ -4,26 +4,20 @@
 // until none is left. An uncaught exception, of a script or of a job, prints
 // "Name: message" to standard error and makes the exit status 1 (the next
 // script or job still runs); an unreadable file gives 2.
-#include "KestroneErrorText.h"
 #include "KestroneMinimalPlatform.h"
 #include "ReadFile.h"
 
+#include "api/HandleConversion.h"
 #include "bytecode/ByteCodeDisassembler.h"
-#include "codegen/Compiler.h"
 #include "interpreter/Script.h"
+#include "kestrone/Evaluator.h"
 #include "kestrone/KestronePublic.h"
+#include "kestrone/ObjectRef.h"
+#include "kestrone/ErrorObjectRef.h"
+#include "kestrone/ScriptRef.h"
+#include "kestrone/StringRef.h"
+#include "kestrone/VMInstanceRef.h"
 #include "parser/InterpretedCodeBlock.h"
-#include "runtime/Context.h"
-#include "runtime/ErrorObject.h"
-#include "runtime/ExecutionState.h"
-#include "runtime/GlobalObject.h"
-#include "runtime/NativeFunctionObject.h"
-#include "runtime/ObjectPropertyDescriptor.h"
-#include "runtime/ObjectPropertyName.h"
-#include "runtime/SandBox.h"
-#include "runtime/StaticStrings.h"
-#include "runtime/String.h"
-#include "runtime/VMInstance.h"
 
 #include <chrono>
 #include <gc.h>
@@ -35,93 +29,120 @@
 
 namespace {
 
+using namespace Kestrone;
+
 bool dumpByteCode = false;
 
-using KestroneTools::describeUncaught;
 using KestroneTools::readFile;
 
-Kestrone::String* utf8(const std::string& text)
+StringRef* utf8(const std::string& text)
 {
-    return Kestrone::String::fromUTF8(text.data(), text.size());
+    return StringRef::createFromUTF8(text.data(), text.size());
 }
 
 // Parses and runs one script in the state's realm; parse errors are thrown.
-Kestrone::Value runSource(Kestrone::ExecutionState& state, Kestrone::String* source, Kestrone::String* name)
+ValueRef* runSource(ExecutionStateRef* state, StringRef* source, StringRef* name)
 {
-    Kestrone::CompileRequest request = Kestrone::CompileRequest::script(source, name);
-    Kestrone::Script* script = Kestrone::Compiler::compileOrThrow(state, request).script;
+    InitializeScriptResult parsed = state->context()->scriptParser()->initializeScript(source, name);
+    if (!parsed.script)
+        state->throwException(ErrorObjectRef::create(state, parsed.parseErrorCode, parsed.parseErrorMessage));
     if (dumpByteCode) {
-        std::string text = Kestrone::disassembleByteCode(script->topCodeBlock()->byteCodeBlock());
-        printf("== %s\n%s\n", name->toUTF8StdString().c_str(), text.c_str());
+        std::string text = disassembleByteCode(toImpl(parsed.script)->topCodeBlock()->byteCodeBlock());
+        printf("== %s\n%s\n", name->toStdUTF8String().c_str(), text.c_str());
         fflush(stdout);
     }
-    return script->execute(state);
+    return parsed.script->execute(state);
 }
 
-Kestrone::Value print(Kestrone::ExecutionState& state, const Kestrone::Value&, size_t argc, Kestrone::Value* argv,
-    Kestrone::Object*)
+ValueRef* print(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
 {
     std::string line;
     for (size_t index = 0; index < argc; index++) {
         if (index)
             line.push_back(' ');
-        line += argv[index].toString(state)->toUTF8StdString();
+        line += argv[index]->toString(state)->toStdUTF8String();
     }
     line.push_back('\n');
     fwrite(line.data(), 1, line.size(), stdout);
     fflush(stdout);
-    return Kestrone::Value();
+    return ValueRef::createUndefined();
 }
 
 // Milliseconds since the epoch, for benchmark harnesses that time runs.
-Kestrone::Value now(Kestrone::ExecutionState&, const Kestrone::Value&, size_t, Kestrone::Value*, Kestrone::Object*)
+ValueRef* now(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
 {
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    return Kestrone::Value(std::chrono::duration<double, std::milli>(since).count());
+    return ValueRef::createDouble(std::chrono::duration<double, std::milli>(since).count());
 }
 
-Kestrone::Value load(Kestrone::ExecutionState& state, const Kestrone::Value&, size_t argc, Kestrone::Value* argv,
-    Kestrone::Object*)
+ValueRef* load(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
 {
-    Kestrone::String* path = (argc ? argv[0] : Kestrone::Value()).toString(state);
+    StringRef* path = (argc ? argv[0] : ValueRef::createUndefined())->toString(state);
     std::string contents;
-    if (!readFile(path->toUTF8StdString(), contents))
-        Kestrone::ErrorObject::throwBuiltinError(state, Kestrone::ErrorCode::None, path, false,
-            Kestrone::String::emptyString(), "cannot read the file %s");
+    if (!readFile(path->toStdUTF8String(), contents)) {
+        std::string message = "cannot read the file " + path->toStdUTF8String();
+        state->throwException(ErrorObjectRef::create(state, ErrorCode::None, utf8(message)));
+    }
     return runSource(state, utf8(contents), path);
 }
 
-void defineShellFunction(Kestrone::ExecutionState& state, const char* name, Kestrone::NativeFunctionPointer callback)
+ValueRef* defineShellFunctions(ExecutionStateRef* state)
 {
-    Kestrone::AtomicString atom(state, name);
-    Kestrone::NativeFunctionInfo info { 0, atom, callback, 1 };
-    auto* function = new Kestrone::NativeFunctionObject(state, info);
-    state.context()->globalObject()->defineOwnProperty(state, Kestrone::ObjectPropertyName(atom),
-        Kestrone::ObjectPropertyDescriptor(Kestrone::Value(function),
-            Kestrone::ObjectPropertyDescriptor::WritablePresent | Kestrone::ObjectPropertyDescriptor::NonEnumerablePresent
-                | Kestrone::ObjectPropertyDescriptor::ConfigurablePresent));
+    struct Entry {
+        const char* name;
+        FunctionObjectRef::NativeFunctionPointer callback;
+    };
+    for (const Entry& entry : { Entry { "print", print }, Entry { "load", load }, Entry { "now", now } }) {
+        ContextRef* context = state->context();
+        FunctionObjectRef::NativeFunctionInfo info(
+            AtomicStringRef::create(context, entry.name), entry.callback, 1, false, false);
+        FunctionObjectRef* function = FunctionObjectRef::create(state, info);
+        context->globalObject()->defineDataProperty(
+            state, AtomicStringRef::create(context, entry.name)->string(), function, true, false, true);
+    }
+    return ValueRef::createUndefined();
+}
+
+// The text of object.name (empty when reading throws or gives undefined).
+std::string propertyText(ContextRef* context, ObjectRef* object, const char* name)
+{
+    std::string text;
+    Evaluator::execute(
+        context,
+        +[](ExecutionStateRef* state, ObjectRef* object, const char* name, std::string* text) -> ValueRef* {
+            ValueRef* value = object->get(state, AtomicStringRef::create(state->context(), name)->string());
+            if (!value->isUndefined())
+                *text = value->toString(state)->toStdUTF8String();
+            return ValueRef::createUndefined();
+        },
+        object, name, &text);
+    return text;
+}
+
+// "Name: message" for error objects (just the name without a message), the
+// value's text otherwise.
+std::string describeUncaught(ContextRef* context, ValueRef* error)
+{
+    if (error->isObject()) {
+        std::string name = propertyText(context, error->asObject(), "name");
+        std::string message = propertyText(context, error->asObject(), "message");
+        return message.empty() ? name : name + ": " + message;
+    }
+    return error->toStringNoThrow(context)->toStdUTF8String();
 }
 
 struct Job {
-    Kestrone::String* source;
-    Kestrone::String* name;
+    StringRef* source;
+    StringRef* name;
 };
 
-int runJob(Kestrone::Context* context, Job& job)
+int runJob(ContextRef* context, Job& job)
 {
-    Kestrone::SandBox sandBox(context);
-    Kestrone::SandBoxResult result = sandBox.run(
-        [](Kestrone::ExecutionState& state, void* data, void*) -> Kestrone::Value {
-            auto* job = static_cast<Job*>(data);
-            return runSource(state, job->source, job->name);
-        },
-        &job);
-    if (result.error.isEmpty())
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        context, +[](ExecutionStateRef* state, Job* job) { return runSource(state, job->source, job->name); }, &job);
+    if (result.isSuccessful())
         return 0;
-    if (result.outOfMemory && !result.error.isObject()) {
-        fprintf(stderr, "kestrone: out of memory\n");
-        return 1;
-    }
+    GC_FREE(result.stackTraceData.data);
     std::string text = describeUncaught(context, result.error);
     fprintf(stderr, "%s\n", text.c_str());
     return 1;
@@ -129,19 +150,16 @@ int runJob(Kestrone::Context* context, Job& job)
 
 // Runs the VM's jobs, oldest first, until the queue is empty; answers 1 when
 // one of them ended with an error.
-int drainJobs(Kestrone::Context* context)
+int drainJobs(ContextRef* context)
 {
-    Kestrone::VMInstance* vm = context->vmInstance();
+    VMInstanceRef* vm = context->vmInstance();
     int status = 0;
     while (vm->hasPendingJob()) {
-        Kestrone::SandBoxResult result = vm->executePendingJob();
-        if (result.error.isEmpty())
+        Evaluator::EvaluatorResult result = vm->executePendingJob();
+        if (result.isSuccessful())
             continue;
         status = 1;
-        if (result.outOfMemory && !result.error.isObject()) {
-            fprintf(stderr, "kestrone: out of memory\n");
-            continue;
-        }
+        GC_FREE(result.stackTraceData.data);
         std::string text = describeUncaught(context, result.error);
         fprintf(stderr, "%s\n", text.c_str());
     }
@@ -183,19 +201,10 @@ static int runShell(int argc, char** argv)
     GC_set_free_space_divisor(6);
     int status = 0;
     {
-        Kestrone::VMInstance* vm = Kestrone::VMInstance::create();
-        Kestrone::Context context(vm);
-        {
-            Kestrone::SandBox sandBox(&context);
-            sandBox.run(
-                [](Kestrone::ExecutionState& state, void*, void*) -> Kestrone::Value {
-                    defineShellFunction(state, "print", print);
-                    defineShellFunction(state, "load", load);
-                    defineShellFunction(state, "now", now);
-                    return Kestrone::Value();
-                },
-                nullptr);
-        }
+        PersistentHolder<VMInstanceRef> vm = VMInstanceRef::create();
+        PersistentHolder<ContextRef> holder = ContextRef::create(vm.get());
+        ContextRef* context = holder.get();
+        Evaluator::execute(context, defineShellFunctions);
         for (const Input& input : inputs) {
             Job job;
             if (input.isText) {
@@ -211,9 +220,9 @@ static int runShell(int argc, char** argv)
             }
             // An uncaught error ends its script only: the next one runs in the
             // same realm, and the exit status reports the failure.
-            if (runJob(&context, job))
+            if (runJob(context, job))
                 status = 1;
-            if (drainJobs(&context))
+            if (drainJobs(context))
                 status = 1;
         }
     }

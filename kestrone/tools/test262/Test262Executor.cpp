@@ -3,15 +3,13 @@
 #include "KestroneErrorText.h"
 #include "ReadFile.h"
 
+#include "api/HandleConversion.h"
 #include "codegen/Compiler.h"
 #include "interpreter/Script.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
-#include "runtime/NativeFunctionObject.h"
 #include "runtime/Object.h"
-#include "runtime/ObjectPropertyDescriptor.h"
-#include "runtime/ObjectPropertyName.h"
 #include "runtime/SandBox.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
@@ -34,28 +32,20 @@ String* utf8(const std::string& text)
     return String::fromUTF8(text.data(), text.size());
 }
 
-// Parses and runs `source` as a script of the state's realm; parse errors
-// are thrown as the engine reports them.
-Value runScript(ExecutionState& state, String* source, String* name)
-{
-    CompileRequest request = CompileRequest::script(source, name);
-    Script* script = Compiler::compileOrThrow(state, request).script;
-    return script->execute(state);
-}
-
 // The lines an async test printed (its completion report), or null while a
 // test that is not async runs.
 std::string* asyncOutput = nullptr;
 
-Value hostPrint(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+// The host functions go through the embedding handles, as an embedder's do.
+ValueRef* hostPrint(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
 {
-    std::string line = argc ? argv[0].toString(state)->toUTF8StdString() : std::string();
+    std::string line = argc ? argv[0]->toString(state)->toStdUTF8String() : std::string();
     line.push_back('\n');
     if (asyncOutput)
         asyncOutput->append(line);
     else
         fwrite(line.data(), 1, line.size(), stdout);
-    return Value();
+    return ValueRef::createUndefined();
 }
 
 // Runs the VM's jobs until none is left; answers the first job error, or
@@ -82,55 +72,53 @@ std::string asyncFailureText(const std::string& output)
     return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-Value hostEvalScript(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
+ValueRef* hostEvalScript(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
 {
-    String* source = (argc ? argv[0] : Value()).toString(state);
-    return runScript(state, source, utf8("evalScript"));
+    StringRef* source = (argc ? argv[0] : ValueRef::createUndefined())->toString(state);
+    InitializeScriptResult parsed = state->context()->scriptParser()->initializeScript(
+        source, StringRef::createFromASCII("evalScript", 10));
+    if (!parsed.script)
+        state->throwException(ErrorObjectRef::create(state, parsed.parseErrorCode, parsed.parseErrorMessage));
+    return parsed.script->execute(state);
 }
 
-Value hostCollect(ExecutionState&, const Value&, size_t, Value*, Object*)
+ValueRef* hostCollect(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
 {
     GC_gcollect();
-    return Value();
+    return ValueRef::createUndefined();
 }
 
-Value hostAbort(ExecutionState&, const Value&, size_t, Value*, Object*)
+ValueRef* hostAbort(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
 {
     fprintf(stderr, "abortForTest called\n");
     abort();
 }
 
-void defineValue(ExecutionState& state, Object* holder, const char* name, const Value& value)
+void defineValue(ExecutionStateRef* state, ObjectRef* holder, const char* name, ValueRef* value)
 {
-    holder->defineOwnProperty(state, ObjectPropertyName(AtomicString(state, name)),
-        ObjectPropertyDescriptor(value,
-            ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
-                | ObjectPropertyDescriptor::ConfigurablePresent));
+    holder->defineDataProperty(state, AtomicStringRef::create(state->context(), name)->string(), value, true, false, true);
 }
 
-void defineFunction(ExecutionState& state, Object* holder, const char* name, NativeFunctionPointer callback, size_t length)
+void defineFunction(ExecutionStateRef* state, ObjectRef* holder, const char* name,
+    FunctionObjectRef::NativeFunctionPointer callback, size_t length)
 {
-    NativeFunctionInfo info { 0, AtomicString(state, name), callback, length };
-    defineValue(state, holder, name, Value(new NativeFunctionObject(state, info)));
+    FunctionObjectRef::NativeFunctionInfo info(
+        AtomicStringRef::create(state->context(), name), callback, length, false, false);
+    defineValue(state, holder, name, FunctionObjectRef::create(state, info));
 }
 
-struct HostSetup {
-    bool testHooks;
-};
-
-Value installHostFunctions(ExecutionState& state, void* data, void*)
+ValueRef* installHostFunctions(ExecutionStateRef* state, bool testHooks)
 {
-    auto* setup = static_cast<HostSetup*>(data);
-    Object* global = state.context()->globalObject();
+    ObjectRef* global = state->context()->globalObject();
     defineFunction(state, global, "print", hostPrint, 1);
-    auto* host = new Object(state);
-    defineValue(state, host, "global", Value(state.context()->globalThisValue()));
+    ObjectRef* host = ObjectRef::create(state);
+    defineValue(state, host, "global", state->context()->globalThisValue());
     defineFunction(state, host, "evalScript", hostEvalScript, 1);
     defineFunction(state, host, "gc", hostCollect, 0);
-    if (setup->testHooks)
+    if (testHooks)
         defineFunction(state, host, "abortForTest", hostAbort, 0);
-    defineValue(state, global, "$262", Value(host));
-    return Value();
+    defineValue(state, global, "$262", host);
+    return ValueRef::createUndefined();
 }
 
 struct Job {
@@ -205,13 +193,12 @@ Test262Executor::Outcome Test262Executor::run(
     }
     source += text;
 
-    Context context(m_vm);
-    HostSetup setup { m_testHooks };
+    PersistentHolder<ContextRef> contextHolder = ContextRef::create(toRef<VMInstanceRef>(m_vm));
+    Context& context = *toImpl(contextHolder.get());
     {
-        SandBox sandBox(&context);
-        SandBoxResult installed = sandBox.run(installHostFunctions, &setup);
-        if (!installed.error.isEmpty())
-            return { false, "host functions: " + KestroneTools::describeUncaught(&context, installed.error) };
+        Evaluator::EvaluatorResult installed = Evaluator::execute(contextHolder.get(), installHostFunctions, m_testHooks);
+        if (!installed.isSuccessful())
+            return { false, "host functions: " + KestroneTools::describeUncaught(&context, toValue(installed.error)) };
     }
     Job job { utf8(source), utf8(name), parseNegative, false };
     bool isAsync = metadata.hasFlag("async");
@@ -220,7 +207,7 @@ Test262Executor::Outcome Test262Executor::run(
     SandBox sandBox(&context);
     SandBoxResult result = sandBox.run(parseAndRun, &job);
     Value jobError = drainJobs(m_vm);
-    m_vm->removeJobsOfContext(&context);
+    contextHolder->dropQueuedJobs();
     asyncOutput = nullptr;
 
     const std::string& expectedType = metadata.negativeType;

@@ -1,6 +1,7 @@
 #include "RuntimeTestSupport.h"
 
-#include "api/Evaluator.h"
+#include "api/HandleConversion.h"
+#include "kestrone/Evaluator.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/Symbol.h"
 #include "kestrone/ThreadLocal.h"
@@ -15,37 +16,38 @@ protected:
     std::string text(const Value& value) { return value.toString(state)->toUTF8StdString(); }
 };
 
-Value raiseGetDayError(ExecutionState& state)
+ValueRef* raiseGetDayError(ExecutionStateRef* state)
 {
     ErrorObject::throwBuiltinError(
-        state, ErrorCode::TypeError, "Date", true, "getDay", "%s: this value is not a Date object");
+        *toImpl(state), ErrorCode::TypeError, "Date", true, "getDay", "%s: this value is not a Date object");
 }
 
-Value addArguments(ExecutionState&, int a, double b)
+ValueRef* addArguments(ExecutionStateRef*, int a, double b)
 {
-    return Value(a + b);
+    return ValueRef::createDouble(a + b);
 }
 
 TEST_F(EvaluatorTest, BuiltinErrorOfANativeBecomesTheResultsError)
 {
-    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, raiseGetDayError);
+    Evaluator::EvaluatorResult result = Evaluator::execute(toRef<ContextRef>(&context), raiseGetDayError);
     ASSERT_FALSE(result.isSuccessful());
-    EXPECT_TRUE(result.result.isUndefined());
-    const KestroneTest::ThrownError error = describeThrown(result.error);
+    EXPECT_TRUE(result.result->isUndefined());
+    const KestroneTest::ThrownError error = describeThrown(toValue(result.error));
     EXPECT_EQ(error.code, ErrorCode::TypeError);
     EXPECT_EQ(error.message, "Date.prototype.getDay: this value is not a Date object");
 }
 
 TEST_F(EvaluatorTest, ArgumentsReachTheCallbackAndTheResultComesBack)
 {
-    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, addArguments, 2, 0.5);
+    ContextRef* handle = toRef<ContextRef>(&context);
+    Evaluator::EvaluatorResult result = Evaluator::execute(handle, addArguments, 2, 0.5);
     // Arguments convert to the parameter types.
-    EXPECT_EQ(Evaluator::executeImpl(&context, addArguments, 'a', 1).result.asNumber(), 98);
+    EXPECT_EQ(Evaluator::execute(handle, addArguments, 'a', 1).result->asNumber(), 98);
     ASSERT_TRUE(result.isSuccessful());
-    EXPECT_EQ(result.result.asNumber(), 2.5);
-    EXPECT_EQ(result.stackTrace.data, nullptr);
-    EXPECT_EQ(result.stackTrace.count, 0u);
-    EXPECT_EQ(result.resultOrErrorToString(&context)->toUTF8StdString(), "2.5");
+    EXPECT_EQ(result.result->asNumber(), 2.5);
+    EXPECT_EQ(result.stackTraceData.data, nullptr);
+    EXPECT_EQ(result.stackTraceData.count, 0u);
+    EXPECT_EQ(result.resultOrErrorToString(handle)->toStdUTF8String(), "2.5");
 }
 
 // A native function that calls itself without end, each call with its own
@@ -66,44 +68,51 @@ __attribute__((noinline)) Value recurseNatively(ExecutionState& caller, Recursio
     return frame[0] ? result : Value();
 }
 
+ValueRef* startRecursion(ExecutionStateRef* state, RecursionProbe* probe)
+{
+    return toValueRef(recurseNatively(*toImpl(state), probe));
+}
+
 TEST_F(EvaluatorTest, UnboundedNativeRecursionGivesRangeErrorAndTheEngineStaysUsable)
 {
     RecursionProbe probe;
-    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, recurseNatively, &probe);
+    ContextRef* handle = toRef<ContextRef>(&context);
+    Evaluator::EvaluatorResult result = Evaluator::execute(handle, startRecursion, &probe);
     ASSERT_FALSE(result.isSuccessful());
-    const KestroneTest::ThrownError error = describeThrown(result.error);
+    const KestroneTest::ThrownError error = describeThrown(toValue(result.error));
     EXPECT_EQ(error.code, ErrorCode::RangeError);
     EXPECT_EQ(error.message, "Maximum call stack size exceeded");
     EXPECT_GT(probe.depth, 100u);
     // Every native frame of the recursion was recorded.
-    EXPECT_GT(result.stackTrace.count, 100u);
-    GC_FREE(result.stackTrace.data);
+    EXPECT_GT(result.stackTraceData.count, 100u);
+    GC_FREE(result.stackTraceData.data);
 
     EXPECT_FALSE(ThreadLocal::isStackExhausted());
     EXPECT_EQ(vm->currentSandBox(), &sandBox);
-    Evaluator::EvaluatorResult after = Evaluator::executeImpl(&context, addArguments, 1, 1.0);
+    Evaluator::EvaluatorResult after = Evaluator::execute(handle, addArguments, 1, 1.0);
     ASSERT_TRUE(after.isSuccessful());
-    EXPECT_EQ(after.result.asNumber(), 2);
-    Evaluator::EvaluatorResult again = Evaluator::executeImpl(&context, raiseGetDayError);
-    EXPECT_EQ(describeThrown(again.error).code, ErrorCode::TypeError);
+    EXPECT_EQ(after.result->asNumber(), 2);
+    Evaluator::EvaluatorResult again = Evaluator::execute(handle, raiseGetDayError);
+    EXPECT_EQ(describeThrown(toValue(again.error)).code, ErrorCode::TypeError);
 }
 
-Value runInner(ExecutionState& state, Evaluator::EvaluatorResult* inner)
+ValueRef* runInner(ExecutionStateRef* state, Evaluator::EvaluatorResult* inner)
 {
-    SandBox* outer = state.context()->vmInstance()->currentSandBox();
-    *inner = Evaluator::executeImpl(state.context(), raiseGetDayError);
+    VMInstance* vm = toImpl(state->context())->vmInstance();
+    SandBox* outer = vm->currentSandBox();
+    *inner = Evaluator::execute(state->context(), raiseGetDayError);
     // The inner run closed its sandbox although its callback threw.
-    EXPECT_EQ(state.context()->vmInstance()->currentSandBox(), outer);
-    state.throwException(Value(7));
+    EXPECT_EQ(vm->currentSandBox(), outer);
+    state->throwException(ValueRef::createInt32(7));
 }
 
 TEST_F(EvaluatorTest, NestedRunsRestoreThePreviousSandbox)
 {
     Evaluator::EvaluatorResult inner;
-    Evaluator::EvaluatorResult outer = Evaluator::executeImpl(&context, runInner, &inner);
-    EXPECT_EQ(describeThrown(inner.error).code, ErrorCode::TypeError);
+    Evaluator::EvaluatorResult outer = Evaluator::execute(toRef<ContextRef>(&context), runInner, &inner);
+    EXPECT_EQ(describeThrown(toValue(inner.error)).code, ErrorCode::TypeError);
     ASSERT_FALSE(outer.isSuccessful());
-    EXPECT_EQ(outer.error.asNumber(), 7);
+    EXPECT_EQ(outer.error->asNumber(), 7);
     EXPECT_EQ(vm->currentSandBox(), &sandBox);
 }
 
@@ -121,9 +130,9 @@ TEST(EvaluatorDeathTest, ThrowWithoutSandboxDies)
         "kestrone/src/runtime/Context \\([0-9]+\\)");
 }
 
-Value throwSymbol(ExecutionState& state)
+ValueRef* throwSymbol(ExecutionStateRef* state)
 {
-    state.throwException(Value(Symbol::create(String::fromASCII("s", 1))));
+    state->throwException(toValueRef(Value(Symbol::create(String::fromASCII("s", 1)))));
 }
 
 // No sandbox is open around the conversion here, unlike in the fixtures: the
@@ -132,13 +141,13 @@ TEST(EvaluatorResultText, FailedConversionGivesAFixedText)
 {
     VMInstance* vm = VMInstance::create("en_US", "UTC");
     Context context(vm);
-    Evaluator::EvaluatorResult result = Evaluator::executeImpl(&context, throwSymbol);
+    Evaluator::EvaluatorResult result = Evaluator::execute(toRef<ContextRef>(&context), throwSymbol);
     ASSERT_FALSE(result.isSuccessful());
-    ASSERT_TRUE(result.error.isSymbol());
-    EXPECT_EQ(result.resultOrErrorToString(&context)->toUTF8StdString(),
+    ASSERT_TRUE(result.error->isSymbol());
+    EXPECT_EQ(result.resultOrErrorToString(toRef<ContextRef>(&context))->toStdUTF8String(),
         "Error while converting to string, but do not throw an exception");
     EXPECT_EQ(vm->currentSandBox(), nullptr);
-    GC_FREE(result.stackTrace.data);
+    GC_FREE(result.stackTraceData.data);
 }
 
 } // namespace

@@ -69,8 +69,7 @@ Value builtinIteratorConstructor(ExecutionState& state, const Value&, size_t, Va
     return Value(new Object(state, Builtins::prototypeFromNewTarget(state, newTarget, &GlobalObject::iteratorPrototype)));
 }
 
-// Iterators made around host callbacks do not exist yet: nothing passes
-// this brand check so far.
+// The "next" of iterators made around embedder callbacks.
 Value builtinHostIteratorNext(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
     if (thisValue.isObject() && thisValue.asPointerValue()->isGenericIteratorObject())

@@ -1,0 +1,36 @@
+// An object whose string- and index-keyed properties the embedder serves
+// through four callbacks (get, define, enumerate, delete own property);
+// what the callbacks do not expose falls back to the ordinary object.
+// Symbol keys never reach the callbacks.
+#pragma once
+
+#include "kestrone/ObjectRef.h"
+#include "runtime/Object.h"
+
+namespace Kestrone {
+
+class ExposableObject : public Object {
+public:
+    ExposableObject(ExecutionState& state, ExposableObjectGetOwnPropertyCallback getOwnProperty,
+        ExposableObjectDefineOwnPropertyCallback defineOwnProperty, ExposableObjectEnumerationCallback enumeration,
+        ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty);
+
+    bool hasNonStructureOwnKeys() const override { return true; }
+    ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
+    bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    void enumeration(ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys) override;
+    bool canUseEnumerationForOwnProperties() const override { return false; }
+    bool isInlineCacheable() override { return false; }
+    bool allowsDirectStructureLookup() override { return false; }
+    bool needsEnumerationOperation() const override { return true; }
+
+private:
+    ExposableObjectGetOwnPropertyCallback m_getOwnProperty;
+    ExposableObjectDefineOwnPropertyCallback m_defineOwnProperty;
+    ExposableObjectEnumerationCallback m_enumeration;
+    ExposableObjectDeleteOwnPropertyCallback m_deleteOwnProperty;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,149 @@
+#include "api/ExtendedNativeFunctionObject.h"
+#include "api/HandleConversion.h"
+#include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectPropertyName.h"
+#include "runtime/StaticStrings.h"
+
+#include <alloca.h>
+#include <gc.h>
+
+namespace Kestrone {
+
+namespace {
+
+typedef FunctionObjectRef::NativeFunctionPointer EmbedderCallback;
+typedef FunctionObjectRef::NativeFunctionWithNewTargetPointer EmbedderCallbackWithNewTarget;
+
+// Arguments up to this many bytes cross the bridge on the machine stack;
+// longer lists go through a collected block.
+constexpr size_t stackArgumentBytes = 511;
+
+void* embedderCallbackOf(ExecutionState& state)
+{
+    auto* function = static_cast<ExtendedNativeFunctionObject*>(state.resolveCallee());
+    return function->embedderCallback();
+}
+
+ValueRef** handlesOf(size_t argc, Value* argv, ValueRef** stackBlock)
+{
+    ValueRef** handles = stackBlock;
+    if (!handles) {
+        handles = static_cast<ValueRef**>(GC_MALLOC(argc * sizeof(ValueRef*)));
+        KESTRONE_RELEASE_ASSERT(handles);
+    }
+    for (size_t i = 0; i < argc; i++)
+        handles[i] = toValueRef(argv[i]);
+    return handles;
+}
+
+// A callback that answers null gives undefined: the empty value would break
+// the engine wherever the result is used.
+Value resultOf(ValueRef* result)
+{
+    return result ? toValue(result) : Value();
+}
+
+Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
+    bool onStack = argc * sizeof(ValueRef*) <= stackArgumentBytes;
+    ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
+    return resultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, newTarget));
+}
+
+Value callBridgeWithNewTarget(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    auto callback = reinterpret_cast<EmbedderCallbackWithNewTarget>(embedderCallbackOf(state));
+    bool onStack = argc * sizeof(ValueRef*) <= stackArgumentBytes;
+    ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
+    ObjectRef* target = toRef<ObjectRef>(newTarget);
+    return resultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, &target));
+}
+
+FunctionObjectRef* createFunction(ExecutionStateRef* stateRef, const FunctionObjectRef::NativeFunctionInfo& info, bool builtin)
+{
+    ExecutionState& state = toState(stateRef);
+    NativeFunctionInfo engineInfo {
+        static_cast<uint8_t>((info.isStrict ? NativeFunctionInfo::Strict : 0) | (info.isConstructor ? NativeFunctionInfo::Constructor : 0)),
+        info.name ? AtomicString(state, toImpl(info.name)) : AtomicString(),
+        info.hasNewTargetCallback ? callBridgeWithNewTarget : callBridge,
+        info.argumentCount,
+    };
+    void* callback = info.hasNewTargetCallback ? reinterpret_cast<void*>(info.nativeFunctionWithNewTarget)
+                                               : reinterpret_cast<void*>(info.nativeFunction);
+    Object* function = builtin
+        ? new ExtendedNativeFunctionObject(state, engineInfo, NativeFunctionObject::BuiltinConstructor, callback)
+        : new ExtendedNativeFunctionObject(state, engineInfo, callback);
+    return toRef<FunctionObjectRef>(function);
+}
+
+} // namespace
+
+FunctionObjectRef* FunctionObjectRef::create(ExecutionStateRef* state, const NativeFunctionInfo& info)
+{
+    return createFunction(state, info, false);
+}
+
+FunctionObjectRef* FunctionObjectRef::createBuiltinFunction(ExecutionStateRef* state, const NativeFunctionInfo& info)
+{
+    return createFunction(state, info, true);
+}
+
+ValueRef* FunctionObjectRef::getFunctionPrototype(ExecutionStateRef* stateRef)
+{
+    ExecutionState& state = toState(stateRef);
+    Object* function = toImpl(this);
+    if (!function->isConstructor())
+        return ValueRef::createUndefined();
+    StaticStrings& strings = state.context()->staticStrings();
+    ObjectGetResult result = function->getOwnProperty(state, ObjectPropertyName(strings.prototype));
+    if (result.hasValue())
+        return toValueRef(result.value(state, Value(function)));
+    // An embedder constructor gets its prototype object on first request:
+    // a plain object whose "constructor" is the function.
+    auto* prototype = new Object(state);
+    prototype->defineOwnProperty(state, ObjectPropertyName(strings.constructor),
+        ObjectPropertyDescriptor(Value(function),
+            ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::ConfigurablePresent));
+    function->defineOwnProperty(state, ObjectPropertyName(strings.prototype),
+        ObjectPropertyDescriptor(Value(prototype),
+            ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                | ObjectPropertyDescriptor::NonConfigurablePresent));
+    return toValueRef(Value(prototype));
+}
+
+ObjectRef* GlobalObjectRef::objectPrototype(ExecutionStateRef* state)
+{
+    return toRef<ObjectRef>(toImpl(this)->objectPrototypeSlot(toState(state)));
+}
+
+FunctionObjectRef* GlobalObjectRef::function(ExecutionStateRef* state)
+{
+    return toRef<FunctionObjectRef>(toImpl(this)->function(toState(state)));
+}
+
+ObjectRef* GlobalObjectRef::errorPrototype(ExecutionStateRef* state)
+{
+    return toRef<ObjectRef>(toImpl(this)->errorPrototype(toState(state), ErrorCode::None));
+}
+
+ObjectRef* GlobalObjectRef::arrayPrototype(ExecutionStateRef* state)
+{
+    return toRef<ObjectRef>(toImpl(this)->arrayPrototype(toState(state)));
+}
+
+ObjectRef* GlobalObjectRef::json(ExecutionStateRef* state)
+{
+    return toRef<ObjectRef>(toImpl(this)->json(toState(state)));
+}
+
+FunctionObjectRef* GlobalObjectRef::jsonParse(ExecutionStateRef* state)
+{
+    return toRef<FunctionObjectRef>(toImpl(this)->jsonParse(toState(state)));
+}
+
+} // namespace Kestrone

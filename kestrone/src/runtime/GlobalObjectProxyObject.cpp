@@ -1,0 +1,117 @@
+#include "runtime/GlobalObjectProxyObject.h"
+
+#include "runtime/AtomicString.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectPropertyName.h"
+
+namespace Kestrone {
+
+GlobalObjectProxyObject::GlobalObjectProxyObject(
+    ExecutionState& state, GlobalObject* target, SecurityCheck check, void* checkData)
+    : Object(state, nullptr)
+    , m_target(target)
+    , m_check(check)
+    , m_checkData(checkData)
+{
+}
+
+void GlobalObjectProxyObject::check(ExecutionState& state, AccessKind kind)
+{
+    m_check(state, this, m_target, kind, nullptr, m_checkData);
+}
+
+void GlobalObjectProxyObject::check(ExecutionState& state, AccessKind kind, const ObjectPropertyName& name)
+{
+    String* propertyName = nullptr;
+    if (name.isAtom())
+        propertyName = name.string();
+    else if (name.isPlainString())
+        // A string key that is not interned yet ("docu" + "ment" may arrive
+        // so) is interned, so that the check sees every string name.
+        propertyName = AtomicString(state, name.string()).string();
+    m_check(state, this, m_target, kind, propertyName, m_checkData);
+}
+
+bool GlobalObjectProxyObject::isExtensible(ExecutionState& state)
+{
+    check(state, AccessKind::Read);
+    return m_target->isExtensible(state);
+}
+
+bool GlobalObjectProxyObject::preventExtensions(ExecutionState& state)
+{
+    check(state, AccessKind::Write);
+    return m_target->preventExtensions(state);
+}
+
+Value GlobalObjectProxyObject::getPrototype(ExecutionState& state)
+{
+    check(state, AccessKind::Read);
+    return m_target->getPrototype(state);
+}
+
+Object* GlobalObjectProxyObject::getPrototypeObject(ExecutionState& state)
+{
+    check(state, AccessKind::Read);
+    return m_target->getPrototypeObject(state);
+}
+
+bool GlobalObjectProxyObject::setPrototype(ExecutionState& state, const Value& prototype)
+{
+    check(state, AccessKind::Write);
+    return m_target->setPrototype(state, prototype);
+}
+
+ObjectGetResult GlobalObjectProxyObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    check(state, AccessKind::Read, name);
+    return m_target->getOwnProperty(state, name);
+}
+
+bool GlobalObjectProxyObject::defineOwnProperty(
+    ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
+{
+    check(state, AccessKind::Write, name);
+    return m_target->defineOwnProperty(state, name, descriptor);
+}
+
+bool GlobalObjectProxyObject::deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    check(state, AccessKind::Write, name);
+    return m_target->deleteOwnProperty(state, name);
+}
+
+void GlobalObjectProxyObject::enumeration(
+    ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys)
+{
+    check(state, AccessKind::Read);
+    m_target->enumeration(state, callback, data, skipSymbolKeys);
+}
+
+ObjectHasPropertyResult GlobalObjectProxyObject::hasProperty(ExecutionState& state, const ObjectPropertyName& name)
+{
+    check(state, AccessKind::Read, name);
+    return m_target->hasProperty(state, name);
+}
+
+ValueVector GlobalObjectProxyObject::ownPropertyKeys(ExecutionState& state)
+{
+    check(state, AccessKind::Read);
+    return m_target->ownPropertyKeys(state);
+}
+
+ObjectGetResult GlobalObjectProxyObject::get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver)
+{
+    check(state, AccessKind::Read, name);
+    return m_target->get(state, name, receiver);
+}
+
+bool GlobalObjectProxyObject::set(
+    ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver)
+{
+    check(state, AccessKind::Write, name);
+    return m_target->set(state, name, value, receiver);
+}
+
+} // namespace Kestrone

@@ -1,0 +1,62 @@
+// An object in front of a realm's global object (the web engine's window
+// proxy): each operation first asks the embedder's security check, with the
+// access kind and the property name when the key is a string, then forwards
+// to the current target. The check refuses by throwing, before the target
+// is touched.
+#pragma once
+
+#include "runtime/Object.h"
+
+namespace Kestrone {
+
+class GlobalObject;
+
+class GlobalObjectProxyObject : public Object {
+public:
+    enum class AccessKind : uint8_t {
+        Read = 0,
+        Write = 1,
+    };
+    // `name` is the interned name of a string key, null for index and
+    // symbol keys and for operations without a key.
+    typedef void (*SecurityCheck)(ExecutionState& state, GlobalObjectProxyObject* proxy, GlobalObject* target,
+        AccessKind kind, String* name, void* data);
+
+    GlobalObjectProxyObject(ExecutionState& state, GlobalObject* target, SecurityCheck check, void* checkData);
+
+    GlobalObject* target() const { return m_target; }
+    void setTarget(GlobalObject* target) { m_target = target; }
+
+    bool isGlobalObjectProxyObject() const override { return true; }
+    bool isExtensible(ExecutionState& state) override;
+    bool hasNonStructureOwnKeys() const override { return true; }
+    bool preventExtensions(ExecutionState& state) override;
+    Value getPrototype(ExecutionState& state) override;
+    Object* getPrototypeObject(ExecutionState& state) override;
+    bool setPrototype(ExecutionState& state, const Value& prototype) override;
+    ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
+    bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    void enumeration(ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys) override;
+    ObjectHasPropertyResult hasProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    ValueVector ownPropertyKeys(ExecutionState& state) override;
+    bool canUseEnumerationForOwnProperties() const override { return false; }
+    ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver) override;
+    bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver) override;
+    using Object::get;
+    using Object::set;
+    bool isInlineCacheable() override { return false; }
+    bool allowsDirectStructureLookup() override { return false; }
+    bool needsEnumerationOperation() const override { return true; }
+
+private:
+    void check(ExecutionState& state, AccessKind kind);
+    void check(ExecutionState& state, AccessKind kind, const ObjectPropertyName& name);
+
+    GlobalObject* m_target;
+    SecurityCheck m_check;
+    void* m_checkData;
+};
+
+} // namespace Kestrone

@@ -1,0 +1,122 @@
+#include "RuntimeTestSupport.h"
+
+#include "api/HandleConversion.h"
+#include "kestrone/ErrorObjectRef.h"
+#include "kestrone/ObjectRef.h"
+#include "kestrone/ScriptRef.h"
+#include "kestrone/StringRef.h"
+#include "kestrone/VMInstanceRef.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+std::vector<std::string> proxyLog;
+
+// Logs each access as "kind:name" ("-" for none) and refuses "blocked".
+void recordAccess(ExecutionStateRef* state, GlobalObjectProxyObjectRef*, GlobalObjectRef*,
+    GlobalObjectProxyObjectRef::AccessOperationType kind, AtomicStringRef* name)
+{
+    std::string entry = std::to_string(static_cast<int>(kind)) + ":" + (name ? name->string()->toStdUTF8String() : "-");
+    proxyLog.push_back(entry);
+    if (name && name->string()->equalsWithASCIIString("blocked", 7))
+        state->throwException(TypeErrorObjectRef::create(state, StringRef::createFromASCII("refused", 7)));
+}
+
+ValueRef* logRead(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
+{
+    proxyLog.push_back("target read");
+    return ValueRef::createInt32(1);
+}
+
+class GlobalObjectProxyTest : public RuntimeTest {
+protected:
+    GlobalObjectProxyTest()
+        : target(ContextRef::create(toRef<VMInstanceRef>(vm)))
+    {
+        proxyLog.clear();
+        Evaluator::execute(
+            toRef<ContextRef>(&context),
+            +[](ExecutionStateRef* state, ContextRef* targetContext) -> ValueRef* {
+                GlobalObjectRef* targetGlobal = targetContext->globalObject();
+                FunctionObjectRef::NativeFunctionInfo info(nullptr, logRead, 0, true, false);
+                AccessorPropertyDescriptor probe { FunctionObjectRef::create(state, info), nullptr, 0 };
+                targetGlobal->defineAccessorProperty(state, AtomicStringRef::create(state->context(), "probe")->string(), probe);
+                GlobalObjectProxyObjectRef* proxy = GlobalObjectProxyObjectRef::create(state, targetGlobal, recordAccess);
+                state->context()->globalObject()->defineDataProperty(
+                    state, AtomicStringRef::create(state->context(), "w")->string(), proxy, true, true, true);
+                return ValueRef::createUndefined();
+            },
+            target.get());
+    }
+
+    std::string run(const char* source)
+    {
+        proxyLog.clear();
+        Evaluator::EvaluatorResult result = Evaluator::execute(
+            toRef<ContextRef>(&context),
+            +[](ExecutionStateRef* state, const char* source) -> ValueRef* {
+                InitializeScriptResult parsed = state->context()->scriptParser()->initializeScript(
+                    StringRef::createFromASCII(source, strlen(source)), StringRef::createFromASCII("t", 1));
+                return parsed.script->execute(state);
+            },
+            source);
+        std::string text = result.isSuccessful() ? "" : "!" + result.resultOrErrorToString(toRef<ContextRef>(&context))->toStdUTF8String();
+        GC_FREE(result.stackTraceData.data);
+        for (const std::string& entry : proxyLog)
+            text += (text.empty() ? "" : " ") + entry;
+        return text;
+    }
+
+    PersistentHolder<ContextRef> target;
+};
+
+TEST_F(GlobalObjectProxyTest, EachAccessIsCheckedWithItsKindAndNameFirst)
+{
+    struct Case {
+        const char* source;
+        const char* log;
+    } cases[] = {
+        { "w.probe", "0:probe target read" },
+        { "w[0]", "0:-" },
+        { "w[Symbol.iterator]", "0:-" },
+        { "w['docu' + 'ment']", "0:document" },
+        // Long numeric-looking keys stay out of the atom table until the check.
+        { "w['1234567890123456789']", "0:1234567890123456789" },
+        // An assignment then reads and defines the property on its receiver,
+        // the proxy, and each of these is checked too.
+        { "w.a = 1", "1:a 0:a 1:a" },
+        { "Object.defineProperty(w, 'b', { value: 1 })", "1:b" },
+        { "delete w.a", "1:a" },
+        { "Object.preventExtensions(w)", "1:-" },
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(run(item.source), item.log) << item.source;
+    EXPECT_EQ(run("Reflect.setPrototypeOf(w, null)"), "1:-");
+}
+
+TEST_F(GlobalObjectProxyTest, ARefusingCheckLeavesTheTargetUntouched)
+{
+    EXPECT_EQ(run("w.blocked = 5"), "!TypeError: refused 1:blocked");
+    EXPECT_EQ(run("w.blocked"), "!TypeError: refused 0:blocked");
+    ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
+    EXPECT_FALSE(target->globalObject()->hasOwnProperty(es, AtomicStringRef::create(target.get(), "blocked")->string()));
+}
+
+TEST_F(GlobalObjectProxyTest, ANewTargetTakesTheNextAccess)
+{
+    PersistentHolder<ContextRef> second = ContextRef::create(toRef<VMInstanceRef>(vm));
+    ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
+    auto* proxy = static_cast<GlobalObjectProxyObjectRef*>(
+        toRef<ContextRef>(&context)->globalObject()->get(es, AtomicStringRef::create(toRef<ContextRef>(&context), "w")->string())->asObject());
+    proxy->setTarget(second->globalObject());
+    EXPECT_EQ(proxy->target(), second->globalObject());
+    EXPECT_EQ(run("w.probe"), "0:probe");
+}
+
+} // namespace

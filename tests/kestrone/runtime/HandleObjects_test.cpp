@@ -1,0 +1,287 @@
+#include "RuntimeTestSupport.h"
+
+#include "api/HandleConversion.h"
+#include "kestrone/ErrorObjectRef.h"
+#include "kestrone/ObjectRef.h"
+#include "kestrone/PromiseObjectRef.h"
+#include "kestrone/ScriptRef.h"
+#include "kestrone/StringRef.h"
+#include "kestrone/VMInstanceRef.h"
+#include "../KestroneTestPlatform.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kestrone;
+using KestroneTest::RuntimeTest;
+
+class HandleObjectsTest : public RuntimeTest {
+protected:
+    ExecutionStateRef* es() { return toRef<ExecutionStateRef>(&state); }
+    ContextRef* contextRef() { return toRef<ContextRef>(&context); }
+    StringRef* text(const char* characters) { return StringRef::createFromASCII(characters, strlen(characters)); }
+    ValueRef* name(const char* characters) { return AtomicStringRef::create(contextRef(), characters)->string(); }
+    void setGlobal(const char* key, ValueRef* value)
+    {
+        contextRef()->globalObject()->defineDataProperty(es(), name(key), value, true, true, true);
+    }
+    // Runs a script in a sandbox of its own; the text of the result or of
+    // the error ("!" first).
+    std::string run(const char* source)
+    {
+        Evaluator::EvaluatorResult result = Evaluator::execute(
+            contextRef(),
+            +[](ExecutionStateRef* state, const char* source) -> ValueRef* {
+                InitializeScriptResult parsed = state->context()->scriptParser()->initializeScript(
+                    StringRef::createFromASCII(source, strlen(source)), StringRef::createFromASCII("t", 1));
+                if (!parsed.script)
+                    state->throwException(ErrorObjectRef::create(state, parsed.parseErrorCode, parsed.parseErrorMessage));
+                return parsed.script->execute(state);
+            },
+            source);
+        std::string answer = result.resultOrErrorToString(contextRef())->toStdUTF8String();
+        GC_FREE(result.stackTraceData.data);
+        return result.isSuccessful() ? answer : "!" + answer;
+    }
+};
+
+TEST_F(HandleObjectsTest, KeysReachTheSamePropertyWhateverTheirForm)
+{
+    ObjectRef* object = ObjectRef::create(es());
+    EXPECT_TRUE(object->defineDataProperty(es(), ValueRef::createInt32(5), text("five"), true, true, true));
+    EXPECT_EQ(object->get(es(), text("5"))->asString()->toStdUTF8String(), "five");
+    EXPECT_EQ(object->get(es(), ValueRef::createDouble(5.0))->asString()->toStdUTF8String(), "five");
+    EXPECT_TRUE(object->set(es(), ValueRef::createInt32(1 << 30), text("big")));
+    EXPECT_EQ(object->get(es(), text("1073741824"))->asString()->toStdUTF8String(), "big");
+    // Absent keys read undefined, never the empty value.
+    EXPECT_TRUE(object->get(es(), text("absent"))->isUndefined());
+    EXPECT_TRUE(object->getOwnProperty(es(), text("toString"))->isUndefined());
+    EXPECT_TRUE(object->get(es(), text("toString"))->isFunctionObject());
+    ValueVectorRef* keys = object->ownPropertyKeys(es());
+    ASSERT_EQ(keys->size(), 2u);
+    EXPECT_EQ(keys->at(0)->toString(es())->toStdUTF8String(), "5");
+    EXPECT_TRUE(object->deleteOwnProperty(es(), ValueRef::createInt32(5)));
+    EXPECT_FALSE(object->hasOwnProperty(es(), text("5")));
+    object->setExtraData(this);
+    EXPECT_EQ(object->extraData(), this);
+    EXPECT_TRUE(object->setPrototype(es(), ValueRef::createNull()));
+    EXPECT_TRUE(object->getPrototype(es())->isNull());
+    EXPECT_EQ(object->getPrototypeObject(es()), nullptr);
+}
+
+// An exposable object that serves "x" (and deletes it through its callback).
+struct Exposed {
+    static int deletions;
+    static bool exposesX;
+    static ExposableObjectGetOwnPropertyCallbackResult get(ExecutionStateRef*, ObjectRef*, ValueRef* key)
+    {
+        if (exposesX && key->isString() && key->asString()->equalsWithASCIIString("x", 1))
+            return ExposableObjectGetOwnPropertyCallbackResult(ValueRef::createInt32(42), true, true, true);
+        return ExposableObjectGetOwnPropertyCallbackResult();
+    }
+    static bool define(ExecutionStateRef*, ObjectRef*, ValueRef*, ValueRef*) { return false; }
+    static ExposableObjectEnumerationCallbackResultVector enumerate(ExecutionStateRef* state, ObjectRef*)
+    {
+        ExposableObjectEnumerationCallbackResultVector keys(exposesX ? 1 : 0);
+        if (exposesX)
+            keys[0].key = AtomicStringRef::create(state->context(), "x")->string();
+        return keys;
+    }
+    static bool remove(ExecutionStateRef*, ObjectRef*, ValueRef*)
+    {
+        deletions++;
+        exposesX = false;
+        return true;
+    }
+};
+int Exposed::deletions = 0;
+bool Exposed::exposesX = true;
+
+TEST_F(HandleObjectsTest, ExposableObjectServesItsKeysBeforeOrdinaryOnes)
+{
+    Exposed::deletions = 0;
+    Exposed::exposesX = true;
+    ExposableObjectRef* object
+        = ExposableObjectRef::create(es(), Exposed::get, Exposed::define, Exposed::enumerate, Exposed::remove);
+    setGlobal("exposed", object);
+    EXPECT_EQ(run("exposed.a = 1; exposed.y = 1; exposed.hasOwnProperty('x') + ' ' + exposed.x"), "true 42");
+    EXPECT_EQ(run("Object.keys(exposed).join()"), "x,a,y");
+    EXPECT_EQ(run("delete exposed.x"), "true");
+    EXPECT_EQ(Exposed::deletions, 1);
+    EXPECT_EQ(run("delete exposed.y; 'y' in exposed"), "false");
+    EXPECT_EQ(Exposed::deletions, 1);
+    EXPECT_EQ(run("'x' in exposed"), "false");
+}
+
+struct Bridge {
+    static bool sawConstruct;
+    static size_t lastCount;
+    static ValueRef* lastNewTarget;
+    static ValueRef* plain(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool isConstructCall)
+    {
+        sawConstruct = isConstructCall;
+        lastCount = argc;
+        for (size_t i = 0; i < argc; i++) {
+            if (argv[i]->asInt32() != static_cast<int32_t>(i))
+                return ValueRef::createBoolean(false);
+        }
+        return isConstructCall ? static_cast<ValueRef*>(ObjectRef::create(state)) : ValueRef::createBoolean(true);
+    }
+    static ValueRef* withNewTarget(ExecutionStateRef* state, ValueRef*, size_t, ValueRef**, ObjectRef** newTarget)
+    {
+        lastNewTarget = *newTarget ? static_cast<ValueRef*>(*newTarget) : nullptr;
+        return ObjectRef::create(state);
+    }
+    static ValueRef* nothing(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool) { return nullptr; }
+};
+bool Bridge::sawConstruct = false;
+size_t Bridge::lastCount = 0;
+ValueRef* Bridge::lastNewTarget = nullptr;
+
+TEST_F(HandleObjectsTest, NativeFunctionsCrossTheBridge)
+{
+    using Info = FunctionObjectRef::NativeFunctionInfo;
+    setGlobal("plain", FunctionObjectRef::create(es(), Info(AtomicStringRef::create(contextRef(), "plain"), Bridge::plain, 0)));
+    FunctionObjectRef* targeted = FunctionObjectRef::create(
+        es(), Info(AtomicStringRef::create(contextRef(), "targeted"), Bridge::withNewTarget, 0));
+    setGlobal("targeted", targeted);
+    setGlobal("nothing", FunctionObjectRef::create(es(), Info(nullptr, Bridge::nothing, 0, true, false)));
+
+    EXPECT_EQ(run("plain(0, 1, 2)"), "true");
+    EXPECT_FALSE(Bridge::sawConstruct);
+    EXPECT_EQ(run("typeof new plain()"), "object");
+    EXPECT_TRUE(Bridge::sawConstruct);
+    for (int count : { 63, 64 }) {
+        std::string source = "plain(...Array.from({ length: " + std::to_string(count) + " }, (v, i) => i))";
+        EXPECT_EQ(run(source.c_str()), "true") << count;
+        EXPECT_EQ(Bridge::lastCount, static_cast<size_t>(count));
+    }
+    run("new targeted()");
+    EXPECT_EQ(Bridge::lastNewTarget, static_cast<ValueRef*>(targeted));
+    run("targeted()");
+    EXPECT_EQ(Bridge::lastNewTarget, nullptr);
+    // A callback that answers null gives undefined.
+    EXPECT_EQ(run("String(nothing())"), "undefined");
+    // A constructor's prototype object is made once; other functions have none.
+    ValueRef* prototype = targeted->getFunctionPrototype(es());
+    EXPECT_TRUE(prototype->isObject());
+    EXPECT_EQ(targeted->getFunctionPrototype(es()), prototype);
+    EXPECT_EQ(run("targeted.prototype.constructor === targeted"), "true");
+    EXPECT_TRUE(contextRef()->globalObject()->get(es(), name("nothing"))->asFunctionObject()->getFunctionPrototype(es())->isUndefined());
+}
+
+struct Accessor {
+    static ValueRef* get(ExecutionStateRef*, ObjectRef*, ValueRef*, NativeDataAccessorPropertyData*) { return nullptr; }
+    static bool set(ExecutionStateRef*, ObjectRef*, ValueRef*, NativeDataAccessorPropertyData*, ValueRef*) { return true; }
+};
+
+TEST_F(HandleObjectsTest, NativeDataAccessorsReadAndRefuseAsTheirRecordSays)
+{
+    static NativeDataAccessorPropertyData readOnly { false, true, true, Accessor::get, Accessor::set };
+    static NativeDataAccessorPropertyData writable { true, true, true, Accessor::get, Accessor::set };
+    ObjectRef* object = ObjectRef::create(es());
+    EXPECT_TRUE(object->defineNativeDataAccessorProperty(es(), name("fixed"), &readOnly));
+    EXPECT_TRUE(object->defineNativeDataAccessorProperty(es(), name("open"), &writable));
+    setGlobal("holder", object);
+    // A null getter answer reads undefined.
+    EXPECT_EQ(run("String(holder.fixed)"), "undefined");
+    EXPECT_EQ(run("holder.open = 1; 'ok'"), "ok");
+    EXPECT_EQ(run("holder.fixed = 1; 'sloppy'"), "sloppy");
+    EXPECT_EQ(run("'use strict'; holder.fixed = 1"), "!TypeError: Cannot modify non-writable property 'fixed'");
+}
+
+TEST_F(HandleObjectsTest, WrappersContainersAndGlobalAccessors)
+{
+    StringObjectRef* string = StringObjectRef::create(es());
+    string->setPrimitiveValue(es(), ValueRef::createInt32(12));
+    EXPECT_EQ(string->primitiveValue()->toStdUTF8String(), "12");
+    NumberObjectRef* number = NumberObjectRef::create(es());
+    number->setPrimitiveValue(es(), ValueRef::createBoolean(true));
+    EXPECT_EQ(number->primitiveValue(), 1);
+    BooleanObjectRef* boolean = BooleanObjectRef::create(es());
+    boolean->setPrimitiveValue(es(), text("x"));
+    EXPECT_TRUE(boolean->primitiveValue());
+    MapObjectRef* map = MapObjectRef::create(es());
+    map->set(es(), text("k"), ValueRef::createInt32(3));
+    SetObjectRef* set = SetObjectRef::create(es());
+    set->add(es(), ValueRef::createInt32(4));
+    set->add(es(), ValueRef::createInt32(4));
+    setGlobal("map", map);
+    setGlobal("set", set);
+    EXPECT_EQ(run("map.get('k') + ' ' + set.size + ' ' + (map instanceof Map)"), "3 1 true");
+    setGlobal("array", ArrayObjectRef::create(es()));
+    EXPECT_EQ(run("array.push(1); Array.isArray(array) + ' ' + array.length"), "true 1");
+    GlobalObjectRef* global = contextRef()->globalObject();
+    EXPECT_EQ(global->jsonParse(es()), global->json(es())->get(es(), name("parse")));
+    EXPECT_EQ(global->arrayPrototype(es()), static_cast<ObjectRef*>(global->get(es(), name("Array"))->asObject()->get(es(), name("prototype"))->asObject()));
+    DateObjectRef* date = DateObjectRef::create(es());
+    EXPECT_TRUE(std::isnan(date->primitiveValue()));
+    date->setTimeValue(es(), ValueRef::createInt32(0));
+    EXPECT_EQ(date->primitiveValue(), 0);
+}
+
+struct Steps {
+    static int next;
+    static GenericIteratorObjectRef::StepResult step(ExecutionStateRef*, void* data)
+    {
+        int limit = *static_cast<int*>(data);
+        if (next >= limit)
+            return { ValueRef::createUndefined(), true };
+        return { ValueRef::createInt32(next++), false };
+    }
+};
+int Steps::next = 0;
+
+TEST_F(HandleObjectsTest, GenericIteratorStepsThroughItsCallback)
+{
+    static int limit = 3;
+    Steps::next = 0;
+    setGlobal("steps", GenericIteratorObjectRef::create(es(), Steps::step, &limit));
+    EXPECT_EQ(run("[...steps].join()"), "0,1,2");
+}
+
+TEST_F(HandleObjectsTest, ParseErrorsComeBackInTheResult)
+{
+    InitializeScriptResult parsed = contextRef()->scriptParser()->initializeScript(text("let let = 1"), text("bad.js"));
+    EXPECT_EQ(parsed.script, nullptr);
+    EXPECT_EQ(parsed.parseErrorCode, ErrorCode::SyntaxError);
+    EXPECT_FALSE(parsed.parseErrorMessage->toStdUTF8String().empty());
+    InitializeScriptResult good = contextRef()->scriptParser()->initializeScript(text("1 + 1"), text("good.js"));
+    ASSERT_TRUE(good.script);
+    EXPECT_EQ(good.parseErrorMessage->length(), 0u);
+    EXPECT_EQ(good.script->src()->toStdUTF8String(), "good.js");
+    EXPECT_FALSE(good.script->isExecuted());
+}
+
+TEST_F(HandleObjectsTest, JobsGiveOneNoticeEachAndDropOnlyTheirContext)
+{
+    KestroneTest::TestPlatform* platform = KestroneTest::testPlatform();
+    ASSERT_TRUE(platform);
+    VMInstanceRef* vmRef = toRef<VMInstanceRef>(vm);
+    while (vmRef->hasPendingJob())
+        vmRef->executePendingJob();
+    PersistentHolder<ContextRef> other = ContextRef::create(vmRef);
+    size_t before = platform->jobNoticeCount();
+    run("Promise.resolve().then(() => 1); Promise.resolve().then(() => 2)");
+    EXPECT_EQ(platform->jobNoticeCount() - before, 2u);
+    Evaluator::execute(other.get(), +[](ExecutionStateRef* state) -> ValueRef* {
+        PromiseObjectRef* promise = PromiseObjectRef::create(state);
+        promise->fulfill(state, ValueRef::createInt32(1));
+        ValueRef* then = promise->get(state, AtomicStringRef::create(state->context(), "then")->string());
+        ValueRef* callback = state->context()->globalObject()->get(state, AtomicStringRef::create(state->context(), "Object")->string());
+        return then->call(state, promise, 1, &callback);
+    });
+    EXPECT_EQ(platform->jobNoticeCount() - before, 3u);
+    EXPECT_EQ(vmRef->pendingJobCount(), 3u);
+    contextRef()->dropQueuedJobs();
+    EXPECT_EQ(vmRef->pendingJobCount(), 1u);
+    Evaluator::EvaluatorResult result = vmRef->executePendingJob();
+    EXPECT_TRUE(result.isSuccessful());
+    EXPECT_FALSE(vmRef->hasPendingJob());
+}
+
+} // namespace
