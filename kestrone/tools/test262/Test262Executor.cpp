@@ -5,7 +5,9 @@
 
 #include "codegen/Compiler.h"
 #include "interpreter/Script.h"
+#include "runtime/ArrayBufferObject.h"
 #include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/NativeFunctionObject.h"
@@ -94,6 +96,15 @@ Value hostCollect(ExecutionState&, const Value&, size_t, Value*, Object*)
     return Value();
 }
 
+// Detaches an ArrayBuffer; TypeError for anything else.
+Value hostDetachArrayBuffer(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+{
+    if (!argv[0].isObject() || !argv[0].asPointerValue()->isArrayBufferObject())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "not an ArrayBuffer");
+    static_cast<ArrayBufferObject*>(argv[0].asPointerValue())->detachArrayBuffer();
+    return Value();
+}
+
 Value hostAbort(ExecutionState&, const Value&, size_t, Value*, Object*)
 {
     fprintf(stderr, "abortForTest called\n");
@@ -127,6 +138,7 @@ Value installHostFunctions(ExecutionState& state, void* data, void*)
     defineValue(state, host, "global", Value(state.context()->globalThisValue()));
     defineFunction(state, host, "evalScript", hostEvalScript, 1);
     defineFunction(state, host, "gc", hostCollect, 0);
+    defineFunction(state, host, "detachArrayBuffer", hostDetachArrayBuffer, 1);
     if (setup->testHooks)
         defineFunction(state, host, "abortForTest", hostAbort, 0);
     defineValue(state, global, "$262", Value(host));
