@@ -385,6 +385,9 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
     if (!base.isObject())
         return readKeyOfPrimitive(state, base, key);
     Object* object = base.toObject(state);
+    // Typed arrays read an int32 key's element directly.
+    if (key.isInt32() && object->isTypedArrayObject())
+        return object->getIndexedPropertyValue(state, key, base);
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     return object->get(state, name, base).value(state, base);
 }
@@ -392,6 +395,12 @@ Value ByteCodeInterpreter::getByValueSlow(ExecutionState& state, const Value& ba
 void ByteCodeInterpreter::setByValueSlow(ExecutionState& state, const Value& base, const Value& key, const Value& value)
 {
     Object* object = base.toObject(state);
+    // Typed arrays store through an int32 key directly (such a store never
+    // fails).
+    if (key.isInt32() && object->isTypedArrayObject()) {
+        object->setIndexedProperty(state, key, value, base);
+        return;
+    }
     ObjectPropertyName name = ObjectPropertyName::fromKeyValue(state, key);
     object->setThrowsExceptionWhenStrictMode(state, name, value, base);
 }

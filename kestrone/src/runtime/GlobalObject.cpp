@@ -43,6 +43,13 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Set, lazyGlobalGetter<&GlobalObject::setConstructor>);
     registerLazyGlobal(state, this, strings.Proxy, lazyGlobalGetter<&GlobalObject::proxy>);
     registerLazyGlobal(state, this, strings.Reflect, lazyGlobalGetter<&GlobalObject::reflect>);
+    registerLazyGlobal(state, this, AtomicString(state, "ArrayBuffer"), lazyGlobalGetter<&GlobalObject::arrayBuffer>);
+    registerLazyGlobal(state, this, AtomicString(state, "DataView"), lazyGlobalGetter<&GlobalObject::dataView>);
+#define KESTRONE_REGISTER_KIND(kind, element, name)                     \
+    registerLazyGlobal(state, this, AtomicString(state, name),          \
+        lazyGlobalGetter<&GlobalObject::typedArrayConstructorOf<static_cast<int>(TypedArrayType::kind)>>);
+    KESTRONE_FOR_EACH_TYPED_ARRAY_KIND(KESTRONE_REGISTER_KIND)
+#undef KESTRONE_REGISTER_KIND
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -131,6 +138,32 @@ KESTRONE_SLOT_ACCESSOR(intlCollatorPrototype, m_intlCollatorPrototype, installIn
 KESTRONE_SLOT_ACCESSOR(intlDateTimeFormatPrototype, m_intlDateTimeFormatPrototype, installIntl)
 KESTRONE_SLOT_ACCESSOR(intlNumberFormatPrototype, m_intlNumberFormatPrototype, installIntl)
 KESTRONE_SLOT_ACCESSOR(map, m_map, installMap)
+KESTRONE_SLOT_ACCESSOR(arrayBuffer, m_arrayBuffer, installArrayBuffer)
+KESTRONE_SLOT_ACCESSOR(arrayBufferPrototype, m_arrayBufferPrototype, installArrayBuffer)
+KESTRONE_SLOT_ACCESSOR(dataView, m_dataView, installDataView)
+KESTRONE_SLOT_ACCESSOR(dataViewPrototype, m_dataViewPrototype, installDataView)
+KESTRONE_SLOT_ACCESSOR(typedArray, m_typedArray, installTypedArray)
+
+Object* GlobalObject::typedArrayPrototype(ExecutionState& state)
+{
+    if (!m_typedArrayPrototype)
+        installTypedArray(state);
+    return m_typedArrayPrototype;
+}
+
+Object* GlobalObject::typedArrayConstructor(ExecutionState& state, TypedArrayType type)
+{
+    if (!m_typedArrayConstructors[static_cast<size_t>(type)])
+        installTypedArray(state);
+    return m_typedArrayConstructors[static_cast<size_t>(type)];
+}
+
+Object* GlobalObject::typedArrayPrototype(ExecutionState& state, TypedArrayType type)
+{
+    if (!m_typedArrayPrototypes[static_cast<size_t>(type)])
+        installTypedArray(state);
+    return m_typedArrayPrototypes[static_cast<size_t>(type)];
+}
 KESTRONE_SLOT_ACCESSOR(mapPrototype, m_mapPrototype, installMap)
 KESTRONE_SLOT_ACCESSOR(mapIteratorPrototype, m_mapIteratorPrototype, installMap)
 KESTRONE_SLOT_ACCESSOR(setConstructor, m_set, installSet)

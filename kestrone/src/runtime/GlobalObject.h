@@ -24,6 +24,7 @@
 
 #include "kestrone/ErrorCode.h"
 #include "runtime/Object.h"
+#include "runtime/TypedArrayType.h"
 
 namespace Kestrone {
 
@@ -170,6 +171,24 @@ public:
     Object* proxy(ExecutionState& state);
     Object* reflect(ExecutionState& state);
 
+    // ArrayBuffer, DataView and the typed arrays (%TypedArray% and the
+    // eleven kinds, installed together).
+    Object* arrayBuffer(ExecutionState& state);
+    Object* arrayBufferPrototype(ExecutionState& state);
+    Object* dataView(ExecutionState& state);
+    Object* dataViewPrototype(ExecutionState& state);
+    Object* typedArray(ExecutionState& state);
+    Object* typedArrayPrototype(ExecutionState& state);
+    // The constructor and prototype of a kind, by its code.
+    Object* typedArrayConstructor(ExecutionState& state, TypedArrayType type);
+    Object* typedArrayPrototype(ExecutionState& state, TypedArrayType type);
+    // The lazy getter's slot accessor of a kind's global name.
+    template<int code>
+    Object* typedArrayConstructorOf(ExecutionState& state)
+    {
+        return typedArrayConstructor(state, static_cast<TypedArrayType>(code));
+    }
+
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
@@ -193,6 +212,9 @@ public:
     void installSet(ExecutionState& state);
     void installProxy(ExecutionState& state);
     void installReflect(ExecutionState& state);
+    void installArrayBuffer(ExecutionState& state);
+    void installDataView(ExecutionState& state);
+    void installTypedArray(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -271,6 +293,15 @@ private:
     Object* m_setIteratorPrototype = nullptr;
     Object* m_proxy = nullptr;
     Object* m_reflect = nullptr;
+    Object* m_arrayBuffer = nullptr;
+    Object* m_arrayBufferPrototype = nullptr;
+    Object* m_dataView = nullptr;
+    Object* m_dataViewPrototype = nullptr;
+    Object* m_typedArray = nullptr;
+    Object* m_typedArrayPrototype = nullptr;
+    // Indexed by the kind's code.
+    Object* m_typedArrayConstructors[typedArrayTypeCount] = {};
+    Object* m_typedArrayPrototypes[typedArrayTypeCount] = {};
 };
 
 } // namespace Kestrone

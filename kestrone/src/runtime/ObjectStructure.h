@@ -137,7 +137,7 @@ public:
     // More properties than this leave the shared transition chains; room
     // for a realm's global object with all its lazily installed names, so
     // that every realm shares the global's structure.
-    static constexpr size_t maximumTransitionPropertyCount = 48;
+    static constexpr size_t maximumTransitionPropertyCount = 64;
     // More entries than this make a private structure keep a hash map.
     static constexpr size_t maximumListPropertyCount = 512;
 

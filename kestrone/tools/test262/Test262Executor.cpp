@@ -6,6 +6,7 @@
 #include "api/HandleConversion.h"
 #include "codegen/Compiler.h"
 #include "interpreter/Script.h"
+#include "runtime/ArrayBufferObject.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
@@ -88,6 +89,16 @@ ValueRef* hostCollect(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
     return ValueRef::createUndefined();
 }
 
+// Detaches an ArrayBuffer; TypeError for anything else.
+ValueRef* hostDetachArrayBuffer(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
+{
+    if (!argc || !argv[0]->isArrayBufferObject())
+        state->throwException(ErrorObjectRef::create(
+            state, ErrorCode::TypeError, StringRef::createFromASCII("not an ArrayBuffer", 18)));
+    toImpl(static_cast<ArrayBufferObjectRef*>(argv[0]->asObject()))->detachArrayBuffer();
+    return ValueRef::createUndefined();
+}
+
 ValueRef* hostAbort(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
 {
     fprintf(stderr, "abortForTest called\n");
@@ -115,6 +126,7 @@ ValueRef* installHostFunctions(ExecutionStateRef* state, bool testHooks)
     defineValue(state, host, "global", state->context()->globalThisValue());
     defineFunction(state, host, "evalScript", hostEvalScript, 1);
     defineFunction(state, host, "gc", hostCollect, 0);
+    defineFunction(state, host, "detachArrayBuffer", hostDetachArrayBuffer, 1);
     if (testHooks)
         defineFunction(state, host, "abortForTest", hostAbort, 0);
     defineValue(state, global, "$262", host);

@@ -37,7 +37,8 @@ add_test(NAME conformance.kestrone-test262
   COMMAND $<TARGET_FILE:kestrone-test262> --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/test262
     --expectations ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/expected-passes.txt
     --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2
-    language annexB/language built-ins/Array built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean
+    language annexB/language built-ins/Array built-ins/ArrayBuffer built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean
+    built-ins/DataView built-ins/TypedArray built-ins/TypedArrayConstructors
     built-ins/Date annexB/built-ins/Date built-ins/Error
     built-ins/Function built-ins/Infinity built-ins/Iterator built-ins/Map built-ins/MapIteratorPrototype
     built-ins/Math built-ins/NaN built-ins/NativeErrors built-ins/Proxy built-ins/Reflect built-ins/Set

@@ -32,7 +32,13 @@ TEST_F(ContextTest, TwoRealmsShareSymbolsAndStructuresButNotGlobals)
 // chains for good, so that every new realm leaked its structures.
 TEST_F(ContextTest, RealmsBuildTheirGlobalObjectsOnOneStructure)
 {
+    // Built without a collection in between: a collection there may drop
+    // links of the chain that only the first realm's past used, and the
+    // second realm then builds them anew. What is checked is that nothing
+    // of a realm's own forks the chain.
+    GC_disable();
     Context other(vm);
+    GC_enable();
     GC_add_roots(&other, &other + 1);
     EXPECT_EQ(other.globalObject()->structure(), context.globalObject()->structure());
     GC_remove_roots(&other, &other + 1);

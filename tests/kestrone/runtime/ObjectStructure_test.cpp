@@ -56,19 +56,20 @@ TEST_F(ObjectStructureTest, SameTransitionIsSharedAndAttributesSplitIt)
     EXPECT_EQ(root()->propertyCount(), 0u);
 }
 
-TEST_F(ObjectStructureTest, FortyNinthPropertyLeavesTheChain)
+TEST_F(ObjectStructureTest, PropertyPastTheLimitLeavesTheChain)
 {
-    ObjectStructure* fortyEight = chain(48);
-    ASSERT_TRUE(fortyEight->isTransitionStructure());
-    ASSERT_EQ(fortyEight, chain(48));
+    constexpr size_t limit = ObjectStructure::maximumTransitionPropertyCount;
+    ObjectStructure* full = chain(limit);
+    ASSERT_TRUE(full->isTransitionStructure());
+    ASSERT_EQ(full, chain(limit));
 
-    ObjectStructure* first = fortyEight->addProperty(numbered(48), plain);
-    ObjectStructure* second = fortyEight->addProperty(numbered(48), plain);
+    ObjectStructure* first = full->addProperty(numbered(limit), plain);
+    ObjectStructure* second = full->addProperty(numbered(limit), plain);
     EXPECT_FALSE(first->isTransitionStructure());
     EXPECT_FALSE(first->isMapStructure());
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->propertyCount(), 49u);
-    for (size_t i = 0; i < 49; i++)
+    EXPECT_EQ(first->propertyCount(), limit + 1);
+    for (size_t i = 0; i <= limit; i++)
         EXPECT_EQ(first->findProperty(numbered(i)).index, i);
 }
 
@@ -211,12 +212,12 @@ TEST_F(ObjectStructureTest, StructuresMadeForACacheAreCopiedOnWrite)
 {
     // A private structure built from a literal's entry list may be handed to
     // several objects; a change through one of them must not empty the others'.
-    for (size_t count : { 3u, 52u }) {
+    for (size_t count : { size_t(3), ObjectStructure::maximumTransitionPropertyCount + 4 }) {
         StructureEntryVector entries;
         for (size_t i = 0; i < count; i++)
             entries.push_back({ numbered(i), plain });
         ObjectStructure* shared = ObjectStructure::create(entries, false);
-        EXPECT_EQ(shared->isMapStructure(), count > 48);
+        EXPECT_EQ(shared->isMapStructure(), count > ObjectStructure::maximumTransitionPropertyCount);
         ObjectStructure* grown = shared->addProperty(key("extra"), plain);
         ObjectStructure* shrunk = shared->removeProperty(0);
         ObjectStructure* changed = shared->replacePropertyAttributes(1, readOnly);

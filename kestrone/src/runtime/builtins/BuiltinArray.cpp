@@ -5,6 +5,7 @@
 #include "runtime/ArrayIteratorObject.h"
 #include "runtime/ArrayLikeOperations.h"
 #include "runtime/ArrayObject.h"
+#include "runtime/TypedArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
@@ -277,7 +278,17 @@ std::pair<Value, bool> ArrayIteratorObject::advance(ExecutionState& state)
     if (!m_iterated)
         return { Value(), true };
     uint64_t index = m_nextIndex;
-    if (index >= ArrayLike::length(state, m_iterated)) {
+    uint64_t length;
+    if (m_iterated->isTypedArrayObject()) {
+        // A typed array's buffer may have been detached or shrunk since.
+        auto* array = static_cast<TypedArrayObject*>(m_iterated);
+        if (array->isOutOfBounds())
+            TypedArrayObject::throwDetachedError(state);
+        length = array->arrayLength();
+    } else {
+        length = ArrayLike::length(state, m_iterated);
+    }
+    if (index >= length) {
         m_iterated = nullptr;
         return { Value(), true };
     }

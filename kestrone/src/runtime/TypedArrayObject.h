@@ -1,0 +1,153 @@
+// Typed arrays: integer-indexed views of an ArrayBuffer with one element
+// kind. Canonical numeric keys never reach the ordinary property machinery:
+// a valid index reads or writes the element, any other numeric key is
+// absent (and stores are ignored, whatever the receiver). The eleven kinds
+// are one class template over the kind table (TypedArrayType.h).
+#pragma once
+
+#include "runtime/ArrayBufferView.h"
+#include "runtime/TypedArrayType.h"
+
+#include <type_traits>
+
+namespace Kestrone {
+
+class ArrayBufferObject;
+
+class TypedArrayObject : public ArrayBufferView {
+public:
+    TypedArrayObject(ExecutionState& state, Object* prototype)
+        : ArrayBufferView(state, prototype)
+    {
+    }
+
+    // A typed array of `type` with `prototype` and no buffer yet.
+    static TypedArrayObject* create(ExecutionState& state, TypedArrayType type, Object* prototype);
+    // The prototype from `newTarget` (the realm's prototype of the kind by
+    // default), then, unless `length` is `noBuffer`, a fresh zero-filled
+    // buffer of `length` elements.
+    static constexpr size_t noBuffer = SIZE_MAX;
+    static TypedArrayObject* allocateTypedArray(
+        ExecutionState& state, TypedArrayType type, Object* newTarget, size_t length);
+    // ValidateTypedArray: the value's buffer; TypeError for a value that is
+    // not a typed array, or whose buffer is detached or too short.
+    static ArrayBufferObject* validateTypedArray(ExecutionState& state, const Value& value);
+    [[noreturn]] static void throwDetachedError(ExecutionState& state);
+
+    virtual TypedArrayType typedArrayType() const = 0;
+    bool isBigIntKind() const { return isBigIntType(typedArrayType()); }
+
+    // The element at `index`, undefined past the current length.
+    virtual Value elementAt(size_t index) const = 0;
+    // Stores a value converted for the kind (toElementNumeric) when `index`
+    // is below the current length.
+    virtual void setConvertedElement(size_t index, const Value& numeric) = 0;
+    // Converts `value` (may run script), then stores it when `index` is
+    // still below the length.
+    void setElement(ExecutionState& state, size_t index, const Value& value);
+
+    bool isTypedArrayObject() const override { return true; }
+    bool needsEnumerationOperation() const override { return true; }
+    bool hasNonStructureOwnKeys() const override { return true; }
+    bool isInlineCacheable() override { return false; }
+
+    ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
+    bool deleteOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    void enumeration(ExecutionState& state, EnumerationCallback callback, void* data, bool skipSymbolKeys = false) override;
+    bool hasOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    ObjectHasPropertyResult hasProperty(ExecutionState& state, const ObjectPropertyName& name) override;
+    ObjectHasPropertyResult hasIndexedProperty(ExecutionState& state, const Value& key) override;
+    ObjectGetResult get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver) override;
+    bool set(ExecutionState& state, const ObjectPropertyName& name, const Value& value, const Value& receiver) override;
+    using Object::get;
+    using Object::set;
+
+protected:
+    // What a property name denotes: a valid element index, a numeric key
+    // that is not one (-0, 1.5, beyond the length), or an ordinary key.
+    enum class KeyKind { Element, InvalidNumeric, Ordinary };
+    KeyKind classify(ExecutionState& state, const ObjectPropertyName& name, size_t& index) const;
+};
+
+// One element kind. The element fast paths handle int32 keys inline.
+template<TypedArrayType T>
+class TypedArrayKindObject final : public TypedArrayObject {
+public:
+    typedef typename ElementTraits<T>::Element Element;
+
+    TypedArrayKindObject(ExecutionState& state, Object* prototype)
+        : TypedArrayObject(state, prototype)
+    {
+    }
+
+    size_t elementSize() const override { return sizeof(Element); }
+    TypedArrayType typedArrayType() const override { return T; }
+
+    Element* elements() const { return reinterpret_cast<Element*>(m_rawAddress); }
+
+    Value elementAt(size_t index) const override
+    {
+        if (index >= m_arrayLength)
+            return Value();
+        return readElement(T, m_rawAddress + index * sizeof(Element));
+    }
+
+    void setConvertedElement(size_t index, const Value& numeric) override
+    {
+        if (index < m_arrayLength)
+            writeElement(T, m_rawAddress + index * sizeof(Element), numeric);
+    }
+
+    ObjectGetResult getIndexedProperty(ExecutionState& state, const Value& key, const Value& receiver) override
+    {
+        if (key.isInt32() && static_cast<uint32_t>(key.asInt32()) < m_arrayLength)
+            return ObjectGetResult::dataProperty(readFast(key.asInt32()), true, true, true);
+        return get(state, ObjectPropertyName::fromKeyValue(state, key), receiver);
+    }
+
+    Value getIndexedPropertyValue(ExecutionState& state, const Value& key, const Value& receiver) override
+    {
+        if (key.isInt32() && static_cast<uint32_t>(key.asInt32()) < m_arrayLength)
+            return readFast(key.asInt32());
+        return get(state, ObjectPropertyName::fromKeyValue(state, key), receiver).value(state, receiver);
+    }
+
+    bool setIndexedProperty(ExecutionState& state, const Value& key, const Value& value, const Value& receiver) override
+    {
+        if (key.isInt32() && key.asInt32() >= 0) {
+            uint32_t index = static_cast<uint32_t>(key.asInt32());
+            if constexpr (!ElementTraits<T>::isBigInt) {
+                double number;
+                if (numberWithoutConversion(value, number)) {
+                    if (index < m_arrayLength)
+                        elements()[index] = ElementTraits<T>::fromNumber(number);
+                    return true;
+                }
+            }
+            // The conversion may run script that detaches or shrinks the
+            // buffer: the length is read again after it.
+            Value numeric = toElementNumeric(state, T, value);
+            setConvertedElement(index, numeric);
+            return true;
+        }
+        return set(state, ObjectPropertyName::fromKeyValue(state, key), value, receiver);
+    }
+
+private:
+    Value readFast(int32_t index) const
+    {
+        Element element = elements()[index];
+        if constexpr (ElementTraits<T>::isBigInt)
+            return readElement(T, reinterpret_cast<const uint8_t*>(&element));
+        else if constexpr (std::is_integral<Element>::value && sizeof(Element) < 4)
+            return Value(static_cast<int32_t>(element));
+        else if constexpr (std::is_same<Element, float>::value)
+            return Value(static_cast<double>(element));
+        else
+            return Value(element);
+    }
+};
+
+} // namespace Kestrone
