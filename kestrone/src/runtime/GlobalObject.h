@@ -164,6 +164,26 @@ public:
     Object* proxy(ExecutionState& state);
     Object* reflect(ExecutionState& state);
 
+    // Generator, async function and async generator families (installed
+    // on first need; none of them has a global name).
+    Object* generatorFunction(ExecutionState& state);
+    Object* generatorFunctionPrototype(ExecutionState& state);
+    Object* generatorPrototype(ExecutionState& state);
+    Object* asyncFunction(ExecutionState& state);
+    Object* asyncFunctionPrototype(ExecutionState& state);
+    Object* asyncGeneratorFunction(ExecutionState& state);
+    Object* asyncGeneratorFunctionPrototype(ExecutionState& state);
+    Object* asyncGeneratorPrototype(ExecutionState& state);
+    Object* asyncFromSyncIteratorPrototype(ExecutionState& state);
+    // WeakMap, WeakSet, WeakRef and FinalizationRegistry.
+    Object* weakMap(ExecutionState& state);
+    Object* weakMapPrototype(ExecutionState& state);
+    Object* weakSet(ExecutionState& state);
+    Object* weakSetPrototype(ExecutionState& state);
+    Object* weakRef(ExecutionState& state);
+    Object* weakRefPrototype(ExecutionState& state);
+    Object* finalizationRegistry(ExecutionState& state);
+    Object* finalizationRegistryPrototype(ExecutionState& state);
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
@@ -187,6 +207,14 @@ public:
     void installSet(ExecutionState& state);
     void installProxy(ExecutionState& state);
     void installReflect(ExecutionState& state);
+    void installGeneratorFunction(ExecutionState& state);
+    void installAsyncFunction(ExecutionState& state);
+    void installAsyncGeneratorFunction(ExecutionState& state);
+    void installAsyncFromSyncIterator(ExecutionState& state);
+    void installWeakMap(ExecutionState& state);
+    void installWeakSet(ExecutionState& state);
+    void installWeakRef(ExecutionState& state);
+    void installFinalizationRegistry(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -265,6 +293,23 @@ private:
     Object* m_setIteratorPrototype = nullptr;
     Object* m_proxy = nullptr;
     Object* m_reflect = nullptr;
+    Object* m_generatorFunction = nullptr;
+    Object* m_generatorFunctionPrototype = nullptr;
+    Object* m_generatorPrototype = nullptr;
+    Object* m_asyncFunction = nullptr;
+    Object* m_asyncFunctionPrototype = nullptr;
+    Object* m_asyncGeneratorFunction = nullptr;
+    Object* m_asyncGeneratorFunctionPrototype = nullptr;
+    Object* m_asyncGeneratorPrototype = nullptr;
+    Object* m_asyncFromSyncIteratorPrototype = nullptr;
+    Object* m_weakMap = nullptr;
+    Object* m_weakMapPrototype = nullptr;
+    Object* m_weakSet = nullptr;
+    Object* m_weakSetPrototype = nullptr;
+    Object* m_weakRef = nullptr;
+    Object* m_weakRefPrototype = nullptr;
+    Object* m_finalizationRegistry = nullptr;
+    Object* m_finalizationRegistryPrototype = nullptr;
 };
 
 } // namespace Kestrone

@@ -22,6 +22,7 @@
 #include "runtime/ObjectPropertyName.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
+#include "runtime/FinalizationRegistryObject.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
 
@@ -78,6 +79,14 @@ Kestrone::Value now(Kestrone::ExecutionState&, const Kestrone::Value&, size_t, K
 {
     auto since = std::chrono::system_clock::now().time_since_epoch();
     return Kestrone::Value(std::chrono::duration<double, std::milli>(since).count());
+}
+
+// A full collection; finalization registries that lost targets queue their
+// clean-ups.
+Kestrone::Value gc(Kestrone::ExecutionState&, const Kestrone::Value&, size_t, Kestrone::Value*, Kestrone::Object*)
+{
+    Kestrone::FinalizationRegistryObject::collectAndScheduleCleanups();
+    return Kestrone::Value();
 }
 
 Kestrone::Value load(Kestrone::ExecutionState& state, const Kestrone::Value&, size_t argc, Kestrone::Value* argv,
@@ -192,6 +201,7 @@ static int runShell(int argc, char** argv)
                     defineShellFunction(state, "print", print);
                     defineShellFunction(state, "load", load);
                     defineShellFunction(state, "now", now);
+                    defineShellFunction(state, "gc", gc);
                     return Kestrone::Value();
                 },
                 nullptr);

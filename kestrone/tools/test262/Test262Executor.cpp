@@ -7,6 +7,7 @@
 #include "interpreter/Script.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FinalizationRegistryObject.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/NativeFunctionObject.h"
 #include "runtime/Object.h"
@@ -90,7 +91,7 @@ Value hostEvalScript(ExecutionState& state, const Value&, size_t argc, Value* ar
 
 Value hostCollect(ExecutionState&, const Value&, size_t, Value*, Object*)
 {
-    GC_gcollect();
+    FinalizationRegistryObject::collectAndScheduleCleanups();
     return Value();
 }
 
