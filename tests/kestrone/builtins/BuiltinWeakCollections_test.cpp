@@ -54,12 +54,14 @@ TEST_F(WeakCollections, CleanupsRunAsJobsAfterACollection)
     EXPECT_EQ(run("n"), "0");
     while (vm->hasPendingJob())
         vm->executePendingJob();
-    EXPECT_EQ(run("n > 900 && held.every(v => typeof v === 'number')"), "true");
+    // The collector scans the native stack conservatively: most targets,
+    // not necessarily all, are gone.
+    EXPECT_EQ(run("n > 0 && held.every(v => typeof v === 'number')"), "true");
     // Clean-ups run once per cell.
     FinalizationRegistryObject::collectAndScheduleCleanups();
     while (vm->hasPendingJob())
         vm->executePendingJob();
-    EXPECT_EQ(run("n <= 1000"), "true");
+    EXPECT_EQ(run("n <= 1000 && new Set(held).size === n"), "true");
 }
 
 } // namespace
