@@ -5,6 +5,7 @@
 #include "codegen/ByteCodeGenerator.h"
 #include "codegen/CompileError.h"
 #include "codegen/NodeCodeGenerationLiterals.h"
+#include "codegen/SuspensionCodeGeneration.h"
 #include "kestrone/ErrorCode.h"
 #include "kestrone/ThreadLocal.h"
 #include "parser/CodeBlockTree.h"
@@ -2052,6 +2053,8 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         emitIdentifierStore(&name, context, closure);
         context.releaseRegister();
     }
+    if (info->isGenerator)
+        SuspensionCodeGeneration::emitGeneratorStart(context, node);
     if (node->body->nodeType() == NodeType::BlockStatement) {
         emitStatementList(static_cast<BlockStatementNode*>(node->body)->body->first, context);
         closeBlockEnvironment(context, bodyEnvironment, node);
@@ -2126,6 +2129,10 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     }
     case NodeType::Identifier:
         return emitIdentifierRead(static_cast<IdentifierNode*>(node), context, dst);
+    case NodeType::YieldExpression:
+        return SuspensionCodeGeneration::emitYield(node, context, dst);
+    case NodeType::AwaitExpression:
+        return SuspensionCodeGeneration::emitAwait(node, context, dst);
     case NodeType::ThisExpression:
         emitThisBindingRead(context, node);
         if (dst != ByteCodeGenerator::firstVariableSlot)
@@ -2299,12 +2306,24 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
             value = context.takeRegister();
             append(context, Record::LoadLiteral(value, Value()), node);
         }
+        // An async generator awaits what it returns.
+        bool awaits = false;
+        if (const CodeBlockInfo* info = context.codeBlock->info();
+            info && info->isGenerator && info->isAsync && statement->argument) {
+            uint16_t awaited = context.takeRegister();
+            append(context, Record::Move(value, awaited), node);
+            SuspensionCodeGeneration::emitAwaitRegister(context, node, awaited);
+            value = awaited;
+            awaits = true;
+        }
         if (context.recursiveStatementStack.empty()) {
             append(context, Record::Return(value), node);
         } else {
             append(context, Record::ReturnOutOfNested(value), node);
             context.flags |= ByteCodeGenerateContext::NeedsExtendedState;
         }
+        if (awaits)
+            context.releaseRegister();
         context.releaseRegister();
         return;
     }
@@ -2337,6 +2356,12 @@ bool NodeCodeGeneration::forEachIdentifier(Node* node, const std::function<void(
     }
     if (type == NodeType::Literal || type == NodeType::ThisExpression)
         return true;
+    // A paused body's variable slots change only by its own code, so a
+    // yield or await reports the names of its operand.
+    if (type == NodeType::YieldExpression)
+        return forEachIdentifier(static_cast<YieldExpressionNode*>(node)->argument, callback);
+    if (type == NodeType::AwaitExpression)
+        return forEachIdentifier(static_cast<AwaitExpressionNode*>(node)->argument, callback);
     if (isBinaryNodeType(type)) {
         auto* binary = static_cast<BinaryExpressionNode*>(node);
         return forEachIdentifier(binary->left, callback) && forEachIdentifier(binary->right, callback);

@@ -5,6 +5,7 @@
 #include "codegen/ByteCodeGenerator.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "codegen/NodeCodeGeneration.h"
+#include "codegen/SuspensionCodeGeneration.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
@@ -1165,8 +1166,10 @@ void emitArrayWithSpread(ArrayExpressionNode* node, ByteCodeGenerateContext& con
 // finishes the record, so nothing closes it.
 void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
 {
-    if (node->isAwait)
-        NodeCodeGeneration::unsupported(node);
+    // `for await`: the iterator is asynchronous (or wraps a synchronous
+    // one), each next result is awaited, and closing awaits the result of
+    // the return method.
+    bool isAwait = node->isAwait;
     ByteCodeBlock* block = context.byteCodeBlock;
     NodeCodeGenerationSupport::resetCompletionValue(context, node);
     size_t outerBlock = context.lexicalBlockIndex;
@@ -1187,7 +1190,8 @@ void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     uint16_t iterable = NodeCodeGeneration::resultRegister(node->right, child);
     emitForInOfRight(node, child, iterable);
     child.lexicalBlockIndex = outerBlock;
-    size_t getIterator = append(child, Record::IteratorGetIterator(0, 1, iterable, 0, noRegister), node);
+    size_t getIterator = isAwait ? append(child, Record::IteratorDelegate(7, 1, iterable, 0, noRegister), node)
+                                 : append(child, Record::IteratorGetIterator(0, 1, iterable, 0, noRegister), node);
     child.releaseRegister();
     // The try region around the loop.
     size_t depthOutside = child.recursiveStatementStack.size();
@@ -1198,9 +1202,21 @@ void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Try, runTry);
     size_t head = block->codeSize();
     uint16_t value = child.takeRegister();
-    size_t stepRecord = append(child, Record::IteratorStep(2, value, 0), node);
-    uint16_t done = child.takeRegister();
-    size_t doneRecord = append(child, Record::IteratorNext(3, 1, 0, done), node);
+    size_t stepRecord = SIZE_MAX;
+    size_t doneRecord = SIZE_MAX;
+    size_t asyncNext = SIZE_MAX;
+    size_t asyncResult = SIZE_MAX;
+    uint16_t done;
+    if (isAwait) {
+        asyncNext = append(child, Record::IteratorDelegate(10, 1, 0, value, noRegister), node);
+        SuspensionCodeGeneration::emitAwaitRegister(child, node, value);
+        done = child.takeRegister();
+        asyncResult = append(child, Record::IteratorDelegate(11, 1, 0, value, done), node);
+    } else {
+        stepRecord = append(child, Record::IteratorStep(2, value, 0), node);
+        done = child.takeRegister();
+        doneRecord = append(child, Record::IteratorNext(3, 1, 0, done), node);
+    }
     size_t exitJump = append(child, Record::JumpIfTrue(SIZE_MAX, done), node);
     child.releaseRegister();
     uint16_t bindingBlock = context.codeBlock->hasBlock(node->iterationBlockIndex) ? node->iterationBlockIndex
@@ -1230,7 +1246,22 @@ void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     // Finally part: close an unfinished iterator.
     block->recordAt<Record::RunTry>(runTry)->finallyPosition = block->codeSize();
     child.recursiveStatementStack.emplace_back(RecursiveStatementKind::Finally, runTry);
-    size_t closeRecord = append(child, Record::IteratorClose(1, 0, noRegister), node);
+    size_t closeRecord = SIZE_MAX;
+    size_t asyncClose = SIZE_MAX;
+    size_t asyncCloseCheck = SIZE_MAX;
+    if (isAwait) {
+        uint16_t result = child.takeRegister();
+        uint16_t called = child.takeRegister();
+        asyncClose = append(child, Record::IteratorDelegate(12, 1, 0, result, called), node);
+        size_t skip = append(child, Record::JumpIfFalse(SIZE_MAX, called), node);
+        SuspensionCodeGeneration::emitAwaitRegister(child, node, result);
+        asyncCloseCheck = append(child, Record::IteratorDelegate(13, 1, 0, result, noRegister), node);
+        block->recordAt<Record::JumpIfFalse>(skip)->target = block->codeSize();
+        child.releaseRegister();
+        child.releaseRegister();
+    } else {
+        closeRecord = append(child, Record::IteratorClose(1, 0, noRegister), node);
+    }
     append(child, Record::LeaveNestedBody(), node);
     child.recursiveStatementStack.pop_back();
     size_t end = block->codeSize();
@@ -1238,10 +1269,17 @@ void emitForOf(ForInOrOfStatementNode* node, ByteCodeGenerateContext& context)
     uint16_t iterator = block->requiredOperandRegisters();
     block->setRequiredOperandRegisters(std::max<uint16_t>(savedRequired, static_cast<uint16_t>(iterator + 1)));
     block->recordAt<Record::IteratorGetIterator>(getIterator)->second = iterator;
-    block->recordAt<Record::IteratorStep>(stepRecord)->first = iterator;
-    block->recordAt<Record::IteratorNext>(doneRecord)->first = iterator;
+    if (isAwait) {
+        block->recordAt<Record::IteratorDelegate>(asyncNext)->first = iterator;
+        block->recordAt<Record::IteratorDelegate>(asyncResult)->first = iterator;
+        block->recordAt<Record::IteratorDelegate>(asyncClose)->first = iterator;
+        block->recordAt<Record::IteratorDelegate>(asyncCloseCheck)->first = iterator;
+    } else {
+        block->recordAt<Record::IteratorStep>(stepRecord)->first = iterator;
+        block->recordAt<Record::IteratorNext>(doneRecord)->first = iterator;
+        block->recordAt<Record::IteratorClose>(closeRecord)->first = iterator;
+    }
     block->recordAt<Record::IteratorClose>(closeAfterThrow)->first = iterator;
-    block->recordAt<Record::IteratorClose>(closeRecord)->first = iterator;
     child.consumeBreakPositions(block, end, depthOutside);
     child.consumeContinuePositions(block, head, depthOutside + 1);
     context.mergeChild(child);

@@ -193,6 +193,14 @@ public:
         ExecutionState* state, ByteCodeBlock* block, Record::RunWithStatement* record, Value* registerFile);
     static void recordJumpOutOfNested(ExecutionState* state, ByteCodeBlock* block, uint64_t index);
 
+    // SuspendExecution: a yield, an await or a generator's first stop
+    // records the pause in the body's pauser; the handler then returns.
+    static void pauseExecution(ExecutionState* state, ByteCodeBlock* block, uint8_t* record, Value* registerFile);
+    // ResumeExecution at the end of a pauser's tail code: the position in
+    // the body to go on at, or SIZE_MAX when the run ends here with
+    // `returned` (a return resumption). A throw resumption throws.
+    static size_t resumeExecution(ExecutionState* state, Record::ResumeExecution* record, Value& returned);
+
     // new callee(...arguments) with new.target the callee.
     static Value constructSlow(ExecutionState& state, const Value& callee, size_t argc, Value* argv);
     // new with spread arguments: the spread-marker arrays are expanded first.

@@ -884,6 +884,27 @@ KESTRONE_DEFINE_OPCODE(RunWithStatement)
     KESTRONE_JUMP_TO(block->code() + outcome.position);
 }
 
+// yield, await and a generator's first stop: the body pauses here, and every
+// nested run of it returns up to the pauser.
+KESTRONE_DEFINE_OPCODE(SuspendExecution)
+{
+    ByteCodeInterpreter::pauseExecution(state, block, programCounter, registerFile);
+    return Value();
+}
+
+// The end of a pauser's tail code: the runs around the pause point are open
+// again; the body goes on after its suspension record.
+KESTRONE_DEFINE_OPCODE(ResumeExecution)
+{
+    KESTRONE_RECORD(ResumeExecution);
+    Value returned;
+    size_t position = ByteCodeInterpreter::resumeExecution(state, record, returned);
+    if (position == SIZE_MAX)
+        return returned;
+    programCounter = block->code() + position;
+    KESTRONE_NEXT_INSTRUCTION();
+}
+
 // A `for` loop's next iteration: a fresh record with the current values.
 KESTRONE_DEFINE_OPCODE(ReplaceBlockEnvironment)
 {

@@ -10,6 +10,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/IteratorObject.h"
 #include "runtime/IteratorRecord.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/ArrayObject.h"
@@ -602,9 +603,133 @@ void ByteCodeLiteralRoutines::iteratorAction(ExecutionState& state, uint8_t* rec
         registerFile[test->second] = Value(static_cast<IteratorRecord*>(registerFile[test->first].asPointerValue())->isDone());
         return;
     }
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return iteratorDelegate(state, reinterpret_cast<Record::IteratorDelegate*>(record), registerFile);
     default:
         ByteCodeInterpreter::notYetSupported("IteratorAction", "iteratorStep");
     }
+}
+
+// for await: 10 calls next (without an argument) into the second register;
+// 11 reads the awaited result: the third register says whether it is done,
+// the second gets the value; 12 calls the return method of an unfinished
+// iterator (the third register says whether there was one); 13 checks the
+// awaited result of that call. A throw from next or from the result marks
+// the iterator finished, so that nothing closes it.
+void ByteCodeLiteralRoutines::asyncIterationStep(
+    ExecutionState& state, Record::IteratorDelegate* action, IteratorRecord* record, Value* registerFile)
+{
+    Value& value = registerFile[action->second];
+    Value iterator(record->iterator());
+    switch (action->operation) {
+    case 10:
+        record->setDone(true);
+        value = Object::call(state, record->nextMethod(), iterator, 0, nullptr);
+        record->setDone(false);
+        return;
+    case 11: {
+        record->setDone(true);
+        if (!value.isObject())
+            ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false,
+                String::emptyString(), "IteratorResult is not an object");
+        Object* result = static_cast<Object*>(value.asPointerValue());
+        bool done = IteratorObject::iteratorComplete(state, result);
+        if (!done)
+            value = IteratorObject::iteratorValue(state, result);
+        record->setDone(done);
+        registerFile[action->third] = Value(done);
+        return;
+    }
+    case 12: {
+        registerFile[action->third] = Value(false);
+        if (record->isDone())
+            return;
+        record->setDone(true);
+        Value method = IteratorObject::getMethod(
+            state, iterator, ObjectPropertyName(state.context()->staticStrings().stringReturn));
+        if (method.isUndefined())
+            return;
+        value = Object::call(state, method, iterator, 0, nullptr);
+        registerFile[action->third] = Value(true);
+        return;
+    }
+    default:
+        if (!value.isObject())
+            ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false,
+                String::emptyString(), "Iterator close result is not an object");
+        return;
+    }
+}
+
+// yield*: 7 gets the inner iterator (asynchronous for flags bit 0, with the
+// synchronous one as fallback); 8 calls its next, throw or return (by the
+// received kind 0, 1 or 2) with the received value and leaves the result in
+// its place, or kind 3 when there is no return method; 9 reads that result:
+// kind 1 when done, 2 when done after a return, else 0 (an async generator
+// takes the value out, a generator hands the result object on).
+void ByteCodeLiteralRoutines::iteratorDelegate(ExecutionState& state, Record::IteratorDelegate* action, Value* registerFile)
+{
+    bool async = action->flags & 1;
+    if (action->operation == 7) {
+        registerFile[action->second] = Value(IteratorObject::getIterator(state, registerFile[action->first], !async));
+        return;
+    }
+    auto* record = static_cast<IteratorRecord*>(registerFile[action->first].asPointerValue());
+    Value& received = registerFile[action->second];
+    Value iterator(record->iterator());
+    StaticStrings& strings = state.context()->staticStrings();
+    if (action->operation >= 10)
+        return asyncIterationStep(state, action, record, registerFile);
+    Value& kind = registerFile[action->third];
+    if (action->operation == 8) {
+        int32_t resumption = kind.asInt32();
+        if (resumption == 0) {
+            received = Object::call(state, record->nextMethod(), iterator, 1, &received);
+            return;
+        }
+        if (resumption == 1) {
+            Value method = IteratorObject::getMethod(state, iterator, ObjectPropertyName(AtomicString(state, "throw")));
+            if (method.isUndefined()) {
+                // The iterator is closed before the protocol error is raised.
+                Value closer = IteratorObject::getMethod(state, iterator, ObjectPropertyName(strings.stringReturn));
+                if (!closer.isUndefined()) {
+                    Value result = Object::call(state, closer, iterator, 0, nullptr);
+                    if (!async && !result.isObject())
+                        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false,
+                            String::emptyString(), "Iterator close result is not an object");
+                }
+                ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false,
+                    String::emptyString(), "yield* violation. there is no throw method on iterator Object");
+            }
+            received = Object::call(state, method, iterator, 1, &received);
+            return;
+        }
+        Value method = IteratorObject::getMethod(state, iterator, ObjectPropertyName(strings.stringReturn));
+        if (method.isUndefined()) {
+            kind = Value(static_cast<int32_t>(3));
+            return;
+        }
+        received = Object::call(state, method, iterator, 1, &received);
+        return;
+    }
+    if (!received.isObject())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(),
+            "IteratorResult is not an object");
+    Object* result = static_cast<Object*>(received.asPointerValue());
+    if (IteratorObject::iteratorComplete(state, result)) {
+        received = IteratorObject::iteratorValue(state, result);
+        kind = Value(static_cast<int32_t>(kind.asInt32() == 2 ? 2 : 1));
+        return;
+    }
+    kind = Value(static_cast<int32_t>(0));
+    if (async)
+        received = IteratorObject::iteratorValue(state, result);
 }
 
 

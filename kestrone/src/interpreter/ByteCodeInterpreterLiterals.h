@@ -11,6 +11,8 @@
 
 namespace Kestrone {
 
+class IteratorRecord;
+
 class ByteCodeBlock;
 class ExecutionState;
 class Object;
@@ -90,6 +92,9 @@ public:
     // holding a thrown value says a throw is pending), 2 step and value
     // (undefined at the end), 3 whether the record is done.
     static void iteratorAction(ExecutionState& state, uint8_t* record, Value* registerFile);
+    static void iteratorDelegate(ExecutionState& state, Record::IteratorDelegate* action, Value* registerFile);
+    static void asyncIterationStep(
+        ExecutionState& state, Record::IteratorDelegate* action, IteratorRecord* record, Value* registerFile);
     // CollectRestBinding: the rest of an iterator record (an array) or of an
     // own-keys enumerator (an object).
     static Value collectRest(ExecutionState& state, const Value& source);

@@ -9,14 +9,17 @@
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/ArrayObject.h"
+#include "runtime/AwaitResumeFunctionObject.h"
 #include "runtime/BigInt.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ExecutionPauser.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/IteratorObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
 #include "runtime/ObjectEnvironmentRecord.h"
@@ -667,8 +670,18 @@ ByteCodeInterpreter::NestedOutcome nestedOutcome(CompletionStack* slots, Pending
     return outcome;
 }
 
+// The outcome of a statement whose nested run paused: this run returns too,
+// up to the pauser.
+ByteCodeInterpreter::NestedOutcome pausedOutcome()
+{
+    ByteCodeInterpreter::NestedOutcome outcome;
+    outcome.leavesRun = true;
+    return outcome;
+}
+
 // Runs a body as a nested run under `record`, put over the running
-// environment and taken off however the body ends.
+// environment and taken off however the body ends. A resumed body (`record`
+// null) opens the environment it had when it paused.
 ByteCodeInterpreter::NestedOutcome runUnderRecord(ExecutionState* state, ByteCodeBlock* block, uint8_t* body,
     Value* registerFile, EnvironmentRecord* record, size_t endPosition)
 {
@@ -678,12 +691,26 @@ ByteCodeInterpreter::NestedOutcome runUnderRecord(ExecutionState* state, ByteCod
     PendingCompletion* pending;
     {
         EnvironmentScope environment(state);
-        state->setLexicalEnvironment(new LexicalEnvironment(record, state->lexicalEnvironment()));
+        if (record)
+            state->setLexicalEnvironment(new LexicalEnvironment(record, state->lexicalEnvironment()));
+        else
+            state->setLexicalEnvironment(ExecutionPauser::of(state)->nextReplayEnvironment());
         CompletionSlotScope slot(slots);
         ByteCodeInterpreter::interpret(state, block, body, registerFile);
+        if (state->isPausing())
+            return pausedOutcome();
         pending = slot.slot();
     }
     return nestedOutcome(slots, pending, endPosition);
+}
+
+// Whether a run-opening record is a copy in a pauser's tail code (the body
+// is resuming inside it) rather than part of the block's code.
+bool isResumeCopy(ByteCodeBlock* block, const void* record)
+{
+    const uint8_t* start = block->code();
+    const uint8_t* at = static_cast<const uint8_t*>(record);
+    return at < start || at >= start + block->codeSize();
 }
 
 } // namespace
@@ -695,6 +722,10 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
     KESTRONE_RELEASE_ASSERT(extended);
     CompletionStack* slots = extended->ensureCompletionStack();
     uint8_t* code = block->code();
+    uint8_t* next = reinterpret_cast<uint8_t*>(record) + Record::RunTry::size;
+    // Bits 2, 3 and 4: a resumed body goes on inside the try, catch or
+    // finally part; the parts before it have run.
+    unsigned resumePart = (record->flags >> 2) & 7;
     PendingCompletion* pending = nullptr;
     bool threw = false;
     Value thrown;
@@ -703,21 +734,41 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
         EnvironmentScope environment(state);
         LexicalEnvironment* outside = state->lexicalEnvironment();
         CompletionSlotScope scope(slots);
-        threw = !runNestedPart(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunTry::size, registerFile, thrown);
-        pending = threw ? nullptr : scope.slot();
-        state->setLexicalEnvironment(outside);
-        if (threw && (record->flags & 1)) {
+        if (!resumePart || resumePart == 1) {
+            threw = !runNestedPart(state, block, next, registerFile, thrown);
+            if (state->isPausing())
+                return pausedOutcome();
+            pending = threw ? nullptr : scope.slot();
+            state->setLexicalEnvironment(outside);
+        }
+        if ((threw && (record->flags & 1)) || resumePart == 2) {
             scope.slot() = nullptr;
-            if (record->catchVariable != ByteCodeGenerator::noRegister)
+            if (resumePart != 2 && record->catchVariable != ByteCodeGenerator::noRegister)
                 registerFile[record->catchVariable] = thrown;
-            threw = !runNestedPart(state, block, code + record->catchPosition, registerFile, thrown);
+            threw = !runNestedPart(state, block, resumePart == 2 ? next : code + record->catchPosition, registerFile, thrown);
+            if (state->isPausing())
+                return pausedOutcome();
             pending = threw ? nullptr : scope.slot();
             state->setLexicalEnvironment(outside);
         }
         if (record->flags & 2) {
+            if (resumePart == 4) {
+                ExecutionPauser::PendingFinally saved;
+                if (ExecutionPauser::of(state)->takeFinallyState(slots->size(), saved)) {
+                    pending = saved.pending;
+                    threw = saved.threw;
+                    thrown = Value::fromWord(saved.thrownWord);
+                }
+            }
             scope.slot() = nullptr;
             // A throw out of the finally part replaces whatever was pending.
-            interpret(state, block, code + record->finallyPosition, registerFile);
+            interpret(state, block, resumePart == 4 ? next : code + record->finallyPosition, registerFile);
+            if (state->isPausing()) {
+                // What the part will go on with once the body resumes in it.
+                ExecutionPauser::of(state)->saveFinallyState(
+                    ExecutionPauser::PendingFinally { slots->size(), pending, threw, thrown.word() });
+                return pausedOutcome();
+            }
             if (scope.slot()) {
                 pending = scope.slot();
                 threw = false;
@@ -732,6 +783,9 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runTryStatement(
 ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
     ExecutionState* state, ByteCodeBlock* block, Record::RunBlockScope* record, Value* registerFile)
 {
+    uint8_t* body = reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size;
+    if (isResumeCopy(block, record))
+        return runUnderRecord(state, block, body, registerFile, nullptr, record->endPosition);
     auto* scope = static_cast<CodeBlockBlock*>(record->scope);
     auto* environmentRecord = new DeclarativeEnvironmentRecord();
     if (scope->isCatchBlock)
@@ -742,16 +796,73 @@ ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runBlockWithEnvironment(
         environmentRecord->createBinding(
             *state, identifier.name, false, identifier.isMutable, identifier.isRedeclaredParameter, codeBlock);
     }
-    return runUnderRecord(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunBlockScope::size, registerFile,
-        environmentRecord, record->endPosition);
+    return runUnderRecord(state, block, body, registerFile, environmentRecord, record->endPosition);
 }
 
 ByteCodeInterpreter::NestedOutcome ByteCodeInterpreter::runWithStatement(
     ExecutionState* state, ByteCodeBlock* block, Record::RunWithStatement* record, Value* registerFile)
 {
+    uint8_t* body = reinterpret_cast<uint8_t*>(record) + Record::RunWithStatement::size;
+    if (isResumeCopy(block, record))
+        return runUnderRecord(state, block, body, registerFile, nullptr, record->endPosition);
     Object* object = registerFile[record->object].toObject(*state);
-    return runUnderRecord(state, block, reinterpret_cast<uint8_t*>(record) + Record::RunWithStatement::size,
-        registerFile, new ObjectEnvironmentRecord(object), record->endPosition);
+    return runUnderRecord(state, block, body, registerFile, new ObjectEnvironmentRecord(object), record->endPosition);
+}
+
+// Pausing and resuming -------------------------------------------------------
+
+void ByteCodeInterpreter::pauseExecution(ExecutionState* state, ByteCodeBlock* block, uint8_t* record, Value* registerFile)
+{
+    size_t position = static_cast<size_t>(record - block->code());
+    uint8_t* tail = record + Record::SuspendExecutionYield::size;
+    switch (reinterpret_cast<Record::SuspendExecutionYield*>(record)->kind) {
+    case 0: {
+        auto* yield = reinterpret_cast<Record::SuspendExecutionYield*>(record);
+        Value value = yield->value == ByteCodeGenerator::noRegister ? Value() : registerFile[yield->value];
+        if (yield->wrapInIteratorResult)
+            value = Value(IteratorObject::createIterResultObject(*state, value, false));
+        ExecutionPauser::pause(state, value, tail, yield->tailLength, position + Record::SuspendExecutionYield::size + yield->tailLength,
+            yield->resumeValue, yield->resumeKind, ExecutionPauser::PauseReason::Yield);
+        return;
+    }
+    case 1: {
+        auto* await = reinterpret_cast<Record::SuspendExecutionAwait*>(record);
+        Value value = await->value == ByteCodeGenerator::noRegister ? Value() : registerFile[await->value];
+        ExecutionPauser* pauser = ExecutionPauser::of(state);
+        Value promise = AwaitResumeFunctionObject::awaitValue(*state, pauser, value, pauser->sourceObject());
+        ExecutionPauser::pause(state, promise, tail, await->tailLength, position + Record::SuspendExecutionAwait::size + await->tailLength,
+            await->resumeValue, await->resumeKind, ExecutionPauser::PauseReason::Await);
+        return;
+    }
+    default: {
+        auto* start = reinterpret_cast<Record::SuspendExecutionStart*>(record);
+        ExecutionPauser::pause(state, Value(), tail, start->tailLength, position + Record::SuspendExecutionStart::size + start->tailLength,
+            ExecutionPauser::noRegister, ExecutionPauser::noRegister, ExecutionPauser::PauseReason::GeneratorsInitialize);
+        return;
+    }
+    }
+}
+
+size_t ByteCodeInterpreter::resumeExecution(ExecutionState* state, Record::ResumeExecution* record, Value& returned)
+{
+    ExecutionPauser* pauser = ExecutionPauser::of(state);
+    // A resume kind the code reads from a register is its own business.
+    if (!pauser->resumeKindInRegister()) {
+        if (record->resumeWithThrow)
+            state->context()->throwException(*state, pauser->resumeValue());
+        if (record->resumeWithReturn) {
+            ExtendedExecutionState* extended = ExtendedExecutionState::from(state);
+            CompletionStack* slots = extended ? extended->completionStack() : nullptr;
+            if (slots && !slots->empty()) {
+                recordReturnOutOfNested(state, pauser->resumeValue());
+                returned = Value(Value::EmptyValue);
+            } else {
+                returned = pauser->resumeValue();
+            }
+            return SIZE_MAX;
+        }
+    }
+    return pauser->resumePosition();
 }
 
 void ByteCodeInterpreter::renewBlockEnvironment(ExecutionState* state, void* scope)

@@ -25,6 +25,9 @@ public:
     static constexpr uint64_t hasExtendedPartFlag = 1;
     static constexpr uint64_t strictFlag = 2;
     static constexpr uint64_t nativeFrameFlag = 4;
+    // Set on the states of a body that is pausing (a yield or an await is
+    // leaving every nested run of it up to the pauser's start).
+    static constexpr uint64_t pausingFlag = 8;
     static constexpr unsigned argumentCountShift = 4;
 
     // The empty state, used before any realm exists.
@@ -82,6 +85,10 @@ public:
     }
     void setProgramCounterSlot(uint8_t** slot) { m_nativeCallee = reinterpret_cast<Object*>(slot); }
     ExecutionState* parent() const { return m_parent; }
+    // A paused body's state hangs under whoever resumes it.
+    void setParent(ExecutionState* parent) { m_parent = parent; }
+    bool isPausing() const { return m_flagsAndCount & pausingFlag; }
+    void setPausing(bool on) { m_flagsAndCount = on ? (m_flagsAndCount | pausingFlag) : (m_flagsAndCount & ~pausingFlag); }
     bool inStrictMode() const { return m_flagsAndCount & strictFlag; }
     bool isNativeFrame() const { return m_flagsAndCount & nativeFrameFlag; }
     bool hasExtendedPart() const { return m_flagsAndCount & hasExtendedPartFlag; }

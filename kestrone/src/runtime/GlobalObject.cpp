@@ -50,6 +50,10 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
         lazyGlobalGetter<&GlobalObject::typedArrayConstructorOf<static_cast<int>(TypedArrayType::kind)>>);
     KESTRONE_FOR_EACH_TYPED_ARRAY_KIND(KESTRONE_REGISTER_KIND)
 #undef KESTRONE_REGISTER_KIND
+    registerLazyGlobal(state, this, strings.WeakMap, lazyGlobalGetter<&GlobalObject::weakMap>);
+    registerLazyGlobal(state, this, strings.WeakSet, lazyGlobalGetter<&GlobalObject::weakSet>);
+    registerLazyGlobal(state, this, strings.WeakRef, lazyGlobalGetter<&GlobalObject::weakRef>);
+    registerLazyGlobal(state, this, strings.FinalizationRegistry, lazyGlobalGetter<&GlobalObject::finalizationRegistry>);
     installFunction(state);
     installObject(state);
     // Every iterator prototype of the realm inherits from the ones made here.
@@ -171,6 +175,23 @@ KESTRONE_SLOT_ACCESSOR(setConstructorPrototype, m_setPrototype, installSet)
 KESTRONE_SLOT_ACCESSOR(setIteratorPrototype, m_setIteratorPrototype, installSet)
 KESTRONE_SLOT_ACCESSOR(proxy, m_proxy, installProxy)
 KESTRONE_SLOT_ACCESSOR(reflect, m_reflect, installReflect)
+KESTRONE_SLOT_ACCESSOR(generatorFunction, m_generatorFunction, installGeneratorFunction)
+KESTRONE_SLOT_ACCESSOR(generatorFunctionPrototype, m_generatorFunctionPrototype, installGeneratorFunction)
+KESTRONE_SLOT_ACCESSOR(generatorPrototype, m_generatorPrototype, installGeneratorFunction)
+KESTRONE_SLOT_ACCESSOR(asyncFunction, m_asyncFunction, installAsyncFunction)
+KESTRONE_SLOT_ACCESSOR(asyncFunctionPrototype, m_asyncFunctionPrototype, installAsyncFunction)
+KESTRONE_SLOT_ACCESSOR(asyncGeneratorFunction, m_asyncGeneratorFunction, installAsyncGeneratorFunction)
+KESTRONE_SLOT_ACCESSOR(asyncGeneratorFunctionPrototype, m_asyncGeneratorFunctionPrototype, installAsyncGeneratorFunction)
+KESTRONE_SLOT_ACCESSOR(asyncGeneratorPrototype, m_asyncGeneratorPrototype, installAsyncGeneratorFunction)
+KESTRONE_SLOT_ACCESSOR(asyncFromSyncIteratorPrototype, m_asyncFromSyncIteratorPrototype, installAsyncFromSyncIterator)
+KESTRONE_SLOT_ACCESSOR(weakMap, m_weakMap, installWeakMap)
+KESTRONE_SLOT_ACCESSOR(weakMapPrototype, m_weakMapPrototype, installWeakMap)
+KESTRONE_SLOT_ACCESSOR(weakSet, m_weakSet, installWeakSet)
+KESTRONE_SLOT_ACCESSOR(weakSetPrototype, m_weakSetPrototype, installWeakSet)
+KESTRONE_SLOT_ACCESSOR(weakRef, m_weakRef, installWeakRef)
+KESTRONE_SLOT_ACCESSOR(weakRefPrototype, m_weakRefPrototype, installWeakRef)
+KESTRONE_SLOT_ACCESSOR(finalizationRegistry, m_finalizationRegistry, installFinalizationRegistry)
+KESTRONE_SLOT_ACCESSOR(finalizationRegistryPrototype, m_finalizationRegistryPrototype, installFinalizationRegistry)
 
 #undef KESTRONE_SLOT_ACCESSOR
 

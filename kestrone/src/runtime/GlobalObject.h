@@ -189,6 +189,26 @@ public:
         return typedArrayConstructor(state, static_cast<TypedArrayType>(code));
     }
 
+    // Generator, async function and async generator families (installed
+    // on first need; none of them has a global name).
+    Object* generatorFunction(ExecutionState& state);
+    Object* generatorFunctionPrototype(ExecutionState& state);
+    Object* generatorPrototype(ExecutionState& state);
+    Object* asyncFunction(ExecutionState& state);
+    Object* asyncFunctionPrototype(ExecutionState& state);
+    Object* asyncGeneratorFunction(ExecutionState& state);
+    Object* asyncGeneratorFunctionPrototype(ExecutionState& state);
+    Object* asyncGeneratorPrototype(ExecutionState& state);
+    Object* asyncFromSyncIteratorPrototype(ExecutionState& state);
+    // WeakMap, WeakSet, WeakRef and FinalizationRegistry.
+    Object* weakMap(ExecutionState& state);
+    Object* weakMapPrototype(ExecutionState& state);
+    Object* weakSet(ExecutionState& state);
+    Object* weakSetPrototype(ExecutionState& state);
+    Object* weakRef(ExecutionState& state);
+    Object* weakRefPrototype(ExecutionState& state);
+    Object* finalizationRegistry(ExecutionState& state);
+    Object* finalizationRegistryPrototype(ExecutionState& state);
     // The installers. Each runs in the realm of this global object and does
     // nothing when its builtin is installed already.
     void installObject(ExecutionState& state);
@@ -215,6 +235,14 @@ public:
     void installArrayBuffer(ExecutionState& state);
     void installDataView(ExecutionState& state);
     void installTypedArray(ExecutionState& state);
+    void installGeneratorFunction(ExecutionState& state);
+    void installAsyncFunction(ExecutionState& state);
+    void installAsyncGeneratorFunction(ExecutionState& state);
+    void installAsyncFromSyncIterator(ExecutionState& state);
+    void installWeakMap(ExecutionState& state);
+    void installWeakSet(ExecutionState& state);
+    void installWeakRef(ExecutionState& state);
+    void installFinalizationRegistry(ExecutionState& state);
 
 private:
     Context* m_context;
@@ -302,6 +330,23 @@ private:
     // Indexed by the kind's code.
     Object* m_typedArrayConstructors[typedArrayTypeCount] = {};
     Object* m_typedArrayPrototypes[typedArrayTypeCount] = {};
+    Object* m_generatorFunction = nullptr;
+    Object* m_generatorFunctionPrototype = nullptr;
+    Object* m_generatorPrototype = nullptr;
+    Object* m_asyncFunction = nullptr;
+    Object* m_asyncFunctionPrototype = nullptr;
+    Object* m_asyncGeneratorFunction = nullptr;
+    Object* m_asyncGeneratorFunctionPrototype = nullptr;
+    Object* m_asyncGeneratorPrototype = nullptr;
+    Object* m_asyncFromSyncIteratorPrototype = nullptr;
+    Object* m_weakMap = nullptr;
+    Object* m_weakMapPrototype = nullptr;
+    Object* m_weakSet = nullptr;
+    Object* m_weakSetPrototype = nullptr;
+    Object* m_weakRef = nullptr;
+    Object* m_weakRefPrototype = nullptr;
+    Object* m_finalizationRegistry = nullptr;
+    Object* m_finalizationRegistryPrototype = nullptr;
 };
 
 } // namespace Kestrone

@@ -1,5 +1,7 @@
 #include "runtime/IteratorObject.h"
 
+#include "runtime/AsyncFromSyncIteratorObject.h"
+
 #include "kestrone/HeapStress.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
@@ -59,11 +61,14 @@ IteratorRecord* IteratorObject::getIterator(ExecutionState& state, const Value& 
             chosen = getMethod(state, value, ObjectPropertyName(vm->iteratorSymbol()));
         } else {
             chosen = getMethod(state, value, ObjectPropertyName(vm->asyncIteratorSymbol()));
-            // Wrapping a synchronous iterator for asynchronous iteration
-            // needs the async-from-sync iterator, which the engine does not
-            // have yet.
-            if (chosen.isUndefined())
-                throwTypeError(state, "asynchronous iteration over a synchronous iterable is not supported yet");
+            // A synchronous iterable is iterated through an async-from-sync
+            // wrapper of its iterator.
+            if (chosen.isUndefined()) {
+                IteratorRecord* syncRecord = getIterator(state, value, true);
+                auto* wrapper = new AsyncFromSyncIteratorObject(
+                    state, state.context()->globalObject()->asyncFromSyncIteratorPrototype(state), syncRecord);
+                return getIteratorDirect(state, wrapper);
+            }
         }
     }
     Value iterator = Object::call(state, chosen, value, 0, nullptr);

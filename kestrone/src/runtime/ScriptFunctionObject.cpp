@@ -8,25 +8,32 @@
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
 #include "runtime/ArgumentsObject.h"
+#include "runtime/AsyncGeneratorObject.h"
 #include "runtime/Context.h"
 #include "runtime/DeclarativeEnvironmentRecord.h"
 #include "runtime/EnvironmentRecord.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ExtendedExecutionState.h"
+#include "runtime/ExecutionPauser.h"
 #include "runtime/FunctionEnvironmentRecord.h"
+#include "runtime/GeneratorObject.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/PromiseObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
+#include "kestrone/HeapStress.h"
+
+#include <gc.h>
 #include <new>
 
 namespace Kestrone {
 
 ScriptFunctionObject::ScriptFunctionObject(
     ExecutionState& state, CodeBlockInfo* codeBlock, String* source, LexicalEnvironment* outer, const Value& lexicalThis)
-    : Object(state, state.context()->globalObject()->functionPrototype(state))
+    : Object(state, functionPrototypeOfKind(state, codeBlock))
     , m_codeBlock(codeBlock)
     , m_source(source)
     , m_outer(outer)
@@ -50,7 +57,29 @@ ScriptFunctionObject::ScriptFunctionObject(
             ObjectPropertyDescriptor(Value(prototype),
                 ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                     | ObjectPropertyDescriptor::NonConfigurablePresent));
+    } else if (codeBlock->isGenerator) {
+        // A generator function's "prototype" is the prototype of the
+        // generators it makes; it has no "constructor".
+        GlobalObject* global = state.context()->globalObject();
+        auto* prototype = new Object(state,
+            codeBlock->isAsync ? global->asyncGeneratorPrototype(state) : global->generatorPrototype(state));
+        directDefineOwnProperty(state, ObjectPropertyName(strings.prototype),
+            ObjectPropertyDescriptor(Value(prototype),
+                ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
+                    | ObjectPropertyDescriptor::NonConfigurablePresent));
     }
+}
+
+Object* ScriptFunctionObject::functionPrototypeOfKind(ExecutionState& state, CodeBlockInfo* codeBlock)
+{
+    GlobalObject* global = state.context()->globalObject();
+    if (__builtin_expect(codeBlock->isGenerator || codeBlock->isAsync, 0)) {
+        if (!codeBlock->isGenerator)
+            return global->asyncFunctionPrototype(state);
+        return codeBlock->isAsync ? global->asyncGeneratorFunctionPrototype(state)
+                                  : global->generatorFunctionPrototype(state);
+    }
+    return global->functionPrototype(state);
 }
 
 Context* ScriptFunctionObject::getFunctionRealm(ExecutionState&)
@@ -139,61 +168,11 @@ const size_t frameRegisterCapacity = 48;
 
 } // namespace
 
-Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCodeBlock* code,
+    FunctionEnvironmentRecord* record, LexicalEnvironment* environment, Value* slots, size_t argc, Value* argv)
 {
-    checkStackLimit(state);
-    ExecutionBudget::spend();
-    Context* context = state.context();
     CodeBlockInfo* info = m_codeBlock;
-    if (!info->compiled)
-        info->compiled
-            = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info))
-                  .functionCode;
-    InterpretedCodeBlock* code = info->compiled;
-
-    // The call's bindings: parameters (missing ones undefined, a repeated
-    // name the last one), var names, body-level lexical names in their dead
-    // zone, then the function declarations of the body; names no closure
-    // captures sit in variable slots of the register file instead.
-    ByteCodeBlock* block = code->byteCodeBlock();
-    // A small register file lives in this frame (the collector scans the
-    // native stack); a large one is collected memory, so deep recursion does
-    // not eat the stack faster than the depth check expects.
-    alignas(Value) unsigned char frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1)];
-    Value* registers;
-    if (block->totalRegisters() <= frameRegisterCapacity) {
-        registers = reinterpret_cast<Value*>(frameRegisters);
-        block->fillRegisterFile(registers, Value());
-    } else {
-        registers = Script::createRegisterFile(block, Value());
-    }
-    Value* slots = registers + block->requiredOperandRegisters();
-    Value receiver = thisValue;
-    // Field initialisers and static blocks are arrows in form only: they run
-    // with the instance or the class as this.
-    if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
-        receiver = m_lexicalThis;
-    else if (!info->isStrict && thisValue.isUndefinedOrNull())
-        receiver = Value(context->globalThisValue());
-    else if (!info->isStrict && !thisValue.isObject())
-        // Sloppy code sees a primitive this through its wrapper object.
-        receiver = Value(thisValue.toObject(state));
-    // The call's record and environment: in this frame when nothing can keep
-    // them past the call (the collector scans it like the register file).
-    alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
-    alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
-    FunctionEnvironmentRecord* record;
-    LexicalEnvironment* environment;
-    bool thisBound = !info->isDerivedClassConstructor;
-    if (code->environmentStaysInFrame()) {
-        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
-        environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
-    } else {
-        record = new FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
-        environment = new LexicalEnvironment(record, m_outer);
-    }
-    // The extended state carries the completion slots of try statements.
-    ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
+    Context* context = calleeState.context();
     const GCVector<int64_t>& parameterSlots = code->parameterSlots();
     if (code->callBindsOnlySlots()) {
         size_t count = parameterSlots.size();
@@ -245,9 +224,137 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         }
     }
 
+}
+
+Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
+{
+    checkStackLimit(state);
+    ExecutionBudget::spend();
+    Context* context = state.context();
+    CodeBlockInfo* info = m_codeBlock;
+    if (!info->compiled)
+        info->compiled
+            = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info))
+                  .functionCode;
+    InterpretedCodeBlock* code = info->compiled;
+    if (__builtin_expect(info->isGenerator || info->isAsync, 0))
+        return runSuspendable(state, code, thisValue, argc, argv);
+
+    // The call's bindings: parameters (missing ones undefined, a repeated
+    // name the last one), var names, body-level lexical names in their dead
+    // zone, then the function declarations of the body; names no closure
+    // captures sit in variable slots of the register file instead.
+    ByteCodeBlock* block = code->byteCodeBlock();
+    // A small register file lives in this frame (the collector scans the
+    // native stack); a large one is collected memory, so deep recursion does
+    // not eat the stack faster than the depth check expects.
+    alignas(Value) unsigned char frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1)];
+    Value* registers;
+    if (block->totalRegisters() <= frameRegisterCapacity) {
+        registers = reinterpret_cast<Value*>(frameRegisters);
+        block->fillRegisterFile(registers, Value());
+    } else {
+        registers = Script::createRegisterFile(block, Value());
+    }
+    Value* slots = registers + block->requiredOperandRegisters();
+    Value receiver = thisValue;
+    // Field initialisers and static blocks are arrows in form only: they run
+    // with the instance or the class as this.
+    if (info->isArrowFunctionExpression && !info->isClassFieldInitializer && !info->isClassStaticBlock)
+        receiver = m_lexicalThis;
+    else if (!info->isStrict && thisValue.isUndefinedOrNull())
+        receiver = Value(context->globalThisValue());
+    else if (!info->isStrict && !thisValue.isObject())
+        // Sloppy code sees a primitive this through its wrapper object.
+        receiver = Value(thisValue.toObject(state));
+    // The call's record and environment: in this frame when nothing can keep
+    // them past the call (the collector scans it like the register file).
+    alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
+    alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
+    FunctionEnvironmentRecord* record;
+    LexicalEnvironment* environment;
+    bool thisBound = !info->isDerivedClassConstructor;
+    if (code->environmentStaysInFrame()) {
+        record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
+        environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
+    } else {
+        record = new FunctionEnvironmentRecord(this, receiver, newTarget, thisBound);
+        environment = new LexicalEnvironment(record, m_outer);
+    }
+    // The extended state carries the completion slots of try statements.
+    ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
+    bindCall(calleeState, code, record, environment, slots, argc, argv);
     slots[0] = receiver;
     slots[1] = Value(this);
     return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+}
+
+Value ScriptFunctionObject::runSuspendable(
+    ExecutionState& state, InterpretedCodeBlock* code, const Value& thisValue, size_t argc, Value* argv)
+{
+    Context* context = state.context();
+    CodeBlockInfo* info = m_codeBlock;
+    GlobalObject* global = context->globalObject();
+    bool isGenerator = info->isGenerator;
+    bool isAsync = info->isAsync;
+    // Everything the body keeps past this call lives in collected memory:
+    // the register file, the record, the state and (for generators, which
+    // outlive the caller's frame) a copy of the arguments.
+    ByteCodeBlock* block = code->byteCodeBlock();
+    Value* registers = Script::createRegisterFile(block, Value());
+    Value* slots = registers + block->requiredOperandRegisters();
+    Value receiver = thisValue;
+    if (info->isArrowFunctionExpression)
+        receiver = m_lexicalThis;
+    else if (!info->isStrict && thisValue.isUndefinedOrNull())
+        receiver = Value(context->globalThisValue());
+    else if (!info->isStrict && !thisValue.isObject())
+        receiver = Value(thisValue.toObject(state));
+    auto* record = new FunctionEnvironmentRecord(this, receiver, nullptr, true);
+    auto* environment = new LexicalEnvironment(record, m_outer);
+    Value* arguments = argv;
+    if (isGenerator && argc) {
+        HeapStress::countAllocation();
+        arguments = static_cast<Value*>(GC_MALLOC(argc * sizeof(Value)));
+        if (!arguments)
+            throw std::bad_alloc();
+        for (size_t index = 0; index < argc; index++)
+            new (&arguments[index]) Value(argv[index]);
+    }
+    HeapStress::countAllocation();
+    void* stateMemory = GC_MALLOC(sizeof(ExtendedExecutionState));
+    if (!stateMemory)
+        throw std::bad_alloc();
+    auto* bodyState = ::new (stateMemory) ExtendedExecutionState(context, environment, nullptr, argc, arguments, info->isStrict);
+    bindCall(*bodyState, code, record, environment, slots, argc, arguments);
+    slots[0] = receiver;
+    slots[1] = Value(this);
+
+    if (isGenerator && !isAsync) {
+        Value prototype = get(state, ObjectPropertyName(context->staticStrings().prototype)).value(state, Value(this));
+        Object* generatorPrototype = prototype.isObject() ? static_cast<Object*>(prototype.asPointerValue())
+                                                          : global->generatorPrototype(state);
+        auto* generator = new GeneratorObject(state, generatorPrototype, bodyState, registers, block);
+        bodyState->setPauser(generator->pauser());
+        ExecutionPauser::start(state, generator->pauser(), generator, Value(), false, false,
+            ExecutionPauser::StartFrom::Generator);
+        return Value(generator);
+    }
+    if (isGenerator) {
+        Value prototype = get(state, ObjectPropertyName(context->staticStrings().prototype)).value(state, Value(this));
+        Object* generatorPrototype = prototype.isObject() ? static_cast<Object*>(prototype.asPointerValue())
+                                                          : global->asyncGeneratorPrototype(state);
+        auto* generator = new AsyncGeneratorObject(state, generatorPrototype, bodyState, registers, block);
+        bodyState->setPauser(generator->pauser());
+        ExecutionPauser::start(state, generator->pauser(), generator, Value(), false, false,
+            ExecutionPauser::StartFrom::AsyncGenerator);
+        return Value(generator);
+    }
+    auto* pauser = new ExecutionPauser(this, bodyState, registers, block);
+    bodyState->setPauser(pauser);
+    PromiseCapability capability = PromiseObject::newPromiseCapability(state, global->promise(state));
+    pauser->setPromiseCapability(Value(capability.promise), capability.resolve, capability.reject);
+    return ExecutionPauser::start(state, pauser, this, Value(), false, false, ExecutionPauser::StartFrom::Async);
 }
 
 } // namespace Kestrone

@@ -10,6 +10,7 @@ namespace Kestrone {
 
 class CodeBlockInfo;
 class DeclarativeEnvironmentRecord;
+class FunctionEnvironmentRecord;
 class InterpretedCodeBlock;
 class LexicalEnvironment;
 class String;
@@ -61,10 +62,20 @@ public:
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
 
 private:
+    // Function.prototype, or the prototype of the generator or async kind.
+    static Object* functionPrototypeOfKind(ExecutionState& state, CodeBlockInfo* codeBlock);
     // Class constructors run their code with the new.target of their `new`.
     friend class ClassConstructorObject;
     // The call with new.target (null for a plain call).
     Value run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget);
+    // The bindings of a call's parameters, vars, lexical names and
+    // functions in `record` and the register slots.
+    void bindCall(ExecutionState& calleeState, InterpretedCodeBlock* code, FunctionEnvironmentRecord* record,
+        LexicalEnvironment* environment, Value* slots, size_t argc, Value* argv);
+    // Generators, async functions and async generators: the body runs under
+    // a pauser, up to its first pause, and the call answers the generator
+    // object or the promise.
+    Value runSuspendable(ExecutionState& state, InterpretedCodeBlock* code, const Value& thisValue, size_t argc, Value* argv);
     // Creates the call's arguments object and binds it to "arguments".
     void bindArgumentsObject(ExecutionState& state, InterpretedCodeBlock* code, DeclarativeEnvironmentRecord* record,
         Value* slots, size_t argc, Value* argv);

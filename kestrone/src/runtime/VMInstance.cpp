@@ -7,6 +7,7 @@
 #include "runtime/Context.h"
 #include "runtime/DateObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FinalizationRegistryObject.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/StringObject.h"
 #include "runtime/ReloadableString.h"
@@ -465,7 +466,11 @@ SandBoxResult VMInstance::executePendingJob()
     m_jobCount--;
     Job* job = node->job;
     GC_FREE(node);
-    return job->run();
+    SandBoxResult result = job->run();
+    // Registries that lost targets in a collection meanwhile queue their
+    // clean-ups behind the jobs already waiting.
+    FinalizationRegistryObject::scheduleCleanups();
+    return result;
 }
 
 void VMInstance::removeJobsOfContext(Context* context)

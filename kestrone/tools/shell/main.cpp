@@ -18,6 +18,7 @@
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
 #include "parser/InterpretedCodeBlock.h"
+#include "runtime/FinalizationRegistryObject.h"
 
 #include <chrono>
 #include <gc.h>
@@ -75,6 +76,14 @@ ValueRef* now(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
     return ValueRef::createDouble(std::chrono::duration<double, std::milli>(since).count());
 }
 
+// A full collection; finalization registries that lost targets queue their
+// clean-ups.
+ValueRef* gc(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
+{
+    Kestrone::FinalizationRegistryObject::collectAndScheduleCleanups();
+    return ValueRef::createUndefined();
+}
+
 ValueRef* load(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
 {
     StringRef* path = (argc ? argv[0] : ValueRef::createUndefined())->toString(state);
@@ -92,7 +101,8 @@ ValueRef* defineShellFunctions(ExecutionStateRef* state)
         const char* name;
         FunctionObjectRef::NativeFunctionPointer callback;
     };
-    for (const Entry& entry : { Entry { "print", print }, Entry { "load", load }, Entry { "now", now } }) {
+    for (const Entry& entry :
+        { Entry { "print", print }, Entry { "load", load }, Entry { "now", now }, Entry { "gc", gc } }) {
         ContextRef* context = state->context();
         FunctionObjectRef::NativeFunctionInfo info(
             AtomicStringRef::create(context, entry.name), entry.callback, 1, false, false);

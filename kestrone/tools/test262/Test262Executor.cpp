@@ -9,6 +9,7 @@
 #include "runtime/ArrayBufferObject.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FinalizationRegistryObject.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/Object.h"
 #include "runtime/SandBox.h"
@@ -85,7 +86,8 @@ ValueRef* hostEvalScript(ExecutionStateRef* state, ValueRef*, size_t argc, Value
 
 ValueRef* hostCollect(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
 {
-    GC_gcollect();
+    // A full collection; registries that lost targets queue their clean-ups.
+    FinalizationRegistryObject::collectAndScheduleCleanups();
     return ValueRef::createUndefined();
 }
 

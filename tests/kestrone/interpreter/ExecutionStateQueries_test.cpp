@@ -185,11 +185,11 @@ TEST_F(ExecutionStateQueries, PauserScope)
 {
     const Case cases[] = {
         { "function f(){ return probe('pauserScope') } f()", "false" },
-        { "function* g(){ return probe('pauserScope') } g()", "true" },
-        { "async function h(){ return probe('pauserScope') } h()", "true" },
+        { "function* g(){ return probe('pauserScope') } g().next().value", "true" },
+        { "var seen; async function h(){ seen = probe('pauserScope') } h(); seen", "true" },
         // An ordinary function called from a generator is out of its scope.
-        { "function f(){ return probe('pauserScope') } function* g(){ return f() } g()", "false" },
-        { "function* g(){ { let z = 1; (() => z); return (() => probe('pauserScope'))() } } g()", "false" },
+        { "function f(){ return probe('pauserScope') } function* g(){ return f() } g().next().value", "false" },
+        { "function* g(){ { let z = 1; (() => z); return (() => probe('pauserScope'))() } } g().next().value", "false" },
         { "probe('pauserScope')", "false" },
     };
     expectAll(cases, std::size(cases));

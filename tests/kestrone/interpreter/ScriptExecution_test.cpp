@@ -242,7 +242,7 @@ TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
 
 TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
 {
-    EXPECT_EQ(run("function* g() { yield 1 } g()"), "SyntaxError: YieldExpression is not supported by the byte-code generator yet");
+    EXPECT_EQ(run("import('./m.mjs')"), "SyntaxError: ImportExpression is not supported by the byte-code generator yet");
 }
 
 TEST_F(ScriptExecution, InOperator)
