@@ -97,7 +97,7 @@ ValueRef* hostDetachArrayBuffer(ExecutionStateRef* state, ValueRef*, size_t argc
     if (!argc || !argv[0]->isArrayBufferObject())
         state->throwException(ErrorObjectRef::create(
             state, ErrorCode::TypeError, StringRef::createFromASCII("not an ArrayBuffer", 18)));
-    toImpl(static_cast<ArrayBufferObjectRef*>(argv[0]->asObject()))->detachArrayBuffer();
+    static_cast<ArrayBufferObject*>(toImpl(argv[0]->asObject()))->detachArrayBuffer();
     return ValueRef::createUndefined();
 }
 

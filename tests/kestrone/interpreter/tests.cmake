@@ -39,6 +39,9 @@ add_test(NAME conformance.kestrone-test262
     --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2
     language annexB/language built-ins/Array built-ins/ArrayBuffer built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean
     built-ins/DataView built-ins/TypedArray built-ins/TypedArrayConstructors
+    built-ins/AsyncFromSyncIteratorPrototype built-ins/AsyncFunction built-ins/AsyncGeneratorFunction
+    built-ins/AsyncGeneratorPrototype built-ins/AsyncIteratorPrototype built-ins/GeneratorFunction
+    built-ins/GeneratorPrototype built-ins/WeakMap built-ins/WeakSet built-ins/WeakRef built-ins/FinalizationRegistry
     built-ins/Date annexB/built-ins/Date built-ins/Error
     built-ins/Function built-ins/Infinity built-ins/Iterator built-ins/Map built-ins/MapIteratorPrototype
     built-ins/Math built-ins/NaN built-ins/NativeErrors built-ins/Proxy built-ins/Reflect built-ins/Set
