@@ -8,6 +8,7 @@
 #include "core/layout/LayoutContext.h"
 #include "core/style/StyleResolver.h"
 #include "core/page/HistoryManager.h"
+#include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
 #include "platform/canvas/Canvas.h"
@@ -36,7 +37,14 @@ HistoryManager* BrowsingContext::sessionHistory() const { return m_view->session
 
 Document* BrowsingContext::createDocument(ResourceURL* url)
 {
+    Window* previous = m_window;
     m_window = new Window(this, url);
+    // A new document is shown in the same viewport as the one it replaces;
+    // the view's first document takes the view's size.
+    if (previous)
+        m_window->resize(previous->innerWidth(), previous->innerHeight());
+    else if (m_view && m_view->mainContext() == this)
+        m_window->resize(m_view->screenInfo().screenRect.width / 64, m_view->screenInfo().screenRect.height / 64);
     m_window->performance()->timing()->setNavigationStart(static_cast<double>(currentTimeInMilliseconds()));
     Document* document = m_window->document();
     // The window's document is the one shown in the view.

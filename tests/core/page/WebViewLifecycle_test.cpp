@@ -169,6 +169,12 @@ TEST_F(WebViewLifecycleTest, ResizeAndDevicePixelRatio)
         view->renderer()->resizeTo(200, 100);
         EXPECT_EQ(view->renderer()->width(), 200u);
         EXPECT_EQ(window->innerWidth(), 200);
+        // The next document is shown in the same viewport.
+        view->loadURL(String::fromUTF8("about:blank"));
+        Window* next = view->mainContext()->window();
+        ASSERT_NE(next, window);
+        EXPECT_EQ(next->innerWidth(), 200);
+        EXPECT_EQ(next->innerHeight(), window->innerHeight());
     });
     EXPECT_EQ(log.linesContaining("Renderer::resizeTo 200 100").size(), 1u);
 }
