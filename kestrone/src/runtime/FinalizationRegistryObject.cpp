@@ -5,6 +5,7 @@
 #include "runtime/KestroneAssert.h"
 #include "runtime/SandBox.h"
 #include "runtime/VMInstance.h"
+#include "runtime/WeakValueTable.h"
 #include "kestrone/HeapStress.h"
 #include "kestrone/PointerValue.h"
 
@@ -15,22 +16,6 @@
 namespace Kestrone {
 
 namespace {
-
-void* allocate(size_t bytes, bool scanned)
-{
-    HeapStress::countAllocation();
-    void* memory = scanned ? GC_MALLOC(bytes) : GC_MALLOC_ATOMIC(bytes);
-    if (!memory)
-        throw std::bad_alloc();
-    if (!scanned)
-        memset(memory, 0, bytes);
-    return memory;
-}
-
-PointerValue* revealed(uintptr_t hidden)
-{
-    return hidden ? static_cast<PointerValue*>(GC_REVEAL_POINTER(hidden)) : nullptr;
-}
 
 void link(uintptr_t* slot, PointerValue* target)
 {
@@ -85,7 +70,7 @@ void addToRegistryList(FinalizationRegistryObject* registry)
         list.count = live;
         if (list.count == list.capacity) {
             size_t capacity = list.capacity ? list.capacity * 2 : 16;
-            auto* entries = static_cast<uintptr_t*>(allocate(capacity * sizeof(uintptr_t), false));
+            auto* entries = static_cast<uintptr_t*>(allocateWeakTableMemory(capacity * sizeof(uintptr_t), false));
             for (size_t index = 0; index < list.count; index++) {
                 entries[index] = list.entries[index];
                 if (entries[index])
@@ -106,7 +91,7 @@ public:
         , m_registry(registry)
     {
     }
-    static void* operator new(size_t size) { return allocate(size, true); }
+    static void* operator new(size_t size) { return allocateWeakTableMemory(size, true); }
     static void operator delete(void*) { }
 
     SandBoxResult run() override
@@ -152,9 +137,9 @@ FinalizationRegistryObject::FinalizationRegistryObject(ExecutionState& state, Ob
 void FinalizationRegistryObject::grow()
 {
     size_t capacity = m_cells.capacity ? m_cells.capacity * 2 : 8;
-    auto* targets = static_cast<uintptr_t*>(allocate(capacity * sizeof(uintptr_t), false));
-    auto* tokens = static_cast<uintptr_t*>(allocate(capacity * sizeof(uintptr_t), false));
-    auto* heldValues = static_cast<Value*>(allocate(capacity * sizeof(Value), true));
+    auto* targets = static_cast<uintptr_t*>(allocateWeakTableMemory(capacity * sizeof(uintptr_t), false));
+    auto* tokens = static_cast<uintptr_t*>(allocateWeakTableMemory(capacity * sizeof(uintptr_t), false));
+    auto* heldValues = static_cast<Value*>(allocateWeakTableMemory(capacity * sizeof(Value), true));
     for (size_t index = 0; index < capacity; index++)
         new (&heldValues[index]) Value();
     // Cells whose target died stay until a clean-up takes them; only the
@@ -196,7 +181,7 @@ bool FinalizationRegistryObject::unregister(PointerValue* token)
 {
     bool removed = false;
     for (size_t index = 0; index < m_cells.count; index++) {
-        if (!m_cells.tokens[index] || revealed(m_cells.tokens[index]) != token)
+        if (!m_cells.tokens[index] || revealWeakLink(m_cells.tokens[index]) != token)
             continue;
         unlink(&m_cells.targets[index]);
         unlink(&m_cells.tokens[index]);
@@ -239,7 +224,7 @@ void FinalizationRegistryObject::scheduleCleanups()
         return;
     list.lastCollection = collections;
     for (size_t index = 0; index < list.count; index++) {
-        auto* registry = static_cast<FinalizationRegistryObject*>(revealed(list.entries[index]));
+        auto* registry = static_cast<FinalizationRegistryObject*>(revealWeakLink(list.entries[index]));
         if (!registry || registry->m_cleanupQueued || !registry->hasDeadCell())
             continue;
         registry->m_cleanupQueued = true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 
 #include <cmath>
 #include <cstddef>
@@ -14,19 +15,8 @@ namespace Kestrone {
 
 class ExecutionState;
 
-enum class TypedArrayType : uint8_t {
-    Int8 = 0,
-    Int16 = 1,
-    Int32 = 2,
-    Uint8 = 3,
-    Uint16 = 4,
-    Uint32 = 5,
-    Uint8Clamped = 6,
-    Float32 = 7,
-    Float64 = 8,
-    BigInt64 = 9,
-    BigUint64 = 10,
-};
+// The embedding interface names the kinds; the engine uses the same codes.
+using TypedArrayType = TypedArrayKind;
 
 constexpr size_t typedArrayTypeCount = 11;
 

@@ -9,9 +9,7 @@
 
 namespace Kestrone {
 
-namespace {
-
-void* allocate(size_t bytes, bool scanned)
+void* allocateWeakTableMemory(size_t bytes, bool scanned)
 {
     HeapStress::countAllocation();
     void* memory = scanned ? GC_MALLOC(bytes) : GC_MALLOC_ATOMIC(bytes);
@@ -22,12 +20,10 @@ void* allocate(size_t bytes, bool scanned)
     return memory;
 }
 
-PointerValue* revealed(uintptr_t hidden)
+PointerValue* revealWeakLink(uintptr_t hidden)
 {
     return hidden ? static_cast<PointerValue*>(GC_REVEAL_POINTER(hidden)) : nullptr;
 }
-
-} // namespace
 
 size_t WeakValueTable::hashOf(PointerValue* key)
 {
@@ -46,7 +42,7 @@ size_t WeakValueTable::find(PointerValue* key) const
         uint32_t entry = m_index[slot];
         if (entry == emptySlot)
             return notFound;
-        if (entry != deletedSlot && revealed(m_keys[entry - 1]) == key)
+        if (entry != deletedSlot && revealWeakLink(m_keys[entry - 1]) == key)
             return entry - 1;
     }
 }
@@ -109,11 +105,11 @@ void WeakValueTable::rebuild(size_t needed)
     size_t indexSize = 16;
     while (indexSize < capacity * 2)
         indexSize *= 2;
-    auto* keys = static_cast<uintptr_t*>(allocate(capacity * sizeof(uintptr_t), false));
-    auto* values = static_cast<Value*>(allocate(capacity * sizeof(Value), true));
+    auto* keys = static_cast<uintptr_t*>(allocateWeakTableMemory(capacity * sizeof(uintptr_t), false));
+    auto* values = static_cast<Value*>(allocateWeakTableMemory(capacity * sizeof(Value), true));
     for (size_t entry = 0; entry < capacity; entry++)
         new (&values[entry]) Value();
-    auto* index = static_cast<uint32_t*>(allocate(indexSize * sizeof(uint32_t), false));
+    auto* index = static_cast<uint32_t*>(allocateWeakTableMemory(indexSize * sizeof(uint32_t), false));
     // The allocations above may have collected: keys cleared meanwhile are
     // skipped like the others that died.
     uintptr_t* oldKeys = m_keys;
@@ -132,7 +128,7 @@ void WeakValueTable::rebuild(size_t needed)
         m_keys[target] = oldKeys[entry];
         GC_move_disappearing_link(reinterpret_cast<void**>(&oldKeys[entry]), reinterpret_cast<void**>(&m_keys[target]));
         m_values[target] = oldValues[entry];
-        insertIndex(revealed(m_keys[target]), static_cast<uint32_t>(target));
+        insertIndex(revealWeakLink(m_keys[target]), static_cast<uint32_t>(target));
     }
 }
 

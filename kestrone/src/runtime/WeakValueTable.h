@@ -16,6 +16,13 @@ namespace Kestrone {
 
 class PointerValue;
 
+// Collected memory for weak tables, scanned or not (an unscanned block comes
+// zeroed); throws bad_alloc when none is left.
+void* allocateWeakTableMemory(size_t bytes, bool scanned);
+// The object a disappearing link hides, or null once the collector has
+// cleared the link (or for an empty slot).
+PointerValue* revealWeakLink(uintptr_t hidden);
+
 class WeakValueTable {
 public:
     WeakValueTable() = default;

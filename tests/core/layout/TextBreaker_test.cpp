@@ -1,13 +1,9 @@
 #include "core/layout/TextBreaker.h"
 
 #include "core/util/LineBreakerIteratorPool.h"
-#include "platform/canvas/font/FontImplCairo.h"
-#include "platform/canvas/font/FontSelector.h"
-#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 #include "platform/text/String.h"
-#include "support/GCTestEnvironment.h"
 
-#include <gtest/gtest.h>
+#include "BoxFontTestSupport.h"
 
 #include <cstdlib>
 #include <string>
@@ -19,24 +15,8 @@ namespace {
 
 // Segments of texts measured with the box font at 10 px: every character is
 // 10 px wide.
-class TextBreakerTest : public ::testing::Test {
+class TextBreakerTest : public BoxFontTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
-        VexaTest::initializeCollectorForTests();
-    }
-    void SetUp() override
-    {
-        GC_add_roots(&box, &box + 1);
-        auto* selector = new FontSelector(
-            new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
-        String* family = String::fromUTF8("Vexa Box");
-        box = selector->loadFont(&family, 1, 0, 4, 0, 10, 0);
-    }
-    void TearDown() override { GC_remove_roots(&box, &box + 1); }
-
-    FontImplCairo* box { nullptr };
     LineBreakerIteratorPool pool;
 };
 

@@ -1,10 +1,8 @@
 #include "core/layout/TextRun.h"
 
-#include "platform/canvas/font/FontImplCairo.h"
-#include "platform/canvas/font/FontSelector.h"
-#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 #include "platform/text/String.h"
-#include "support/GCTestEnvironment.h"
+
+#include "BoxFontTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +15,12 @@ using namespace Quendril;
 namespace {
 
 // Text measured with the box font at 10 px: every character is 10 px wide.
-class TextRunTest : public ::testing::Test {
+class TextRunTest : public BoxFontTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
-        VexaTest::initializeCollectorForTests();
-    }
-    void SetUp() override
-    {
-        GC_add_roots(&box, &box + 1);
-        auto* selector = new FontSelector(
-            new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache);
-        String* family = String::fromUTF8("Vexa Box");
-        box = selector->loadFont(&family, 1, 0, 4, 0, 10, 0);
-    }
-    void TearDown() override { GC_remove_roots(&box, &box + 1); }
     static String* text(const std::u32string& characters)
     {
         return String::fromUTF32Units(characters);
     }
-
-    FontImplCairo* box { nullptr };
 };
 
 LayoutUnit px(float pixels) { return LayoutUnit::fromFloat(pixels); }

@@ -9,25 +9,7 @@ namespace {
 using namespace Kestrone;
 using KestroneTest::Case;
 
-class SuspendableFunctions : public KestroneTest::ScriptExecution {
-protected:
-    // Runs the script and then the jobs until none is left; answers the
-    // value of `log` (or the script's error).
-    std::string runJobs(const std::string& source)
-    {
-        std::string error = run("var log = []; " + source + "; ''");
-        if (!error.empty())
-            return error;
-        while (vm->hasPendingJob())
-            vm->executePendingJob();
-        return run("log.join()");
-    }
-    void expectLogs(const Case* cases, size_t count)
-    {
-        for (size_t index = 0; index < count; index++)
-            EXPECT_EQ(runJobs(cases[index].source), cases[index].expected) << cases[index].source;
-    }
-};
+using SuspendableFunctions = KestroneTest::ScriptExecution;
 
 TEST_F(SuspendableFunctions, GeneratorsResumeWhereTheyPaused)
 {

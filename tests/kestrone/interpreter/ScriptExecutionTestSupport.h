@@ -62,6 +62,24 @@ protected:
     {
         return runAll({ source }, sourceName);
     }
+
+    // Runs the script, then the jobs until none is left, and answers the
+    // value of `log` (or the script's error).
+    std::string runJobs(const std::string& source)
+    {
+        std::string error = run("var log = []; " + source + "; ''");
+        if (!error.empty())
+            return error;
+        while (vm->hasPendingJob())
+            vm->executePendingJob();
+        return run("log.join()");
+    }
+    // Each case's log after its jobs ran.
+    void expectLogs(const Case* cases, size_t count)
+    {
+        for (size_t index = 0; index < count; index++)
+            EXPECT_EQ(runJobs(cases[index].source), cases[index].expected) << cases[index].source;
+    }
     // The completion value of a script itself (a failure of the test when it throws).
     Value evaluate(const std::string& source)
     {
