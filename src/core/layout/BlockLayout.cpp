@@ -68,16 +68,21 @@ namespace {
         MarginPair pair { state.pendingBottomPositive, state.pendingBottomNegative };
         LayoutBoxExtent margin = child->margin();
         pair.merge(margin.top);
+        pair.merge(carriedTop(context));
+        // A child whose margins collapse through it sits where its top
+        // border edge would be if it had a bottom border: after the margins
+        // above it, not after its own bottom margin, which still joins the
+        // margin passed on to the next sibling.
+        MarginPair above = pair;
         if (selfCollapsing)
             pair.merge(margin.bottom);
-        pair.merge(carriedTop(context));
         ChildMarginOffsets& offsets = context.childMarginOffsets(child);
         if (state.atTop && state.topAdjoinsFirstChild) {
             state.pendingTopPositive = pair.positive;
             state.pendingTopNegative = pair.negative;
             offsets.offset = LayoutUnit();
         } else {
-            offsets.offset = pair.collapsed();
+            offsets.offset = above.collapsed();
         }
         offsets.trailingMargin = LayoutUnit();
         return pair;
