@@ -19,7 +19,15 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_BENCHMARKS = ["richards", "deltablue", "navier-stokes", "box2d",
-                      "crypto", "raytrace", "splay", "earley-boyer"]
+                      "crypto", "raytrace", "splay", "earley-boyer", "regexp",
+                      "pdfjs", "gbemu", "code-load", "zlib", "typescript", "mandreel"]
+# Benchmarks whose source is split over several files, loaded in this order
+# (the order of the suite's own run.js).
+SOURCES = {
+    "gbemu": ["gbemu-part1.js", "gbemu-part2.js"],
+    "zlib": ["zlib.js", "zlib-data.js"],
+    "typescript": ["typescript.js", "typescript-input.js", "typescript-compiler.js"],
+}
 
 TAIL = """BenchmarkSuite.RunSuites({
   NotifyResult: function (name, result) { print('RESULT ' + name + ' ' + result); },
@@ -80,13 +88,13 @@ def main():
         print("%-14s %10s %10s %7s %12s %12s %7s" % ("benchmark", "kestrone", "duk", "ratio",
                                                     "kes KiB", "duk KiB", "mem"))
         for name in args.names:
-            source = os.path.join(args.suite, name + ".js")
-            if not os.path.isfile(source):
+            sources = [os.path.join(args.suite, f) for f in SOURCES.get(name, [name + ".js"])]
+            if not all(os.path.isfile(source) for source in sources):
                 print("%-14s missing" % name)
                 continue
             best = {}
-            for engine, command in (("kestrone", [args.kestrone, base, source, tail]),
-                                    ("duk", [args.duk, base, source, tail] if have_duk else None)):
+            for engine, command in (("kestrone", [args.kestrone, base] + sources + [tail]),
+                                    ("duk", [args.duk, base] + sources + [tail] if have_duk else None)):
                 if command is None:
                     continue
                 for _ in range(args.runs):

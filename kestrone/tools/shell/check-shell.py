@@ -177,11 +177,15 @@ with tempfile.TemporaryDirectory() as directory:
     with open(main, "w") as file:
         file.write("print(loaded + 1);")
     check(["-e", "load(%r)" % library, main], stdout="loading\n6\n")
+    # read gives the text without running it.
+    check(["-e", "print(read(%r).length, typeof loaded)" % library], stdout="33 undefined\n")
     # A directory opens but cannot be read: it is refused, never run as an
     # empty script.
     check([directory], stdout="", stderr="kestrone: cannot read %s\n" % directory, status=2)
     check(["-e", "try { load(%r) } catch (e) { print(e.message) } print('after')" % directory],
           stdout="cannot read the file %s\nafter\n" % directory, stderr="")
+    check(["-e", "read(%r)" % os.path.join(directory, "missing.js")], stdout="",
+          stderr="Error: cannot read the file %s\n" % os.path.join(directory, "missing.js"), status=1)
     check(["-e", "load(%r)" % os.path.join(directory, "missing.js")], stdout="",
           stderr="Error: cannot read the file %s\n" % os.path.join(directory, "missing.js"), status=1)
     if tokens:

@@ -95,6 +95,19 @@ ValueRef* load(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv
     return runSource(state, utf8(contents), path);
 }
 
+// The file's text as a string, for harnesses that read data files
+// themselves.
+ValueRef* read(ExecutionStateRef* state, ValueRef*, size_t argc, ValueRef** argv, bool)
+{
+    StringRef* path = (argc ? argv[0] : ValueRef::createUndefined())->toString(state);
+    std::string contents;
+    if (!readFile(path->toStdUTF8String(), contents)) {
+        std::string message = "cannot read the file " + path->toStdUTF8String();
+        state->throwException(ErrorObjectRef::create(state, ErrorCode::None, utf8(message)));
+    }
+    return utf8(contents);
+}
+
 ValueRef* defineShellFunctions(ExecutionStateRef* state)
 {
     struct Entry {
@@ -102,7 +115,7 @@ ValueRef* defineShellFunctions(ExecutionStateRef* state)
         FunctionObjectRef::NativeFunctionPointer callback;
     };
     for (const Entry& entry :
-        { Entry { "print", print }, Entry { "load", load }, Entry { "now", now }, Entry { "gc", gc } }) {
+        { Entry { "print", print }, Entry { "load", load }, Entry { "read", read }, Entry { "now", now }, Entry { "gc", gc } }) {
         ContextRef* context = state->context();
         FunctionObjectRef::NativeFunctionInfo info(
             AtomicStringRef::create(context, entry.name), entry.callback, 1, false, false);
