@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the Octane benchmarks that both Kestrone and duk can run, side by side.
+"""Runs the Octane benchmarks in Kestrone and duk, side by side.
 
 For each benchmark it prints the score and the peak resident memory (KiB, from
 /usr/bin/time) of each engine and the ratio kestrone/duk. The suite is read in
