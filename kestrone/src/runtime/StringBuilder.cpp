@@ -15,10 +15,7 @@ void StringBuilder::append(const StringBuilderPiece& piece)
         m_inline[m_inlineCount++] = piece;
     } else {
         if (m_overflowCount == m_overflowCapacity) {
-            size_t needed = m_overflowCount + 1;
-            size_t capacity = 1;
-            while (capacity <= 2 * needed)
-                capacity <<= 1;
+            size_t capacity = m_overflowCapacity ? 2 * m_overflowCapacity : 16;
             // Collected and scanned: the pieces hold the strings they read.
             StringBuilderPiece* grown = static_cast<StringBuilderPiece*>(GC_MALLOC(capacity * sizeof(StringBuilderPiece)));
             if (m_overflowCount)
@@ -33,11 +30,76 @@ void StringBuilder::append(const StringBuilderPiece& piece)
     m_length += piece.length();
 }
 
+void StringBuilder::startChunk(size_t atLeast)
+{
+    size_t capacity = m_chunkCapacity ? 2 * m_chunkCapacity : 256;
+    if (capacity > 65536)
+        capacity = 65536;
+    if (capacity < atLeast)
+        capacity = atLeast;
+    if (m_chunkCount == m_chunkListCapacity) {
+        size_t listCapacity = m_chunkListCapacity ? 2 * m_chunkListCapacity : 8;
+        // Scanned: the list is what keeps the chunks alive.
+        LChar** grown = static_cast<LChar**>(GC_MALLOC(listCapacity * sizeof(LChar*)));
+        if (m_chunkCount)
+            memcpy(grown, m_chunks, m_chunkCount * sizeof(LChar*));
+        if (m_chunks)
+            GC_FREE(m_chunks);
+        m_chunks = grown;
+        m_chunkListCapacity = listCapacity;
+    }
+    m_chunk = static_cast<LChar*>(GC_MALLOC_ATOMIC(capacity));
+    m_chunks[m_chunkCount++] = m_chunk;
+    m_chunkUsed = 0;
+    m_chunkCapacity = capacity;
+}
+
+void StringBuilder::appendCopied(const LChar* units, size_t count)
+{
+    if (m_chunkCapacity - m_chunkUsed < count)
+        startChunk(count);
+    LChar* target = m_chunk + m_chunkUsed;
+    memcpy(target, units, count);
+    // Extend the open run when the last piece is the run ending here.
+    size_t pieces = pieceCount();
+    if (m_chunkUsed && pieces) {
+        StringBuilderPiece& last = mutablePieceAt(pieces - 1);
+        if (last.kind == StringBuilderPiece::Bytes && static_cast<const LChar*>(last.payload) + last.end == target) {
+            last.end += count;
+            m_chunkUsed += count;
+            m_length += count;
+            return;
+        }
+    }
+    m_chunkUsed += count;
+    append({ StringBuilderPiece::Bytes, target, 0, count });
+}
+
+void StringBuilder::releaseChunks()
+{
+    for (size_t i = 0; i < m_chunkCount; i++)
+        GC_FREE(m_chunks[i]);
+    if (m_chunks)
+        GC_FREE(m_chunks);
+    m_chunks = nullptr;
+    m_chunkCount = 0;
+    m_chunkListCapacity = 0;
+    m_chunk = nullptr;
+    m_chunkUsed = 0;
+    m_chunkCapacity = 0;
+}
+
 void StringBuilder::appendString(String* string, size_t start, size_t end)
 {
     if (start >= end)
         return;
     if (string->has8BitContent()) {
+        if (end - start <= copiedRunLimit) {
+            StringBufferAccess access = string->bufferAccess();
+            appendCopied(access.latin1() + start, end - start);
+            access.release();
+            return;
+        }
         append({ StringBuilderPiece::Latin1StringRange, string, start, end });
         return;
     }
@@ -51,8 +113,12 @@ void StringBuilder::appendString(String* string, size_t start, size_t end)
 
 void StringBuilder::appendChar(char16_t unit)
 {
-    if (unit > 0xFF)
-        m_has8BitContent = false;
+    if (unit <= 0xFF) {
+        LChar narrow = static_cast<LChar>(unit);
+        appendCopied(&narrow, 1);
+        return;
+    }
+    m_has8BitContent = false;
     append({ StringBuilderPiece::Character, reinterpret_cast<const void*>(static_cast<uintptr_t>(unit)), 0, 0 });
 }
 
@@ -60,6 +126,10 @@ void StringBuilder::appendBytes(const char* bytes, size_t count)
 {
     if (!count)
         return;
+    if (count <= copiedRunLimit) {
+        appendCopied(reinterpret_cast<const LChar*>(bytes), count);
+        return;
+    }
     append({ StringBuilderPiece::Bytes, bytes, 0, count });
 }
 
@@ -80,6 +150,7 @@ void StringBuilder::releaseOverflow()
 void StringBuilder::reset()
 {
     releaseOverflow();
+    releaseChunks();
     m_has8BitContent = true;
     m_inlineCount = 0;
     m_length = 0;

@@ -1,6 +1,9 @@
 // Assembles one new string from pieces (ranges of strings, byte runs, single
-// units). Nothing is copied until finalize, which writes the result once at
-// its exact size in the narrowest width.
+// units). Long ranges are recorded, not copied, until finalize, which writes
+// the result once at its exact size in the narrowest width. Short 8-bit
+// appends (a join of a million small strings, a number's digits) are copied
+// into chunks the builder owns, each run of them one piece, so a piece is
+// not spent on every character.
 #pragma once
 
 #include "runtime/String.h"
@@ -30,7 +33,11 @@ public:
     static constexpr size_t inlinePieceCount = 24;
 
     StringBuilder() = default;
-    ~StringBuilder() { releaseOverflow(); }
+    ~StringBuilder()
+    {
+        releaseOverflow();
+        releaseChunks();
+    }
     StringBuilder(const StringBuilder&) = delete;
     StringBuilder& operator=(const StringBuilder&) = delete;
 
@@ -51,11 +58,18 @@ public:
     String* finalize(ExecutionState* state);
 
 private:
+    // Appends at most copiedRunLimit 8-bit units longer than a piece costs.
+    static constexpr size_t copiedRunLimit = 32;
+
     void append(const StringBuilderPiece& piece);
+    void appendCopied(const LChar* units, size_t count);
+    void startChunk(size_t atLeast);
+    void releaseChunks();
     const StringBuilderPiece& pieceAt(size_t index) const
     {
         return index < m_inlineCount ? m_inline[index] : m_overflow[index - m_inlineCount];
     }
+    StringBuilderPiece& mutablePieceAt(size_t i) { return i < m_inlineCount ? m_inline[i] : m_overflow[i - m_inlineCount]; }
     void reset();
     void releaseOverflow();
 
@@ -65,6 +79,14 @@ private:
     StringBuilderPiece* m_overflow = nullptr;
     size_t m_overflowCount = 0;
     size_t m_overflowCapacity = 0;
+    // The chunk copied units go to, and every chunk in use: the pieces point
+    // inside chunks, and interior pointers do not keep memory alive.
+    LChar* m_chunk = nullptr;
+    size_t m_chunkUsed = 0;
+    size_t m_chunkCapacity = 0;
+    LChar** m_chunks = nullptr;
+    size_t m_chunkCount = 0;
+    size_t m_chunkListCapacity = 0;
     StringBuilderPiece m_inline[inlinePieceCount];
 };
 

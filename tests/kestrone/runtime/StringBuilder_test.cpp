@@ -12,18 +12,41 @@ using KestroneTest::RuntimeTest;
 
 TEST_F(RuntimeTest, BuilderKeepsPieceOrderPastTheInlinePieces)
 {
+    // Units past 8 bits are pieces of their own.
     StringBuilder builder;
-    std::string expected;
+    std::u16string expected;
     for (int i = 0; i < 30; i++) {
-        char digit = static_cast<char>('a' + i % 26);
-        builder.appendChar(static_cast<char16_t>(digit));
-        expected.push_back(digit);
+        char16_t unit = static_cast<char16_t>(0x100 + i % 26);
+        builder.appendChar(unit);
+        expected.push_back(unit);
     }
     EXPECT_EQ(builder.overflowCount(), 6u);
     String* result = builder.finalize(nullptr);
-    EXPECT_EQ(result->toUTF8StdString(), expected);
+    EXPECT_EQ(units(result), expected);
     EXPECT_EQ(builder.length(), 0u) << "finalize resets the builder";
     EXPECT_EQ(builder.pieceCount(), 0u);
+}
+
+TEST_F(RuntimeTest, BuilderCopiesShortNarrowAppendsIntoRuns)
+{
+    // A join of many short strings: runs of copied units, not a piece each,
+    // interleaved in order with the long ranges that stay pieces.
+    StringBuilder builder;
+    std::string expected;
+    String* longText = ascii(std::string(100, 'L'));
+    for (int i = 0; i < 100000; i++) {
+        std::string item = std::to_string(i);
+        builder.appendString(ascii(item));
+        builder.appendChar(',');
+        expected += item + ",";
+        if (i % 20000 == 0) {
+            builder.appendString(longText);
+            expected += std::string(100, 'L');
+        }
+    }
+    EXPECT_LT(builder.pieceCount(), 40u);
+    EXPECT_EQ(builder.length(), expected.size());
+    EXPECT_EQ(builder.finalize(nullptr)->toUTF8StdString(), expected);
 }
 
 TEST_F(RuntimeTest, BuilderPicksTheNarrowestWidth)
