@@ -48,6 +48,13 @@ public:
     bool isIndexedArgumentStored(uint32_t index) const;
     bool isIndexedArgumentMapped(uint32_t index) const;
     Value getIndexedArgumentValue(ExecutionState& state, uint32_t index);
+    // The value at index while it is a plain argument entry (stored, never
+    // redefined); the empty value otherwise, for the ordinary lookup.
+    Value plainArgumentAt(ExecutionState& state, uint32_t index)
+    {
+        return isIndexedArgumentStored(index) && !isMaterialized(index) ? getIndexedArgumentValue(state, index)
+                                                                        : Value(Value::EmptyValue);
+    }
     void setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value);
 
 

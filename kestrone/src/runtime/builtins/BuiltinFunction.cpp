@@ -1,5 +1,7 @@
 // Function and Function.prototype.
 #include "parser/CodeBlockTree.h"
+#include "runtime/ArgumentsObject.h"
+#include "runtime/ArrayObject.h"
 #include "runtime/BoundFunctionObject.h"
 #include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
@@ -107,17 +109,36 @@ Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, strings.Function.string(), true,
             strings.apply.string(), "%s: first argument is not an object");
     auto* list = static_cast<Object*>(argv[1].asPointerValue());
-    double length = list->get(state, ObjectPropertyName(strings.length)).value(state, argv[1]).toNumber(state);
+    bool isArray = ArrayObject::isArrayObject(list);
+    double length = isArray ? static_cast<ArrayObject*>(list)->length()
+                            : list->get(state, ObjectPropertyName(strings.length)).value(state, argv[1]).toNumber(state);
     // ToLength, then a bound that keeps the copy within reason.
     double count = std::isnan(length) || length <= 0 ? 0 : std::floor(length);
     constexpr double maximumArguments = 65535;
     if (count > maximumArguments)
         ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, strings.Function.string(), true,
             strings.apply.string(), "%s: too many arguments");
-    ValueVector arguments(static_cast<size_t>(count));
-    for (size_t index = 0; index < arguments.size(); index++)
-        arguments[index] = list->getIndexedPropertyValue(state, Value(static_cast<double>(index)), argv[1]);
-    return Object::call(state, thisValue, argv[0], arguments.size(), arguments.data());
+    size_t size = static_cast<size_t>(count);
+    // Most calls pass a few arguments: those stay on the stack.
+    constexpr size_t inlineCount = 16;
+    Value inlineArguments[inlineCount];
+    ValueVector heapArguments(size > inlineCount ? size : 0);
+    Value* arguments = size > inlineCount ? heapArguments.data() : inlineArguments;
+    // Filled elements of a fast array and plain entries of an arguments
+    // object are read directly; the rest (holes, accessors) by the ordinary
+    // lookup, which also walks the prototypes.
+    bool isArguments = !isArray && list->isArgumentsObject();
+    for (size_t index = 0; index < size; index++) {
+        Value value(Value::EmptyValue);
+        if (isArray)
+            value = static_cast<ArrayObject*>(list)->fastElementAt(index);
+        else if (isArguments)
+            value = static_cast<ArgumentsObject*>(list)->plainArgumentAt(state, static_cast<uint32_t>(index));
+        if (value.isEmpty())
+            value = list->getIndexedPropertyValue(state, Value(static_cast<double>(index)), argv[1]);
+        arguments[index] = value;
+    }
+    return Object::call(state, thisValue, argv[0], size, arguments);
 }
 
 Value builtinFunctionCall(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
