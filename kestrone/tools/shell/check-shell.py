@@ -55,6 +55,13 @@ for source, stdout, stderr, status in [
     ("(function(){ { const c = 1; (() => { c = 2 })() } })()", "", "TypeError: Assignment to constant variable 'c'\n", 1),
     ("let f = () => ''; for (let i = 0; i < 3; i = i + 1) { const g = f; f = () => g() + i; continue } print(f())",
      "012\n", "", 0),
+    # apply: holes read through the prototype, redefined and mapped arguments.
+    ("function f() { return Array.prototype.join.call(arguments, '|') } "
+     "Object.defineProperty(Array.prototype, 1, { get: function () { return 'p' }, configurable: true }); "
+     "print(f.apply(null, [0, , 2])); delete Array.prototype[1]; "
+     "function g(a) { a = 9; return f.apply(null, arguments) } "
+     "function h(a) { Object.defineProperty(arguments, 0, { get: function () { return 'got' } }); return f.apply(null, arguments) } "
+     "print(g(1, 2), h(1, 2), f.apply(null, { length: 2, 0: 'x', 1: 'y' }))", "0|p|2\n9|2 got|2 x|y\n", "", 0),
     ("print((function(){ try { throw 1 } finally { return 2 } })())", "2\n", "", 0),
     ("try { throw 7 } catch (e) { print(e * 2) }", "14\n", "", 0),
     ("let n = 0; o: for (let i = 0; i < 2; i = i + 1) for (;;) try { break o } finally { n = n + 1 } print(n)", "1\n", "", 0),
