@@ -158,6 +158,10 @@ public:
     uint16_t parameterCount;
     uint16_t functionBodyBlockIndex;
     uint16_t parentBlockIndex;
+    // The most properties (bounded) an object made by `new` on this
+    // function had when its constructor returned: the next one starts with
+    // room for them instead of growing one property at a time.
+    uint8_t constructedPropertyCount = 0;
     int64_t identifierOnStackCount = 0;
     int64_t identifierOnHeapCount = 0;
     int64_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;

@@ -26,6 +26,7 @@
 
 #include "kestrone/HeapStress.h"
 
+#include <algorithm>
 #include <gc.h>
 #include <new>
 
@@ -98,9 +99,13 @@ Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value*
 {
     Object* target = newTarget ? newTarget : this;
     Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
-    Object* receiver = prototype.isObject() ? new Object(state, static_cast<Object*>(prototype.asPointerValue()))
-                                            : new Object(state);
+    Object* receiver = prototype.isObject()
+        ? new Object(state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount)
+        : new Object(state);
     Value result = run(state, Value(receiver), argc, argv, target);
+    size_t count = receiver->valueCount();
+    if (count > m_codeBlock->constructedPropertyCount)
+        m_codeBlock->constructedPropertyCount = static_cast<uint8_t>(std::min<size_t>(count, 32));
     return result.isObject() ? result : Value(receiver);
 }
 
