@@ -35,10 +35,10 @@ const std::basic_string<CharType>& text()
 {
     static std::basic_string<CharType> subject;
     if (subject.empty()) {
-        static const char* const words[] = { "needles ", "kneel ", "2024 ", "haystack ", "x7 ", "noodle ", "315 " };
+        static const char* const words[] = { "needlz ", "kneel ", "2024 ", "haystack ", "x7 ", "noodle ", "315 " };
         for (unsigned i = 0; subject.size() < 1000000; i++) {
             for (const char* c = words[i % 7]; *c; c++)
-                subject += CharType(*c == 's' && i % 3 ? 'z' : *c);
+                subject += CharType(*c);
         }
         subject.resize(1000000);
     }
