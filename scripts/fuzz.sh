@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-45}
-TARGETS=${FUZZ_TARGETS:-"fuzz_url fuzz_css fuzz_css_sheet fuzz_media_query fuzz_html_tokenizer fuzz_html_tree fuzz_js_lexer fuzz_js_parser fuzz_js_exec fuzz_js_grammar fuzz_regexp_syntax fuzz_intl_language_tag fuzz_image_decoder"}
+TARGETS=${FUZZ_TARGETS:-"fuzz_url fuzz_css fuzz_css_sheet fuzz_media_query fuzz_html_tokenizer fuzz_html_tree fuzz_js_lexer fuzz_js_parser fuzz_js_exec fuzz_js_grammar fuzz_regexp_syntax fuzz_regexp_match fuzz_intl_language_tag fuzz_image_decoder"}
 
 if ! command -v clang++ > /dev/null; then
   echo "fuzz: clang++ is missing; skipped"

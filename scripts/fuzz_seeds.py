@@ -263,6 +263,10 @@ def main():
     write(os.path.join(out, "fuzz_regexp_syntax"), b"\2[\\p{RGI_Emoji}--\\q{ab|c}](?<n>a{2,3}?)\\k<n>")
     for data in regexp_inputs(os.path.join(conformance, "test262"), 3000):
         write(os.path.join(out, "fuzz_regexp_syntax"), data)
+    for flags, pattern, subject in [(0, b"(a|ab)*c", b"abac"), (0, b"(z)((a+)?(b+)?(c))*", b"zaacbbbcac"),
+                                    (1, b"(?<=(a)b)c|\\u{1F600}", b"abc"), (8, b"(k)\\1|(?:(?<n>a)|(?<n>b))*", b"kKab"),
+                                    (0x20, b"^.*foo.*$|\\bx\\B", b"x\nafoo\nxy"), (0, b"(x+x+)+y", b"x" * 24)]:
+        write(os.path.join(out, "fuzz_regexp_match"), bytes([flags, len(pattern)]) + pattern + subject)
     for tag in [b"EN-latn-us", b"sh", b"zh-yue", b"en-u-kn-true-ca-gregory", b"I-KLINGON", b"cel-gaulish",
                 b"de-1996-1901-u-co-phonebk-x-priv", b"ja-Latn-heploc-hepburn", b"en-b-ab-a-cd-t-de"]:
         write(os.path.join(out, "fuzz_intl_language_tag"), tag)

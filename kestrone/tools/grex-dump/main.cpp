@@ -1,12 +1,16 @@
 // grex-dump PATTERN [FLAGS]: compiles a regular expression (the pattern as
 // UTF-8 text, the flags as in a literal) and prints the error code, then,
 // when it compiled, the pattern tree with its layout fields and every class
-// with its members as hexadecimal runs.
+// with its members as hexadecimal runs, and the byte code it compiles to.
 #include "KestroneMinimalPlatform.h"
+#include "grex/GrexByteCodeDump.h"
+#include "grex/GrexByteCompiler.h"
+#include "grex/GrexCompiledPattern.h"
 #include "grex/GrexPattern.h"
 #include "grex/GrexPatternDump.h"
 #include "grex/GrexSyntaxChecker.h"
 #include "kestrone/KestronePublic.h"
+#include "kestrone/ThreadLocal.h"
 #include "runtime/String.h"
 
 #include <cstdio>
@@ -43,5 +47,18 @@ int main(int argc, char** argv)
         return 1;
     }
     fputs(RUZ::Grex::dumpPattern(*pattern).c_str(), stdout);
+    RUZ::Grex::CompiledPattern* compiled;
+    try {
+        compiled = RUZ::Grex::byteCompile(*pattern, Kestrone::ThreadLocal::regExpMemoryRegion(), error);
+    } catch (const std::bad_alloc&) {
+        printf("out of memory\n");
+        return 1;
+    }
+    if (!compiled) {
+        printf("byte code: code %u\n%s\n", unsigned(error), RUZ::Grex::errorMessage(error));
+        return 1;
+    }
+    printf("byte code:\n");
+    fputs(RUZ::Grex::dumpCompiledPattern(*compiled).c_str(), stdout);
     return 0;
 }

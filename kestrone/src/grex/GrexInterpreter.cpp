@@ -1,0 +1,1298 @@
+#include "grex/GrexInterpreter.h"
+
+#include "grex/GrexCanonicalize.h"
+#include "grex/GrexCompiledPattern.h"
+#include "grex/GrexDuplicateGroupSet.h"
+#include "grex/GrexPattern.h"
+#include "grex/GrexScratchAllocator.h"
+#include "kestrone/ThreadLocal.h"
+#include "runtime/ExecutionBudget.h"
+#include "runtime/KestroneAssert.h"
+#include "runtime/RegExpObject.h"
+
+#include <algorithm>
+
+namespace RUZ {
+namespace Grex {
+
+using Kestrone::RegExpObject;
+
+namespace {
+
+constexpr size_t stackLimitReserve = 0x20000;
+constexpr uint32_t unset = 0xFFFFFFFF;
+constexpr uint64_t skipped = ~uint64_t(0);
+
+bool isLead(uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isTrail(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+uint32_t joinPair(uint32_t lead, uint32_t trail) { return 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00); }
+bool isError(MatchStatus status) { return status != MatchStatus::Match && status != MatchStatus::NoMatch; }
+uint32_t asciiUpper(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
+
+template<typename Entry, typename Key>
+bool searchList(const std::vector<Entry>& list, uint32_t c, Key key)
+{
+    if (list.size() <= 6) {
+        for (const Entry& entry : list) {
+            if (key(entry, c) == 0)
+                return true;
+        }
+        return false;
+    }
+    size_t low = 0;
+    size_t high = list.size();
+    while (low < high) {
+        size_t middle = (low + high) / 2;
+        int order = key(list[middle], c);
+        if (!order)
+            return true;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
+}
+
+// Where an entry lies against c: negative below, 0 holding it, positive above.
+int singleOrder(uint32_t single, uint32_t c) { return single < c ? -1 : single > c ? 1 : 0; }
+int rangeOrder(const ClassRange& range, uint32_t c) { return range.last < c ? -1 : range.first > c ? 1 : 0; }
+
+// The activation record of one disjunction: its term index, where its match
+// began and ended, then its frame slots.
+struct DisjunctionState {
+    int32_t termIndex;
+    uint32_t matchBegin;
+    uint32_t matchEnd;
+    uint32_t unused;
+    uint64_t* frame() { return reinterpret_cast<uint64_t*>(this + 1); }
+    void clear()
+    {
+        termIndex = 0;
+        matchBegin = matchEnd = 0;
+        frame()[0] = 0;
+    }
+    static size_t bytesFor(uint32_t frameSize) { return sizeof(DisjunctionState) + sizeof(uint64_t) * std::max(frameSize, 1u); }
+};
+
+// One live iteration of a repeated group: the output entries as they were
+// before it began, then its block's activation.
+struct GroupIterationState {
+    GroupIterationState* link;
+    const CompiledPattern* pattern;
+    uint32_t groupCount;
+    uint32_t firstGroup; // the repeated group's number
+    uint64_t savedCount;
+    uint64_t duplicateSet; // a DuplicateGroupSet word; a block lives in this record
+    DisjunctionState* nested;
+    uint32_t* saved() { return reinterpret_cast<uint32_t*>(this + 1); }
+    bool isEmpty() const { return nested->matchBegin == nested->matchEnd; }
+};
+
+} // namespace
+
+bool classContains(const GrexCharacterClass& characterClass, uint32_t c)
+{
+    if (characterClass.matchesAll)
+        return true;
+    if (c < 0x80)
+        return searchList(characterClass.asciiSingles, c, singleOrder) || searchList(characterClass.asciiRanges, c, rangeOrder);
+    return searchList(characterClass.nonAsciiSingles, c, singleOrder)
+        || searchList(characterClass.nonAsciiRanges, c, rangeOrder);
+}
+
+template<typename CharType>
+class Interpreter {
+public:
+    Interpreter(const CompiledPattern& pattern, const CharType* characters, uint32_t length, uint32_t start,
+        uint32_t* output, size_t stackLimit, ScratchAllocator& scratch)
+        : m_pattern(pattern)
+        , m_characters(characters)
+        , m_length(length)
+        , m_position(start)
+        , m_start(start)
+        , m_output(output)
+        , m_unicode(pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets))
+        , m_joinPairs(m_unicode && sizeof(CharType) == 2)
+        , m_stackLimit(stackLimit)
+        , m_scratch(scratch)
+        , m_remainingSteps(baseStepBudget + stepsPerSubjectUnit * uint64_t(length))
+    {
+    }
+
+    MatchStatus run(DisjunctionState*);
+
+private:
+    MatchStatus runDisjunction(const CompiledDisjunction&, DisjunctionState*, bool backtrack);
+    MatchStatus countStep();
+    bool stackExhausted() const
+    {
+        volatile char probe = 0;
+        return reinterpret_cast<size_t>(&probe) <= m_stackLimit;
+    }
+    bool has(uint16_t flag) const { return m_pattern.flags & flag; }
+
+    // Reading the subject; -1 is no character.
+    int64_t unitAt(int64_t index) const
+    {
+        return index >= 0 && index < int64_t(m_length) ? int64_t(m_characters[index]) : -1;
+    }
+    int64_t peekAt(int64_t index) const;
+    int64_t readForward(int64_t offset);
+    int64_t readBackward(int64_t offset);
+    bool testPatternCharacter(const CompiledTerm& term, int64_t c) const { return c >= 0 && uint32_t(c) == term.character(); }
+    bool testCaseFormPair(const CompiledTerm& term, int64_t c) const
+    {
+        return c >= 0 && (uint32_t(c) == term.lower() || uint32_t(c) == term.upper());
+    }
+    bool testClass(const CompiledTerm& term, int64_t c) const
+    {
+        return c >= 0 && classContains(*term.operand.characterClass, uint32_t(c)) != term.inverted();
+    }
+    bool testTerm(const CompiledTerm& term, int64_t c) const
+    {
+        switch (term.kind) {
+        case CompiledTermKind::ClassMatch:
+            return testClass(term, c);
+        case CompiledTermKind::CasePairOnce:
+        case CompiledTermKind::CasePairFixed:
+        case CompiledTermKind::CasePairGreedy:
+        case CompiledTermKind::CasePairLazy:
+            return testCaseFormPair(term, c);
+        default:
+            return testPatternCharacter(term, c);
+        }
+    }
+    bool isLineTerminator(int64_t c) const { return c >= 0 && classContains(*m_pattern.lineTerminatorClass, uint32_t(c)); }
+
+    bool matchFixedCharacters(const CompiledTerm&) const;
+    bool takeGreedily(const CompiledTerm&, uint64_t* slots);
+    bool takeLazily(const CompiledTerm&, uint64_t* slots);
+    bool giveBackGreedily(const CompiledTerm&, uint64_t* slots);
+    bool matchFixedClass(const CompiledTerm&, uint64_t* slots);
+    bool testWordBoundary(const CompiledTerm&) const;
+    bool matchDotStarSpan(const CompiledTerm&, DisjunctionState*);
+
+    bool referencedGroup(const CompiledTerm&, uint32_t& begin, uint32_t& length) const;
+    bool consumeBackReference(const CompiledTerm&, uint32_t begin, uint32_t length);
+    bool equalUnderCase(uint32_t captured, int64_t subject) const;
+    bool matchBackReference(const CompiledTerm&, uint64_t* slots);
+    bool backtrackBackReference(const CompiledTerm&, uint64_t* slots);
+
+    MatchStatus matchGroupIterations(const CompiledTerm&, uint64_t* frame);
+    MatchStatus backtrackGroupIterations(const CompiledTerm&, uint64_t* frame);
+    GroupIterationState* pushGroupIteration(const CompiledDisjunction& block, const CompiledTerm&);
+    void restoreIterationOutput(GroupIterationState*);
+    void writeGroupCapture(const CompiledTerm&, GroupIterationState*);
+    MatchStatus fillToMinimum(const CompiledTerm&, uint64_t* slots);
+    MatchStatus addNonEmptyIterations(const CompiledTerm&, uint64_t* slots);
+    MatchStatus resumeIteration(const CompiledTerm&, uint64_t* slots);
+    void linkIteration(uint64_t* slots, GroupIterationState* iteration)
+    {
+        iteration->link = last(slots);
+        slots[2] = reinterpret_cast<uintptr_t>(iteration);
+        slots[1]++;
+    }
+    void undoIteration(GroupIterationState* iteration)
+    {
+        restoreIterationOutput(iteration);
+        m_scratch.giveBack(iteration);
+    }
+    void popIteration(uint64_t* slots)
+    {
+        GroupIterationState* iteration = last(slots);
+        slots[2] = reinterpret_cast<uintptr_t>(iteration->link);
+        slots[1]--;
+        undoIteration(iteration);
+    }
+    static GroupIterationState* last(uint64_t* slots) { return reinterpret_cast<GroupIterationState*>(slots[2]); }
+
+    uint32_t& duplicateEntry(uint32_t index) { return m_output[m_pattern.duplicateSlotBase + index - 1]; }
+    void clearGroupStarts(uint32_t first, uint32_t lastGroup)
+    {
+        for (uint32_t group = first; group <= lastGroup; group++)
+            m_output[2 * group] = unset;
+    }
+
+    const CompiledPattern& m_pattern;
+    const CharType* m_characters;
+    uint32_t m_length;
+    uint32_t m_position;
+    uint32_t m_start;
+    uint32_t* m_output;
+    bool m_unicode;
+    bool m_joinPairs;
+    size_t m_stackLimit;
+    ScratchAllocator& m_scratch;
+    uint64_t m_remainingSteps;
+    unsigned m_budgetTick = 0;
+};
+
+template<typename CharType>
+MatchStatus Interpreter<CharType>::countStep()
+{
+    if (!--m_remainingSteps)
+        return MatchStatus::TooManySteps;
+    if (++m_budgetTick == stepsPerBudgetStep) {
+        m_budgetTick = 0;
+        // The last budget step is left for the throw after the attempt.
+        if (Kestrone::ExecutionBudget::remaining() <= 1)
+            return MatchStatus::Terminated;
+        Kestrone::ExecutionBudget::spend();
+    }
+    return MatchStatus::Match;
+}
+
+template<typename CharType>
+int64_t Interpreter<CharType>::peekAt(int64_t index) const
+{
+    int64_t c = unitAt(index);
+    if (m_joinPairs && c >= 0 && isLead(uint32_t(c))) {
+        int64_t trail = unitAt(index + 1);
+        if (trail >= 0 && isTrail(uint32_t(trail)))
+            return joinPair(uint32_t(c), uint32_t(trail));
+    }
+    return c;
+}
+
+template<typename CharType>
+int64_t Interpreter<CharType>::readForward(int64_t offset)
+{
+    int64_t index = int64_t(m_position) - offset;
+    int64_t c = unitAt(index);
+    if (m_joinPairs && c >= 0 && isLead(uint32_t(c))) {
+        int64_t trail = unitAt(index + 1);
+        if (trail >= 0 && isTrail(uint32_t(trail))) {
+            if (m_position == m_length)
+                return -1;
+            m_position++;
+            return joinPair(uint32_t(c), uint32_t(trail));
+        }
+    }
+    return c;
+}
+
+template<typename CharType>
+int64_t Interpreter<CharType>::readBackward(int64_t offset)
+{
+    if (int64_t(m_position) < offset)
+        return -1;
+    int64_t index = int64_t(m_position) - offset;
+    int64_t c = unitAt(index);
+    if (m_joinPairs && c >= 0 && isTrail(uint32_t(c)) && index > 0) {
+        int64_t lead = unitAt(index - 1);
+        if (isLead(uint32_t(lead))) {
+            m_position--;
+            return joinPair(uint32_t(lead), uint32_t(c));
+        }
+    }
+    return c;
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::matchFixedCharacters(const CompiledTerm& term) const
+{
+    bool pair = term.kind == CompiledTermKind::CasePairOnce || term.kind == CompiledTermKind::CasePairFixed;
+    uint32_t widest = pair ? std::max(term.lower(), term.upper()) : term.character();
+    int64_t width = m_unicode && widest > 0xFFFF ? 2 : 1;
+    int64_t d = term.inputPosition;
+    if (term.backward() && m_position < d)
+        return false;
+    int64_t first = int64_t(m_position) - d;
+    for (int64_t k = 0; k < int64_t(term.maxCount); k++) {
+        int64_t c = peekAt(first + width * k);
+        if (width == 2 && c <= 0xFFFF)
+            return false;
+        if (!testTerm(term, c))
+            return false;
+    }
+    return true;
+}
+
+// The forward action of greedy characters and classes: take as many as the
+// count allows.
+template<typename CharType>
+bool Interpreter<CharType>::takeGreedily(const CompiledTerm& term, uint64_t* slots)
+{
+    int64_t d = term.inputPosition;
+    uint32_t taken = 0;
+    if (!term.backward()) {
+        while (taken < term.maxCount && m_position < m_length) {
+            uint32_t saved = m_position;
+            m_position++;
+            if (!testTerm(term, readForward(d + 1))) {
+                m_position = saved;
+                break;
+            }
+            taken++;
+        }
+    } else {
+        if (m_position < d)
+            return false;
+        while (taken < term.maxCount && m_position > 0) {
+            uint32_t saved = m_position;
+            m_position--;
+            if (!testTerm(term, readBackward(d))) {
+                m_position = saved;
+                break;
+            }
+            taken++;
+        }
+    }
+    slots[1] = taken;
+    return true;
+}
+
+// The backward action of lazy characters and classes: take one more.
+template<typename CharType>
+bool Interpreter<CharType>::takeLazily(const CompiledTerm& term, uint64_t* slots)
+{
+    int64_t d = term.inputPosition;
+    if (!term.backward()) {
+        if (slots[1] < term.maxCount && m_position < m_length) {
+            m_position++;
+            slots[1]++;
+            if (testTerm(term, readForward(d + 1)))
+                return true;
+        }
+    } else if (m_position >= d && m_position > 0 && slots[1] < term.maxCount) {
+        m_position--;
+        slots[1]++;
+        if (testTerm(term, readBackward(d)))
+            return true;
+    }
+    m_position = uint32_t(slots[0]);
+    return false;
+}
+
+// The backward action of greedy characters and classes: give one back.
+template<typename CharType>
+bool Interpreter<CharType>::giveBackGreedily(const CompiledTerm& term, uint64_t* slots)
+{
+    if (!slots[1])
+        return false;
+    slots[1]--;
+    int64_t d = term.inputPosition;
+    if (term.kind == CompiledTermKind::ClassMatch) {
+        if (!term.backward()) {
+            m_position--;
+            if (m_joinPairs) {
+                int64_t index = int64_t(m_position) - d;
+                int64_t c = unitAt(index);
+                if (index > 0 && c >= 0 && isTrail(uint32_t(c)) && isLead(uint32_t(unitAt(index - 1))))
+                    m_position--;
+            }
+        } else {
+            readForward(d);
+            if (m_position < m_length)
+                m_position++;
+        }
+        return true;
+    }
+    uint32_t width = term.kind == CompiledTermKind::CharacterGreedy && m_unicode && term.character() > 0xFFFF ? 2 : 1;
+    if (!term.backward())
+        m_position -= width;
+    else
+        m_position += width;
+    return true;
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::matchFixedClass(const CompiledTerm& term, uint64_t* slots)
+{
+    int64_t d = term.inputPosition;
+    int64_t count = term.maxCount;
+    bool onlyNonBmp = !term.inverted() && term.operand.characterClass->widths == HasNonBmp;
+    if (m_unicode)
+        slots[0] = m_position;
+    if (!m_joinPairs) {
+        if (m_unicode && onlyNonBmp)
+            return false;
+        if (term.backward() && m_position < d)
+            return false;
+        int64_t first = int64_t(m_position) - d;
+        for (int64_t k = 0; k < count; k++) {
+            if (!testClass(term, unitAt(first + k)))
+                return false;
+        }
+        return true;
+    }
+    if (onlyNonBmp) {
+        int64_t first = int64_t(m_position) - d;
+        for (int64_t k = 0; k < count; k++) {
+            int64_t c = peekAt(first + 2 * k);
+            if (c <= 0xFFFF || !testClass(term, c))
+                return false;
+        }
+        return true;
+    }
+    bool matched = true;
+    if (!term.backward()) {
+        for (int64_t k = 0; k < count && matched; k++)
+            matched = testClass(term, readForward(d - k));
+    } else if (m_position < d) {
+        matched = false;
+    } else {
+        for (int64_t k = 0; k < count && matched; k++)
+            matched = testClass(term, readBackward(d - count + 1 + k));
+    }
+    if (!matched)
+        m_position = uint32_t(slots[0]);
+    return matched;
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::testWordBoundary(const CompiledTerm& term) const
+{
+    const GrexCharacterClass& word = *m_pattern.wordClass;
+    int64_t at = int64_t(m_position) - term.inputPosition;
+    int64_t beforeUnit = at != 0 ? unitAt(at - 1) : -1;
+    int64_t afterUnit = at != int64_t(m_length) ? unitAt(at) : -1;
+    bool before = beforeUnit >= 0 && classContains(word, uint32_t(beforeUnit));
+    bool after = afterUnit >= 0 && classContains(word, uint32_t(afterUnit));
+    return term.inverted() ? before == after : before != after;
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::matchDotStarSpan(const CompiledTerm& term, DisjunctionState* state)
+{
+    if (has(RegExpObject::DotAll)) {
+        state->matchBegin = m_start;
+        state->matchEnd = m_length;
+        return true;
+    }
+    uint32_t begin = state->matchBegin;
+    if (begin > m_start) {
+        uint32_t index = begin;
+        while (index > m_start && !isLineTerminator(unitAt(index - 1)))
+            index--;
+        begin = index;
+    }
+    uint32_t end = m_position;
+    while (end < m_length && !isLineTerminator(unitAt(end)))
+        end++;
+    if (!has(RegExpObject::MultiLine)
+        && ((begin && (term.spanAnchors() & SpanHadLineStart)) || (end != m_length && (term.spanAnchors() & SpanHadLineEnd))))
+        return false;
+    state->matchBegin = begin;
+    state->matchEnd = end;
+    return true;
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::referencedGroup(const CompiledTerm& term, uint32_t& begin, uint32_t& length) const
+{
+    uint32_t group = term.groupNumber();
+    if (uint32_t index = term.duplicateNameIndex()) {
+        group = m_output[m_pattern.duplicateSlotBase + index - 1];
+        if (!group)
+            return false;
+    }
+    uint32_t start = m_output[2 * group];
+    uint32_t end = m_output[2 * group + 1];
+    if (start == unset || end == unset || end <= start)
+        return false;
+    begin = start;
+    length = end - start;
+    return true;
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::equalUnderCase(uint32_t captured, int64_t subject) const
+{
+    if (subject < 0)
+        return false;
+    uint32_t c = uint32_t(subject);
+    if (captured == c)
+        return true;
+    if (!has(RegExpObject::IgnoreCase))
+        return false;
+    if (!m_unicode) {
+        if (captured < 0x80 || c < 0x80)
+            return asciiUpper(captured) == asciiUpper(c);
+        return areCaseFoldEquivalent(captured, c, CaseFoldMode::Legacy);
+    }
+    return areCaseFoldEquivalent(captured, c, CaseFoldMode::Unicode);
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::consumeBackReference(const CompiledTerm& term, uint32_t begin, uint32_t length)
+{
+    int64_t d = term.inputPosition;
+    int64_t subject;
+    if (!term.backward()) {
+        if (uint64_t(m_position) + length > m_length || m_position < d)
+            return false;
+        subject = int64_t(m_position) - d;
+    } else {
+        if (int64_t(m_position) < d + length)
+            return false;
+        subject = int64_t(m_position) - d - length;
+    }
+    for (uint32_t i = 0; i < length;) {
+        uint32_t captured = m_characters[begin + i];
+        if (m_joinPairs && isLead(captured) && i + 1 < length && isTrail(m_characters[begin + i + 1])) {
+            int64_t lead = unitAt(subject + i);
+            int64_t trail = unitAt(subject + i + 1);
+            int64_t c = lead >= 0 && isLead(uint32_t(lead)) && trail >= 0 && isTrail(uint32_t(trail))
+                ? int64_t(joinPair(uint32_t(lead), uint32_t(trail)))
+                : -1;
+            if (!equalUnderCase(joinPair(captured, m_characters[begin + i + 1]), c))
+                return false;
+            i += 2;
+            continue;
+        }
+        if (!equalUnderCase(captured, unitAt(subject + i)))
+            return false;
+        i++;
+    }
+    if (!term.backward())
+        m_position += length;
+    else
+        m_position -= length;
+    return true;
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::matchBackReference(const CompiledTerm& term, uint64_t* slots)
+{
+    uint32_t begin = 0;
+    uint32_t length = 0;
+    if (!referencedGroup(term, begin, length))
+        return true;
+    switch (QuantifierKind(term.quantifier)) {
+    case QuantifierKind::Greedy: {
+        uint32_t taken = 0;
+        while (taken < term.maxCount && consumeBackReference(term, begin, length))
+            taken++;
+        slots[1] = taken;
+        slots[2] = length;
+        return true;
+    }
+    case QuantifierKind::Lazy:
+        slots[0] = m_position;
+        slots[1] = 0;
+        return true;
+    case QuantifierKind::Fixed:
+        slots[0] = m_position;
+        for (uint32_t k = 0; k < term.maxCount; k++) {
+            if (!consumeBackReference(term, begin, length)) {
+                m_position = uint32_t(slots[0]);
+                return false;
+            }
+        }
+        return true;
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+template<typename CharType>
+bool Interpreter<CharType>::backtrackBackReference(const CompiledTerm& term, uint64_t* slots)
+{
+    uint32_t begin = 0;
+    uint32_t length = 0;
+    if (!referencedGroup(term, begin, length))
+        return false;
+    switch (QuantifierKind(term.quantifier)) {
+    case QuantifierKind::Greedy:
+        if (!slots[1])
+            return false;
+        if (term.backward() && uint64_t(m_position) + length > m_length)
+            return false;
+        slots[1]--;
+        if (!term.backward())
+            m_position -= length;
+        else
+            m_position += length;
+        return true;
+    case QuantifierKind::Lazy:
+        if (slots[1] < term.maxCount && consumeBackReference(term, begin, length)) {
+            slots[1]++;
+            return true;
+        }
+        m_position = uint32_t(slots[0]);
+        return false;
+    case QuantifierKind::Fixed:
+        m_position = uint32_t(slots[0]);
+        return false;
+    }
+    return false;
+}
+
+template<typename CharType>
+GroupIterationState* Interpreter<CharType>::pushGroupIteration(const CompiledDisjunction& block, const CompiledTerm& term)
+{
+    uint32_t groupCount = block.groupCount;
+    uint32_t first = term.groupNumber();
+    DuplicateGroupSet names;
+    if (m_pattern.duplicateNameCount && groupCount) {
+        for (uint32_t group = first; group < first + groupCount && group < m_pattern.duplicateNameOf.size(); group++) {
+            if (uint32_t index = m_pattern.duplicateNameOf[group]) {
+                if (!names.add(index))
+                    return nullptr;
+            }
+        }
+    }
+    uint64_t savedCount = 2 * uint64_t(groupCount) + names.count();
+    size_t savedBytes = (savedCount * sizeof(uint32_t) + 7) & ~size_t(7);
+    size_t setBytes = names.blockBytes();
+    size_t bytes = sizeof(GroupIterationState) + savedBytes + setBytes + DisjunctionState::bytesFor(block.frameSize);
+    char* memory = static_cast<char*>(m_scratch.take(bytes));
+    if (!memory)
+        return nullptr;
+    GroupIterationState* iteration = reinterpret_cast<GroupIterationState*>(memory);
+    iteration->link = nullptr;
+    iteration->pattern = &m_pattern;
+    iteration->groupCount = groupCount;
+    iteration->firstGroup = first;
+    iteration->savedCount = savedCount;
+    iteration->duplicateSet = names.placeCopy(memory + sizeof(GroupIterationState) + savedBytes);
+    iteration->nested = reinterpret_cast<DisjunctionState*>(memory + sizeof(GroupIterationState) + savedBytes + setBytes);
+    uint32_t* saved = iteration->saved();
+    for (uint32_t i = 0; i < 2 * groupCount; i++) {
+        saved[i] = m_output[2 * first + i];
+        m_output[2 * first + i] = unset;
+    }
+    uint32_t next = 2 * groupCount;
+    DuplicateGroupSet::forEachIn(iteration->duplicateSet, [&](uint32_t index) {
+        saved[next++] = duplicateEntry(index);
+        duplicateEntry(index) = 0;
+    });
+    iteration->nested->clear();
+    return iteration;
+}
+
+template<typename CharType>
+void Interpreter<CharType>::restoreIterationOutput(GroupIterationState* iteration)
+{
+    uint32_t* saved = iteration->saved();
+    uint32_t groupEntries = 2 * iteration->groupCount;
+    uint32_t base = 2 * iteration->firstGroup;
+    for (uint32_t i = 0; i < groupEntries; i++)
+        m_output[base + i] = saved[i];
+    uint32_t next = groupEntries;
+    DuplicateGroupSet::forEachIn(iteration->duplicateSet, [&](uint32_t index) { duplicateEntry(index) = saved[next++]; });
+}
+
+template<typename CharType>
+void Interpreter<CharType>::writeGroupCapture(const CompiledTerm& term, GroupIterationState* iteration)
+{
+    uint32_t group = term.groupNumber();
+    uint32_t begin = iteration->nested->matchBegin - term.inputPosition;
+    uint32_t end = iteration->nested->matchEnd - term.inputPosition;
+    if (term.backward())
+        std::swap(begin, end);
+    m_output[2 * group] = begin;
+    m_output[2 * group + 1] = end;
+    if (uint32_t index = term.duplicateNameIndex())
+        duplicateEntry(index) = group;
+}
+
+// Adds iterations until the minimum is reached; when one fails, earlier
+// iterations are resumed for their next way to match, and when none is left
+// the group fails.
+template<typename CharType>
+MatchStatus Interpreter<CharType>::fillToMinimum(const CompiledTerm& term, uint64_t* slots)
+{
+    const CompiledDisjunction& block = *term.block();
+    while (slots[1] < term.minCount) {
+        GroupIterationState* iteration = pushGroupIteration(block, term);
+        if (!iteration)
+            return MatchStatus::OutOfMemory;
+        MatchStatus result = runDisjunction(block, iteration->nested, false);
+        if (result == MatchStatus::Match) {
+            linkIteration(slots, iteration);
+            continue;
+        }
+        undoIteration(iteration);
+        if (isError(result))
+            return result;
+        for (;;) {
+            if (!slots[1]) {
+                m_position = uint32_t(slots[0]);
+                return MatchStatus::NoMatch;
+            }
+            result = runDisjunction(block, last(slots)->nested, true);
+            if (result == MatchStatus::Match)
+                break;
+            popIteration(slots);
+            if (isError(result))
+                return result;
+        }
+    }
+    return MatchStatus::Match;
+}
+
+// Adds non-empty iterations up to the maximum; an iteration that cannot be
+// made non-empty ends the adding.
+template<typename CharType>
+MatchStatus Interpreter<CharType>::addNonEmptyIterations(const CompiledTerm& term, uint64_t* slots)
+{
+    const CompiledDisjunction& block = *term.block();
+    while (slots[1] < term.maxCount) {
+        GroupIterationState* iteration = pushGroupIteration(block, term);
+        if (!iteration)
+            return MatchStatus::OutOfMemory;
+        MatchStatus result = runDisjunction(block, iteration->nested, false);
+        while (result == MatchStatus::Match && iteration->isEmpty())
+            result = runDisjunction(block, iteration->nested, true);
+        if (result != MatchStatus::Match) {
+            undoIteration(iteration);
+            if (isError(result))
+                return result;
+            break;
+        }
+        linkIteration(slots, iteration);
+    }
+    return MatchStatus::Match;
+}
+
+// Resumes the last iteration for its next way to match; one beyond the
+// minimum must not be empty.
+template<typename CharType>
+MatchStatus Interpreter<CharType>::resumeIteration(const CompiledTerm& term, uint64_t* slots)
+{
+    GroupIterationState* iteration = last(slots);
+    MatchStatus result;
+    do
+        result = runDisjunction(*term.block(), iteration->nested, true);
+    while (result == MatchStatus::Match && slots[1] > term.minCount && iteration->isEmpty());
+    return result;
+}
+
+template<typename CharType>
+MatchStatus Interpreter<CharType>::matchGroupIterations(const CompiledTerm& term, uint64_t* frame)
+{
+    uint64_t* slots = frame + term.frameLocation;
+    slots[0] = m_position;
+    slots[1] = 0;
+    slots[2] = 0;
+    MatchStatus result = fillToMinimum(term, slots);
+    if (result != MatchStatus::Match)
+        return result;
+    if (term.minCount && term.capturing())
+        writeGroupCapture(term, last(slots));
+    switch (QuantifierKind(term.quantifier)) {
+    case QuantifierKind::Lazy:
+    case QuantifierKind::Fixed:
+        return MatchStatus::Match;
+    case QuantifierKind::Greedy:
+        result = addNonEmptyIterations(term, slots);
+        if (result != MatchStatus::Match)
+            return result;
+        if (slots[1] && term.capturing())
+            writeGroupCapture(term, last(slots));
+        return MatchStatus::Match;
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+template<typename CharType>
+MatchStatus Interpreter<CharType>::backtrackGroupIterations(const CompiledTerm& term, uint64_t* frame)
+{
+    uint64_t* slots = frame + term.frameLocation;
+    const CompiledDisjunction& block = *term.block();
+    switch (QuantifierKind(term.quantifier)) {
+    case QuantifierKind::Greedy: {
+        if (!slots[1])
+            return MatchStatus::NoMatch;
+        MatchStatus result = resumeIteration(term, slots);
+        if (result != MatchStatus::Match) {
+            popIteration(slots);
+            if (slots[1] < term.minCount) {
+                while (slots[1])
+                    popIteration(slots);
+                m_position = uint32_t(slots[0]);
+                return result;
+            }
+            if (isError(result))
+                return result;
+            if (slots[1] && term.capturing())
+                writeGroupCapture(term, last(slots));
+            return MatchStatus::Match;
+        }
+        result = addNonEmptyIterations(term, slots);
+        if (result != MatchStatus::Match)
+            return result;
+        if (slots[1] && term.capturing())
+            writeGroupCapture(term, last(slots));
+        return MatchStatus::Match;
+    }
+    case QuantifierKind::Lazy: {
+        if (slots[1] < term.maxCount) {
+            GroupIterationState* iteration = pushGroupIteration(block, term);
+            if (!iteration)
+                return MatchStatus::OutOfMemory;
+            MatchStatus result = runDisjunction(block, iteration->nested, false);
+            while (result == MatchStatus::Match && iteration->isEmpty())
+                result = runDisjunction(block, iteration->nested, true);
+            if (result == MatchStatus::Match) {
+                linkIteration(slots, iteration);
+                if (term.capturing())
+                    writeGroupCapture(term, iteration);
+                return MatchStatus::Match;
+            }
+            undoIteration(iteration);
+            if (isError(result))
+                return result;
+        }
+        while (slots[1]) {
+            MatchStatus result = resumeIteration(term, slots);
+            if (result == MatchStatus::Match) {
+                // Below the minimum, fresh iterations must bring the count
+                // back up before the group may match.
+                if (slots[1] < term.minCount) {
+                    result = fillToMinimum(term, slots);
+                    if (result != MatchStatus::Match)
+                        return result;
+                }
+                if (term.capturing())
+                    writeGroupCapture(term, last(slots));
+                return MatchStatus::Match;
+            }
+            popIteration(slots);
+            if (isError(result))
+                return result;
+        }
+        m_position = uint32_t(slots[0]);
+        return MatchStatus::NoMatch;
+    }
+    case QuantifierKind::Fixed:
+        while (slots[1]) {
+            MatchStatus result = runDisjunction(block, last(slots)->nested, true);
+            if (result == MatchStatus::Match) {
+                result = fillToMinimum(term, slots);
+                if (result != MatchStatus::Match)
+                    return result;
+                if (term.capturing())
+                    writeGroupCapture(term, last(slots));
+                return MatchStatus::Match;
+            }
+            popIteration(slots);
+            if (isError(result))
+                return result;
+        }
+        m_position = uint32_t(slots[0]);
+        return MatchStatus::NoMatch;
+    }
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
+template<typename CharType>
+MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& disjunction, DisjunctionState* state,
+    bool backtrack)
+{
+    if (stackExhausted())
+        return MatchStatus::StackExhausted;
+    MatchStatus counted = countStep();
+    if (counted != MatchStatus::Match)
+        return counted;
+    const CompiledTerm* terms = disjunction.terms.data();
+    uint64_t* frame = state->frame();
+    int32_t index;
+    bool forward;
+    if (!backtrack) {
+        index = 0;
+        state->matchBegin = m_position;
+        forward = true;
+    } else {
+        index = state->termIndex - 1;
+        forward = false;
+    }
+
+// Moves on in the forward loop, or turns to the backward loop at the term
+// before.
+#define NEXT       \
+    {              \
+        index++;   \
+        continue;  \
+    }
+#define FAIL             \
+    {                    \
+        index--;         \
+        forward = false; \
+        continue;        \
+    }
+#define GIVE_UP   \
+    {             \
+        index--;  \
+        continue; \
+    }
+#define RESUME_AT(target) \
+    {                     \
+        index = (target); \
+        forward = true;   \
+        continue;         \
+    }
+#define MATCHED                         \
+    {                                   \
+        state->termIndex = index;       \
+        return MatchStatus::Match;      \
+    }
+
+    for (;;) {
+        const CompiledTerm& term = terms[index];
+        uint64_t* slots = frame + term.frameLocation;
+        uint32_t d = term.inputPosition;
+        if (forward) {
+            switch (term.kind) {
+            case CompiledTermKind::TopAlternativeOpen:
+            case CompiledTermKind::AlternativeOpen:
+            case CompiledTermKind::BlockOpen:
+                NEXT
+            case CompiledTermKind::TopAlternativeNext:
+            case CompiledTermKind::TopAlternativeClose:
+            case CompiledTermKind::BlockClose:
+                state->matchEnd = m_position;
+                MATCHED
+            case CompiledTermKind::AlternativeNext:
+            case CompiledTermKind::AlternativeClose: {
+                int32_t end = term.kind == CompiledTermKind::AlternativeNext ? term.end() : 0;
+                slots[0] = uint64_t(end);
+                index += end + 1;
+                continue;
+            }
+            case CompiledTermKind::AssertLineStart:
+                if (m_position == d
+                    || (has(RegExpObject::MultiLine) && isLineTerminator(unitAt(int64_t(m_position) - d - 1))))
+                    NEXT
+                FAIL
+            case CompiledTermKind::AssertLineEnd:
+                if (int64_t(m_position) - d == int64_t(m_length)
+                    || (has(RegExpObject::MultiLine) && isLineTerminator(unitAt(int64_t(m_position) - d))))
+                    NEXT
+                FAIL
+            case CompiledTermKind::AssertWordBoundary:
+                if (testWordBoundary(term))
+                    NEXT
+                FAIL
+            case CompiledTermKind::CharacterOnce:
+            case CompiledTermKind::CharacterFixed:
+            case CompiledTermKind::CasePairOnce:
+            case CompiledTermKind::CasePairFixed:
+                if (matchFixedCharacters(term))
+                    NEXT
+                FAIL
+            case CompiledTermKind::CharacterGreedy:
+            case CompiledTermKind::CasePairGreedy:
+                if (takeGreedily(term, slots))
+                    NEXT
+                FAIL
+            case CompiledTermKind::CharacterLazy:
+            case CompiledTermKind::CasePairLazy:
+                slots[0] = m_position;
+                slots[1] = 0;
+                NEXT
+            case CompiledTermKind::ClassMatch:
+                switch (QuantifierKind(term.quantifier)) {
+                case QuantifierKind::Greedy:
+                    if (takeGreedily(term, slots))
+                        NEXT
+                    FAIL
+                case QuantifierKind::Lazy:
+                    slots[0] = m_position;
+                    slots[1] = 0;
+                    NEXT
+                case QuantifierKind::Fixed:
+                    if (matchFixedClass(term, slots))
+                        NEXT
+                    FAIL
+                }
+                KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+            case CompiledTermKind::BackReferenceMatch:
+                if (matchBackReference(term, slots))
+                    NEXT
+                FAIL
+            case CompiledTermKind::RepeatedGroup: {
+                MatchStatus result = matchGroupIterations(term, frame);
+                if (result == MatchStatus::Match)
+                    NEXT
+                if (result == MatchStatus::NoMatch)
+                    FAIL
+                return result;
+            }
+            case CompiledTermKind::OnceGroupOpen:
+                if (QuantifierKind(term.quantifier) == QuantifierKind::Lazy) {
+                    slots[0] = skipped;
+                    index += int32_t(term.span()) + 1;
+                    continue;
+                }
+                if (QuantifierKind(term.quantifier) == QuantifierKind::Greedy)
+                    slots[0] = m_position;
+                if (term.capturing())
+                    m_output[2 * term.groupNumber() + (term.backward() ? 1 : 0)] = m_position - d;
+                NEXT
+            case CompiledTermKind::OnceGroupClose:
+                if (term.capturing()) {
+                    m_output[2 * term.groupNumber() + (term.backward() ? 0 : 1)] = m_position - d;
+                    if (uint32_t duplicate = term.duplicateNameIndex())
+                        duplicateEntry(duplicate) = term.groupNumber();
+                }
+                if (QuantifierKind(term.quantifier) != QuantifierKind::Fixed && m_position == slots[0])
+                    FAIL
+                NEXT
+            case CompiledTermKind::TailGroupOpen:
+                slots[0] = m_position;
+                NEXT
+            case CompiledTermKind::TailGroupClose:
+                if (m_position == slots[0])
+                    FAIL
+                index -= int32_t(term.span());
+                continue;
+            case CompiledTermKind::LookaroundOpen:
+                slots[0] = m_position;
+                NEXT
+            case CompiledTermKind::LookaroundClose:
+                m_position = uint32_t(slots[0]);
+                if (term.inverted()) {
+                    clearGroupStarts(term.groupNumber(), term.lastGroupNumber());
+                    index -= int32_t(term.span()) + 1;
+                    forward = false;
+                    continue;
+                }
+                NEXT
+            case CompiledTermKind::AdvanceInput:
+                if (uint64_t(m_position) + term.inputCount() > m_length)
+                    FAIL
+                m_position += term.inputCount();
+                NEXT
+            case CompiledTermKind::RetreatInput:
+                m_position -= term.inputCount();
+                NEXT
+            case CompiledTermKind::RequireInputBehind:
+                if (term.inputCount() <= m_position && m_position - term.inputCount() < m_length)
+                    NEXT
+                FAIL
+            case CompiledTermKind::DotStarSpanExpand:
+                if (!matchDotStarSpan(term, state))
+                    FAIL
+                MATCHED
+            }
+            KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+        }
+
+        // A backward action is a step of its own.
+        counted = countStep();
+        if (counted != MatchStatus::Match)
+            return counted;
+        switch (term.kind) {
+        case CompiledTermKind::TopAlternativeOpen:
+        case CompiledTermKind::TopAlternativeNext: {
+            index += term.next();
+            if (term.next() > 0)
+                RESUME_AT(index + 1)
+            if (m_position == m_length || has(RegExpObject::Sticky))
+                return MatchStatus::NoMatch;
+            // The next start position; under u or v a start never splits a
+            // surrogate pair.
+            if (m_joinPairs && isLead(m_characters[m_position]) && m_position + 1 < m_length
+                && isTrail(m_characters[m_position + 1]))
+                m_position += 2;
+            else
+                m_position++;
+            state->matchBegin = m_position;
+            // Alternatives that only the first start position needs are
+            // skipped; when all are, no later position can match.
+            int32_t first = 0;
+            while (terms[first].runsOnce()) {
+                if (terms[first].next() <= 0)
+                    return MatchStatus::NoMatch;
+                first += terms[first].next();
+            }
+            RESUME_AT(first + 1)
+        }
+        case CompiledTermKind::AlternativeOpen:
+        case CompiledTermKind::AlternativeNext:
+            index += term.next();
+            if (term.next() > 0)
+                RESUME_AT(index + 1)
+            GIVE_UP
+        case CompiledTermKind::AlternativeClose:
+            index -= int32_t(slots[0]) + 1;
+            continue;
+        case CompiledTermKind::BlockOpen:
+            return MatchStatus::NoMatch;
+        case CompiledTermKind::AssertLineStart:
+        case CompiledTermKind::AssertLineEnd:
+        case CompiledTermKind::AssertWordBoundary:
+        case CompiledTermKind::RequireInputBehind:
+        case CompiledTermKind::CharacterOnce:
+        case CompiledTermKind::CharacterFixed:
+        case CompiledTermKind::CasePairOnce:
+        case CompiledTermKind::CasePairFixed:
+            GIVE_UP
+        case CompiledTermKind::CharacterGreedy:
+        case CompiledTermKind::CasePairGreedy:
+            if (giveBackGreedily(term, slots))
+                RESUME_AT(index + 1)
+            GIVE_UP
+        case CompiledTermKind::CharacterLazy:
+        case CompiledTermKind::CasePairLazy:
+            if (takeLazily(term, slots))
+                RESUME_AT(index + 1)
+            GIVE_UP
+        case CompiledTermKind::ClassMatch:
+            switch (QuantifierKind(term.quantifier)) {
+            case QuantifierKind::Greedy:
+                if (giveBackGreedily(term, slots))
+                    RESUME_AT(index + 1)
+                GIVE_UP
+            case QuantifierKind::Lazy:
+                if (takeLazily(term, slots))
+                    RESUME_AT(index + 1)
+                GIVE_UP
+            case QuantifierKind::Fixed:
+                if (m_unicode)
+                    m_position = uint32_t(slots[0]);
+                GIVE_UP
+            }
+            GIVE_UP
+        case CompiledTermKind::BackReferenceMatch:
+            if (backtrackBackReference(term, slots))
+                RESUME_AT(index + 1)
+            GIVE_UP
+        case CompiledTermKind::RepeatedGroup: {
+            MatchStatus result = backtrackGroupIterations(term, frame);
+            if (result == MatchStatus::Match)
+                RESUME_AT(index + 1)
+            if (result == MatchStatus::NoMatch)
+                GIVE_UP
+            return result;
+        }
+        case CompiledTermKind::OnceGroupOpen:
+            if (term.capturing()) {
+                m_output[2 * term.groupNumber()] = unset;
+                m_output[2 * term.groupNumber() + 1] = unset;
+                if (uint32_t duplicate = term.duplicateNameIndex())
+                    duplicateEntry(duplicate) = 0;
+            }
+            if (QuantifierKind(term.quantifier) == QuantifierKind::Greedy) {
+                slots[0] = skipped;
+                RESUME_AT(index + int32_t(term.span()) + 1)
+            }
+            GIVE_UP
+        case CompiledTermKind::OnceGroupClose:
+            switch (QuantifierKind(term.quantifier)) {
+            case QuantifierKind::Greedy:
+                if (slots[0] == skipped) {
+                    index -= int32_t(term.span()) + 1;
+                    continue;
+                }
+                GIVE_UP
+            case QuantifierKind::Lazy:
+                if (slots[0] != skipped)
+                    GIVE_UP
+                slots[0] = m_position;
+                if (term.capturing())
+                    m_output[2 * term.groupNumber() + (term.backward() ? 1 : 0)] = m_position - d;
+                RESUME_AT(index - int32_t(term.span()) + 1)
+            case QuantifierKind::Fixed:
+                GIVE_UP
+            }
+            GIVE_UP
+        case CompiledTermKind::TailGroupOpen:
+            RESUME_AT(index + int32_t(term.span()) + 1)
+        case CompiledTermKind::LookaroundOpen:
+            if (term.backward())
+                m_position = uint32_t(slots[0]);
+            if (term.inverted())
+                RESUME_AT(index + int32_t(term.span()) + 1)
+            GIVE_UP
+        case CompiledTermKind::LookaroundClose:
+            m_position = uint32_t(slots[0]);
+            clearGroupStarts(term.groupNumber(), term.lastGroupNumber());
+            index -= int32_t(term.span()) + 1;
+            continue;
+        case CompiledTermKind::AdvanceInput:
+            m_position -= term.inputCount();
+            GIVE_UP
+        case CompiledTermKind::RetreatInput:
+            if (uint64_t(m_position) + term.inputCount() <= m_length)
+                m_position += term.inputCount();
+            GIVE_UP
+        case CompiledTermKind::TopAlternativeClose:
+        case CompiledTermKind::BlockClose:
+        case CompiledTermKind::TailGroupClose:
+        case CompiledTermKind::DotStarSpanExpand:
+            break;
+        }
+        KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+    }
+#undef NEXT
+#undef FAIL
+#undef GIVE_UP
+#undef RESUME_AT
+#undef MATCHED
+}
+
+template<typename CharType>
+MatchStatus Interpreter<CharType>::run(DisjunctionState* state)
+{
+    return runDisjunction(*m_pattern.body, state, false);
+}
+
+namespace {
+
+template<typename CharType>
+uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characters, uint32_t length, uint32_t start,
+    uint32_t* output, size_t stackLimit)
+{
+    if (start > length)
+        return interpretNoMatch;
+    if (!stackLimit)
+        stackLimit = Kestrone::ThreadLocal::stackLimit();
+    const CompiledDisjunction& body = *pattern.body;
+    for (uint32_t group = 0; group <= body.groupCount; group++)
+        output[2 * group] = unset;
+    for (uint32_t slot = pattern.duplicateSlotBase; slot < pattern.outputSize; slot++)
+        output[slot] = 0;
+    MatchStatus result;
+    {
+        ScratchAllocator scratch(pattern.scratch);
+        if (!scratch.begin())
+            return interpretOutOfMemory;
+        auto* state = static_cast<DisjunctionState*>(scratch.take(DisjunctionState::bytesFor(body.frameSize)));
+        if (!state)
+            return interpretOutOfMemory;
+        state->clear();
+        Interpreter<CharType> interpreter(pattern, characters, length, start, output, stackLimit + stackLimitReserve,
+            scratch);
+        result = interpreter.run(state);
+        if (result == MatchStatus::Match) {
+            output[0] = state->matchBegin;
+            output[1] = state->matchEnd;
+        }
+        scratch.giveBack(state);
+        // The scratch chain is trimmed here, before any throw.
+    }
+    switch (result) {
+    case MatchStatus::Match:
+        return output[0];
+    case MatchStatus::NoMatch:
+        return interpretNoMatch;
+    case MatchStatus::Terminated:
+        output[0] = unset;
+        Kestrone::ExecutionBudget::spend();
+        return interpretNoMatch;
+    default:
+        output[0] = unset;
+        return uint32_t(int32_t(result));
+    }
+}
+
+} // namespace
+
+uint32_t interpret(const CompiledPattern& pattern, const uint8_t* characters, uint32_t length, uint32_t start,
+    uint32_t* output, size_t stackLimit)
+{
+    return interpretUnits(pattern, characters, length, start, output, stackLimit);
+}
+
+uint32_t interpret(const CompiledPattern& pattern, const char16_t* characters, uint32_t length, uint32_t start,
+    uint32_t* output, size_t stackLimit)
+{
+    return interpretUnits(pattern, characters, length, start, output, stackLimit);
+}
+
+} // namespace Grex
+} // namespace RUZ

@@ -1,0 +1,136 @@
+// grex_match: a table of patterns matched against subjects of 8-bit and of
+// 16-bit code units, with the offsets of every group or the failure expected.
+#include "GrexMatchSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace GrexMatchSupport;
+
+enum Width { Both, Narrow, Wide };
+
+struct MatchCase {
+    std::u16string pattern;
+    const char* flags;
+    std::u16string subject;
+    uint32_t start;
+    Width width;
+    const char* expected;
+};
+
+const std::u16string smileyPair { 0xD83D, 0xDE00 };
+
+TEST(GrexMatch, Table)
+{
+    const MatchCase cases[] = {
+        // Iterations of repeated groups: resumed, cleared and restored.
+        { u"(a|ab)*c", "", u"abac", 0, Both, "0,4 2,3" },
+        { u"(z)((a+)?(b+)?(c))*", "", u"zaacbbbcac", 0, Both, "0,10 0,1 8,10 8,9 - 9,10" },
+        { u"((a)|b)+", "", u"ab", 0, Both, "0,2 1,2 -" },
+        { u"(?:a|)*b", "", u"b", 0, Both, "0,1" },
+        { u"(a)*", "", u"", 0, Both, "0,0 -" },
+        { u"(a)*?b", "", u"aab", 0, Both, "0,3 1,2" },
+        { u"(?:(?<n>a)|(?<n>b))*", "", u"ab", 0, Both, "0,2 - 1,2 name1=2" },
+        { u"(a(b)?)+", "", u"aba", 0, Both, "0,3 2,3 -" },
+        { u"(?:(a)|b){2}", "", u"ab", 0, Both, "0,2 -" },
+        { u"(a|bc){2,3}?d", "", u"abcad", 0, Both, "0,5 3,4" },
+        // Lookarounds.
+        { u"(?<=(a)b)c", "", u"abc", 0, Both, "2,3 0,1" },
+        { u"(?!(a)b)a", "", u"ac", 0, Both, "0,1 -" },
+        { u"(?=(a+))a*b\\1", "", u"baaabac", 0, Both, "3,6 3,4" },
+        { u"(.*?)a(?!(a+)b\\2c)\\2(.*)", "", u"baaabaac", 0, Both, "0,8 0,2 - 3,8" },
+        { u"(?<=a|bc)x", "", u"bcx", 0, Both, "2,3" },
+        { u"(?<!a)b", "", u"abcb", 0, Both, "3,4" },
+        { u"(?<=\\1(a))b", "", u"aab", 0, Both, "2,3 1,2" },
+        { u"(?=a)bc|a", "", u"abc", 0, Both, "0,1" },
+        // Optional groups may not match empty.
+        { u"(a*)?b", "", u"b", 0, Both, "0,1 -" },
+        { u"(a)|b", "", u"b", 0, Both, "0,1 -" },
+        { u"(a)?b\\1", "", u"b", 0, Both, "0,1 -" },
+        { u"(a*)b\\1+", "", u"baaaac", 0, Both, "0,1 0,0" },
+        // Case-insensitive references and words.
+        { u"(k)\\1", "i", u"k\u212A", 0, Wide, "-1" },
+        { u"(k)\\1", "iu", u"k\u212A", 0, Wide, "0,2 0,1" },
+        { u"(a)\\1", "i", u"aA", 0, Both, "0,2 0,1" },
+        { u"(a)\\1", "iu", u"aA", 0, Both, "0,2 0,1" },
+        { u"i", "i", u"I", 0, Both, "0,1" },
+        { u"\\b", "iu", u"\u017F", 0, Wide, "0,0" },
+        { u"\\b", "i", u"\u017F", 0, Wide, "-1" },
+        { u"[a-z]+", "i", u"12AbC", 0, Both, "2,5" },
+        // Surrogate pairs are one character under u only.
+        { u"^.$", "u", smileyPair, 0, Wide, "0,2" },
+        { u"^.$", "", smileyPair, 0, Wide, "-1" },
+        { u"\\uD83D", "u", smileyPair, 0, Wide, "-1" },
+        { u"\\uD83D", "u", std::u16string(1, 0xD83D), 0, Wide, "0,1" },
+        { u"[\\uDC00-\\uDFFF]", "u", smileyPair, 0, Wide, "-1" },
+        { u"\\u{1F600}+", "u", smileyPair + smileyPair + u"x", 0, Wide, "0,4" },
+        { u"(?<=^.)x", "u", smileyPair + u"x", 0, Wide, "2,3" },
+        { u".", "u", u"a", 0, Narrow, "0,1" },
+        // Start positions, sticky and the end of the subject.
+        { u"b", "y", u"ab", 0, Both, "-1" },
+        { u"b", "y", u"ab", 1, Both, "1,2" },
+        { u"b", "", u"ab", 0, Both, "1,2" },
+        { u"$", "", u"ab", 2, Both, "2,2" },
+        { u"$", "", u"ab", 3, Both, "-1" },
+        { u"^a|b", "", u"cab", 0, Both, "2,3" },
+        { u"^b", "m", u"a\nb", 0, Both, "2,3" },
+        { u"a$", "m", u"a\nb", 0, Both, "0,1" },
+        { u"a{3}", "", u"aaaa", 0, Both, "0,3" },
+        { u"a{2,}?", "", u"aaaa", 0, Both, "0,2" },
+        { u"\\bfoo\\B", "", u"a foox", 0, Both, "2,5" },
+        // The dot-star span widens the match to its line.
+        { u".*foo.*", "", u"x\nafoob\ny", 0, Both, "2,7" },
+        { u"^.*foo.*$", "", u"afoo\nb", 0, Both, "-1" },
+        { u".*foo.*", "s", u"x\nafoob\ny", 0, Both, "0,9" },
+        // Mends: a start never splits a surrogate pair; a lazy group keeps
+        // its minimum when it backtracks; guaranteed counts saturate.
+        { u"\\udf06", "u", std::u16string { 0xD834, 0xDF06 }, 0, Wide, "-1" },
+        { u"(x)+(?:a|b|abd){2,3}?$", "", u"xabd", 0, Both, "-1" },
+        { u"(?:a|b|abd){2,3}?$", "", u"abd", 0, Both, "-1" },
+        { u"a{2147483648}a{2147483648}", "", u"a", 0, Both, "-1" },
+        { u"(?:a{2147483648}a{2147483648}|b)", "", u"ab", 0, Both, "1,2" },
+    };
+    for (const MatchCase& row : cases) {
+        std::string label = narrow(row.pattern) + " /" + row.flags;
+        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
+        ASSERT_TRUE(compiled) << label;
+        if (row.width != Narrow) {
+            EXPECT_EQ(match(*compiled, row.subject, row.start), row.expected) << label << " (16-bit)";
+        }
+        if (row.width != Wide) {
+            for (char16_t unit : row.subject) {
+                ASSERT_LE(unit, 0xFF) << label;
+            }
+            EXPECT_EQ(match(*compiled, narrow(row.subject), row.start), row.expected) << label << " (8-bit)";
+        }
+        CompiledPattern::release(compiled);
+    }
+}
+
+// A group that covers more than 62 duplicated names saves their slots in a
+// set that lives outside its word.
+TEST(GrexMatch, ManyDuplicatedNames)
+{
+    std::u16string source = u"(?:";
+    for (int i = 0; i < 70; i++) {
+        std::u16string name = u"n" + std::u16string(1, char16_t('A' + i / 26)) + std::u16string(1, char16_t('a' + i % 26));
+        source += (i ? u"|(?<" : u"(?<") + name + u">x" + char16_t('0' + i % 10) + u")|(?<" + name + u">y)";
+    }
+    source += u")*";
+    CompiledPattern* compiled = compileToByteCode(source, "");
+    ASSERT_TRUE(compiled);
+    ASSERT_EQ(compiled->duplicateNameCount, 70u);
+    std::vector<uint32_t> output(compiled->outputSize);
+    const std::string subject = "x0y";
+    EXPECT_EQ(interpret(*compiled, reinterpret_cast<const uint8_t*>(subject.data()), 3, 0, output.data()), 0u);
+    EXPECT_EQ(output[1], 3u);
+    // The last iteration matched y, the second group of the first name; no
+    // other name has matched.
+    EXPECT_EQ(output[compiled->duplicateSlotBase], 2u);
+    for (uint32_t slot = compiled->duplicateSlotBase + 1; slot < compiled->outputSize; slot++)
+        EXPECT_EQ(output[slot], 0u) << slot;
+    CompiledPattern::release(compiled);
+}
+
+} // namespace
