@@ -68,6 +68,14 @@ std::u16string fetchICUText(Fill fill, RuntimeICUBinder::UErrorCode& status)
     return buffer;
 }
 
+// The options argument of a constructor: undefined gives an empty object
+// without a prototype (every option then takes its fallback without a
+// visible read), any other value goes through ToObject.
+Object* optionsObject(ExecutionState& state, const Value& options);
+
+// Strings for an ICU call: a String's UTF-8 bytes.
+std::string utf8Of(String* string);
+
 // A new string over UTF-16 units.
 String* stringFromUnits(const std::u16string& units);
 // A string's UTF-16 units.
