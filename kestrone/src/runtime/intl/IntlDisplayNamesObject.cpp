@@ -192,14 +192,16 @@ String* IntlDisplayNamesObject::canonicalCode(ExecutionState& state, String* typ
         return Intl::asciiString(code);
     }
     if (Intl::equalsText(Value(type), "calendar")) {
+        // The code is checked as given: ICU's names that the aliases give
+        // ("gregorian") are no Unicode types themselves.
+        if (!Intl::isUnicodeTypeSequence(code.data(), code.size(), true))
+            fail("Invalid calendar code");
         if (code == "gregory")
             code = "gregorian";
         else if (code == "islamicc")
             code = "islamic-civil";
         else if (code == "ethioaa")
             code = "ethiopic-amete-alem";
-        if (!Intl::isUnicodeTypeSequence(code.data(), code.size(), true))
-            fail("Invalid calendar code");
         for (char& c : code)
             c = lower(c);
         return Intl::asciiString(code);

@@ -6,8 +6,10 @@
 // slot holder's extra data, closed by a finalizer on the slot holder. The
 // bound functions that the `compare` and `format` getters make designate the
 // same slot holder, so they keep the ICU handle alive and pass the receiver
-// checks themselves. DateTimeFormat instances are objects of their own class
-// (IntlDateTimeFormatObject).
+// checks themselves. DateTimeFormat, PluralRules, Locale, RelativeTimeFormat,
+// DisplayNames and ListFormat instances are objects of their own classes,
+// each answering its own type test; their ICU handles are closed by a
+// finalizer on the object.
 #pragma once
 
 #include "kestrone/Value.h"
