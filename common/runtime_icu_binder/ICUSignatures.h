@@ -145,6 +145,99 @@ constexpr UDateFormatStyle UDAT_PATTERN = -2;
 // UDateTimePatternMatchOptions: keep the requested hour field length.
 using UDateTimePatternMatchOptions = int32_t;
 constexpr UDateTimePatternMatchOptions UDATPG_MATCH_HOUR_FIELD_LENGTH = 1 << 11;
+// UDateTimePatternField and UDateTimePGDisplayWidth, for field display names.
+using UDateTimePatternField = int32_t;
+using UDateTimePGDisplayWidth = int32_t;
+constexpr UDateTimePGDisplayWidth UDATPG_WIDE = 0;
+constexpr UDateTimePGDisplayWidth UDATPG_ABBREVIATED = 1;
+constexpr UDateTimePGDisplayWidth UDATPG_NARROW = 2;
+
+// A resource lookup that fell back to the root locale (a warning).
+constexpr UErrorCode U_USING_DEFAULT_WARNING = -127;
+
+// Locale layout (ULayoutType).
+using ULayoutType = int32_t;
+constexpr ULayoutType ULOC_LAYOUT_LTR = 0;
+constexpr ULayoutType ULOC_LAYOUT_RTL = 1;
+constexpr ULayoutType ULOC_LAYOUT_TTB = 2;
+
+// Calendar attributes, week days and zone enumerations.
+using UCalendarAttribute = int32_t;
+constexpr UCalendarAttribute UCAL_FIRST_DAY_OF_WEEK = 1;
+constexpr UCalendarAttribute UCAL_MINIMAL_DAYS_IN_FIRST_WEEK = 2;
+using UCalendarDaysOfWeek = int32_t;
+constexpr UCalendarDaysOfWeek UCAL_SUNDAY = 1;
+constexpr UCalendarDaysOfWeek UCAL_SATURDAY = 7;
+using UCalendarWeekdayType = int32_t;
+constexpr UCalendarWeekdayType UCAL_WEEKDAY = 0;
+constexpr UCalendarWeekdayType UCAL_WEEKEND = 1;
+constexpr UCalendarWeekdayType UCAL_WEEKEND_ONSET = 2;
+constexpr UCalendarWeekdayType UCAL_WEEKEND_CEASE = 3;
+using USystemTimeZoneType = int32_t;
+constexpr USystemTimeZoneType UCAL_ZONE_TYPE_CANONICAL = 1;
+constexpr UCalendarType UCAL_DEFAULT = UCAL_TRADITIONAL;
+
+// Classic number formats (the unum API), used to round before plural
+// selection.
+struct UNumberFormat;
+struct UParseError;
+using UNumberFormatStyle = int32_t;
+constexpr UNumberFormatStyle UNUM_DECIMAL = 1;
+using UNumberFormatAttribute = int32_t;
+constexpr UNumberFormatAttribute UNUM_MIN_INTEGER_DIGITS = 4;
+constexpr UNumberFormatAttribute UNUM_MAX_FRACTION_DIGITS = 6;
+constexpr UNumberFormatAttribute UNUM_MIN_FRACTION_DIGITS = 7;
+constexpr UNumberFormatAttribute UNUM_ROUNDING_MODE = 11;
+constexpr UNumberFormatAttribute UNUM_SIGNIFICANT_DIGITS_USED = 16;
+constexpr UNumberFormatAttribute UNUM_MIN_SIGNIFICANT_DIGITS = 17;
+constexpr UNumberFormatAttribute UNUM_MAX_SIGNIFICANT_DIGITS = 18;
+constexpr int32_t UNUM_ROUND_HALFUP = 6;
+
+// Currency names (UCurrNameStyle).
+using UCurrNameStyle = int32_t;
+constexpr UCurrNameStyle UCURR_SYMBOL_NAME = 0;
+constexpr UCurrNameStyle UCURR_LONG_NAME = 1;
+constexpr UCurrNameStyle UCURR_NARROW_SYMBOL_NAME = 2;
+
+// Locale display names and their contexts (UDisplayContext).
+struct ULocaleDisplayNames;
+using UDisplayContext = int32_t;
+constexpr UDisplayContext UDISPCTX_STANDARD_NAMES = 0;
+constexpr UDisplayContext UDISPCTX_DIALECT_NAMES = 1;
+constexpr UDisplayContext UDISPCTX_CAPITALIZATION_NONE = 256;
+constexpr UDisplayContext UDISPCTX_CAPITALIZATION_FOR_STANDALONE = 260;
+constexpr UDisplayContext UDISPCTX_LENGTH_FULL = 512;
+constexpr UDisplayContext UDISPCTX_LENGTH_SHORT = 513;
+constexpr UDisplayContext UDISPCTX_NO_SUBSTITUTE = 769;
+
+// Plural rules (UPluralType).
+struct UPluralRules;
+using UPluralType = int32_t;
+constexpr UPluralType UPLURAL_TYPE_CARDINAL = 0;
+constexpr UPluralType UPLURAL_TYPE_ORDINAL = 1;
+
+// Relative date-time formats: UDateRelativeDateTimeFormatterStyle and
+// URelativeDateTimeUnit.
+struct URelativeDateTimeFormatter;
+struct UFormattedRelativeDateTime;
+using UDateRelativeDateTimeFormatterStyle = int32_t;
+constexpr UDateRelativeDateTimeFormatterStyle UDAT_STYLE_LONG = 0;
+constexpr UDateRelativeDateTimeFormatterStyle UDAT_STYLE_SHORT = 1;
+constexpr UDateRelativeDateTimeFormatterStyle UDAT_STYLE_NARROW = 2;
+using URelativeDateTimeUnit = int32_t;
+
+// List formats: UListFormatterType and UListFormatterWidth.
+struct UListFormatter;
+struct UFormattedList;
+using UListFormatterType = int32_t;
+using UListFormatterWidth = int32_t;
+constexpr int32_t ULISTFMT_ELEMENT_FIELD = 1;
+
+// Formatted values and their constrained field positions.
+struct UFormattedValue;
+struct UConstrainedFieldPosition;
+constexpr int32_t UFIELD_CATEGORY_NUMBER = 2;
+constexpr int32_t UFIELD_CATEGORY_LIST = 3;
 
 // The C signature of each callable function.
 template<ICU::Function> struct Signature;
@@ -313,6 +406,78 @@ RUNTIME_ICU_SIGNATURE(unumf_close, void(UNumberFormatter*))
 RUNTIME_ICU_SIGNATURE(ufieldpositer_open, UFieldPositionIterator*(UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ufieldpositer_next, int32_t(UFieldPositionIterator*, int32_t*, int32_t*))
 RUNTIME_ICU_SIGNATURE(ufieldpositer_close, void(UFieldPositionIterator*))
+
+// Locale information.
+RUNTIME_ICU_SIGNATURE(uloc_getCharacterOrientation, ULayoutType(const char*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_openTimeZoneIDEnumeration,
+    UEnumeration*(USystemTimeZoneType, const char*, const int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucal_getAttribute, int32_t(const UCalendar*, UCalendarAttribute))
+RUNTIME_ICU_SIGNATURE(ucal_getDayOfWeekType, UCalendarWeekdayType(const UCalendar*, UCalendarDaysOfWeek, UErrorCode*))
+
+// Plural rules over a classic number format.
+RUNTIME_ICU_SIGNATURE(unum_open,
+    UNumberFormat*(UNumberFormatStyle, const UChar*, int32_t, const char*, UParseError*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(unum_setAttribute, void(UNumberFormat*, UNumberFormatAttribute, int32_t))
+RUNTIME_ICU_SIGNATURE(unum_close, void(UNumberFormat*))
+RUNTIME_ICU_SIGNATURE(uplrules_openForType, UPluralRules*(const char*, UPluralType, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uplrules_selectWithFormat,
+    int32_t(const UPluralRules*, double, const UNumberFormat*, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uplrules_getKeywords, UEnumeration*(const UPluralRules*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uplrules_close, void(UPluralRules*))
+
+// Display names.
+RUNTIME_ICU_SIGNATURE(uldn_openForContext, ULocaleDisplayNames*(const char*, UDisplayContext*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uldn_localeDisplayName,
+    int32_t(const ULocaleDisplayNames*, const char*, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uldn_regionDisplayName,
+    int32_t(const ULocaleDisplayNames*, const char*, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uldn_scriptDisplayName,
+    int32_t(const ULocaleDisplayNames*, const char*, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uldn_keyValueDisplayName,
+    int32_t(const ULocaleDisplayNames*, const char*, const char*, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(uldn_close, void(ULocaleDisplayNames*))
+RUNTIME_ICU_SIGNATURE(ucurr_getName,
+    const UChar*(const UChar*, const char*, UCurrNameStyle, UBool*, int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(udatpg_getFieldDisplayName,
+    int32_t(const UDateTimePatternGenerator*, UDateTimePatternField, UDateTimePGDisplayWidth, UChar*, int32_t, UErrorCode*))
+
+// Relative date-time formats.
+RUNTIME_ICU_SIGNATURE(ureldatefmt_open, URelativeDateTimeFormatter*(const char*, UNumberFormat*,
+    UDateRelativeDateTimeFormatterStyle, UDisplayContext, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_format,
+    int32_t(const URelativeDateTimeFormatter*, double, URelativeDateTimeUnit, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_formatNumeric,
+    int32_t(const URelativeDateTimeFormatter*, double, URelativeDateTimeUnit, UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_openResult, UFormattedRelativeDateTime*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_resultAsValue, const UFormattedValue*(const UFormattedRelativeDateTime*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_formatNumericToResult, void(const URelativeDateTimeFormatter*, double,
+    URelativeDateTimeUnit, UFormattedRelativeDateTime*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_formatToResult, void(const URelativeDateTimeFormatter*, double,
+    URelativeDateTimeUnit, UFormattedRelativeDateTime*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_close, void(URelativeDateTimeFormatter*))
+RUNTIME_ICU_SIGNATURE(ureldatefmt_closeResult, void(UFormattedRelativeDateTime*))
+
+// List formats.
+RUNTIME_ICU_SIGNATURE(ulistfmt_openForType,
+    UListFormatter*(const char*, UListFormatterType, UListFormatterWidth, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ulistfmt_format, int32_t(const UListFormatter*, const UChar* const*, const int32_t*, int32_t,
+    UChar*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ulistfmt_openResult, UFormattedList*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ulistfmt_resultAsValue, const UFormattedValue*(const UFormattedList*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ulistfmt_formatStringsToResult, void(const UListFormatter*, const UChar* const*,
+    const int32_t*, int32_t, UFormattedList*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ulistfmt_closeResult, void(UFormattedList*))
+RUNTIME_ICU_SIGNATURE(ulistfmt_close, void(UListFormatter*))
+
+// Formatted values and constrained field positions.
+RUNTIME_ICU_SIGNATURE(ufmtval_getString, const UChar*(const UFormattedValue*, int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ufmtval_nextPosition, UBool(const UFormattedValue*, UConstrainedFieldPosition*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucfpos_open, UConstrainedFieldPosition*(UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucfpos_close, void(UConstrainedFieldPosition*))
+RUNTIME_ICU_SIGNATURE(ucfpos_constrainCategory, void(UConstrainedFieldPosition*, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucfpos_constrainField, void(UConstrainedFieldPosition*, int32_t, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucfpos_getIndexes, void(const UConstrainedFieldPosition*, int32_t*, int32_t*, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucfpos_getField, int32_t(const UConstrainedFieldPosition*, UErrorCode*))
 
 #undef RUNTIME_ICU_SIGNATURE
 

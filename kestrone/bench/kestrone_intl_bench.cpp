@@ -1,7 +1,10 @@
 // Intl formatting beside the bare ICU call it wraps: format of a kept
 // NumberFormat and DateTimeFormat and compare of a kept Collator against
 // unumf_formatDouble, udat_format and ucol_strcoll on handles opened the same
-// way (the goal: within 2x of ICU). Then the locale methods of the core
+// way; select of a kept PluralRules, format of a kept RelativeTimeFormat and
+// ListFormat and of of a kept DisplayNames against uplrules_selectWithFormat,
+// ureldatefmt_formatNumeric, ulistfmt_format and uldn_regionDisplayName (the
+// goal: within 2x of ICU, no ICU object opened per call). Then the locale methods of the core
 // builtins without arguments (one kept object per realm) and with them (a
 // new object, hence a new ICU formatter, per call).
 #include "KestroneBenchSupport.h"
@@ -9,8 +12,12 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/intl/IntlCollator.h"
 #include "runtime/intl/IntlDateTimeFormatObject.h"
+#include "runtime/intl/IntlDisplayNamesObject.h"
 #include "runtime/intl/IntlHooks.h"
+#include "runtime/intl/IntlListFormatObject.h"
 #include "runtime/intl/IntlNumberFormat.h"
+#include "runtime/intl/IntlPluralRulesObject.h"
+#include "runtime/intl/IntlRelativeTimeFormatObject.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
 #include <benchmark/benchmark.h>
@@ -115,6 +122,115 @@ void BM_BareUcolStrcoll(benchmark::State& benchmarkState)
     call<ICU::ucol_close>(collator);
 }
 BENCHMARK(BM_BareUcolStrcoll);
+
+void BM_PluralRulesSelect(benchmark::State& benchmarkState)
+{
+    auto* rules = static_cast<IntlPluralRulesObject*>(scriptObject("new Intl.PluralRules('en')"));
+    double x = 0;
+    for (auto _ : benchmarkState) {
+        benchmark::DoNotOptimize(rules->resolvePlural(x));
+        x += 1;
+    }
+}
+BENCHMARK(BM_PluralRulesSelect);
+
+void BM_BareUplrulesSelectWithFormat(benchmark::State& benchmarkState)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* format = call<ICU::unum_open>(UNUM_DECIMAL, nullptr, 0, "en", nullptr, &status);
+    call<ICU::unum_setAttribute>(format, UNUM_MAX_FRACTION_DIGITS, 3);
+    call<ICU::unum_setAttribute>(format, UNUM_ROUNDING_MODE, UNUM_ROUND_HALFUP);
+    UPluralRules* rules = call<ICU::uplrules_openForType>("en", UPLURAL_TYPE_CARDINAL, &status);
+    char16_t buffer[32];
+    double x = 0;
+    for (auto _ : benchmarkState) {
+        int32_t length = call<ICU::uplrules_selectWithFormat>(rules, x, format, buffer, 32, &status);
+        benchmark::DoNotOptimize(String::createUTF16(buffer, static_cast<size_t>(length)));
+        x += 1;
+    }
+    call<ICU::uplrules_close>(rules);
+    call<ICU::unum_close>(format);
+}
+BENCHMARK(BM_BareUplrulesSelectWithFormat);
+
+void BM_RelativeTimeFormatFormat(benchmark::State& benchmarkState)
+{
+    auto* format = static_cast<IntlRelativeTimeFormatObject*>(scriptObject("new Intl.RelativeTimeFormat('en')"));
+    ExecutionState state(VexaBench::kestroneEngine().context);
+    String* unit = String::fromASCII("day", 3);
+    double x = 0;
+    for (auto _ : benchmarkState) {
+        benchmark::DoNotOptimize(format->format(state, unit, x));
+        x += 1;
+    }
+}
+BENCHMARK(BM_RelativeTimeFormatFormat);
+
+void BM_BareUreldatefmtFormatNumeric(benchmark::State& benchmarkState)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    URelativeDateTimeFormatter* formatter = call<ICU::ureldatefmt_open>(
+        "en-u-nu-latn", nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, &status);
+    char16_t buffer[32];
+    double x = 0;
+    for (auto _ : benchmarkState) {
+        int32_t length = call<ICU::ureldatefmt_formatNumeric>(formatter, x, 4, buffer, 32, &status);
+        benchmark::DoNotOptimize(String::createUTF16(buffer, static_cast<size_t>(length)));
+        x += 1;
+    }
+    call<ICU::ureldatefmt_close>(formatter);
+}
+BENCHMARK(BM_BareUreldatefmtFormatNumeric);
+
+void BM_ListFormatFormat(benchmark::State& benchmarkState)
+{
+    auto* format = static_cast<IntlListFormatObject*>(scriptObject("new Intl.ListFormat('en')"));
+    Value list = VexaBench::runKestroneScript("['apples', 'pears', 'plums']");
+    ExecutionState state(VexaBench::kestroneEngine().context);
+    for (auto _ : benchmarkState)
+        benchmark::DoNotOptimize(format->format(state, list));
+}
+BENCHMARK(BM_ListFormatFormat);
+
+void BM_BareUlistfmtFormat(benchmark::State& benchmarkState)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UListFormatter* formatter = call<ICU::ulistfmt_openForType>("en", 0, 0, &status);
+    const UChar* strings[] = { u"apples", u"pears", u"plums" };
+    const int32_t lengths[] = { 6, 5, 5 };
+    char16_t buffer[32];
+    for (auto _ : benchmarkState) {
+        int32_t length = call<ICU::ulistfmt_format>(formatter, strings, lengths, 3, buffer, 32, &status);
+        benchmark::DoNotOptimize(String::createUTF16(buffer, static_cast<size_t>(length)));
+    }
+    call<ICU::ulistfmt_close>(formatter);
+}
+BENCHMARK(BM_BareUlistfmtFormat);
+
+void BM_DisplayNamesOf(benchmark::State& benchmarkState)
+{
+    auto* names = static_cast<IntlDisplayNamesObject*>(scriptObject("new Intl.DisplayNames('en', {type: 'region'})"));
+    ExecutionState state(VexaBench::kestroneEngine().context);
+    Value code(String::fromASCII("DE", 2));
+    for (auto _ : benchmarkState)
+        benchmark::DoNotOptimize(names->of(state, code));
+}
+BENCHMARK(BM_DisplayNamesOf);
+
+void BM_BareUldnRegionDisplayName(benchmark::State& benchmarkState)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UDisplayContext contexts[] = { UDISPCTX_DIALECT_NAMES, UDISPCTX_CAPITALIZATION_FOR_STANDALONE, UDISPCTX_LENGTH_FULL,
+        UDISPCTX_NO_SUBSTITUTE };
+    ULocaleDisplayNames* names = call<ICU::uldn_openForContext>("en", contexts, 4, &status);
+    char16_t buffer[32];
+    for (auto _ : benchmarkState) {
+        int32_t length = call<ICU::uldn_regionDisplayName>(names, "DE", buffer, 32, &status);
+        benchmark::DoNotOptimize(String::createUTF16(buffer, static_cast<size_t>(length)));
+    }
+    call<ICU::uldn_close>(names);
+}
+BENCHMARK(BM_BareUldnRegionDisplayName);
 
 void BM_NumberToLocaleStringWithoutArguments(benchmark::State& benchmarkState)
 {

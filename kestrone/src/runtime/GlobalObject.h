@@ -146,6 +146,11 @@ public:
     Object* intlCollatorPrototype(ExecutionState& state);
     Object* intlDateTimeFormatPrototype(ExecutionState& state);
     Object* intlNumberFormatPrototype(ExecutionState& state);
+    Object* intlPluralRulesPrototype(ExecutionState& state);
+    Object* intlLocalePrototype(ExecutionState& state);
+    Object* intlRelativeTimeFormatPrototype(ExecutionState& state);
+    Object* intlDisplayNamesPrototype(ExecutionState& state);
+    Object* intlListFormatPrototype(ExecutionState& state);
     // The Intl objects that the locale methods of the core builtins keep for
     // calls without locales and options, one per method, made on first use.
     enum class IntlHook {
@@ -312,6 +317,11 @@ private:
     Object* m_intlCollatorPrototype = nullptr;
     Object* m_intlDateTimeFormatPrototype = nullptr;
     Object* m_intlNumberFormatPrototype = nullptr;
+    Object* m_intlPluralRulesPrototype = nullptr;
+    Object* m_intlLocalePrototype = nullptr;
+    Object* m_intlRelativeTimeFormatPrototype = nullptr;
+    Object* m_intlDisplayNamesPrototype = nullptr;
+    Object* m_intlListFormatPrototype = nullptr;
     Object* m_intlHookObjects[intlHookCount] = {};
     Object* m_map = nullptr;
     Object* m_mapPrototype = nullptr;

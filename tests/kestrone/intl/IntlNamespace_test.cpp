@@ -15,7 +15,9 @@ protected:
 TEST_F(IntlNamespace, Members)
 {
     const Case cases[] = {
-        { "Object.getOwnPropertyNames(Intl).join()", "Collator,DateTimeFormat,NumberFormat,getCanonicalLocales" },
+        { "Object.getOwnPropertyNames(Intl).join()",
+            "Collator,DateTimeFormat,NumberFormat,PluralRules,Locale,RelativeTimeFormat,DisplayNames,ListFormat,"
+            "getCanonicalLocales" },
         { "Object.prototype.toString.call(Intl) + Object.prototype.toString.call(new Intl.NumberFormat())",
             "[object Intl][object Object]" },
         { "Intl.NumberFormat.prototype[Symbol.toStringTag] + ' ' + Intl.Collator.prototype[Symbol.toStringTag] + ' '"

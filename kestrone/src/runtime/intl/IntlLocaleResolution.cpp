@@ -8,6 +8,7 @@
 #include "runtime/String.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 #include "runtime/intl/IntlLanguageTag.h"
+#include "runtime/intl/IntlLocaleObject.h"
 #include "runtime_icu_binder/ICUSignatures.h"
 
 #include <algorithm>
@@ -65,14 +66,18 @@ LocaleList canonicalizeLocaleList(ExecutionState& state, const Value& locales)
     auto add = [&](const Value& element) {
         if (!element.isString() && !element.isObject())
             throwError(state, ErrorCode::TypeError, "Type of element of locales must be String or Object");
-        std::string tag = element.toString(state)->toUTF8StdString();
+        // A Locale gives its locale string without a visible ToString.
+        String* text = element.isObject() && element.asPointerValue()->isIntlLocaleObject()
+            ? static_cast<IntlLocaleObject*>(element.asPointerValue())->locale()
+            : element.toString(state);
+        std::string tag = text->toUTF8StdString();
         LanguageTagParts parts = canonicalizeTag(tag);
         if (!parts.canonicalTag)
             throwError(state, ErrorCode::RangeError, "got Invalid locale");
         if (seen.insert(parts.canonicalTag->toUTF8StdString()).second)
             list.push_back(parts.canonicalTag);
     };
-    if (locales.isString()) {
+    if (locales.isString() || (locales.isObject() && locales.asPointerValue()->isIntlLocaleObject())) {
         add(locales);
         return list;
     }

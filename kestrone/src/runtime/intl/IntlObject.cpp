@@ -70,6 +70,16 @@ void checkICUVersion(ExecutionState& state, int minimum, const char* message)
         throwError(state, ErrorCode::TypeError, message);
 }
 
+Object* optionsObject(ExecutionState& state, const Value& options)
+{
+    return options.isUndefined() ? new Object(state, nullptr) : options.toObject(state);
+}
+
+std::string utf8Of(String* string)
+{
+    return string->toUTF8StdString();
+}
+
 String* stringFromUnits(const std::u16string& units)
 {
     return String::createUTF16(units.data(), units.size());

@@ -6,8 +6,10 @@
 // slot holder's extra data, closed by a finalizer on the slot holder. The
 // bound functions that the `compare` and `format` getters make designate the
 // same slot holder, so they keep the ICU handle alive and pass the receiver
-// checks themselves. DateTimeFormat instances are objects of their own class
-// (IntlDateTimeFormatObject).
+// checks themselves. DateTimeFormat, PluralRules, Locale, RelativeTimeFormat,
+// DisplayNames and ListFormat instances are objects of their own classes,
+// each answering its own type test; their ICU handles are closed by a
+// finalizer on the object.
 #pragma once
 
 #include "kestrone/Value.h"
@@ -67,6 +69,14 @@ std::u16string fetchICUText(Fill fill, RuntimeICUBinder::UErrorCode& status)
     buffer.resize(std::min(static_cast<size_t>(length), buffer.size()));
     return buffer;
 }
+
+// The options argument of a constructor: undefined gives an empty object
+// without a prototype (every option then takes its fallback without a
+// visible read), any other value goes through ToObject.
+Object* optionsObject(ExecutionState& state, const Value& options);
+
+// Strings for an ICU call: a String's UTF-8 bytes.
+std::string utf8Of(String* string);
 
 // A new string over UTF-16 units.
 String* stringFromUnits(const std::u16string& units);
