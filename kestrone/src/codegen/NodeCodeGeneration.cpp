@@ -2021,13 +2021,26 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
     context.inParameterInitializers = false;
     CodeBlockInfo* info = context.codeBlock->info();
     // The body's own bindings of parameters it declares again start with the
-    // parameters' values, in a record the body runs under.
+    // parameters' values (a body var `arguments` with the arguments object),
+    // in a record the body runs under; its other own vars start undefined.
     size_t bodyEnvironment = SIZE_MAX;
+    AtomicString arguments = context.realm->staticStrings().arguments;
+    auto takesOuterValue = [&](const CodeBlockIdentifier& copy) {
+        if (!copy.isRedeclaredParameter)
+            return false;
+        if (copy.name == arguments)
+            return !info->isArrowFunctionExpression;
+        for (AtomicString parameter : info->parameterNames) {
+            if (parameter == copy.name)
+                return true;
+        }
+        return false;
+    };
     if (CodeBlockBlock* copies = simpleList ? nullptr : info->bodyParameterCopies()) {
         uint16_t first = static_cast<uint16_t>(context.nextRegister);
         size_t parameterCount = 0;
         for (const CodeBlockIdentifier& copy : copies->identifiers) {
-            if (!copy.isRedeclaredParameter)
+            if (!takesOuterValue(copy))
                 continue;
             IdentifierNode name(node->sourceIndex, copy.name);
             emitIdentifierRead(&name, context, context.takeRegister());
@@ -2038,7 +2051,7 @@ void emitFunctionBody(FunctionBodyNode* node, ByteCodeGenerateContext& context)
         context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Block, bodyEnvironment);
         uint16_t source = first;
         for (const CodeBlockIdentifier& copy : copies->identifiers) {
-            if (copy.isRedeclaredParameter)
+            if (takesOuterValue(copy))
                 append(context, Record::InitializeIdentifier(1, source++, copy.name.string()), node);
         }
         for (size_t index = 0; index < parameterCount; index++)

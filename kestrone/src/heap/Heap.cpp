@@ -2,6 +2,7 @@
 
 #include "kestrone/HeapStress.h"
 #include "heap/GCAdditions.h"
+#include "heap/MemoryReserve.h"
 #include "runtime/KestroneAssert.h"
 
 #include <cstdint>
@@ -87,6 +88,7 @@ void Heap::initialize()
     GC_set_min_bytes_allocd(minimumBytesBetweenCollections);
     initializeCustomKinds();
     HeapStress::initialize();
+    MemoryReserve::install();
 }
 
 void Heap::finalize()

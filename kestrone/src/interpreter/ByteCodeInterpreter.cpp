@@ -20,6 +20,8 @@ namespace Kestrone {
 
 void* opcodeHandlerTable[opcodeCount];
 
+ByteCodeInterpreter::DirectCatch* ByteCodeInterpreter::s_directCatch = nullptr;
+
 ByteCodeInterpreter::ProgramCounterScope::ProgramCounterScope(ExecutionState* state, uint8_t** slot)
     : m_state(state)
     , m_previous(state->programCounterSlot())

@@ -39,11 +39,27 @@ public:
     public:
         ProgramCounterScope(ExecutionState* state, uint8_t** slot);
         ~ProgramCounterScope();
+        uint8_t** previous() const { return m_previous; }
 
     private:
         ExecutionState* m_state;
         uint8_t** m_previous;
     };
+
+    // The try or catch part that a nested run of a try statement runs: a
+    // `throw` in that run itself (not in a nested block, a called function
+    // or the finally part) ends the run and hands the value over here
+    // instead of unwinding the native stack, which costs far more than the
+    // rest of a throw. `callerSlot` is the program-counter slot of the run
+    // that holds the try statement, the run's previous slot.
+    struct DirectCatch {
+        ExecutionState* state;
+        uint8_t** callerSlot;
+        Value* thrown;
+        bool threw;
+    };
+    // The innermost such part being run, or null (one engine thread).
+    static DirectCatch* s_directCatch;
 
     // The routine behind an opcode whose semantics are not built yet: logs
     // "<opcode> is not yet supported (<routine>)" and stops the process.

@@ -937,6 +937,15 @@ KESTRONE_DEFINE_OPCODE(JumpOutOfNested)
 KESTRONE_DEFINE_OPCODE(Throw)
 {
     KESTRONE_RECORD(Throw);
+    {
+        ByteCodeInterpreter::DirectCatch* directCatch = ByteCodeInterpreter::s_directCatch;
+        if (directCatch && directCatch->state == state && directCatch->callerSlot == publisher.previous()) {
+            state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
+            *directCatch->thrown = KESTRONE_REGISTER(record->value);
+            directCatch->threw = true;
+            return Value(Value::EmptyValue);
+        }
+    }
     state->context()->throwException(*state, KESTRONE_REGISTER(record->value));
 }
 

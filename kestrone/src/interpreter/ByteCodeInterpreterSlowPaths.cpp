@@ -612,12 +612,26 @@ private:
     size_t m_depth;
 };
 
-// Runs one part; answers false, with the value, when it threw.
+// Runs one part; answers false, with the value, when it threw. A throw in
+// the part's own run comes back through `directCatch` without unwinding.
 bool runNestedPart(ExecutionState* state, ByteCodeBlock* block, uint8_t* start, Value* registerFile, Value& thrown)
 {
+    ByteCodeInterpreter::DirectCatch directCatch { state, state->programCounterSlot(), &thrown, false };
+    struct DirectCatchScope {
+        explicit DirectCatchScope(ByteCodeInterpreter::DirectCatch* innermost)
+            : outer(ByteCodeInterpreter::s_directCatch)
+        {
+            ByteCodeInterpreter::s_directCatch = innermost;
+        }
+        ~DirectCatchScope() { ByteCodeInterpreter::s_directCatch = outer; }
+        ByteCodeInterpreter::DirectCatch* outer;
+    };
     try {
-        ByteCodeInterpreter::interpret(state, block, start, registerFile);
-        return true;
+        {
+            DirectCatchScope scope(&directCatch);
+            ByteCodeInterpreter::interpret(state, block, start, registerFile);
+        }
+        return !directCatch.threw;
     } catch (const Value& value) {
         thrown = value;
         return false;

@@ -228,7 +228,7 @@ bool CodeBlockInfo::markIdentifierCaptured(uint16_t blockIndex, AtomicString nam
         return false;
     // From the parameters only parameters (and arguments) are visible.
     if ((fromParameters || blockIndex < functionBodyBlockIndex) && !identifiers[index].isParameter
-        && name != context->staticStrings().arguments)
+        && (name != context->staticStrings().arguments || isArrowFunctionExpression))
         return false;
     identifiers[index].needToAllocateOnStack = false;
     declaringBlock = -1;
@@ -405,8 +405,11 @@ CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockI
                 const CodeBlockIdentifier& identifier = codeBlock->identifiers[index];
                 // From the parameters only parameters, the function's own
                 // name and `arguments` are visible.
+                // An arrow has no arguments of its own: a body var of that
+                // name is not seen from the parameters.
                 bool isVisible = (!fromParameters && blockIndex >= codeBlock->functionBodyBlockIndex)
-                    || identifier.isParameter || name == codeBlock->functionName || name == arguments;
+                    || identifier.isParameter || name == codeBlock->functionName
+                    || (name == arguments && !codeBlock->isArrowFunctionExpression);
                 if (isVisible) {
                     result.found = true;
                     result.isStack = identifier.needToAllocateOnStack;
@@ -432,15 +435,7 @@ bool CodeBlockInfo::isInstantiatedByEnclosingCode() const
 
 bool CodeBlockInfo::isInstantiatedAfterParameters() const
 {
-    if (!isInstantiatedByEnclosingCode() || !parent->hasNonSimpleParameterList)
-        return false;
-    if (functionName == context->staticStrings().arguments)
-        return true;
-    for (AtomicString name : parent->parameterNames) {
-        if (name == functionName)
-            return true;
-    }
-    return false;
+    return isInstantiatedByEnclosingCode() && parent->hasNonSimpleParameterList;
 }
 
 bool CodeBlockInfo::isVarScopedBlockFunction() const
@@ -486,9 +481,22 @@ CodeBlockBlock* CodeBlockInfo::bodyParameterCopies()
     if (!hasNonSimpleParameterList)
         return nullptr;
     std::vector<CodeBlockIdentifier> names;
+    AtomicString arguments = context->staticStrings().arguments;
+    auto isFunctionName = [&](AtomicString name) {
+        for (CodeBlockInfo* child : children) {
+            if (child->isInstantiatedByEnclosingCode() && child->functionName == name)
+                return true;
+        }
+        return false;
+    };
     for (const CodeBlockIdentifier& identifier : identifiers) {
-        if (identifier.isParameter && identifier.isRedeclaredParameter)
+        if (identifier.isParameter && identifier.isRedeclaredParameter) {
             names.push_back(identifier);
+        } else if (!identifier.isParameter && identifier.isVarDeclaration && (hasEval || identifier.name == arguments)
+            && !isFunctionName(identifier.name)) {
+            names.push_back(identifier);
+            names.back().isRedeclaredParameter = true;
+        }
     }
     if (bodyRecordHoldsTopLexicalNames()) {
         CodeBlockBlock* top = findBlock(functionBodyBlockIndex);

@@ -101,9 +101,9 @@ public:
     // blocks belong to their block.
     bool isInstantiatedByEnclosingCode() const;
     // Of those, a declaration in a function whose parameter list is not
-    // simple, named like a parameter or `arguments`: the parameters'
-    // expressions see the parameter (or the arguments object), so its closure
-    // is made where the body starts.
+    // simple: its closure is made where the body starts, inside the body's
+    // own bindings (it sees the body's vars, and the parameters' expressions
+    // still see a parameter or the arguments object of its name).
     bool isInstantiatedAfterParameters() const;
     // A plain function declared in a block of sloppy code that the enclosing
     // code also sees as a var (undefined until the block is entered, then
@@ -120,6 +120,12 @@ public:
     // expressions keep seeing the parameters. Null when there are none; made
     // on the first request.
     // The identifiers that came from parameters are marked isRedeclaredParameter.
+    // A body var named `arguments` is the body's own too (starting as the
+    // arguments object, in an arrow undefined), and so is every body var
+    // that is no parameter or function when the code holds a direct eval
+    // (one in the parameters declares its vars in the function's record,
+    // where the parameters' closures see them): those start undefined and
+    // are marked isRedeclaredParameter as well, being vars.
     // When the parameters may hold a direct eval (which may declare vars in
     // the function's record), the body's top-level lexical names live in
     // that record too.

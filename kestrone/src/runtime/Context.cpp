@@ -50,6 +50,14 @@ void Context::throwException(ExecutionState& state, const Value& value)
     KESTRONE_RELEASE_ASSERT_NOT_REACHED();
 }
 
+void Context::recordException(ExecutionState& state, const Value& value)
+{
+    if (SandBox* sandBox = m_instance->currentSandBox())
+        return sandBox->recordException(state, value);
+    logError("there is no sandbox but exception occurred");
+    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+}
+
 void Context::setGlobalThisValue(Object* object)
 {
     m_globalThisValue = object;

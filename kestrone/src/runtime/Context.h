@@ -61,6 +61,9 @@ public:
     // Hands the value to the VM's innermost sandbox; without one the process
     // stops.
     [[noreturn]] void throwException(ExecutionState& state, const Value& value);
+    // Everything throwException does but the throw itself, for a throw that
+    // the interpreter hands to its catching part directly.
+    void recordException(ExecutionState& state, const Value& value);
 
     GlobalVariableCacheRecord* findOrCreateGlobalVariableCache(String* atomicName);
 

@@ -207,11 +207,16 @@ Value SandBox::outOfMemoryError(ExecutionState& state)
 
 void SandBox::throwException(ExecutionState& state, const Value& value)
 {
+    recordException(state, value);
+    throw Value(value);
+}
+
+void SandBox::recordException(ExecutionState& state, const Value& value)
+{
     ExecutionBudget::spend(ExecutionBudget::throwSteps);
     m_trace.clear();
     captureStackTrace(m_trace, state);
     m_exception = value;
-    throw Value(value);
 }
 
 void SandBox::rethrowWithStackTrace(ExecutionState& state, const Value& value, const StackTraceVector& trace)

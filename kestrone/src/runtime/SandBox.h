@@ -99,6 +99,8 @@ public:
 
     // Records the frames of `state`, keeps the value and throws it.
     [[noreturn]] void throwException(ExecutionState& state, const Value& value);
+    // The same without the throw: the caller hands the value on itself.
+    void recordException(ExecutionState& state, const Value& value);
     // Starts from an earlier trace, appends the frames of `state`, throws.
     [[noreturn]] void rethrowWithStackTrace(ExecutionState& state, const Value& value, const StackTraceVector& trace);
 

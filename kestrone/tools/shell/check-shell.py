@@ -176,6 +176,27 @@ for source in [
     if completed.returncode != 1 or completed.stderr != "RangeError: Maximum call stack size exceeded\n":
         failures.append("%s on a 4 MiB stack: status %d, stderr %r" % (source[:40], completed.returncode, completed.stderr))
 
+def small_address_space():
+    import resource
+    resource.setrlimit(resource.RLIMIT_AS, (300 << 20, 300 << 20))
+
+
+# A heap that cannot grow: a RangeError the script may catch and go on
+# after, and uncaught a clean end with status 1, never an abort.
+for source, stdout in [
+    ("var a = []; try { for (;;) a.push(new Array(10000).fill(0.5)) } catch (e) { print(e.name, e.message) } "
+     "a = null; var b = []; for (var i = 0; i < 1000; i++) b.push({}); print(b.length)",
+     "RangeError out of memory\n1000\n"),
+    ("var a = []; for (;;) a.push({ x: [1, 2, 3, 4, 5, 6, 7, 8] })", ""),
+]:
+    completed = subprocess.run([shell, "-e", source], capture_output=True, text=True, timeout=120,
+                               preexec_fn=small_address_space)
+    status = 0 if stdout else 1
+    if (completed.returncode != status or completed.stdout != stdout
+            or not completed.stderr.endswith("out of memory\n" if status else "")):
+        failures.append("%s in 300 MiB: status %d, stdout %r, stderr %r"
+                        % (source[:40], completed.returncode, completed.stdout, completed.stderr[-200:]))
+
 with tempfile.TemporaryDirectory() as directory:
     library = os.path.join(directory, "library.js")
     with open(library, "w") as file:

@@ -47,6 +47,20 @@ TEST_F(ConformanceFindings, Cases)
         { "class C { static { ({ await }); } }", "SyntaxError: Unexpected token await" },
         // A direct eval may declare a var named like a catch parameter.
         { "try { throw 0; } catch (e) { eval('var e = 2;'); e }", "2" },
+        // With a parameter list that is not simple the body's vars are its
+        // own: closures in the parameters see what the parameters' eval
+        // declared, or the arguments object, or what is around an arrow.
+        { "var f = (p = eval('var arguments = \\'param\\''), q = () => arguments) => { var arguments = 'local'; "
+          "return q() + ' ' + arguments; }; f()",
+            "param local" },
+        { "function f(p = eval('var zz = 1'), q = () => zz) { var zz; var r = [zz]; zz = 2; r.push(q()); return r.join(); } f()",
+            ",1" },
+        { "function f(p = 1, q = () => arguments) { var arguments = 2; return typeof q() + arguments; } f()", "object2" },
+        { "var f = (p = 1, q = () => arguments) => { var arguments = 2; return typeof q(); }; try { f() } catch (e) { e.name }",
+            "ReferenceError" },
+        { "function f(a, b = 1) { var a = 5; var x = 6; eval(''); function g() { return a + x } return g() } f(3)", "11" },
+        { "function f(a = 1) { var x = 1; function x() {} return typeof x + typeof g; function g() {} } f()", "numberfunction" },
+        { "function f(a, b = 1) { var c = 3; eval('var c = 4; var d = 5'); return [a, c, d].join(); } f(7)", "7,4,5" },
         // A computed key becomes a property key before the target is evaluated.
         { "var l = []; ({ [{ toString() { l.push('key'); return 'p'; } }]: (l.push('target'), {}).q } = "
           "{ get p() { l.push('get'); } }); l.join()",

@@ -90,6 +90,17 @@ TEST_F(LoopsAndSwitch, TryCatchFinally)
         { "var c; try { try { 1 } finally { throw 5 } } catch (e) { c = e } c", "5" },
         { "var c; try { try { throw 1 } catch (e) { e = 2; throw e } } catch (e) { c = e } c", "2" },
         { "var c; try { try { throw 1 } finally { throw 3 } } catch (e) { c = e } c", "3" },
+        // A throw in the try or catch part's own run is handed over without
+        // unwinding; throws from a block, a call or a finally part unwind.
+        { "var s = 0; for (var i = 0; i < 1000; i++) { try { throw i } catch (e) { s += e } } s", "499500" },
+        { "var c; try { { let b = 4; (() => b); throw b } } catch (e) { c = e } c", "4" },
+        { "function t(){ try { throw 'inner' } catch (e) { return e } } var c; try { c = t(); throw c + '!' } catch (e) { c = e } c",
+            "inner!" },
+        { "var c = ''; try { try { throw 1 } catch (e) { c += e; throw 2 } finally { c += 'f' } } catch (e) { c += e } c", "1f2" },
+        { "var c = ''; try { try { c += 'a' } finally { throw 'fin' } } catch (e) { c += e } try { throw 'after' } catch (e) { c += e } c",
+            "afinafter" },
+        { "function* g(){ try { yield 1; throw 2 } catch (e) { yield e * 10 } } [...g()].join()", "1,20" },
+        { "var c; try { try { throw 1 } catch (e) { try { throw e + 1 } catch (f) { throw f + 1 } } } catch (e) { c = e } c", "3" },
         // Completion values: the try or catch part's, never the finally part's.
         { "try { 3 } catch (e) { 4 } finally { 5 }", "3" },
         { "try { throw 0 } catch (e) { 4 } finally { 5 }", "4" },
