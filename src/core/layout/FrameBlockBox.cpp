@@ -92,6 +92,12 @@ void FrameBlockBox::appendLineBox(LineBox* line)
     m_lineBoxes[m_lineBoxCount++] = line;
 }
 
+void FrameBlockBox::removeLastLineBox()
+{
+    if (m_lineBoxCount && !--m_lineBoxCount)
+        discardLineBoxes();
+}
+
 void FrameBlockBox::discardLineBoxes()
 {
     if (m_lineBoxes)
