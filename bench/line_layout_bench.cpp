@@ -34,9 +34,9 @@ std::string paragraphsPage()
     for (int i = 0; i < 5000; ++i) {
         page += "<p>";
         if (i % 4 == 0)
-            page += "<div class=f></div>";
+            page += "<span class=f></span>";
         if (i % 9 == 0)
-            page += "<div class=r></div>";
+            page += "<span class=r></span>";
         page += "Lorem ipsum dolor <span>sit amet</span>, consectetur adipiscing elit, sed do "
                 "<b>eiusmod tempor</b> incididunt ut labore et dolore magna aliqua.</p>";
     }

@@ -309,7 +309,7 @@ InlineTextBox* LineFormattingContext::splitTextBoxToFit(InlineTextBox& item)
     String* text = item.text();
     uint64_t start = item.textStart();
     uint64_t end = item.textEnd();
-    TextRun::Cut cut = TextRun::cutToFit(font, text, start, end, free);
+    TextRun::Cut cut = TextRun::cutToFit(font, text, start, end, free, item.width());
     auto* head = new InlineTextBox(item, text, start, cut.cut, firstLine);
     head->setFlag(item.flags() & Frame::TextDirectionMask);
     head->setParent(currentParent);
