@@ -140,11 +140,18 @@ namespace {
             if (block->lineBoxCount()) {
                 for (uint64_t i = 0; i < block->lineBoxCount(); ++i)
                     children.push_back(block->lineBoxAt(i));
-                // Those that sit on a line are written with it.
+                // Those that sit on one of the lines are written with it.
+                auto onALine = [block](const Frame* parent) {
+                    if (parent && parent->isInlineNonReplacedBox())
+                        return true;
+                    for (uint64_t i = 0; i < block->lineBoxCount(); ++i) {
+                        if (parent == block->lineBoxAt(i))
+                            return true;
+                    }
+                    return false;
+                };
                 for (const Frame* child = frame->firstChild(); child; child = child->nextSibling()) {
-                    Frame* parent = child->parent();
-                    if ((child->isFloating() || child->isAbsolutelyPositioned())
-                        && !(parent && parent->isInlineBoxLayoutParentBox()))
+                    if ((child->isFloating() || child->isAbsolutelyPositioned()) && !onALine(child->parent()))
                         children.push_back(child);
                 }
                 return children;
