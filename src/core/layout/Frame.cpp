@@ -2,6 +2,7 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/layout/InlineLayoutBoxes.h"
 #include "core/layout/LayoutStyle.h"
 #include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
@@ -165,11 +166,23 @@ Frame* Frame::traverseNext(const Frame* stayWithin) const
 {
     if (m_firstChild)
         return m_firstChild;
-    for (const Frame* frame = this; frame && frame != stayWithin; frame = frame->parent()) {
+    for (const Frame* frame = this; frame && frame != stayWithin; frame = frame->treeParent()) {
         if (frame->m_nextSibling)
             return frame->m_nextSibling;
     }
     return nullptr;
+}
+
+Frame* Frame::treeParent() const
+{
+    // A box placed on a line has a line box or an inline fragment as its
+    // parent; the tree continues at the block or the inline element.
+    Frame* parent = this->parent();
+    for (int depth = 0; parent && parent->isInlineBoxLayoutParentBox() && depth < 100000; ++depth) {
+        parent = parent->isInlineNonReplacedBox() ? static_cast<InlineNonReplacedBox*>(parent)->origin()
+                                                  : parent->parent();
+    }
+    return parent;
 }
 
 Frame* Frame::ancestorBox() const

@@ -134,6 +134,9 @@ public:
     Frame* traverseNext(const Frame* stayWithin) const;
     // The nearest proper ancestor that is a box.
     Frame* ancestorBox() const;
+    // The parent in the frame tree: for a box placed on a line, the block
+    // of the line box or the inline element of the fragment it sits in.
+    Frame* treeParent() const;
 
     // ---- Style tests (false without a style) --------------------------------------
     bool isPositioned() const;

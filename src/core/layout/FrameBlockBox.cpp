@@ -39,7 +39,12 @@ FrameBox* ChildFrameBoxIterator::next()
     return nullptr;
 }
 
-FrameBlockBox::~FrameBlockBox() { discardLineBoxes(); }
+FrameBlockBox::~FrameBlockBox()
+{
+    // Only the array: the boxes on the lines may be gone already.
+    if (m_lineBoxes)
+        GC_FREE(m_lineBoxes);
+}
 
 BoxModelData* FrameBlockBox::createBoxModelData()
 {
@@ -92,8 +97,33 @@ void FrameBlockBox::appendLineBox(LineBox* line)
     m_lineBoxes[m_lineBoxCount++] = line;
 }
 
+void FrameBlockBox::removeLastLineBox()
+{
+    if (m_lineBoxCount && !--m_lineBoxCount)
+        discardLineBoxes();
+}
+
+namespace {
+
+    // The boxes of the frame tree that sat on the lines (floats, atomic
+    // inlines, positioned boxes) get their tree parent back.
+    void returnLineItemsToTree(InlineBoxLayoutParentBox& parent)
+    {
+        for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+            FrameBox* item = parent.itemAt(i);
+            if (item->isInlineBoxLayoutParentBox())
+                returnLineItemsToTree(*static_cast<InlineBoxLayoutParentBox*>(item));
+            else if (!item->isInlineTextBox() && item->parent() == &parent)
+                item->setParent(item->treeParent());
+        }
+    }
+
+} // namespace
+
 void FrameBlockBox::discardLineBoxes()
 {
+    for (uint32_t i = 0; i < m_lineBoxCount; ++i)
+        returnLineItemsToTree(*m_lineBoxes[i]);
     if (m_lineBoxes)
         GC_FREE(m_lineBoxes);
     m_lineBoxes = nullptr;

@@ -56,6 +56,7 @@ public:
     void appendLineBox(LineBox*);
     // Forgets the line boxes and frees their array.
     void discardLineBoxes();
+    void removeLastLineBox();
 
     // False only for an anonymous block that holds nothing but an empty
     // piece of a split inline element.
@@ -75,8 +76,11 @@ public:
     void layoutContentAndHeight(LayoutContext&, FrameBox* containingBlock);
     // The content height of a box whose children are block-level.
     LayoutUnit layoutBlockChildren(LayoutContext&);
-    // The content height of a box with inline content.
+    // The content height of a box with inline content, laid out in lines.
     LayoutUnit layoutInline(LayoutContext&);
+    // Drops the empty line boxes and registers the relatively positioned
+    // boxes on the others.
+    void finishLineBoxes(LayoutContext&);
     void placeChildHorizontally(FrameBox* child) const;
     // A specified width as a content width (box-sizing applied).
     LayoutUnit contentWidthForSpecifiedWidth(const Length&) const;
@@ -100,7 +104,6 @@ private:
     void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
     void layoutAbsolutelyPositionedVertically(LayoutContext&, FrameBox* containingBlock);
     void computeAbsolutelyPositionedHeight(LayoutContext&, FrameBox* containingBlock, LayoutUnit contentHeight);
-    void placeFloat(LayoutContext&, FrameBox* floating, LayoutUnit top);
 
     LineBox** m_lineBoxes { nullptr };
     uint32_t m_lineBoxCount { 0 };

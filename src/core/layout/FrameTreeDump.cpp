@@ -140,8 +140,18 @@ namespace {
             if (block->lineBoxCount()) {
                 for (uint64_t i = 0; i < block->lineBoxCount(); ++i)
                     children.push_back(block->lineBoxAt(i));
+                // Those that sit on one of the lines are written with it.
+                auto onALine = [block](const Frame* parent) {
+                    if (parent && parent->isInlineNonReplacedBox())
+                        return true;
+                    for (uint64_t i = 0; i < block->lineBoxCount(); ++i) {
+                        if (parent == block->lineBoxAt(i))
+                            return true;
+                    }
+                    return false;
+                };
                 for (const Frame* child = frame->firstChild(); child; child = child->nextSibling()) {
-                    if (child->isFloating() || child->isAbsolutelyPositioned())
+                    if ((child->isFloating() || child->isAbsolutelyPositioned()) && !onALine(child->parent()))
                         children.push_back(child);
                 }
                 return children;
@@ -156,23 +166,23 @@ namespace {
 
 void writeFrameTree(const Frame* root, const std::function<void(const char*, size_t)>& write)
 {
-    unsigned depth = 0;
-    for (const Frame* frame = root; frame;) {
-        std::string line = frameLine(frame, depth);
+    // The sibling links, not the parents: a box placed on a line has the
+    // line box as its parent.
+    struct Entry {
+        const Frame* frame;
+        unsigned depth;
+    };
+    std::vector<Entry> stack { { root, 0 } };
+    while (!stack.empty()) {
+        Entry entry = stack.back();
+        stack.pop_back();
+        std::string line = frameLine(entry.frame, entry.depth);
         line += '\n';
         write(line.data(), line.size());
-        if (frame->firstChild()) {
-            frame = frame->firstChild();
-            ++depth;
-            continue;
-        }
-        while (frame != root && !frame->nextSibling()) {
-            frame = frame->parent();
-            --depth;
-        }
-        if (frame == root)
-            break;
-        frame = frame->nextSibling();
+        if (entry.frame != root && entry.frame->nextSibling())
+            stack.push_back({ entry.frame->nextSibling(), entry.depth });
+        if (entry.frame->firstChild())
+            stack.push_back({ entry.frame->firstChild(), entry.depth + 1 });
     }
 }
 

@@ -20,6 +20,29 @@ InlineTextBox::InlineTextBox(
     : FrameBox(FrameClass::InlineTextBox, origin.isAnonymous() ? nullptr : origin.node(),
         origin.isAnonymous() ? origin.style() : nullptr)
 {
+    setText(text, start, end);
+    setFlag(UsesFirstLineStyle, firstLine);
+}
+
+uint64_t InlineTextBox::textEnd() const { return isView() ? m_text->length() : m_end; }
+
+char32_t InlineTextBox::lastCharacter() const
+{
+    uint64_t end = textEnd();
+    return end > textStart() ? m_text->charAt(end - 1) : 0;
+}
+
+bool InlineTextBox::hasVisibleText() const
+{
+    return textEnd() > textStart() && !m_text->isAllSpaceOrNewline(textStart(), textEnd());
+}
+
+bool InlineTextBox::isCollapsedSpace() const { return m_text == String::spaceString; }
+
+bool InlineTextBox::isForcedBreak() const { return m_text == String::emptyString; }
+
+void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
+{
     if (start > kInlineRangeLimit || end > kInlineRangeLimit) {
         // A view keeps 64-bit offsets; start 1 and end 0 mark the view form.
         m_text = text->substring(start, end - start);
@@ -30,7 +53,6 @@ InlineTextBox::InlineTextBox(
         m_start = static_cast<uint32_t>(start);
         m_end = static_cast<uint32_t>(end);
     }
-    setFlag(UsesFirstLineStyle, firstLine);
 }
 
 InlineBoxLayoutParentBox::~InlineBoxLayoutParentBox() { clearItems(); }
@@ -65,6 +87,36 @@ Frame* InlineBoxLayoutParentBox::appendChild(FrameBox* child)
     return previous;
 }
 
+void InlineBoxLayoutParentBox::removeItemAt(uint64_t index)
+{
+    if (index >= m_count)
+        return;
+    std::memmove(m_items + index, m_items + index + 1, (m_count - index - 1) * sizeof(FrameBox*));
+    if (!--m_count)
+        clearItems();
+}
+
+void InlineBoxLayoutParentBox::removeItem(FrameBox* item)
+{
+    for (uint64_t i = m_count; i-- > 0;) {
+        if (m_items[i] == item) {
+            removeItemAt(i);
+            return;
+        }
+    }
+}
+
+void InlineBoxLayoutParentBox::insertItemAt(uint64_t index, FrameBox* item)
+{
+    Frame* parent = item->parent();
+    appendChild(item);
+    item->setParent(parent);
+    if (index >= m_count - 1)
+        return;
+    std::memmove(m_items + index + 1, m_items + index, (m_count - 1 - index) * sizeof(FrameBox*));
+    m_items[index] = item;
+}
+
 LineBox::LineBox(Frame& block)
     : InlineBoxLayoutParentBox(FrameClass::LineBox, block.isAnonymous() ? nullptr : block.node(),
         block.isAnonymous() ? block.style() : nullptr)
@@ -78,6 +130,18 @@ InlineNonReplacedBox::InlineNonReplacedBox(Frame& origin)
         origin.isAnonymous() ? origin.style() : nullptr)
     , m_origin(&origin)
 {
+    setFlag(origin.flags() & (LeftEdgesRemoved | RightEdgesRemoved));
+}
+
+InlineNonReplacedBox* InlineNonReplacedBox::continuationOf(InlineNonReplacedBox& previous)
+{
+    auto* next = new InlineNonReplacedBox(*previous.origin());
+    if (previous.boxModelData()) {
+        next->setPadding(previous.padding());
+        next->setBorder(previous.border());
+        next->setMargin(previous.margin());
+    }
+    return next;
 }
 
 } // namespace Quendril

@@ -19,6 +19,21 @@ public:
     String* text() const { return m_text; }
     uint64_t start() const { return m_start; }
     uint64_t end() const { return m_end; }
+    // The run as a range of text(): [start, end), or the whole of text()
+    // in the view form.
+    bool isView() const { return m_end < m_start; }
+    uint64_t textStart() const { return isView() ? 0 : m_start; }
+    uint64_t textEnd() const;
+    uint64_t textLength() const { return textEnd() - textStart(); }
+    char32_t lastCharacter() const;
+    // Stores a new run by the same rule as the constructor.
+    void setText(String* text, uint64_t start, uint64_t end);
+    // The run holds a character other than space and U+0009 to U+000D.
+    bool hasVisibleText() const;
+    // A collapsed space (the engine's one-space string) and the box of a
+    // preserved newline (the empty string).
+    bool isCollapsedSpace() const;
+    bool isForcedBreak() const;
 
 private:
     String* m_text;
@@ -37,6 +52,11 @@ public:
     Frame* appendChild(FrameBox* child);
     // Frees the item array.
     void clearItems();
+    // Removes one item, keeping the order of the others (the item's parent
+    // is left alone).
+    void removeItemAt(uint64_t index);
+    void removeItem(FrameBox*);
+    void insertItemAt(uint64_t index, FrameBox*);
 
 protected:
     InlineBoxLayoutParentBox(FrameClass frameClass, Node* node, ComputedStyle* style)
@@ -60,6 +80,9 @@ class InlineNonReplacedBox final : public InlineBoxLayoutParentBox {
 public:
     // The fragment of origin (a FrameInline) on one line.
     explicit InlineNonReplacedBox(Frame& origin);
+    // The fragment on the next line of the element previous is a fragment
+    // of: the same origin, with a copy of its padding, borders and margins.
+    static InlineNonReplacedBox* continuationOf(InlineNonReplacedBox& previous);
 
     Frame* origin() const { return m_origin; }
 

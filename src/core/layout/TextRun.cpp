@@ -22,6 +22,8 @@ namespace {
 
 } // namespace
 
+static Cut cutHead(Font*, String* text, uint64_t start, uint64_t end, LayoutUnit free);
+
 uint32_t wordBreak(const ComputedStyle* style)
 {
     // Bits 8-10 of the shared block's flags.
@@ -86,7 +88,22 @@ bool canSplit(const String& text, uint64_t start, uint64_t end, bool keepWordsWh
     return !keepWordsWhole && end >= start + 2 && !text.isAllSpaceOrNewline(start, end);
 }
 
+Cut cutToFit(Font* font, String* text, uint64_t start, uint64_t end, LayoutUnit free, LayoutUnit wholeWidth)
+{
+    Cut cut = cutHead(font, text, start, end, free);
+    cut.tailWidth = cut.cut < end ? max(LayoutUnit(), wholeWidth - cut.headWidth) : LayoutUnit();
+    return cut;
+}
+
 Cut cutToFit(Font* font, String* text, uint64_t start, uint64_t end, LayoutUnit free)
+{
+    Cut cut = cutHead(font, text, start, end, free);
+    if (cut.cut < end)
+        cut.tailWidth = measure(font, text, cut.cut, end);
+    return cut;
+}
+
+static Cut cutHead(Font* font, String* text, uint64_t start, uint64_t end, LayoutUnit free)
 {
     Cut cut;
     cut.cut = start + 1;
@@ -103,7 +120,6 @@ Cut cutToFit(Font* font, String* text, uint64_t start, uint64_t end, LayoutUnit 
         cut.cut = start + (length ? length : 1);
         cut.headWidth = width;
     }
-    cut.tailWidth = measure(font, text, cut.cut, end);
     return cut;
 }
 

@@ -73,6 +73,10 @@ namespace TextRun {
         LayoutUnit tailWidth;
     };
     Cut cutToFit(Font*, String* text, uint64_t start, uint64_t end, LayoutUnit free);
+    // The same for a run whose whole width is known: the tail's width is
+    // what the head leaves of it (exact for text measured by advances), so
+    // that cutting a long word line after line costs its length once.
+    Cut cutToFit(Font*, String* text, uint64_t start, uint64_t end, LayoutUnit free, LayoutUnit wholeWidth);
 
 } // namespace TextRun
 

@@ -51,6 +51,7 @@ TEST_F(LayoutTreeDumpTest, LinesStandInForInlineFramesOnceLaidOut)
 {
     load("<div id=t>ab<span id=s>cd</span><div id=f style='float: left'></div></div>");
     auto* block = static_cast<FrameBlockBox*>(byId("t")->frame());
+    block->discardLineBoxes();
     place(block, 8, 8, 784, 40);
     place(byId("f")->frame(), 0, 0, 5, 5);
     // Before inline layout the inline frames show, without rectangles.

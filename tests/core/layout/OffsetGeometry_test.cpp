@@ -116,6 +116,7 @@ TEST_F(OffsetGeometryTest, AnInlineAnswersWithItsFragmentsOnTheLines)
 {
     load("<div id=p style='position: relative'>ab<span id=s>cd</span></div>");
     Frame* block = byId("p")->frame();
+    static_cast<FrameBlockBox*>(block)->discardLineBoxes();
     place(block, 0, 0, 800, 40);
     Frame* span = byId("s")->frame();
     auto* spanText = static_cast<FrameText*>(span->firstChild());
