@@ -309,7 +309,9 @@ TEST(VexaSnapshot, PagesPaintTheirBlockBoxes)
         { "<div style=\"width:80px;height:80px;border:10px inset black\"></div>",
             { { 50, 5, { 171, 171, 171, 255 } }, { 50, 95, { 238, 238, 238, 255 } } } },
         { "<div style=\"width:100px;height:40px;border-top:10px groove red\"></div>",
-            { { 50, 2, { 170, 0, 0, 255 } }, { 50, 7, { 255, 0, 0, 255 } }, { 50, 30, white } } },
+            { { 50, 2, { 170, 0, 0, 255 } }, { 50, 7, { 255, 0, 0, 255 } }, { 50, 30, white },
+                // The sides without a style paint nothing.
+                { 50, 51, white }, { 101, 20, white } } },
         { "<div style=\"height:50px;background:blue\"><div style=\"width:20px;height:20px;background:lime\"></div></div>",
             { { 10, 10, { 0, 255, 0, 255 } }, { 30, 10, { 0, 0, 255, 255 } }, { 30, 60, white } } },
     };

@@ -28,7 +28,7 @@ namespace Quendril {
 namespace {
 
 constexpr float kMaxTextShadowMargin = 500;
-constexpr float kMaxTextWidth = 33554431;
+constexpr double kMaxTextWidth = 33554431;
 
 // Display inline-level, yet painted as one unit: not an inline box, not an
 // inline element's frame, not text.
@@ -105,7 +105,7 @@ void paintTextShadows(InlineTextBox& box, Canvas& canvas, const ComputedStyle& s
         return;
     canvas.save();
     canvas.translate(x, y);
-    float width = std::ceil(std::min(box.contentWidth().toFloat(), kMaxTextWidth));
+    float width = static_cast<float>(std::ceil(std::min<double>(box.contentWidth().toFloat(), kMaxTextWidth)));
     float height = std::ceil(lineSpacingOf(font));
     float ratio = deviceRatioOf(box);
     LengthResolutionContext lengths = lengthResolutionContextForNode(box.node(), false);
