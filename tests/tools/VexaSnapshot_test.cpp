@@ -292,6 +292,54 @@ TEST(VexaSnapshot, DumpLayoutEndsEveryFrameLineInItsBorderBox)
     EXPECT_EQ(errors.find("vexa-snapshot:"), std::string::npos) << errors;
 }
 
+TEST(VexaSnapshot, PagesPaintTheirBlockBoxes)
+{
+    struct Probe {
+        unsigned x, y;
+        std::array<unsigned char, 4> pixel;
+    };
+    struct Case {
+        std::string body;
+        std::vector<Probe> probes;
+    };
+    const std::array<unsigned char, 4> white { 255, 255, 255, 255 };
+    const Case cases[] = {
+        // The three-dimensional styles shade black: the top of an inset
+        // border dark, its bottom light.
+        { "<div style=\"width:80px;height:80px;border:10px inset black\"></div>",
+            { { 50, 5, { 171, 171, 171, 255 } }, { 50, 95, { 238, 238, 238, 255 } } } },
+        { "<div style=\"width:100px;height:40px;border-top:10px groove red\"></div>",
+            { { 50, 2, { 170, 0, 0, 255 } }, { 50, 7, { 255, 0, 0, 255 } }, { 50, 30, white },
+                // The sides without a style paint nothing.
+                { 50, 51, white }, { 101, 20, white } } },
+        { "<div style=\"height:50px;background:blue\"><div style=\"width:20px;height:20px;background:lime\"></div></div>",
+            { { 10, 10, { 0, 255, 0, 255 } }, { 30, 10, { 0, 0, 255, 255 } }, { 30, 60, white } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string output = temporaryPath("blocks.png");
+        ASSERT_EQ(run("--timeout 20000 --html '<body style=\"margin:0\">" + c.body + "</body>' -o '" + output + "'"), 0);
+        Image image;
+        ASSERT_TRUE(readPNG(output, image)) << output;
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(image.pixels[probe.y * image.width + probe.x], probe.pixel) << probe.x << "," << probe.y;
+    }
+}
+
+TEST(VexaSnapshot, ABodyBackgroundCoversTheWholeView)
+{
+    // Without an html background the body's is the root background: it
+    // fills the view beyond the body's box, which paints none of its own.
+    std::string output = temporaryPath("body.png");
+    ASSERT_EQ(run("--timeout 20000 --html '<body style=\"margin:20px;height:50px;background:rgb(0,128,0)\"></body>' -o '"
+                  + output + "'"),
+        0);
+    Image image;
+    ASSERT_TRUE(readPNG(output, image)) << output;
+    for (size_t at : { size_t(0), image.pixels.size() / 2, image.pixels.size() - 1 })
+        EXPECT_EQ(image.pixels[at], (std::array<unsigned char, 4> { 0, 128, 0, 255 })) << at;
+}
+
 TEST(VexaSnapshot, APageThatCannotBeOpenedFails)
 {
     std::string missing = temporaryPath("missing.html");

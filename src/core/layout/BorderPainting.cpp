@@ -323,8 +323,12 @@ void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
         canvas.restore();
         return;
     }
-    for (int side = SideTop; side <= SideLeft; ++side)
-        paintBorderSide(canvas, geometry, rect, side, sides[side]);
+    for (int side = SideTop; side <= SideLeft; ++side) {
+        // A side without a style shows nothing, whatever width the box
+        // model gave it.
+        if (sides[side].style() != BorderNone)
+            paintBorderSide(canvas, geometry, rect, side, sides[side]);
+    }
     canvas.restore();
 }
 

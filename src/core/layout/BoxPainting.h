@@ -25,6 +25,9 @@ class NativeImageData;
 // element is given (element: the root background, drawn with the geometry
 // of the html element's frame).
 void paintBackground(Canvas&, FrameBox* box, Element* element);
+// False for the html element, and for the body while the html element has
+// no background: their backgrounds are the root background.
+bool boxPaintsOwnBackground(const FrameBox&);
 // The border of box around rect (LayoutUnits, canvas coordinates).
 void paintBorders(FrameBox& box, Canvas&, const LayoutRect& rect);
 // The nine pieces of the style's border image around rect.
@@ -58,6 +61,13 @@ bool hasVisibleBoxDecorations(const FrameBox&);
 // and filling the whole path); under a pure translation the rectangle is
 // snapped to device pixels first.
 void fillLayoutRect(Canvas&, const LayoutRect&);
+// Adds the style's text-decoration lines, in its decoration colour (its
+// text colour when it sets none), to the canvas's decoration state.
+void addTextDecorations(Canvas&, const ComputedStyle*);
+// While the canvas is invisible its fills keep their paths for a later
+// paint; a hidden box's painters drop them here, so that the next visible
+// fill (a visible child's background) does not paint the hidden shapes.
+void dropPathsOfInvisiblePainting(Canvas&);
 // Adds the closed rectangle to the current path.
 void addRectPath(Canvas&, const FloatRect&);
 // The dark shade of the three-dimensional border styles.

@@ -1,6 +1,7 @@
 // The canvas helpers shared by the box painters.
 #include "core/layout/BoxPainting.h"
 
+#include "core/css/values/CSSStyleValueList.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/NativeImageData.h"
@@ -52,6 +53,39 @@ void fillLayoutRect(Canvas& canvas, const LayoutRect& rect)
     canvas.resetMatrix(true);
     canvas.fillRect(snapped);
     canvas.restore();
+}
+
+void addTextDecorations(Canvas& canvas, const ComputedStyle* style)
+{
+    const ComputedStyleRareDataEntry* entry = style ? style->findRareData(RareDataKind::TextDecorationLine) : nullptr;
+    const auto* lines = entry ? static_cast<const CSSStyleValueList*>(entry->record()) : nullptr;
+    if (!lines)
+        return;
+    bool hasColor = style->findRareData(RareDataKind::TextDecorationColor);
+    Color color = hasColor ? style->textDecorationColor() : style->color();
+    TextDecoration decoration = canvas.textDecoration();
+    for (uint64_t i = 0; i < lines->size(); ++i) {
+        // The line keywords: 0 none, 1 underline, 3 line-through.
+        switch (lines->at(i).keywordValue()) {
+        case 1:
+            decoration.underline = true;
+            decoration.underlineColor = color;
+            break;
+        case 3:
+            decoration.lineThrough = true;
+            decoration.lineThroughColor = color;
+            break;
+        default:
+            break;
+        }
+    }
+    canvas.setTextDecoration(decoration);
+}
+
+void dropPathsOfInvisiblePainting(Canvas& canvas)
+{
+    if (!canvas.isVisible())
+        canvas.beginPath();
 }
 
 void addRectPath(Canvas& canvas, const FloatRect& rect)

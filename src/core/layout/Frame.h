@@ -25,6 +25,7 @@ class Document;
 class LayoutContext;
 class Node;
 class String;
+class VisibleRectContext;
 enum LayoutWantToResolve : uint32_t;
 
 // The record a text frame's node slot holds for generated or transformed
@@ -181,6 +182,18 @@ public:
     // them.
     bool avoidsFloats() const;
     bool shrinksToAvoidFloats() const;
+
+    // ---- Painting ---------------------------------------------------------------------
+    // Marks the paint stages the frame's content needs on the path up to
+    // its stacking context, gives the frame a stacking context when its
+    // style calls for one, and goes on below it (parents before children).
+    // Fatal for frames that are never reached on their own.
+    virtual void establishesStackingContextIfNeedsAndComputingPaintingFlags();
+    // Adds what the frame and its content paint (or, in mode 0, reach) to
+    // the context; fatal for frames that are never reached on their own.
+    virtual void computeVisibleRect(VisibleRectContext&);
+    // Opacity exactly 0, or a clip rectangle with all four edges 0.
+    bool isInvisible() const;
 
 protected:
     // The raw slots, for the classes that tag them.

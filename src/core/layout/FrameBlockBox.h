@@ -85,6 +85,23 @@ public:
     // A specified width as a content width (box-sizing applied).
     LayoutUnit contentWidthForSpecifiedWidth(const Length&) const;
 
+    // ---- Painting ---------------------------------------------------------------------
+    // The box's flags, then its children's (block-level children in tree
+    // order, or the items of each line box).
+    void establishesStackingContextIfNeedsAndComputingPaintingFlags() override;
+    // The box in the context's stage: its decorations in the stage of its
+    // kind (flex items 3, floats 1, others 0), then its content, clipped
+    // to its padding box when it clips its overflow.
+    void paintContent(PaintingContext&) override;
+    // Block-level children at their positions; lines only in stage 3.
+    void paintChildren(PaintingContext&) override;
+    // The line boxes in three passes (inline boxes and text, atomic
+    // inline-level boxes, replaced boxes), every line in one pass first.
+    void paintLineBoxes(Canvas&);
+    // The box's own rectangle, then, unless it says the content cannot
+    // show, its children's or its lines'.
+    void computeVisibleRect(VisibleRectContext&) override;
+
     // The offset of a relatively positioned frame.
     static LayoutPoint relativePositionOffset(LayoutContext&, const Frame*, const FrameBox* resolvedFor,
         LayoutUnit containingBlockContentWidth);

@@ -14,7 +14,9 @@ namespace Quendril {
 
 class Canvas;
 class Length;
+class StackingContext;
 struct FloatRect;
+struct PaintingContext;
 struct ResolvedShadow;
 
 // What absolute positioning needs on one axis: the containing block's
@@ -106,6 +108,29 @@ public:
     // Writes the auto margins from the room shared with the border box.
     void resolveHorizontalAutoMargins(LayoutUnit available, bool rightToLeft);
     void resolveVerticalAutoMargins(LayoutUnit available);
+
+    // ---- Stacking contexts and paint stages ---------------------------------------
+    void establishesStackingContextIfNeedsAndComputingPaintingFlags() override;
+    // Marks the box's kind of content (block-level, float, replaced, inline)
+    // on it and on each ancestor up to the nearest stacking-context frame.
+    void propagatePaintContentFlags();
+    // The box's stacking context, or null.
+    StackingContext* stackingContext() const;
+    void clearStackingContext();
+    // Paints the box for the context's stage; every concrete box class
+    // provides it (fatal here).
+    virtual void paintContent(PaintingContext&);
+    // Paints each frame-tree child box at its position.
+    virtual void paintChildren(PaintingContext&);
+    // The four stages of a stacking context's owner: block-level boxes,
+    // floats, block-level replaced boxes, inline content.
+    void paintContentsInStages(Canvas&);
+    // Opens the box on the context and adds its own rectangle.
+    void computeVisibleRect(VisibleRectContext&) override;
+    // Adds the box's visual overflow (mode 0: its border box grown by
+    // border-image outsets) and its shadows when they count; true when the
+    // walk should go on into the box's content.
+    bool contributeVisibleRect(VisibleRectContext&);
 
     // ---- Box decorations (painting) ---------------------------------------------
     // Outer shadows, then clipped to the rounded border box the background,

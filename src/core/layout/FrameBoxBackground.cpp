@@ -56,6 +56,8 @@ LayoutPoint boxPositionInDocument(const FrameBox* box)
     return { x, y };
 }
 
+} // namespace
+
 bool boxPaintsOwnBackground(const FrameBox& box)
 {
     Node* node = box.node();
@@ -71,6 +73,8 @@ bool boxPaintsOwnBackground(const FrameBox& box)
     }
     return true;
 }
+
+namespace {
 
 struct BackgroundLayerAreas {
     FloatRect painting;
@@ -258,6 +262,7 @@ void FrameBox::paintBackgroundAndBorders(Canvas& canvas)
     paintInsetBoxShadow(canvas);
     paintBorders(*this, canvas, borderBox);
     canvas.restore();
+    dropPathsOfInvisiblePainting(canvas);
 }
 
 void paintBackground(Canvas& canvas, FrameBox* box, Element* element)

@@ -183,6 +183,7 @@ void FrameBox::paintOutline(Canvas& canvas)
     }
     canvas.fill();
     canvas.restore();
+    dropPathsOfInvisiblePainting(canvas);
 }
 
 } // namespace Quendril

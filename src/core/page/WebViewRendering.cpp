@@ -7,7 +7,12 @@
 #include "Quendril.h"
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/layout/BoxPainting.h"
+#include "core/layout/FrameBox.h"
+#include "core/layout/StackingContext.h"
 #include "core/page/BrowsingContext.h"
+#include "core/style/ComputedStyle.h"
 #include "core/render/Renderer.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasSurface.h"
@@ -24,6 +29,36 @@
 namespace Quendril {
 
 namespace {
+
+// The box of the document's root element, or null.
+FrameBox* rootElementBox(BrowsingContext* context)
+{
+    Document* document = context ? context->document() : nullptr;
+    Element* html = document ? document->htmlElement() : nullptr;
+    Frame* frame = html ? html->frame() : nullptr;
+    return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
+}
+
+// The root element's box with its decorations and the four stages of its
+// content, under the canvas's current transform at the document origin.
+// Boxes with stacking contexts of their own wait for the layer painting.
+void paintRootElementBox(Canvas& canvas, FrameBox& root)
+{
+    LayoutUnit x, y;
+    for (Frame* frame = &root; frame && frame->isFrameBox(); frame = frame->parent()) {
+        x = x + static_cast<FrameBox*>(frame)->x();
+        y = y + static_cast<FrameBox*>(frame)->y();
+    }
+    ComputedStyle* style = root.style();
+    canvas.save();
+    canvas.translate(x, y);
+    canvas.setVisible(style && style->visibility() == 0);
+    addTextDecorations(canvas, style);
+    root.paintBackgroundAndBorders(canvas);
+    root.paintContentsInStages(canvas);
+    root.paintOutline(canvas);
+    canvas.restore();
+}
 
 constexpr uint64_t kStyleSheetDelayInMilliseconds = 1000;
 constexpr uint64_t kProfilingThresholdInMilliseconds = 16;
@@ -87,7 +122,15 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
         m_stackingContextsNeedUpdate = false;
         stackingWork = true;
     }
-    (void)stackingWork;
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    Frame* documentFrame = document ? document->frame() : nullptr;
+    if (stackingWork && documentFrame) {
+        // Parents before children: each new context finds the one it
+        // paints inside already made.
+        documentFrame->establishesStackingContextIfNeedsAndComputingPaintingFlags();
+        FrameBox* root = rootElementBox(m_mainContext);
+        m_rootStackingContext = root ? root->stackingContext() : nullptr;
+    }
     return laidOut;
 }
 
@@ -125,6 +168,8 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, LayoutUnit scrollX, Layout
         canvas->clear(m_backgroundColor);
     if (m_mainContext)
         m_mainContext->paintRootBackground(canvas);
+    if (FrameBox* root = m_rootStackingContext ? rootElementBox(m_mainContext) : nullptr)
+        paintRootElementBox(*canvas, *root);
     canvas->translate(rootX, rootY);
     canvas->translate(scrollX, scrollY);
     canvas->restore();

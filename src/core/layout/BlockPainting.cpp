@@ -1,0 +1,121 @@
+// The painting of block boxes: which stage paints a block's decorations,
+// its content and its outline, and the passes over its line boxes.
+#include "core/layout/BoxPainting.h"
+#include "core/layout/FrameBlockBox.h"
+#include "core/layout/InlineBoxPainting.h"
+#include "core/layout/InlineLayoutBoxes.h"
+#include "core/layout/PaintingContext.h"
+#include "core/layout/VisibleRectContext.h"
+#include "core/style/ComputedStyle.h"
+#include "platform/canvas/Canvas.h"
+
+namespace Quendril {
+
+namespace {
+
+constexpr uint32_t kStageBits[4] = { Frame::ContainsBlockLevelBox, Frame::ContainsFloat,
+    Frame::ContainsBlockLevelReplaced, Frame::ContainsInlineContent };
+
+} // namespace
+
+void FrameBlockBox::establishesStackingContextIfNeedsAndComputingPaintingFlags()
+{
+    FrameBox::establishesStackingContextIfNeedsAndComputingPaintingFlags();
+    if (childrenAreBlockLevel()) {
+        for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+            if (child->isFrameBox())
+                child->establishesStackingContextIfNeedsAndComputingPaintingFlags();
+        }
+        return;
+    }
+    setFlag(ContainsInlineContent);
+    for (uint64_t i = 0; i < lineBoxCount(); ++i)
+        computeInlineItemPaintingFlags(*lineBoxAt(i));
+}
+
+void FrameBlockBox::paintContent(PaintingContext& context)
+{
+    if (hasFlag(EstablishesStackingContext) || context.stage < 0 || context.stage > 3
+        || !hasFlag(kStageBits[context.stage]))
+        return;
+    Canvas& canvas = context.canvas;
+    canvas.save();
+    applyTextDecorationsOfBox(canvas, *this);
+    ComputedStyle* style = this->style();
+    canvas.setVisible(style && style->visibility() == 0);
+
+    bool flexItem = hasFlag(IsFlexItem);
+    bool floating = isFloating();
+    int32_t decorationStage = flexItem ? PaintingContext::InlineContent
+        : floating                     ? PaintingContext::Floats
+                                       : PaintingContext::BlockLevelBoxes;
+    if (context.stage == decorationStage)
+        paintBackgroundAndBorders(canvas);
+
+    bool clips = hasFlag(ClipsOverflow);
+    if (clips) {
+        canvas.save();
+        canvas.clipRect(makeRect(1));
+        clipToBorderRadius(canvas, { LayoutUnit(), LayoutUnit(), width(), height() }, false, 0);
+        // Scroll offsets of the content join with element scrolling.
+    }
+    if (flexItem) {
+        if (context.stage == PaintingContext::InlineContent) {
+            for (int32_t stage = PaintingContext::BlockLevelBoxes; stage <= PaintingContext::InlineContent; ++stage) {
+                PaintingContext whole { canvas, stage };
+                paintChildren(whole);
+            }
+            paintOutline(canvas);
+        }
+    } else if (floating) {
+        paintChildren(context);
+        if (context.stage == PaintingContext::Floats)
+            paintOutline(canvas);
+    } else if (childrenAreBlockLevel()) {
+        paintChildren(context);
+        if (context.stage == PaintingContext::BlockLevelBoxes)
+            paintOutline(canvas);
+    } else if (context.stage == PaintingContext::InlineContent) {
+        paintLineBoxes(canvas);
+        paintOutline(canvas);
+    }
+    if (clips)
+        canvas.restore();
+    canvas.restore();
+}
+
+void FrameBlockBox::paintChildren(PaintingContext& context)
+{
+    if (childrenAreBlockLevel())
+        FrameBox::paintChildren(context);
+    else if (context.stage == PaintingContext::InlineContent)
+        paintLineBoxes(context.canvas);
+}
+
+void FrameBlockBox::paintLineBoxes(Canvas& canvas)
+{
+    for (int32_t stage = 0; stage < 3; ++stage) {
+        for (uint64_t i = 0; i < lineBoxCount(); ++i) {
+            LineBox* line = lineBoxAt(i);
+            paintInlineLayoutBox(*line, canvas, stage, line->x(), line->y());
+        }
+    }
+}
+
+void FrameBlockBox::computeVisibleRect(VisibleRectContext& context)
+{
+    VisibleRectScope scope(context, *this);
+    if (!contributeVisibleRect(context))
+        return;
+    if (childrenAreBlockLevel()) {
+        for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+            if (child->isFrameBox())
+                child->computeVisibleRect(context);
+        }
+        return;
+    }
+    for (uint64_t i = 0; i < lineBoxCount(); ++i)
+        computeInlineVisibleRect(*lineBoxAt(i), context);
+}
+
+} // namespace Quendril
