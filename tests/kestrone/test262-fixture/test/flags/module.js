@@ -3,6 +3,6 @@ description: A module test runs once, as a module, after the harness; its import
 flags: [module]
 ---*/
 import { fromFixture } from './module_FIXTURE.js';
-assert.sameValue(fromFixture, 1);
-assert.sameValue(this, undefined);
+if (fromFixture !== 1 || this !== undefined || !harnessAssertLoaded)
+    throw new Error('not run as a module after the harness');
 export var fromModule = fromFixture;
