@@ -20,6 +20,9 @@ class ScriptParserRef {
 public:
     // Parse errors come back in the result, never as exceptions.
     InitializeScriptResult initializeScript(StringRef* source, StringRef* sourceName, bool isModule = false);
+    // A module whose one export, "default", is the value of the JSON text
+    // (read when the module is evaluated: a malformed text fails it then).
+    InitializeScriptResult initializeJSONModule(StringRef* source, StringRef* sourceName);
 };
 
 class ScriptRef {
@@ -27,12 +30,14 @@ public:
     StringRef* src();
     StringRef* sourceCode();
     bool isModule();
-    // Whether the script ran (its top-level byte code is gone).
+    // Whether the script ran (its top-level byte code is gone; a module:
+    // its evaluation began).
     bool isExecuted();
-    // The completion value; throws through the caller's sandbox.
+    // The completion value; throws through the caller's sandbox. A module
+    // is linked and evaluated: the value is the promise of its evaluation,
+    // which an asynchronous module settles later.
     ValueRef* execute(ExecutionStateRef* state);
 
-    // Module operations: come with modules.
     size_t moduleRequestsLength();
     StringRef* moduleRequest(size_t index);
     ObjectRef* moduleNamespace(ExecutionStateRef* state);

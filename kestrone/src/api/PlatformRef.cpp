@@ -1,6 +1,7 @@
 #include "kestrone/PlatformRef.h"
 
-#include "runtime/KestroneAssert.h"
+#include "api/HandleConversion.h"
+#include "interpreter/DynamicImport.h"
 
 #include <cstdio>
 
@@ -20,11 +21,12 @@ PlatformRef::LoadModuleResult::LoadModuleResult(ErrorCode code, StringRef* messa
 {
 }
 
-void PlatformRef::importModuleDynamically(ContextRef*, ScriptRef*, StringRef*, size_t, PromiseObjectRef*)
+void PlatformRef::importModuleDynamically(
+    ContextRef* context, ScriptRef* referrer, StringRef* specifier, size_t request, PromiseObjectRef* promise)
 {
-    // Dynamic import needs the module loader and promises, which the engine
-    // does not have yet.
-    KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+    LoadModuleResult result = loadModule(context, referrer, specifier, request);
+    DynamicImport::completeLoad(toImpl(context), toImpl(referrer), static_cast<DynamicImportPromiseObject*>(toImpl(promise)),
+        toImpl(result.script), result.errorCode, result.errorMessage ? toImpl(result.errorMessage) : nullptr);
 }
 
 void PlatformRef::customInfoLogger(const char* format, va_list arguments)

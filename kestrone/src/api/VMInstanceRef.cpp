@@ -31,6 +31,7 @@ void PersistentHolder<T>::release()
 
 template class PersistentHolder<VMInstanceRef>;
 template class PersistentHolder<ContextRef>;
+template class PersistentHolder<ScriptRef>;
 
 PersistentHolder<VMInstanceRef> VMInstanceRef::create(const char* locale, const char* timezone)
 {

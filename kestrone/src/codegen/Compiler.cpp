@@ -65,22 +65,26 @@ Script* compileProgram(Context* context, const CompileRequest& request)
 {
     using Kind = CompileRequest::Kind;
     ScriptParseOptions plain;
+    bool isModule = request.kind == Kind::Module;
+    plain.isModule = isModule;
     ParsedProgram parsed = parseProgramCodeBlocks(
         context, request.source, request.evalOptions ? *request.evalOptions : plain);
     auto* codeBlock = new InterpretedCodeBlock(
         static_cast<ProgramNode*>(parsed.program)->scope, parsed.codeBlock);
     codeBlock->setSource(context, request.source);
-    // Eval code keeps its declarations in a record of its own, so its names
-    // are found by name.
+    // Eval code and modules keep their declarations in a record of their
+    // own, so their names are found by name.
     bool isEval = request.kind == Kind::IndirectEval || request.kind == Kind::DirectEval;
-    codeBlock->setNamesByName(isEval);
-    parsed.codeBlock->declaresInOwnRecord = isEval;
+    codeBlock->setNamesByName(isEval || isModule);
+    parsed.codeBlock->declaresInOwnRecord = isEval || isModule;
     ByteCodeGenerator::generate(context, codeBlock, parsed.program, false, request.headerTable);
     String* sourceName = request.sourceName;
     if (isEval)
         sourceName = context->staticStrings().lazyEvalCode().string();
     else if (request.kind == Kind::DynamicFunction)
         sourceName = String::emptyString();
+    if (isModule)
+        return new Script(sourceName, request.source, codeBlock, parsed.moduleData);
     return new Script(sourceName, request.source, codeBlock);
 }
 
@@ -121,7 +125,7 @@ void Compiler::collectLocations(
     if (!codeBlock->realm() || !codeBlock->source() || codeBlock->isFunctionCode())
         return;
     runPaused([&] {
-        esprima::Parser parser(codeBlock->realm(), codeBlock->source(), false);
+        esprima::Parser parser(codeBlock->realm(), codeBlock->source(), codeBlock->info() && codeBlock->info()->isModule);
         NodeGenerator builder(parser.allocator);
         Node* root = parser.parseProgram(builder);
         ByteCodeGenerator::recordLocations(codeBlock, root, table);

@@ -39,11 +39,17 @@ struct CompileRequest {
         // The body of a function whose first call comes now (`function`, a
         // code block of the tree `source` was parsed into).
         FunctionBody,
+        // A module: strict, its top-level names in the module's record.
+        Module,
     };
 
     static CompileRequest script(String* source, String* sourceName)
     {
         return { Kind::Script, source, sourceName };
+    }
+    static CompileRequest module(String* source, String* sourceName)
+    {
+        return { Kind::Module, source, sourceName };
     }
     static CompileRequest indirectEval(String* source) { return { Kind::IndirectEval, source }; }
     static CompileRequest directEval(String* source, const ScriptParseOptions& options)

@@ -1097,11 +1097,26 @@ constexpr uint8_t callSpecialSpread = 0x10;
 constexpr uint8_t callSpecialInWith = 0x08;
 // A possible direct eval inside a parameter initializer.
 constexpr uint8_t callSpecialInParameters = 0x40;
-enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3 };
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, DynamicImport = 5 };
 
 bool isInsideWith(ByteCodeGenerateContext& context)
 {
     return context.inWithBody || context.codeBlock->info()->inWith;
+}
+
+// import(specifier [, options]): the arguments in consecutive registers.
+void emitImportCall(ImportExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
+{
+    uint16_t specifier = context.takeRegister();
+    uint16_t options = node->options ? context.takeRegister() : ByteCodeGenerator::noRegister;
+    NodeCodeGeneration::emitExpression(node->specifier, context, specifier);
+    if (node->options)
+        NodeCodeGeneration::emitExpression(node->options, context, options);
+    append(context,
+        Record::CallSpecial(DynamicImport, node->options ? 2 : 1, ByteCodeGenerator::noRegister, ByteCodeGenerator::noRegister, specifier, dst), node);
+    if (node->options)
+        context.releaseRegister();
+    context.releaseRegister();
 }
 
 void emitCall(CallExpressionNode* node, ByteCodeGenerateContext& context, uint16_t dst)
@@ -2191,11 +2206,12 @@ void NodeCodeGeneration::emitExpression(Node* node, ByteCodeGenerateContext& con
     case NodeType::NewExpression:
         return emitNew(static_cast<NewExpressionNode*>(node), context, dst);
     case NodeType::MetaProperty:
-        // import.meta belongs to modules, which do not run yet.
-        if (static_cast<MetaPropertyNode*>(node)->kind != MetaPropertyNode::NewTarget)
-            NodeCodeGeneration::unsupported(node);
-        append(context, Record::LoadMetaProperty(0, dst), node);
+        append(context,
+            Record::LoadMetaProperty(static_cast<MetaPropertyNode*>(node)->kind == MetaPropertyNode::ImportMeta ? 2 : 0, dst),
+            node);
         return;
+    case NodeType::ImportExpression:
+        return emitImportCall(static_cast<ImportExpressionNode*>(node), context, dst);
     case NodeType::MemberExpression:
         if (LiteralCodeGeneration::isSpecialMember(node) && !static_cast<MemberExpressionNode*>(node)->optionalChainEnd)
             return LiteralCodeGeneration::emitSpecialMemberRead(static_cast<MemberExpressionNode*>(node), context, dst);
@@ -2235,6 +2251,33 @@ void NodeCodeGeneration::emitStore(Node* target, ByteCodeGenerateContext& contex
         NodeCodeGeneration::unsupported(target);
     emitIdentifierStore(static_cast<IdentifierNode*>(target), context, source);
 }
+
+namespace {
+
+// `export default`: a function declaration was made when the module was
+// linked; a class or expression is evaluated here and initialises the
+// module's default binding (a named class its own name).
+void emitExportDefault(ExportDefaultDeclarationNode* node, ByteCodeGenerateContext& context)
+{
+    Node* declaration = node->declaration;
+    NodeType type = declaration->nodeType();
+    if (type == NodeType::FunctionDeclaration)
+        return;
+    if (type == NodeType::ClassDeclaration && static_cast<ClassDeclarationNode*>(declaration)->parts.id)
+        return NodeCodeGeneration::emitStatement(declaration, context);
+    uint16_t value = context.takeRegister();
+    if (type == NodeType::ClassDeclaration) {
+        ClassExpressionNode anonymous(declaration->sourceIndex, static_cast<ClassDeclarationNode*>(declaration)->parts);
+        anonymous.inferredName = node->exportName;
+        LiteralCodeGeneration::emitClassExpression(&anonymous, context, value);
+    } else {
+        NodeCodeGeneration::emitExpression(declaration, context, value);
+    }
+    append(context, Record::InitializeIdentifier(1, value, node->localName.string()), node);
+    context.releaseRegister();
+}
+
+} // namespace
 
 void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& context)
 {
@@ -2287,6 +2330,17 @@ void NodeCodeGeneration::emitStatement(Node* node, ByteCodeGenerateContext& cont
         return LiteralCodeGeneration::emitForOf(static_cast<ForInOrOfStatementNode*>(node), context);
     case NodeType::ClassDeclaration:
         return LiteralCodeGeneration::emitClassDeclaration(static_cast<ClassDeclarationNode*>(node), context);
+    // Imports and re-exports are resolved when the module is linked.
+    case NodeType::ImportDeclaration:
+    case NodeType::ExportAllDeclaration:
+    case NodeType::ExportNamespaceDeclaration:
+        return;
+    case NodeType::ExportNamedDeclaration:
+        if (Node* declaration = static_cast<ExportNamedDeclarationNode*>(node)->declaration)
+            emitStatement(declaration, context);
+        return;
+    case NodeType::ExportDefaultDeclaration:
+        return emitExportDefault(static_cast<ExportDefaultDeclarationNode*>(node), context);
     case NodeType::SwitchStatement:
         return emitSwitch(static_cast<SwitchStatementNode*>(node), context);
     case NodeType::BreakStatement:

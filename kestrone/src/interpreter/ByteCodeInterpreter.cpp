@@ -2,6 +2,7 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
+#include "interpreter/DynamicImport.h"
 #include "interpreter/DoubleArithmetic.h"
 #include "interpreter/PropertyInlineCaches.h"
 #include "runtime/ArrayObject.h"

@@ -8,6 +8,7 @@
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/ByteCodeGenerator.h"
 #include "codegen/Compiler.h"
+#include "interpreter/DynamicImport.h"
 #include "interpreter/Script.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
@@ -37,7 +38,7 @@ constexpr uint8_t kindMask = 0x07;
 constexpr uint8_t insideWithFlag = 0x08;
 constexpr uint8_t spreadFlag = 0x10;
 constexpr uint8_t inParametersFlag = 0x40;
-enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, SuperCall = 4 };
+enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, SuperCall = 4, DynamicImportCall = 5 };
 
 LexicalEnvironment* environmentOf(ExecutionState& state)
 {
@@ -144,6 +145,8 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
         argv = expanded.data();
     }
     switch (kind) {
+    case DynamicImportCall:
+        return DynamicImport::call(state, block, argc, argv);
     case SuperCall:
         return ByteCodeLiteralRoutines::superCall(state, block, argc, argv, registerFile);
     case CallThroughName: {

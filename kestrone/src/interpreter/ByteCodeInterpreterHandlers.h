@@ -838,7 +838,9 @@ KESTRONE_DEFINE_OPCODE(CallSpecial)
 KESTRONE_DEFINE_OPCODE(LoadMetaProperty)
 {
     KESTRONE_RECORD(LoadMetaProperty);
-    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::readMetaProperty(*state, record->kind);
+    // Kind 2, import.meta, belongs to the module whose code this is.
+    KESTRONE_REGISTER(record->dst) = record->kind == 2 ? DynamicImport::importMeta(*state, block)
+                                                       : ByteCodeInterpreter::readMetaProperty(*state, record->kind);
     KESTRONE_ADVANCE(LoadMetaProperty);
 }
 

@@ -2,7 +2,9 @@
 
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/Compiler.h"
+#include "api/HandleConversion.h"
 #include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/ModuleRecord.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "runtime/Context.h"
@@ -10,7 +12,10 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/ExtendedExecutionState.h"
+#include "runtime/Global.h"
 #include "runtime/GlobalEnvironmentRecord.h"
+#include "runtime/PlatformBridge.h"
+#include "runtime/StaticStrings.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/ScriptFunctionObject.h"
 #include "runtime/String.h"
@@ -55,8 +60,30 @@ Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* top
     topCodeBlock->info()->script = this;
 }
 
+Script::Script(String* sourceName, String* sourceCode, InterpretedCodeBlock* topCodeBlock, ModuleData* moduleData)
+    : m_sourceName(sourceName)
+    , m_sourceCode(sourceCode)
+    , m_topCodeBlock(topCodeBlock)
+{
+    if (topCodeBlock)
+        topCodeBlock->info()->script = this;
+    m_module = new ModuleRecord(this, moduleData, !topCodeBlock);
+}
+
+Script* Script::createJSONModule(Context* context, String* sourceName, String* sourceCode)
+{
+    // The one export of a JSON module: its value, as "default".
+    ModuleData* data = ModuleData::create();
+    StaticStrings& strings = context->staticStrings();
+    data->localExportEntries.append(
+        ExportEntry { strings.stringDefault, false, nullptr, ImportAssertionType::None, AtomicString(), strings.starDefault });
+    return new Script(sourceName, sourceCode, nullptr, data);
+}
+
 bool Script::isExecuted() const
 {
+    if (m_module)
+        return m_module->status() > ModuleRecord::Status::Linked;
     return !m_topCodeBlock->byteCodeBlock();
 }
 
@@ -182,6 +209,23 @@ void Script::fillRegisterFile(ByteCodeBlock* block, Value* registers, const Valu
 Value Script::execute(ExecutionState& parent)
 {
     Context* context = parent.context();
+    if (m_module) {
+        if (m_module->status() > ModuleRecord::Status::Linked) {
+            logError("You cannot re-execute this type of Script object");
+            KESTRONE_RELEASE_ASSERT_NOT_REACHED();
+        }
+        if (!m_module->loadedNotified()) {
+            m_module->setLoadedNotified();
+            Global::platform()->didLoadModule(toRef<ContextRef>(context), nullptr, toRef<ScriptRef>(this));
+        }
+        ModuleRecord::Completion linked = m_module->link(parent);
+        if (linked.abrupt)
+            context->throwException(parent, linked.value);
+        ModuleRecord::Completion evaluated = m_module->evaluate(parent);
+        if (evaluated.abrupt)
+            context->throwException(parent, evaluated.value);
+        return evaluated.value;
+    }
     if (!m_topCodeBlock->byteCodeBlock()) {
         // A classic script may run again: it is parsed anew.
         CompileRequest request = CompileRequest::script(m_sourceCode, m_sourceName);

@@ -803,6 +803,7 @@ ParsedProgram parseProgramCodeBlocks(
         result.codeBlock = buildCodeBlockTree(context, scope, options.isEvalMode, options.isModule);
     }
     result.program = program;
+    result.moduleData = parser.moduleData;
     return result;
 }
 

@@ -23,6 +23,7 @@ class FunctionBodyNode;
 class Node;
 class InterpretedCodeBlock;
 class Script;
+struct ModuleData;
 class String;
 
 struct CodeBlockIdentifier {
@@ -259,6 +260,8 @@ struct ScriptParseOptions {
 struct ParsedProgram {
     Node* program = nullptr;
     CodeBlockInfo* codeBlock = nullptr;
+    // A module's requests, imports and exports; null for other code.
+    ModuleData* moduleData = nullptr;
 };
 
 // Parses a program as `options` say and builds its code-block tree. The

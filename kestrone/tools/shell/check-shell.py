@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the kestrone shell from the outside: -e texts and files in one
 realm, print, load, the exit status and "Name: message" of an uncaught error,
-and --dump-bytecode."""
+--dump-bytecode, and module files with their imports."""
 
 import os
 import subprocess
@@ -221,6 +221,74 @@ with tempfile.TemporaryDirectory() as directory:
         if completed.returncode != 2 or completed.stdout or completed.stderr != "kestrone-tokens: cannot read %s\n" % directory:
             failures.append("kestrone-tokens %s: status %d, stdout %r, stderr %r"
                             % (directory, completed.returncode, completed.stdout, completed.stderr))
+
+# Modules: *.mjs files (or any file after --module) with imports read beside
+# the importing file; evaluation errors reach every importer, the later
+# failure of an asynchronous module is reported once it settles.
+modules = {
+    "m.mjs": "export let x = 1; export function inc() { x++ }",
+    "main.mjs": "import * as ns from './m.mjs'; ns.inc(); print(ns.x, Object.keys(ns))",
+    "t.mjs": "throw undefined",
+    "u.mjs": "import './t.mjs'",
+    "a.mjs": "await 0; throw 1",
+    "b.mjs": "import './a.mjs'",
+    "c.mjs": "import './a.mjs'",
+    "m2.mjs": "import './b.mjs'; import './c.mjs'",
+    "p.mjs": "import './n\u00f3%s.mjs'",
+    "cycle1.mjs": "import { b } from './cycle2.mjs'; export function a() { return 'a' } print(b())",
+    "cycle2.mjs": "import { a } from './cycle1.mjs'; export function b() { return 'b' + a() }",
+    "tdz1.mjs": "import './tdz2.mjs'; export let early = 1",
+    "tdz2.mjs": "import { early } from './tdz1.mjs'; early",
+    "slow.mjs": "print('slow'); await 0; await 0; print('slow done'); export const v = 2",
+    "quick.mjs": "print('quick'); await 0; print('quick done'); export const w = 1",
+    "waits.mjs": "import { v } from './slow.mjs'; import { w } from './quick.mjs'; print('both', v + w)",
+    "defaults.mjs": "export default function () {} export * from './m.mjs'",
+    "import-defaults.mjs": "import f, { x } from './defaults.mjs'; print(f.name, x)",
+    "star-default.mjs": "import d from './star.mjs'",
+    "star.mjs": "export * from './defaults.mjs'",
+    "data.json": '{"list": [1, 2]}',
+    "bad.json": "{bad",
+    "json.mjs": "import d from './data.json' with { type: 'json' }; print(d.list[1]); "
+                "import('./bad.json', { assert: { type: 'json' } }).catch(e => print(e.name)); "
+                "import('./data.json', { with: { type: 'css' } }).catch(e => print(e.name, e.message))",
+    "meta.mjs": "print(import.meta.url.endsWith('meta.mjs'), import.meta === import.meta, this)",
+    "plain.js": "export const fromPlain = 1; print('as module')",
+    "namespace.mjs": "import * as ns from './m.mjs'; print(Reflect.defineProperty(ns, 'x', { value: 2 }), "
+                     "Reflect.defineProperty(ns, 'x', { value: 1 }), Reflect.deleteProperty(ns, 'x'), delete ns.nope, "
+                     "Reflect.set(ns, 'x', 3), Object.isExtensible(ns), Reflect.setPrototypeOf(ns, {}), "
+                     "JSON.stringify(Object.getOwnPropertyDescriptor(ns, 'x')), ns[Symbol.toStringTag], Reflect.ownKeys(ns).length)",
+}
+with tempfile.TemporaryDirectory() as directory:
+    for name, text in modules.items():
+        with open(os.path.join(directory, name), "w", encoding="utf-8") as file:
+            file.write(text)
+
+    def module_check(arguments, **expected):
+        check([os.path.join(directory, argument) if argument.endswith(("js", ".json")) else argument
+               for argument in arguments], **expected)
+
+    # A module runs once, however often it is named.
+    module_check(["main.mjs", "main.mjs"], stdout="2 inc,x\n", stderr="")
+    # An error thrown as undefined is an error all the same.
+    module_check(["t.mjs", "u.mjs"], stderr="undefined\nundefined\n", status=1)
+    # The rejection after an await settles every waiting module and import.
+    module_check(["m2.mjs", "-e", "import('%s').catch(e => print('c', e))" % os.path.join(directory, "c.mjs")],
+                 stdout="c 1\n", stderr="1\n", status=1)
+    # The loader's message is text, never a template.
+    module_check(["p.mjs"], stderr="Error: cannot read the file ./n\u00f3%s.mjs\n", status=1)
+    module_check(["cycle1.mjs"], stdout="ba\n", stderr="")
+    module_check(["tdz1.mjs"], stderr="ReferenceError: Cannot access 'early' before initialization\n", status=1)
+    module_check(["waits.mjs"], stdout="slow\nquick\nquick done\nslow done\nboth 3\n", stderr="")
+    module_check(["import-defaults.mjs"], stdout="default 1\n", stderr="")
+    module_check(["star-default.mjs"],
+                 stderr="SyntaxError: The module '%s' does not provide an export named 'default'\n"
+                 % os.path.join(directory, "star.mjs"), status=1)
+    module_check(["json.mjs"], stdout="2\nRangeError unsupported import assertion type: css\nSyntaxError\n", stderr="")
+    module_check(["meta.mjs"], stdout="true true undefined\n", stderr="")
+    module_check(["namespace.mjs"], stdout='false true false true false false false '
+                 '{"value":1,"writable":true,"enumerable":true,"configurable":false} Module 3\n', stderr="")
+    module_check(["--module", "plain.js"], stdout="as module\n", stderr="")
+    module_check(["plain.js"], stderr="SyntaxError: Unexpected token export\n", status=1)
 
 for failure in failures:
     print("FAIL " + failure)

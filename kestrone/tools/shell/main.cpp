@@ -1,9 +1,12 @@
 // The JavaScript shell: runs script files and -e texts in one realm, offers
 // print and load, and with --dump-bytecode prints each script's byte code
-// before it runs. After each script the pending jobs (promise reactions) run
-// until none is left. An uncaught exception, of a script or of a job, prints
-// "Name: message" to standard error and makes the exit status 1 (the next
-// script or job still runs); an unreadable file gives 2.
+// before it runs. Files named *.mjs, and every file after --module, run as
+// modules (their imports are read relative to the importing file). After
+// each script the pending jobs (promise reactions) run until none is left.
+// An uncaught exception, of a script or of a job, and a module whose
+// evaluation ends rejected, print "Name: message" to standard error and make
+// the exit status 1 (the next script or job still runs); an unreadable file
+// gives 2.
 #include "KestroneMinimalPlatform.h"
 #include "ReadFile.h"
 
@@ -13,6 +16,7 @@
 #include "kestrone/Evaluator.h"
 #include "kestrone/KestronePublic.h"
 #include "kestrone/ObjectRef.h"
+#include "kestrone/PromiseObjectRef.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/ScriptRef.h"
 #include "kestrone/StringRef.h"
@@ -33,6 +37,7 @@ namespace {
 using namespace Kestrone;
 
 bool dumpByteCode = false;
+KestroneTools::MinimalPlatform* platform = nullptr;
 
 using KestroneTools::readFile;
 
@@ -157,18 +162,51 @@ std::string describeUncaught(ContextRef* context, ValueRef* error)
 struct Job {
     StringRef* source;
     StringRef* name;
+    bool isModule;
+    // A module's evaluation promise.
+    ValueRef* promise;
 };
+
+// Loads a module file through the platform (so that imports of it find the
+// same module) and links and evaluates it.
+ValueRef* runModule(ExecutionStateRef* state, Job* job)
+{
+    PlatformRef::LoadModuleResult loaded = platform->loadModule(state->context(), nullptr, job->name, 0);
+    if (!loaded.script)
+        state->throwException(ErrorObjectRef::create(state, loaded.errorCode, loaded.errorMessage));
+    if (dumpByteCode && loaded.script->isModule() && toImpl(loaded.script)->topCodeBlock()) {
+        std::string text = disassembleByteCode(toImpl(loaded.script)->topCodeBlock()->byteCodeBlock());
+        printf("== %s\n%s\n", job->name->toStdUTF8String().c_str(), text.c_str());
+        fflush(stdout);
+    }
+    // A module runs once: named again (or imported by an earlier file), it
+    // only reports how its evaluation ended.
+    if (loaded.script->isExecuted()) {
+        if (loaded.script->wasThereErrorOnModuleEvaluation())
+            state->throwException(loaded.script->moduleEvaluationError());
+        return ValueRef::createUndefined();
+    }
+    job->promise = loaded.script->execute(state);
+    return ValueRef::createUndefined();
+}
+
+int reportUncaught(ContextRef* context, ValueRef* error)
+{
+    std::string text = describeUncaught(context, error);
+    fprintf(stderr, "%s\n", text.c_str());
+    return 1;
+}
 
 int runJob(ContextRef* context, Job& job)
 {
-    Evaluator::EvaluatorResult result = Evaluator::execute(
-        context, +[](ExecutionStateRef* state, Job* job) { return runSource(state, job->source, job->name); }, &job);
+    Evaluator::EvaluatorResult result = job.isModule
+        ? Evaluator::execute(context, runModule, &job)
+        : Evaluator::execute(
+              context, +[](ExecutionStateRef* state, Job* job) { return runSource(state, job->source, job->name); }, &job);
     if (result.isSuccessful())
         return 0;
     GC_FREE(result.stackTraceData.data);
-    std::string text = describeUncaught(context, result.error);
-    fprintf(stderr, "%s\n", text.c_str());
-    return 1;
+    return reportUncaught(context, result.error);
 }
 
 // Runs the VM's jobs, oldest first, until the queue is empty; answers 1 when
@@ -191,7 +229,7 @@ int drainJobs(ContextRef* context)
 
 int usage()
 {
-    fprintf(stderr, "usage: kestrone [--dump-bytecode] [-e TEXT | FILE]...\n");
+    fprintf(stderr, "usage: kestrone [--dump-bytecode] [--module] [-e TEXT | FILE]...\n");
     return 2;
 }
 
@@ -202,22 +240,30 @@ static int runShell(int argc, char** argv)
     struct Input {
         bool isText;
         std::string value;
+        bool isModule;
     };
     std::vector<Input> inputs;
+    bool modules = false;
+    auto isModuleFile = [&](const std::string& path) {
+        return modules || (path.size() > 4 && !path.compare(path.size() - 4, 4, ".mjs"));
+    };
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--dump-bytecode"))
             dumpByteCode = true;
+        else if (!strcmp(argv[i], "--module"))
+            modules = true;
         else if (!strcmp(argv[i], "-e") && i + 1 < argc)
-            inputs.push_back({ true, argv[++i] });
+            inputs.push_back({ true, argv[++i], false });
         else if (argv[i][0] == '-' && argv[i][1])
             return usage();
         else
-            inputs.push_back({ false, argv[i] });
+            inputs.push_back({ false, argv[i], isModuleFile(argv[i]) });
     }
     if (inputs.empty())
         return usage();
 
-    Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
+    platform = new KestroneTools::MinimalPlatform;
+    Kestrone::initializeKestrone(platform);
     // Collecting after a sixth of the live data is allocated again (the
     // collector's default is a third) keeps larger heaps about a fifth
     // smaller for no measurable loss of speed.
@@ -231,7 +277,7 @@ static int runShell(int argc, char** argv)
         for (const Input& input : inputs) {
             Job job;
             if (input.isText) {
-                job = { utf8(input.value), utf8("<command line>") };
+                job = { utf8(input.value), utf8("<command line>"), false, nullptr };
             } else {
                 std::string contents;
                 if (!readFile(input.value, contents)) {
@@ -239,7 +285,7 @@ static int runShell(int argc, char** argv)
                     status = 2;
                     break;
                 }
-                job = { utf8(contents), utf8(input.value) };
+                job = { utf8(contents), utf8(input.value), input.isModule, nullptr };
             }
             // An uncaught error ends its script only: the next one runs in the
             // same realm, and the exit status reports the failure.
@@ -247,6 +293,11 @@ static int runShell(int argc, char** argv)
                 status = 1;
             if (drainJobs(context))
                 status = 1;
+            // A module whose evaluation failed later (after a top-level
+            // await, or in a module it waited for) reports it now.
+            if (job.promise && job.promise->isPromiseObject()
+                && job.promise->asPromiseObject()->state() == PromiseObjectRef::PromiseState::Rejected)
+                status = reportUncaught(context, job.promise->asPromiseObject()->promiseResult());
         }
     }
     Kestrone::finalizeKestrone();

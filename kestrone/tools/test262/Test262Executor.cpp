@@ -1,6 +1,7 @@
 #include "Test262Executor.h"
 
 #include "KestroneErrorText.h"
+#include "KestroneMinimalPlatform.h"
 #include "ReadFile.h"
 
 #include "api/HandleConversion.h"
@@ -8,9 +9,11 @@
 #include "interpreter/Script.h"
 #include "runtime/ArrayBufferObject.h"
 #include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/FinalizationRegistryObject.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/PromiseObject.h"
 #include "runtime/Object.h"
 #include "runtime/SandBox.h"
 #include "runtime/String.h"
@@ -140,11 +143,26 @@ struct Job {
     String* name;
     bool parseOnly;
     bool parsed;
+    // A module test: the platform loads the file `name`; `promise` is its
+    // evaluation's promise.
+    KestroneTools::MinimalPlatform* platform = nullptr;
+    Value promise;
 };
 
 Value parseAndRun(ExecutionState& state, void* data, void*)
 {
     auto* job = static_cast<Job*>(data);
+    if (job->platform) {
+        PlatformRef::LoadModuleResult loaded
+            = job->platform->loadModule(toRef<ContextRef>(state.context()), nullptr, toRef<StringRef>(job->name), 0);
+        if (!loaded.script)
+            state.context()->throwException(state,
+                Value(ErrorObject::createError(state, loaded.errorCode, toImpl(loaded.errorMessage), true)));
+        job->parsed = true;
+        if (!job->parseOnly)
+            job->promise = toImpl(loaded.script)->execute(state);
+        return Value();
+    }
     CompileRequest request = CompileRequest::script(job->source, job->name);
     Script* script = Compiler::compileOrThrow(state, request).script;
     job->parsed = true;
@@ -165,9 +183,12 @@ bool isErrorOfType(Context* context, const Value& error, const std::string& type
 
 } // namespace
 
-Test262Executor::Test262Executor(const std::string& harnessFolder, bool testHooks)
+Test262Executor::Test262Executor(const std::string& harnessFolder, const std::string& testFolder, bool testHooks,
+    KestroneTools::MinimalPlatform* platform)
     : m_vm(VMInstance::create())
     , m_harnessFolder(harnessFolder)
+    , m_testFolder(testFolder)
+    , m_platform(platform)
     , m_testHooks(testHooks)
 {
 }
@@ -187,8 +208,9 @@ Test262Executor::Outcome Test262Executor::run(
     const std::string& name, const std::string& text, const Test262Metadata& metadata, bool strict)
 {
     bool raw = metadata.hasFlag("raw");
+    bool isModule = metadata.hasFlag("module");
     bool parseNegative = metadata.negativePhase == "parse";
-    std::string source = strict && !raw ? "\"use strict\";\n" : "";
+    std::string source = strict && !raw && !isModule ? "\"use strict\";\n" : "";
     if (!raw && !parseNegative) {
         std::vector<std::string> names { "assert.js", "sta.js" };
         if (metadata.hasFlag("async"))
@@ -205,7 +227,12 @@ Test262Executor::Outcome Test262Executor::run(
             source += '\n';
         }
     }
-    source += text;
+    // A module test runs the harness alone first, as a script.
+    std::string harnessSource;
+    if (isModule)
+        harnessSource.swap(source);
+    else
+        source += text;
 
     PersistentHolder<ContextRef> contextHolder = ContextRef::create(toRef<VMInstanceRef>(m_vm));
     Context& context = *toImpl(contextHolder.get());
@@ -214,14 +241,34 @@ Test262Executor::Outcome Test262Executor::run(
         if (!installed.isSuccessful())
             return { false, "host functions: " + KestroneTools::describeUncaught(&context, toValue(installed.error)) };
     }
-    Job job { utf8(source), utf8(name), parseNegative, false };
+    // The file's own path names the script: import() in it finds the
+    // modules beside it.
+    Job job { utf8(source), utf8(m_testFolder + "/" + name), parseNegative, false, nullptr, Value() };
     bool isAsync = metadata.hasFlag("async");
     std::string printed;
     asyncOutput = isAsync ? &printed : nullptr;
+    if (isModule) {
+        Job harnessJob { utf8(harnessSource), utf8("harness"), false, false, nullptr, Value() };
+        SandBox harnessBox(&context);
+        SandBoxResult harnessResult = harnessBox.run(parseAndRun, &harnessJob);
+        if (!harnessResult.error.isEmpty()) {
+            asyncOutput = nullptr;
+            return { false, "harness: " + KestroneTools::describeUncaught(&context, harnessResult.error) };
+        }
+        job.platform = m_platform;
+    }
     SandBox sandBox(&context);
     SandBoxResult result = sandBox.run(parseAndRun, &job);
     Value jobError = drainJobs(m_vm);
+    // A module whose evaluation was rejected later failed like a throw.
+    if (result.error.isEmpty() && job.promise.isObject() && static_cast<Object*>(job.promise.asPointerValue())->isPromiseObject()) {
+        auto* promise = static_cast<PromiseObject*>(static_cast<Object*>(job.promise.asPointerValue()));
+        if (promise->promiseState() == PromiseObject::Rejected)
+            result.error = promise->promiseResult();
+    }
     contextHolder->dropQueuedJobs();
+    if (m_platform)
+        m_platform->forgetModules();
     asyncOutput = nullptr;
 
     const std::string& expectedType = metadata.negativeType;

@@ -8,11 +8,11 @@
 // DIR holds harness/ and test/; every PATH (a file or folder under test/,
 // default all of it) is searched for .js files (_FIXTURE files are modules
 // that other tests import, never tests). Each file's frontmatter decides how
-// it runs: module tests, and tests that need a feature listed in the
-// unsupported-features file, are skipped and counted; raw tests run
-// their text alone; the others run after assert.js, sta.js and their
-// includes, sloppy and strict unless the flags name one mode, each run in a
-// fresh realm. After each run the realm's pending jobs run until none is
+// it runs: tests that need a feature listed in the unsupported-features file
+// are skipped and counted; raw tests run their text alone; module tests run
+// once, as modules, after assert.js, sta.js and their includes; the others
+// run after those, sloppy and strict unless the flags name one mode, each
+// run in a fresh realm. After each run the realm's pending jobs run until none is
 // left. A test passes when all its runs pass (for a negative test: fail in
 // the named phase with the named error type; for an async test: print
 // Test262:AsyncTestComplete, a Test262:AsyncTestFailure: line being the
@@ -209,8 +209,6 @@ bool parseOptions(int argc, char** argv, Options& options)
 // Why the test is not run, or empty.
 std::string skipReason(const Test262Metadata& metadata, const std::set<std::string>& unsupportedFeatures)
 {
-    if (metadata.hasFlag("module"))
-        return "module";
     for (const std::string& feature : metadata.features) {
         if (unsupportedFeatures.count(feature))
             return "feature " + feature;
@@ -221,6 +219,9 @@ std::string skipReason(const Test262Metadata& metadata, const std::set<std::stri
 // The modes a test runs in: false sloppy, true strict.
 std::vector<bool> modesOf(const Test262Metadata& metadata)
 {
+    // Module code is strict of itself.
+    if (metadata.hasFlag("module"))
+        return { true };
     if (metadata.hasFlag("raw") || metadata.hasFlag("noStrict"))
         return { false };
     if (metadata.hasFlag("onlyStrict"))
@@ -297,8 +298,9 @@ int main(int argc, char** argv)
     WorkerPool pool(
         options.pool,
         [&] {
-            Kestrone::initializeKestrone(new KestroneTools::MinimalPlatform);
-            executor.reset(new Test262Executor(harness, options.testHooks));
+            auto* platform = new KestroneTools::MinimalPlatform;
+            Kestrone::initializeKestrone(platform);
+            executor.reset(new Test262Executor(harness, testRoot, options.testHooks, platform));
         },
         [&](size_t index) -> WorkResult {
             const TestCase& test = tests[index];

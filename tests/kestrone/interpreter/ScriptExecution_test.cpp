@@ -240,9 +240,10 @@ TEST_F(ScriptExecution, LongOperatorChainsFailCleanly)
     }
 }
 
-TEST_F(ScriptExecution, UnsupportedConstructsAreRefusedAtGeneration)
+TEST_F(ScriptExecution, ImportCallOfAScriptAnswersAPromise)
 {
-    EXPECT_EQ(run("import('./m.mjs')"), "SyntaxError: ImportExpression is not supported by the byte-code generator yet");
+    // The loading fails later, in the promise; the call itself never throws.
+    EXPECT_EQ(run("import('./no such module.mjs') instanceof Promise"), "true");
 }
 
 TEST_F(ScriptExecution, InOperator)

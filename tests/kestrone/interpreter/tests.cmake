@@ -17,7 +17,7 @@ foreach(variant fixture fixture-gc-stress)
   add_test(NAME conformance.kestrone-test262-${variant}
     COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:kestrone-test262> -DSTATUS=0
       "-DARGS=${KESTRONE_TEST262_FIXTURE_ARGS};--expectations;${KESTRONE_TEST262_FIXTURE}/expected-passes.txt"
-      "-DREQUIRED=limits/abort.js: crashed \\(signal 6\\): abortForTest called;limits/endless-loop.js: timed out;flags/async-failure.js: sloppy: Test262:AsyncTestFailure:Error: reported;13 passed, 4 failed, 2 skipped"
+      "-DREQUIRED=limits/abort.js: crashed \\(signal 6\\): abortForTest called;limits/endless-loop.js: timed out;flags/async-failure.js: sloppy: Test262:AsyncTestFailure:Error: reported;14 passed, 4 failed, 1 skipped"
       -P ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/check-output.cmake)
 endforeach()
 add_test(NAME conformance.kestrone-test262-fixture-regression

@@ -257,6 +257,45 @@ TEST_F(HandleObjectsTest, ParseErrorsComeBackInTheResult)
     EXPECT_FALSE(good.script->isExecuted());
 }
 
+TEST_F(HandleObjectsTest, ModulesRunThroughTheHandles)
+{
+    InitializeScriptResult parsed = contextRef()->scriptParser()->initializeScript(
+        text("import './a.mjs'; export * from './b.mjs'; import './a.mjs'"), text("m.mjs"), true);
+    ASSERT_TRUE(parsed.script);
+    EXPECT_TRUE(parsed.script->isModule());
+    ASSERT_EQ(parsed.script->moduleRequestsLength(), 2u);
+    EXPECT_EQ(parsed.script->moduleRequest(1)->toStdUTF8String(), "./b.mjs");
+
+    auto run = [&](ScriptRef* module) {
+        Evaluator::EvaluatorResult result = Evaluator::execute(
+            contextRef(),
+            +[](ExecutionStateRef* state, ScriptRef* module) -> ValueRef* {
+                module->execute(state);
+                return module->moduleNamespace(state)->get(state, AtomicStringRef::create(state->context(), "n")->string());
+            },
+            module);
+        std::string answer = result.resultOrErrorToString(contextRef())->toStdUTF8String();
+        GC_FREE(result.stackTraceData.data);
+        return result.isSuccessful() ? answer : "!" + answer;
+    };
+    ScriptRef* counter = contextRef()->scriptParser()->initializeScript(text("export let n = 1; n++"), text("n.mjs"), true).script;
+    ASSERT_TRUE(counter);
+    EXPECT_FALSE(counter->isExecuted());
+    EXPECT_EQ(run(counter), "2");
+    EXPECT_TRUE(counter->isExecuted());
+    EXPECT_FALSE(counter->wasThereErrorOnModuleEvaluation());
+
+    // A thrown undefined is an evaluation error like any other; so is a
+    // JSON module whose text is no JSON.
+    ScriptRef* thrower = contextRef()->scriptParser()->initializeScript(text("throw undefined"), text("t.mjs"), true).script;
+    EXPECT_EQ(run(thrower), "!undefined");
+    EXPECT_TRUE(thrower->wasThereErrorOnModuleEvaluation());
+    EXPECT_TRUE(thrower->moduleEvaluationError()->isUndefined());
+    ScriptRef* json = contextRef()->scriptParser()->initializeJSONModule(text("{bad"), text("bad.json")).script;
+    EXPECT_EQ(run(json).rfind("!SyntaxError", 0), 0u);
+    EXPECT_TRUE(json->wasThereErrorOnModuleEvaluation());
+}
+
 TEST_F(HandleObjectsTest, JobsGiveOneNoticeEachAndDropOnlyTheirContext)
 {
     KestroneTest::TestPlatform* platform = KestroneTest::testPlatform();

@@ -616,7 +616,8 @@ NODE Parser::parseUnaryExpression(Builder& builder)
         checkStackLimit();
         if (parserContext->inParameterParsing || currentScope->isClassFieldInitializer)
             throwUnexpectedToken(lookahead);
-        if (!parserContext->await)
+        // At a module's top level the await makes the module body asynchronous.
+        if (!parserContext->await || isModuleTopLevel())
             currentScope->isAsync = true;
         size_t start = lookahead.start;
         nextToken();

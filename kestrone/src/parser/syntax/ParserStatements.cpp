@@ -375,7 +375,7 @@ NODE Parser::parseForStatement(Builder& builder)
     size_t start = sourceIndexOf(lookahead.start);
     bool isAwait = false;
     if (isUnescapedIdentifier(lookahead, L::AwaitKeyword) && isAwaitExpressionAhead()) {
-        if (!parserContext->await)
+        if (!parserContext->await || isModuleTopLevel())
             currentScope->isAsync = true;
         nextToken();
         isAwait = true;

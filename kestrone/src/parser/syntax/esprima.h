@@ -366,6 +366,11 @@ public:
     void convertStrictReservedWord(KestroneLexer::Token& token);
     size_t sourceIndexOf(size_t index) const { return baseOffset + index; }
     bool isAwaitExpressionAhead() const;
+    // The parser is at a module's top level (outside every function).
+    bool isModuleTopLevel() const
+    {
+        return isModule && !isReparsing && currentScope && currentScope->functionKind == FunctionKind::None;
+    }
 
     // Module entries (module sources only).
     void addModuleRequest(String* specifier, ImportAssertionType assertionType);
