@@ -12,6 +12,7 @@
 #include "core/loader/ResponseData.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
+#include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
 #include "platform/text/String.h"
@@ -213,6 +214,15 @@ void HTMLResourceClient::parseDocument(String* text)
     } else if (text->isEmpty() && essence.compare(0, 6, "image/") == 0) {
         std::string escaped = escapeMarkupText(url);
         page = "<html><head></head><body><img src=\"" + escaped + "\" alt=\"" + escaped + "\"></img></body></html>";
+    } else if (text->isEmpty() && url.size() > 11 && !url.compare(0, 11, "javascript:")) {
+        // The script's result is shown as text: escaped, like plain text.
+        std::string result;
+        Window* window = m_builder->document()->window();
+        if (ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr) {
+            Kestrone::ValueRef* value = instance->evaluateString(String::fromUTF8(url.substr(11)), String::fromUTF8(""));
+            result = instance->valueToString(value)->toUTF8String();
+        }
+        page = "<html><head></head><body><text>" + escapeMarkupText(result) + "</text></body></html>";
     } else if (text->isEmpty()) {
         page = "<html><head></head><body></body></html>";
     } else {
