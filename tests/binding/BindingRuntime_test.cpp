@@ -123,6 +123,53 @@ TEST_F(BindingRuntime, JSONAndDates)
     EXPECT_TRUE(std::isnan(instance()->parseDate(String::fromUTF8("x"))));
 }
 
+// The log lines of an uncaught exception whose innermost frame failed at
+// `position` of `source`: the frame line, then an excerpt of at most 40
+// characters each side within the line, and a caret under the position.
+TEST_F(BindingRuntime, ErrorReportsShowAnExcerptOfTheFailingLine)
+{
+    std::string longLine = std::string(59, ' ') + "throw 1;";
+    longLine += std::string(120 - longLine.size(), ' ');
+    struct Case {
+        const char* name;
+        std::string source;
+        int64_t position;
+        std::string excerpt;
+        size_t caretColumn;
+    };
+    const Case cases[] = {
+        { "column 60 of 120", longLine, 59, longLine.substr(19, 80), 40 },
+        { "the source's last character belongs to it", "throw 1", 0, "throw 1", 0 },
+        { "within its line", "a;\nb throw 1\nc", 5, "b throw 1", 2 },
+        { "on the last line", "ab\ncd", 4, "cd", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kestrone::Evaluator::StackTraceData frame {};
+        frame.srcName = Kestrone::StringRef::createFromASCII("s.js", 4);
+        frame.sourceCode = Kestrone::StringRef::createFromASCII(c.source.data(), c.source.size());
+        frame.line = 1;
+        frame.column = c.position + 1;
+        frame.sourceIndex = c.position;
+        Kestrone::Evaluator::EvaluatorResult result;
+        result.error = ValueRef::createInt32(1);
+        result.stackTraceData.data = &frame;
+        result.stackTraceData.count = 1;
+        VexaTest::LogCapture log;
+        instance()->loggingJSErrorInfo(result);
+        std::vector<VexaTest::LogLine> lines = log.lines();
+        ASSERT_EQ(lines.size(), 4u);
+        auto text = [&](size_t i) { return lines[i].message.substr(lines[i].message.find("> 1.3.7: ") + 9); };
+        EXPECT_EQ(text(0), "Uncaught 1");
+        EXPECT_EQ(text(1), "at s.js(1:" + std::to_string(c.position + 1) + ")");
+        EXPECT_EQ(text(2), c.excerpt);
+        // The caret line ends in a line feed, which the log takes as its end.
+        EXPECT_EQ(text(3), std::string(c.caretColumn, ' ') + "^");
+        EXPECT_EQ(lines[2].priority, 4);
+        EXPECT_EQ(lines[3].priority, 4);
+    }
+}
+
 TEST_F(BindingRuntime, BuffersAndViewsForNativeCode)
 {
     Kestrone::ArrayBufferObjectRef* buffer = instance()->createArrayBuffer(16);
