@@ -1,8 +1,13 @@
 #include "binding/KestroneQuendrilPlatform.h"
 
+#include "binding/KestroneBindingInstance.h"
 #include "kestrone/KestronePublic.h"
+#include "kestrone/VMInstanceRef.h"
+#include "platform/message_loop/MessageLoop.h"
 #include "platform/logging/Logging.h"
 #include "platform/stubs/engine/plume_print.h"
+
+#include <gc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +38,38 @@ void* KestroneQuendrilPlatform::reallocateArrayBufferMemory(
     return result;
 }
 
-void KestroneQuendrilPlatform::notifyJobEnqueued(Kestrone::ContextRef*) { }
+namespace {
+
+// Runs the oldest queued job of the VM in the cell (an uncollectable word
+// that keeps the VM alive until the microtask ran), then frees the cell.
+void runOneJob(uint64_t, void* data)
+{
+    auto* cell = static_cast<Kestrone::VMInstanceRef**>(data);
+    Kestrone::VMInstanceRef* vm = *cell;
+    GC_FREE(cell);
+    if (!vm->hasPendingJob())
+        return;
+    Kestrone::Evaluator::EvaluatorResult result = vm->executePendingJob();
+    if (result.stackTraceData.data)
+        GC_FREE(result.stackTraceData.data);
+    if (!result.isSuccessful())
+        logWithLocation(LogPriorityError, "ScriptWrappable", "operator()", __LINE__, "Uncaught Error in JS job");
+}
+
+} // namespace
+
+// One microtask per queued job: jobs run one at a time, in queue order,
+// after the script that queued them.
+void KestroneQuendrilPlatform::notifyJobEnqueued(Kestrone::ContextRef* context)
+{
+    KestroneBindingInstance* instance = KestroneBindingInstance::fromContext(context);
+    MessageLoop* loop = instance ? instance->messageLoop() : nullptr;
+    if (!loop)
+        return;
+    auto* cell = static_cast<Kestrone::VMInstanceRef**>(GC_MALLOC_UNCOLLECTABLE(sizeof(Kestrone::VMInstanceRef*)));
+    *cell = context->vmInstance();
+    loop->queueMicrotask(nullptr, runOneJob, cell);
+}
 
 void KestroneQuendrilPlatform::reservedOperation(void*) { }
 

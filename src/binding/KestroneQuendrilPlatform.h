@@ -1,8 +1,8 @@
 // The web engine's side of the JavaScript engine's platform hooks: array-
-// buffer memory, the job queue, module loading and the loggers. For now it
-// gives array buffers process-heap memory, loads no modules, and sends the
-// JavaScript engine's log lines to the platform log; the job queue and the
-// module loader join with the binding runtime.
+// buffer memory, the job queue, module loading and the loggers. It gives
+// array buffers process-heap memory, runs queued jobs as microtasks of the
+// page's loop (one job each), loads no modules yet, and sends the
+// JavaScript engine's log lines to the platform log.
 #pragma once
 
 #include "kestrone/PlatformRef.h"

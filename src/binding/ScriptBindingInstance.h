@@ -7,7 +7,7 @@
 
 #include "binding/WebInterfaceIds.h"
 #include "platform/memory/Collected.h"
-#include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 
 #include <cstddef>
 
@@ -25,18 +25,18 @@ class String;
 // it: thrown as a pointer; the binding entry points throw the value on.
 class ScriptExceptionValue : public Collected {
 public:
-    explicit ScriptExceptionValue(Kestrone::Value thrown)
+    explicit ScriptExceptionValue(Kestrone::ValueRef* thrown)
         : value(thrown)
     {
     }
-    Kestrone::Value value;
+    Kestrone::ValueRef* value { nullptr };
 };
 
 class ScriptBindingInstance : public Collected {
 public:
     // What a call gave: its result, or (threw set) the exception it threw.
     struct CallOutcome {
-        Kestrone::Value value;
+        Kestrone::ValueRef* value { nullptr };
         bool threw { false };
     };
 
@@ -51,35 +51,35 @@ public:
     // A plain object whose extra data is holder and whose prototype is the
     // interface object's prototype; null when creation failed.
     virtual Kestrone::ObjectRef* createWrapper(ScriptWrappable* holder, WebInterface) = 0;
-    virtual ValueKind kindOfValue(Kestrone::Value) = 0;
+    virtual ValueKind kindOfValue(Kestrone::ValueRef*) = 0;
     // Calls a function; an exception it throws is reported (error event and
     // log) and the call gives undefined.
-    virtual Kestrone::Value callFunction(Kestrone::Value function, Kestrone::Value thisValue,
-        size_t argumentCount, const Kestrone::Value* arguments)
+    virtual Kestrone::ValueRef* callFunction(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue,
+        size_t argumentCount, Kestrone::ValueRef** arguments)
         = 0;
     // Calls object.handleEvent(argument) with the object as this, reporting
     // exceptions the same way.
-    virtual Kestrone::Value callHandleEvent(Kestrone::Value object, Kestrone::Value argument) = 0;
-    virtual Kestrone::Value createScriptString(String*) = 0;
+    virtual Kestrone::ValueRef* callHandleEvent(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) = 0;
+    virtual Kestrone::ValueRef* createScriptString(String*) = 0;
     // Compiles an event-handler attribute's text into a function of one
     // parameter "event" with the element as its scope holder; null when the
     // text does not compile.
-    virtual Kestrone::Value compileEventHandler(Element* scope, String* source) = 0;
+    virtual Kestrone::ValueRef* compileEventHandler(Element* scope, String* source) = 0;
     // A native error of the given error code (2 TypeError, 4 RangeError...)
     // with the message.
     virtual Kestrone::ObjectRef* createError(int errorCode, String* message) = 0;
     // The value of a wrapper (an object handle) as a script value.
-    virtual Kestrone::Value valueOf(Kestrone::ObjectRef*) = 0;
+    virtual Kestrone::ValueRef* valueOf(Kestrone::ObjectRef*) = 0;
     // Calls a function (an undefined this stands for the window); an
     // exception it throws is reported as callFunction does and handed back.
-    virtual CallOutcome callFunctionHandingBackThrow(Kestrone::Value function, Kestrone::Value thisValue,
-        size_t argumentCount, const Kestrone::Value* arguments)
+    virtual CallOutcome callFunctionHandingBackThrow(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue,
+        size_t argumentCount, Kestrone::ValueRef** arguments)
         = 0;
     // Reads object.acceptNode (at every call) and calls it with the object
     // as this and argument as its one argument; an exception of the read or
     // the call (a value that cannot be called throws a TypeError) is
     // reported and handed back.
-    virtual CallOutcome callAcceptNode(Kestrone::Value object, Kestrone::Value argument) = 0;
+    virtual CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) = 0;
 };
 
 } // namespace Quendril

@@ -1,6 +1,7 @@
 #include "binding/ScriptWrappable.h"
 
 #include "binding/ScriptBindingInstance.h"
+#include "kestrone/ObjectRef.h"
 
 namespace Quendril {
 
@@ -27,6 +28,16 @@ void ScriptWrappable::initWrapper(
         return;
     setScriptObject(wrapper);
     postInitScriptWrappable(instance);
+}
+
+ScriptWrappable* nativeObjectFromValue(Kestrone::ValueRef* value)
+{
+    return value && value->isObject() ? nativeObjectFromObject(value->asObject()) : nullptr;
+}
+
+ScriptWrappable* nativeObjectFromObject(Kestrone::ObjectRef* object)
+{
+    return object ? static_cast<ScriptWrappable*>(object->extraData()) : nullptr;
 }
 
 } // namespace Quendril

@@ -17,6 +17,7 @@
 
 namespace Kestrone {
 class ObjectRef;
+class ValueRef;
 }
 
 namespace Quendril {
@@ -93,6 +94,13 @@ private:
 
     uintptr_t m_object;
 };
+
+// The native object behind a script value: the extra data of an object
+// (every extra data the engine sets is a ScriptWrappable: wrappers' holders,
+// windows, promises, host-interface handlers), null for other values and
+// for objects without extra data.
+ScriptWrappable* nativeObjectFromValue(Kestrone::ValueRef*);
+ScriptWrappable* nativeObjectFromObject(Kestrone::ObjectRef*);
 
 // Declares the brand checks and wrapper creation of a class whose interface
 // is Interface: use it in the class body next to the checks of the ancestors.

@@ -1,16 +1,28 @@
 #include "binding/VMInstanceHolder.h"
 
+#include "kestrone/VMInstanceRef.h"
+
 #include <cstring>
 
 namespace Quendril {
 
-void createVMInstance(VMInstanceHolder* holder, const char*, const char*)
+constexpr size_t byteCodeSizeLimit = 4 * 1024 * 1024;
+
+void createVMInstance(VMInstanceHolder* holder, const char* locale, const char* timeZone)
 {
-    // No VM yet: the bindings fill the holder once they exist.
-    holder->vm = nullptr;
+    Kestrone::PersistentHolder<Kestrone::VMInstanceRef> vm
+        = Kestrone::VMInstanceRef::create(locale && *locale ? locale : nullptr, timeZone && *timeZone ? timeZone : nullptr);
+    holder->vm = vm.get();
+    holder->vm->setMaxCompiledByteCodeSize(byteCodeSizeLimit);
 }
 
-__attribute__((noinline)) void clearStackSmall()
+void notifyVMIdle(VMInstanceHolder* holder)
+{
+    if (holder && holder->vm)
+        holder->vm->releaseMemory();
+}
+
+__attribute__((noinline)) void clearMachineStack()
 {
     volatile char area[102400];
     memset(const_cast<char*>(area), 0, sizeof(area));

@@ -1,23 +1,28 @@
-// The collected cell through which a web view holds its page's script VM.
-// The VM itself is created by the script bindings; until they exist the
-// holder stays empty.
+// The collected cell through which a web view holds its page's script VM,
+// and the VM's creation.
 #pragma once
 
 #include "platform/memory/Collected.h"
 
+namespace Kestrone {
+class VMInstanceRef;
+}
+
 namespace Quendril {
 
-class WebView;
-
 struct VMInstanceHolder : public Collected {
-    void* vm { nullptr };
+    Kestrone::VMInstanceRef* vm { nullptr };
 };
 
-// Creates the page's VM in the holder with the view's locale and time zone.
+// Creates the page's VM in the holder with the view's locale and time zone;
+// its compiled byte code is released above 4 MiB at collections.
 void createVMInstance(VMInstanceHolder*, const char* locale, const char* timeZone);
+// Tells the VM the view went idle: it collects and gives memory back.
+void notifyVMIdle(VMInstanceHolder*);
 
 // Zeroes 102,400 bytes of stack below the caller, so stale words in dead
-// frames keep nothing alive in the conservative collector.
-void clearStackSmall();
+// frames keep nothing alive in the conservative collector. Called after each
+// script run and each call into script.
+void clearMachineStack();
 
 } // namespace Quendril

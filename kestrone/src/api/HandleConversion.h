@@ -17,6 +17,7 @@
 
 namespace Kestrone {
 
+class BackingStore;
 class Context;
 class ExecutionState;
 class GlobalObject;
@@ -65,10 +66,17 @@ KESTRONE_HANDLE_PAIR(TypeErrorObjectRef, Object, KESTRONE_POINTER_VALUE(isErrorO
 KESTRONE_HANDLE_PAIR(DateObjectRef, Object, KESTRONE_POINTER_VALUE(isDateObject))
 KESTRONE_HANDLE_PAIR(ArrayBufferObjectRef, Object, KESTRONE_POINTER_VALUE(isArrayBufferObject))
 KESTRONE_HANDLE_PAIR(ArrayBufferViewRef, Object, KESTRONE_POINTER_VALUE(isArrayBufferView))
+KESTRONE_HANDLE_PAIR(TypedArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
+KESTRONE_HANDLE_PAIR(Int8ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
+KESTRONE_HANDLE_PAIR(Int16ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
+KESTRONE_HANDLE_PAIR(Int32ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
 KESTRONE_HANDLE_PAIR(Uint8ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
+KESTRONE_HANDLE_PAIR(Uint16ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
+KESTRONE_HANDLE_PAIR(Uint32ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
 KESTRONE_HANDLE_PAIR(Uint8ClampedArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
 KESTRONE_HANDLE_PAIR(Float32ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
 KESTRONE_HANDLE_PAIR(Float64ArrayObjectRef, Object, KESTRONE_POINTER_VALUE(isTypedArrayObject))
+KESTRONE_HANDLE_PAIR(BackingStoreRef, BackingStore, true)
 KESTRONE_HANDLE_PAIR(StringRef, String, KESTRONE_POINTER_VALUE(isString))
 KESTRONE_HANDLE_PAIR(AtomicStringRef, String, KESTRONE_POINTER_VALUE(isString))
 KESTRONE_HANDLE_PAIR(SymbolRef, Symbol, KESTRONE_POINTER_VALUE(isSymbol))

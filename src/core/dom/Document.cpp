@@ -22,6 +22,8 @@
 #include "core/dom/svg/SVGElement.h"
 #include "core/loader/ResourceLoader.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/util/AtomicString.h"
@@ -30,6 +32,9 @@
 #include "platform/text/StringUtilities.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
+
+#include <cstdio>
+#include <string>
 
 namespace Quendril {
 
@@ -117,8 +122,30 @@ void Document::loadBuiltinPolyfill()
         return;
     m_window->setBuiltinPolyfillLoaded();
     m_ranBuiltinPolyfill = true;
-    // Evaluating the view's polyfill file joins here with the loading
-    // lifecycle.
+    WebView* view = m_window->browsingContext() ? m_window->browsingContext()->webView() : nullptr;
+    String* path = view ? view->polyfillPath() : nullptr;
+    ScriptBindingWindowInstance* instance = m_window->bindingInstance();
+    if (!path || path->isEmpty() || !instance)
+        return;
+    QUENDRIL_LOG_INFO("Load built-in javascript polyfill");
+    FILE* file = fopen(path->toUTF8String().c_str(), "rb");
+    if (!file) {
+        QUENDRIL_LOG_INFO("Invalid built-in polyfill path.");
+        return;
+    }
+    std::string content;
+    char chunk[16384];
+    size_t count;
+    while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        content.append(chunk, count);
+    bool failed = ferror(file);
+    fclose(file);
+    if (failed) {
+        QUENDRIL_LOG_INFO("Invalid built-in polyfill content.");
+        return;
+    }
+    instance->evaluateString(String::fromUTF8(content), String::fromUTF8(""));
+    QUENDRIL_LOG_INFO("Built-in polyfill evaluated.");
 }
 
 String* Document::nodeName() const { return AtomicString::createAtomicString("#document"); }

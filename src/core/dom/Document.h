@@ -11,7 +11,7 @@
 #include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
-#include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 
 #include <cstdint>
 
@@ -149,8 +149,8 @@ public:
     Attr* createAttributeNS(String* namespaceURI, String* qualifiedName);
     Range* createRange();
     // filter: a function, an object with acceptNode, or null/undefined.
-    NodeIterator* createNodeIterator(Node* root, uint32_t whatToShow, Kestrone::Value filter);
-    TreeWalker* createTreeWalker(Node* root, uint32_t whatToShow, Kestrone::Value filter);
+    NodeIterator* createNodeIterator(Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter);
+    TreeWalker* createTreeWalker(Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter);
     Node* importNode(Node*, bool deep);
     Node* adoptNode(Node*);
     // Checks a namespace and qualified name pair, throwing

@@ -9,12 +9,12 @@ namespace Quendril {
 
 Range* Document::createRange() { return new Range(this); }
 
-NodeIterator* Document::createNodeIterator(Node* root, uint32_t whatToShow, Kestrone::Value filter)
+NodeIterator* Document::createNodeIterator(Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter)
 {
     return new NodeIterator(this, root, whatToShow, filter);
 }
 
-TreeWalker* Document::createTreeWalker(Node* root, uint32_t whatToShow, Kestrone::Value filter)
+TreeWalker* Document::createTreeWalker(Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter)
 {
     return new TreeWalker(this, root, whatToShow, filter);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/dom/Event.h"
-#include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 
 namespace Quendril {
 
@@ -12,7 +12,7 @@ struct ErrorEventInit : EventInit {
     String* filename { nullptr };
     int32_t lineno { 0 };
     int32_t colno { 0 };
-    Kestrone::Value error;
+    Kestrone::ValueRef* error { nullptr };
 };
 
 class ErrorEvent : public Event {
@@ -25,14 +25,14 @@ public:
     String* filename() const { return m_filename; }
     int32_t lineno() const { return m_lineno; }
     int32_t colno() const { return m_colno; }
-    Kestrone::Value error() const { return m_error; }
+    Kestrone::ValueRef* error() const { return m_error; }
 
 private:
     String* m_message;
     String* m_filename;
     int32_t m_lineno;
     int32_t m_colno;
-    Kestrone::Value m_error;
+    Kestrone::ValueRef* m_error;
 };
 
 } // namespace Quendril

@@ -5,11 +5,11 @@
 
 namespace Quendril {
 
-EventListener* EventListener::create(Kestrone::Value callback, bool attributeHandler)
+EventListener* EventListener::create(Kestrone::ValueRef* callback, bool attributeHandler)
 {
     EventListener* listener = new EventListener;
     listener->m_flags = attributeHandler ? AttributeHandler : 0;
-    listener->m_callback = callback.word();
+    listener->m_callback = reinterpret_cast<uint64_t>(callback);
     return listener;
 }
 
@@ -24,18 +24,18 @@ EventListener* EventListener::createFromSource(Element* owner, String* source)
     return listener;
 }
 
-Kestrone::Value EventListener::callback()
+Kestrone::ValueRef* EventListener::callback()
 {
     if (m_flags & SourceNotCompiled) {
         PendingSource* pending = m_pending;
         ScriptBindingInstance* instance = pending->owner->scriptBindingInstance();
-        Kestrone::Value compiled = instance
+        Kestrone::ValueRef* compiled = instance
             ? instance->compileEventHandler(pending->owner, pending->source)
-            : Kestrone::Value(Kestrone::Value::Null);
+            : Kestrone::ValueRef::createNull();
         m_flags &= ~SourceNotCompiled;
-        m_callback = compiled.word();
+        m_callback = reinterpret_cast<uint64_t>(compiled);
     }
-    return Kestrone::Value::fromWord(m_callback);
+    return reinterpret_cast<Kestrone::ValueRef*>(m_callback);
 }
 
 } // namespace Quendril

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/memory/Collected.h"
-#include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ public:
         SourceNotCompiled = 1 << 2,
     };
 
-    static EventListener* create(Kestrone::Value callback, bool attributeHandler = false);
+    static EventListener* create(Kestrone::ValueRef* callback, bool attributeHandler = false);
     // An attribute handler to be compiled from text on first use.
     static EventListener* createFromSource(Element* owner, String* source);
 
@@ -35,7 +35,7 @@ public:
 
     // The script callback, compiling a pending handler text first (a text
     // that does not compile gives null).
-    Kestrone::Value callback();
+    Kestrone::ValueRef* callback();
 
 private:
     struct PendingSource : Collected {

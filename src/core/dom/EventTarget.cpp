@@ -20,7 +20,7 @@ namespace {
 
 bool sameCallback(EventListener* a, EventListener* b)
 {
-    return a->callback().word() == b->callback().word();
+    return a->callback() == b->callback();
 }
 
 } // namespace
@@ -279,7 +279,7 @@ void EventTarget::fireListeners(Event* event, PhaseFilter filter)
 
 void EventTarget::invokeListener(EventListener* listener, Event* event)
 {
-    Kestrone::Value callback = listener->callback();
+    Kestrone::ValueRef* callback = listener->callback();
     ScriptBindingInstance* instance = event->scriptBindingInstance();
     if (!instance)
         return;
@@ -295,27 +295,27 @@ void EventTarget::invokeListener(EventListener* listener, Event* event)
         return;
     }
 
-    Kestrone::Value thisValue(Kestrone::Value::Undefined);
+    Kestrone::ValueRef* thisValue = Kestrone::ValueRef::createUndefined();
     if (event->m_currentTarget) {
         if (Kestrone::ObjectRef* object = event->m_currentTarget->scriptObject())
             thisValue = instance->valueOf(object);
     }
-    Kestrone::Value result;
+    Kestrone::ValueRef* result = nullptr;
     if (listener->isAttributeHandler() && event->isErrorEvent()) {
         auto* error = static_cast<ErrorEvent*>(event);
-        Kestrone::Value arguments[5] = {
+        Kestrone::ValueRef* arguments[5] = {
             instance->createScriptString(error->message()),
             instance->createScriptString(error->filename()),
-            Kestrone::Value(error->lineno()),
-            Kestrone::Value(error->colno()),
+            Kestrone::ValueRef::createInt32(error->lineno()),
+            Kestrone::ValueRef::createInt32(error->colno()),
             error->error(),
         };
         result = instance->callFunction(callback, thisValue, 5, arguments);
     } else {
-        Kestrone::Value argument = instance->valueOf(eventObject);
+        Kestrone::ValueRef* argument = instance->valueOf(eventObject);
         result = instance->callFunction(callback, thisValue, 1, &argument);
     }
-    if (listener->isAttributeHandler() && event->m_cancelable && result.isFalse())
+    if (listener->isAttributeHandler() && event->m_cancelable && result && result->isFalse())
         event->m_canceled = true;
 }
 

@@ -14,23 +14,23 @@ bool NodeFilter::shows(uint32_t whatToShow, const Node* node)
     return (whatToShow >> (type - 1)) & 1;
 }
 
-Kestrone::Value NodeFilter::call(
-    ScriptBindingInstance* instance, Kestrone::Value filter, ScriptBindingInstance::ValueKind kind, Node* node)
+Kestrone::ValueRef* NodeFilter::call(
+    ScriptBindingInstance* instance, Kestrone::ValueRef* filter, ScriptBindingInstance::ValueKind kind, Node* node)
 {
-    Kestrone::Value argument = instance->valueOf(node->scriptObject());
+    Kestrone::ValueRef* argument = instance->valueOf(node->scriptObject());
     ScriptBindingInstance::CallOutcome outcome = kind == ScriptBindingInstance::ValueKind::Callable
-        ? instance->callFunctionHandingBackThrow(filter, Kestrone::Value(), 1, &argument)
+        ? instance->callFunctionHandingBackThrow(filter, nullptr, 1, &argument)
         : instance->callAcceptNode(filter, argument);
     if (outcome.threw)
         throw new ScriptExceptionValue(outcome.value);
     return outcome.value;
 }
 
-uint32_t NodeFilter::toUint32(Kestrone::Value number)
+uint32_t NodeFilter::toUint32(Kestrone::ValueRef* number)
 {
-    if (number.isInt32())
-        return static_cast<uint32_t>(number.asInt32());
-    double value = number.asNumber();
+    if (number->isInt32())
+        return static_cast<uint32_t>(number->asInt32());
+    double value = number->asNumber();
     if (!std::isfinite(value))
         return 0;
     double wrapped = std::fmod(std::trunc(value), 4294967296.0);

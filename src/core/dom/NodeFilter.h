@@ -5,7 +5,7 @@
 #pragma once
 
 #include "binding/ScriptBindingInstance.h"
-#include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 
 #include <cstdint>
 
@@ -26,10 +26,10 @@ public:
     static bool shows(uint32_t whatToShow, const Node*);
     // Calls filter (of the given kind) with the node's wrapper; a throw is
     // thrown on as a ScriptExceptionValue.
-    static Kestrone::Value call(
-        ScriptBindingInstance*, Kestrone::Value filter, ScriptBindingInstance::ValueKind, Node*);
+    static Kestrone::ValueRef* call(
+        ScriptBindingInstance*, Kestrone::ValueRef* filter, ScriptBindingInstance::ValueKind, Node*);
     // A number converted to an unsigned 32-bit integer.
-    static uint32_t toUint32(Kestrone::Value number);
+    static uint32_t toUint32(Kestrone::ValueRef* number);
 };
 
 } // namespace Quendril

@@ -54,7 +54,7 @@ bool NodeIterator::NodePointer::moveToPrevious(const Node* root)
     return node;
 }
 
-NodeIterator::NodeIterator(Document* document, Node* root, uint32_t whatToShow, Kestrone::Value filter)
+NodeIterator::NodeIterator(Document* document, Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter)
     : ScriptWrappable(this)
     , m_instance(document->scriptBindingInstance())
     , m_root(root)
@@ -72,17 +72,17 @@ uint32_t NodeIterator::acceptNode(Node* node)
         return NodeFilter::Reject;
     if (!NodeFilter::shows(m_whatToShow, node))
         return NodeFilter::Skip;
-    if (m_filter.isUndefinedOrNull())
+    if (!m_filter || m_filter->isUndefinedOrNull())
         return NodeFilter::Accept;
     if (!m_instance)
         return NodeFilter::Reject;
     ScriptBindingInstance::ValueKind kind = m_instance->kindOfValue(m_filter);
     if (kind == ScriptBindingInstance::ValueKind::Other)
         return NodeFilter::Reject;
-    Kestrone::Value result = NodeFilter::call(m_instance, m_filter, kind, node);
-    if (result.isBoolean())
-        return result.isTrue() ? NodeFilter::Accept : NodeFilter::Reject;
-    if (result.isNumber()) {
+    Kestrone::ValueRef* result = NodeFilter::call(m_instance, m_filter, kind, node);
+    if (result->isBoolean())
+        return result->isTrue() ? NodeFilter::Accept : NodeFilter::Reject;
+    if (result->isNumber()) {
         uint32_t number = NodeFilter::toUint32(result);
         if (number >= NodeFilter::Accept && number <= NodeFilter::Skip)
             return number;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "binding/ScriptWrappable.h"
-#include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCAllocator.h"
 
@@ -33,7 +33,7 @@ public:
     };
 
     // Registers with the root's document, unless the root is an Attr.
-    NodeIterator(Document*, Node* root, uint32_t whatToShow, Kestrone::Value filter);
+    NodeIterator(Document*, Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter);
 
     QUENDRIL_WRAPPER_OF(NodeIterator)
     ScriptBindingInstance* scriptBindingInstance() override { return m_instance; }
@@ -42,7 +42,7 @@ public:
     Node* referenceNode() const { return m_reference.node; }
     bool pointerBeforeReferenceNode() const { return m_reference.beforeNode; }
     uint32_t whatToShow() const { return m_whatToShow; }
-    Kestrone::Value filter() const { return m_filter; }
+    Kestrone::ValueRef* filter() const { return m_filter; }
 
     // The next (previous) node the filter accepts, or null. A filter that
     // throws ends the call (ScriptExceptionValue) with the reference as it
@@ -64,7 +64,7 @@ private:
     NodePointer m_reference;
     NodePointer m_candidate;
     uint32_t m_whatToShow;
-    Kestrone::Value m_filter;
+    Kestrone::ValueRef* m_filter;
 };
 
 // The node iterators of one document, held weakly: an iterator that no one

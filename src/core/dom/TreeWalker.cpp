@@ -6,7 +6,7 @@
 
 namespace Quendril {
 
-TreeWalker::TreeWalker(Document* document, Node* root, uint32_t whatToShow, Kestrone::Value filter)
+TreeWalker::TreeWalker(Document* document, Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter)
     : ScriptWrappable(this)
     , m_instance(document->scriptBindingInstance())
     , m_root(root)
@@ -25,14 +25,14 @@ uint32_t TreeWalker::acceptNode(Node* node)
         return NodeFilter::Reject;
     if (!NodeFilter::shows(m_whatToShow, node))
         return NodeFilter::Skip;
-    if (m_filter.isUndefinedOrNull())
+    if (!m_filter || m_filter->isUndefinedOrNull())
         return NodeFilter::Accept;
     if (!m_instance)
         return NodeFilter::Reject;
     ScriptBindingInstance::ValueKind kind = m_instance->kindOfValue(m_filter);
     if (kind == ScriptBindingInstance::ValueKind::Other)
         return 0;
-    Kestrone::Value result;
+    Kestrone::ValueRef* result = nullptr;
     m_active = 1;
     try {
         result = NodeFilter::call(m_instance, m_filter, kind, node);
@@ -41,9 +41,9 @@ uint32_t TreeWalker::acceptNode(Node* node)
         throw;
     }
     m_active = 0;
-    if (result.isBoolean())
-        return result.isTrue() ? static_cast<uint32_t>(NodeFilter::Accept) : 0u;
-    if (result.isNumber())
+    if (result->isBoolean())
+        return result->isTrue() ? static_cast<uint32_t>(NodeFilter::Accept) : 0u;
+    if (result->isNumber())
         return NodeFilter::toUint32(result);
     if (kind == ScriptBindingInstance::ValueKind::Callable)
         return 0;

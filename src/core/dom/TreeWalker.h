@@ -5,7 +5,7 @@
 #pragma once
 
 #include "binding/ScriptWrappable.h"
-#include "kestrone/Value.h"
+#include "kestrone/ValueRef.h"
 
 #include <cstdint>
 
@@ -16,14 +16,14 @@ class Node;
 
 class TreeWalker final : public ScriptWrappable {
 public:
-    TreeWalker(Document*, Node* root, uint32_t whatToShow, Kestrone::Value filter);
+    TreeWalker(Document*, Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter);
 
     QUENDRIL_WRAPPER_OF(TreeWalker)
     ScriptBindingInstance* scriptBindingInstance() override { return m_instance; }
 
     Node* root() const { return m_root; }
     uint32_t whatToShow() const { return m_whatToShow; }
-    Kestrone::Value filter() const { return m_filter; }
+    Kestrone::ValueRef* filter() const { return m_filter; }
     Node* currentNode() const { return m_current; }
     void setCurrentNode(Node* node) { m_current = node; }
 
@@ -54,7 +54,7 @@ private:
     Node* m_root;
     Node* m_current;
     uint32_t m_whatToShow;
-    Kestrone::Value m_filter;
+    Kestrone::ValueRef* m_filter;
     uint8_t m_active { 0 };
 };
 

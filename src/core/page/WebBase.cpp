@@ -1,5 +1,6 @@
 #include "core/page/WebBase.h"
 
+#include "binding/Console.h"
 #include "core/util/RandomEngine.h"
 #include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
@@ -70,7 +71,14 @@ WebBase::WebBase(Quendril* engine, MessageLoop* loop, Timer* timer, const char* 
     m_networkPool = ThreadPool::create(kNetworkPoolThreadCount, loop);
 }
 
-WebBase::~WebBase() = default;
+WebBase::~WebBase() { delete m_console; }
+
+Console* WebBase::console()
+{
+    if (!m_console)
+        m_console = new Console();
+    return m_console;
+}
 
 String* WebBase::userAgent() const
 {

@@ -19,6 +19,7 @@
 
 namespace Quendril {
 
+class Console;
 class MessageLoop;
 class NetworkTaskPoster;
 class Quendril;
@@ -83,6 +84,8 @@ public:
     void setProxyURL(const std::string& url) { m_proxyURL = url; }
 
     MessageLoop* messageLoop() const { return m_messageLoop; }
+    // The console of the view's pages, made on first use.
+    Console* console();
     Timer* timer() const { return m_timer; }
     ThreadPool* networkPool() const { return m_networkPool; }
 
@@ -149,7 +152,7 @@ private:
     MessageLoop* m_messageLoop;
     Timer* m_timer;
     ThreadPool* m_networkPool { nullptr };
-    [[maybe_unused]] void* m_console { nullptr };
+    Console* m_console { nullptr };
     NetworkTaskPoster* m_networkTaskPoster { nullptr };
     int32_t m_webSecurityMode { 0 };
     bool m_useHttp2 { false };

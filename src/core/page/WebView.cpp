@@ -3,9 +3,12 @@
 #include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 
 #include "Quendril.h"
+#include "binding/JavaScriptInterfaceRegistry.h"
+#include "binding/Promise.h"
 #include "binding/VMInstanceHolder.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
+#include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
 #include "core/util/ClearStack.h"
@@ -15,6 +18,7 @@
 #include "platform/text/String.h"
 #include "platform/threading/Mutex.h"
 #include "platform/threading/ThreadPool.h"
+#include "kestrone/VMInstanceRef.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -197,21 +201,75 @@ void WebView::ensureVMInstance()
     m_vmHolder = new VMInstanceHolder();
     std::string timeZoneText = timeZone() ? timeZone()->toUTF8String() : std::string();
     createVMInstance(m_vmHolder, locale().c_str(), timeZoneText.c_str());
+    m_vmHolder->vm->registerPromiseHook(Promise::hook);
 }
 
 void WebView::releaseVMInstance()
 {
     if (!m_vmHolder)
         return;
+    if (m_vmHolder->vm)
+        m_vmHolder->vm->unregisterPromiseHook();
     m_vmHolder->vm = nullptr;
     m_vmHolder = nullptr;
 }
 
-String* WebView::evaluateJavaScript(String*)
+namespace {
+
+ScriptBindingWindowInstance* mainBindingInstance(BrowsingContext* context)
 {
-    // The window's script binding evaluates here once the bindings exist;
-    // until then no page can run script.
-    return String::fromUTF8("");
+    Window* window = context ? context->window() : nullptr;
+    return window ? window->bindingInstance() : nullptr;
+}
+
+} // namespace
+
+String* WebView::evaluateJavaScript(String* script)
+{
+    ScriptBindingWindowInstance* instance = mainBindingInstance(m_mainContext);
+    if (!instance)
+        return String::fromUTF8("");
+    Kestrone::ValueRef* value = instance->evaluateString(script, String::fromUTF8(""));
+    return instance->valueToString(value);
+}
+
+void WebView::addJavaScriptInterface(const std::string& objectName, const std::string& methodName,
+    const std::function<std::string(const std::string&)>& function)
+{
+    if (!function) {
+        QUENDRIL_LOG_WARN("JavaScript interface %s.%s has no host function: not added", objectName.c_str(),
+            methodName.c_str());
+        return;
+    }
+    String* object = String::fromUTF8(objectName);
+    String* method = String::fromUTF8(methodName);
+    if (!m_javaScriptInterfaces)
+        m_javaScriptInterfaces = new JavaScriptInterfaceRegistry();
+    m_javaScriptInterfaces->add(object, method, new JavaScriptNativeHandler(method, function));
+    if (ScriptBindingWindowInstance* instance = mainBindingInstance(m_mainContext))
+        instance->addJavaScriptInterface(
+            object, method, new JavaScriptNativeHandler(method, function), invokeJavaScriptNativeHandler);
+}
+
+void WebView::removeJavaScriptInterface(const std::string& objectName, const std::string& methodName)
+{
+    String* object = String::fromUTF8(objectName);
+    String* method = String::fromUTF8(methodName);
+    if (m_javaScriptInterfaces)
+        m_javaScriptInterfaces->remove(object, method);
+    ScriptBindingWindowInstance* instance = mainBindingInstance(m_mainContext);
+    if (!instance)
+        return;
+    if (methodName.empty())
+        instance->removeJavaScriptInterface(object);
+    else
+        instance->removeJavaScriptInterfaceMethod(object, method);
+}
+
+void WebView::installJavaScriptInterfaces(KestroneBindingInstance* instance)
+{
+    if (m_javaScriptInterfaces && instance)
+        m_javaScriptInterfaces->installInto(instance);
 }
 
 void WebView::evaluateJavaScriptForHost(

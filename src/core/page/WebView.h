@@ -26,6 +26,8 @@ class ResourceURL;
 class StackingContext;
 class ThreadPool;
 struct VMInstanceHolder;
+class JavaScriptInterfaceRegistry;
+class KestroneBindingInstance;
 
 // How a navigation changes the session history.
 enum HistoryManagerAction : int32_t {
@@ -98,6 +100,15 @@ public:
     // or a script VM.
     String* evaluateJavaScript(String* script);
     void evaluateJavaScriptForHost(String* script, const std::function<void(const std::string&)>&);
+
+    // The host's JavaScript interfaces: kept for every later document and
+    // installed at once into the current one. An empty host function is
+    // refused with a warning.
+    void addJavaScriptInterface(
+        const std::string& objectName, const std::string& methodName, const std::function<std::string(const std::string&)>&);
+    // An empty method name removes the whole object from the current page.
+    void removeJavaScriptInterface(const std::string& objectName, const std::string& methodName);
+    void installJavaScriptInterfaces(KestroneBindingInstance*);
 
     // Rendering.
     bool setNeedsFullRepainting();
@@ -194,6 +205,7 @@ private:
     Renderer* m_renderer { nullptr };
     BrowsingContext* m_mainContext { nullptr };
     VMInstanceHolder* m_vmHolder { nullptr };
+    JavaScriptInterfaceRegistry* m_javaScriptInterfaces { nullptr };
     void* m_storageProvider { nullptr };
     void* m_localNamespace { nullptr };
     void* m_sessionNamespace { nullptr };

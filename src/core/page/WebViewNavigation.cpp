@@ -4,6 +4,8 @@
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/Window.h"
 #include "core/render/Renderer.h"
 #include "core/util/ClearStack.h"
 #include "platform/message_loop/MessageLoop.h"
@@ -114,8 +116,12 @@ void WebView::navigateCrossDocument(
     m_navigationStart = currentTimeInMilliseconds();
     m_damage = DamageMap();
     m_previousDamage = DamageMap();
-    if (m_mainContext)
+    if (m_mainContext) {
         m_mainContext->reset();
+        // The old page's queued jobs never run.
+        if (ScriptBindingWindowInstance* instance = m_mainContext->window() ? m_mainContext->window()->bindingInstance() : nullptr)
+            instance->close();
+    }
     releaseRootStackingContext();
     m_renderer->hideSoftwareKeyboardIfPossible();
     // The host's hide handler may have ended the view (or asked for its end
@@ -130,6 +136,8 @@ void WebView::navigateCrossDocument(
     clearStack();
     ensureVMInstance();
     m_mainContext->loadURL(url, action, referrer);
+    if (Window* window = m_mainContext->window())
+        installJavaScriptInterfaces(window->bindingInstance());
     notifyPageEvent(OnPageStarted, url->urlString());
 }
 

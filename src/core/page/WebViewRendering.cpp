@@ -240,7 +240,7 @@ RenderOutcome WebView::rendering(bool force)
         outcome.damageWidth = damage.width;
         outcome.damageHeight = damage.height;
         paintOntoCanvas(outcome, scrollX, scrollY);
-        clearStackSmall();
+        clearMachineStack();
     }
 
     m_inRendering = false;
@@ -329,7 +329,7 @@ void WebView::enterIdleMode()
     if (m_idleModeJob & 2) {
         LongTaskFinder scope(kProfilingThresholdInMilliseconds, "force gc when entering idle mode");
         if (m_vmHolder && m_vmHolder->vm) {
-            // The VM's own idle mode runs here once the VM exists.
+            notifyVMIdle(m_vmHolder);
         } else {
             GC_gcollect();
             GC_gcollect();

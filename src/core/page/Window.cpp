@@ -1,15 +1,52 @@
 #include "core/page/Window.h"
 
+#include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
+#include "core/page/WebView.h"
 #include "core/timing/Performance.h"
+#include "kestrone/ObjectRef.h"
+#include "kestrone/VMInstanceRef.h"
 
 namespace Quendril {
 
+namespace {
+
+ScriptBindingWindowInstance* createBindingInstance(BrowsingContext* context, Window* window)
+{
+    WebView* view = context ? context->webView() : nullptr;
+    VMInstanceHolder* holder = view ? view->vmHolder() : nullptr;
+    if (!holder || !holder->vm)
+        return nullptr;
+    // The console and the globals exist before the document's first script
+    // (the built-in polyfill runs while the document is made).
+    auto* instance = new ScriptBindingWindowInstance(holder->vm, window);
+    instance->initialize();
+    return instance;
+}
+
+} // namespace
+
 Window::Window(BrowsingContext* context, ResourceURL* url)
     : m_context(context)
-    , m_document(new HTMLDocument(this, url))
+    , m_bindingInstance(createBindingInstance(context, this))
+    , m_document(new HTMLDocument(this, url, m_bindingInstance))
 {
+    if (m_bindingInstance)
+        scriptObject();
 }
+
+void Window::initScriptWrappable(ScriptBindingInstance*, ScriptWrappable*)
+{
+    if (!m_bindingInstance)
+        return;
+    Kestrone::GlobalObjectRef* global = m_bindingInstance->context()->globalObject();
+    global->setExtraData(this);
+    setScriptObject(global);
+}
+
+ScriptBindingInstance* Window::scriptBindingInstance() { return m_bindingInstance; }
 
 ExecutionContext* Window::executionContext() const { return m_document->executionContext(); }
 

@@ -1,6 +1,7 @@
 // The window of one document in a browsing context: an event target that
-// holds its document, its size in CSS pixels and its performance record;
-// the script-facing members join it with the bindings.
+// holds its document, its size in CSS pixels and its performance record.
+// In a view with a script VM it owns the binding instance of its context,
+// whose global object is the window's wrapper.
 #pragma once
 
 #include "core/dom/EventTarget.h"
@@ -13,14 +14,21 @@ class BrowsingContext;
 class Document;
 class Performance;
 class ResourceURL;
+class ScriptBindingWindowInstance;
 
 class Window : public EventTarget {
 public:
     Window(BrowsingContext*, ResourceURL* url);
 
-    QUENDRIL_WRAPPER_OF(Window)
+    bool isWindow() const override { return true; }
     // The window's wrapper is its global object: it is its own holder.
     bool isOwnHolder() const override { return true; }
+    // The wrapper is the context's global object, led back here through its
+    // extra data.
+    void initScriptWrappable(ScriptBindingInstance*, ScriptWrappable* holder) override;
+    ScriptBindingInstance* scriptBindingInstance() override;
+    // Null in a view without a script VM.
+    ScriptBindingWindowInstance* bindingInstance() const { return m_bindingInstance; }
     ExecutionContext* executionContext() const override;
 
     BrowsingContext* browsingContext() const { return m_context; }
@@ -37,6 +45,7 @@ public:
 
 private:
     BrowsingContext* m_context;
+    ScriptBindingWindowInstance* m_bindingInstance;
     // Before the document, which sets it while the window is being made.
     bool m_builtinPolyfillLoaded { false };
     Document* m_document;

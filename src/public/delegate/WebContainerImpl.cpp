@@ -296,17 +296,19 @@ bool WebContainerImpl::CanGoForward()
     return can;
 }
 
-// 17, 28: page scripts reach host functions once pages run script; until
-// then there is nothing to install the interfaces into.
-void WebContainerImpl::AddJavaScriptInterface(const std::string&, const std::string&,
-    std::function<std::string(const std::string&)>)
+// 17, 28: the view keeps the interfaces for its later documents and
+// installs them into the current one.
+void WebContainerImpl::AddJavaScriptInterface(const std::string& objectName, const std::string& methodName,
+    std::function<std::string(const std::string&)> callback)
 {
-    posted([] {});
+    posted([this, objectName, methodName, callback] {
+        m_view->addJavaScriptInterface(objectName, methodName, callback);
+    });
 }
 
-void WebContainerImpl::RemoveJavascriptInterface(const std::string&, const std::string&)
+void WebContainerImpl::RemoveJavascriptInterface(const std::string& objectName, const std::string& methodName)
 {
-    posted([] {});
+    posted([this, objectName, methodName] { m_view->removeJavaScriptInterface(objectName, methodName); });
 }
 
 // 18

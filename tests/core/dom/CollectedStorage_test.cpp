@@ -33,7 +33,7 @@ public:
             item->addEventListener(str("ping"),
                 EventListener::create(instance().function([calls](const FakeCall&) {
                     ++*calls;
-                    return Kestrone::Value();
+                    return Kestrone::ValueRef::createUndefined();
                 })),
                 false);
         }

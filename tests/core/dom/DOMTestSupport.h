@@ -35,36 +35,36 @@ struct FakeWrapper {
     String* message;
 };
 
-inline FakeWrapper* wrapperOf(Kestrone::Value value)
+inline FakeWrapper* wrapperOf(Kestrone::ValueRef* value)
 {
-    return reinterpret_cast<FakeWrapper*>(value.word());
+    return reinterpret_cast<FakeWrapper*>(value);
 }
 
 struct FakeCall {
-    Kestrone::Value thisValue;
-    std::vector<Kestrone::Value> arguments;
+    Kestrone::ValueRef* thisValue;
+    std::vector<Kestrone::ValueRef*> arguments;
 };
 
 // What a fake script function throws.
 struct FakeThrow {
-    Kestrone::Value value;
+    Kestrone::ValueRef* value;
 };
 
 class FakeBindingInstance : public ScriptBindingInstance {
 public:
-    using Function = std::function<Kestrone::Value(const FakeCall&)>;
+    using Function = std::function<Kestrone::ValueRef*(const FakeCall&)>;
 
     // A callable script value.
-    Kestrone::Value function(Function body)
+    Kestrone::ValueRef* function(Function body)
     {
         functions.push_back(std::move(body));
-        return Kestrone::Value(static_cast<int32_t>(functions.size()));
+        return Kestrone::ValueRef::createInt32(static_cast<int32_t>(functions.size()));
     }
     // An uncallable object whose handleEvent runs body.
-    Kestrone::Value handlerObject(Function body)
+    Kestrone::ValueRef* handlerObject(Function body)
     {
         functions.push_back(std::move(body));
-        return Kestrone::Value(-static_cast<int32_t>(functions.size()));
+        return Kestrone::ValueRef::createInt32(-static_cast<int32_t>(functions.size()));
     }
     // The function that handler text compiles to (other texts fail).
     void defineHandlerSource(const std::string& source, Function body)
@@ -79,32 +79,32 @@ public:
         *wrapper = { holder, static_cast<unsigned>(interface), -1, nullptr };
         return reinterpret_cast<Kestrone::ObjectRef*>(wrapper);
     }
-    ValueKind kindOfValue(Kestrone::Value value) override
+    ValueKind kindOfValue(Kestrone::ValueRef* value) override
     {
-        if (!value.isInt32() || !value.asInt32())
+        if (!value || !value->isInt32() || !value->asInt32())
             return ValueKind::Other;
-        return value.asInt32() > 0 ? ValueKind::Callable : ValueKind::Object;
+        return value->asInt32() > 0 ? ValueKind::Callable : ValueKind::Object;
     }
-    Kestrone::Value callFunction(Kestrone::Value function, Kestrone::Value thisValue, size_t count,
-        const Kestrone::Value* arguments) override
+    Kestrone::ValueRef* callFunction(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue, size_t count,
+        Kestrone::ValueRef** arguments) override
     {
-        FakeCall call { thisValue, std::vector<Kestrone::Value>(arguments, arguments + count) };
-        return functions[static_cast<size_t>(function.asInt32() - 1)](call);
+        FakeCall call { thisValue, std::vector<Kestrone::ValueRef*>(arguments, arguments + count) };
+        return functions[static_cast<size_t>(function->asInt32() - 1)](call);
     }
-    Kestrone::Value callHandleEvent(Kestrone::Value object, Kestrone::Value argument) override
+    Kestrone::ValueRef* callHandleEvent(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) override
     {
         FakeCall call { object, { argument } };
-        return functions[static_cast<size_t>(-object.asInt32() - 1)](call);
+        return functions[static_cast<size_t>(-object->asInt32() - 1)](call);
     }
-    Kestrone::Value createScriptString(String* string) override
+    Kestrone::ValueRef* createScriptString(String* string) override
     {
-        return Kestrone::Value::fromWord(reinterpret_cast<uint64_t>(string));
+        return reinterpret_cast<Kestrone::ValueRef*>(string);
     }
-    Kestrone::Value compileEventHandler(Element*, String* source) override
+    Kestrone::ValueRef* compileEventHandler(Element*, String* source) override
     {
         ++compilations;
         auto found = sources.find(source->toUTF8String());
-        return found == sources.end() ? Kestrone::Value(Kestrone::Value::Null) : found->second;
+        return found == sources.end() ? Kestrone::ValueRef::createNull() : found->second;
     }
     Kestrone::ObjectRef* createError(int errorCode, String* message) override
     {
@@ -112,14 +112,14 @@ public:
         *error = { nullptr, 0, errorCode, message };
         return reinterpret_cast<Kestrone::ObjectRef*>(error);
     }
-    Kestrone::Value valueOf(Kestrone::ObjectRef* object) override
+    Kestrone::ValueRef* valueOf(Kestrone::ObjectRef* object) override
     {
-        return Kestrone::Value::fromWord(reinterpret_cast<uint64_t>(object));
+        return reinterpret_cast<Kestrone::ValueRef*>(object);
     }
     // A body throws by throwing a FakeThrow: the outcome hands its value
     // back and the throw is counted as reported.
-    CallOutcome callFunctionHandingBackThrow(Kestrone::Value function, Kestrone::Value thisValue, size_t count,
-        const Kestrone::Value* arguments) override
+    CallOutcome callFunctionHandingBackThrow(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue, size_t count,
+        Kestrone::ValueRef** arguments) override
     {
         try {
             return { callFunction(function, thisValue, count, arguments), false };
@@ -128,7 +128,7 @@ public:
             return { thrown.value, true };
         }
     }
-    CallOutcome callAcceptNode(Kestrone::Value object, Kestrone::Value argument) override
+    CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) override
     {
         try {
             return { callHandleEvent(object, argument), false };
@@ -139,7 +139,7 @@ public:
     }
 
     std::vector<Function> functions;
-    std::map<std::string, Kestrone::Value> sources;
+    std::map<std::string, Kestrone::ValueRef*> sources;
     unsigned wrappersMade { 0 };
     unsigned compilations { 0 };
     unsigned reportedThrows { 0 };

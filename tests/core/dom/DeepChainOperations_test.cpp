@@ -31,7 +31,7 @@ TEST_F(DeepChainOperationsTest, FinishOnAChainOf200000)
     EXPECT_EQ(bottom->closest(str("p")), nullptr);
     EXPECT_EQ(bottom->closest(str("b > b")), bottom);
 
-    NodeIterator* iterator = document()->createNodeIterator(document(), 0xffffffffu, Kestrone::Value());
+    NodeIterator* iterator = document()->createNodeIterator(document(), 0xffffffffu, nullptr);
     unsigned forwards = 0;
     while (iterator->nextNode())
         ++forwards;
@@ -41,7 +41,7 @@ TEST_F(DeepChainOperationsTest, FinishOnAChainOf200000)
     EXPECT_EQ(forwards, static_cast<unsigned>(depth + 3));
     EXPECT_EQ(backwards, forwards);
 
-    TreeWalker* walker = document()->createTreeWalker(document(), 1, Kestrone::Value());
+    TreeWalker* walker = document()->createTreeWalker(document(), 1, nullptr);
     unsigned down = 0;
     while (walker->nextNode())
         ++down;

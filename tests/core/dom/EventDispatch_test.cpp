@@ -94,7 +94,7 @@ public:
                 log.push_back(label + "@" + phaseName(event->eventPhase()));
                 if (extra)
                     extra(event);
-                return Kestrone::Value();
+                return Kestrone::ValueRef::createUndefined();
             }));
     }
     void listenBoth(EventTarget* node, const std::string& name)
@@ -209,8 +209,8 @@ TEST_F(EventDispatchTest, ListenersAddedOrRemovedDuringDispatch)
 
 TEST_F(EventDispatchTest, DuplicateListenersAreRefusedPerCaptureFlag)
 {
-    Kestrone::Value callback
-        = instance().function([](const FakeCall&) { return Kestrone::Value(); });
+    Kestrone::ValueRef* callback
+        = instance().function([](const FakeCall&) { return Kestrone::ValueRef::createUndefined(); });
     EXPECT_FALSE(div->addEventListener(str("ping"), nullptr, false));
     EXPECT_TRUE(div->addEventListener(str("ping"), EventListener::create(callback), false));
     EXPECT_FALSE(div->addEventListener(str("ping"), EventListener::create(callback), false));
@@ -223,8 +223,8 @@ TEST_F(EventDispatchTest, DuplicateListenersAreRefusedPerCaptureFlag)
 
 TEST_F(EventDispatchTest, AttributeHandlersCancelByReturningFalse)
 {
-    Kestrone::Value returnsFalse
-        = instance().function([](const FakeCall&) { return Kestrone::Value(false); });
+    Kestrone::ValueRef* returnsFalse
+        = instance().function([](const FakeCall&) { return Kestrone::ValueRef::createBoolean(false); });
     struct {
         bool attribute;
         bool cancelable;
@@ -248,7 +248,7 @@ TEST_F(EventDispatchTest, AttributeHandlersCompileOnceAndReplaceEachOther)
 {
     instance().defineHandlerSource("return false", [this](const FakeCall&) {
         log.push_back("compiled");
-        return Kestrone::Value(false);
+        return Kestrone::ValueRef::createBoolean(false);
     });
     auto* target = static_cast<Element*>(div);
     target->setAttributeEventListener(
@@ -271,14 +271,14 @@ TEST_F(EventDispatchTest, ErrorHandlersGetFiveArgumentsOnlyAsAttributes)
     size_t attributeCount = 0;
     size_t listenerCount = 0;
     String* firstArgument = nullptr;
-    Kestrone::Value attributeHandler = instance().function([&](const FakeCall& call) {
+    Kestrone::ValueRef* attributeHandler = instance().function([&](const FakeCall& call) {
         attributeCount = call.arguments.size();
-        firstArgument = reinterpret_cast<String*>(call.arguments[0].word());
-        return Kestrone::Value();
+        firstArgument = reinterpret_cast<String*>(call.arguments[0]);
+        return Kestrone::ValueRef::createUndefined();
     });
-    Kestrone::Value listener = instance().function([&](const FakeCall& call) {
+    Kestrone::ValueRef* listener = instance().function([&](const FakeCall& call) {
         listenerCount = call.arguments.size();
-        return Kestrone::Value();
+        return Kestrone::ValueRef::createUndefined();
     });
     div->setAttributeEventListener(str("error"), EventListener::create(attributeHandler, true));
     div->addEventListener(str("error"), EventListener::create(listener), false);
@@ -302,20 +302,20 @@ TEST_F(EventDispatchTest, ObjectListenersGetHandleEventAndThisIsTheCurrentTarget
     div->addEventListener(str("ping"),
         EventListener::create(instance().handlerObject([this](const FakeCall&) {
             log.push_back("handleEvent");
-            return Kestrone::Value();
+            return Kestrone::ValueRef::createUndefined();
         })),
         false);
     // An uncallable attribute value is not called.
     div->setAttributeEventListener(str("ping"),
         EventListener::create(instance().handlerObject([this](const FakeCall&) {
             log.push_back("attribute object");
-            return Kestrone::Value();
+            return Kestrone::ValueRef::createUndefined();
         }),
             true));
     body->addEventListener(str("ping"),
         EventListener::create(instance().function([&](const FakeCall& call) {
             seenThis = static_cast<Node*>(wrapperOf(call.thisValue)->holder);
-            return Kestrone::Value();
+            return Kestrone::ValueRef::createUndefined();
         })),
         false);
     div->dispatchEvent(ping(true));
@@ -423,9 +423,9 @@ TEST_F(EventDispatchTest, CanceledKeyEventsMarkTheBrowsingContext)
     auto* window = new Window(context, ResourceURL::create(str("http://example.com/")));
     Document* shown = window->document();
     Node* target = shown->appendChild(new HTMLElement(shown, str("html")));
-    Kestrone::Value cancel = instance().function([](const FakeCall& call) {
+    Kestrone::ValueRef* cancel = instance().function([](const FakeCall& call) {
         eventOf(call)->preventDefault();
-        return Kestrone::Value();
+        return Kestrone::ValueRef::createUndefined();
     });
     struct {
         const char* type;

@@ -170,7 +170,7 @@ TEST_F(HTMLElementsTest, HandlerAttributesInstallTheirListeners)
     int clicks = 0;
     instance().defineHandlerSource("count()", [&](const FakeCall&) {
         ++clicks;
-        return Kestrone::Value();
+        return Kestrone::ValueRef::createUndefined();
     });
     HTMLElement* button = make("span");
     button->setAttribute(str("onclick"), str("count()"));
@@ -180,7 +180,7 @@ TEST_F(HTMLElementsTest, HandlerAttributesInstallTheirListeners)
     EXPECT_EQ(button->attributeEventListener(str("keyup")), nullptr);
 
     EventListener* listener = EventListener::create(
-        instance().function([](const FakeCall&) { return Kestrone::Value(); }), true);
+        instance().function([](const FakeCall&) { return Kestrone::ValueRef::createUndefined(); }), true);
     button->setOnload(listener);
     EXPECT_EQ(button->onload(), listener);
     EXPECT_EQ(button->eventHandler(str("load")), listener);
@@ -196,7 +196,7 @@ TEST_F(HTMLElementsTest, ClickDoesNotReenter)
         EventListener::create(instance().function([&](const FakeCall&) {
             ++clicks;
             element->click();
-            return Kestrone::Value();
+            return Kestrone::ValueRef::createUndefined();
         })),
         false);
     element->click();

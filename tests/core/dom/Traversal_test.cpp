@@ -25,7 +25,7 @@ public:
         body = static_cast<Element*>(html->appendChild(element("body")));
     }
     Element* byId(const char* id) { return document()->getElementById(str(id)); }
-    static Node* nodeOf(Kestrone::Value wrapper) { return static_cast<Node*>(wrapperOf(wrapper)->holder); }
+    static Node* nodeOf(Kestrone::ValueRef* wrapper) { return static_cast<Node*>(wrapperOf(wrapper)->holder); }
     static std::string label(const Node* node)
     {
         if (!node)
@@ -36,7 +36,7 @@ public:
         return element && element->idAtom()->length() ? utf8(element->idAtom()) : utf8(node->nodeName());
     }
     // A filter answering by the node's label: the map's value, else skip.
-    Kestrone::Value filterBy(std::map<std::string, Kestrone::Value> answers, Kestrone::Value otherwise)
+    Kestrone::ValueRef* filterBy(std::map<std::string, Kestrone::ValueRef*> answers, Kestrone::ValueRef* otherwise)
     {
         return instance().function([answers, otherwise](const FakeCall& call) {
             auto found = answers.find(label(nodeOf(call.arguments[0])));
@@ -58,7 +58,7 @@ TEST_F(TraversalTest, IteratorWalksBothWaysAndFollowsRemovals)
 {
     body->setInnerHTML(str("<div id=r><p id=a>x</p><p id=b><i id=c></i></p><p id=d></p></div>"));
     Element* root = byId("r");
-    NodeIterator* iterator = document()->createNodeIterator(root, showElements, Kestrone::Value());
+    NodeIterator* iterator = document()->createNodeIterator(root, showElements, nullptr);
     EXPECT_EQ(label(iterator->nextNode()), "r");
     EXPECT_EQ(label(iterator->previousNode()), "r");
     EXPECT_TRUE(iterator->pointerBeforeReferenceNode());
@@ -82,7 +82,7 @@ TEST_F(TraversalTest, IteratorWalksBothWaysAndFollowsRemovals)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         body->setInnerHTML(str("<div id=r><p id=a>x</p><p id=b><i id=c></i></p><p id=d></p></div>"));
-        iterator = document()->createNodeIterator(byId("r"), showAll, Kestrone::Value());
+        iterator = document()->createNodeIterator(byId("r"), showAll, nullptr);
         for (const char* step = row.steps; *step; ++step)
             *step == 'n' ? iterator->nextNode() : iterator->previousNode();
         Element* removed = byId(row.removed);
@@ -96,24 +96,24 @@ TEST_F(TraversalTest, IteratorFilters)
 {
     body->setInnerHTML(str("<p id=a></p><p id=b></p><p id=c></p>"));
     // Reject and skip alike; an answer that is no number or boolean rejects.
-    Kestrone::Value filter = filterBy({ { "a", Kestrone::Value(2) }, { "b", instance().createScriptString(str("1")) },
-                                          { "c", Kestrone::Value(true) } },
-        Kestrone::Value(3));
+    Kestrone::ValueRef* filter = filterBy({ { "a", Kestrone::ValueRef::createInt32(2) }, { "b", instance().createScriptString(str("1")) },
+                                          { "c", Kestrone::ValueRef::createBoolean(true) } },
+        Kestrone::ValueRef::createInt32(3));
     NodeIterator* iterator = document()->createNodeIterator(body, showAll, filter);
     EXPECT_EQ(walk([&] { return iterator->nextNode(); }), "c");
 
     // An object filter's acceptNode; a number out of range rejects.
-    Kestrone::Value object = instance().handlerObject([](const FakeCall& call) {
-        return label(nodeOf(call.arguments[0])) == "b" ? Kestrone::Value(1) : Kestrone::Value(7);
+    Kestrone::ValueRef* object = instance().handlerObject([](const FakeCall& call) {
+        return label(nodeOf(call.arguments[0])) == "b" ? Kestrone::ValueRef::createInt32(1) : Kestrone::ValueRef::createInt32(7);
     });
     iterator = document()->createNodeIterator(body, showAll, object);
     EXPECT_EQ(walk([&] { return iterator->nextNode(); }), "b");
 
     // A throw reaches the caller, reported, with the reference unmoved.
-    iterator = document()->createNodeIterator(body, showAll, instance().function([](const FakeCall& call) -> Kestrone::Value {
+    iterator = document()->createNodeIterator(body, showAll, instance().function([](const FakeCall& call) -> Kestrone::ValueRef* {
         if (label(nodeOf(call.arguments[0])) == "b")
-            throw FakeThrow { Kestrone::Value(42) };
-        return Kestrone::Value(1);
+            throw FakeThrow { Kestrone::ValueRef::createInt32(42) };
+        return Kestrone::ValueRef::createInt32(1);
     }));
     EXPECT_EQ(label(iterator->nextNode()), "BODY");
     EXPECT_EQ(label(iterator->nextNode()), "a");
@@ -121,7 +121,7 @@ TEST_F(TraversalTest, IteratorFilters)
         iterator->nextNode();
         ADD_FAILURE() << "no throw";
     } catch (ScriptExceptionValue* thrown) {
-        EXPECT_EQ(thrown->value.asInt32(), 42);
+        EXPECT_EQ(thrown->value->asInt32(), 42);
     }
     EXPECT_EQ(instance().reportedThrows, 1u);
     EXPECT_EQ(label(iterator->referenceNode()), "a");
@@ -132,11 +132,11 @@ TEST_F(TraversalTest, DocumentHoldsIteratorsWeakly)
 {
     body->setInnerHTML(str("<p></p>"));
     Attr* attr = document()->createAttribute(str("x"));
-    document()->createNodeIterator(attr, showAll, Kestrone::Value());
+    document()->createNodeIterator(attr, showAll, nullptr);
     EXPECT_EQ(document()->registeredNodeIteratorCount(), 0u);
-    NodeIterator* held = document()->createNodeIterator(body, showAll, Kestrone::Value());
+    NodeIterator* held = document()->createNodeIterator(body, showAll, nullptr);
     for (int i = 0; i < 1000; ++i)
-        document()->createNodeIterator(body, showAll, Kestrone::Value());
+        document()->createNodeIterator(body, showAll, nullptr);
     GC_gcollect();
     EXPECT_LT(document()->registeredNodeIteratorCount(), 50u);
     EXPECT_GE(document()->registeredNodeIteratorCount(), 1u);
@@ -150,7 +150,7 @@ TEST_F(TraversalTest, DocumentHoldsIteratorsWeakly)
 TEST_F(TraversalTest, WalkerMoves)
 {
     body->setInnerHTML(str("<div id=r>t<p id=a>u<i id=b></i></p><p id=c><b id=d></b></p>v</div>"));
-    TreeWalker* walker = document()->createTreeWalker(byId("r"), showElements, Kestrone::Value());
+    TreeWalker* walker = document()->createTreeWalker(byId("r"), showElements, nullptr);
     EXPECT_EQ(label(walker->firstChild()), "a");
     EXPECT_EQ(label(walker->nextSibling()), "c");
     EXPECT_EQ(walker->nextSibling(), nullptr);
@@ -161,13 +161,13 @@ TEST_F(TraversalTest, WalkerMoves)
     EXPECT_EQ(walk([&] { return walker->previousNode(); }), "b a r");
     EXPECT_EQ(walk([&] { return walker->nextNode(); }), "a b c d");
 
-    TreeWalker* all = document()->createTreeWalker(byId("r"), showAll, Kestrone::Value());
+    TreeWalker* all = document()->createTreeWalker(byId("r"), showAll, nullptr);
     EXPECT_EQ(walk([&] { return all->nextNode(); }), "'t' a 'u' b c d 'v'");
     EXPECT_EQ(walk([&] { return all->previousNode(); }), "d c b 'u' a 't' r");
 
     auto* empty = new HTMLDocument(nullptr, nullptr, &instance());
     empty->appendChild(empty->createComment(str("c")));
-    EXPECT_EQ(empty->createTreeWalker(empty, showElements, Kestrone::Value())->nextNode(), nullptr);
+    EXPECT_EQ(empty->createTreeWalker(empty, showElements, nullptr)->nextNode(), nullptr);
 }
 
 TEST_F(TraversalTest, WalkerFilters)
@@ -176,14 +176,14 @@ TEST_F(TraversalTest, WalkerFilters)
     // false rejects: firstChild goes on to the next sibling, lastChild
     // answers null at once for a number outside 1 to 3.
     TreeWalker* walker = document()->createTreeWalker(
-        byId("r"), showAll, filterBy({ { "a", Kestrone::Value(false) } }, Kestrone::Value(true)));
+        byId("r"), showAll, filterBy({ { "a", Kestrone::ValueRef::createBoolean(false) } }, Kestrone::ValueRef::createBoolean(true)));
     EXPECT_EQ(label(walker->firstChild()), "b");
-    walker = document()->createTreeWalker(byId("r"), showAll, filterBy({ { "b", Kestrone::Value(9) } }, Kestrone::Value(1)));
+    walker = document()->createTreeWalker(byId("r"), showAll, filterBy({ { "b", Kestrone::ValueRef::createInt32(9) } }, Kestrone::ValueRef::createInt32(1)));
     EXPECT_EQ(walker->lastChild(), nullptr);
     // Skip descends, reject does not.
-    walker = document()->createTreeWalker(byId("r"), showAll, filterBy({ { "a", Kestrone::Value(3) } }, Kestrone::Value(1)));
+    walker = document()->createTreeWalker(byId("r"), showAll, filterBy({ { "a", Kestrone::ValueRef::createInt32(3) } }, Kestrone::ValueRef::createInt32(1)));
     EXPECT_EQ(walk([&] { return walker->nextNode(); }), "x b");
-    walker = document()->createTreeWalker(byId("r"), showAll, filterBy({ { "a", Kestrone::Value(2) } }, Kestrone::Value(1)));
+    walker = document()->createTreeWalker(byId("r"), showAll, filterBy({ { "a", Kestrone::ValueRef::createInt32(2) } }, Kestrone::ValueRef::createInt32(1)));
     EXPECT_EQ(walk([&] { return walker->nextNode(); }), "b");
 
     // Re-entry from the filter throws InvalidStateError.
@@ -191,14 +191,14 @@ TEST_F(TraversalTest, WalkerFilters)
     Thrown inner { -1, "" };
     reentered = document()->createTreeWalker(byId("r"), showAll, instance().function([&](const FakeCall&) {
         inner = thrownBy([&] { reentered->nextNode(); });
-        return Kestrone::Value(1);
+        return Kestrone::ValueRef::createInt32(1);
     }));
     EXPECT_EQ(label(reentered->nextNode()), "a");
     EXPECT_EQ(inner.code, 11);
     EXPECT_EQ(inner.message, "InvalidStateError");
 
     // An object filter answering a string: TypeError; a function: reject.
-    Kestrone::Value answer = instance().createScriptString(str("1"));
+    Kestrone::ValueRef* answer = instance().createScriptString(str("1"));
     walker = document()->createTreeWalker(byId("r"), showAll, instance().handlerObject([=](const FakeCall&) { return answer; }));
     Thrown thrown = thrownBy([&] { walker->nextNode(); });
     EXPECT_EQ(thrown.code, 105);
@@ -207,10 +207,10 @@ TEST_F(TraversalTest, WalkerFilters)
     EXPECT_EQ(walker->nextNode(), nullptr);
 
     // A throw leaves the current node where it was.
-    walker = document()->createTreeWalker(byId("r"), showAll, instance().function([](const FakeCall& call) -> Kestrone::Value {
+    walker = document()->createTreeWalker(byId("r"), showAll, instance().function([](const FakeCall& call) -> Kestrone::ValueRef* {
         if (label(nodeOf(call.arguments[0])) == "b")
-            throw FakeThrow { Kestrone::Value(7) };
-        return Kestrone::Value(1);
+            throw FakeThrow { Kestrone::ValueRef::createInt32(7) };
+        return Kestrone::ValueRef::createInt32(1);
     }));
     walker->setCurrentNode(byId("x"));
     EXPECT_THROW(walker->nextNode(), ScriptExceptionValue*);

@@ -32,7 +32,7 @@ TEST_F(DocumentEventsTest, QueuedEventsRunTrustedFromTheLoop)
                 auto* event = static_cast<Event*>(DOMTest::wrapperOf(call.arguments[0])->holder);
                 trusted = event->isTrusted();
                 ++calls;
-                return Kestrone::Value();
+                return Kestrone::ValueRef::createUndefined();
             })),
             false);
         document->enqueueEvent(new Event(document->executionContext(), String::fromASCII("load")));

@@ -52,7 +52,7 @@ protected:
                 target->addEventListener(String::fromASCII(type),
                     EventListener::create(instance->function([this, label, document](const DOMTest::FakeCall&) {
                         record(label + (label == "readystatechange" ? " " + std::to_string(document->readyState()) : ""));
-                        return Kestrone::Value();
+                        return Kestrone::ValueRef::createUndefined();
                     })),
                     false);
             };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Quendril.h"
+#include "binding/KestroneQuendrilPlatform.h"
 #include "core/page/WebView.h"
 #include "core/render/Renderer.h"
 #include "platform/text/String.h"
@@ -23,7 +24,17 @@ protected:
     static constexpr uint32_t kHeight = 240;
     static constexpr uint32_t kUntouched = 0xDEADBEEF;
 
-    static void SetUpTestSuite() { startEngineThread(); }
+    // Views make a script VM for every page: the JavaScript engine starts
+    // once per test program, on the engine thread.
+    static void SetUpTestSuite()
+    {
+        startEngineThread();
+        onEngineThread([] {
+            static bool started = false;
+            if (!started)
+                started = ::Quendril::KestroneQuendrilPlatform::initialize();
+        });
+    }
 
     void SetUp() override
     {

@@ -12,6 +12,7 @@
 #include "core/loader/ResponseData.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
+#include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
 #include "platform/text/String.h"
@@ -201,6 +202,32 @@ void HTMLResourceClient::didLoadFailed(Resource* resource)
     m_builder->parseAndFinish(String::fromUTF8(page));
 }
 
+// The script of a javascript: URL: the URL keeps spaces, quotes and angle
+// brackets percent-encoded, so every valid %XX escape becomes its byte (read
+// as UTF-8); a "%" without two hex digits stays as it is ("5%3").
+std::string percentDecodedScript(const std::string& text)
+{
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
 void HTMLResourceClient::parseDocument(String* text)
 {
     std::string essence = mimeEssence(contentType());
@@ -213,6 +240,16 @@ void HTMLResourceClient::parseDocument(String* text)
     } else if (text->isEmpty() && essence.compare(0, 6, "image/") == 0) {
         std::string escaped = escapeMarkupText(url);
         page = "<html><head></head><body><img src=\"" + escaped + "\" alt=\"" + escaped + "\"></img></body></html>";
+    } else if (text->isEmpty() && url.size() > 11 && !url.compare(0, 11, "javascript:")) {
+        // The script's result is shown as text: escaped, like plain text.
+        std::string result;
+        Window* window = m_builder->document()->window();
+        if (ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr) {
+            Kestrone::ValueRef* value
+                = instance->evaluateString(String::fromUTF8(percentDecodedScript(url.substr(11))), String::fromUTF8(""));
+            result = instance->valueToString(value)->toUTF8String();
+        }
+        page = "<html><head></head><body><text>" + escapeMarkupText(result) + "</text></body></html>";
     } else if (text->isEmpty()) {
         page = "<html><head></head><body></body></html>";
     } else {

@@ -111,10 +111,10 @@ protected:
         }
         auto* element = new HTMLElement(page, String::fromASCII("img"));
         for (const char* type : { "load", "error" }) {
-            Kestrone::Value record = instance->function([events](const DOMTest::FakeCall& call) {
+            Kestrone::ValueRef* record = instance->function([events](const DOMTest::FakeCall& call) {
                 auto* event = static_cast<Event*>(DOMTest::wrapperOf(call.arguments[0])->holder);
                 events->push_back(event->type()->toUTF8String() + (event->isTrusted() ? "" : " (untrusted)"));
-                return Kestrone::Value();
+                return Kestrone::ValueRef::createUndefined();
             });
             element->addEventListener(String::fromASCII(type), EventListener::create(record), false);
         }

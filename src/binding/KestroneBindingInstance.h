@@ -1,0 +1,133 @@
+// The binding instance over one JavaScript context: it runs scripts and
+// script functions there, reports what they throw (to its window through
+// reportError and to the platform log), installs the console and the host's
+// JavaScript interfaces, and makes the script objects native code hands to
+// scripts. Everything runs on the engine thread; script work runs inside
+// the engine's evaluator so that no exception reaches native code. What
+// depends on the window (the error event, the console of the view, the
+// message loop for jobs) comes from the subclass.
+#pragma once
+
+#include "binding/ScriptBindingInstance.h"
+#include "kestrone/Evaluator.h"
+#include "kestrone/ObjectRef.h"
+
+#include <cstdint>
+
+namespace Kestrone {
+class ArrayBufferObjectRef;
+class ContextRef;
+class Float32ArrayObjectRef;
+class Float64ArrayObjectRef;
+class Uint8ArrayObjectRef;
+class Uint8ClampedArrayObjectRef;
+class VMInstanceRef;
+}
+
+namespace Quendril {
+
+class Console;
+class MessageLoop;
+
+// What an uncaught exception tells the page: the thrown value as text, the
+// source and position of the innermost frame, and the value itself.
+struct ScriptErrorReport {
+    String* message { nullptr };
+    String* filename { nullptr };
+    int32_t lineno { 0 };
+    int32_t colno { 0 };
+    Kestrone::ValueRef* error { nullptr };
+};
+
+class KestroneBindingInstance : public ScriptBindingInstance {
+public:
+    explicit KestroneBindingInstance(Kestrone::VMInstanceRef*);
+
+    Kestrone::ContextRef* context() const { return m_context; }
+    Kestrone::VMInstanceRef* vm() const { return m_vm; }
+
+    // Installs the globals (installGlobals) inside the evaluator; an
+    // exception is dropped.
+    void initialize();
+    // The end of the context: its queued jobs are dropped.
+    virtual void close();
+
+    virtual void reportError(const ScriptErrorReport&) = 0;
+    virtual bool canExecuteScripts() { return true; }
+    // The console that console calls of this context print through.
+    virtual Console* console() = 0;
+    // The loop whose microtasks run this context's jobs; null runs none.
+    virtual MessageLoop* messageLoop() = 0;
+    // The base installs `console`.
+    virtual void installGlobals(Kestrone::ExecutionStateRef*);
+
+    // The instance of a context, through its global object's extra data (a
+    // ScriptWrappable: the window, or the instance's own stand-in).
+    static KestroneBindingInstance* fromContext(Kestrone::ContextRef*);
+    static KestroneBindingInstance* fromState(Kestrone::ExecutionStateRef*);
+
+    // Parses and runs a classic script. A syntax error logs "Script parse
+    // error" and gives undefined (executed false); an uncaught exception is
+    // reported and its value given back (executed true).
+    Kestrone::ValueRef* evaluateString(String* source, String* sourceName, bool* executed = nullptr);
+    // ToString inside the evaluator; the empty string (ok false) when it
+    // throws.
+    String* valueToString(Kestrone::ValueRef*, bool* ok = nullptr);
+    // An error event through reportError, then the log lines.
+    void reportException(const Kestrone::Evaluator::EvaluatorResult&);
+    // "Uncaught %s", one "at" line per frame and an excerpt of the failing
+    // line with a caret under the failure position.
+    void loggingJSErrorInfo(const Kestrone::Evaluator::EvaluatorResult&);
+
+    // Script objects for native code; null when the engine refused.
+    Kestrone::ObjectRef* createObject();
+    Kestrone::ArrayBufferObjectRef* createArrayBuffer(size_t byteLength);
+    // Adopts memory from malloc: the buffer frees it with free.
+    Kestrone::ArrayBufferObjectRef* createArrayBufferFromMemory(void* data, size_t byteLength);
+    Kestrone::Uint8ArrayObjectRef* createUint8ArrayFromMemory(void* data, size_t byteLength);
+    // Views without a buffer; the caller attaches one.
+    Kestrone::Uint8ArrayObjectRef* createUint8Array();
+    Kestrone::Uint8ClampedArrayObjectRef* createUint8ClampedArray();
+    Kestrone::Float32ArrayObjectRef* createFloat32Array();
+    Kestrone::Float64ArrayObjectRef* createFloat64Array();
+    // JSON.parse: an exception is reported and gives undefined.
+    Kestrone::ValueRef* parseJSON(String*);
+    // JSON.parse: an exception gives null and is not reported.
+    Kestrone::ValueRef* parseJSONQuietly(String*);
+    // Milliseconds since the epoch of a date text; NaN when it does not parse.
+    double parseDate(String*);
+
+    // The host's interfaces: a global object of the interface's name (not
+    // writable, not enumerable, configurable) holding one native function
+    // per method with the same attributes; the function's extra data is the
+    // handler. A global of that name that is not an object is left alone.
+    void addJavaScriptInterface(String* objectName, String* methodName, ScriptWrappable* handler,
+        Kestrone::FunctionObjectRef::NativeFunctionPointer);
+    void removeJavaScriptInterfaceMethod(String* objectName, String* methodName);
+    void removeJavaScriptInterface(String* objectName);
+
+    // The DOM's operations.
+    Kestrone::ObjectRef* createWrapper(ScriptWrappable* holder, WebInterface) override;
+    ValueKind kindOfValue(Kestrone::ValueRef*) override;
+    Kestrone::ValueRef* callFunction(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue,
+        size_t argumentCount, Kestrone::ValueRef** arguments) override;
+    Kestrone::ValueRef* callHandleEvent(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) override;
+    Kestrone::ValueRef* createScriptString(String*) override;
+    Kestrone::ValueRef* compileEventHandler(Element* scope, String* source) override;
+    Kestrone::ObjectRef* createError(int errorCode, String* message) override;
+    Kestrone::ValueRef* valueOf(Kestrone::ObjectRef*) override;
+    CallOutcome callFunctionHandingBackThrow(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue,
+        size_t argumentCount, Kestrone::ValueRef** arguments) override;
+    CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) override;
+
+private:
+    // Reads a property inside the evaluator; a throw is logged only.
+    Kestrone::ValueRef* readCallbackProperty(Kestrone::ValueRef* object, const char* name, bool& threw);
+    CallOutcome call(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue, size_t argumentCount,
+        Kestrone::ValueRef** arguments);
+
+    Kestrone::VMInstanceRef* m_vm;
+    Kestrone::ContextRef* m_context;
+};
+
+} // namespace Quendril

@@ -1,0 +1,28 @@
+// The binding instance of a window: its context runs the window's scripts
+// on the web view's VM, its uncaught exceptions become trusted "error"
+// events at the window, and its console is the view's.
+#pragma once
+
+#include "binding/KestroneBindingInstance.h"
+
+namespace Quendril {
+
+class Document;
+class Window;
+
+class ScriptBindingWindowInstance final : public KestroneBindingInstance {
+public:
+    ScriptBindingWindowInstance(Kestrone::VMInstanceRef*, Window*);
+
+    Window* window() const { return m_window; }
+    Document* document() const;
+
+    void reportError(const ScriptErrorReport&) override;
+    Console* console() override;
+    MessageLoop* messageLoop() override;
+
+private:
+    Window* m_window;
+};
+
+} // namespace Quendril

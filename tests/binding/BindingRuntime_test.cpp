@@ -1,0 +1,227 @@
+// The binding runtime over one JavaScript context, without a page: string
+// conversion, JSON and dates, script objects, promises and the host's
+// interfaces.
+#include "binding/Console.h"
+#include "binding/JavaScriptNativeHandler.h"
+#include "binding/KestroneBindingInstance.h"
+#include "binding/KestroneQuendrilPlatform.h"
+#include "binding/Promise.h"
+#include "binding/ScriptStringConversion.h"
+#include "kestrone/ArrayBufferObjectRef.h"
+#include "kestrone/PromiseObjectRef.h"
+#include "kestrone/StringRef.h"
+#include "kestrone/VMInstanceRef.h"
+#include "platform/text/String.h"
+#include "support/GCTestEnvironment.h"
+#include "support/LogCapture.h"
+
+#include <gc.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace Quendril;
+using Kestrone::ValueRef;
+
+class RecordingInstance final : public KestroneBindingInstance {
+public:
+    explicit RecordingInstance(Kestrone::VMInstanceRef* vm)
+        : KestroneBindingInstance(vm)
+    {
+    }
+    void reportError(const ScriptErrorReport& report) override
+    {
+        ++reports;
+        lastMessage = report.message;
+    }
+    Console* console() override { return nullptr; }
+    MessageLoop* messageLoop() override { return nullptr; }
+
+    int reports { 0 };
+    String* lastMessage { nullptr };
+};
+
+struct Roots {
+    Kestrone::VMInstanceRef* vm;
+    RecordingInstance* instance;
+};
+
+class BindingRuntime : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        VexaTest::initializeCollectorForTests();
+        static bool started = false;
+        if (!started)
+            started = KestroneQuendrilPlatform::initialize();
+    }
+    void SetUp() override
+    {
+        roots = static_cast<Roots*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Roots)));
+        Kestrone::PersistentHolder<Kestrone::VMInstanceRef> vm = Kestrone::VMInstanceRef::create("en-US", "UTC");
+        roots->vm = vm.get();
+        roots->instance = new RecordingInstance(roots->vm);
+        roots->instance->initialize();
+    }
+    void TearDown() override { GC_FREE(roots); }
+
+    RecordingInstance* instance() { return roots->instance; }
+    std::string run(const char* source)
+    {
+        return instance()->valueToString(instance()->evaluateString(String::fromUTF8(source), String::fromUTF8("t")))
+            ->toUTF8String();
+    }
+
+    Roots* roots { nullptr };
+};
+
+TEST_F(BindingRuntime, StringsCrossBothWays)
+{
+    struct Case {
+        const char* name;
+        String* string;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        { "ASCII", String::fromUTF8("abc"), u"abc" },
+        { "U+00E9", String::fromUTF8("\xC3\xA9"), u"\u00e9" },
+        { "surrogate pair", String::fromCodePoint(0x1F600), u"\U0001F600" },
+        { "empty", String::fromUTF8(""), u"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kestrone::StringRef* script = createScriptString(c.string);
+        ASSERT_EQ(script->length(), c.units.size());
+        for (size_t i = 0; i < c.units.size(); ++i)
+            EXPECT_EQ(script->charAt(i), c.units[i]);
+        String* back = stringFromScriptString(script);
+        EXPECT_TRUE(back->equals(c.string));
+        EXPECT_EQ(back->length(), c.string->length());
+    }
+    // Latin-1 storage above ASCII comes back through UTF-8.
+    Kestrone::StringRef* latin1 = Kestrone::StringRef::createFromUTF8("\xC3\xA9", 2);
+    EXPECT_EQ(stringFromScriptString(latin1)->charAt(0), U'\u00e9');
+}
+
+TEST_F(BindingRuntime, JSONAndDates)
+{
+    VexaTest::LogCapture log;
+    EXPECT_TRUE(instance()->parseJSONQuietly(String::fromUTF8("{"))->isNull());
+    EXPECT_EQ(instance()->reports, 0);
+    EXPECT_TRUE(log.lines().empty());
+    ValueRef* parsed = instance()->parseJSONQuietly(String::fromUTF8("[1,2]"));
+    ASSERT_TRUE(parsed->isObject());
+
+    EXPECT_TRUE(instance()->parseJSON(String::fromUTF8("{"))->isUndefined());
+    EXPECT_EQ(instance()->reports, 1);
+    EXPECT_EQ(log.linesContaining("Uncaught SyntaxError").size(), 1u);
+
+    EXPECT_EQ(instance()->parseDate(String::fromUTF8("Thu, 01 Jan 1970 00:00:00 GMT")), 0);
+    EXPECT_TRUE(std::isnan(instance()->parseDate(String::fromUTF8("x"))));
+}
+
+// The log lines of an uncaught exception whose innermost frame failed at
+// `position` of `source`: the frame line, then an excerpt of at most 40
+// characters each side within the line, and a caret under the position.
+TEST_F(BindingRuntime, ErrorReportsShowAnExcerptOfTheFailingLine)
+{
+    std::string longLine = std::string(59, ' ') + "throw 1;";
+    longLine += std::string(120 - longLine.size(), ' ');
+    struct Case {
+        const char* name;
+        std::string source;
+        int64_t position;
+        std::string excerpt;
+        size_t caretColumn;
+    };
+    const Case cases[] = {
+        { "column 60 of 120", longLine, 59, longLine.substr(19, 80), 40 },
+        { "the source's last character belongs to it", "throw 1", 0, "throw 1", 0 },
+        { "within its line", "a;\nb throw 1\nc", 5, "b throw 1", 2 },
+        { "on the last line", "ab\ncd", 4, "cd", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kestrone::Evaluator::StackTraceData frame {};
+        frame.srcName = Kestrone::StringRef::createFromASCII("s.js", 4);
+        frame.sourceCode = Kestrone::StringRef::createFromASCII(c.source.data(), c.source.size());
+        frame.line = 1;
+        frame.column = c.position + 1;
+        frame.sourceIndex = c.position;
+        Kestrone::Evaluator::EvaluatorResult result;
+        result.error = ValueRef::createInt32(1);
+        result.stackTraceData.data = &frame;
+        result.stackTraceData.count = 1;
+        VexaTest::LogCapture log;
+        instance()->loggingJSErrorInfo(result);
+        std::vector<VexaTest::LogLine> lines = log.lines();
+        ASSERT_EQ(lines.size(), 4u);
+        auto text = [&](size_t i) { return lines[i].message.substr(lines[i].message.find("> 1.3.7: ") + 9); };
+        EXPECT_EQ(text(0), "Uncaught 1");
+        EXPECT_EQ(text(1), "at s.js(1:" + std::to_string(c.position + 1) + ")");
+        EXPECT_EQ(text(2), c.excerpt);
+        // The caret line ends in a line feed, which the log takes as its end.
+        EXPECT_EQ(text(3), std::string(c.caretColumn, ' ') + "^");
+        EXPECT_EQ(lines[2].priority, 4);
+        EXPECT_EQ(lines[3].priority, 4);
+    }
+}
+
+TEST_F(BindingRuntime, BuffersAndViewsForNativeCode)
+{
+    Kestrone::ArrayBufferObjectRef* buffer = instance()->createArrayBuffer(16);
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->byteLength(), 16u);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(buffer->rawBuffer()[i], 0);
+
+    auto* bytes = static_cast<uint8_t*>(malloc(3));
+    bytes[0] = 7;
+    bytes[1] = 8;
+    bytes[2] = 9;
+    Kestrone::Uint8ArrayObjectRef* array = instance()->createUint8ArrayFromMemory(bytes, 3);
+    ASSERT_TRUE(array);
+    EXPECT_EQ(array->rawBuffer(), bytes);
+    EXPECT_EQ(array->arrayLength(), 3u);
+    EXPECT_EQ(array->byteOffset(), 0u);
+    EXPECT_EQ(array->buffer()->rawBuffer(), bytes);
+
+    Kestrone::Float64ArrayObjectRef* empty = instance()->createFloat64Array();
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(static_cast<ValueRef*>(empty)->isFloat64ArrayObject());
+    EXPECT_EQ(empty->arrayLength(), 0u);
+}
+
+TEST_F(BindingRuntime, APromiseIsNoPlatformObject)
+{
+    auto* promise = new Promise(instance());
+    ASSERT_TRUE(promise->promise()->isPromiseObject());
+    EXPECT_EQ(nativeObjectFromValue(promise->promise()), promise);
+    EXPECT_EQ(nativeObjectFromValue(ValueRef::createInt32(1)), nullptr);
+    for (unsigned number = 0; number < 234; ++number)
+        EXPECT_FALSE(promise->implementsInterface(number)) << number;
+    promise->resolve(ValueRef::createInt32(3));
+    EXPECT_EQ(promise->promise()->asPromiseObject()->state(), Kestrone::PromiseObjectRef::PromiseState::FulFilled);
+}
+
+TEST_F(BindingRuntime, HostInterfacesAreHiddenAndRemovable)
+{
+    auto* handler = new JavaScriptNativeHandler(
+        String::fromUTF8("m"), [](const std::string& text) { return "[" + text + "]"; });
+    String* host = String::fromUTF8("host");
+    instance()->addJavaScriptInterface(host, String::fromUTF8("m"), handler, invokeJavaScriptNativeHandler);
+    instance()->addJavaScriptInterface(host, String::fromUTF8("m"), handler, invokeJavaScriptNativeHandler);
+    instance()->addJavaScriptInterface(host, String::fromUTF8("n"), handler, invokeJavaScriptNativeHandler);
+    EXPECT_EQ(run("host.m('a', 'b')"), "[a]");
+    EXPECT_EQ(run("Object.getOwnPropertyNames(host).join()"), "m,n");
+    EXPECT_EQ(run("Object.keys(this).indexOf('host')"), "-1");
+    instance()->removeJavaScriptInterfaceMethod(host, String::fromUTF8("m"));
+    EXPECT_EQ(run("Object.getOwnPropertyNames(host).join()"), "n");
+    instance()->removeJavaScriptInterface(host);
+    EXPECT_EQ(run("typeof host"), "undefined");
+}
+
+} // namespace
