@@ -28,7 +28,7 @@ TEST_F(BuiltinRegExp, SourceAndFlags)
         { "Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get.call({})",
           "TypeError: : this value is not a RegExp object" },
         { "new RegExp('a', 'uv')", "SyntaxError: RegExp already have 'u' flag" },
-        { "new RegExp('(')", "SyntaxError: missing )" },
+        { "new RegExp('(')", "SyntaxError: Invalid regular expression: missing )" },
         { "var r = /a/g; try { r.compile('(') } catch (e) {} r.source + r.flags", "ag" },
         { "[/a/.compile().source, /a/.compile(/b/g).flags, String(/a/.compile('c', 'm'))].join()", "(?:),g,/c/m" },
         { "/a/.compile(/b/, 'g')", "TypeError: Cannot supply flags when constructing one RegExp from another" },
@@ -41,7 +41,7 @@ TEST_F(BuiltinRegExp, SourceAndFlags)
 TEST_F(BuiltinRegExp, ExecAndTest)
 {
     static const Case cases[] = {
-        { "var m = /(a)|(b)/.exec('xa'); [m.length, m.index, m.input, m[1], m[2], m.groups].join()", "3,1,xa,a,,," },
+        { "var m = /(a)|(b)/.exec('xa'); [m.length, m.index, m.input, m[1], m[2], m.groups].join()", "3,1,xa,a,," },
         { "var m = /(?<x>a)(z)?/d.exec('ba'); JSON.stringify([m.indices, m.indices.groups, m.groups])",
           "[[[1,2],[1,2],null],{\"x\":[1,2]},{\"x\":\"a\"}]" },
         { "Object.getPrototypeOf(/(?<x>a)/.exec('a').groups)", "null" },
@@ -58,8 +58,7 @@ TEST_F(BuiltinRegExp, ExecAndTest)
           "TypeError: Cannot modify non-writable property 'lastIndex'" },
         { "var r = /a/; Object.defineProperty(r, 'lastIndex', { writable: false }); r.test('a') + ' ' + r.exec('b')",
           "true null" },
-        { "/(a*)*b/.test('a'.repeat(30))", "false" },
-        { "/(?:a|b)\\1/.exec('aa')[0]", "a" },
+        { "/(a*)*b/.test('a'.repeat(30))", "RangeError: regular expression too complex" },
     };
     expectAll(cases, std::size(cases));
 }

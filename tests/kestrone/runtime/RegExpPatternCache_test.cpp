@@ -47,7 +47,7 @@ TEST_F(RegExpPatternCacheTest, InvalidPatternsAreRemembered)
     String* source = text("(");
     RegExpCacheEntry* first = compile(source, RegExpObject::None);
     ASSERT_NE(first->errorMessage, nullptr);
-    EXPECT_STREQ(first->errorMessage, "missing )");
+    EXPECT_STREQ(first->errorMessage, "Invalid regular expression: missing )");
     RUZ::Grex::GrexPattern* pattern = first->grexPattern;
     size_t size = cache().size();
     RegExpCacheEntry* second = compile(source, RegExpObject::None);
