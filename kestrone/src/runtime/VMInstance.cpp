@@ -537,9 +537,11 @@ void VMInstance::releaseMemory()
 void VMInstance::onMarkStart(void* data)
 {
     auto* vm = static_cast<VMInstance*>(data);
-    // Byte code is released here once that exists.
-    if (vm->m_regExpPatternCache->size() > 64 || vm->m_isReleasingMemory)
-        vm->m_regExpPatternCache->clear();
+    // Byte code is released here once that exists. The cache is null while
+    // the VM is still being built (a collection may start in between).
+    RegExpPatternCache* cache = vm->m_regExpPatternCache;
+    if (cache && (cache->size() > 64 || vm->m_isReleasingMemory))
+        cache->clear();
 }
 
 void VMInstance::onMarkEnd(void* vm)
