@@ -53,7 +53,9 @@ KESTRONE_DEFINE_OPCODE(CacheTemplateObject)
 
 KESTRONE_DEFINE_OPCODE(NewRegExp)
 {
-    ByteCodeLiteralRoutines::throwRegExpUnavailable(*state);
+    KESTRONE_RECORD(NewRegExp);
+    KESTRONE_REGISTER(record->dst) = ByteCodeLiteralRoutines::newRegExp(*state, record->source, record->flags);
+    KESTRONE_ADVANCE(NewRegExp);
 }
 
 KESTRONE_DEFINE_OPCODE(StartPropertyEnumeration)

@@ -7,6 +7,7 @@
 #include "runtime/ClassConstructorObject.h"
 #include "runtime/Context.h"
 #include "runtime/EnumerateObject.h"
+#include "runtime/RegExpObject.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ExecutionState.h"
@@ -333,10 +334,9 @@ void ByteCodeLiteralRoutines::cacheTemplateObject(
     cache[index] = strings;
 }
 
-void ByteCodeLiteralRoutines::throwRegExpUnavailable(ExecutionState& state)
+Value ByteCodeLiteralRoutines::newRegExp(ExecutionState& state, String* source, String* flags)
 {
-    ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::emptyString(), false, String::emptyString(),
-        "Regular expression literals need the RegExp engine, which is not built yet");
+    return Value(new RegExpObject(state, source, flags));
 }
 
 Value ByteCodeLiteralRoutines::createPropertyEnumerator(ExecutionState& state, const Value& value, uint8_t flags)

@@ -53,8 +53,8 @@ public:
     // Freezes the site's strings array and its raw strings, then caches it.
     static void cacheTemplateObject(ExecutionState& state, ByteCodeBlock* block, uint64_t index, const Value& value);
 
-    // `/source/flags`: there is no regular-expression engine yet.
-    [[noreturn]] static void throwRegExpUnavailable(ExecutionState& state);
+    // `/source/flags`: a new RegExp object of the running realm.
+    static Value newRegExp(ExecutionState& state, String* source, String* flags);
 
     // StartPropertyEnumeration: a for-in (flags bit 0 clear) or own-keys
     // enumerator over ToObject(value).

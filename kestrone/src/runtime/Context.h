@@ -7,6 +7,7 @@
 #include "kestrone/GCAllocator.h"
 #include "runtime/GCVector.h"
 #include "kestrone/Value.h"
+#include "runtime/LegacyRegExpStatics.h"
 
 #include <tsl/robin_map.h>
 
@@ -118,6 +119,9 @@ public:
     void setStringPrototype(Object* prototype) { m_stringPrototype = prototype; }
     void setStringIteratorPrototype(Object* prototype) { m_stringIteratorPrototype = prototype; }
 
+    // The last match of the realm's regular expressions.
+    LegacyRegExpStatics& legacyRegExpStatics() { return m_legacyRegExpStatics; }
+
 private:
     // Runs the String installer in this realm.
     void installString();
@@ -148,6 +152,7 @@ private:
     Object* m_stringPrototype;
     Object* m_symbolPrototype;
     Object* m_stringIteratorPrototype;
+    LegacyRegExpStatics m_legacyRegExpStatics;
 };
 
 } // namespace Kestrone

@@ -35,6 +35,7 @@ void GlobalObject::initializeBuiltins(ExecutionState& state)
     registerLazyGlobal(state, this, strings.Array, lazyGlobalGetter<&GlobalObject::array>);
     registerLazyGlobal(state, this, strings.Symbol, lazyGlobalGetter<&GlobalObject::symbol>);
     registerLazyGlobal(state, this, strings.String, lazyGlobalGetter<&GlobalObject::string>);
+    registerLazyGlobal(state, this, strings.RegExp, lazyGlobalGetter<&GlobalObject::regexp>);
     registerLazyGlobal(state, this, strings.Date, lazyGlobalGetter<&GlobalObject::date>);
     registerLazyGlobal(state, this, strings.Promise, lazyGlobalGetter<&GlobalObject::promise>);
     registerLazyGlobal(state, this, strings.JSON, lazyGlobalGetter<&GlobalObject::json>);
@@ -129,6 +130,9 @@ KESTRONE_SLOT_ACCESSOR(arrayPrototypeValues, m_arrayPrototypeValues, installArra
 KESTRONE_SLOT_ACCESSOR(arrayToString, m_arrayToString, installArray)
 KESTRONE_SLOT_ACCESSOR(symbol, m_symbol, installSymbol)
 KESTRONE_SLOT_ACCESSOR(string, m_string, installString)
+KESTRONE_SLOT_ACCESSOR(regexp, m_regexp, installRegExp)
+KESTRONE_SLOT_ACCESSOR(regexpPrototype, m_regexpPrototype, installRegExp)
+KESTRONE_SLOT_ACCESSOR(regexpExecFunction, m_regexpExecFunction, installRegExp)
 KESTRONE_SLOT_ACCESSOR(date, m_date, installDate)
 KESTRONE_SLOT_ACCESSOR(datePrototype, m_datePrototype, installDate)
 KESTRONE_SLOT_ACCESSOR(promise, m_promise, installPromise)

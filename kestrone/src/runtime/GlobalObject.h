@@ -133,6 +133,11 @@ public:
     // Symbol.iterator and the String Iterator prototype's "next" are still
     // the functions the installer made.
     bool hasInitialStringIteration(ExecutionState& state);
+    // RegExp: the constructor, RegExp.prototype and the function first
+    // installed as RegExp.prototype.exec.
+    Object* regexp(ExecutionState& state);
+    Object* regexpPrototype(ExecutionState& state);
+    Object* regexpExecFunction(ExecutionState& state);
     Object* date(ExecutionState& state);
     Object* datePrototype(ExecutionState& state);
     Object* promise(ExecutionState& state);
@@ -229,6 +234,7 @@ public:
     // Also makes String.prototype and the String Iterator prototype of the
     // realm's context (Context::stringPrototype).
     void installString(ExecutionState& state);
+    void installRegExp(ExecutionState& state);
     void installDate(ExecutionState& state);
     void installPromise(ExecutionState& state);
     void installJSON(ExecutionState& state);
@@ -301,6 +307,9 @@ private:
     Object* m_string = nullptr;
     Object* m_stringIterator = nullptr;
     Object* m_stringIteratorNext = nullptr;
+    Object* m_regexp = nullptr;
+    Object* m_regexpExecFunction = nullptr;
+    Object* m_regexpPrototype = nullptr;
     Object* m_date = nullptr;
     Object* m_datePrototype = nullptr;
 

@@ -1,12 +1,111 @@
 #include "runtime/RegExpObject.h"
 
+#include "grex/GrexByteCompiler.h"
+#include "grex/GrexCompiledPattern.h"
+#include "grex/GrexErrorCode.h"
+#include "grex/GrexInterpreter.h"
+#include "grex/GrexNamedGroups.h"
+#include "grex/GrexPattern.h"
 #include "grex/GrexSyntaxChecker.h"
+#include "kestrone/ThreadLocal.h"
+#include "runtime/ArrayObject.h"
+#include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/LegacyRegExpStatics.h"
+#include "runtime/NativeAccessorPropertyData.h"
+#include "runtime/ObjectStructure.h"
+#include "runtime/RegExpPatternCache.h"
+#include "runtime/StaticStrings.h"
 #include "runtime/String.h"
+#include "runtime/StringBuilder.h"
+#include "runtime/VMInstance.h"
+#include "runtime/builtins/BuiltinInstallation.h"
 
 #include <cstring>
+#include <new>
 
 namespace Kestrone {
+
+using RUZ::Grex::CompiledPattern;
+using RUZ::Grex::GrexPattern;
+
+struct RegExpLastIndexAccess {
+    static Value get(ExecutionState&, Object* holder, const Value&, const StoredValue&)
+    {
+        return static_cast<RegExpObject*>(holder)->m_lastIndex.toValue();
+    }
+    static bool set(ExecutionState&, Object* holder, const Value&, StoredValue&, const Value& value)
+    {
+        static_cast<RegExpObject*>(holder)->m_lastIndex.set(value);
+        return true;
+    }
+};
+
+namespace {
+
+NativeAccessorPropertyData s_lastIndexAccessorData
+    = { NativeAccessorPropertyData::writable, RegExpLastIndexAccess::get, RegExpLastIndexAccess::set };
+
+[[noreturn]] void throwMessage(ExecutionState& state, ErrorCode code, const char* message)
+{
+    ErrorObject::throwBuiltinError(state, code, String::fromLatin1(message, strlen(message)));
+}
+
+bool isLineTerminator(char16_t unit)
+{
+    return unit == '\n' || unit == '\r' || unit == 0x2028 || unit == 0x2029;
+}
+
+// The escape letters of a line terminator, after the backslash.
+const char* terminatorEscape(char16_t unit)
+{
+    switch (unit) {
+    case '\n':
+        return "n";
+    case '\r':
+        return "r";
+    case 0x2028:
+        return "u2028";
+    default:
+        return "u2029";
+    }
+}
+
+LegacyRegExpStatics& legacyStatics(ExecutionState& state)
+{
+    return state.context()->legacyRegExpStatics();
+}
+
+} // namespace
+
+NativeAccessorPropertyData* RegExpObject::lastIndexAccessorData()
+{
+    return &s_lastIndexAccessorData;
+}
+
+RegExpObject::RegExpObject(ExecutionState& state, Object* prototype)
+    : Object(state, prototype, 1)
+    , m_legacyFeaturesEnabled(true)
+    , m_lastIndexNotWritable(false)
+    , m_hasOwnFlagProperty(false)
+    , m_lastIndex(Value(0))
+{
+    m_structure = state.context()->vmInstance()->regExpObjectStructure();
+    m_values[0] = StoredValue(Value());
+}
+
+RegExpObject::RegExpObject(ExecutionState& state, Object* prototype, String* source, String* flags)
+    : RegExpObject(state, prototype)
+{
+    initWithFlagsText(state, source, flags);
+}
+
+RegExpObject::RegExpObject(ExecutionState& state, String* source, String* flags)
+    : RegExpObject(state, state.context()->globalObject()->regexpPrototype(state), source, flags)
+{
+}
 
 RegExpObject::Option RegExpObject::parseOption(ExecutionState& state, String* flags)
 {
@@ -35,7 +134,7 @@ RegExpObject::Option RegExpObject::parseOption(ExecutionState& state, String* fl
     }
     access.release();
     if (message)
-        ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, String::fromLatin1(message, strlen(message)));
+        throwMessage(state, ErrorCode::SyntaxError, message);
     return static_cast<Option>(seen);
 }
 
@@ -43,6 +142,451 @@ String* RegExpObject::checkSyntax(String* body, String* flags)
 {
     const char* message = RUZ::Grex::errorMessage(RUZ::Grex::checkSyntax(body, flags));
     return message ? String::fromLatin1(message, strlen(message)) : nullptr;
+}
+
+String* RegExpObject::escapePattern(String* source)
+{
+    size_t length = source->length();
+    if (!length)
+        return source;
+    StringBufferAccess access = source->bufferAccess();
+    bool needed = false;
+    for (size_t i = 0; i < length && !needed; i++) {
+        char16_t unit = access.charAt(i);
+        needed = unit == '/' || isLineTerminator(unit);
+    }
+    if (!needed) {
+        access.release();
+        return source;
+    }
+    // A "/" or a terminator after an odd run of backslashes is escaped by
+    // the last of them already: the "/" stays, the terminator is written as
+    // its escape letters. After an even run both get a backslash of their own.
+    StringBuilder builder;
+    size_t backslashes = 0;
+    bool changed = false;
+    size_t copiedUpTo = 0;
+    for (size_t i = 0; i < length; i++) {
+        char16_t unit = access.charAt(i);
+        if (unit == '\\') {
+            backslashes++;
+            continue;
+        }
+        bool escaped = backslashes & 1;
+        backslashes = 0;
+        if (unit == '/' && !escaped) {
+            builder.appendString(source, copiedUpTo, i);
+            builder.appendChar('\\');
+            copiedUpTo = i;
+            changed = true;
+        } else if (isLineTerminator(unit)) {
+            builder.appendString(source, copiedUpTo, i);
+            if (!escaped)
+                builder.appendChar('\\');
+            builder.appendBytes(terminatorEscape(unit));
+            copiedUpTo = i + 1;
+            changed = true;
+        }
+    }
+    access.release();
+    if (!changed)
+        return source;
+    builder.appendString(source, copiedUpTo, length);
+    return builder.finalize(nullptr);
+}
+
+RegExpCacheEntry* RegExpObject::compileSource(ExecutionState& state, String* source, Option option)
+{
+    RegExpPatternCache* cache = state.context()->vmInstance()->regExpPatternCache();
+    if (RegExpCacheEntry* entry = cache->find(source, option))
+        return entry;
+    RUZ::Grex::ErrorCode error = RUZ::Grex::ErrorCode::NoError;
+    GrexPattern* pattern;
+    try {
+        pattern = GrexPattern::create(source, option, error);
+    } catch (const std::bad_alloc&) {
+        throwMessage(state, ErrorCode::TypeError, "got too complicated RegExp pattern to process");
+    }
+    return cache->insert(source, option, RegExpCacheEntry { RUZ::Grex::errorMessage(error), pattern, nullptr });
+}
+
+void RegExpObject::initWithFlagsText(ExecutionState& state, String* source, String* flags)
+{
+    Option option = parseOption(state, flags);
+    init(state, source, option, flags);
+}
+
+void RegExpObject::init(ExecutionState& state, String* source, Option option, String* flags)
+{
+    String* previousSource = m_source;
+    uint16_t previousOption = m_option;
+    m_option = option;
+    if (!source->length())
+        source = state.context()->staticStrings().defaultRegExpSource.string();
+    m_source = escapePattern(source);
+    RegExpCacheEntry* entry = compileSource(state, m_source, option);
+    if (const char* message = entry->errorMessage) {
+        m_source = previousSource;
+        m_option = previousOption;
+        throwMessage(state, ErrorCode::SyntaxError, message);
+    }
+    m_grexPattern = entry->grexPattern;
+    m_bytecode = entry->bytecode;
+    if (flags)
+        m_flagsText = flags;
+    if (m_lastIndexNotWritable)
+        throwLastIndexNotWritable(state);
+    m_lastIndex.set(Value(0));
+}
+
+bool RegExpObject::defineOwnProperty(
+    ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor)
+{
+    bool defined = defineOwnPropertyOnPossiblePrototype(state, name, descriptor);
+    if (!defined || !name.isString())
+        return defined;
+    StaticStrings& strings = state.context()->staticStrings();
+    String* key = name.string();
+    for (const AtomicString* flagName : { &strings.global, &strings.ignoreCase, &strings.multiline, &strings.dotAll,
+             &strings.unicode, &strings.unicodeSets, &strings.sticky, &strings.hasIndices, &strings.source,
+             &strings.flags }) {
+        if (key == flagName->string() || key->equals(flagName->string()))
+            m_hasOwnFlagProperty = true;
+    }
+    if ((key == strings.lastIndex.string() || key->equals(strings.lastIndex.string()))
+        && !m_structure->propertyAt(0).attributes.isWritable())
+        m_lastIndexNotWritable = true;
+    return defined;
+}
+
+void RegExpObject::throwLastIndexNotWritable(ExecutionState& state)
+{
+    Object::throwCannotWriteError(state, ObjectPropertyName(state.context()->staticStrings().lastIndex));
+}
+
+void RegExpObject::setLastIndex(ExecutionState& state, const Value& value)
+{
+    if (m_lastIndexNotWritable)
+        throwLastIndexNotWritable(state);
+    m_lastIndex.set(value);
+}
+
+bool RegExpObject::ensureByteCode(ExecutionState& state)
+{
+    if (m_bytecode)
+        return true;
+    RegExpCacheEntry* entry = compileSource(state, m_source, option());
+    if (entry->errorMessage)
+        return false;
+    m_grexPattern = entry->grexPattern;
+    if (entry->bytecode) {
+        m_bytecode = entry->bytecode;
+        return true;
+    }
+    RUZ::Grex::ErrorCode error = RUZ::Grex::ErrorCode::NoError;
+    CompiledPattern* compiled;
+    try {
+        compiled = RUZ::Grex::byteCompile(*m_grexPattern, ThreadLocal::regExpMemoryRegion(), error);
+    } catch (const std::bad_alloc&) {
+        throwMessage(state, ErrorCode::TypeError, "got too complicated RegExp pattern to process");
+    }
+    if (!compiled)
+        throwMessage(state, ErrorCode::SyntaxError, RUZ::Grex::errorMessage(error));
+    m_bytecode = compiled;
+    entry->bytecode = compiled;
+    return true;
+}
+
+bool RegExpObject::match(
+    ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex)
+{
+    LegacyRegExpStatics& statics = legacyStatics(state);
+    statics.input = subject;
+    m_lastSubject = subject;
+    if (!ensureByteCode(state)) {
+        result.groupCount = 0;
+        return false;
+    }
+    const CompiledPattern& compiled = *m_bytecode;
+    uint32_t groupCount = compiled.duplicateSlotBase / 2 - 1;
+    result.groupCount = groupCount;
+
+    constexpr size_t inlineSlots = 128;
+    uint32_t inlineOutput[inlineSlots];
+    std::vector<uint32_t> heapOutput;
+    uint32_t* output = inlineOutput;
+    if (compiled.outputSize > inlineSlots) {
+        heapOutput.resize(compiled.outputSize);
+        output = heapOutput.data();
+    }
+    std::fill(output, output + compiled.outputSize, RegExpMatchRecord::unset);
+
+    size_t length = subject->length();
+    uint32_t start = RUZ::Grex::interpretNoMatch;
+    if (startIndex <= length) {
+        StringBufferAccess access = subject->bufferAccess();
+        try {
+            if (access.has8BitContent)
+                start = RUZ::Grex::interpret(compiled, access.latin1(), uint32_t(length), uint32_t(startIndex), output);
+            else
+                start = RUZ::Grex::interpret(compiled, access.utf16(), uint32_t(length), uint32_t(startIndex), output);
+        } catch (...) {
+            access.release();
+            throw;
+        }
+        access.release();
+    }
+    if (start == RUZ::Grex::interpretTooManySteps)
+        throwMessage(state, ErrorCode::RangeError, "regular expression too complex");
+    if (start == RUZ::Grex::interpretStackExhausted)
+        throwMessage(state, ErrorCode::RangeError, "Maximum call stack size exceeded");
+    if (start == RUZ::Grex::interpretOutOfMemory)
+        throwMessage(state, ErrorCode::RangeError, "out of memory");
+
+    bool writesLastIndex = m_option & (Global | Sticky);
+    if (start == RUZ::Grex::interpretNoMatch) {
+        if (writesLastIndex)
+            setLastIndex(state, Value(0));
+        return false;
+    }
+
+    uint32_t matchStart = output[0], matchEnd = output[1];
+    uint32_t highest = 0;
+    for (uint32_t k = groupCount; k >= 1; k--) {
+        if (output[2 * k] != RegExpMatchRecord::unset) {
+            highest = k;
+            break;
+        }
+    }
+    statics.dollarCount = highest;
+    for (uint32_t j = 1; j <= highest && j <= 9; j++) {
+        if (output[2 * j] == RegExpMatchRecord::unset)
+            statics.dollars[j - 1].clear();
+        else
+            statics.dollars[j - 1].set(subject, output[2 * j], output[2 * j + 1]);
+    }
+    if (groupCount && output[2 * groupCount] != RegExpMatchRecord::unset)
+        statics.lastParen.set(subject, output[2 * groupCount], output[2 * groupCount + 1]);
+    else
+        statics.lastParen.clear();
+    if (testOnly && writesLastIndex)
+        setLastIndex(state, Value(static_cast<double>(matchEnd)));
+    statics.lastMatch.set(subject, matchStart, matchEnd);
+    statics.leftContext.set(subject, 0, matchStart);
+    statics.rightContext.set(subject, matchEnd, uint32_t(length));
+    if (!testOnly) {
+        std::vector<RegExpMatchRecord::Pair> pairs(groupCount + 1);
+        for (uint32_t k = 0; k <= groupCount; k++)
+            pairs[k] = { output[2 * k], output[2 * k + 1] };
+        result.matches.push_back(std::move(pairs));
+    }
+    return true;
+}
+
+bool RegExpObject::matchNonGlobally(
+    ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex)
+{
+    uint16_t saved = m_option;
+    m_option &= ~Global;
+    try {
+        bool matched = match(state, subject, result, testOnly, startIndex);
+        m_option = saved;
+        return matched;
+    } catch (...) {
+        m_option = saved;
+        throw;
+    }
+}
+
+void RegExpObject::collectFollowingMatches(ExecutionState& state, String* subject, RegExpMatchRecord& result)
+{
+    RegExpMatchRecord pending;
+    pending.groupCount = result.groupCount;
+    pending.matches.swap(result.matches);
+    bool unicode = m_option & (Unicode | UnicodeSets);
+    size_t length = subject->length();
+    for (uint64_t attempts = 1;; attempts++) {
+        RegExpMatchRecord::Pair whole = pending.matches.front().front();
+        size_t next = whole.end;
+        if (whole.start == whole.end) {
+            // Step over a whole code point under u or v.
+            if (unicode && next + 1 < length && (subject->charAt(next) & 0xFC00) == 0xD800
+                && (subject->charAt(next + 1) & 0xFC00) == 0xDC00)
+                next += 2;
+            else
+                next += 1;
+        }
+        for (auto& pairs : pending.matches)
+            result.matches.push_back(std::move(pairs));
+        pending.matches.clear();
+        if (!matchNonGlobally(state, subject, pending, false, next))
+            return;
+        if (attempts > 1000000000)
+            throwMessage(state, ErrorCode::RangeError, "Maximum Reasonable match size exceeded.");
+    }
+}
+
+ArrayObject* RegExpObject::createRegExpMatchedArray(
+    ExecutionState& state, const RegExpMatchRecord& result, String* subject)
+{
+    StaticStrings& strings = state.context()->staticStrings();
+    std::vector<Value, GCAllocator<Value>> elements;
+    for (const auto& pairs : result.matches) {
+        for (const auto& pair : pairs)
+            elements.push_back(pair.start == RegExpMatchRecord::unset ? Value()
+                                                                      : Value(subject->substring(pair.start, pair.end)));
+    }
+    auto* array = static_cast<ArrayObject*>(
+        Builtins::createArrayFromList(state, elements.size(), elements.data()).asPointerValue());
+    const auto& first = result.matches.front();
+    auto define = [&](const AtomicString& name, const Value& value) {
+        array->defineOwnProperty(
+            state, ObjectPropertyName(name), ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes));
+    };
+    define(strings.index, Value(static_cast<double>(first.front().start)));
+    define(strings.input, Value(subject));
+
+    const GrexPattern* pattern = m_grexPattern;
+    bool named = pattern && !pattern->namedGroups.empty();
+    // The group of a name that took part: the last of its groups that did.
+    auto groupOfName = [&](String* name) -> uint32_t {
+        const RUZ::Grex::NamedGroupNumbers* numbers = RUZ::Grex::findNamedGroup(pattern->namedGroups, name);
+        if (!numbers || numbers->empty())
+            return 0;
+        if (numbers->size() == 1)
+            return (*numbers)[0];
+        uint32_t chosen = 0;
+        for (size_t i = 1; i < numbers->size(); i++) {
+            uint32_t group = (*numbers)[i];
+            if (group < first.size() && first[group].start != RegExpMatchRecord::unset)
+                chosen = group;
+        }
+        return chosen;
+    };
+    // Each distinct name once, in the order of its first group.
+    std::vector<String*, GCAllocator<String*>> names;
+    if (named) {
+        for (size_t number = 1; number < pattern->groupNames.size(); number++) {
+            String* name = pattern->groupNames[number];
+            if (!name)
+                continue;
+            bool seen = false;
+            for (String* other : names)
+                seen = seen || other == name || other->equals(name);
+            if (!seen)
+                names.push_back(name);
+        }
+    }
+    auto makeGroups = [&](auto valueOf) -> Value {
+        if (!named)
+            return Value();
+        auto* groups = new Object(state, static_cast<Object*>(nullptr));
+        for (String* name : names) {
+            uint32_t group = groupOfName(name);
+            groups->defineOwnProperty(state, ObjectPropertyName(state, Value(name)),
+                ObjectPropertyDescriptor(group ? valueOf(group) : Value(), Builtins::dataPropertyAttributes));
+        }
+        return Value(groups);
+    };
+
+    if (m_option & HasIndices) {
+        std::vector<Value, GCAllocator<Value>> indices;
+        for (const auto& pair : first) {
+            if (pair.start == RegExpMatchRecord::unset) {
+                indices.push_back(Value());
+                continue;
+            }
+            Value bounds[2] = { Value(static_cast<double>(pair.start)), Value(static_cast<double>(pair.end)) };
+            indices.push_back(Builtins::createArrayFromList(state, 2, bounds));
+        }
+        auto* indexArray = static_cast<Object*>(
+            Builtins::createArrayFromList(state, indices.size(), indices.data()).asPointerValue());
+        define(strings.indices, Value(indexArray));
+        Value indexGroups = makeGroups([&](uint32_t group) { return indices[group]; });
+        indexArray->defineOwnProperty(state, ObjectPropertyName(strings.groups),
+            ObjectPropertyDescriptor(indexGroups, Builtins::dataPropertyAttributes));
+    }
+    define(strings.groups, makeGroups([&](uint32_t group) { return elements[group]; }));
+
+    if (!m_legacyFeaturesEnabled)
+        legacyStatics(state).invalidate();
+    return array;
+}
+
+void RegExpObject::pushCapturesToArray(ExecutionState& state, Object* array, size_t& index, size_t limit,
+    const RegExpMatchRecord& result, String* subject)
+{
+    bool first = true;
+    for (const auto& pairs : result.matches) {
+        for (const auto& pair : pairs) {
+            if (first) {
+                first = false;
+                continue;
+            }
+            Value value = pair.start == RegExpMatchRecord::unset ? Value() : Value(subject->substring(pair.start, pair.end));
+            ObjectPropertyName name(state, Value(static_cast<double>(index)));
+            if (!array->defineOwnProperty(state, name, ObjectPropertyDescriptor(value, Builtins::dataPropertyAttributes)))
+                Object::throwCannotDefineError(state, name);
+            if (++index == limit)
+                return;
+        }
+    }
+}
+
+bool RegExpObject::needsPropertyLookup(ExecutionState& state, Object* object)
+{
+    if (!object->isRegExpObject() || static_cast<RegExpObject*>(object)->m_hasOwnFlagProperty)
+        return true;
+    Object* prototype = object->getPrototypeObject(state);
+    return !prototype || !prototype->isRegExpPrototypeObject();
+}
+
+String* RegExpObject::flagsStringOf(ExecutionState& state, unsigned option)
+{
+    String** table = state.context()->vmInstance()->regExpFlagsStrings();
+    option &= 0xFF;
+    if (!table[option]) {
+        static const char letters[] = "dgimsuvy";
+        char text[9];
+        size_t count = 0;
+        for (unsigned bit = 0; bit < 8; bit++) {
+            if (option & (1u << bit))
+                text[count++] = letters[bit];
+        }
+        table[option] = String::fromLatin1(text, count);
+    }
+    return table[option];
+}
+
+String* RegExpObject::computeFlagsString(ExecutionState& state, Object* object)
+{
+    if (!needsPropertyLookup(state, object))
+        return flagsStringOf(state, static_cast<RegExpObject*>(object)->m_option);
+    StaticStrings& strings = state.context()->staticStrings();
+    const AtomicString* names[] = { &strings.hasIndices, &strings.global, &strings.ignoreCase, &strings.multiline,
+        &strings.dotAll, &strings.unicode, &strings.unicodeSets, &strings.sticky };
+    unsigned option = 0;
+    for (unsigned bit = 0; bit < 8; bit++) {
+        if (object->get(state, ObjectPropertyName(*names[bit])).value(state, Value(object)).toBoolean())
+            option |= 1u << bit;
+    }
+    return flagsStringOf(state, option);
+}
+
+String* RegExpObject::sourceForToString(ExecutionState& state, Object* object)
+{
+    if (!needsPropertyLookup(state, object))
+        return static_cast<RegExpObject*>(object)->m_source;
+    return object->get(state, ObjectPropertyName(state.context()->staticStrings().source))
+        .value(state, Value(object))
+        .toString(state);
+}
+
+Value RegExpObject::flagsForToString(ExecutionState& state, Object* object)
+{
+    if (!needsPropertyLookup(state, object))
+        return Value(computeFlagsString(state, object));
+    return object->get(state, ObjectPropertyName(state.context()->staticStrings().flags)).value(state, Value(object));
 }
 
 } // namespace Kestrone

@@ -1,16 +1,46 @@
-// The engine's RegExp objects. For now only the flag set and the syntax check
-// that the lexer runs on every regular-expression literal exist; the object
-// itself joins with the rest of the regular-expression engine.
+// The engine's RegExp objects: an escaped source text, the flag set, the
+// parsed pattern and byte code shared through the VM's pattern cache, and
+// "lastIndex", the first property of the VM-wide RegExp structure, whose
+// value lives in a field of the object. Also the matching operations the
+// RegExp and String builtins build on, and the syntax check the lexer runs
+// on every regular-expression literal.
 #pragma once
 
+#include "runtime/Object.h"
+
 #include <cstdint>
+#include <vector>
+
+namespace RUZ {
+namespace Grex {
+class CompiledPattern;
+class GrexPattern;
+}
+}
 
 namespace Kestrone {
 
+class ArrayObject;
 class ExecutionState;
 class String;
+struct NativeAccessorPropertyData;
+struct RegExpCacheEntry;
 
-class RegExpObject {
+// The captures of one or more matches: per match groupCount + 1 pairs of
+// code-unit offsets {start, end}, pair 0 the whole match; a start of
+// 0xFFFFFFFF marks a group that did not take part.
+struct RegExpMatchRecord {
+    struct Pair {
+        uint32_t start;
+        uint32_t end;
+    };
+    static constexpr uint32_t unset = 0xFFFFFFFF;
+
+    uint32_t groupCount = 0;
+    std::vector<std::vector<Pair>> matches;
+};
+
+class RegExpObject : public Object {
 public:
     // The flag set, one bit per letter in canonical order.
     enum Option : uint8_t {
@@ -25,6 +55,69 @@ public:
         Sticky = 0x80,
     };
 
+    // The realm's RegExp.prototype as prototype (literals, String methods).
+    RegExpObject(ExecutionState& state, String* source, String* flags);
+    // A given prototype (the RegExp constructor).
+    RegExpObject(ExecutionState& state, Object* prototype, String* source, String* flags);
+    // Empty pattern fields, for the two forms above.
+    RegExpObject(ExecutionState& state, Object* prototype);
+
+    bool isRegExpObject() const override { return true; }
+    bool defineOwnProperty(
+        ExecutionState& state, const ObjectPropertyName& name, const ObjectPropertyDescriptor& descriptor) override;
+
+    // Parses the flags, then runs init; the flags text is kept for compile.
+    void initWithFlagsText(ExecutionState& state, String* source, String* flags);
+    // Sets source, option and pattern together (SyntaxError for an invalid
+    // pattern, leaving the object as it was), then lastIndex = 0: TypeError
+    // when lastIndex is not writable, which leaves lastIndex alone.
+    void init(ExecutionState& state, String* source, Option option, String* flags = nullptr);
+    // The stored form of a source text: every unescaped "/" and every line
+    // terminator is escaped, so the text reads back as a literal's body.
+    static String* escapePattern(String* source);
+
+    // The cache entry of a source and option set, parsing on a miss.
+    static RegExpCacheEntry* compileSource(ExecutionState& state, String* source, Option option);
+
+    // One match attempt from startIndex. testOnly records nothing but the
+    // legacy values and, with g or y, lastIndex. Interpreter failures throw
+    // RangeError; a pattern that cannot be compiled throws SyntaxError.
+    bool match(ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex);
+    // match with the g flag ignored.
+    bool matchNonGlobally(
+        ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex);
+    // After one successful match, appends every further match.
+    void collectFollowingMatches(ExecutionState& state, String* subject, RegExpMatchRecord& result);
+    // The array exec returns for the first match of the record.
+    ArrayObject* createRegExpMatchedArray(ExecutionState& state, const RegExpMatchRecord& result, String* subject);
+    // For split: the captures of every match (but the first whole match)
+    // appended to `array` from `index` until it reaches `limit`.
+    void pushCapturesToArray(ExecutionState& state, Object* array, size_t& index, size_t limit,
+        const RegExpMatchRecord& result, String* subject);
+
+    // Whether flags and source must be read through property access (the
+    // object is not a RegExp with its own flag properties untouched and a
+    // RegExp prototype).
+    static bool needsPropertyLookup(ExecutionState& state, Object* object);
+    // The flags text, one interned string per letter set.
+    static String* computeFlagsString(ExecutionState& state, Object* object);
+    static String* sourceForToString(ExecutionState& state, Object* object);
+    static Value flagsForToString(ExecutionState& state, Object* object);
+    // The interned text of a letter set.
+    static String* flagsStringOf(ExecutionState& state, unsigned option);
+
+    String* source() const { return m_source; }
+    String* flagsText() const { return m_flagsText; }
+    Option option() const { return static_cast<Option>(m_option); }
+    bool legacyFeaturesEnabled() const { return m_legacyFeaturesEnabled; }
+    void setLegacyFeaturesEnabled(bool enabled) { m_legacyFeaturesEnabled = enabled; }
+    Value lastIndex() const { return m_lastIndex.toValue(); }
+    // Writes lastIndex directly; TypeError when it is not writable.
+    void setLastIndex(ExecutionState& state, const Value& value);
+
+    // The accessor record of "lastIndex" in the RegExp structure.
+    static NativeAccessorPropertyData* lastIndexAccessorData();
+
     // The flag set of a flags text. The first unknown or repeated letter, or
     // u together with v, raises a SyntaxError naming the fault.
     static Option parseOption(ExecutionState& state, String* flags);
@@ -32,6 +125,22 @@ public:
     // Null when the literal is valid, else a new 8-bit string holding the
     // message of the first error in its flags or its body.
     static String* checkSyntax(String* body, String* flags);
+
+private:
+    friend struct RegExpLastIndexAccess;
+    bool ensureByteCode(ExecutionState& state);
+    [[noreturn]] void throwLastIndexNotWritable(ExecutionState& state);
+
+    String* m_source = nullptr;
+    String* m_flagsText = nullptr;
+    uint16_t m_option = None;
+    bool m_legacyFeaturesEnabled : 1;
+    bool m_lastIndexNotWritable : 1;
+    bool m_hasOwnFlagProperty : 1;
+    RUZ::Grex::GrexPattern* m_grexPattern = nullptr;
+    RUZ::Grex::CompiledPattern* m_bytecode = nullptr;
+    StoredValue m_lastIndex;
+    String* m_lastSubject = nullptr;
 };
 
 } // namespace Kestrone

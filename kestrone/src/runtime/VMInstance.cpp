@@ -11,6 +11,8 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/StringObject.h"
 #include "runtime/ReloadableString.h"
+#include "runtime/RegExpObject.h"
+#include "runtime/RegExpPatternCache.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/PlatformBridge.h"
@@ -120,6 +122,11 @@ VMInstance::VMInstance(const char* locale, const char* timezone)
     // Every String wrapper starts with "length" as a read-only native accessor.
     m_stringObjectStructure = m_rootStructure->addProperty(
         StructureKey(m_staticStrings.length), StructureAttributes(StringObject::lengthAccessorData()));
+    m_regExpObjectStructure = m_rootStructure->addProperty(
+        StructureKey(m_staticStrings.lastIndex), StructureAttributes(RegExpObject::lastIndexAccessorData()));
+    m_regExpPatternCache = RegExpPatternCache::create();
+    m_regExpFlagsStrings = static_cast<String**>(GC_MALLOC(256 * sizeof(String*)));
+    KESTRONE_RELEASE_ASSERT(m_regExpFlagsStrings);
 
     const StructureAttributes fixed(StructureAttributes::isInline | StructureAttributes::configurable);
     const StructureAttributes plain(
@@ -497,7 +504,7 @@ void VMInstance::removeJobsOfContext(Context* context)
 
 void VMInstance::clearCaches()
 {
-    // The RegExp cache joins with its owner.
+    m_regExpPatternCache->clear();
     if (ThreadLocal::bigNumberContext())
         bf_context_release_caches(ThreadLocal::bigNumberContext());
     if (m_globalSymbolRegistry.entries)
@@ -508,6 +515,7 @@ void VMInstance::clearCaches()
 void VMInstance::releaseMemory()
 {
     m_isReleasingMemory = true;
+    m_regExpPatternCache->clear();
     if (GC_get_bytes_since_gc() > 4096) {
         for (int i = 0; i < 3; i++)
             GC_gcollect_and_unmap();
@@ -526,9 +534,14 @@ void VMInstance::releaseMemory()
     m_isReleasingMemory = false;
 }
 
-void VMInstance::onMarkStart(void*)
+void VMInstance::onMarkStart(void* data)
 {
-    // Byte code and the RegExp cache are released here once they exist.
+    auto* vm = static_cast<VMInstance*>(data);
+    // Byte code is released here once that exists. The cache is null while
+    // the VM is still being built (a collection may start in between).
+    RegExpPatternCache* cache = vm->m_regExpPatternCache;
+    if (cache && (cache->size() > 64 || vm->m_isReleasingMemory))
+        cache->clear();
 }
 
 void VMInstance::onMarkEnd(void* vm)

@@ -33,6 +33,7 @@ class DateObject;
 class ExecutionState;
 class ObjectStructure;
 class PromiseObject;
+class RegExpPatternCache;
 class ReloadableString;
 class SandBox;
 struct StructureEntry;
@@ -231,6 +232,16 @@ public:
     // length and Symbol.iterator plain; callee an accessor pair, hidden and
     // not configurable.
     ObjectStructure* structureForUnmappedArguments() const { return m_structureForUnmappedArguments; }
+    // "lastIndex" as a writable, hidden, non-configurable native accessor
+    // over the RegExp object's own field.
+    ObjectStructure* regExpObjectStructure() const { return m_regExpObjectStructure; }
+
+    // The parsed patterns of the VM's RegExp objects (emptied at a
+    // collection above 64 entries, and whatever its size when memory is
+    // released or the caches are cleared).
+    RegExpPatternCache* regExpPatternCache() const { return m_regExpPatternCache; }
+    // The flags text of each of the 256 letter sets, made on first use.
+    String** regExpFlagsStrings() const { return m_regExpFlagsStrings; }
 
     // Once any prototype object holds an array-index key, arrays leave their
     // fast element mode for good.
@@ -269,6 +280,10 @@ private:
     ObjectStructure* m_structureForBoundFunction = nullptr;
     ObjectStructure* m_structureForMappedArguments = nullptr;
     ObjectStructure* m_structureForUnmappedArguments = nullptr;
+    ObjectStructure* m_regExpObjectStructure = nullptr;
+    // Both in collected, scanned memory.
+    RegExpPatternCache* m_regExpPatternCache = nullptr;
+    String** m_regExpFlagsStrings = nullptr;
     bool m_didSomePrototypeObjectDefineIndexedProperty = false;
     bool m_isBeingDestroyed = false;
     bool m_isReleasingMemory = false;

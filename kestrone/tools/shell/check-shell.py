@@ -124,6 +124,38 @@ for literal, expected in [
 ]:
     check(["-e", literal_probe(literal)], stdout=expected + "\n", stderr="")
 
+# RegExp objects: flags, source, exec results, lastIndex, recompiling, and
+# matches that run away (each a RangeError, never a silent miss).
+for source, stdout, stderr, status in [
+    ('new RegExp("a", "gg")', "", "SyntaxError: RegExp has multiple 'g' flags\n", 1),
+    ('print(RegExp("a", "yig").flags, RegExp.prototype.toString(), Object.getOwnPropertyNames(/a/).join())',
+     "giy /(?:)/ lastIndex\n", "", 0),
+    ('var m = /(a|ab)*c/.exec("abac"); print(m.index, m[1], /(z)((a+)?(b+)?(c))*/.exec("zaacbbbcac").join("|"), '
+     '/(?<=(a)b)c/d.exec("abc").indices[1].join(), /(?:(?<n>a)|(?<n>b))*/.exec("ab").groups.n)',
+     "0 a zaacbbbcac|z|ac|a||c 0,1 b\n", "", 0),
+    ('var r = /a/g; r.lastIndex = 5; var u = /./ug; u.exec("\\u{1D306}"); print(r.test("a"), r.lastIndex, '
+     'u.lastIndex, /\\udf06/u.exec("\\ud834\\udf06"), /.*foo.*/y.test("xfoo"))',
+     "false 0 2 null true\n", "", 0),
+    ('print(new RegExp("a\\r\\u2028\\n").source, new RegExp("\\\\\\n").source, '
+     'RegExp.prototype.toString.call({ source: "a" }))',
+     "a\\r\\u2028\\n \\n /a/undefined\n", "", 0),
+    ('var r = /a/; Object.defineProperty(r, "lastIndex", { value: 45, writable: false }); '
+     'try { r.compile("b", "i") } catch (e) { print(e.name) } print(r.lastIndex, r.test("b"))',
+     "TypeError\n45 true\n", "", 0),
+    ('print(/^(a)*$/.test("a".repeat(1e6)))', "true\n", "", 0),
+    ('/x*x*x*x*x*y/.test("x".repeat(5000))', "", "RangeError: regular expression too complex\n", 1),
+    ('/(a|b)*c/.test("ab".repeat(2 ** 25))', "", "RangeError: out of memory\n", 1),
+    ('var g = /a/g; g.lastIndex = 10; Object.defineProperty(g, "lastIndex", { writable: false }); '
+     'try { g.exec("abc") } catch (e) { print(e.message) } print(g.lastIndex)',
+     "Cannot modify non-writable property 'lastIndex'\n10\n", "", 0),
+    ('var r = /a/g; print(RegExp(r) === r, new RegExp(r) === r, new RegExp(r, "i").flags, /a/.compile(/b/g).flags, '
+     '/[/]\\//.source, new RegExp("/").source, RegExp.prototype.global, RegExp.prototype.source)',
+     "true false i g [\\/]\\/ \\/ undefined (?:)\n", "", 0),
+    ('class R extends RegExp {} var r = new R("b"); print(r instanceof R, r.exec("abc").index, '
+     'Object.defineProperty(/a/, "global", { value: true }).flags)', "true 1 g\n", "", 0),
+]:
+    check(["-e", source], stdout=stdout, stderr=stderr, status=status)
+
 # Promises and jobs: the jobs run after each script, oldest first, until
 # none is left; a job that ends in an error reports it and the next one runs.
 for source, stdout, stderr, status in [

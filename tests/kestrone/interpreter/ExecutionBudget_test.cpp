@@ -54,6 +54,8 @@ TEST_F(ExecutionBudgetTest, EndlessScriptsTerminate)
         "Array.prototype.toReversed.call({ length: 2 ** 32 - 1 })",
         "Array.prototype.toSpliced.call({ length: 2 ** 32 - 1 }, 1, 1)",
         "Array.prototype.toSorted.call({ length: 2 ** 32 - 1 })",
+        // A match that backtracks without end spends the budget too.
+        "/(a*)*b/.test('a'.repeat(40))",
     };
     for (const char* source : sources) {
         Kestrone::SandBoxResult result = runBounded(source, 10000);

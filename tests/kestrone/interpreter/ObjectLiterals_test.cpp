@@ -134,7 +134,8 @@ TEST_F(ObjectLiterals, Templates)
         { "var o = {tag(s) { return this.v + s[0] }, v: 'v'}; o.tag`w`", "vw" },
         // Two sites never share their object.
         { "function tag(s) { return s } tag`a` === tag`a`", "false" },
-        { "for (var i = 0; i < 2; i++) /a/g", "SyntaxError: Regular expression literals need the RegExp engine, which is not built yet" },
+        // A literal makes a new object on every evaluation.
+        { "var r = []; for (var i = 0; i < 2; i++) r.push(/a/g); (r[0] !== r[1]) + ' ' + r[1]", "true /a/g" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -1,0 +1,60 @@
+#include "runtime/RegExpPatternCache.h"
+
+#include "runtime/KestroneAssert.h"
+#include "runtime/String.h"
+
+#include <gc.h>
+
+#include <new>
+
+namespace Kestrone {
+
+RegExpPatternCache::RegExpPatternCache()
+{
+    m_map.min_load_factor(0.0f);
+    m_map.max_load_factor(0.5f);
+}
+
+RegExpPatternCache* RegExpPatternCache::create()
+{
+    void* memory = GC_MALLOC(sizeof(RegExpPatternCache));
+    KESTRONE_RELEASE_ASSERT(memory);
+    return new (memory) RegExpPatternCache();
+}
+
+size_t RegExpPatternCache::hashText(String* text)
+{
+    uint64_t hash = 0xc70f6907u;
+    size_t length = text->length();
+    if (!length)
+        return hash;
+    StringBufferAccess access = text->bufferAccess();
+    if (access.has8BitContent) {
+        for (size_t i = 0; i < length; i++)
+            hash = hash * 131 + access.latin1()[i];
+    } else {
+        for (size_t i = 0; i < length; i++)
+            hash = hash * 131 + access.utf16()[i];
+    }
+    access.release();
+    if (!(hash & 7))
+        hash += 1;
+    return static_cast<size_t>(hash);
+}
+
+RegExpCacheEntry* RegExpPatternCache::find(String* source, uint8_t options)
+{
+    auto found = m_map.find(RegExpCacheKey { source, static_cast<uint8_t>(options & keyOptionMask) });
+    return found == m_map.end() ? nullptr : &found.value();
+}
+
+RegExpCacheEntry* RegExpPatternCache::insert(String* source, uint8_t options, const RegExpCacheEntry& entry)
+{
+    RegExpCacheKey key { source, static_cast<uint8_t>(options & keyOptionMask) };
+    m_inserting = true;
+    auto result = m_map.insert_or_assign(key, entry);
+    m_inserting = false;
+    return &result.first.value();
+}
+
+} // namespace Kestrone

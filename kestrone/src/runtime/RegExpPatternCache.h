@@ -1,0 +1,87 @@
+// The per-VM cache of parsed regular expressions. A literal inside a loop
+// evaluates to a new RegExp object every time; all of them share the parse
+// (and, once any of them has matched, the byte code) through this map.
+//
+// Keys are the escaped source String object itself (its identity, not its
+// text) together with the options that shape the compiled form; g and d are
+// not part of the key. Invalid patterns are remembered with their message.
+// The map lives in collected, scanned memory, so its entries keep their
+// strings and patterns alive until the VM empties it.
+#pragma once
+
+#include "kestrone/GCAllocator.h"
+
+#include <tsl/robin_map.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace RUZ {
+namespace Grex {
+class CompiledPattern;
+class GrexPattern;
+}
+}
+
+namespace Kestrone {
+
+class String;
+
+struct RegExpCacheEntry {
+    // The parser's message for an invalid pattern, else null.
+    const char* errorMessage;
+    RUZ::Grex::GrexPattern* grexPattern;
+    // Null until the first match of any object with this key compiles it.
+    RUZ::Grex::CompiledPattern* bytecode;
+};
+
+struct RegExpCacheKey {
+    String* source;
+    uint8_t options;
+
+    bool operator==(const RegExpCacheKey& other) const
+    {
+        return source == other.source && options == other.options;
+    }
+};
+
+class RegExpPatternCache {
+public:
+    // The options that enter the key: i, m, s, u, v and y.
+    static constexpr uint8_t keyOptionMask = 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80;
+
+    // Made in collected memory by the VM instance.
+    static RegExpPatternCache* create();
+
+    RegExpCacheEntry* find(String* source, uint8_t options);
+    // Valid until the next insertion, which may move entries.
+    RegExpCacheEntry* insert(String* source, uint8_t options, const RegExpCacheEntry& entry);
+    // Drops every entry, keeping the bucket array. A collection that starts
+    // inside an insertion (the map allocating its buckets) leaves the map
+    // alone: clearing it half-way through a rehash would corrupt it.
+    void clear()
+    {
+        if (!m_inserting)
+            m_map.clear();
+    }
+    size_t size() const { return m_map.size(); }
+
+    // The hash of a source text: equal texts hash alike, whatever their
+    // storage width or String object.
+    static size_t hashText(String* text);
+
+private:
+    struct KeyHash {
+        size_t operator()(const RegExpCacheKey& key) const { return hashText(key.source); }
+    };
+    typedef tsl::robin_map<RegExpCacheKey, RegExpCacheEntry, KeyHash, std::equal_to<RegExpCacheKey>,
+        GCAllocator<std::pair<RegExpCacheKey, RegExpCacheEntry>>>
+        Map;
+
+    RegExpPatternCache();
+    Map m_map;
+    bool m_inserting = false;
+};
+
+} // namespace Kestrone

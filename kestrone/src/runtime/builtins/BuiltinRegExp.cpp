@@ -1,0 +1,303 @@
+// RegExp and RegExp.prototype: the constructor, the flag and source getters,
+// flags, toString, compile, exec and test, and RegExpExec, through which the
+// symbol-keyed methods run their matches.
+#include "runtime/ArrayLikeOperations.h"
+#include "runtime/ArrayObject.h"
+#include "runtime/Context.h"
+#include "runtime/ErrorObject.h"
+#include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
+#include "runtime/RegExpObject.h"
+#include "runtime/RegExpPrototypeObject.h"
+#include "runtime/StaticStrings.h"
+#include "runtime/String.h"
+#include "runtime/StringBuilder.h"
+#include "runtime/VMInstance.h"
+#include "runtime/builtins/BuiltinInstallation.h"
+#include "runtime/builtins/BuiltinRegExp.h"
+
+namespace Kestrone {
+
+namespace {
+
+bool isCallable(const Value& value)
+{
+    return value.isPointerValue() && value.asPointerValue()->isCallable();
+}
+
+[[noreturn]] void throwNotRegExp(ExecutionState& state, const char* functionName)
+{
+    if (functionName)
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::TypeError, "RegExp", true, functionName, "%s: this value is not a RegExp object");
+    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "%s: this value is not a RegExp object");
+}
+
+// The receiver of exec and test: ToObject first, then the RegExp check.
+RegExpObject* thisRegExp(ExecutionState& state, const Value& thisValue, const char* functionName)
+{
+    Object* object = thisValue.toObject(state);
+    if (!object->isRegExpObject())
+        throwNotRegExp(state, functionName);
+    return static_cast<RegExpObject*>(object);
+}
+
+Value getProperty(ExecutionState& state, Object* object, const ObjectPropertyName& name)
+{
+    return object->get(state, name).value(state, Value(object));
+}
+
+// IsRegExp: Symbol.match decides when defined, else the RegExp type test.
+bool isRegExp(ExecutionState& state, const Value& value)
+{
+    if (!value.isObject())
+        return false;
+    auto* object = static_cast<Object*>(value.asPointerValue());
+    Value matcher = getProperty(state, object, ObjectPropertyName(state.context()->vmInstance()->matchSymbol()));
+    if (!matcher.isUndefined())
+        return matcher.toBoolean();
+    return object->isRegExpObject();
+}
+
+Value builtinRegExpConstructor(ExecutionState& state, const Value&, size_t, Value* argv, Object* newTarget)
+{
+    StaticStrings& strings = state.context()->staticStrings();
+    Value pattern = argv[0], flags = argv[1];
+    String* patternText = pattern.isUndefined() ? String::emptyString() : pattern.toString(state);
+    String* flagsText = flags.isUndefined() ? String::emptyString() : flags.toString(state);
+    bool patternIsRegExp = isRegExp(state, pattern);
+    if (!newTarget) {
+        newTarget = state.resolveCallee();
+        if (patternIsRegExp && flags.isUndefined()) {
+            auto* object = static_cast<Object*>(pattern.asPointerValue());
+            Value constructor = getProperty(state, object, ObjectPropertyName(strings.constructor));
+            if (constructor.isObject() && constructor.asPointerValue() == newTarget)
+                return pattern;
+        }
+    }
+    String* source = patternText;
+    String* flagsString = flagsText;
+    if (pattern.isObject() && pattern.asPointerValue()->isRegExpObject()) {
+        auto* other = static_cast<RegExpObject*>(pattern.asPointerValue());
+        source = other->source();
+        flagsString = flags.isUndefined() ? RegExpObject::flagsStringOf(state, other->option()) : flags.toString(state);
+    } else if (patternIsRegExp) {
+        auto* object = static_cast<Object*>(pattern.asPointerValue());
+        Value sourceValue = getProperty(state, object, ObjectPropertyName(strings.source));
+        source = sourceValue.isUndefined() ? String::emptyString() : sourceValue.toString(state);
+        if (flags.isUndefined()) {
+            Value flagsValue = getProperty(state, object, ObjectPropertyName(strings.flags));
+            flagsString = flagsValue.isUndefined() ? String::emptyString() : flagsValue.toString(state);
+        }
+    }
+    Object* prototype = Builtins::prototypeFromNewTarget(state, newTarget, &GlobalObject::regexpPrototype);
+    auto* regexp = new RegExpObject(state, prototype, source, flagsString);
+    if (newTarget != state.context()->globalObject()->regexp(state))
+        regexp->setLegacyFeaturesEnabled(false);
+    return Value(regexp);
+}
+
+Value builtinGetFlags(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    if (!thisValue.isObject())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError,
+            String::fromASCII("getter called on non-object", 27));
+    return Value(RegExpObject::computeFlagsString(state, static_cast<Object*>(thisValue.asPointerValue())));
+}
+
+// The receiver of the flag and source getters: a RegExp object, or null for
+// the realm's RegExp.prototype (whose getters answer their defaults).
+RegExpObject* getterReceiver(ExecutionState& state, const Value& thisValue)
+{
+    if (!thisValue.isObject())
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "%s: this value is not an object");
+    if (thisValue.asPointerValue()->isRegExpObject())
+        return static_cast<RegExpObject*>(thisValue.asPointerValue());
+    if (thisValue.asPointerValue() == state.context()->globalObject()->regexpPrototype(state))
+        return nullptr;
+    throwNotRegExp(state, nullptr);
+}
+
+template <unsigned bit>
+Value builtinFlagGetter(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    RegExpObject* regexp = getterReceiver(state, thisValue);
+    if (!regexp)
+        return Value();
+    return Value(static_cast<bool>(regexp->option() & bit));
+}
+
+Value builtinGetSource(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    RegExpObject* regexp = getterReceiver(state, thisValue);
+    if (!regexp)
+        return Value(state.context()->staticStrings().defaultRegExpSource.string());
+    return Value(regexp->source());
+}
+
+Value builtinRegExpToString(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    if (!thisValue.isObject())
+        ErrorObject::throwBuiltinError(
+            state, ErrorCode::TypeError, "RegExp", true, "toString", "%s: this value is not an object");
+    auto* object = static_cast<Object*>(thisValue.asPointerValue());
+    String* source = RegExpObject::sourceForToString(state, object);
+    // An undefined flags value prints as "undefined", as ToString gives it.
+    String* flags = RegExpObject::flagsForToString(state, object).toString(state);
+    StringBuilder builder;
+    builder.appendChar('/');
+    builder.appendString(source);
+    builder.appendChar('/');
+    builder.appendString(flags);
+    return Value(builder.finalize(&state));
+}
+
+Value builtinRegExpCompile(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    if (!thisValue.isObject() || !thisValue.asPointerValue()->isRegExpObject())
+        throwNotRegExp(state, nullptr);
+    auto* regexp = static_cast<RegExpObject*>(thisValue.asPointerValue());
+    Object* prototype = regexp->getPrototypeObject(state);
+    if (!prototype || !prototype->isRegExpPrototypeObject())
+        throwNotRegExp(state, nullptr);
+    // The object must come from a constructor of this function's realm.
+    Context* realm = state.resolveCallee() ? state.resolveCallee()->getFunctionRealm(state) : state.context();
+    ObjectPropertyName constructorName(state.context()->staticStrings().constructor);
+    bool sameRealm = false;
+    for (Object* object = prototype; object && !sameRealm; object = object->getPrototypeObject(state)) {
+        ObjectGetResult own = object->getOwnProperty(state, constructorName);
+        if (!own.hasValue())
+            continue;
+        Value constructor = own.value(state, Value(object));
+        sameRealm = isCallable(constructor)
+            && static_cast<Object*>(constructor.asPointerValue())->getFunctionRealm(state) == realm;
+    }
+    if (!sameRealm)
+        ErrorObject::throwBuiltinError(state, ErrorCode::TypeError,
+            String::fromASCII("Cannot use compile function with another Realm", 46));
+
+    Value pattern = argv[0], flags = argv[1];
+    String* source;
+    String* flagsText;
+    if (pattern.isObject() && pattern.asPointerValue()->isRegExpObject()) {
+        if (!flags.isUndefined())
+            ErrorObject::throwBuiltinError(state, ErrorCode::TypeError,
+                String::fromASCII("Cannot supply flags when constructing one RegExp from another", 61));
+        auto* other = static_cast<RegExpObject*>(pattern.asPointerValue());
+        source = other->source();
+        flagsText = other->flagsText() ? other->flagsText() : String::emptyString();
+    } else {
+        source = pattern.isUndefined() ? String::emptyString() : pattern.toString(state);
+        flagsText = flags.isUndefined() ? String::emptyString() : flags.toString(state);
+    }
+    regexp->initWithFlagsText(state, source, flagsText);
+    return thisValue;
+}
+
+// The start of a match of exec or test, or -1 when lastIndex lies past the
+// subject (lastIndex is then reset).
+int64_t matchStart(ExecutionState& state, RegExpObject* regexp, String* subject)
+{
+    if (!(regexp->option() & (RegExpObject::Global | RegExpObject::Sticky)))
+        return 0;
+    uint64_t start = ArrayLike::toLength(state, regexp->lastIndex());
+    if (start > subject->length()) {
+        regexp->setLastIndex(state, Value(0));
+        return -1;
+    }
+    return static_cast<int64_t>(start);
+}
+
+Value builtinRegExpExec(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    RegExpObject* regexp = thisRegExp(state, thisValue, "exec");
+    String* subject = argv[0].toString(state);
+    bool writesLastIndex = regexp->option() & (RegExpObject::Global | RegExpObject::Sticky);
+    if (!writesLastIndex) {
+        // Only the conversion's side effects and errors count.
+        Value lastIndex = regexp->lastIndex();
+        if (!lastIndex.isNumber() && !lastIndex.isBoolean() && !lastIndex.isUndefinedOrNull())
+            lastIndex.toNumber(state);
+    }
+    int64_t start = matchStart(state, regexp, subject);
+    if (start < 0)
+        return Value(Value::Null);
+    RegExpMatchRecord result;
+    if (!regexp->matchNonGlobally(state, subject, result, false, static_cast<size_t>(start))) {
+        if (writesLastIndex)
+            regexp->setLastIndex(state, Value(0));
+        return Value(Value::Null);
+    }
+    if (writesLastIndex)
+        regexp->setLastIndex(state, Value(static_cast<double>(result.matches.front().front().end)));
+    return Value(regexp->createRegExpMatchedArray(state, result, subject));
+}
+
+Value builtinRegExpTest(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    RegExpObject* regexp = thisRegExp(state, thisValue, "test");
+    String* subject = argv[0].toString(state);
+    int64_t start = matchStart(state, regexp, subject);
+    if (start < 0)
+        return Value(false);
+    RegExpMatchRecord result;
+    return Value(regexp->match(state, subject, result, true, static_cast<size_t>(start)));
+}
+
+} // namespace
+
+Value regExpExec(ExecutionState& state, Object* regexp, String* subject)
+{
+    Value exec = getProperty(state, regexp, ObjectPropertyName(state.context()->staticStrings().exec));
+    Value argument(subject);
+    if (isCallable(exec)) {
+        Value result = Object::call(state, exec, Value(regexp), 1, &argument);
+        if (!result.isNull() && !result.isObject())
+            ErrorObject::throwBuiltinError(
+                state, ErrorCode::TypeError, "RegExp", true, "test", "%s: this value is not an object");
+        return result;
+    }
+    return builtinRegExpExec(state, Value(regexp), 1, &argument, nullptr);
+}
+
+void GlobalObject::installRegExp(ExecutionState& state)
+{
+    if (m_regexp)
+        return;
+    StaticStrings& strings = m_context->staticStrings();
+    using Builtins::createFunction;
+    using Builtins::defineAccessor;
+    using Builtins::defineMethod;
+
+    NativeFunctionObject* constructor
+        = Builtins::createConstructor(state, strings.RegExp, builtinRegExpConstructor, 2);
+    m_regexp = constructor;
+    Builtins::defineSpeciesGetter(state, constructor);
+
+    auto* prototype = new RegExpPrototypeObject(state, m_objectPrototype);
+    m_regexpPrototype = prototype;
+    prototype->convertToNonTransitionStructure(state, true);
+    auto getter = [&](const AtomicString& name, const AtomicString& getterName, NativeFunctionPointer function) {
+        defineAccessor(state, prototype, ObjectPropertyName(name), createFunction(state, getterName, function, 0),
+            nullptr);
+    };
+    getter(strings.flags, strings.getFlags, builtinGetFlags);
+    getter(strings.global, strings.getGlobal, builtinFlagGetter<RegExpObject::Global>);
+    getter(strings.dotAll, strings.getDotAll, builtinFlagGetter<RegExpObject::DotAll>);
+    getter(strings.ignoreCase, strings.getIgnoreCase, builtinFlagGetter<RegExpObject::IgnoreCase>);
+    getter(strings.multiline, strings.getMultiline, builtinFlagGetter<RegExpObject::MultiLine>);
+    getter(strings.hasIndices, strings.getHasIndices, builtinFlagGetter<RegExpObject::HasIndices>);
+    getter(strings.source, strings.getSource, builtinGetSource);
+    getter(strings.sticky, strings.getSticky, builtinFlagGetter<RegExpObject::Sticky>);
+    getter(strings.unicode, strings.getUnicode, builtinFlagGetter<RegExpObject::Unicode>);
+    getter(strings.unicodeSets, strings.getUnicodeSets, builtinFlagGetter<RegExpObject::UnicodeSets>);
+    Builtins::linkConstructorAndPrototype(state, constructor, prototype);
+    m_regexpExecFunction = defineMethod(state, prototype, strings.exec, builtinRegExpExec, 1);
+    defineMethod(state, prototype, strings.test, builtinRegExpTest, 1);
+    defineMethod(state, prototype, strings.toString, builtinRegExpToString, 0);
+    defineMethod(state, prototype, strings.compile, builtinRegExpCompile, 2);
+
+    Builtins::publishGlobal(state, this, strings.RegExp, Value(constructor));
+}
+
+} // namespace Kestrone

@@ -1,0 +1,82 @@
+#include "RuntimeTestSupport.h"
+
+#include "runtime/RegExpObject.h"
+#include "runtime/RegExpPatternCache.h"
+
+namespace {
+
+using namespace Kestrone;
+
+class RegExpPatternCacheTest : public KestroneTest::RuntimeTest {
+protected:
+    RegExpPatternCache& cache() { return *vm->regExpPatternCache(); }
+    static String* text(const char* chars) { return String::fromLatin1(chars, strlen(chars)); }
+    RegExpCacheEntry* compile(String* source, unsigned option)
+    {
+        return RegExpObject::compileSource(state, source, static_cast<RegExpObject::Option>(option));
+    }
+};
+
+// One String object and the options that shape the pattern make the key; g
+// and d do not; equal texts in two String objects are two keys that hash
+// alike.
+TEST_F(RegExpPatternCacheTest, KeysAreTheStringObjectAndTheCompileOptions)
+{
+    cache().clear();
+    String* source = text("a+b");
+    RegExpCacheEntry* plain = compile(source, RegExpObject::None);
+    ASSERT_EQ(plain->errorMessage, nullptr);
+    RUZ::Grex::GrexPattern* pattern = plain->grexPattern;
+    EXPECT_EQ(compile(source, RegExpObject::Global | RegExpObject::HasIndices)->grexPattern, pattern);
+    EXPECT_EQ(cache().size(), 1u);
+    for (unsigned option : { RegExpObject::Sticky, RegExpObject::Unicode, RegExpObject::DotAll, RegExpObject::UnicodeSets })
+        EXPECT_NE(compile(source, option)->grexPattern, pattern) << option;
+    EXPECT_EQ(cache().size(), 5u);
+
+    String* twin = text("a+b");
+    EXPECT_EQ(RegExpPatternCache::hashText(twin), RegExpPatternCache::hashText(source));
+    char16_t wide[] = { 'a', '+', 'b' };
+    EXPECT_EQ(RegExpPatternCache::hashText(String::fromUTF16(wide, 3)), RegExpPatternCache::hashText(source));
+    EXPECT_NE(compile(twin, RegExpObject::None)->grexPattern, pattern);
+    EXPECT_EQ(RegExpPatternCache::hashText(String::emptyString()), 0xc70f6907u);
+}
+
+// An invalid pattern is parsed once: its message comes back from the cache.
+TEST_F(RegExpPatternCacheTest, InvalidPatternsAreRemembered)
+{
+    String* source = text("(");
+    RegExpCacheEntry* first = compile(source, RegExpObject::None);
+    ASSERT_NE(first->errorMessage, nullptr);
+    EXPECT_STREQ(first->errorMessage, "Invalid regular expression: missing )");
+    RUZ::Grex::GrexPattern* pattern = first->grexPattern;
+    size_t size = cache().size();
+    RegExpCacheEntry* second = compile(source, RegExpObject::None);
+    EXPECT_EQ(second->grexPattern, pattern);
+    EXPECT_EQ(cache().size(), size);
+}
+
+// Objects share the byte code through the cache; after the cache is emptied
+// an object keeps matching with its own, and a new object parses again.
+TEST_F(RegExpPatternCacheTest, ObjectsShareByteCodeAndOutliveAnEmptiedCache)
+{
+    String* source = text("b(c)");
+    auto* first = new RegExpObject(state, nullptr, source, text(""));
+    auto* second = new RegExpObject(state, nullptr, source, text("g"));
+    RegExpMatchRecord result;
+    ASSERT_TRUE(first->match(state, text("abc"), result, false, 0));
+    EXPECT_EQ(result.groupCount, 1u);
+    EXPECT_EQ(result.matches[0][1].start, 2u);
+    RUZ::Grex::CompiledPattern* bytecode = compile(source, RegExpObject::None)->bytecode;
+    EXPECT_NE(bytecode, nullptr);
+
+    cache().clear();
+    EXPECT_EQ(cache().size(), 0u);
+    RegExpMatchRecord again;
+    EXPECT_TRUE(first->match(state, text("xbc"), again, false, 0));
+    EXPECT_EQ(compile(source, RegExpObject::None)->bytecode, nullptr);
+    RegExpMatchRecord shared;
+    EXPECT_TRUE(second->match(state, text("bc"), shared, true, 0));
+    EXPECT_EQ(second->lastIndex().asNumber(), 2);
+}
+
+} // namespace
