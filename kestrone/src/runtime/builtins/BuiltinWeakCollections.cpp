@@ -228,17 +228,30 @@ Value builtinFinalizationRegistryCleanupSome(ExecutionState& state, const Value&
     return Value();
 }
 
-Object* newPrototype(ExecutionState& state, Object* parent)
-{
-    auto* prototype = new PrototypeObject(state, parent);
-    prototype->convertToNonTransitionStructure(state, true);
-    return prototype;
-}
+struct MethodRow {
+    const AtomicString& name;
+    NativeFunctionPointer function;
+    size_t length;
+};
 
-void defineTag(ExecutionState& state, Object* prototype, const char* tag)
+// Makes one weak collection's constructor and prototype (tagged `tag`, with
+// `methods` in order), stores them in the realm's slots and publishes the
+// constructor as a global.
+void installWeakCollection(ExecutionState& state, GlobalObject* global, Object* objectPrototype,
+    const AtomicString& name, NativeFunctionPointer constructorFunction, size_t constructorLength,
+    std::initializer_list<MethodRow> methods, const char* tag, Object*& constructorSlot, Object*& prototypeSlot)
 {
+    NativeFunctionObject* constructor = Builtins::createConstructor(state, name, constructorFunction, constructorLength);
+    constructorSlot = constructor;
+    auto* prototype = new PrototypeObject(state, objectPrototype);
+    prototype->convertToNonTransitionStructure(state, true);
+    prototypeSlot = prototype;
+    Builtins::linkConstructorAndPrototype(state, constructor, prototype);
+    for (const MethodRow& method : methods)
+        Builtins::defineMethod(state, prototype, method.name, method.function, method.length);
     Builtins::defineValue(state, prototype, ObjectPropertyName(state.context()->vmInstance()->toStringTagSymbol()),
         Value(AtomicString(state, tag).string()), Builtins::toStringTagAttributes);
+    Builtins::publishGlobal(state, global, name, Value(constructor));
 }
 
 } // namespace
@@ -248,17 +261,10 @@ void GlobalObject::installWeakMap(ExecutionState& state)
     if (m_weakMap)
         return;
     StaticStrings& strings = m_context->staticStrings();
-    NativeFunctionObject* constructor = Builtins::createConstructor(state, strings.WeakMap, builtinWeakMapConstructor, 0);
-    m_weakMap = constructor;
-    Object* prototype = newPrototype(state, m_objectPrototype);
-    m_weakMapPrototype = prototype;
-    Builtins::linkConstructorAndPrototype(state, constructor, prototype);
-    Builtins::defineMethod(state, prototype, strings.stringDelete, builtinWeakMapDelete, 1);
-    Builtins::defineMethod(state, prototype, strings.get, builtinWeakMapGet, 1);
-    Builtins::defineMethod(state, prototype, strings.has, builtinWeakMapHas, 1);
-    Builtins::defineMethod(state, prototype, strings.set, builtinWeakMapSet, 2);
-    defineTag(state, prototype, "WeakMap");
-    Builtins::publishGlobal(state, this, strings.WeakMap, Value(constructor));
+    installWeakCollection(state, this, m_objectPrototype, strings.WeakMap, builtinWeakMapConstructor, 0,
+        { { strings.stringDelete, builtinWeakMapDelete, 1 }, { strings.get, builtinWeakMapGet, 1 },
+            { strings.has, builtinWeakMapHas, 1 }, { strings.set, builtinWeakMapSet, 2 } },
+        "WeakMap", m_weakMap, m_weakMapPrototype);
 }
 
 void GlobalObject::installWeakSet(ExecutionState& state)
@@ -266,16 +272,10 @@ void GlobalObject::installWeakSet(ExecutionState& state)
     if (m_weakSet)
         return;
     StaticStrings& strings = m_context->staticStrings();
-    NativeFunctionObject* constructor = Builtins::createConstructor(state, strings.WeakSet, builtinWeakSetConstructor, 0);
-    m_weakSet = constructor;
-    Object* prototype = newPrototype(state, m_objectPrototype);
-    m_weakSetPrototype = prototype;
-    Builtins::linkConstructorAndPrototype(state, constructor, prototype);
-    Builtins::defineMethod(state, prototype, strings.add, builtinWeakSetAdd, 1);
-    Builtins::defineMethod(state, prototype, strings.stringDelete, builtinWeakSetDelete, 1);
-    Builtins::defineMethod(state, prototype, strings.has, builtinWeakSetHas, 1);
-    defineTag(state, prototype, "WeakSet");
-    Builtins::publishGlobal(state, this, strings.WeakSet, Value(constructor));
+    installWeakCollection(state, this, m_objectPrototype, strings.WeakSet, builtinWeakSetConstructor, 0,
+        { { strings.add, builtinWeakSetAdd, 1 }, { strings.stringDelete, builtinWeakSetDelete, 1 },
+            { strings.has, builtinWeakSetHas, 1 } },
+        "WeakSet", m_weakSet, m_weakSetPrototype);
 }
 
 void GlobalObject::installWeakRef(ExecutionState& state)
@@ -283,14 +283,8 @@ void GlobalObject::installWeakRef(ExecutionState& state)
     if (m_weakRef)
         return;
     StaticStrings& strings = m_context->staticStrings();
-    NativeFunctionObject* constructor = Builtins::createConstructor(state, strings.WeakRef, builtinWeakRefConstructor, 1);
-    m_weakRef = constructor;
-    Object* prototype = newPrototype(state, m_objectPrototype);
-    m_weakRefPrototype = prototype;
-    Builtins::linkConstructorAndPrototype(state, constructor, prototype);
-    Builtins::defineMethod(state, prototype, strings.deref, builtinWeakRefDeref, 0);
-    defineTag(state, prototype, "WeakRef");
-    Builtins::publishGlobal(state, this, strings.WeakRef, Value(constructor));
+    installWeakCollection(state, this, m_objectPrototype, strings.WeakRef, builtinWeakRefConstructor, 1,
+        { { strings.deref, builtinWeakRefDeref, 0 } }, "WeakRef", m_weakRef, m_weakRefPrototype);
 }
 
 void GlobalObject::installFinalizationRegistry(ExecutionState& state)
@@ -298,17 +292,12 @@ void GlobalObject::installFinalizationRegistry(ExecutionState& state)
     if (m_finalizationRegistry)
         return;
     StaticStrings& strings = m_context->staticStrings();
-    NativeFunctionObject* constructor = Builtins::createConstructor(
-        state, strings.FinalizationRegistry, builtinFinalizationRegistryConstructor, 1);
-    m_finalizationRegistry = constructor;
-    Object* prototype = newPrototype(state, m_objectPrototype);
-    m_finalizationRegistryPrototype = prototype;
-    Builtins::linkConstructorAndPrototype(state, constructor, prototype);
-    defineTag(state, prototype, "FinalizationRegistry");
-    Builtins::defineMethod(state, prototype, strings.stringRegister, builtinFinalizationRegistryRegister, 2);
-    Builtins::defineMethod(state, prototype, strings.unregister, builtinFinalizationRegistryUnregister, 1);
-    Builtins::defineMethod(state, prototype, strings.cleanupSome, builtinFinalizationRegistryCleanupSome, 0);
-    Builtins::publishGlobal(state, this, strings.FinalizationRegistry, Value(constructor));
+    installWeakCollection(state, this, m_objectPrototype, strings.FinalizationRegistry,
+        builtinFinalizationRegistryConstructor, 1,
+        { { strings.stringRegister, builtinFinalizationRegistryRegister, 2 },
+            { strings.unregister, builtinFinalizationRegistryUnregister, 1 },
+            { strings.cleanupSome, builtinFinalizationRegistryCleanupSome, 0 } },
+        "FinalizationRegistry", m_finalizationRegistry, m_finalizationRegistryPrototype);
 }
 
 } // namespace Kestrone
