@@ -206,4 +206,7 @@
     X(ulistfmt_closeResult, LibICUI18N) \
     X(vzone_getOffset3, LibICUI18N) \
     X(ucnv_getSubstChars, LibICUUC) \
-    X(ucnv_setSubstChars, LibICUUC)
+    X(ucnv_setSubstChars, LibICUUC) \
+    X(ucnv_setToUCallBack, LibICUUC) \
+    X(UCNV_TO_U_CALLBACK_STOP, LibICUUC) \
+    X(ucnv_reset, LibICUUC)

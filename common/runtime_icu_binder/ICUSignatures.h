@@ -315,6 +315,13 @@ RUNTIME_ICU_SIGNATURE(ucnv_toUnicode,
     void(UConverter*, UChar**, const UChar*, const char**, const char*, int32_t*, UBool, UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucnv_fromUnicode,
     void(UConverter*, char**, const char*, const UChar**, const UChar*, int32_t*, UBool, UErrorCode*))
+// A to-Unicode error callback; its second argument (ICU's argument record) and
+// fourth (the reason) pass through untouched.
+using UConverterToUCallback = void (*)(const void*, void*, const char*, int32_t, int32_t, UErrorCode*);
+RUNTIME_ICU_SIGNATURE(ucnv_setToUCallBack,
+    void(UConverter*, UConverterToUCallback, const void*, UConverterToUCallback*, const void**, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(UCNV_TO_U_CALLBACK_STOP, void(const void*, void*, const char*, int32_t, int32_t, UErrorCode*))
+RUNTIME_ICU_SIGNATURE(ucnv_reset, void(UConverter*))
 RUNTIME_ICU_SIGNATURE(ucsdet_open, UCharsetDetector*(UErrorCode*))
 RUNTIME_ICU_SIGNATURE(ucsdet_close, void(UCharsetDetector*))
 RUNTIME_ICU_SIGNATURE(ucsdet_setText, void(UCharsetDetector*, const char*, int32_t, UErrorCode*))

@@ -72,6 +72,16 @@ public:
             reallocate(capacityAbove(m_count));
     }
 
+    // Keeps the first count items (count <= size()), shrinking as an erase does.
+    void truncate(size_t count)
+    {
+        m_count = count;
+        if (!m_count)
+            clear();
+        else if (m_count < m_capacity / 2)
+            reallocate(capacityAbove(m_count));
+    }
+
     // Index of the first item equal to the argument, or -1.
     long find(const T& item) const
     {
