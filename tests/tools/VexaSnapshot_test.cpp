@@ -395,6 +395,20 @@ TEST(VexaSnapshot, ExternalAndInlineScriptsRunInPageOrder)
     }
 }
 
+TEST(VexaSnapshot, PageTimersRunInOrderBesideJobs)
+{
+    // The loop is kept busy until every timer is due, so all of them run
+    // before the page is dumped.
+    std::string printed, errors;
+    EXPECT_EQ(run("--verbose --dump-dom --timeout 20000 --html \"<script>"
+                  "setTimeout((a, b) => console.log(a, b), 0, 1, 2); setTimeout(() => console.log('late'), 20);"
+                  "setTimeout(() => console.log('neg'), -1); Promise.resolve().then(() => console.log('job'));"
+                  "console.log('sync'); var t = Date.now(); while (Date.now() - t < 40);</script>\"",
+                  &printed, &errors),
+        0);
+    EXPECT_EQ(consoleTexts(errors), "sync,job,1 2,neg,late") << errors;
+}
+
 // These rows change the tree through document.getElementById and
 // textContent, which come with the DOM interface bindings; enable them
 // when those land.

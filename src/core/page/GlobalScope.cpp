@@ -35,7 +35,10 @@ Timer* GlobalScope::timer() const
 uint32_t GlobalScope::addTimer(uint32_t delay, bool repeat, TimerFunction function, void* data)
 {
     Timer* timer = this->timer();
-    return timer ? timer->addTimer(delay, this, function, data, repeat) : 0;
+    // A zero delay waits for the loop's next turn before its timer starts,
+    // so a longer timer set after it that is due by then (a busy loop) would
+    // run first; 1 ms keeps every timer of the page in due-time order.
+    return timer ? timer->addTimer(delay ? delay : 1, this, function, data, repeat) : 0;
 }
 
 void GlobalScope::removeTimer(uint32_t id)
