@@ -61,9 +61,10 @@ TEST_F(WindowTimers, HandlersAndTheirArguments)
         { "var t = setTimeout(() => console.log('cleared'), 0); clearTimeout(t);"
           "setTimeout(() => console.log('kept'), 5)",
             { "kept" } },
-        { "var n = 0; var i = setInterval(() => { if (++n == 3) { clearInterval(i); console.log('three') } });"
-          "setTimeout(() => console.log('n', n), 50)",
-            { "three", "n 3" } },
+        // A later look at the count shows that the cleared interval stopped.
+        { "var n = 0; var i = setInterval(() => { if (++n == 3) { clearInterval(i);"
+          " setTimeout(() => console.log('n', n), 20) } })",
+            { "n 3" } },
         { "setTimeout(() => { throw new Error('in timer') }, 0); setTimeout(() => console.log('next'), 1)",
             { "next" } },
         { "queueMicrotask(() => console.log('micro')); Promise.resolve().then(() => console.log('promise'));"
