@@ -83,6 +83,7 @@ def write_table(rows, out, check):
     lines = [HEADER, '#include "core/dom/HTMLElementFactory.h"', '',
              '#include "core/dom/HTMLElementClasses.h"',
              '#include "core/dom/HTMLListElements.h"',
+             '#include "core/dom/HTMLScriptElement.h"',
              '#include "core/dom/HTMLStyleElement.h"',
              '#include "core/dom/HTMLTemplateElement.h"', '',
              'namespace Quendril {', '', 'namespace {', '',

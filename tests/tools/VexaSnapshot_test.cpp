@@ -348,4 +348,96 @@ TEST(VexaSnapshot, APageThatCannotBeOpenedFails)
     EXPECT_NE(errors.find("Cannot open page file://" + missing), std::string::npos) << errors;
 }
 
+// The console lines of a run's standard error ("console.log: TEXT"), in
+// order.
+std::string consoleTexts(const std::string& errors)
+{
+    std::string texts;
+    for (size_t at = 0; (at = errors.find("console.log: ", at)) != std::string::npos;) {
+        at += 13;
+        size_t end = errors.find('\n', at);
+        texts += (texts.empty() ? "" : ",") + errors.substr(at, end - at);
+    }
+    return texts;
+}
+
+TEST(VexaSnapshot, PageScriptErrorsAreLoggedAndTheTreeIsStillDumped)
+{
+    std::string printed, errors;
+    EXPECT_EQ(run("--verbose --dump-dom --timeout 20000 --html \"<p id=a>x</p><script>throw new Error('boom')</script>"
+                  "<script>1 +</script><script>console.log('after')</script>\"",
+                  &printed, &errors),
+        0);
+    EXPECT_NE(errors.find("Uncaught Error: boom"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Script parse error: "), std::string::npos) << errors;
+    EXPECT_EQ(consoleTexts(errors), "after");
+    EXPECT_NE(printed.find("|     <p>\n|       id=\"a\"\n|       \"x\"\n"), std::string::npos) << printed;
+}
+
+TEST(VexaSnapshot, ExternalAndInlineScriptsRunInPageOrder)
+{
+    struct Case {
+        const char* page;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "<p id=a></p><script src=s.js></script><script>console.log('2')</script>", "1,2" },
+        { "<p id=a></p><script defer src=s.js></script><script>console.log('2')</script>", "2,1" },
+    };
+    for (const Case& c : cases) {
+        std::string page = temporaryPath("page.html");
+        std::string folder = page.substr(0, page.rfind('/'));
+        std::ofstream(page) << c.page;
+        std::ofstream(folder + "/s.js") << "console.log('1')";
+        std::string printed, errors;
+        EXPECT_EQ(run("--verbose --dump-dom --timeout 20000 '" + page + "'", &printed, &errors), 0) << c.page;
+        EXPECT_EQ(consoleTexts(errors), c.expected) << c.page;
+    }
+}
+
+TEST(VexaSnapshot, PageTimersRunInOrderBesideJobs)
+{
+    // The loop is kept busy until every timer is due, so all of them run
+    // before the page is dumped.
+    std::string printed, errors;
+    EXPECT_EQ(run("--verbose --dump-dom --timeout 20000 --html \"<script>"
+                  "setTimeout((a, b) => console.log(a, b), 0, 1, 2); setTimeout(() => console.log('late'), 20);"
+                  "setTimeout(() => console.log('neg'), -1); Promise.resolve().then(() => console.log('job'));"
+                  "console.log('sync'); var t = Date.now(); while (Date.now() - t < 40);</script>\"",
+                  &printed, &errors),
+        0);
+    EXPECT_EQ(consoleTexts(errors), "sync,job,1 2,neg,late") << errors;
+}
+
+// These rows change the tree through document.getElementById and
+// textContent, which come with the DOM interface bindings; enable them
+// when those land.
+TEST(VexaSnapshot, DISABLED_PageScriptsChangeTheDumpedTree)
+{
+    std::string printed, errors;
+    EXPECT_EQ(run("--dump-dom --timeout 20000 --html \"<script>throw new Error('boom')</script><script>1 +</script>"
+                  "<p id=a>x</p><script>document.getElementById('a').textContent='y'</script>\"",
+                  &printed, &errors),
+        0);
+    EXPECT_NE(printed.find("\"y\""), std::string::npos) << printed << errors;
+
+    struct Case {
+        const char* page;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "<p id=a></p><script src=s.js></script><script>a.textContent += '2'</script>", "\"12\"" },
+        { "<p id=a></p><script defer src=s.js></script><script>a.textContent += '2'</script>", "\"21\"" },
+    };
+    for (const Case& c : cases) {
+        std::string page = temporaryPath("page.html");
+        std::string folder = page.substr(0, page.rfind('/'));
+        std::ofstream(page) << c.page;
+        std::ofstream(folder + "/s.js") << "a.textContent += '1'";
+        printed.clear();
+        EXPECT_EQ(run("--dump-dom --timeout 20000 '" + page + "'", &printed), 0);
+        EXPECT_NE(printed.find(c.text), std::string::npos) << c.page << printed;
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/dom/CollectedArray.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
+#include "platform/memory/GCVector.h"
 #include "kestrone/ValueRef.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ class CSSStyleSheet;
 class CDATASection;
 class Comment;
 class DOMImplementation;
+class DeferredScriptDownloadClient;
 class DocumentFragment;
 class ExecutionContext;
 class HTMLCollection;
@@ -260,6 +262,21 @@ public:
     // script the parser waited for is in); the end of parsing cancels it.
     void resumeParserLater();
     HTMLDocumentBuilder* builder() const { return m_builder; }
+    // The builder was made by document.open.
+    bool hasScriptCreatedParser() const { return m_hasScriptCreatedParser; }
+
+    // The script elements running now, innermost last; currentScript is
+    // the innermost one, null between scripts.
+    void pushCurrentScript(Element* script) { m_scriptStack.append(script); }
+    void popCurrentScript() { m_scriptStack.removeAt(m_scriptStack.size() - 1); }
+    Element* currentScript() const { return m_scriptStack.isEmpty() ? nullptr : m_scriptStack[m_scriptStack.size() - 1]; }
+    // The deferred scripts in the order they were prepared; their download
+    // clients run and remove them. DOMContentLoaded waits while any is left.
+    struct DeferredScript {
+        Element* element;
+        DeferredScriptDownloadClient* client;
+    };
+    GCVector<DeferredScript>& deferredScripts() { return m_deferredScripts; }
     // "BackCompat" in quirks mode, else "CSS1Compat".
     String* compatMode() const;
     // document.open: a new script-made parser over an emptied document;
@@ -333,6 +350,8 @@ private:
     bool m_hasScriptCreatedParser { false };
     MessageLoopTask* m_resumeParserIdler { nullptr };
     HTMLDocumentBuilder* m_builder { nullptr };
+    GCVector<Element*> m_scriptStack;
+    GCVector<DeferredScript> m_deferredScripts;
     String* m_contentLanguage { nullptr };
     int32_t m_referrerPolicy { -1 };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};

@@ -76,6 +76,9 @@ void Document::resumeParserLater()
 
 void Document::notifyDomContentLoaded()
 {
+    // The last deferred script to finish starts it again.
+    if (!m_deferredScripts.isEmpty())
+        return;
     if (!m_domContentLoadedFired) {
         m_resourceLoader->decreasePendingResourceCount();
         m_domContentLoadedFired = true;
@@ -113,8 +116,9 @@ Document* Document::open(String* type, Document* calling)
         throw new DOMException(m_executionContext, DOMException::InvalidStateError);
     if (calling && calling != this && !calling->securityOrigin()->isSameOrigin(securityOrigin()))
         throw new DOMException(m_executionContext, DOMException::SecurityError);
-    // A script that the parse runs cannot replace the document it is in.
-    if (m_builder && m_builder->parser() && m_builder->parser()->isRunning())
+    // A page script (one the parse runs, or one the parser waits for)
+    // cannot replace the document it is in.
+    if (m_builder && m_builder->parser() && (m_builder->parser()->isRunning() || !m_scriptStack.isEmpty()))
         return this;
     reset();
     while (Node* child = firstChild())

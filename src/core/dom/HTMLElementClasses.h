@@ -43,17 +43,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLBaseElement)
 };
 
-// script
-class HTMLScriptElement final : public HTMLElement {
-public:
-    HTMLScriptElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLScriptElement)
-};
-
 // link
 class HTMLLinkElement final : public HTMLElement {
 public:

@@ -5,6 +5,7 @@
 
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/HTMLListElements.h"
+#include "core/dom/HTMLScriptElement.h"
 #include "core/dom/HTMLStyleElement.h"
 #include "core/dom/HTMLTemplateElement.h"
 

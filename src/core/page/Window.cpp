@@ -1,8 +1,10 @@
 #include "core/page/Window.h"
 
 #include "binding/VMInstanceHolder.h"
+#include "binding/WindowTimers.h"
 #include "core/dom/Document.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/GlobalScope.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"
 #include "core/timing/Performance.h"
@@ -13,7 +15,7 @@ namespace Quendril {
 
 namespace {
 
-ScriptBindingWindowInstance* createBindingInstance(BrowsingContext* context, Window* window)
+ScriptBindingWindowInstance* createBindingInstance(BrowsingContext* context, Window* window, GlobalScope* scope)
 {
     WebView* view = context ? context->webView() : nullptr;
     VMInstanceHolder* holder = view ? view->vmHolder() : nullptr;
@@ -23,6 +25,7 @@ ScriptBindingWindowInstance* createBindingInstance(BrowsingContext* context, Win
     // (the built-in polyfill runs while the document is made).
     auto* instance = new ScriptBindingWindowInstance(holder->vm, window);
     instance->initialize();
+    installWindowTimers(instance, scope);
     return instance;
 }
 
@@ -30,7 +33,8 @@ ScriptBindingWindowInstance* createBindingInstance(BrowsingContext* context, Win
 
 Window::Window(BrowsingContext* context, ResourceURL* url)
     : m_context(context)
-    , m_bindingInstance(createBindingInstance(context, this))
+    , m_globalScope(new GlobalScope(this))
+    , m_bindingInstance(createBindingInstance(context, this, m_globalScope))
     , m_document(new HTMLDocument(this, url, m_bindingInstance))
 {
     if (m_bindingInstance)

@@ -12,6 +12,7 @@ namespace Quendril {
 
 class BrowsingContext;
 class Document;
+class GlobalScope;
 class Performance;
 class ResourceURL;
 class ScriptBindingWindowInstance;
@@ -32,6 +33,12 @@ public:
     ExecutionContext* executionContext() const override;
 
     BrowsingContext* browsingContext() const { return m_context; }
+    // The scope that owns the timers, animation frames and microtasks of
+    // the window's scripts.
+    GlobalScope* globalScope() const { return m_globalScope; }
+    // Whether the document lets scripts compile text (timer handlers given
+    // as text): no content security policy is enforced yet, so always.
+    bool allowsEval() const { return true; }
     Document* document() const { return m_document; }
     // The viewport in whole CSS pixels ("resize" and media queries later).
     void resize(int32_t width, int32_t height);
@@ -45,6 +52,8 @@ public:
 
 private:
     BrowsingContext* m_context;
+    // Before the binding instance, whose timer functions it serves.
+    GlobalScope* m_globalScope;
     ScriptBindingWindowInstance* m_bindingInstance;
     // Before the document, which sets it while the window is being made.
     bool m_builtinPolyfillLoaded { false };

@@ -363,7 +363,7 @@ void HTMLDocumentBuilder::openForWriting() { m_parser = new HTMLParser(m_documen
 void HTMLDocumentBuilder::resume()
 {
     if (m_parser)
-        m_parser->parse();
+        m_parser->resumeAfterScript();
 }
 
 } // namespace Quendril

@@ -32,7 +32,7 @@ public:
     void parseAndFinish(String* text);
     // A parser with an empty, open input for document.open.
     void openForWriting();
-    // Goes on with the parse (after more input came).
+    // Goes on with the parse after the script it waited for.
     void resume();
 
     Document* document() const { return m_document; }

@@ -3,13 +3,17 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLScriptElement.h"
 #include "core/dom/parser/HTMLParseHeapScope.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/dom/parser/HTMLTreeBuilder.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
+#include "core/page/WebView.h"
 #include "core/util/SegmentedTextInput.h"
+#include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
 
 #include <gc.h>
@@ -198,14 +202,59 @@ void HTMLParser::closeInput()
 
 void HTMLParser::parse()
 {
-    if (m_running || m_finished)
+    if (m_running || m_finished || m_waitingForScript)
         return;
     m_running = true;
     HTMLParseHeapScope heapScope(m_input.length());
-    bool ended = pumpTokens(m_tokenizer, m_input, m_token, m_builder);
+    HTMLTreeToken treeToken;
+    bool ended = false;
+    while (!ended) {
+        if (Element* script = m_builder.takeScriptToProcess()) {
+            if (handOverScript(script)) {
+                m_running = false;
+                return;
+            }
+        }
+        if (!m_tokenizer.nextToken(m_input, m_token))
+            break;
+        treeToken.reset();
+        convertToken(m_token, treeToken);
+        m_token.clear();
+        ended = treeToken.type == HTMLTreeToken::EndOfFile;
+        m_builder.processToken(treeToken);
+    }
     m_running = false;
     if (ended)
         finish();
+}
+
+void HTMLParser::resumeAfterScript()
+{
+    m_waitingForScript = false;
+    parse();
+}
+
+bool HTMLParser::handOverScript(Element* element)
+{
+    if (!element->isHTMLScriptElement())
+        return false;
+    auto* script = static_cast<HTMLScriptElement*>(element);
+    // A parser made by document.open, or one fed by document.write, cannot
+    // wait for a script.
+    bool cannotPause = m_document->hasScriptCreatedParser() || !m_input.isClosed();
+    script->clearScriptFlag(HTMLScriptElement::ParserOwned);
+    bool blocks = script->prepareScript(cannotPause, true);
+    script->setScriptFlag(HTMLScriptElement::AlreadyStarted);
+    // Only a script that will resume the parser may stop it.
+    if (blocks && script->hasScriptFlag(HTMLScriptElement::BlocksParser) && !script->hasScriptFlag(HTMLScriptElement::ScriptDone)) {
+        script->setScriptFlag(HTMLScriptElement::ScriptDone);
+        m_waitingForScript = true;
+        return true;
+    }
+    script->setScriptFlag(HTMLScriptElement::ScriptDone);
+    if (WebView* view = m_document->executionContext()->webView())
+        view->messageLoop()->runMicrotasks();
+    return false;
 }
 
 void HTMLParser::finish()

@@ -44,12 +44,19 @@ public:
     // Reads tokens until the input runs out. A call made while the parser is
     // already reading (document.write from a script the parse runs) reads
     // nothing: the running parse reads the new input next.
+    // Stops after handing over a script the parser must wait for: then it
+    // reads nothing until resumeAfterScript.
     void parse();
+    void resumeAfterScript();
     bool isRunning() const { return m_running; }
+    bool isWaitingForScript() const { return m_waitingForScript; }
     bool isFinished() const { return m_finished; }
 
 private:
     void finish();
+    // Prepares a script whose end tag was processed; true when the parse
+    // must wait for it.
+    bool handOverScript(Element*);
 
     Document* m_document;
     HTMLTokenizer m_tokenizer;
@@ -58,6 +65,7 @@ private:
     HTMLToken m_token;
     bool m_running { false };
     bool m_finished { false };
+    bool m_waitingForScript { false };
 };
 
 } // namespace Quendril

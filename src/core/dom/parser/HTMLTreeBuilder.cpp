@@ -712,6 +712,11 @@ void HTMLTreeBuilder::processEndTag(HTMLTreeToken& token)
         processEndTagInBody(token);
         return;
     case Text:
+        // A script's text is complete before the parser hands it over.
+        if (current()->is(T::Script) && current()->isHTML) {
+            flushPendingText();
+            m_scriptToProcess = static_cast<Element*>(current()->node);
+        }
         pop();
         m_mode = m_originalMode;
         m_tokenizer->state = HTMLTokenizer::DataState;

@@ -134,6 +134,14 @@ public:
     void finished();
 
     Mode insertionMode() const { return m_mode; }
+    // The script element whose end tag was just processed, for the parser
+    // to hand over; the slot is emptied.
+    Element* takeScriptToProcess()
+    {
+        Element* script = m_scriptToProcess;
+        m_scriptToProcess = nullptr;
+        return script;
+    }
     // The element kind of an interned HTML tag name.
     static HTMLTreeTag tagFor(String* name);
 
@@ -248,6 +256,7 @@ private:
     Element* m_form { nullptr };
     Element* m_html { nullptr };
     Element* m_body { nullptr };
+    Element* m_scriptToProcess { nullptr };
     CollectedArray<HTMLParserItem*> m_stack;
     size_t m_openTemplates { 0 };
     CollectedArray<HTMLParserItem*> m_formatting;

@@ -8,6 +8,7 @@
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
 #include "core/dom/HTMLElementFactory.h"
+#include "core/dom/HTMLScriptElement.h"
 #include "core/dom/HTMLTemplateElement.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
@@ -322,6 +323,9 @@ Element* HTMLTreeBuilder::createElement(
     else
         element = new NamedElement(document, QualifiedName(nullptr, namespaceURI, localName));
     element->setFlag(Node::CreatedByParser);
+    // Scripts wait for the parser's hand-over at their end tag.
+    if (element->isHTMLScriptElement())
+        static_cast<HTMLScriptElement*>(element)->setScriptFlag(HTMLScriptElement::ParserOwned);
     if (count)
         element->reserveAttributes(count);
     for (size_t i = 0; i < count; ++i) {

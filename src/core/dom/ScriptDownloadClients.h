@@ -1,0 +1,57 @@
+// The resource clients that run external classic scripts: one runs its
+// script as soon as the text has arrived (blocking, async and
+// script-inserted scripts), the other runs deferred scripts in the order
+// they were prepared, each once it and every one before it have loaded.
+#pragma once
+
+#include "core/loader/Resource.h"
+
+namespace Quendril {
+
+class HTMLScriptElement;
+class String;
+class TextResource;
+
+// Runs a classic script of the element's document with the element as the
+// current script; errors are reported by the binding instance.
+void runClassicScript(HTMLScriptElement*, String* source, String* sourceName);
+
+class ScriptDownloadClient final : public ResourceClient {
+public:
+    ScriptDownloadClient(TextResource*, HTMLScriptElement*, bool blocksParser);
+
+    void didLoadFinished(Resource*) override;
+    void didLoadFailed(Resource*) override;
+
+private:
+    void end();
+
+    TextResource* m_resource;
+    HTMLScriptElement* m_element;
+    bool m_blocksParser;
+};
+
+class DeferredScriptDownloadClient final : public ResourceClient {
+public:
+    DeferredScriptDownloadClient(TextResource*, HTMLScriptElement*, bool parserInserted);
+
+    void didLoadFinished(Resource*) override;
+    void didLoadFailed(Resource*) override;
+
+    bool loaded() const { return m_loaded; }
+    bool parserInserted() const { return m_parserInserted; }
+
+private:
+    // Starts DOMContentLoaded when the parser is gone and no deferred script
+    // the parser inserted is left.
+    void notifyDocumentIfDone();
+
+    TextResource* m_resource;
+    HTMLScriptElement* m_element;
+    String* m_mimeType;
+    bool m_loaded { false };
+    bool m_succeeded { false };
+    bool m_parserInserted;
+};
+
+} // namespace Quendril
