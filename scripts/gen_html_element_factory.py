@@ -80,12 +80,15 @@ def write_classes(rows, out, check):
 
 def write_table(rows, out, check):
     count = sum(len(r[3]) for r in rows)
-    lines = [HEADER, '#include "core/dom/HTMLElementFactory.h"', '',
-             '#include "core/dom/HTMLElementClasses.h"',
-             '#include "core/dom/HTMLListElements.h"',
-             '#include "core/dom/HTMLScriptElement.h"',
-             '#include "core/dom/HTMLStyleElement.h"',
-             '#include "core/dom/HTMLTemplateElement.h"', '',
+    # A class written by hand is declared in the header named after it, or
+    # in one of the group headers below.
+    headers = {'HTMLElementClasses.h', 'HTMLListElements.h', 'HTMLStyleElement.h', 'HTMLTemplateElement.h'}
+    for cls, base, _brand, _names, _queries in rows:
+        if base == 'own' and (out / f'{cls}.h').exists():
+            headers.add(f'{cls}.h')
+    lines = [HEADER, '#include "core/dom/HTMLElementFactory.h"', '']
+    lines += [f'#include "core/dom/{h}"' for h in sorted(headers)]
+    lines += ['',
              'namespace Quendril {', '', 'namespace {', '',
              'template <typename ElementClass>',
              'HTMLElement* construct(Document* document, const QualifiedName& name)',

@@ -90,7 +90,7 @@ protected:
     ::Quendril::Document* makeDocument(const std::string& url, ::Quendril::BrowsingContext* parent = nullptr)
     {
         using namespace ::Quendril;
-        BrowsingContext* context = parent ? BrowsingContext::createChild(parent) : BrowsingContext::create(view);
+        BrowsingContext* context = parent ? BrowsingContext::createChild(parent, nullptr) : BrowsingContext::create(view);
         return context->createDocument(new ResourceURL(String::fromUTF8(url)));
     }
 

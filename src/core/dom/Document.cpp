@@ -183,8 +183,13 @@ void Document::setSecurityOrigin(SecurityOrigin* origin)
 
 ResourceURL* Document::fallbackBaseURL() const
 {
-    // A frame's about: document takes its parent's base URL once browsing
-    // contexts have parents.
+    // A frame's about: document takes its parent document's URL.
+    if (m_url && m_url->kind() == ResourceURL::About) {
+        BrowsingContext* context = browsingContext();
+        Document* parent = context && context->parent() ? context->parent()->document() : nullptr;
+        if (parent && parent != this && parent->url())
+            return parent->url();
+    }
     return m_url ? m_url : ResourceURL::create(String::fromASCII("about:blank"));
 }
 
@@ -226,6 +231,21 @@ void Document::updateBaseURL()
 }
 
 String* Document::characterSet() const { return m_executionContext->characterSet(); }
+
+void Document::increaseTransparentBackgroundRequestCount()
+{
+    ++m_transparentBackgroundRequestCount;
+    if (WebView* view = isRenderedInView() ? webView() : nullptr)
+        view->setNeedsFullRepainting();
+}
+
+void Document::decreaseTransparentBackgroundRequestCount()
+{
+    if (m_transparentBackgroundRequestCount)
+        --m_transparentBackgroundRequestCount;
+    if (WebView* view = isRenderedInView() ? webView() : nullptr)
+        view->setNeedsFullRepainting();
+}
 
 // ---- Node factories ---------------------------------------------------------
 

@@ -297,6 +297,12 @@ public:
     void setReferrerPolicy(int32_t policy) { m_referrerPolicy = policy; }
     String* contentLanguage() const { return m_contentLanguage; }
     void setContentLanguage(String* language) { m_contentLanguage = language; }
+    // Meta elements asking the host for a transparent page background: while
+    // any does, the page's base background is cleared to transparent. Each
+    // change asks for a repaint.
+    uint32_t transparentBackgroundRequestCount() const { return m_transparentBackgroundRequestCount; }
+    void increaseTransparentBackgroundRequestCount();
+    void decreaseTransparentBackgroundRequestCount();
     // When loading began, in milliseconds (0 before).
     uint64_t documentLoadStarted() const { return m_loadStarted; }
     // Visibility: 0 hidden, 1 visible, 2 prerender, 3 unloaded.
@@ -354,6 +360,7 @@ private:
     GCVector<DeferredScript> m_deferredScripts;
     String* m_contentLanguage { nullptr };
     int32_t m_referrerPolicy { -1 };
+    uint32_t m_transparentBackgroundRequestCount { 0 };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
     FontSelector* m_fontSelector { nullptr };
     DocumentFontFaces* m_fontFaces { nullptr };

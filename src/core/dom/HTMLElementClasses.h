@@ -32,39 +32,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLHeadElement)
 };
 
-// base
-class HTMLBaseElement final : public HTMLElement {
-public:
-    HTMLBaseElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLBaseElement)
-};
-
-// link
-class HTMLLinkElement final : public HTMLElement {
-public:
-    HTMLLinkElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLLinkElement)
-};
-
-// meta
-class HTMLMetaElement final : public HTMLElement {
-public:
-    HTMLMetaElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLMetaElement)
-};
-
 // body
 class HTMLBodyElement final : public HTMLElement {
 public:
@@ -129,17 +96,6 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLBRElement)
-};
-
-// object
-class HTMLObjectElement final : public HTMLElement {
-public:
-    HTMLObjectElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLObjectElement)
 };
 
 // img
@@ -261,17 +217,6 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLTFootElement)
-};
-
-// iframe
-class HTMLIFrameElement final : public HTMLElement {
-public:
-    HTMLIFrameElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLIFrameElement)
 };
 
 // a

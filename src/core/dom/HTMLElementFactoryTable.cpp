@@ -3,10 +3,16 @@
 
 #include "core/dom/HTMLElementFactory.h"
 
+#include "core/dom/HTMLBaseElement.h"
 #include "core/dom/HTMLElementClasses.h"
+#include "core/dom/HTMLIFrameElement.h"
+#include "core/dom/HTMLLinkElement.h"
 #include "core/dom/HTMLListElements.h"
+#include "core/dom/HTMLMetaElement.h"
+#include "core/dom/HTMLObjectElement.h"
 #include "core/dom/HTMLScriptElement.h"
 #include "core/dom/HTMLStyleElement.h"
+#include "core/dom/HTMLTableElement.h"
 #include "core/dom/HTMLTemplateElement.h"
 
 namespace Quendril {

@@ -113,6 +113,7 @@ void HTMLStyleElement::removeSheet()
 {
     if (!m_sheet)
         return;
+    m_sheet->dropImports();
     if (m_sheetResolver)
         m_sheetResolver->removeSheet(m_sheet);
     m_sheet = nullptr;

@@ -265,10 +265,14 @@ int NetworkWork::progressCallback(void* data, curl_off_t downloadTotal, curl_off
 }
 
 // Whether the final response of a transfer must pass the CORS check: a
-// cross-origin request, or any request that redirects cross-origin.
+// cross-origin request, or any request that redirects cross-origin. A
+// subresource (an image, a sheet) is checked only when its element asked
+// for CORS (a crossorigin attribute).
 bool NetworkWork::needsCorsCheck(NetworkWork* work)
 {
-    if (isSubresourceDestination(work->destination) || work->mode == RequestModeNavigate)
+    if (work->mode == RequestModeNavigate)
+        return false;
+    if (isSubresourceDestination(work->destination) && work->mode != RequestModeCors)
         return false;
     if (work->corsCheck)
         return true;
@@ -465,7 +469,7 @@ void NetworkWork::send(ResourceRequest* request, String* body)
     bool includeCredentials;
     if (data->mode == RequestModeNavigate)
         includeCredentials = true;
-    else if (isSubresourceDestination(data->destination))
+    else if (isSubresourceDestination(data->destination) && data->mode != RequestModeCors)
         includeCredentials = true;
     else if (data->credentials == RequestCredentialsSameOrigin)
         includeCredentials = sameOrigin;

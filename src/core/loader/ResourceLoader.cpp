@@ -2,6 +2,7 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
+#include "core/dom/HTMLIFrameElement.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/loader/FontResource.h"
 #include "core/loader/ImageResource.h"
@@ -248,10 +249,12 @@ void ResourceLoader::fireLoadEvent()
         timing->setLoadEventEnd(static_cast<double>(currentTimeInMilliseconds()));
     };
     dispatchLoad();
-    // A child frame's owner element hears of the load from the frame code;
-    // the host hears of a top-level page.
+    // A child frame's owner element hears of the load after the child's
+    // window; the host hears of a top-level page.
     if (topLevel && view)
         view->notifyPageEvent(OnPageLoaded, document->URL());
+    else if (HTMLIFrameElement* owner = context ? context->owner() : nullptr)
+        owner->dispatchLoadEvent();
 }
 
 void ResourceLoader::reportProgress(uint64_t value)

@@ -19,11 +19,35 @@ namespace Quendril {
 
 BrowsingContext* BrowsingContext::create(WebView* view) { return new BrowsingContext(view); }
 
-BrowsingContext* BrowsingContext::createChild(BrowsingContext* parent)
+BrowsingContext* BrowsingContext::createChild(BrowsingContext* parent, HTMLIFrameElement* owner)
 {
     auto* context = new BrowsingContext(parent->m_view);
     context->m_parent = parent;
+    context->m_owner = owner;
     return context;
+}
+
+unsigned BrowsingContext::depth() const
+{
+    unsigned depth = 0;
+    for (BrowsingContext* context = m_parent; context; context = context->m_parent)
+        ++depth;
+    return depth;
+}
+
+BrowsingContext* BrowsingContext::top()
+{
+    BrowsingContext* context = this;
+    while (context->m_parent)
+        context = context->m_parent;
+    return context;
+}
+
+void BrowsingContext::decreasePendingStyleSheetCount()
+{
+    if (m_pendingStyleSheetCount)
+        --m_pendingStyleSheetCount;
+    setNeedsRendering();
 }
 
 BrowsingContext::BrowsingContext(WebView* view)
@@ -47,6 +71,9 @@ Document* BrowsingContext::createDocument(ResourceURL* url)
         m_window->resize(m_view->screenInfo().screenRect.width / 64, m_view->screenInfo().screenRect.height / 64);
     m_window->performance()->timing()->setNavigationStart(static_cast<double>(currentTimeInMilliseconds()));
     Document* document = m_window->document();
+    // A new page may be warned again about its frames.
+    if (!m_parent)
+        m_frameLimitWarned = false;
     // The window's document is the one shown in the view.
     document->setRenderedInView(true);
     return document;
@@ -176,7 +203,13 @@ void BrowsingContext::updateFrameTreeIfNeeded()
     m_flags |= NeedsLayout;
 }
 
-void BrowsingContext::clearCanvas(Canvas* canvas) { canvas->clear(m_view->backgroundColor()); }
+void BrowsingContext::clearCanvas(Canvas* canvas)
+{
+    canvas->clear(m_view->backgroundColor());
+    Document* document = this->document();
+    if (document && document->transparentBackgroundRequestCount())
+        canvas->clear(Color::transparent());
+}
 
 void BrowsingContext::onIdle()
 {

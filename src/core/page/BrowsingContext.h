@@ -25,13 +25,25 @@ class Window;
 class BrowsingContext : public Collected {
 public:
     static BrowsingContext* create(WebView*);
-    // The context of an inline frame inside parent.
-    static BrowsingContext* createChild(BrowsingContext* parent);
+    // The context of an inline frame inside parent, created by owner.
+    static BrowsingContext* createChild(BrowsingContext* parent, HTMLIFrameElement* owner);
 
     WebView* webView() const { return m_view; }
     Window* window() const { return m_window; }
     Document* document() const;
     BrowsingContext* parent() const { return m_parent; }
+    // The inline frame element whose child this context is; null for a top
+    // page.
+    HTMLIFrameElement* owner() const { return m_owner; }
+    // The number of contexts above this one (0 for a top page).
+    unsigned depth() const;
+    BrowsingContext* top();
+    // On a top context: the child contexts alive in its page, and whether
+    // the page was already warned that it frames too much.
+    unsigned frameCount() const { return m_frameCount; }
+    void setFrameCount(unsigned count) { m_frameCount = count; }
+    bool frameLimitWarned() const { return m_frameLimitWarned; }
+    void setFrameLimitWarned() { m_frameLimitWarned = true; }
     HistoryManager* sessionHistory() const;
 
     // Creates the window and document for the URL, starts loading and
@@ -63,6 +75,10 @@ public:
     bool hasPendingStyleSheets() const { return m_pendingStyleSheetCount > 0; }
     uint64_t pendingStyleSheetCount() const { return m_pendingStyleSheetCount; }
     void setPendingStyleSheetCount(uint64_t count) { m_pendingStyleSheetCount = count; }
+    // One more (or one fewer) style sheet being loaded; the count never goes
+    // below zero, and each decrease asks for a rendering.
+    void increasePendingStyleSheetCount() { ++m_pendingStyleSheetCount; }
+    void decreasePendingStyleSheetCount();
 
     // Fills the canvas with the view's background colour.
     void clearCanvas(Canvas*);
@@ -122,10 +138,12 @@ private:
     WebView* m_view;
     Window* m_window { nullptr };
     BrowsingContext* m_parent { nullptr };
-    [[maybe_unused]] HTMLIFrameElement* m_owner { nullptr };
+    HTMLIFrameElement* m_owner { nullptr };
     uint16_t m_flags { 4 };
     uint64_t m_pendingStyleSheetCount { 0 };
     uint64_t m_lastStyleResolutionTime { 0 };
+    unsigned m_frameCount { 0 };
+    bool m_frameLimitWarned { false };
 };
 
 } // namespace Quendril

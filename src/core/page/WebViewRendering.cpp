@@ -164,8 +164,13 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, LayoutUnit scrollX, Layout
     outcome.updatedHeight = damage.height;
     LayoutUnit rootX, rootY;
     canvas->translate(-scrollX - rootX, -scrollY - rootY);
-    if (!m_mainContext || !m_mainContext->rootBackgroundHasElement())
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    bool transparentPage = document && document->transparentBackgroundRequestCount();
+    if (!m_mainContext || !m_mainContext->rootBackgroundHasElement() || transparentPage)
         canvas->clear(m_backgroundColor);
+    // A page that asked for it lets the host see through its base background.
+    if (transparentPage)
+        canvas->clear(Color::transparent());
     if (m_mainContext)
         m_mainContext->paintRootBackground(canvas);
     if (FrameBox* root = m_rootStackingContext ? rootElementBox(m_mainContext) : nullptr)

@@ -456,10 +456,13 @@ TEST_F(CSSStyleSheetParsingTest, ImportChainRefusesCyclesAndDepth)
     imported->setImportedBy(import);
     import->setStyleSheet(imported);
     EXPECT_EQ(imported->importDepth(), 1u);
-    // b.css importing a.css again closes a cycle; a.css?x is a new address.
+    // b.css importing a.css again closes a cycle, also under another query
+    // or fragment; a.css in another folder is a new address.
     EXPECT_FALSE(imported->mayImport(a));
     EXPECT_FALSE(imported->mayImport(b));
-    EXPECT_TRUE(imported->mayImport(String::fromUTF8("https://x.test/a.css?x")));
+    EXPECT_FALSE(imported->mayImport(String::fromUTF8("https://x.test/a.css?x")));
+    EXPECT_FALSE(imported->mayImport(String::fromUTF8("https://x.test/b.css#f")));
+    EXPECT_TRUE(imported->mayImport(String::fromUTF8("https://x.test/sub/a.css")));
 
     // A chain of distinct addresses stops at the depth limit.
     CSSStyleSheet* sheet = imported;

@@ -40,6 +40,7 @@ void CSSStyleSheet::appendParsedRule(StyleRuleBase* rule)
         reserveForInsert(m_importRules);
         m_importRules.push_back(import);
         import->setParentStyleSheet(this);
+        import->requestSheet();
         return;
     }
     reserveForInsert(m_rules);
@@ -80,15 +81,34 @@ bool CSSStyleSheet::mayImport(String* url) const
 {
     if (!url)
         return false;
+    String* address = ResourceURL::create(url)->urlStringWithoutQueryAndFragment();
     unsigned depth = 0;
     for (const CSSStyleSheet* sheet = this; sheet; ++depth) {
         if (depth >= kMaxImportDepth)
             return false;
-        if (sheet->m_url && sheet->m_url->equals(url))
+        if (sheet->m_url && ResourceURL::create(sheet->m_url)->urlStringWithoutQueryAndFragment()->equals(address))
             return false;
         sheet = sheet->m_importedBy ? sheet->m_importedBy->parentStyleSheet() : nullptr;
     }
     return true;
+}
+
+Node* CSSStyleSheet::importingOwnerNode() const
+{
+    const CSSStyleSheet* sheet = this;
+    for (unsigned depth = 0; depth <= kMaxImportDepth && sheet->m_importedBy; ++depth) {
+        CSSStyleSheet* parent = sheet->m_importedBy->parentStyleSheet();
+        if (!parent)
+            return nullptr;
+        sheet = parent;
+    }
+    return sheet->m_ownerNode;
+}
+
+void CSSStyleSheet::dropImports()
+{
+    for (StyleRuleImport* import : m_importRules)
+        import->dropSheet();
 }
 
 } // namespace Quendril

@@ -100,8 +100,14 @@ public:
     unsigned importDepth() const;
     // Whether a sheet at url may be loaded for an import of this sheet: not
     // when url is the address of this sheet or of any sheet importing it
-    // (a cycle), nor once the chain is kMaxImportDepth imports deep.
+    // (a cycle; queries and fragments are left out of the comparison), nor
+    // once the chain is kMaxImportDepth imports deep.
     bool mayImport(String* url) const;
+    // The owner node of the top sheet of the import chain: the element whose
+    // sheet (directly or through imports) this is; null for none.
+    Node* importingOwnerNode() const;
+    // Cancels the imports' loads and drops their sheets, at any depth.
+    void dropImports();
 
 private:
     void collectFrom(const StyleRuleVector&, ResourceURL* baseURL, const MediaQueryEvaluator*,

@@ -20,6 +20,7 @@ class Document;
 class ParsedMediaQueryList;
 class String;
 class StyleRuleBase;
+class TextResource;
 class StyleRuleKeyframe;
 
 using StyleRuleVector = std::vector<StyleRuleBase*, GCAllocator<StyleRuleBase*>>;
@@ -204,11 +205,27 @@ public:
     CSSStyleSheet* parentStyleSheet() const { return m_parentStyleSheet; }
     void setParentStyleSheet(CSSStyleSheet* sheet) { m_parentStyleSheet = sheet; }
 
+    // Starts loading the imported sheet when the importing sheet belongs to
+    // an element of a document shown in a view (dropping what the rule held
+    // before): href resolves against the importing sheet's own address, and
+    // the load counts as a pending style sheet of the page until it ends.
+    void requestSheet();
+    // Cancels a load in flight and takes a loaded sheet (and what it
+    // imports) out of the cascade.
+    void dropSheet();
+    bool isLoading() const { return m_resource; }
+    TextResource* resource() const { return m_resource; }
+    // The ends of the load of resource; a load that is no longer the rule's
+    // current one is ignored.
+    void sheetLoaded(TextResource*);
+    void sheetFailed(TextResource*);
+
 private:
     String* m_href;
     ParsedMediaQueryList* m_mediaQueries;
     CSSStyleSheet* m_styleSheet { nullptr };
     CSSStyleSheet* m_parentStyleSheet { nullptr };
+    TextResource* m_resource { nullptr };
 };
 
 class StyleRuleFontFace final : public StyleRuleBase {

@@ -2,6 +2,7 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLIFrameElement.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/dom/parser/HTMLParser.h"
 #include "core/fetch/HeaderTable.h"
@@ -132,8 +133,18 @@ void HTMLResourceClient::didLoadFinished(Resource* resource)
         if (const std::string* policy = headers->find("Referrer-Policy"))
             document->setReferrerPolicy(parseReferrerPolicy(String::fromUTF8(*policy)));
     }
+    // A page that may not be framed here leaves its frame's document empty.
+    bool refused = false;
+    if (headers) {
+        if (const std::string* options = headers->find("X-Frame-Options")) {
+            String* responseURL = request && request->response() ? request->response()->url : nullptr;
+            ResourceURL* address = responseURL && !responseURL->isEmpty() ? ResourceURL::create(responseURL)
+                                                                          : resource->url();
+            refused = HTMLIFrameElement::refusesFraming(document, address, *options);
+        }
+    }
     String* text = String::emptyString;
-    if (essence.compare(0, 6, "image/") != 0 && !m_body.empty()) {
+    if (!refused && essence.compare(0, 6, "image/") != 0 && !m_body.empty()) {
         // The charset comes from the Content-Type, else a byte-order mark,
         // else a meta element; a mark always wins over the other two, since
         // the bytes after it are in its encoding whatever the page claims.

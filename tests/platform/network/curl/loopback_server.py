@@ -31,6 +31,8 @@ Routes of the http and https modes:
                         reset
   /log                  every request received so far (request line and
                         headers), blocks separated by an empty line
+  /files/PATH?delay=MS  the file PATH under --dir/files, typed by its
+                        extension, after an optional delay; 404 when missing
 Any OPTIONS request is answered 204 with permissive CORS headers, except
 under /redirect/, where it is answered 302 to /echo.
 """
@@ -47,6 +49,14 @@ import sys
 import threading
 import time
 import urllib.parse
+
+FILE_TYPES = {
+    ".css": "text/css",
+    ".html": "text/html",
+    ".js": "text/javascript",
+    ".png": "image/png",
+    ".txt": "text/plain",
+}
 
 LOG = []
 LOG_LOCK = threading.Lock()
@@ -150,12 +160,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             raw.close()
             self.close_connection = True
+        elif path.startswith("/files/"):
+            self.serve_file(path[len("/files/"):], query)
         elif path == "/log":
             with LOG_LOCK:
                 text = "\r\n".join(LOG)
             self.reply(200, text.encode(), [("Content-Type", "text/plain")])
         else:
             self.reply(404, b"not found")
+
+    def serve_file(self, relative, query):
+        delay = int(query.get("delay", ["0"])[0])
+        if delay > 0:
+            time.sleep(delay / 1000.0)
+        root = os.path.realpath(os.path.join(self.server.directory, "files"))
+        target = os.path.realpath(os.path.join(root, urllib.parse.unquote(relative)))
+        if not target.startswith(root + os.sep) or not os.path.isfile(target):
+            self.reply(404, b"not found", [("Content-Type", "text/plain")])
+            return
+        with open(target, "rb") as f:
+            body = f.read()
+        extension = os.path.splitext(target)[1].lower()
+        self.reply(200, body, [("Content-Type", FILE_TYPES.get(extension, "application/octet-stream"))])
 
     do_POST = do_GET
     do_PUT = do_GET
@@ -258,6 +284,7 @@ def main():
             return 1
     else:
         server = Server(("127.0.0.1", 0), Handler)
+        server.directory = args.dir
         if args.mode == "https":
             key, cert = make_certificate(args.dir)
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -1,0 +1,301 @@
+// Meta, base, iframe and object elements in pages loaded into a view: the
+// transparent-background request, the base URL, child browsing contexts
+// with their load events and framing refusals, and object placeholders.
+#include "LoopbackPageFixture.h"
+
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLBaseElement.h"
+#include "core/dom/HTMLIFrameElement.h"
+#include "core/dom/HTMLLinkElement.h"
+#include "core/dom/HTMLMetaElement.h"
+#include "core/dom/HTMLObjectElement.h"
+#include "core/dom/HTMLObjectElementContent.h"
+#include "core/dom/parser/HTMLTreeDump.h"
+#include "core/page/WebView.h"
+#include "platform/canvas/Color.h"
+#include "platform/url/ResourceURL.h"
+#include "support/LogCapture.h"
+
+using namespace VexaTest;
+using namespace Quendril;
+
+namespace {
+
+class HeadAndFrameElementsTest : public LoopbackPageFixture {
+protected:
+    Element* make(const char* name) { return document()->createElement(String::fromASCII(name)); }
+    uint32_t transparentRequests() { return document()->transparentBackgroundRequestCount(); }
+};
+
+TEST_F(HeadAndFrameElementsTest, MetaRequestsATransparentBackgroundWhileItMatches)
+{
+    HostCallbacksScope callbacks(this);
+    ASSERT_TRUE(load("about:blank"));
+    struct Case {
+        const char* name;
+        const char* content;
+        bool requests;
+    };
+    const Case cases[] = {
+        { "corra-transparent-background", "yes", true },
+        { "CORRA-Widget-Transparent-Background", "YeS", true },
+        { "corra-transparent-background", "no", false },
+        { "corra-transparent", "yes", false },
+    };
+    onEngineThread([&] {
+        Element* head = document()->documentElement();
+        for (const Case& c : cases) {
+            Element* meta = make("meta");
+            meta->setAttribute("name", String::fromASCII(c.name));
+            meta->setAttribute("content", String::fromASCII(c.content));
+            head->appendChild(meta);
+            EXPECT_EQ(transparentRequests(), c.requests ? 1u : 0u) << c.name << " " << c.content;
+            head->removeChild(meta);
+            // The removed element's request ends with it.
+            EXPECT_EQ(transparentRequests(), 0u) << c.name;
+        }
+        // Two requests count twice; a script-set content ends one although
+        // its attribute still says yes.
+        auto* first = static_cast<HTMLMetaElement*>(make("meta"));
+        auto* second = static_cast<HTMLMetaElement*>(make("meta"));
+        for (HTMLMetaElement* meta : { first, second }) {
+            meta->setAttribute("name", String::fromASCII("corra-transparent-background"));
+            meta->setAttribute("content", String::fromASCII("yes"));
+            head->appendChild(meta);
+        }
+        EXPECT_EQ(transparentRequests(), 2u);
+        first->setContent(String::fromASCII("no"));
+        EXPECT_EQ(transparentRequests(), 1u);
+        EXPECT_TRUE(first->getAttribute("content")->equals("yes"));
+        second->setAttribute("name", String::fromASCII("x"));
+        EXPECT_EQ(transparentRequests(), 0u);
+        // Outside a shown document a meta requests nothing.
+        Document* detached = document()->implementation()->createHTMLDocument(String::fromASCII("x"));
+        Element* elsewhere = detached->createElement(String::fromASCII("meta"));
+        elsewhere->setAttribute("name", String::fromASCII("corra-transparent-background"));
+        elsewhere->setAttribute("content", String::fromASCII("yes"));
+        detached->head()->appendChild(elsewhere);
+        EXPECT_EQ(detached->transparentBackgroundRequestCount(), 0u);
+    });
+}
+
+TEST_F(HeadAndFrameElementsTest, ATransparentPageClearsEveryPixel)
+{
+    HostCallbacksScope callbacks(this);
+    writeFile("page.html", "<meta name=corra-transparent-background content=YES>");
+    onEngineThread([&] {
+        giveTarget();
+        view->setBackgroundColor(Color::rgba(0, 128, 255, 255));
+    });
+    ASSERT_TRUE(load(fileURL("page.html")));
+    onEngineThread([&] {
+        view->setNeedsFullRepainting();
+        EXPECT_TRUE(view->rendering(true).rendered);
+    });
+    EXPECT_EQ(countPixels(0u), pixels.size());
+}
+
+TEST_F(HeadAndFrameElementsTest, MetaSetsContentLanguageAndReferrerPolicy)
+{
+    HostCallbacksScope callbacks(this);
+    ASSERT_TRUE(load("about:blank"));
+    onEngineThread([&] {
+        Element* root = document()->documentElement();
+        Element* language = make("meta");
+        language->setAttribute("content", String::fromASCII("de"));
+        root->appendChild(language);
+        language->setAttribute("http-equiv", String::fromASCII("Content-Language"));
+        ASSERT_TRUE(document()->contentLanguage());
+        EXPECT_EQ(document()->contentLanguage()->toUTF8String(), "de");
+        Element* referrer = make("meta");
+        referrer->setAttribute("name", String::fromASCII("referrer"));
+        referrer->setAttribute("content", String::fromASCII("no-referrer"));
+        EXPECT_EQ(document()->referrerPolicy(), ReferrerPolicyNoReferrer);
+    });
+}
+
+TEST_F(HeadAndFrameElementsTest, BaseElementsMoveTheBaseURL)
+{
+    HostCallbacksScope callbacks(this);
+    writeFile("page.html", "<!DOCTYPE html><p id=t>");
+    writeFile("x/a.css", "#t { font-size: 20px }");
+    ASSERT_TRUE(load(fileURL("page.html")));
+    onEngineThread([&] {
+        auto baseURL = [&] { return document()->executionContext()->baseURL()->urlString()->toUTF8String(); };
+        auto* base = static_cast<HTMLBaseElement*>(make("base"));
+        EXPECT_EQ(base->href()->toUTF8String(), fileURL("page.html"));
+        base->setAttribute("href", String::fromASCII("  /x  "));
+        EXPECT_EQ(base->href()->toUTF8String(), server->url("/x"));
+        document()->head()->appendChild(base);
+        EXPECT_EQ(baseURL(), server->url("/x"));
+        // Changing an inserted base's href moves the document's base URL.
+        base->setAttribute("href", String::fromASCII("/files/x/"));
+        EXPECT_EQ(baseURL(), server->url("/files/x/"));
+        auto* link = static_cast<HTMLLinkElement*>(make("link"));
+        link->setAttribute("rel", String::fromASCII("stylesheet"));
+        link->setAttribute("href", String::fromASCII("a.css"));
+        document()->head()->appendChild(link);
+        auto* frame = static_cast<HTMLIFrameElement*>(make("iframe"));
+        frame->setAttribute("src", String::fromASCII("a.css"));
+        document()->body()->appendChild(frame);
+        ASSERT_TRUE(frame->childContext());
+        EXPECT_EQ(frame->childContext()->document()->URL()->toUTF8String(), fileURL("x/a.css"));
+    });
+    ASSERT_TRUE(waitUntil([&] {
+        std::string size;
+        onEngineThread([&] { size = fontSize("t"); });
+        return size == "20px";
+    }));
+}
+
+TEST_F(HeadAndFrameElementsTest, FramesGetChildContextsAndFireLoadAfterTheirChild)
+{
+    HostCallbacksScope callbacks(this);
+    ASSERT_TRUE(load("about:blank"));
+    HTMLIFrameElement* blank = nullptr;
+    HTMLIFrameElement* srcdoc = nullptr;
+    onEngineThread([&] {
+        blank = static_cast<HTMLIFrameElement*>(make("iframe"));
+        document()->documentElement()->appendChild(blank);
+        ASSERT_TRUE(blank->childContext());
+        EXPECT_EQ(blank->childContext()->owner(), blank);
+        EXPECT_EQ(blank->childContext()->parent(), view->mainContext());
+        EXPECT_EQ(blank->contentDocument()->URL()->toUTF8String(), "about:blank");
+
+        srcdoc = static_cast<HTMLIFrameElement*>(make("iframe"));
+        srcdoc->setAttribute("src", String::fromASCII("data:text/html,<p>src"));
+        srcdoc->setAttribute("srcdoc", String::fromUTF8("<p id=p>caf\xC3\xA9"));
+        listen(srcdoc, "load", "iframe");
+        document()->documentElement()->appendChild(srcdoc);
+        ASSERT_TRUE(srcdoc->contentDocument());
+        EXPECT_EQ(srcdoc->contentDocument()->URL()->toUTF8String(),
+            "data:text/html;charset=utf-8;base64,PHAgaWQ9cD5jYWbDqQ==");
+    });
+    ASSERT_TRUE(waitUntil([&] { return journalHas("iframe load"); }));
+    EXPECT_EQ(entries(), (std::vector<std::string> { "iframe load" }));
+    onEngineThread([&] {
+        // The child's load sequence ran before its owner heard of it.
+        EXPECT_EQ(srcdoc->contentDocument()->readyState(), Document::ReadyStateComplete);
+        EXPECT_EQ(dumpTree(srcdoc->contentDocument()),
+            "| <html>\n|   <head>\n|   <body>\n|     <p>\n|       id=\"p\"\n|       \"caf\xC3\xA9\"\n");
+        // An empty srcdoc detaches the child without falling back to src.
+        srcdoc->setAttribute("srcdoc", String::emptyString);
+        EXPECT_FALSE(srcdoc->childContext());
+        // Removal detaches too.
+        blank->parentNode()->removeChild(blank);
+        EXPECT_FALSE(blank->childContext());
+        EXPECT_FALSE(blank->contentDocument());
+        EXPECT_EQ(view->mainContext()->frameCount(), 0u);
+    });
+}
+
+TEST_F(HeadAndFrameElementsTest, FramingRefusalsLeaveAnEmptyHiddenChild)
+{
+    HostCallbacksScope callbacks(this);
+    LogCapture log;
+    LoopbackServer other(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(other.isRunning());
+    writeFile("page.html", "<!DOCTYPE html><p>page");
+    ASSERT_TRUE(load(fileURL("page.html")));
+    struct Case {
+        const char* label;
+        std::string src;
+        bool blocked;
+    };
+    const Case cases[] = {
+        { "deny", server->url("/page?h=X-Frame-Options:DENY&b=<p>x"), true },
+        { "sameorigin here", server->url("/page?h=X-Frame-Options:sameorigin&b=<p>x"), false },
+        { "sameorigin elsewhere", other.url("/page?h=X-Frame-Options:SAMEORIGIN&b=<p>x"), true },
+        { "none", other.url("/page?b=<p>x"), false },
+    };
+    std::vector<HTMLIFrameElement*> frames;
+    onEngineThread([&] {
+        for (const Case& c : cases) {
+            auto* frame = static_cast<HTMLIFrameElement*>(make("iframe"));
+            frame->setAttribute("src", String::fromUTF8(c.src));
+            listen(frame, "load", c.label);
+            document()->body()->appendChild(frame);
+            frames.push_back(frame);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return entries().size() == std::size(cases); }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        onEngineThread([&] {
+            HTMLIFrameElement* frame = frames[i];
+            EXPECT_EQ(frame->accessBlocked(), cases[i].blocked) << cases[i].label;
+            EXPECT_EQ(frame->contentDocument() == nullptr, cases[i].blocked) << cases[i].label;
+            Document* child = frame->childContext()->document();
+            EXPECT_EQ(dumpTree(child).find("\"x\"") == std::string::npos, cases[i].blocked) << cases[i].label;
+        });
+    }
+    EXPECT_EQ(log.linesContaining("refused to display").size(), 2u);
+}
+
+TEST_F(HeadAndFrameElementsTest, APageThatFramesItselfStopsAtTheBoundAndLoads)
+{
+    HostCallbacksScope callbacks(this);
+    LogCapture log;
+    writeFile("chain.html", "<!DOCTYPE html><iframe src=chain.html></iframe>");
+    ASSERT_TRUE(load(fileURL("chain.html")));
+    // Below the last level that may nest, the frame gets about:blank.
+    ASSERT_TRUE(waitUntil([&] {
+        unsigned count = 0;
+        onEngineThread([&] { count = view->mainContext()->frameCount(); });
+        return count == HTMLIFrameElement::kMaxNestingDepth + 1;
+    }));
+    onEngineThread([&] {
+        BrowsingContext* context = view->mainContext();
+        unsigned depth = 0;
+        while (Element* body = context->document()->body()) {
+            Element* frame = body->firstElementChild();
+            if (!frame)
+                break;
+            context = static_cast<HTMLIFrameElement*>(frame)->childContext();
+            ASSERT_TRUE(context);
+            ++depth;
+        }
+        EXPECT_EQ(depth, HTMLIFrameElement::kMaxNestingDepth + 1);
+        EXPECT_EQ(context->depth(), HTMLIFrameElement::kMaxNestingDepth + 1);
+        EXPECT_EQ(context->document()->URL()->toUTF8String(), "about:blank");
+    });
+    // A page with too many frames gives the next ones about:blank, with
+    // one warning for the page.
+    onEngineThread([&] {
+        BrowsingContext* top = view->mainContext();
+        top->setFrameCount(HTMLIFrameElement::kMaxFramesPerPage - 1);
+        Element* body = document()->body();
+        std::vector<HTMLIFrameElement*> frames;
+        for (int i = 0; i < 3; ++i) {
+            auto* frame = static_cast<HTMLIFrameElement*>(make("iframe"));
+            frame->setAttribute("src", String::fromUTF8("data:text/html,x" + std::to_string(i)));
+            body->appendChild(frame);
+            frames.push_back(frame);
+        }
+        EXPECT_EQ(frames[0]->contentDocument()->URL()->toUTF8String(), "data:text/html,x0");
+        EXPECT_EQ(frames[1]->contentDocument()->URL()->toUTF8String(), "about:blank");
+        EXPECT_EQ(frames[2]->contentDocument()->URL()->toUTF8String(), "about:blank");
+    });
+    EXPECT_EQ(log.linesContaining("load about:blank").size(), 1u);
+}
+
+TEST_F(HeadAndFrameElementsTest, ObjectsGetAPlaceholderOnceTheyHaveAType)
+{
+    HostCallbacksScope callbacks(this);
+    ASSERT_TRUE(load("about:blank"));
+    onEngineThread([&] {
+        auto* object = static_cast<HTMLObjectElement*>(make("object"));
+        object->setAttribute("data", String::fromASCII("movie.swf"));
+        EXPECT_FALSE(object->content());
+        object->setAttribute("type", String::fromASCII("application/x-anything"));
+        HTMLObjectElementContent* first = object->content();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->intrinsicWidth().toInt(), 300);
+        EXPECT_EQ(first->intrinsicHeight().toInt(), 300);
+        // Removing the type replaces the placeholder, it does not remove it.
+        object->removeAttribute(String::fromASCII("type"));
+        EXPECT_TRUE(object->content());
+        EXPECT_NE(object->content(), first);
+    });
+}
+
+} // namespace
