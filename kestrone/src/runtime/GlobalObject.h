@@ -138,6 +138,16 @@ public:
     Object* regexp(ExecutionState& state);
     Object* regexpPrototype(ExecutionState& state);
     Object* regexpExecFunction(ExecutionState& state);
+    // The functions first installed as RegExp.prototype[Symbol.replace] and
+    // [Symbol.split], and the RegExp String Iterator prototype.
+    Object* regexpReplaceFunction(ExecutionState& state);
+    Object* regexpSplitFunction(ExecutionState& state);
+    Object* regexpStringIteratorPrototype(ExecutionState& state);
+    // The getters first installed on RegExp.prototype: flags, then the eight
+    // flag getters in the order of the flag bits; then RegExp's
+    // Symbol.species getter.
+    static constexpr size_t regexpInitialGetterCount = 10;
+    Object* const* regexpInitialGetters() const { return m_regexpInitialGetters; }
     Object* date(ExecutionState& state);
     Object* datePrototype(ExecutionState& state);
     Object* promise(ExecutionState& state);
@@ -310,6 +320,10 @@ private:
     Object* m_regexp = nullptr;
     Object* m_regexpExecFunction = nullptr;
     Object* m_regexpPrototype = nullptr;
+    Object* m_regexpReplaceFunction = nullptr;
+    Object* m_regexpSplitFunction = nullptr;
+    Object* m_regexpStringIteratorPrototype = nullptr;
+    Object* m_regexpInitialGetters[regexpInitialGetterCount] = {};
     Object* m_date = nullptr;
     Object* m_datePrototype = nullptr;
 

@@ -297,30 +297,27 @@ bool RegExpObject::ensureByteCode(ExecutionState& state)
     return true;
 }
 
-bool RegExpObject::match(
-    ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex)
+uint32_t RegExpObject::groupCount() const
 {
-    LegacyRegExpStatics& statics = legacyStatics(state);
-    statics.input = subject;
-    m_lastSubject = subject;
-    if (!ensureByteCode(state)) {
-        result.groupCount = 0;
-        return false;
-    }
-    const CompiledPattern& compiled = *m_bytecode;
-    uint32_t groupCount = compiled.duplicateSlotBase / 2 - 1;
-    result.groupCount = groupCount;
+    return m_bytecode ? m_bytecode->duplicateSlotBase / 2 - 1 : 0;
+}
 
-    constexpr size_t inlineSlots = 128;
-    uint32_t inlineOutput[inlineSlots];
-    std::vector<uint32_t> heapOutput;
-    uint32_t* output = inlineOutput;
-    if (compiled.outputSize > inlineSlots) {
-        heapOutput.resize(compiled.outputSize);
-        output = heapOutput.data();
-    }
+bool RegExpObject::hasNamedGroups() const
+{
+    return m_grexPattern && !m_grexPattern->namedGroups.empty();
+}
+
+bool RegExpObject::hasOnlyLastIndexProperty(ExecutionState& state) const
+{
+    return m_structure == state.context()->vmInstance()->regExpObjectStructure();
+}
+
+// Runs the interpreter from startIndex into output, which holds outputSize
+// offsets; answers the interpreter's code.
+static uint32_t runInterpreter(
+    ExecutionState& state, const CompiledPattern& compiled, String* subject, size_t startIndex, uint32_t* output)
+{
     std::fill(output, output + compiled.outputSize, RegExpMatchRecord::unset);
-
     size_t length = subject->length();
     uint32_t start = RUZ::Grex::interpretNoMatch;
     if (startIndex <= length) {
@@ -342,15 +339,12 @@ bool RegExpObject::match(
         throwMessage(state, ErrorCode::RangeError, "Maximum call stack size exceeded");
     if (start == RUZ::Grex::interpretOutOfMemory)
         throwMessage(state, ErrorCode::RangeError, "out of memory");
+    return start;
+}
 
-    bool writesLastIndex = m_option & (Global | Sticky);
-    if (start == RUZ::Grex::interpretNoMatch) {
-        if (writesLastIndex)
-            setLastIndex(state, Value(0));
-        return false;
-    }
-
-    uint32_t matchStart = output[0], matchEnd = output[1];
+// Records a successful match in the realm's legacy record: ranges only.
+static void recordLegacyMatch(LegacyRegExpStatics& statics, String* subject, const uint32_t* output, uint32_t groupCount)
+{
     uint32_t highest = 0;
     for (uint32_t k = groupCount; k >= 1; k--) {
         if (output[2 * k] != RegExpMatchRecord::unset) {
@@ -369,11 +363,68 @@ bool RegExpObject::match(
         statics.lastParen.set(subject, output[2 * groupCount], output[2 * groupCount + 1]);
     else
         statics.lastParen.clear();
+    statics.lastMatch.set(subject, output[0], output[1]);
+    statics.leftContext.set(subject, 0, output[0]);
+    statics.rightContext.set(subject, output[1], uint32_t(subject->length()));
+}
+
+void RegExpObject::beginLegacyAttempt(ExecutionState& state, String* subject)
+{
+    LegacyRegExpStatics& statics = legacyStatics(state);
+    // A match by an object of the legacy kind makes the record readable
+    // again after a subclass instance's exec result cleared it.
+    if (m_legacyFeaturesEnabled)
+        statics.valid = true;
+    statics.input = subject;
+    m_lastSubject = subject;
+}
+
+bool RegExpObject::matchInto(ExecutionState& state, String* subject, size_t startIndex, std::vector<uint32_t>& output)
+{
+    beginLegacyAttempt(state, subject);
+    if (!ensureByteCode(state))
+        return false;
+    const CompiledPattern& compiled = *m_bytecode;
+    if (output.size() < compiled.outputSize)
+        output.resize(compiled.outputSize);
+    uint32_t start = runInterpreter(state, compiled, subject, startIndex, output.data());
+    if (start == RUZ::Grex::interpretNoMatch)
+        return false;
+    recordLegacyMatch(legacyStatics(state), subject, output.data(), groupCount());
+    return true;
+}
+
+bool RegExpObject::match(
+    ExecutionState& state, String* subject, RegExpMatchRecord& result, bool testOnly, size_t startIndex)
+{
+    beginLegacyAttempt(state, subject);
+    if (!ensureByteCode(state)) {
+        result.groupCount = 0;
+        return false;
+    }
+    const CompiledPattern& compiled = *m_bytecode;
+    uint32_t groupCount = compiled.duplicateSlotBase / 2 - 1;
+    result.groupCount = groupCount;
+
+    constexpr size_t inlineSlots = 128;
+    uint32_t inlineOutput[inlineSlots];
+    std::vector<uint32_t> heapOutput;
+    uint32_t* output = inlineOutput;
+    if (compiled.outputSize > inlineSlots) {
+        heapOutput.resize(compiled.outputSize);
+        output = heapOutput.data();
+    }
+    uint32_t start = runInterpreter(state, compiled, subject, startIndex, output);
+
+    bool writesLastIndex = m_option & (Global | Sticky);
+    if (start == RUZ::Grex::interpretNoMatch) {
+        if (writesLastIndex)
+            setLastIndex(state, Value(0));
+        return false;
+    }
+    recordLegacyMatch(legacyStatics(state), subject, output, groupCount);
     if (testOnly && writesLastIndex)
-        setLastIndex(state, Value(static_cast<double>(matchEnd)));
-    statics.lastMatch.set(subject, matchStart, matchEnd);
-    statics.leftContext.set(subject, 0, matchStart);
-    statics.rightContext.set(subject, matchEnd, uint32_t(length));
+        setLastIndex(state, Value(static_cast<double>(output[1])));
     if (!testOnly) {
         std::vector<RegExpMatchRecord::Pair> pairs(groupCount + 1);
         for (uint32_t k = 0; k <= groupCount; k++)

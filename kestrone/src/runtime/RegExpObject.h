@@ -79,6 +79,18 @@ public:
     // The cache entry of a source and option set, parsing on a miss.
     static RegExpCacheEntry* compileSource(ExecutionState& state, String* source, Option option);
 
+    // One match attempt from startIndex, the g flag ignored, into `output`
+    // ((groupCount() + 1) pairs of offsets, unset for a group that did not
+    // take part), with the legacy record filled and lastIndex left alone.
+    // Errors as for match.
+    bool matchInto(ExecutionState& state, String* subject, size_t startIndex, std::vector<uint32_t>& output);
+    // The number of capture groups (after a first match attempt).
+    uint32_t groupCount() const;
+    // Whether the pattern has named groups.
+    bool hasNamedGroups() const;
+    // Whether the object has no own property but lastIndex.
+    bool hasOnlyLastIndexProperty(ExecutionState& state) const;
+
     // One match attempt from startIndex. testOnly records nothing but the
     // legacy values and, with g or y, lastIndex. Interpreter failures throw
     // RangeError; a pattern that cannot be compiled throws SyntaxError.
@@ -129,6 +141,8 @@ public:
 private:
     friend struct RegExpLastIndexAccess;
     bool ensureByteCode(ExecutionState& state);
+    // The start of every attempt: the legacy record's input and validity.
+    void beginLegacyAttempt(ExecutionState& state, String* subject);
     [[noreturn]] void throwLastIndexNotWritable(ExecutionState& state);
 
     String* m_source = nullptr;

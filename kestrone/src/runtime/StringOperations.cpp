@@ -1,6 +1,7 @@
 #include "runtime/StringOperations.h"
 
 #include "runtime/KestroneAssert.h"
+#include "runtime/Object.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
 #include "runtime/StringConversions.h"
@@ -421,8 +422,8 @@ bool stringAllOf(const std::string& text, bool (*predicate)(char))
 String* getSubstitution(ExecutionState& state, String* matched, String* string, size_t position,
     const GCStringVector& captures, const Value& namedCaptures, String* replacement)
 {
-    // Named groups are read from an object; that path arrives with objects.
-    KESTRONE_RELEASE_ASSERT(namedCaptures.isUndefined());
+    // namedCaptures is undefined or an object (the caller's ToObject).
+    KESTRONE_RELEASE_ASSERT(namedCaptures.isUndefined() || namedCaptures.isObject());
 
     size_t stringLength = string->length();
     size_t tailPosition = position + matched->length();
@@ -465,6 +466,24 @@ String* getSubstitution(ExecutionState& state, String* matched, String* string, 
                 builder.appendChar('$');
                 builder.appendChar(next);
                 i++;
+            }
+        } else if (next == '<' && !namedCaptures.isUndefined()) {
+            // "$<name>": the group's value read from the groups object; a
+            // "$<" without a closing ">" stays literal.
+            size_t close = i + 2;
+            while (close < count && replacement->charAt(close) != '>')
+                close++;
+            if (close == count) {
+                builder.appendChar('$');
+                builder.appendChar('<');
+                i++;
+            } else {
+                auto* groups = static_cast<Object*>(namedCaptures.asPointerValue());
+                Value name(replacement->substring(i + 2, close));
+                Value capture = groups->get(state, ObjectPropertyName(state, name)).value(state, namedCaptures);
+                if (!capture.isUndefined())
+                    builder.appendString(capture.toString(state));
+                i = close;
             }
         } else {
             // "$<" with no named groups, and any other unit: both literally.

@@ -156,6 +156,32 @@ for source, stdout, stderr, status in [
 ]:
     check(["-e", source], stdout=stdout, stderr=stderr, status=status)
 
+# String methods through the RegExp protocol and the legacy statics: the
+# native replace and split paths, flags and species a script changed, empty
+# matches under u and v, and results that would outgrow a string.
+for source, stdout, stderr, status in [
+    ("print('a1b2c'.split(/(\\d)/).join(), 'aaa'.replace(/a/g, (m, i) => i), 'abc'.replace(/(b)/g, '[$1$2$01$10]'), "
+     "''.split(/(?:)/).length, 'a.b'.search('.'), 'xy'.replace(/(?<n>y)/, '[$<n>]'), 'xax'.replaceAll(/x/g, '$&$&'))",
+     "a,1,b,2,c 012 a[b$2bb0]c 0 0 x[y] xxaxx\n", "", 0),
+    ("var s = '\\u{1F600}'; print(s.split(/(?:)/u).length, s.split(/(?:)/v).length, s.replace(/(?:)/gv, '-').length, "
+     "s.match(/(?:)/gv).length, [...(s + 'a').matchAll(/(?:)/gv)].length)",
+     "1 1 4 2 3\n", "", 0),
+    ("var r = /a/y, g = /a/g; r.lastIndex = 1; Object.defineProperty(g, 'flags', { value: '' }); "
+     "print('a,b'.split(/,/y).length, 'ba'.replace(r, 'x'), r.lastIndex, 'aaa'.replace(g, 'x'))",
+     "2 bx 2 xaa\n", "", 0),
+    ("var k = 0, re = /x/; re.constructor = { [Symbol.species]: function () { return { set lastIndex(v) {}, "
+     "get lastIndex() { return 2 * ++k }, exec: () => ({ index: 0, length: 1 }) } } }; "
+     "print(re[Symbol.split]('abcdef').join('|'))",
+     "|||\n", "", 0),
+    ("var seen, re = /a/g; re.constructor = { [Symbol.species]: function () { return { exec() { seen = this.lastIndex; "
+     "return null } } } }; re.lastIndex = 1; re[Symbol.matchAll]('a').next(); print(seen)",
+     "1\n", "", 0),
+    ("/(b)(c)?/.exec('abd'); print(RegExp.leftContext, RegExp.$1, RegExp.lastParen === '')", "a b true\n", "", 0),
+    ("new (class extends RegExp {})('a').exec('a'); /(b)/.exec('abc'); print(RegExp.$1)", "b\n", "", 0),
+    ("'a'.repeat(40).replace(/(a*)*b/, '')", "", "RangeError: regular expression too complex\n", 1),
+]:
+    check(["-e", source], stdout=stdout, stderr=stderr, status=status)
+
 # Promises and jobs: the jobs run after each script, oldest first, until
 # none is left; a job that ends in an error reports it and the next one runs.
 for source, stdout, stderr, status in [

@@ -87,4 +87,151 @@ TEST_F(BuiltinRegExp, Constructor)
     expectAll(cases, std::size(cases));
 }
 
+// The symbol-keyed methods run every match through RegExpExec: a foreign
+// exec, flags or species constructor sees each call.
+TEST_F(BuiltinRegExp, SymbolProtocol)
+{
+    static const Case cases[] = {
+        { "[/b/[Symbol.split]('abc'), /b/[Symbol.split]('abc', 1), /b/[Symbol.split]('abc', 0).length,"
+          " /x/[Symbol.split]('').length, /(?:)/[Symbol.split]('').length, /(\\d)/[Symbol.split]('a1b2')].join('|')",
+          "a,c|a|0|1|0|a,1,b,2," },
+        { "[/a/g[Symbol.replace]('aaa', '$&$&'), /(?<x>b)/[Symbol.replace]('abc', '[$<x>]'),"
+          " /(?<x>b)/[Symbol.replace]('abc', (...a) => typeof a[a.length - 1])].join()",
+          "aaaaaa,a[b]c,aobjectc" },
+        { "[/b/g[Symbol.match]('abab'), /b/g[Symbol.match]('a'), /(?:)/g[Symbol.match]('\\ud83d\\ude00').length,"
+          " /b/[Symbol.search]('abc'), /z/[Symbol.search]('abc')].join('|')",
+          "b,b||3|1|-1" },
+        { "var r = /b/g; r.lastIndex = 3; /b/y[Symbol.search]('ab') + ',' + r[Symbol.search]('abcb') + ',' + r.lastIndex",
+          "-1,1,3" },
+        // A foreign exec: results are read through properties, captures converted.
+        { "var re = /x/; re.exec = function () { return this.done ? null : (this.done = true, { 0: 'bc', 1: 7, length: 2,"
+          " index: 1 }) }; re[Symbol.replace]('abcd', (m, c, p, s) => [m, typeof c, p, s].join(':'))",
+          "abc:string:1:abcdd" },
+        { "var log = []; var re = /x/; re.exec = () => new Proxy({ 0: 'a', length: 2, index: 0, groups: undefined },"
+          " { get(t, k) { log.push(String(k)); return t[k] } }); re[Symbol.replace]('a', 'b'); log.join()",
+          "length,0,index,groups,1" },
+        { "var re = /a/; re.exec = () => 5; re[Symbol.match]('a')",
+          "TypeError: RegExp.prototype.test: this value is not an object" },
+        { "RegExp.prototype[Symbol.search].call('abc', 'b')",
+          "TypeError: RegExp.prototype.exec: this value is not a RegExp object" },
+        { "RegExp.prototype[Symbol.match].call(1, 'a')",
+          "TypeError: RegExp.prototype.[Symbol.match]: this value is not an object" },
+        { "RegExp.prototype[Symbol.split].call(1, 'a')", "TypeError: object.prototype.split: this value is undefined or null" },
+        { "var flags; class R extends RegExp { constructor(p, f) { super(p, f); flags = f } }"
+          " new R('b', 'i')[Symbol.split]('aBc').join() + ' ' + flags",
+          "a,c iy" },
+        { "var re = /a/; Object.defineProperty(re, 'flags', { value: 'uy' }); var f;"
+          " re.constructor = { [Symbol.species]: function (p, x) { f = x; return /a/y } }; re[Symbol.split]('bab'); f",
+          "uy" },
+        // The RegExp String Iterator.
+        { "var it = /\\d/g[Symbol.matchAll]('a1b2'); [Object.prototype.toString.call(it), [...it].map(m => m.index),"
+          " it.next().done].join('|')",
+          "[object RegExp String Iterator]|1,3|true" },
+        { "var it = /\\d/[Symbol.matchAll]('a1b2'); [it.next().value[0], it.next().done, it.next().done].join()",
+          "1,true,true" },
+        { "var p = Object.getPrototypeOf(/a/g[Symbol.matchAll]('')); [p.next.length, p[Symbol.toStringTag],"
+          " Object.getPrototypeOf(p) === Object.getPrototypeOf(Object.getPrototypeOf([][Symbol.iterator]()))].join()",
+          "0,RegExp String Iterator,true" },
+        { "Object.getPrototypeOf(/a/g[Symbol.matchAll]('')).next.call({})",
+          "TypeError: RegExpStringIterator.prototype.next: called on incompatible receiver" },
+        { "var r = /a/g; r.lastIndex = 2.5; var it = r[Symbol.matchAll]('aaaa'); it.next().value.index + ',' + r.lastIndex",
+          "2,2.5" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// String methods with a RegExp: match, matchAll and search build one from a
+// plain argument; replace and split match an untouched RegExp natively.
+TEST_F(BuiltinRegExp, StringMethods)
+{
+    static const Case cases[] = {
+        { "var m = 'abc'.match(); [m.length, m.index, m[0] === ''].join() + ' ' + 'a.b'.search('.') + ' ' + 'a+'.match('a+')[0]",
+          "1,0,true 0 a" },
+        { "[...'a1b22'.matchAll('\\\\d+')].map(m => m[0] + m.index).join()", "11,223" },
+        { "'x'.matchAll(/x/)", "TypeError: String.prototype.matchAll: illegal first argument" },
+        { "'x'.replaceAll(/x/, 'y')", "TypeError: String.prototype.replaceAll: illegal first argument" },
+        { "'(('.match('(')", "SyntaxError: Invalid regular expression: missing )" },
+        { "['a1b2c'.split(/(\\d)/, 2), ''.split(/x/).length, ''.split(/(?:)/).length, 'ab'.split(/(?:)/u),"
+          " 'abc'.split(/(?:)/, 2), 'a,b'.split(/(,)|(;)/)].join('|')",
+          "a,1|1|0|a,b|a,b|a,,,,b" },
+        { "'aXbX'.replace(/X/g, '$$-$`-$\\'-$0-$<n>') + ' ' + 'abc'.replace(/(b)/, '$2$11')", "a$-a-bX-$0-$<n>b$-aXb--$0-$<n> a$2b1c" },
+        { "var r = /a/g; Object.defineProperty(r, 'lastIndex', { writable: false }); 'a'.replace(r, 'b')",
+          "TypeError: Cannot modify non-writable property 'lastIndex'" },
+        { "var r = /a/; r.lastIndex = 3; 'aa'.replace(r, 'b') + r.lastIndex", "ba3" },
+        { "var r = /a/g; r.lastIndex = 3; 'aa'.replace(r, 'b') + r.lastIndex + 'aa'.split(r) + r.lastIndex", "bb0,,0" },
+        // A script-changed exec, flags or species takes the protocol.
+        { "var n = 0, r = /a/g; r.exec = function (s) { n++; return RegExp.prototype.exec.call(this, s) };"
+          " 'aa'.replace(r, 'b') + n",
+          "bb3" },
+        { "var saved = RegExp.prototype.exec, n = 0; RegExp.prototype.exec = function (s) { n++; return saved.call(this, s) };"
+          " var out = 'a-a'.split(/-/) + '|' + 'aa'.replace(/a/g, 'b') + '|' + n; RegExp.prototype.exec = saved; out",
+          "a,a|bb|6" },
+        { "var f = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'); Object.defineProperty(RegExp.prototype,"
+          " 'flags', { get() { return '' }, configurable: true }); var out = 'aa'.replace(/a/g, 'b');"
+          " Object.defineProperty(RegExp.prototype, 'flags', f); out",
+          "ba" },
+        { "var r = /,/; r.constructor = function () {}; r.constructor[Symbol.species] = function () { return /;/y };"
+          " 'a,b;c'.split(r).join('|')",
+          "a,b|c" },
+        { "var s = RegExp.prototype[Symbol.replace]; delete RegExp.prototype[Symbol.replace];"
+          " var out = 'x/a/x'.replace(/a/, 'b'); RegExp.prototype[Symbol.replace] = s; out",
+          "xbx" },
+        { "var s = RegExp.prototype[Symbol.split]; delete RegExp.prototype[Symbol.split];"
+          " var out = 'a/,/b'.split(/,/); RegExp.prototype[Symbol.split] = s; out.join('|')",
+          "a|b" },
+        { "'abc'.replace(/b/, { toString() { return '$&$&' } }) + 'abc'.replace(/z/g, () => { throw 1 })", "abbcabc" },
+        { "'\\u0100a\\u0100'.replace(/a/g, 'b') === '\\u0100b\\u0100'", "true" },
+        // Cases match natively and through the protocol (exec wrapped) alike,
+        // lastIndex and the legacy record included.
+        { "var out = [], cases = [['a', 'g', 'banana', r => 'banana'.replace(r, '[$&]')],"
+          " ['(a)|(x)', 'g', 'banana', r => 'banana'.replace(r, '$1$2;')],"
+          " ['', 'g', 'ab', r => 'ab'.replace(r, '-')], ['', 'gu', '\\ud83d\\ude00', r => '\\ud83d\\ude00'.replace(r, '-')],"
+          " ['(n)', 'g', 'banana', r => 'banana'.replace(r, (m, c, i) => c + i)], ['a', '', 'aa', r => 'aa'.replace(r, 'b')],"
+          " ['a*', 'g', 'baaac', r => 'baaac'.replace(r, '<$&>')], ['(?:)', 'v', 'x\\ud83d\\ude00', r => 'x\\ud83d\\ude00'.split(r)],"
+          " ['(-)|(;)', '', 'a-b;c', r => 'a-b;c'.split(r, 4)], ['x*', '', 'axxb', r => 'axxb'.split(r)],"
+          " ['\\\\b', 'g', 'ab cd', r => 'ab cd'.split(r)], ['a', 'g', 'aXa', r => 'aXa'.match(r)],"
+          " ['z', 'g', 'aXa', r => 'aXa'.match(r)], ['(?:)', 'gu', '\\ud83d\\ude00', r => '\\ud83d\\ude00'.match(r).length]];"
+          " for (var c of cases) { var a = new RegExp(c[0], c[1]), b = new RegExp(c[0], c[1]);"
+          " b.exec = function (s) { return RegExp.prototype.exec.call(this, s) }; a.lastIndex = b.lastIndex = 1;"
+          " var x = JSON.stringify(c[3](a)) + a.lastIndex + RegExp.lastMatch + RegExp.input;"
+          " var y = JSON.stringify(c[3](b)) + b.lastIndex + RegExp.lastMatch + RegExp.input;"
+          " out.push(x === y ? x : x + ' != ' + y) } out.join(' ')",
+          "\"b[a]n[a]n[a]\"0abanana \"ba;na;na;\"0abanana \"-a-b-\"0ab \"-\xF0\x9F\x98\x80-\"0\xF0\x9F\x98\x80"
+          " \"ban2an4a\"0nbanana \"ba\"1aaa \"<>b<aaa><>c<>\"0baaac [\"x\",\"\xF0\x9F\x98\x80\"]1x\xF0\x9F\x98\x80"
+          " [\"a\",\"-\",null,\"b\"]1;a-b;c [\"a\",\"b\"]1axxb [\"ab\",\" \",\"cd\"]1ab cd [\"a\",\"a\"]0aaXa"
+          " null0aaXa 20\xF0\x9F\x98\x80" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// The legacy statics: the realm's record of its last match, read through
+// accessors on RegExp itself.
+TEST_F(BuiltinRegExp, LegacyStatics)
+{
+    static const Case cases[] = {
+        { "[RegExp.input, RegExp.lastMatch, RegExp.$1].join('|')", "||" },
+        { "/(b)(c)?/.exec('abd'); [RegExp.lastMatch, RegExp['$&'], RegExp.leftContext, RegExp['$`'], RegExp.rightContext,"
+          " RegExp[\"$'\"], RegExp.$1, RegExp.$2, RegExp.lastParen, RegExp['$+'], RegExp.input, RegExp.$_].join('|')",
+          "b|b|a|a|d|d|b||||abd|abd" },
+        { "/(b)/.test('abc'); /x/.test('qq'); RegExp.input + RegExp.lastMatch", "qqb" },
+        { "'xaybz'.replace(/(a)|(b)/g, ''); RegExp.$2 + RegExp.lastParen + RegExp.rightContext", "bbz" },
+        { "/(1)(2)(3)(4)(5)(6)(7)(8)(9)(10)/.exec('12345678910'); RegExp.$9 + RegExp.lastParen", "910" },
+        { "RegExp.input = 5; typeof RegExp.input + RegExp.$_", "string5" },
+        { "Object.getOwnPropertyDescriptor(RegExp, '$1').get.call({})",
+          "TypeError: : this value is not a RegExp object" },
+        { "class R extends RegExp {} R.$1", "TypeError: : this value is not a RegExp object" },
+        { "var d = Object.getOwnPropertyDescriptor(RegExp, 'input'), e = Object.getOwnPropertyDescriptor(RegExp, '$_');"
+          " [d.get === e.get, d.set === e.set, d.get.name, d.set.name, d.enumerable, d.configurable,"
+          " Object.getOwnPropertyDescriptor(RegExp, '$9').set].join()",
+          "true,true,get,set,false,true," },
+        // A subclass instance's exec result clears the record until a match
+        // of an ordinary RegExp fills it again.
+        { "new (class extends RegExp {})('a').exec('a'); RegExp.lastMatch", "TypeError: Invalid string length" },
+        { "new (class extends RegExp {})('a').exec('a'); RegExp.input = 'x'; /(b)/.exec('abc');"
+          " RegExp.$1 + RegExp.input",
+          "babc" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace

@@ -138,8 +138,8 @@ TEST_F(BuiltinString, SearchNatives)
         { "'abc'.search({ [Symbol.search]: s => s + '!' }) + 'abc'.match({ [Symbol.match]: s => 7 })", "abc!7" },
         { "String.prototype.match.call(5, { [Symbol.match](s) { return typeof s } })", "number" },
         { "'abc'.search({ [Symbol.search]: 1 })", "TypeError: Symbol(Symbol.search) is not a function" },
-        // Without the RegExp engine no pattern can be built.
-        { "'abc'.match('b')", "SyntaxError: Regular expression literals need the RegExp engine, which is not built yet" },
+        // Any other argument becomes a pattern.
+        { "'abc'.match('b').index + ',' + 'abc'.search('c')", "1,2" },
         { "'abc'.matchAll({ [Symbol.matchAll]: () => 'm' })", "m" },
     };
     expectAll(cases, std::size(cases));

@@ -47,6 +47,7 @@ add_test(NAME conformance.kestrone-test262
     built-ins/Math built-ins/NaN built-ins/NativeErrors built-ins/Proxy built-ins/Reflect built-ins/Set
     built-ins/SetIteratorPrototype
     built-ins/Number built-ins/Object built-ins/AggregateError built-ins/Promise built-ins/JSON built-ins/RegExp annexB/built-ins/RegExp built-ins/String built-ins/StringIteratorPrototype
+    built-ins/RegExpStringIteratorPrototype
     built-ins/Symbol built-ins/ThrowTypeError built-ins/decodeURI built-ins/decodeURIComponent
     built-ins/encodeURI built-ins/encodeURIComponent built-ins/eval built-ins/global built-ins/isFinite
     built-ins/isNaN built-ins/parseFloat built-ins/parseInt built-ins/undefined intl402)

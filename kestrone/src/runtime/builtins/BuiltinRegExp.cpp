@@ -1,12 +1,15 @@
 // RegExp and RegExp.prototype: the constructor, the flag and source getters,
-// flags, toString, compile, exec and test, and RegExpExec, through which the
-// symbol-keyed methods run their matches.
+// flags, toString, compile, exec and test, RegExpExec, through which the
+// symbol-keyed methods run their matches, and the installation of the whole
+// (the symbol-keyed methods and the legacy accessors live in files of their
+// own).
 #include "runtime/ArrayLikeOperations.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/PrototypeObject.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/RegExpPrototypeObject.h"
 #include "runtime/StaticStrings.h"
@@ -246,6 +249,45 @@ Value builtinRegExpTest(ExecutionState& state, const Value& thisValue, size_t, V
 
 } // namespace
 
+bool hasInitialRegExpProtocol(ExecutionState& state, const Value& value, bool forSplit)
+{
+    if (!value.isObject() || !value.asPointerValue()->isRegExpObject())
+        return false;
+    auto* regexp = static_cast<RegExpObject*>(value.asPointerValue());
+    if ((regexp->option() & RegExpObject::Sticky) || !regexp->legacyFeaturesEnabled()
+        || !regexp->hasOnlyLastIndexProperty(state))
+        return false;
+    GlobalObject* global = state.context()->globalObject();
+    Object* prototype = global->regexpPrototype(state);
+    if (regexp->getPrototypeObject(state) != prototype)
+        return false;
+    StaticStrings& strings = state.context()->staticStrings();
+    ObjectGetResult exec = prototype->getOwnProperty(state, ObjectPropertyName(strings.exec));
+    if (!exec.hasValue() || !exec.isDataProperty() || exec.isNativeAccessor()
+        || exec.value(state, Value(prototype)) != Value(global->regexpExecFunction(state)))
+        return false;
+    Object* const* getters = global->regexpInitialGetters();
+    auto hasInitialGetter = [&](Object* holder, const ObjectPropertyName& name, Object* getter) {
+        ObjectGetResult own = holder->getOwnProperty(state, name);
+        return own.hasValue() && own.isAccessorProperty() && !own.isNativeAccessor()
+            && own.accessorPair()->getterValue() == Value(getter);
+    };
+    const AtomicString* getterNames[] = { &strings.flags, &strings.hasIndices, &strings.global, &strings.ignoreCase,
+        &strings.multiline, &strings.dotAll, &strings.unicode, &strings.unicodeSets, &strings.sticky };
+    for (size_t i = 0; i < 9; i++) {
+        if (!hasInitialGetter(prototype, ObjectPropertyName(*getterNames[i]), getters[i]))
+            return false;
+    }
+    if (!forSplit)
+        return true;
+    Object* constructor = global->regexp(state);
+    ObjectGetResult link = prototype->getOwnProperty(state, ObjectPropertyName(strings.constructor));
+    if (!link.hasValue() || !link.isDataProperty() || link.isNativeAccessor()
+        || link.value(state, Value(prototype)) != Value(constructor))
+        return false;
+    return hasInitialGetter(constructor, ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()), getters[9]);
+}
+
 Value regExpExec(ExecutionState& state, Object* regexp, String* subject)
 {
     Value exec = getProperty(state, regexp, ObjectPropertyName(state.context()->staticStrings().exec));
@@ -296,6 +338,35 @@ void GlobalObject::installRegExp(ExecutionState& state)
     defineMethod(state, prototype, strings.test, builtinRegExpTest, 1);
     defineMethod(state, prototype, strings.toString, builtinRegExpToString, 0);
     defineMethod(state, prototype, strings.compile, builtinRegExpCompile, 2);
+    VMInstance* vm = m_context->vmInstance();
+    using Builtins::defineSymbolMethod;
+    defineSymbolMethod(state, prototype, vm->matchSymbol(), strings.symbolMatch, RegExpProtocol::match, 1);
+    defineSymbolMethod(state, prototype, vm->matchAllSymbol(), strings.symbolMatchAll, RegExpProtocol::matchAll, 1);
+    m_regexpReplaceFunction
+        = defineSymbolMethod(state, prototype, vm->replaceSymbol(), strings.symbolReplace, RegExpProtocol::replace, 2);
+    defineSymbolMethod(state, prototype, vm->searchSymbol(), strings.symbolSearch, RegExpProtocol::search, 1);
+    m_regexpSplitFunction
+        = defineSymbolMethod(state, prototype, vm->splitSymbol(), strings.symbolSplit, RegExpProtocol::split, 2);
+
+    // The getters the native String paths compare against.
+    const AtomicString* getterNames[] = { &strings.flags, &strings.hasIndices, &strings.global, &strings.ignoreCase,
+        &strings.multiline, &strings.dotAll, &strings.unicode, &strings.unicodeSets, &strings.sticky };
+    size_t slot = 0;
+    for (const AtomicString* name : getterNames) {
+        ObjectGetResult own = prototype->getOwnProperty(state, ObjectPropertyName(*name));
+        m_regexpInitialGetters[slot++] = static_cast<Object*>(own.accessorPair()->getterValue().asPointerValue());
+    }
+    ObjectGetResult species = constructor->getOwnProperty(state, ObjectPropertyName(vm->speciesSymbol()));
+    m_regexpInitialGetters[slot] = static_cast<Object*>(species.accessorPair()->getterValue().asPointerValue());
+
+    defineLegacyRegExpAccessors(state, constructor);
+
+    auto* iteratorPrototype = new PrototypeObject(state, this->iteratorPrototype(state));
+    iteratorPrototype->convertToNonTransitionStructure(state, true);
+    defineMethod(state, iteratorPrototype, strings.next, RegExpProtocol::iteratorNext, 0);
+    Builtins::defineValue(state, iteratorPrototype, ObjectPropertyName(vm->toStringTagSymbol()),
+        Value(AtomicString(state, "RegExp String Iterator").string()), Builtins::toStringTagAttributes);
+    m_regexpStringIteratorPrototype = iteratorPrototype;
 
     Builtins::publishGlobal(state, this, strings.RegExp, Value(constructor));
 }

@@ -2,9 +2,10 @@
 // indexOf, lastIndexOf, includes, startsWith, endsWith, search, match,
 // matchAll, replace, replaceAll and split. Six of them hand their work to a
 // protocol method of the argument (Symbol.match ... Symbol.split) when it has
-// one; without the RegExp engine a pattern cannot be built yet, so match,
-// matchAll and search of any other argument raise the SyntaxError that a
-// regular-expression literal raises.
+// one; match, matchAll and search of any other argument build a RegExp of it.
+// replace and split match a RegExp whose protocol is untouched natively, with
+// the outcome the protocol methods would give, without their property reads
+// and result arrays.
 #include "runtime/builtins/BuiltinString.h"
 
 #include "runtime/ArrayObject.h"
@@ -12,8 +13,10 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/IteratorObject.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/RegExpObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -22,6 +25,7 @@
 #include "runtime/StringOperations.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
+#include "runtime/builtins/BuiltinRegExp.h"
 
 #include <cmath>
 #include <cstring>
@@ -92,18 +96,6 @@ Value delegateToProtocol(
     return Object::call(state, method, argument, extra ? 2 : 1, arguments);
 }
 
-[[noreturn]] void throwCannotBuildRegExp(ExecutionState& state)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::SyntaxError, "", false, "",
-        "Regular expression literals need the RegExp engine, which is not built yet");
-}
-
-[[noreturn]] void throwIllegalFirstArgument(ExecutionState& state, const char* functionName)
-{
-    ErrorObject::throwBuiltinError(
-        state, ErrorCode::TypeError, "String", true, functionName, "%s: illegal first argument");
-}
-
 bool containsUnit(String* string, char16_t unit)
 {
     StringBufferAccess access = string->bufferAccess();
@@ -112,6 +104,255 @@ bool containsUnit(String* string, char16_t unit)
         found = access.charAt(i) == unit;
     access.release();
     return found;
+}
+
+// match, matchAll and search of an argument without the protocol method:
+// a RegExp of its text (flags as given) answers through its own method.
+Value invokeOnNewRegExp(ExecutionState& state, const Value& thisValue, const Value& regexp, Symbol* key,
+    const char* functionName, const char* flags)
+{
+    String* string = thisString(state, thisValue, functionName);
+    String* pattern = regexp.isUndefined() ? String::emptyString() : argumentString(state, regexp);
+    auto* rx = new RegExpObject(state, pattern, String::fromASCII(flags, strlen(flags)));
+    Value method = rx->get(state, ObjectPropertyName(key)).value(state, Value(rx));
+    Value argument(string);
+    return Object::call(state, method, Value(rx), 1, &argument);
+}
+
+// Whether `searchValue`'s protocol method is `initial` and the object lets a
+// String method match it natively.
+bool takesNativePath(ExecutionState& state, const Value& searchValue, const Value& method, Object* initial, bool forSplit)
+{
+    return method.isObject() && method.asPointerValue() == initial
+        && hasInitialRegExpProtocol(state, searchValue, forSplit);
+}
+
+// ToLength of a non-global RegExp's lastIndex, which exec runs only for its
+// side effects and errors.
+void convertLastIndex(ExecutionState& state, RegExpObject* regexp)
+{
+    Value lastIndex = regexp->lastIndex();
+    if (!lastIndex.isNumber() && !lastIndex.isBoolean() && !lastIndex.isUndefinedOrNull())
+        lastIndex.toNumber(state);
+}
+
+// Appends the expansion of a replacement template for one match whose
+// offsets are `pairs` (groupCount + 1 of them): $$, $&, $`, $', $n and $nn;
+// everything else, "$<" included, literally.
+void appendExpansion(
+    StringBuilder& builder, String* subject, const uint32_t* pairs, uint32_t groupCount, String* replacement)
+{
+    size_t count = replacement->length();
+    size_t copiedUpTo = 0;
+    auto appendGroup = [&](uint32_t group) {
+        if (pairs[2 * group] != RegExpMatchRecord::unset)
+            builder.appendString(subject, pairs[2 * group], pairs[2 * group + 1]);
+    };
+    for (size_t i = 0; i + 1 < count; i++) {
+        if (replacement->charAt(i) != '$')
+            continue;
+        char16_t next = replacement->charAt(i + 1);
+        size_t consumed = 2;
+        if (next == '$')
+            builder.appendString(replacement, copiedUpTo, i + 1);
+        else if (next == '&' || next == '`' || next == '\'' || (next >= '0' && next <= '9')) {
+            uint32_t group = 0;
+            if (next >= '0' && next <= '9') {
+                uint32_t one = next - '0';
+                uint32_t two = groupCount + 1;
+                if (i + 2 < count && replacement->charAt(i + 2) >= '0' && replacement->charAt(i + 2) <= '9')
+                    two = one * 10 + (replacement->charAt(i + 2) - '0');
+                if (two >= 1 && two <= groupCount) {
+                    group = two;
+                    consumed = 3;
+                } else if (one >= 1 && one <= groupCount) {
+                    group = one;
+                } else {
+                    continue;
+                }
+            }
+            builder.appendString(replacement, copiedUpTo, i);
+            if (group)
+                appendGroup(group);
+            else if (next == '&')
+                appendGroup(0);
+            else if (next == '`')
+                builder.appendString(subject, 0, pairs[0]);
+            else
+                builder.appendString(subject, pairs[1], subject->length());
+        } else {
+            continue;
+        }
+        copiedUpTo = i + consumed;
+        i += consumed - 1;
+    }
+    builder.appendString(replacement, copiedUpTo, count);
+}
+
+// The native replace of a RegExp with an untouched protocol and no named
+// groups. A template is expanded as the matches come, so that only the
+// result grows; a replacement function is called once all matches are
+// known, as the protocol does, from flat offsets.
+String* replaceRegExpNatively(ExecutionState& state, RegExpObject* regexp, String* subject, const Value& replaceValue)
+{
+    bool functional = isCallable(replaceValue);
+    String* replacement = functional ? nullptr : argumentString(state, replaceValue);
+    bool global = regexp->option() & RegExpObject::Global;
+    bool fullUnicode = regexp->option() & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
+    size_t length = subject->length();
+    if (global)
+        regexp->setLastIndex(state, Value(0));
+    else
+        convertLastIndex(state, regexp);
+    bool hasDollar = replacement && containsUnit(replacement, '$');
+
+    StringBuilder builder;
+    std::vector<uint32_t> output;
+    std::vector<uint32_t> found;
+    size_t width = 0;
+    size_t nextSourcePosition = 0;
+    size_t index = 0;
+    bool any = false;
+    while (index <= length && regexp->matchInto(state, subject, index, output)) {
+        ExecutionBudget::spend();
+        any = true;
+        width = 2 * (size_t(regexp->groupCount()) + 1);
+        uint32_t start = output[0], end = output[1];
+        if (functional) {
+            found.insert(found.end(), output.begin(), output.begin() + width);
+        } else {
+            builder.appendString(subject, nextSourcePosition, start);
+            if (hasDollar)
+                appendExpansion(builder, subject, output.data(), regexp->groupCount(), replacement);
+            else
+                builder.appendString(replacement);
+            nextSourcePosition = end;
+            if (builder.length() > String::maximumLength)
+                break;
+        }
+        if (!global)
+            break;
+        index = start == end ? subject->advanceStringIndex(end, fullUnicode) : end;
+    }
+    if (global)
+        regexp->setLastIndex(state, Value(0));
+    if (!any)
+        return subject;
+
+    if (functional) {
+        uint32_t groupCount = regexp->groupCount();
+        size_t argumentCount = groupCount + 3;
+        std::vector<Value, GCAllocator<Value>> arguments(argumentCount);
+        for (size_t offset = 0; offset < found.size(); offset += width) {
+            const uint32_t* pairs = found.data() + offset;
+            for (uint32_t k = 0; k <= groupCount; k++) {
+                arguments[k] = pairs[2 * k] == RegExpMatchRecord::unset
+                    ? Value()
+                    : Value(subject->substring(pairs[2 * k], pairs[2 * k + 1]));
+            }
+            arguments[groupCount + 1] = Value(static_cast<double>(pairs[0]));
+            arguments[groupCount + 2] = Value(subject);
+            String* text = argumentString(state, Object::call(state, replaceValue, Value(), argumentCount, arguments.data()));
+            builder.appendString(subject, nextSourcePosition, pairs[0]);
+            builder.appendString(text);
+            nextSourcePosition = pairs[1];
+            if (builder.length() > String::maximumLength)
+                break;
+        }
+    }
+    if (nextSourcePosition < length)
+        builder.appendString(subject, nextSourcePosition, length);
+    return builder.finalize(&state);
+}
+
+// Adds strings to a new array in batches that live on the stack, where the
+// collector sees them; each element spends a step of the budget.
+class ArrayFiller {
+public:
+    ArrayFiller(ExecutionState& state, uint32_t limit)
+        : m_state(state)
+        , m_array(new ArrayObject(state))
+        , m_limit(limit)
+    {
+    }
+    // Whether the array is full now.
+    bool add(const Value& value)
+    {
+        ExecutionBudget::spend();
+        m_batch[m_batched++] = value;
+        m_count++;
+        if (m_batched == batchSize)
+            flush();
+        return m_count == m_limit;
+    }
+    Value finish()
+    {
+        flush();
+        return Value(m_array);
+    }
+
+private:
+    static constexpr size_t batchSize = 64;
+    void flush()
+    {
+        m_array->defineLiteralElements(m_state, m_count - static_cast<uint32_t>(m_batched), m_batched, m_batch);
+        m_batched = 0;
+    }
+
+    ExecutionState& m_state;
+    ArrayObject* m_array;
+    uint32_t m_limit;
+    uint32_t m_count = 0;
+    size_t m_batched = 0;
+    Value m_batch[batchSize];
+};
+
+// The native split of a RegExp with an untouched protocol: each search finds
+// the next match at or after q, where the protocol's sticky copy would try
+// every position in turn; an empty match where the last piece ended steps a
+// code unit, or a code point under u or v.
+Value splitRegExpNatively(ExecutionState& state, RegExpObject* regexp, String* subject, uint32_t lim)
+{
+    ArrayFiller filler(state, lim);
+    if (!lim)
+        return filler.finish();
+    std::vector<uint32_t> output;
+    size_t size = subject->length();
+    if (!size) {
+        if (!regexp->matchInto(state, subject, 0, output))
+            filler.add(Value(subject));
+        return filler.finish();
+    }
+    bool fullUnicode = regexp->option() & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
+    size_t p = 0, q = 0;
+    while (q < size && regexp->matchInto(state, subject, q, output)) {
+        uint32_t start = output[0], end = output[1];
+        if (start >= size)
+            break;
+        if (end == p) {
+            q = subject->advanceStringIndex(start, fullUnicode);
+            continue;
+        }
+        if (filler.add(Value(subject->substring(p, start))))
+            return filler.finish();
+        uint32_t groupCount = regexp->groupCount();
+        for (uint32_t k = 1; k <= groupCount; k++) {
+            Value capture = output[2 * k] == RegExpMatchRecord::unset
+                ? Value()
+                : Value(subject->substring(output[2 * k], output[2 * k + 1]));
+            if (filler.add(capture))
+                return filler.finish();
+        }
+        p = q = end;
+    }
+    filler.add(Value(subject->substring(p, size)));
+    return filler.finish();
+}
+
+[[noreturn]] void throwIllegalFirstArgument(ExecutionState& state, const char* functionName)
+{
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::TypeError, "String", true, functionName, "%s: illegal first argument");
 }
 
 // The replacement of one match at `position`: the template itself when it
@@ -235,10 +476,7 @@ Value search(ExecutionState& state, const Value& thisValue, size_t, Value* argv,
     Value delegated = delegateToProtocol(state, argv[0], vmOf(state)->searchSymbol(), thisValue);
     if (!delegated.isEmpty())
         return delegated;
-    thisString(state, thisValue, "search");
-    if (!argv[0].isUndefined())
-        argumentString(state, argv[0]);
-    throwCannotBuildRegExp(state);
+    return invokeOnNewRegExp(state, thisValue, argv[0], vmOf(state)->searchSymbol(), "search", "");
 }
 
 Value match(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
@@ -247,10 +485,7 @@ Value match(ExecutionState& state, const Value& thisValue, size_t, Value* argv, 
     Value delegated = delegateToProtocol(state, argv[0], vmOf(state)->matchSymbol(), thisValue);
     if (!delegated.isEmpty())
         return delegated;
-    thisString(state, thisValue, "match");
-    if (!argv[0].isUndefined())
-        argumentString(state, argv[0]);
-    throwCannotBuildRegExp(state);
+    return invokeOnNewRegExp(state, thisValue, argv[0], vmOf(state)->matchSymbol(), "match", "");
 }
 
 Value matchAll(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
@@ -266,10 +501,7 @@ Value matchAll(ExecutionState& state, const Value& thisValue, size_t, Value* arg
     Value delegated = delegateToProtocol(state, regexp, vmOf(state)->matchAllSymbol(), thisValue);
     if (!delegated.isEmpty())
         return delegated;
-    thisString(state, thisValue, "matchAll");
-    if (!regexp.isUndefined())
-        argumentString(state, regexp);
-    throwCannotBuildRegExp(state);
+    return invokeOnNewRegExp(state, thisValue, regexp, vmOf(state)->matchAllSymbol(), "matchAll", "g");
 }
 
 Value replace(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
@@ -277,9 +509,20 @@ Value replace(ExecutionState& state, const Value& thisValue, size_t, Value* argv
     requireObjectCoercible(state, thisValue, "replace");
     const Value& searchValue = argv[0];
     Value replaceValue = argv[1];
-    Value delegated = delegateToProtocol(state, searchValue, vmOf(state)->replaceSymbol(), thisValue, &replaceValue);
-    if (!delegated.isEmpty())
-        return delegated;
+    if (!searchValue.isUndefinedOrNull()) {
+        Value method = IteratorObject::getMethod(state, searchValue, ObjectPropertyName(vmOf(state)->replaceSymbol()));
+        Object* initial = state.context()->globalObject()->regexpReplaceFunction(state);
+        if (takesNativePath(state, searchValue, method, initial, false)
+            && !static_cast<RegExpObject*>(searchValue.asPointerValue())->hasNamedGroups()) {
+            String* string = thisString(state, thisValue, "replace");
+            return Value(replaceRegExpNatively(
+                state, static_cast<RegExpObject*>(searchValue.asPointerValue()), string, replaceValue));
+        }
+        if (!method.isUndefined()) {
+            Value arguments[2] = { thisValue, replaceValue };
+            return Object::call(state, method, searchValue, 2, arguments);
+        }
+    }
 
     String* string = thisString(state, thisValue, "replace");
     String* searchString = argumentString(state, searchValue);
@@ -359,9 +602,19 @@ Value split(ExecutionState& state, const Value& thisValue, size_t, Value* argv, 
     requireObjectCoercible(state, thisValue, "split");
     const Value& separator = argv[0];
     const Value& limit = argv[1];
-    Value delegated = delegateToProtocol(state, separator, vmOf(state)->splitSymbol(), thisValue, &limit);
-    if (!delegated.isEmpty())
-        return delegated;
+    if (!separator.isUndefinedOrNull()) {
+        Value method = IteratorObject::getMethod(state, separator, ObjectPropertyName(vmOf(state)->splitSymbol()));
+        Object* initial = state.context()->globalObject()->regexpSplitFunction(state);
+        if (takesNativePath(state, separator, method, initial, true)) {
+            String* string = thisString(state, thisValue, "split");
+            uint32_t lim = limit.isUndefined() ? UINT32_MAX : limit.toUint32(state);
+            return splitRegExpNatively(state, static_cast<RegExpObject*>(separator.asPointerValue()), string, lim);
+        }
+        if (!method.isUndefined()) {
+            Value arguments[2] = { thisValue, limit };
+            return Object::call(state, method, separator, 2, arguments);
+        }
+    }
 
     String* string = thisString(state, thisValue, "split");
     auto* array = new ArrayObject(state);
