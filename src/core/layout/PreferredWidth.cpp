@@ -32,13 +32,9 @@ namespace {
         auto* paddingGroup = style->rareRecord<PaddingBox>(RareDataKind::Padding);
         auto* marginGroup = style->rareRecord<MarginBox>(RareDataKind::Margin);
         auto* borderGroup = style->rareRecord<BorderData>(RareDataKind::Border);
-        // Border widths count only when some side has a border style, as
-        // in layout.
-        bool borders = false;
-        if (borderGroup) {
-            for (const BorderSide& borderSide : borderGroup->sides)
-                borders |= borderSide.style() != 0;
-        }
+        // A border side counts only when its style is neither none nor
+        // hidden, as in layout.
+        bool borders = borderGroup && borderGroup->sides[side].takesRoom();
         LayoutUnit result = LayoutUnit::fromFloat(borders ? edgePixels(frame, borderGroup->sides[side].width) : 0);
         if (paddingGroup)
             result = LayoutUnit::fromFloat(std::fma(1.0f, result.toFloat(), edgePixels(frame, paddingGroup->sides[side])));
