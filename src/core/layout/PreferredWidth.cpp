@@ -567,8 +567,13 @@ void FrameBlockBox::computePreferredWidth(ComputePreferredWidthContext& context)
         context.maxPreferredWidth = constrained;
     else
         context.maxPreferredWidth = max(context.maxPreferredWidth, constrained);
-    context.minPreferredWidth
-        = max(context.minPreferredWidth, applyMinMaxWidth(layoutContext, context.minPreferredWidth, LayoutUnit(), true));
+    // A definite max-width caps the minimum too: content wider than it
+    // overflows the box instead of widening its container.
+    LayoutUnit constrainedMin = applyMinMaxWidth(layoutContext, context.minPreferredWidth, LayoutUnit(), true);
+    if (definiteMax && constrainedMin < context.minPreferredWidth)
+        context.minPreferredWidth = constrainedMin;
+    else
+        context.minPreferredWidth = max(context.minPreferredWidth, constrainedMin);
 }
 
 LayoutUnit FrameBlockBox::contentWidthForSpecifiedWidth(const Length& width) const

@@ -40,6 +40,9 @@ struct BorderSide {
     // A side of style none (0) or hidden (1) takes no room: its used width
     // is 0 whatever width was given.
     bool takesRoom() const { return style() > 1; }
+    // The colour the side paints in: its own when one was given, else the
+    // element's current colour.
+    const Color& usedColor(const Color& currentColor) const { return hasColor() ? color : currentColor; }
 };
 
 // A border-image length: a number of border widths or a Length.
