@@ -297,6 +297,7 @@ void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
     for (int i = 0; i < 4; ++i) {
         if (record) {
             sides[i] = record->sides[i];
+            sides[i].color = sides[i].usedColor(style->color());
         } else {
             sides[i].setStyle(BorderNone);
             sides[i].width = Length(0, Length::Fixed);
@@ -503,7 +504,9 @@ void paintRoundedBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
     };
     ComputedStyle* style = box.style();
     const auto* record = style->rareRecord<BorderData>(RareDataKind::Border);
-    auto colorOf = [&](int side) { return record ? plainBorderColor(record->sides[side].color) : Color(0, 0, 0, 255); };
+    auto colorOf = [&](int side) {
+        return record ? plainBorderColor(record->sides[side].usedColor(style->color())) : Color(0, 0, 0, 255);
+    };
 
     // SideLeft.
     canvas.setFillColor(colorOf(SideLeft));

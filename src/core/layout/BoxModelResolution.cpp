@@ -69,15 +69,15 @@ void FrameBox::resolveBoxModel(LayoutContext&, LayoutUnit base)
 
     LayoutBoxExtent borders;
     if (borderGroup) {
-        bool anyStyle = false;
-        for (const BorderSide& side : borderGroup->sides)
-            anyStyle |= side.style() != 0;
-        if (anyStyle) {
-            Length widths[4];
-            for (int i = 0; i < 4; ++i)
+        // A side whose style is none or hidden has no width.
+        Length widths[4];
+        for (int i = 0; i < 4; ++i) {
+            if (borderGroup->sides[i].takesRoom())
                 widths[i] = borderGroup->sides[i].width;
-            borders = sides(widths);
+            else
+                widths[i] = Length(0, Length::Fixed);
         }
+        borders = sides(widths);
     }
     setBorder(borders);
     setMargin(sides(marginGroup ? marginGroup->sides : nullptr));

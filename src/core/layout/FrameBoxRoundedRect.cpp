@@ -153,7 +153,8 @@ void FrameBox::paintOutline(Canvas& canvas)
     if (outline->style != 2)
         logWithLocation(LogPriorityWarn, "FrameBoxRoundedRect.cpp", "paintOutline", __LINE__,
             "Unsupported css property: border (solid only)");
-    canvas.setFillColor(outline->color);
+    // An outline without a colour of its own takes the current colour.
+    canvas.setFillColor(outline->hasColor ? outline->color : style->color());
     auto floorPx = [](LayoutUnit value) { return std::floor(value.toFloat()); };
     float outerLeft = floorPx(-p), outerTop = floorPx(-p);
     float outerRight = floorPx(width() + p), outerBottom = floorPx(height() + p);

@@ -6,6 +6,8 @@
 #include "core/layout/InlineLayoutBoxes.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/dom/Element.h"
+#include "core/util/LineBreakerIteratorPool.h"
+#include "Quendril.h"
 
 #include <algorithm>
 #include <new>
@@ -422,6 +424,16 @@ BlockFormattingContextScope::~BlockFormattingContextScope()
 {
     if (m_pushed)
         m_context.popBlockFormattingContext();
+}
+
+LineBreakerIteratorPool& LayoutContext::lineBreakerIteratorPool() const
+{
+    if (m_quendril) {
+        if (LineBreakerIteratorPool* pool = m_quendril->lineBreakerIteratorPool())
+            return *pool;
+    }
+    static LineBreakerIteratorPool* fallback = new LineBreakerIteratorPool();
+    return *fallback;
 }
 
 } // namespace Quendril

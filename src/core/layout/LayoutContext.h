@@ -26,6 +26,7 @@ class Frame;
 class FrameBlockBox;
 class FrameBox;
 class LineBox;
+class LineBreakerIteratorPool;
 class Quendril;
 
 // Which dimensions a layout call resolves: 1 the width, 2 the height (the
@@ -149,6 +150,9 @@ public:
     LayoutContext& operator=(const LayoutContext&) = delete;
 
     Quendril* quendril() const { return m_quendril; }
+    // The engine's line-break iterators (a process-wide pool when the
+    // context has no engine).
+    LineBreakerIteratorPool& lineBreakerIteratorPool() const;
     FrameBox* rootFrame() const { return m_rootFrame; }
     ArenaAllocator& arena() { return m_arena; }
 

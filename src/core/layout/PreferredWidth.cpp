@@ -8,6 +8,7 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
 
 #include <cmath>
 
@@ -32,13 +33,9 @@ namespace {
         auto* paddingGroup = style->rareRecord<PaddingBox>(RareDataKind::Padding);
         auto* marginGroup = style->rareRecord<MarginBox>(RareDataKind::Margin);
         auto* borderGroup = style->rareRecord<BorderData>(RareDataKind::Border);
-        // Border widths count only when some side has a border style, as
-        // in layout.
-        bool borders = false;
-        if (borderGroup) {
-            for (const BorderSide& borderSide : borderGroup->sides)
-                borders |= borderSide.style() != 0;
-        }
+        // A border side counts only when its style is neither none nor
+        // hidden, as in layout.
+        bool borders = borderGroup && borderGroup->sides[side].takesRoom();
         LayoutUnit result = LayoutUnit::fromFloat(borders ? edgePixels(frame, borderGroup->sides[side].width) : 0);
         if (paddingGroup)
             result = LayoutUnit::fromFloat(std::fma(1.0f, result.toFloat(), edgePixels(frame, paddingGroup->sides[side])));
@@ -94,6 +91,58 @@ namespace {
         LayoutBoxExtent m_margin;
         uint32_t m_flags;
     };
+
+    // Text is measured in the text frame's own font; preferred widths know
+    // no first line.
+    class PreferredWidthSegmentReceiver final : public TextSegmentReceiver {
+    public:
+        PreferredWidthSegmentReceiver(ComputePreferredWidthContext& context, Frame& frame)
+            : m_context(context)
+            , m_frame(frame)
+        {
+        }
+        Font* measuringFont(bool& isFirstLine) override
+        {
+            isFirstLine = false;
+            ComputedStyle* style = m_frame.style();
+            return style ? style->font() : nullptr;
+        }
+        void receiveSegment(const TextSegment& segment) override { m_context.addTextSegment(segment); }
+
+    private:
+        ComputePreferredWidthContext& m_context;
+        Frame& m_frame;
+    };
+
+
+    // The word spacing that the segment's blank white space and no-break
+    // spaces add: their count times the word-spacing of the text frame's
+    // parent.
+    LayoutUnit wordSpacingWidth(const TextSegment& segment)
+    {
+        if (segment.start >= segment.end || !segment.frame)
+            return LayoutUnit();
+        Frame* parent = segment.frame->parent();
+        ComputedStyle* style = parent ? parent->style() : nullptr;
+        if (!style)
+            return LayoutUnit();
+        Length spacing = style->wordSpacing();
+        if (spacing.isFixed() && spacing.value() == 0.0f)
+            return LayoutUnit();
+        String* text = static_cast<FrameText*>(segment.frame)->text();
+        if (!text)
+            return LayoutUnit();
+        uint64_t count = 0;
+        for (uint64_t i = segment.start; i < segment.end; ++i) {
+            char32_t c = text->charAt(i);
+            if (c == 0xa0 || (TextBreaker::isWhiteSpace(c) && !TextBreaker::isNewline(c)))
+                ++count;
+        }
+        if (!count)
+            return LayoutUnit();
+        float pixels = spacing.toPixelValueForFrame(LayoutUnit(), parent);
+        return LayoutUnit::fromFloat(static_cast<float>(count) * pixels);
+    }
 
 } // namespace
 
@@ -314,6 +363,35 @@ void ComputePreferredWidthContext::addFloat(Frame* frame, LayoutUnit width)
     lineFloats |= isLeftFloat(frame) ? 1 : 2;
 }
 
+void ComputePreferredWidthContext::addTextSegment(const TextSegment& segment)
+{
+    if (breakPending) {
+        wrapLine();
+        lineWidth = LayoutUnit();
+        breakPending = false;
+    }
+    auto kind = static_cast<TextSegmentKind>(segment.kind);
+    if (kind != Word) {
+        flushDeferredWidth();
+        if (kind == CollapsibleSpace && atLineStart)
+            return;
+    }
+    LayoutUnit width = segment.width + wordSpacingWidth(segment);
+    if (kind == CollapsibleSpace) {
+        trailingSpaceWidth = width;
+        atLineStart = true;
+        addItem(segment.frame, width, kind);
+        return;
+    }
+    if (kind == Word) {
+        width = applyTextIndent(width);
+        minPreferredWidth = max(minPreferredWidth, width);
+    }
+    trailingSpaceWidth = LayoutUnit();
+    atLineStart = false;
+    addItem(segment.frame, pendingStartEdges + width, kind);
+}
+
 void ComputePreferredWidthContext::addStartEdges(Frame* inlineBox) { pendingStartEdges += startEdgesWidth(inlineBox); }
 
 void ComputePreferredWidthContext::addInlineChildren(Frame* container)
@@ -370,10 +448,10 @@ LayoutUnit ComputePreferredWidthContext::endEdgesWidth(const Frame* frame)
 
 void Frame::computePreferredWidth(ComputePreferredWidthContext&) { RELEASE_ASSERT_NOT_REACHED(); }
 
-void FrameText::computePreferredWidth(ComputePreferredWidthContext&)
+void FrameText::computePreferredWidth(ComputePreferredWidthContext& context)
 {
-    // Text contributes through the text breaker's segments, which inline
-    // layout brings; until then text takes no width.
+    PreferredWidthSegmentReceiver receiver(context, *this);
+    TextBreaker::breakText(context.layoutContext.lineBreakerIteratorPool(), *this, receiver);
 }
 
 void FrameInline::computePreferredWidth(ComputePreferredWidthContext& context)
@@ -489,8 +567,13 @@ void FrameBlockBox::computePreferredWidth(ComputePreferredWidthContext& context)
         context.maxPreferredWidth = constrained;
     else
         context.maxPreferredWidth = max(context.maxPreferredWidth, constrained);
-    context.minPreferredWidth
-        = max(context.minPreferredWidth, applyMinMaxWidth(layoutContext, context.minPreferredWidth, LayoutUnit(), true));
+    // A definite max-width caps the minimum too: content wider than it
+    // overflows the box instead of widening its container.
+    LayoutUnit constrainedMin = applyMinMaxWidth(layoutContext, context.minPreferredWidth, LayoutUnit(), true);
+    if (definiteMax && constrainedMin < context.minPreferredWidth)
+        context.minPreferredWidth = constrainedMin;
+    else
+        context.minPreferredWidth = max(context.minPreferredWidth, constrainedMin);
 }
 
 LayoutUnit FrameBlockBox::contentWidthForSpecifiedWidth(const Length& width) const

@@ -64,6 +64,8 @@ public:
     // Adds one item to the current line, breaking the line when needed.
     void addItem(Frame*, LayoutUnit width, TextSegmentKind);
     void addFloat(Frame*, LayoutUnit width);
+    // Adds one segment of a text frame's text.
+    void addTextSegment(const TextSegment&);
     void addStartEdges(Frame* inlineBox);
     bool fitsOnLine(LayoutUnit width) const;
     bool floatFitsBesideLineFloats(const Frame* floating) const;

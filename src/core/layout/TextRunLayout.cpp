@@ -35,16 +35,6 @@ namespace {
         Frame& m_frame;
     };
 
-    LineBreakerIteratorPool& lineBreakPoolOf(LayoutContext& context)
-    {
-        if (Quendril* engine = context.quendril()) {
-            if (LineBreakerIteratorPool* pool = engine->lineBreakerIteratorPool())
-                return *pool;
-        }
-        static LineBreakerIteratorPool* fallback = new LineBreakerIteratorPool();
-        return *fallback;
-    }
-
 } // namespace
 
 ComputedStyle* LineFormattingContext::measuringStyle(Frame& frame, bool firstLine)
@@ -64,7 +54,7 @@ Font* LineFormattingContext::measuringFont(Frame& frame, bool& isFirstLine)
 void LineFormattingContext::layoutText(Frame& frame)
 {
     LineSegmentReceiver receiver(*this, frame);
-    TextBreaker::breakText(lineBreakPoolOf(*layoutContext), static_cast<FrameText&>(frame), receiver);
+    TextBreaker::breakText(layoutContext->lineBreakerIteratorPool(), static_cast<FrameText&>(frame), receiver);
 }
 
 void LineFormattingContext::layoutTextSegment(const TextSegment& segment)

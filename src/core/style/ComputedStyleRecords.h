@@ -37,6 +37,12 @@ struct BorderSide {
     void setStyle(uint8_t style) { flags = static_cast<uint8_t>((flags & ~kStyleMask) | (style & kStyleMask)); }
     bool hasColor() const { return flags & kHasColor; }
     void setHasColor() { flags |= kHasColor; }
+    // A side of style none (0) or hidden (1) takes no room: its used width
+    // is 0 whatever width was given.
+    bool takesRoom() const { return style() > 1; }
+    // The colour the side paints in: its own when one was given, else the
+    // element's current colour.
+    const Color& usedColor(const Color& currentColor) const { return hasColor() ? color : currentColor; }
 };
 
 // A border-image length: a number of border widths or a Length.

@@ -207,8 +207,14 @@ void applySideWidth(PropertyApplication& application, const Pair& pair, bool log
         width = Length(3, Length::Fixed);
         break;
     case Pair::kInherit:
-        width = logical ? parentLogicalSide(application, kLogicalKind[side]).side.width
-                        : parentBorderSide(application, side).width;
+        if (logical) {
+            width = parentLogicalSide(application, kLogicalKind[side]).side.width;
+        } else {
+            // The parent's computed width, which is 0 on a side of style
+            // none or hidden.
+            BorderSide parent = parentBorderSide(application, side);
+            width = parent.takesRoom() ? parent.width : Length(0, Length::Fixed);
+        }
         markExplicitInheritance(application);
         break;
     default:

@@ -95,9 +95,11 @@ TEST_F(ContainingBlockTest, TheBoxModelFromTheStyle)
         { "padding:10px", true, { 10, 10, 10, 10 } },
         { "padding:10%", true, { 20, 20, 20, 20 } },
         { "border:3px none", false, {} },
+        // Only a side with a style other than none or hidden has a width.
         { "border-top:3px solid;border-left-width:3px;border-right-width:3px;border-bottom-width:3px", true,
-            { 0, 0, 0, 0, 3, 3, 3, 3 } },
-        { "border:4px hidden", true, { 0, 0, 0, 0, 4, 4, 4, 4 } },
+            { 0, 0, 0, 0, 0, 3, 0, 0 } },
+        { "border:4px hidden", false, {} },
+        { "border:4px hidden;border-left-style:double", true, { 0, 0, 0, 0, 4, 0, 0, 0 } },
         { "margin:5px auto", true, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 5 } },
     };
     for (const Case& c : cases) {

@@ -229,8 +229,9 @@ TEST_F(PreferredWidthTest, MinAndMaxWidthsConstrainTheContributions)
     };
     const Case cases[] = {
         { "", 300, 300 },
-        // A definite max-width lowers only the maximum.
-        { "max-width:100px", 100, 300 },
+        // A definite max-width lowers the minimum too: the wider content
+        // overflows the box.
+        { "max-width:100px", 100, 100 },
         { "min-width:400px", 400, 400 },
         { "max-width:50%", 300, 300 },
         { "padding-left:10px", 300, 300 },

@@ -130,6 +130,25 @@ TEST_F(StyleBorderPropertiesTest, InheritCopiesTheParentsSideAndMarksTheParent)
     EXPECT_EQ(lengthText(style->logicalBorderSide(RareDataKind::BorderInlineStart).side.width), "auto");
 }
 
+TEST_F(StyleBorderPropertiesTest, InheritedWidthOfASideWithoutStyleIsZero)
+{
+    // The parent's computed width is 0 where its side is none or hidden,
+    // whatever width was given there.
+    apply("border-width: 50px; border-style: hidden solid none dotted", parentStyle, nullptr, body);
+    apply("border-style: solid; border-width: inherit");
+    const struct {
+        int side;
+        const char* width;
+    } cases[] = {
+        { BorderData::Top, "0px" },
+        { BorderData::Right, "50px" },
+        { BorderData::Bottom, "0px" },
+        { BorderData::Left, "50px" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lengthText(border().sides[c.side].width), c.width) << c.side;
+}
+
 TEST_F(StyleBorderPropertiesTest, InheritOfACurrentColorSideStaysCurrentColor)
 {
     // The parent's sides follow its current colour; the child's follow the

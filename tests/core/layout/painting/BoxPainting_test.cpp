@@ -115,6 +115,12 @@ TEST_F(BoxPaintingTest, BorderStylesPaintTheirShades)
         // inner one: top 10 px, left 20 px.
         { "border-top: 10px solid red; border-left: 20px solid blue",
             { { 12, 3, "255,0,0,255" }, { 3, 3, "0,0,255,255" }, { 17, 9, "0,0,255,255" }, { 19, 5, "255,0,0,255" } } },
+        // A side without a colour of its own paints in the current colour,
+        // square or rounded.
+        { "color: lime; border-top: 10px solid", { { 50, 5, "0,255,0,255" } } },
+        { "color: lime; border: 10px solid; border-left-color: blue",
+            { { 50, 95, "0,255,0,255" }, { 5, 50, "0,0,255,255" } } },
+        { "color: lime; border: 10px solid; border-radius: 20px", { { 50, 5, "0,255,0,255" } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -194,6 +200,15 @@ TEST_F(BoxPaintingTest, OutlinesRingTheBox)
     EXPECT_EQ(rgba(target.at(4, 20)), "0,0,0,0");
     EXPECT_EQ(rgba(target.at(8, 20)), "0,0,0,0");
     EXPECT_EQ(rgba(target.at(20, 20)), "0,0,0,0");
+
+    // Without a colour of its own the outline takes the current colour.
+    VexaTest::TestCanvas current(40, 40);
+    FrameBlockBox* plain = box("color: lime; outline: 2px solid; outline-offset: 3px", 20, 20);
+    current.canvas->save();
+    current.canvas->translate(10, 10);
+    plain->paintOutline(*current.canvas);
+    current.canvas->restore();
+    EXPECT_EQ(rgba(current.at(6, 20)), "0,255,0,255");
 }
 
 TEST_F(BoxPaintingTest, ShadowsPaintLastFirst)
