@@ -81,7 +81,9 @@ def write_classes(rows, out, check):
 def write_table(rows, out, check):
     count = sum(len(r[3]) for r in rows)
     lines = [HEADER, '#include "core/dom/HTMLElementFactory.h"', '',
+             '#include "core/dom/HTMLCanvasElement.h"',
              '#include "core/dom/HTMLElementClasses.h"',
+             '#include "core/dom/HTMLImageElement.h"',
              '#include "core/dom/HTMLListElements.h"',
              '#include "core/dom/HTMLStyleElement.h"',
              '#include "core/dom/HTMLTemplateElement.h"', '',

@@ -3,7 +3,9 @@
 
 #include "core/dom/HTMLElementFactory.h"
 
+#include "core/dom/HTMLCanvasElement.h"
 #include "core/dom/HTMLElementClasses.h"
+#include "core/dom/HTMLImageElement.h"
 #include "core/dom/HTMLListElements.h"
 #include "core/dom/HTMLStyleElement.h"
 #include "core/dom/HTMLTemplateElement.h"
