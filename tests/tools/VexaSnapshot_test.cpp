@@ -340,6 +340,111 @@ TEST(VexaSnapshot, ABodyBackgroundCoversTheWholeView)
         EXPECT_EQ(image.pixels[at], (std::array<unsigned char, 4> { 0, 128, 0, 255 })) << at;
 }
 
+// Writes a page beside nothing else and answers its path; its images are
+// named by absolute file URLs of the fixture folder.
+std::string writePage(const std::string& body)
+{
+    std::string path = temporaryPath("page.html");
+    std::ofstream(path) << "<!DOCTYPE html><body style='margin:0'>" << body << "</body>";
+    return path;
+}
+
+std::string fixture(const char* name) { return std::string("file://") + VEXA_IMAGE_FIXTURES_DIR + "/" + name; }
+
+TEST(VexaSnapshot, PagesPaintTheirImages)
+{
+    struct Probe {
+        unsigned x, y;
+        std::array<unsigned char, 4> pixel;
+    };
+    struct Case {
+        std::string body;
+        const char* ratio;
+        std::vector<Probe> probes;
+    };
+    const std::array<unsigned char, 4> white { 255, 255, 255, 255 }, red { 255, 0, 0, 255 }, green { 0, 255, 0, 255 },
+        blue { 0, 0, 255, 255 }, black { 0, 0, 0, 255 };
+    const Case cases[] = {
+        // q.png is 20x20 in four quadrants: red, green over blue, black.
+        { "<img src='" + fixture("q.png") + "' style='display:block;margin:40px 0 0 30px'>", "1",
+            { { 35, 45, red }, { 45, 45, green }, { 35, 55, blue }, { 45, 55, black }, { 29, 45, white },
+                { 50, 45, white } } },
+        // Twice as wide, at device ratio 2: device pixels (60, 80) to
+        // (139, 159).
+        { "<img width=40 src='" + fixture("q.png") + "' style='display:block;margin:40px 0 0 30px'>", "2",
+            { { 60, 80, red }, { 139, 80, green }, { 60, 159, blue }, { 139, 159, black }, { 59, 80, white },
+                { 140, 80, white }, { 60, 79, white }, { 60, 160, white } } },
+        // a.png (200x100, blue) contained in 100x100: rows 25 to 74 only.
+        { "<img src='" + fixture("a.png") + "' style='display:block;width:100px;height:100px;object-fit:contain'>", "1",
+            { { 50, 24, white }, { 50, 25, blue }, { 50, 74, blue }, { 50, 75, white }, { 0, 50, blue },
+                { 99, 50, blue } } },
+        // On a line, after other inline content.
+        { "<span style='display:inline-block;width:10px'></span><img src='" + fixture("q.png") + "'>", "1",
+            { { 15, 5, red }, { 25, 15, black }, { 5, 5, white } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string output = temporaryPath("images.png");
+        ASSERT_EQ(run("--timeout 20000 --ratio " + std::string(c.ratio) + " -o '" + output + "' '" + writePage(c.body) + "'"), 0);
+        Image image;
+        ASSERT_TRUE(readPNG(output, image)) << output;
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(image.pixels[probe.y * image.width + probe.x], probe.pixel) << probe.x << "," << probe.y;
+    }
+}
+
+TEST(VexaSnapshot, DumpLayoutPlacesImages)
+{
+    // Text in the box test font: every letter 10 px wide and 10 px tall,
+    // with a 2 px descent below the baseline images sit on.
+    const char* savedFontConfig = getenv("FONTCONFIG_FILE");
+    std::string saved = savedFontConfig ? savedFontConfig : "";
+    setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
+    struct Case {
+        std::string body;
+        std::vector<const char*> lines;
+    };
+    const std::string a = fixture("a.png"), missing = fixture("missing.png");
+    const Case cases[] = {
+        { "<img src='" + a + "'>", { "LineBox 0 0 300 102\n", "img 0 0 200 100\n" } },
+        { "<img width=100 src='" + a + "'>", { "img 0 0 100 50\n" } },
+        { "<img height=50 src='" + a + "'>", { "img 0 0 100 50\n" } },
+        { "<img style='width:50px' src='" + a + "'>", { "img 0 0 50 25\n" } },
+        { "<img style='max-width:50%' src='" + a + "'>", { "img 0 0 150 75\n" } },
+        { "<img width=100 height=100 src='" + a + "'>", { "img 0 0 100 100\n" } },
+        // 300 by 200 at 150 wide: exactly 100 tall.
+        { "<img width=150 src='" + fixture("b.png") + "'>", { "img 0 0 150 100\n" } },
+        { "x<img src='" + a + "'>", { "LineBox 0 0 300 102\n", "img 10 0 200 100\n" } },
+        { "<img style='display:block;margin:0 auto' src='" + a + "'>", { "img 50 0 200 100\n" } },
+        { "<img style='float:right' src='" + a + "'>x", { "LineBox 0 0 100 10\n", "img establishesBlockFormattingContext 100 0 200 100\n" } },
+        { "<div style='position:relative;width:300px;height:300px'>"
+          "<img style='position:absolute;right:10px;bottom:0' src='" + a + "'></div>",
+            { "img establishesBlockFormattingContext establishesStackingContext 90 200 200 100\n" } },
+        // A failed image shows the 20 x 20 placeholder; its alt text adds
+        // no box.
+        { "<img src='" + missing + "'>", { "img 0 0 20 20\n" } },
+        { "<img alt='some words' src='" + missing + "'>", { "img 0 0 20 20\n" } },
+        { "<img width=100 height=50 src='" + missing + "'>", { "img 0 0 100 50\n" } },
+        // A PNG declaring 60000 x 60000 is refused before its pixels exist.
+        { "<img src='" + fixture("huge-header.png") + "'>", { "img 0 0 20 20\n" } },
+        { "<img>", { "img 0 8 0 0\n" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string output;
+        ASSERT_EQ(run("--timeout 20000 --size 300x600 --dump-layout '"
+                      + writePage("<style>body{font:10px \"Vexa Box\"}</style>" + c.body) + "'",
+                      &output),
+            0);
+        for (const char* line : c.lines)
+            EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    }
+    if (savedFontConfig)
+        setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    else
+        unsetenv("FONTCONFIG_FILE");
+}
+
 TEST(VexaSnapshot, APageThatCannotBeOpenedFails)
 {
     std::string missing = temporaryPath("missing.html");

@@ -1,7 +1,9 @@
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 add_dependencies(${TEST_TARGET} vexa-snapshot)
 target_compile_definitions(${TEST_TARGET} PRIVATE
-  VEXA_SNAPSHOT_PATH="$<TARGET_FILE:vexa-snapshot>")
+  VEXA_SNAPSHOT_PATH="$<TARGET_FILE:vexa-snapshot>"
+  VEXA_IMAGE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/platform/canvas/images"
+  VEXA_TEST_FONTCONFIG_FILE="${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::LIBPNG)
 
 # The layout comparison script and the layout-page runner, each with its own

@@ -129,6 +129,21 @@ RenderedPage PageRenderer::render(const std::string& url, unsigned timeoutMS)
         page.error = "the page did not finish loading within " + limit;
         return page;
     }
+    // Images decoded on the view's image pool may arrive after the load
+    // (background images hold no load event): the page is painted once
+    // none is left, or when the page's time is up.
+    for (;;) {
+        m_loadingImages = -1;
+        m_container->CallHandler("countLoadingImages", &m_loadingImages);
+        if (!flushPosted(deadline)) {
+            m_stuck = true;
+            page.error = "the engine did not answer within " + limit;
+            return page;
+        }
+        if (m_loadingImages <= 0 || std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     int before = m_painted;
     m_container->SetNeedsFullRepainting();
     if (!waitUntil([&] { return m_painted > before; }, deadline)) {

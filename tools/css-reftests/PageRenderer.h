@@ -49,6 +49,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_failures; // URL, description
     std::atomic<bool> m_idle { false };
     bool m_stuck { false };
+    // Written by the engine thread before a flush's callback runs.
+    int m_loadingImages { 0 };
 };
 
 } // namespace CssReftests

@@ -9,6 +9,7 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,30 @@ Bytes writePNG(bool interlaced, bool palette)
     for (int y = 0; y < 4; ++y)
         rows[y] = palette ? &indexes[y * 4] : &pixels[y * 16];
     png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// An 8-bit RGBA PNG of width x height whose pixel colour comes from
+// colourAt(x, y).
+template <typename ColourAt> Bytes writeSizedPNG(unsigned width, unsigned height, ColourAt colourAt)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    Bytes row(width * 4);
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            std::array<uint8_t, 4> colour = colourAt(x, y);
+            memcpy(&row[x * 4], colour.data(), 4);
+        }
+        png_write_row(png, row.data());
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -249,6 +274,15 @@ int main(int argc, char** argv)
     save("rgba-interlaced.png", writePNG(true, false));
     save("rgba-palette.png", writePNG(false, true));
     save("huge-header.png", writeHugeHeaderPNG());
+    // The page images of the replaced-frame tests: two plain sizes, a 20 x
+    // 20 square of four opaque quadrants (red, green / blue, black).
+    save("a.png", writeSizedPNG(200, 100, [](unsigned, unsigned) { return std::array<uint8_t, 4> { 0, 0, 255, 255 }; }));
+    save("b.png", writeSizedPNG(300, 200, [](unsigned, unsigned) { return std::array<uint8_t, 4> { 0, 128, 0, 255 }; }));
+    save("q.png", writeSizedPNG(20, 20, [](unsigned x, unsigned y) {
+        if (y < 10)
+            return x < 10 ? std::array<uint8_t, 4> { 255, 0, 0, 255 } : std::array<uint8_t, 4> { 0, 255, 0, 255 };
+        return x < 10 ? std::array<uint8_t, 4> { 0, 0, 255, 255 } : std::array<uint8_t, 4> { 0, 0, 0, 255 };
+    }));
 
     const uint8_t rgb[] = { 200, 100, 50 };
     save("rgb.jpg", writeJPEG(16, 16, JCS_RGB, rgb));

@@ -256,6 +256,26 @@ bool flushPosted(WebContainer* container, unsigned milliseconds)
         [&] { return container->GetUserData("vexa-snapshot-flush") == marker; }, milliseconds);
 }
 
+// Images still loading or decoding on the view's image pool may arrive after
+// the page-loaded report (background images hold no load event): waits
+// until the page has none left, or until the time is up.
+bool waitForImages(WebContainer* container, unsigned milliseconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        // Written on the engine thread before the flush's marker arrives.
+        static int loading;
+        loading = -1;
+        container->CallHandler("countLoadingImages", &loading);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !flushPosted(container, static_cast<unsigned>(left)))
+            return false;
+        if (loading <= 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // How long the load waits for an answer once the page-loaded report is late:
 // enough for an idle engine to answer, short beside any --timeout.
 constexpr unsigned kBusyProbeMS = 250;
@@ -583,6 +603,8 @@ int run(Options& options)
     watchdog.arm(showDeadline + slack, "the page was not shown" + late);
     if (!flushPosted(container, untilDeadline(showDeadline)))
         abandonRun("the engine did not answer" + late);
+    if (!waitForImages(container, untilDeadline(showDeadline)))
+        fprintf(stderr, "vexa-snapshot: images were still loading after %u ms; writing what is shown\n", limit);
     {
         // The page's own load failed: the engine shows its "Cannot open
         // page" document, and the snapshot fails.

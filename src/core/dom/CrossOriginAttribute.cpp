@@ -6,11 +6,17 @@
 
 namespace Quendril {
 
-void normalizeCrossOriginAttribute(Element* element, const QualifiedName& name, String* newValue, bool removed)
+void normalizeCrossOriginAttribute(
+    Element* element, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
-    if (removed || !newValue || newValue->equalsWithoutCase("use-credentials") || newValue->equals("anonymous"))
+    if (attributeRemoved || !newValue)
         return;
-    element->setAttribute(name, String::fromASCII("anonymous"));
+    if (!attributeAdded && oldValue && oldValue->equalsWithoutCase(newValue))
+        return;
+    // Setting the value runs the hook again, which then finds nothing to do
+    // (the same word, or the same word in another case).
+    element->setAttribute("crossorigin",
+        newValue->equalsWithoutCase("use-credentials") ? newValue : String::fromASCII("anonymous"));
 }
 
 void applyCrossOriginAttribute(const Element* element, RequestData* data)

@@ -6,14 +6,14 @@
 namespace Quendril {
 
 class Element;
-class QualifiedName;
 class RequestData;
 class String;
 
 // After a change of element's crossorigin attribute: a value that is not
 // "use-credentials" (in any letter case) becomes "anonymous"; a removal
-// stays a removal.
-void normalizeCrossOriginAttribute(Element*, const QualifiedName&, String* newValue, bool removed);
+// stays a removal, and a change of letter case alone does nothing.
+void normalizeCrossOriginAttribute(
+    Element*, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved);
 
 // Without the attribute the request keeps its defaults (no CORS); with it
 // the request is a CORS one, with credentials for "use-credentials" and

@@ -38,6 +38,7 @@ class Range;
 class TreeWalker;
 class ProcessingInstruction;
 class ResourceLoader;
+class NativeImageData;
 class Text;
 class HTMLDocumentBuilder;
 struct MessageLoopTask;
@@ -250,6 +251,9 @@ public:
     void setReadyState(ReadyState);
     bool isLoaded() const { return m_documentFlags & Loaded; }
     void markLoaded() { m_documentFlags |= Loaded; }
+    // The 20x20 image shown for an image that failed to load: decoded once
+    // through the resource loader from a data URL, then kept.
+    NativeImageData* brokenImage();
 
     // Starts loading the document: the builder asks the resource loader for
     // the document URL and parses the page when it is in.
@@ -339,6 +343,7 @@ private:
     ResourceLoader* m_resourceLoader;
     Window* m_window;
     GradientTileCache* m_gradientTileCache { nullptr };
+    NativeImageData* m_brokenImage { nullptr };
     ResourceURL* m_url;
     ResourceURL* m_baseElementURL { nullptr };
     String* m_contentType;

@@ -98,17 +98,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLBRElement)
 };
 
-// img
-class HTMLImageElement final : public HTMLElement {
-public:
-    HTMLImageElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLImageElement)
-};
-
 // h1, h2, h3, h4, h5, h6
 class HTMLHeadingElement final : public HTMLElement {
 public:
@@ -468,17 +457,6 @@ public:
         : HTMLElement(document, name)
     {
     }
-};
-
-// canvas
-class HTMLCanvasElement final : public HTMLElement {
-public:
-    HTMLCanvasElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLCanvasElement)
 };
 
 } // namespace Quendril

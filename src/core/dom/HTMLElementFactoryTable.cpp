@@ -4,8 +4,10 @@
 #include "core/dom/HTMLElementFactory.h"
 
 #include "core/dom/HTMLBaseElement.h"
+#include "core/dom/HTMLCanvasElement.h"
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/HTMLIFrameElement.h"
+#include "core/dom/HTMLImageElement.h"
 #include "core/dom/HTMLLinkElement.h"
 #include "core/dom/HTMLListElements.h"
 #include "core/dom/HTMLMetaElement.h"

@@ -142,7 +142,7 @@ void HTMLLinkElement::attributeChanged(
         if (changed)
             updateLink();
     } else if (isLinkAttribute(name, "crossorigin")) {
-        normalizeCrossOriginAttribute(this, name, newValue, attributeRemoved);
+        normalizeCrossOriginAttribute(this, oldValue, newValue, attributeAdded, attributeRemoved);
     }
 }
 

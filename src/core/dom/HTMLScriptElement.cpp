@@ -1,5 +1,6 @@
 #include "core/dom/HTMLScriptElement.h"
 
+#include "core/dom/CrossOriginAttribute.h"
 #include "core/dom/Document.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/ScriptDownloadClients.h"
@@ -212,11 +213,7 @@ void HTMLScriptElement::fetchScript(ResourceURL* url, bool async, bool defer, bo
     data->referrer = new ReferrerURL(*document->executionContext()->url());
     data->destination = DestinationScript;
     data->syncMode = parserCannotPause ? RequestSyncModeSynchronous : RequestSyncModeAsynchronous;
-    if (String* crossOrigin = getAttribute("crossorigin")) {
-        data->mode = RequestModeCors;
-        data->credentials = crossOrigin->equalsWithoutCase("use-credentials") ? RequestCredentialsInclude
-                                                                              : RequestCredentialsSameOrigin;
-    }
+    applyCrossOriginAttribute(this, data);
     resource->request(data, true);
 }
 
@@ -226,6 +223,8 @@ void HTMLScriptElement::attributeChanged(
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
     if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("src") && !attributeRemoved)
         prepareScript(false, false);
+    else if (!name.prefix() && !name.namespaceURI() && name.localName()->equals("crossorigin"))
+        normalizeCrossOriginAttribute(this, oldValue, newValue, attributeAdded, attributeRemoved);
 }
 
 void HTMLScriptElement::didConnect()

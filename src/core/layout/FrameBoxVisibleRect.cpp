@@ -3,6 +3,7 @@
 // on into its content.
 #include "core/layout/BoxPainting.h"
 #include "core/layout/FrameBox.h"
+#include "core/layout/FrameReplacedImage.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/StackingContext.h"
 #include "core/layout/VisibleRectContext.h"
@@ -104,8 +105,8 @@ bool FrameBox::contributeVisibleRect(VisibleRectContext& context)
             return true;
         if (!decorated && isFrameReplaced()) {
             bool contributes;
-            if (frameClass() == FrameClass::FrameReplacedImage)
-                contributes = false; // Images without decoded pixels paint nothing.
+            if (isFrameReplacedImage())
+                contributes = static_cast<FrameReplacedImage*>(this)->imageData(); // Nothing drawn while loading.
             else if (frameClass() == FrameClass::FrameReplacedIFrame)
                 contributes = true; // No browsing context is hosted yet.
             else

@@ -14,6 +14,8 @@
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/FrameInline.h"
+#include "core/layout/FrameReplacedEmbeds.h"
+#include "core/layout/FrameReplacedImage.h"
 #include "core/layout/FrameText.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/page/WebView.h"
@@ -300,10 +302,10 @@ Frame* FrameTreeBuilder::createFrame(Node* node, bool force)
         frame->setFlag(Frame::EstablishesStackingContext);
         return frame;
     }
-    if (node->isHTMLBRElement())
-        return new FrameLineBreak(node, nullptr);
     if (node->isHTMLObjectElement())
         return new FrameReplacedObject(node, nullptr);
+    if (node->isHTMLBRElement())
+        return new FrameLineBreak(node, nullptr);
     if (node->isSVGSVGElement())
         return new FrameSVGSVGBox(node, nullptr);
     if (node->isHTMLSelectElement())

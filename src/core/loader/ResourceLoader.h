@@ -75,6 +75,9 @@ public:
     int32_t progressState() const { return m_progressState; }
     uint64_t cacheSize() const { return m_cacheSize; }
     uint64_t liveResourceCount() const { return m_liveResources.size(); }
+    // The images still loading or decoding (a background decode counts
+    // until its pixels are adopted).
+    uint64_t loadingImageCount() const;
     Resource* cachedImage(String* url) const;
     // Marks a cached image as used now (pruning drops the least recently
     // used first); nothing for a resource the cache does not hold.

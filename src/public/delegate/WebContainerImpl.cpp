@@ -5,6 +5,7 @@
 #include "core/dom/Document.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameTreeDump.h"
+#include "core/loader/ResourceLoader.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/WebView.h"
@@ -625,6 +626,14 @@ void WebContainerImpl::CallHandler(const std::string& name, void* data)
                     ::Quendril::writeFrameTree(root,
                         [file](const char* text, size_t length) { fwrite(text, 1, length, file); });
             }
+        }
+        // The number of the page's images still loading or decoding, into
+        // the host's int (data): hosts that take a picture of the page wait
+        // for it to reach 0.
+        else if (name == "countLoadingImages" && data) {
+            Quendril::BrowsingContext* page = pageOf(m_view);
+            Quendril::ResourceLoader* loader = page && page->document() ? page->document()->resourceLoader() : nullptr;
+            *static_cast<int*>(data) = loader ? static_cast<int>(loader->loadingImageCount()) : 0;
         }
         // The laid-out boxes with their rectangles (layout runs first when
         // it is due), written the same way.

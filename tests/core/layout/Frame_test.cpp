@@ -4,6 +4,7 @@
 #include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/FrameInline.h"
+#include "core/layout/FrameReplacedImage.h"
 #include "core/layout/InlineLayoutBoxes.h"
 
 using namespace FrameTreeTest;
