@@ -535,20 +535,6 @@ void KestroneBindingInstance::removeJavaScriptInterface(String* objectName)
     EvaluatorResultScope scope(result);
 }
 
-ObjectRef* KestroneBindingInstance::createWrapper(ScriptWrappable* holder, WebInterface)
-{
-    Evaluator::EvaluatorResult result = Evaluator::execute(
-        m_context,
-        +[](ExecutionStateRef* state, ScriptWrappable* holder) -> ValueRef* {
-            ObjectRef* wrapper = ObjectRef::create(state);
-            wrapper->setExtraData(holder);
-            return wrapper;
-        },
-        holder);
-    EvaluatorResultScope scope(result);
-    return result.isSuccessful() ? result.result->asObject() : nullptr;
-}
-
 ScriptBindingInstance::ValueKind KestroneBindingInstance::kindOfValue(ValueRef* value)
 {
     if (!value || !value->isObject())

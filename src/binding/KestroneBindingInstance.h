@@ -27,7 +27,9 @@ class VMInstanceRef;
 namespace Quendril {
 
 class Console;
+class ExecutionContext;
 class MessageLoop;
+struct InterfaceDescriptor;
 
 // What an uncaught exception tells the page: the thrown value as text, the
 // source and position of the innermost frame, and the value itself.
@@ -106,6 +108,29 @@ public:
     void removeJavaScriptInterfaceMethod(String* objectName, String* methodName);
     void removeJavaScriptInterface(String* objectName);
 
+    // The execution context of the scripts of this instance; null without
+    // a document.
+    virtual ExecutionContext* scriptExecutionContext() { return nullptr; }
+
+    // ---- Interface objects
+    // One entry per interface number: the interface object, made once on
+    // first use and never changed (wrappers and constructors read it), and
+    // the current value of the window global of the same name.
+    struct InterfaceObjectCacheEntry {
+        Kestrone::FunctionObjectRef* interfaceObject { nullptr };
+        Kestrone::ValueRef* globalValue { nullptr };
+    };
+    // The interface object of an interface number, built on first use; null
+    // for a number without an interface or when building failed.
+    Kestrone::FunctionObjectRef* interfaceObject(unsigned number);
+    const InterfaceObjectCacheEntry& interfaceCacheEntry(unsigned number) const { return m_interfaceCache[number]; }
+    // Defines the window globals (writable, configurable, not enumerable),
+    // each building its interface object on first read.
+    void installInterfaceGlobals(Kestrone::ExecutionStateRef*);
+    // Defines the attributes and operations of a global interface (the
+    // window) on an object: the global object.
+    void defineGlobalMembers(Kestrone::ExecutionStateRef*, Kestrone::ObjectRef* target, unsigned number);
+
     // The DOM's operations.
     Kestrone::ObjectRef* createWrapper(ScriptWrappable* holder, WebInterface) override;
     ValueKind kindOfValue(Kestrone::ValueRef*) override;
@@ -126,8 +151,17 @@ private:
     CallOutcome call(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue, size_t argumentCount,
         Kestrone::ValueRef** arguments);
 
+    static Kestrone::ValueRef* buildInterfaceObject(
+        Kestrone::ExecutionStateRef*, KestroneBindingInstance*, const InterfaceDescriptor*);
+    static Kestrone::ValueRef* createWrapperObject(
+        Kestrone::ExecutionStateRef*, KestroneBindingInstance*, ScriptWrappable* holder, const InterfaceDescriptor*);
+
     Kestrone::VMInstanceRef* m_vm;
     Kestrone::ContextRef* m_context;
+    InterfaceObjectCacheEntry m_interfaceCache[webInterfaceCount];
+    // The records behind the window globals' accessors (collected memory
+    // kept here so that the collector sees them).
+    void* m_lazyGlobals { nullptr };
 };
 
 } // namespace Quendril

@@ -7,3 +7,9 @@ add_test(NAME layers.check
 add_test(NAME layers.self_test
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/check_layers_test.py)
 set_tests_properties(layers.check layers.self_test PROPERTIES LABELS unit)
+
+# The binding generator stops on a faulty list or dialect file, naming the
+# line.
+add_test(NAME bindings.generator_self_test
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/gen_bindings_test.py)
+set_tests_properties(bindings.generator_self_test PROPERTIES LABELS unit)

@@ -21,6 +21,7 @@
 #include "core/style/StyleResolver.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/loader/ResourceLoader.h"
+#include "core/dom/SecurityOrigin.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"
@@ -175,6 +176,30 @@ void Document::setURL(ResourceURL* url)
 }
 
 SecurityOrigin* Document::securityOrigin() const { return m_executionContext->securityOrigin(); }
+
+bool Document::canAccess(const Document* other) const
+{
+    if (!other)
+        return false;
+    BrowsingContext* context = m_window ? m_window->browsingContext() : nullptr;
+    if (context && context->webView() && context->webView()->webSecurityMode() == 1)
+        return true;
+    SecurityOrigin* mine = securityOrigin();
+    SecurityOrigin* theirs = other->securityOrigin();
+    if (!mine || !theirs)
+        return false;
+    if (mine == theirs)
+        return true;
+    if (mine->isOpaque() || theirs->isOpaque() || !mine->url() || !theirs->url())
+        return false;
+    ResourceURL* a = mine->url();
+    ResourceURL* b = theirs->url();
+    // A scheme's default port written out is the same port as none.
+    auto port = [](ResourceURL* url) {
+        return ResourceURL::isDefaultPort(url->port(), url->protocol()) ? String::fromASCII("", 0) : url->port();
+    };
+    return a->protocol()->equals(b->protocol()) && a->hostname()->equals(b->hostname()) && port(a)->equals(port(b));
+}
 
 void Document::setSecurityOrigin(SecurityOrigin* origin)
 {

@@ -99,6 +99,11 @@ public:
 
     SecurityOrigin* securityOrigin() const;
     void setSecurityOrigin(SecurityOrigin*);
+    // May script of this document reach the other document? With the view's
+    // web security off, always; otherwise when both have one origin object,
+    // or both origins are http(s) with the same scheme, host and port. An
+    // opaque origin reaches only itself.
+    bool canAccess(const Document* other) const;
     // The base URL without a base element: the document URL.
     ResourceURL* fallbackBaseURL() const;
     // The execution context's base URL from the base element's URL, else the

@@ -26,4 +26,14 @@ ScriptBindingInstance* Event::scriptBindingInstance()
     return m_context ? m_context->scriptBindingInstance() : nullptr;
 }
 
+void Event::initEvent(String* type, bool bubbles, bool cancelable)
+{
+    m_type = type;
+    m_bubbles = bubbles;
+    m_cancelable = cancelable;
+    m_stopPropagation = false;
+    m_canceled = false;
+    m_isTrusted = false;
+}
+
 } // namespace Quendril

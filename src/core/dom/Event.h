@@ -63,12 +63,16 @@ public:
     }
     bool propagationStopped() const { return m_stopPropagation || m_stopImmediatePropagation; }
     bool immediatePropagationStopped() const { return m_stopImmediatePropagation; }
-    // Cancels a cancelable event; nothing otherwise.
+    // Cancels a cancelable event; nothing otherwise, nor while a passive
+    // listener runs.
     void preventDefault()
     {
-        if (m_cancelable)
+        if (m_cancelable && !m_inPassiveListener)
             m_canceled = true;
     }
+    // Script's re-initialisation: the type and flags; clears the
+    // stop-propagation, canceled and trusted flags.
+    void initEvent(String* type, bool bubbles, bool cancelable);
 
 private:
     friend class EventTarget;
@@ -87,6 +91,7 @@ private:
     bool m_isTrusted { false };
     uint64_t m_timeStamp;
     bool m_dispatching { false };
+    bool m_inPassiveListener { false };
 };
 
 } // namespace Quendril

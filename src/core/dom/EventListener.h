@@ -19,6 +19,10 @@ public:
         AttributeHandler = 1 << 0,
         Capture = 1 << 1,
         SourceNotCompiled = 1 << 2,
+        // Removed before its first run.
+        Once = 1 << 3,
+        // Its preventDefault calls are ignored.
+        Passive = 1 << 4,
     };
 
     static EventListener* create(Kestrone::ValueRef* callback, bool attributeHandler = false);
@@ -31,6 +35,10 @@ public:
     {
         m_flags = capture ? (m_flags | Capture) : (m_flags & ~Capture);
     }
+    bool isOnce() const { return m_flags & Once; }
+    bool isPassive() const { return m_flags & Passive; }
+    void setOnce(bool once) { m_flags = once ? (m_flags | Once) : (m_flags & ~Once); }
+    void setPassive(bool passive) { m_flags = passive ? (m_flags | Passive) : (m_flags & ~Passive); }
     bool isCompiled() const { return !(m_flags & SourceNotCompiled); }
 
     // The script callback, compiling a pending handler text first (a text

@@ -273,7 +273,12 @@ void EventTarget::fireListeners(Event* event, PhaseFilter filter)
             || (filter == PhaseFilter::BubbleOnly && listener->isCapture()))
             continue;
         event->m_currentTarget = this;
+        if (listener->isOnce())
+            entry->listeners.removeAt(static_cast<size_t>(entry->listeners.find(listener)));
+        bool wasPassive = event->m_inPassiveListener;
+        event->m_inPassiveListener = listener->isPassive();
         invokeListener(listener, event);
+        event->m_inPassiveListener = wasPassive;
     }
 }
 

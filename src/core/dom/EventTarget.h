@@ -15,6 +15,16 @@ class EventListener;
 class ExecutionContext;
 class String;
 
+// The options of addEventListener and removeEventListener.
+struct EventListenerOptions {
+    bool capture { false };
+};
+
+struct AddEventListenerOptions : EventListenerOptions {
+    bool passive { false };
+    bool once { false };
+};
+
 class EventTarget : public ScriptWrappable {
 public:
     bool isEventTarget() const override { return true; }

@@ -27,6 +27,11 @@ class RareNodeMembers;
 class StyleResolver;
 class String;
 
+// The options of getRootNode.
+struct GetRootNodeOptions {
+    bool composed { false };
+};
+
 class Node : public EventTarget, public DocumentHoldable {
 public:
     enum NodeType : uint16_t {

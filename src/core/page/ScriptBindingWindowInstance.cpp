@@ -5,9 +5,38 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
+#include "binding/ScriptStringConversion.h"
+#include "kestrone/ObjectRef.h"
+#include "kestrone/StringRef.h"
+#include "kestrone/VMInstanceRef.h"
 #include "platform/text/String.h"
 
 namespace Quendril {
+
+namespace {
+
+// Asked for a global name that neither the global object nor its prototype
+// chain holds: the document's named item of that name (an element, or the
+// collection of several), then "self" (the window's proxy).
+Kestrone::ValueRef* windowNamedPropertyHandler(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* name)
+{
+    ScriptWrappable* native = nativeObjectFromObject(state->context()->globalObject());
+    if (!native || !native->isWindow() || !name->isString())
+        return nullptr;
+    auto* window = static_cast<Window*>(native);
+    String* text = stringFromScriptString(name->asString());
+    if (Document* document = window->document()) {
+        if (ScriptWrappable* item = document->namedItem(text)) {
+            if (Kestrone::ObjectRef* wrapper = item->scriptObject())
+                return wrapper;
+        }
+    }
+    if (text->equals("self"))
+        return window->scriptObject();
+    return nullptr;
+}
+
+} // namespace
 
 ScriptBindingWindowInstance::ScriptBindingWindowInstance(Kestrone::VMInstanceRef* vm, Window* window)
     : KestroneBindingInstance(vm)
@@ -31,6 +60,28 @@ void ScriptBindingWindowInstance::reportError(const ScriptErrorReport& report)
     init.error = report.error;
     auto* event = new ErrorEvent(m_window->executionContext(), String::fromASCII("error"), init);
     m_window->dispatchEventByUA(event);
+}
+
+void ScriptBindingWindowInstance::installGlobals(Kestrone::ExecutionStateRef* state)
+{
+    KestroneBindingInstance::installGlobals(state);
+    installInterfaceGlobals(state);
+    interfaceObject(static_cast<unsigned>(WebInterface::EventTarget));
+    Kestrone::FunctionObjectRef* windowInterface = interfaceObject(static_cast<unsigned>(WebInterface::Window));
+    Kestrone::GlobalObjectRef* global = context()->globalObject();
+    if (windowInterface)
+        global->setPrototype(state, windowInterface->getFunctionPrototype(state));
+    defineGlobalMembers(state, global, static_cast<unsigned>(WebInterface::Window));
+    m_window->initScriptWrappable(this, m_window);
+    context()->setIdentifierHook(windowNamedPropertyHandler);
+}
+
+ExecutionContext* ScriptBindingWindowInstance::scriptExecutionContext() { return m_window->executionContext(); }
+
+void ScriptBindingWindowInstance::close()
+{
+    context()->setIdentifierHook(nullptr);
+    KestroneBindingInstance::close();
 }
 
 Console* ScriptBindingWindowInstance::console()

@@ -1,6 +1,9 @@
 // The binding instance of a window: its context runs the window's scripts
 // on the web view's VM, its uncaught exceptions become trusted "error"
-// events at the window, and its console is the view's.
+// events at the window, and its console is the view's. Its global object
+// carries the 230 interface globals (each built on first read), the Window
+// members, and answers names it lacks through the document's named items
+// and "self".
 #pragma once
 
 #include "binding/KestroneBindingInstance.h"
@@ -20,6 +23,9 @@ public:
     void reportError(const ScriptErrorReport&) override;
     Console* console() override;
     MessageLoop* messageLoop() override;
+    void installGlobals(Kestrone::ExecutionStateRef*) override;
+    ExecutionContext* scriptExecutionContext() override;
+    void close() override;
 
 private:
     Window* m_window;

@@ -1,12 +1,17 @@
 // The window of one document in a browsing context: an event target that
 // holds its document, its size in CSS pixels and its performance record.
 // In a view with a script VM it owns the binding instance of its context,
-// whose global object is the window's wrapper.
+// whose global object carries the window's members; scripts see the window
+// through its proxy, which checks every access from another window.
 #pragma once
 
 #include "core/dom/EventTarget.h"
 
 #include <cstdint>
+
+namespace Kestrone {
+class ExecutionStateRef;
+}
 
 namespace Quendril {
 
@@ -16,6 +21,7 @@ class GlobalScope;
 class Performance;
 class ResourceURL;
 class ScriptBindingWindowInstance;
+class WindowProxy;
 
 class Window : public EventTarget {
 public:
@@ -24,9 +30,14 @@ public:
     bool isWindow() const override { return true; }
     // The window's wrapper is its global object: it is its own holder.
     bool isOwnHolder() const override { return true; }
-    // The wrapper is the context's global object, led back here through its
-    // extra data.
+    // The context's global object leads back here through its extra data;
+    // the window's wrapper is then the object of its proxy.
     void initScriptWrappable(ScriptBindingInstance*, ScriptWrappable* holder) override;
+    void postInitScriptWrappable(ScriptBindingInstance*) override;
+    WindowProxy* proxy() const { return m_proxy; }
+    // May the calling script's window reach this one? False without a calling
+    // window; a refusal throws SecurityError (a native DOMException).
+    static bool checkWindowAccess(Kestrone::ExecutionStateRef*, Window* target);
     ScriptBindingInstance* scriptBindingInstance() override;
     // Null in a view without a script VM.
     ScriptBindingWindowInstance* bindingInstance() const { return m_bindingInstance; }
@@ -54,6 +65,9 @@ private:
     BrowsingContext* m_context;
     // Before the binding instance, whose timer functions it serves.
     GlobalScope* m_globalScope;
+    // Made while the binding instance installs the globals, so declared
+    // before it.
+    WindowProxy* m_proxy { nullptr };
     ScriptBindingWindowInstance* m_bindingInstance;
     // Before the document, which sets it while the window is being made.
     bool m_builtinPolyfillLoaded { false };

@@ -36,7 +36,8 @@ unsigned numberOf(const char* name)
 
 TEST_F(ScriptWrappableTest, InterfaceTableKeepsTheBindingsNumbering)
 {
-    EXPECT_EQ(webInterfaceCount, 234u);
+    EXPECT_EQ(webInterfaceBrandCheckCount, 234u);
+    EXPECT_EQ(webInterfaceCount, 236u);
     struct {
         unsigned number;
         const char* name;
@@ -53,8 +54,10 @@ TEST_F(ScriptWrappableTest, InterfaceTableKeepsTheBindingsNumbering)
         { 223, "Window", true },
         { 228, nullptr, false },
         { 232, "ReadableStreamDefaultController", true },
-        { 233, nullptr, false },
-        { 234, nullptr, false },
+        // The legacy factories have cache entries but no brand check.
+        { 233, "Image", false },
+        { 234, "Option", false },
+        { 235, nullptr, false },
     };
     for (const auto& entry : cases) {
         const char* name = ScriptWrappable::interfaceName(entry.number);

@@ -1,0 +1,216 @@
+#include "binding/custom/BindingSupport.h"
+
+#include "binding/KestroneBindingInstance.h"
+#include "binding/ScriptStringConversion.h"
+#include "core/dom/DOMException.h"
+#include "kestrone/ErrorObjectRef.h"
+#include "kestrone/StringRef.h"
+#include "kestrone/VMInstanceRef.h"
+#include "platform/text/String.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Quendril {
+namespace Bindings {
+
+using Kestrone::ExecutionStateRef;
+using Kestrone::ObjectRef;
+using Kestrone::ValueRef;
+
+void throwTypeError(ExecutionStateRef* state, const char* message)
+{
+    state->throwException(Kestrone::TypeErrorObjectRef::create(
+        state, Kestrone::StringRef::createFromUTF8(message, strlen(message))));
+}
+
+void throwIllegalInvocation(ExecutionStateRef* state) { throwTypeError(state, "Illegal invocation"); }
+
+namespace {
+
+std::string argumentCountDetail(const char* required, size_t given)
+{
+    return std::string("needs ") + required + " parameter, but only " + std::to_string(given) + " present.";
+}
+
+} // namespace
+
+void throwArgumentCount(
+    ExecutionStateRef* state, const char* operation, const char* interface, const char* required, size_t given)
+{
+    std::string message = std::string("Failed to execute '") + operation + "' on '" + interface
+        + "': " + argumentCountDetail(required, given);
+    throwTypeError(state, message.c_str());
+}
+
+void throwConstructArgumentCount(ExecutionStateRef* state, const char* interface, const char* required, size_t given)
+{
+    std::string message
+        = std::string("Failed to construct '") + interface + "': " + argumentCountDetail(required, given);
+    throwTypeError(state, message.c_str());
+}
+
+ScriptWrappable* checkedNative(ExecutionStateRef* state, ValueRef* value, BrandCheck check)
+{
+    ScriptWrappable* native = nativeObjectFromValue(value);
+    if (!native || !(native->*check)())
+        throwIllegalInvocation(state);
+    return native;
+}
+
+ScriptWrappable* windowNative(ExecutionStateRef* state, ValueRef* value)
+{
+    if (value->isUndefinedOrNull())
+        value = state->context()->globalObject();
+    return checkedNative(state, value, &ScriptWrappable::isWindow);
+}
+
+Kestrone::StringRef* asciiString(const char* text) { return Kestrone::StringRef::createFromASCII(text, strlen(text)); }
+
+String* toNativeString(ExecutionStateRef* state, ValueRef* value)
+{
+    return stringFromScriptString(value->toString(state));
+}
+
+double toFiniteDouble(ExecutionStateRef* state, ValueRef* value, const char* operation, const char* interface)
+{
+    double number = value->toNumber(state);
+    if (!std::isfinite(number)) {
+        std::string message = std::string("Failed to execute '") + operation + "' on '" + interface
+            + "': The provided double value is non-finite";
+        throwTypeError(state, message.c_str());
+    }
+    return number;
+}
+
+double toFiniteDictionaryDouble(ExecutionStateRef* state, ValueRef* value, const char* member, const char* dictionary)
+{
+    double number = value->toNumber(state);
+    if (!std::isfinite(number)) {
+        std::string message = std::string("Failed to set the '") + member + "' property on '" + dictionary
+            + "': The provided double value is non-finite";
+        throwTypeError(state, message.c_str());
+    }
+    return number;
+}
+
+uint64_t toUnsignedLongLong(ExecutionStateRef* state, ValueRef* value)
+{
+    double number = std::trunc(value->toNumber(state));
+    if (std::isnan(number) || number <= 0)
+        return 0;
+    if (number >= 18446744073709551616.0)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(number);
+}
+
+ValueRef* stringResult(String* string)
+{
+    return createScriptString(string ? string : String::fromASCII("", 0));
+}
+
+ValueRef* nullableStringResult(String* string)
+{
+    return string ? static_cast<ValueRef*>(createScriptString(string)) : ValueRef::createNull();
+}
+
+ValueRef* wrapperResult(ScriptWrappable* native)
+{
+    ObjectRef* wrapper = native ? native->scriptObject() : nullptr;
+    return wrapper ? static_cast<ValueRef*>(wrapper) : ValueRef::createNull();
+}
+
+ValueRef* anyResult(ValueRef* value) { return value ? value : ValueRef::createUndefined(); }
+
+ValueRef* exceptionValue(DOMException* exception)
+{
+    ObjectRef* wrapper = exception->scriptObject();
+    return wrapper ? static_cast<ValueRef*>(wrapper) : ValueRef::createUndefined();
+}
+
+ExecutionContext* executionContextOf(ExecutionStateRef* state)
+{
+    KestroneBindingInstance* instance = KestroneBindingInstance::fromState(state);
+    return instance ? instance->scriptExecutionContext() : nullptr;
+}
+
+ValueRef* constructedWrapper(ExecutionStateRef* state, ScriptWrappable* native, ObjectRef* newTarget, WebInterface interface)
+{
+    ObjectRef* wrapper = native ? native->scriptObject() : nullptr;
+    if (!wrapper)
+        throwTypeError(state, "Illegal constructor");
+    KestroneBindingInstance* instance = KestroneBindingInstance::fromState(state);
+    if (instance && newTarget != instance->interfaceObject(static_cast<unsigned>(interface))) {
+        ValueRef* prototype = newTarget->get(state, asciiString("prototype"));
+        wrapper->setOrdinaryPrototype(state, prototype->isObject() ? prototype : ValueRef::createNull());
+    }
+    return wrapper;
+}
+
+Kestrone::FunctionObjectRef* interfaceObjectOf(ScriptBindingInstance* instance, WebInterface interface)
+{
+    return instance ? static_cast<KestroneBindingInstance*>(instance)->interfaceObject(static_cast<unsigned>(interface))
+                    : nullptr;
+}
+
+ValueRef* callArrayPrototypeFunction(ExecutionStateRef* state, ValueRef* thisValue, const char* name)
+{
+    ObjectRef* object = thisValue->toObject(state);
+    ObjectRef* arrayPrototype = state->context()->globalObject()->arrayPrototype(state);
+    ValueRef* function = arrayPrototype->getOwnProperty(state, asciiString(name));
+    return function->call(state, object, 0, nullptr);
+}
+
+ValueRef* valueIteratorForEach(ExecutionStateRef* state, ValueRef* thisValue, size_t argc, ValueRef** argv,
+    const char* message)
+{
+    if (!argc || !argv[0]->isCallable())
+        throwTypeError(state, message);
+    ValueRef* callback = argv[0];
+    ValueRef* receiver = argc == 2 ? argv[1] : thisValue;
+    ObjectRef* object = thisValue->toObject(state);
+    ValueRef* iteratorFunction = object->get(state, state->context()->vmInstance()->iteratorSymbol());
+    ObjectRef* iterator = iteratorFunction->call(state, thisValue, 0, nullptr)->toObject(state);
+    ValueRef* next = iterator->get(state, asciiString("next"));
+    for (int32_t index = 0;; ++index) {
+        ObjectRef* result = next->call(state, iterator, 0, nullptr)->toObject(state);
+        if (result->get(state, asciiString("done"))->toBoolean(state))
+            break;
+        ValueRef* arguments[] = { result->get(state, asciiString("value")), ValueRef::createInt32(index), thisValue };
+        callback->call(state, receiver, 3, arguments);
+    }
+    return ValueRef::createUndefined();
+}
+
+Kestrone::ExposableObjectGetOwnPropertyCallbackResult indexedGetOwnProperty(
+    ExecutionStateRef* state, ObjectRef* self, ValueRef* key, ValueRef* (*item)(ScriptWrappable*, uint32_t))
+{
+    uint32_t index = key->tryToUseAsArrayIndex(state);
+    ScriptWrappable* native = nativeObjectFromObject(self);
+    if (index == 0xFFFFFFFFu || !native)
+        return Kestrone::ExposableObjectGetOwnPropertyCallbackResult();
+    ValueRef* value = item(native, index);
+    if (!value || value->isNull())
+        return Kestrone::ExposableObjectGetOwnPropertyCallbackResult();
+    return Kestrone::ExposableObjectGetOwnPropertyCallbackResult(value, true, false, false);
+}
+
+Kestrone::ExposableObjectEnumerationCallbackResultVector indexedEnumeration(
+    ExecutionStateRef*, ObjectRef* self, uint32_t (*length)(ScriptWrappable*))
+{
+    ScriptWrappable* native = nativeObjectFromObject(self);
+    uint32_t count = native ? length(native) : 0;
+    Kestrone::ExposableObjectEnumerationCallbackResultVector entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        entries[i].key = ValueRef::createUint32(i);
+        entries[i].isWritable = false;
+        entries[i].isEnumerable = true;
+        entries[i].isConfigurable = false;
+    }
+    return entries;
+}
+
+} // namespace Bindings
+} // namespace Quendril

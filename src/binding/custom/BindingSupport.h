@@ -1,0 +1,103 @@
+// What every generated binding unit calls: the receiver and argument checks,
+// the argument-count and conversion errors, the conversions of strings and
+// numbers, results, native exceptions, and constructed wrappers.
+#pragma once
+
+#include "binding/ScriptWrappable.h"
+#include "kestrone/ObjectRef.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quendril {
+
+class DOMException;
+class ExecutionContext;
+class ScriptBindingInstance;
+class String;
+
+namespace Bindings {
+
+typedef bool (ScriptWrappable::*BrandCheck)() const;
+
+[[noreturn]] void throwTypeError(Kestrone::ExecutionStateRef*, const char* message);
+// TypeError "Illegal invocation".
+[[noreturn]] void throwIllegalInvocation(Kestrone::ExecutionStateRef*);
+// "Failed to execute 'OPERATION' on 'INTERFACE': needs N parameter, but
+// only M present."
+[[noreturn]] void throwArgumentCount(Kestrone::ExecutionStateRef*, const char* operation, const char* interface,
+    const char* required, size_t given);
+// "Failed to construct 'INTERFACE': needs N parameter, but only M present."
+[[noreturn]] void throwConstructArgumentCount(
+    Kestrone::ExecutionStateRef*, const char* interface, const char* required, size_t given);
+
+// The native object behind a receiver or an interface argument that passes
+// the brand check; otherwise "Illegal invocation".
+ScriptWrappable* checkedNative(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, BrandCheck);
+template<typename T>
+T* receiverOf(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, BrandCheck check)
+{
+    return static_cast<T*>(checkedNative(state, value, check));
+}
+template<typename T>
+T* argumentOf(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, BrandCheck check)
+{
+    return static_cast<T*>(checkedNative(state, value, check));
+}
+// The window's members also take an undefined or null receiver as the
+// window of the running context.
+ScriptWrappable* windowNative(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+template<typename T>
+T* windowReceiver(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
+{
+    return static_cast<T*>(windowNative(state, value));
+}
+
+Kestrone::StringRef* asciiString(const char*);
+// ECMAScript ToString.
+String* toNativeString(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+// ToNumber; NaN and infinities throw the non-finite TypeError of an
+// operation argument or of a dictionary member.
+double toFiniteDouble(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, const char* operation, const char* interface);
+double toFiniteDictionaryDouble(
+    Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, const char* member, const char* dictionary);
+// ToNumber truncated into 64 unsigned bits: NaN and negatives 0, too large
+// all ones.
+uint64_t toUnsignedLongLong(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+
+// Results: a missing string is empty (or null for a nullable one), a missing
+// object null, a missing value undefined.
+Kestrone::ValueRef* stringResult(String*);
+Kestrone::ValueRef* nullableStringResult(String*);
+Kestrone::ValueRef* wrapperResult(ScriptWrappable*);
+Kestrone::ValueRef* anyResult(Kestrone::ValueRef*);
+
+// The script value a native exception is thrown as: its wrapper (the
+// DOMException object, or the native error of codes above 100).
+Kestrone::ValueRef* exceptionValue(DOMException*);
+
+// The execution context of the running script.
+ExecutionContext* executionContextOf(Kestrone::ExecutionStateRef*);
+// The wrapper of a newly constructed object; when new.target is not the
+// interface object (a subclass), its "prototype" (null when that is not an
+// object) becomes the wrapper's prototype.
+Kestrone::ValueRef* constructedWrapper(
+    Kestrone::ExecutionStateRef*, ScriptWrappable*, Kestrone::ObjectRef* newTarget, WebInterface);
+Kestrone::FunctionObjectRef* interfaceObjectOf(ScriptBindingInstance*, WebInterface);
+
+// Value iteration: calls Array.prototype's function of that name, read at
+// each call, on ToObject(this); forEach walks this[Symbol.iterator]().
+Kestrone::ValueRef* callArrayPrototypeFunction(Kestrone::ExecutionStateRef*, Kestrone::ValueRef* thisValue, const char* name);
+Kestrone::ValueRef* valueIteratorForEach(Kestrone::ExecutionStateRef*, Kestrone::ValueRef* thisValue, size_t argc,
+    Kestrone::ValueRef** argv, const char* message);
+
+// Indexed properties of exposable wrappers: the item of an array index
+// below the length (writable, not enumerable, not configurable); the
+// indexes 0 ... length - 1 as enumerable names.
+Kestrone::ExposableObjectGetOwnPropertyCallbackResult indexedGetOwnProperty(Kestrone::ExecutionStateRef*,
+    Kestrone::ObjectRef* self, Kestrone::ValueRef* key, Kestrone::ValueRef* (*item)(ScriptWrappable*, uint32_t));
+Kestrone::ExposableObjectEnumerationCallbackResultVector indexedEnumeration(
+    Kestrone::ExecutionStateRef*, Kestrone::ObjectRef* self, uint32_t (*length)(ScriptWrappable*));
+
+} // namespace Bindings
+} // namespace Quendril

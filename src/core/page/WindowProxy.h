@@ -1,0 +1,34 @@
+// What scripts hold in place of a window: the engine's global-object proxy in
+// front of the window's global object. Every property access through it
+// passes windowProxyAccessCheck: a window of another origin sees only
+// "location" (read and write) and a few read-only members ("window",
+// "closed", "frames", "length", "opener", "parent", "self", "top",
+// "postMessage", "blur", "close", "focus", "picker"); anything else throws
+// SecurityError.
+#pragma once
+
+#include "binding/ScriptWrappable.h"
+
+namespace Quendril {
+
+class Window;
+
+class WindowProxy final : public ScriptWrappable {
+public:
+    explicit WindowProxy(Window*);
+
+    bool isOwnHolder() const override { return true; }
+    void initScriptWrappable(ScriptBindingInstance*, ScriptWrappable* holder) override;
+    ScriptBindingInstance* scriptBindingInstance() override;
+
+    Window* window() const { return m_window; }
+    // Points the proxy at a window (a frame's new document keeps its proxy):
+    // the proxy object's target becomes that window's global object and it
+    // becomes the this value of the window's scripts.
+    void setWindow(Window*);
+
+private:
+    Window* m_window;
+};
+
+} // namespace Quendril
