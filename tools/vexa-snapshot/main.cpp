@@ -40,6 +40,8 @@ namespace {
 constexpr const char* kSamplePage = "<!DOCTYPE html>\n"
                                     "<html><head><title>Vexa sample</title></head>\n"
                                     "<body><h1>Vexa</h1><p>A page rendered by vexa-snapshot.</p>"
+                                    "<div style=\"width:240px;padding:12px;border:3px solid #2a4d8f;"
+                                    "background:#dfe8f7\">A bordered box with a background colour.</div>"
                                     "</body></html>\n";
 
 constexpr const char* kDefaultUserAgent

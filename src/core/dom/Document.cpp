@@ -439,6 +439,16 @@ Element* Document::htmlElement() const
     return nullptr;
 }
 
+Element* Document::elementFromPoint(float x, float y)
+{
+    BrowsingContext* context = browsingContext();
+    for (Node* node = context ? context->hitTest(x, y) : nullptr; node; node = node->parentForFrameTree()) {
+        if (node->nodeType() == Node::ElementNode)
+            return static_cast<Element*>(node);
+    }
+    return htmlElement();
+}
+
 Element* Document::documentElement() const
 {
     if (isXMLDocument()) {

@@ -172,6 +172,9 @@ public:
     // ---- Tree queries -----------------------------------------------------------
     // The first child that is an html element.
     Element* htmlElement() const;
+    // The element under (x, y) in document pixels: the hit node's nearest
+    // element on the frame-tree parent chain, else the html element.
+    Element* elementFromPoint(float x, float y);
     // XML documents: the first element child; others: the html element.
     Element* documentElement() const;
     // The first head, body or title element in tree order.

@@ -24,26 +24,6 @@ void markUpToStackingContext(Frame* frame, uint32_t flag)
     }
 }
 
-// Whether a stacking-context candidate really groups its descendants'
-// contexts: a relatively or absolutely positioned box with z-index auto,
-// for one, gets a context of its own that nothing below it hangs under.
-bool isRealStackingContext(const Frame& frame)
-{
-    if (frame.isRootElementFrame() || frame.hasFlag(Frame::NeedsCompositingLayer))
-        return true;
-    const ComputedStyle* style = frame.style();
-    if (style) {
-        if (style->hasTransforms(&frame) || style->position() == ComputedStyle::Fixed)
-            return true;
-        if ((frame.isPositioned() || frame.hasFlag(Frame::IsFlexItem)) && frame.hasExplicitZIndex())
-            return true;
-        if (LayoutStyle::opacity(*style) != 1.0f || style->hasEffectiveFilter()
-            || LayoutStyle::hasMaskLayers(*style))
-            return true;
-    }
-    return frame.hasFlag(Frame::ClipsOverflow);
-}
-
 StackingContext* stackingContextOf(Frame* frame)
 {
     return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame)->stackingContext() : nullptr;
@@ -98,7 +78,7 @@ void FrameBox::establishesStackingContextIfNeedsAndComputingPaintingFlags()
         // The root element's context of a document shown in an inline frame
         // hangs under the owner element's; no such documents exist yet.
         for (Frame* up = parent(); up; up = up->parent()) {
-            if (!up->hasFlag(EstablishesStackingContext) || !isRealStackingContext(*up))
+            if (!up->hasFlag(EstablishesStackingContext) || !StackingContext::groupsDescendants(*up, true))
                 continue;
             parentContext = stackingContextOf(up);
             break;

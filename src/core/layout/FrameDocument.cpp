@@ -2,6 +2,8 @@
 
 #include "core/dom/Document.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/ScrollableOverflow.h"
+#include "core/layout/StackingContext.h"
 #include "core/page/Window.h"
 #include "core/style/ComputedStyle.h"
 
@@ -43,6 +45,26 @@ void FrameDocument::layout(LayoutContext& context, LayoutWantToResolve)
     context.setFlag(LayoutContext::ViewportWidthChanged, viewportWidth != oldWidth);
     context.setFlag(LayoutContext::ViewportHeightChanged, viewportHeight != oldHeight);
     FrameBlockBox::layout(context, ResolveWidthAndHeight);
+}
+
+bool FrameDocument::setScrollPosition(LayoutUnit x, LayoutUnit y)
+{
+    LayoutPoint clamped = clampScrollOffset(*this, { x, y });
+    bool moved = clamped.x != m_scrollPositionX || clamped.y != m_scrollPositionY;
+    m_scrollPositionX = clamped.x;
+    m_scrollPositionY = clamped.y;
+    return moved;
+}
+
+Frame* FrameDocument::hitTest(LayoutUnit x, LayoutUnit y)
+{
+    Frame* root = firstChild();
+    StackingContext* context = root && root->isFrameBox() ? static_cast<FrameBox*>(root)->stackingContext() : nullptr;
+    if (!context)
+        return nullptr;
+    auto* rootBox = static_cast<FrameBox*>(root);
+    Frame* hit = context->hitTest(x - rootBox->x(), y - rootBox->y());
+    return hit ? hit : this;
 }
 
 } // namespace Quendril

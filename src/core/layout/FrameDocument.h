@@ -21,6 +21,21 @@ public:
 
     LayoutUnit scrollPositionX() const { return m_scrollPositionX; }
     LayoutUnit scrollPositionY() const { return m_scrollPositionY; }
+    // Stores the position clamped to what the content allows, each axis in
+    // [0, limit]; true when it moved.
+    bool setScrollPosition(LayoutUnit x, LayoutUnit y);
+    // Clamps the stored position again after a layout.
+    // (A position at the origin stays there whatever the content.)
+    void clampScrollPosition()
+    {
+        if (m_scrollPositionX.raw() || m_scrollPositionY.raw())
+            setScrollPosition(m_scrollPositionX, m_scrollPositionY);
+    }
+
+    // The frame at (x, y) in document coordinates: what the root stacking
+    // context finds there, else the document frame itself; null before the
+    // stacking contexts exist.
+    Frame* hitTest(LayoutUnit x, LayoutUnit y);
 
     bool countersDirty() const { return m_countersDirty; }
     void setCountersDirty(bool dirty) { m_countersDirty = dirty; }

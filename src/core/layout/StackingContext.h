@@ -14,7 +14,10 @@
 
 namespace Quendril {
 
+class Canvas;
+class Frame;
 class FrameBox;
+struct PaintRecord;
 
 class StackingContext : public Collected {
 public:
@@ -52,10 +55,37 @@ public:
     const SkMatrix& cachedTransform() const { return m_transform; }
     void setCachedTransform(const SkMatrix& matrix) { m_transform = matrix; }
     LayoutPoint transformOrigin() const;
+    // Recomputes the cached transform from the owner's style: the identity
+    // without transforms, the invalid matrix for one that cannot be
+    // inverted or has an entry above 65535.
+    void computeTransform();
+    // Whether the cached transform hides everything (it cannot be inverted).
+    bool hasSingularTransform() const;
+
+    // The properties pass before painting: each context's transform, in
+    // painting order.
+    static void updateLayers(StackingContext* root);
+
+    // Whether a box that establishes a stacking context also groups the
+    // contexts of its descendants (a positioned box with z-index auto does
+    // not); clipping counts only when withClipping is set.
+    static bool groupsDescendants(const Frame&, bool withClipping);
+
+    // Paints the context with the canvas at its owner's origin: background
+    // and borders, negative z-index children, the owner's content and
+    // outline, then the other children, each in list order.
+    void paint(Canvas&, PaintRecord&);
+    // The offset from this context's owner coordinates to child's owner
+    // coordinates.
+    LayoutPoint childOffset(const StackingContext* child) const;
+    // The frame hit at (x, y) in the owner's coordinates, searched in the
+    // reverse of painting order, or null.
+    Frame* hitTest(LayoutUnit x, LayoutUnit y) const;
 
 private:
     StackingContext(FrameBox* owner, StackingContext* parent);
     void addChild(StackingContext*);
+    void paintChild(StackingContext* child, Canvas&, PaintRecord&);
 
     FrameBox* m_owner;
     StackingContext* m_parent;

@@ -4,6 +4,8 @@
 #include "core/dom/Element.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/layout/FrameBox.h"
+#include "core/layout/FrameDocument.h"
+#include "core/layout/StackingContext.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/layout/LayoutContext.h"
 #include "core/style/StyleResolver.h"
@@ -163,17 +165,42 @@ bool BrowsingContext::layoutIfNeeded()
     Document* document = this->document();
     if (!(m_flags & NeedsLayout) || !document || !document->frame())
         return false;
+    auto* root = static_cast<FrameBox*>(document->frame());
     {
-        auto* root = static_cast<FrameBox*>(document->frame());
         LayoutContext context(m_view ? m_view->engine() : nullptr, root);
         root->layout(context, ResolveWidthAndHeight);
     }
+    if (root->isFrameDocument())
+        static_cast<FrameDocument*>(root)->clampScrollPosition();
     if (m_view) {
         m_view->setNeedsStackingContextRebuild();
         m_view->setNeedsStackingContextUpdate();
     }
     m_flags &= ~NeedsLayout;
     return true;
+}
+
+Node* BrowsingContext::hitTest(float x, float y)
+{
+    bool laidOut = m_view ? m_view->layoutIfNeeded(true) : layoutIfNeeded();
+    Document* document = this->document();
+    Frame* frame = document ? document->frame() : nullptr;
+    if (!frame || !frame->isFrameDocument())
+        return nullptr;
+    auto* documentFrame = static_cast<FrameDocument*>(frame);
+    Frame* root = documentFrame->firstChild();
+    bool hasContexts = root && root->isFrameBox() && static_cast<FrameBox*>(root)->stackingContext();
+    if (!m_view && root && root->isFrameBox() && (laidOut || !hasContexts)) {
+        // Without a view nothing else keeps the stacking contexts current.
+        documentFrame->establishesStackingContextIfNeedsAndComputingPaintingFlags();
+        StackingContext::updateLayers(static_cast<FrameBox*>(root)->stackingContext());
+    }
+    Frame* hit = documentFrame->hitTest(LayoutUnit::fromFloat(x), LayoutUnit::fromFloat(y));
+    for (; hit; hit = hit->parent()) {
+        if (Node* node = hit->node())
+            return node;
+    }
+    return nullptr;
 }
 
 void BrowsingContext::updateDefaultFontSize()

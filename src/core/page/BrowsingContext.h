@@ -20,6 +20,7 @@ class HTMLIFrameElement;
 class HistoryManager;
 class ReferrerURL;
 class ResourceURL;
+class Node;
 class Window;
 
 class BrowsingContext : public Collected {
@@ -70,6 +71,10 @@ public:
     // Resolves style, then builds the frame tree when it is marked for it
     // and the document has a frame; a build asks for layout next.
     void updateFrameTreeIfNeeded();
+    // The node under (x, y) in document pixels, after layout: the frame the
+    // root stacking context finds there, or its nearest ancestor with a
+    // node; null without a laid-out document.
+    Node* hitTest(float x, float y);
     void updateRepaintTracker() { }
     void cleanRepaintTracker() { }
     bool hasPendingStyleSheets() const { return m_pendingStyleSheetCount > 0; }

@@ -8,8 +8,8 @@
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/layout/BoxPainting.h"
 #include "core/layout/FrameBox.h"
+#include "core/layout/PaintRecord.h"
 #include "core/layout/StackingContext.h"
 #include "core/page/BrowsingContext.h"
 #include "core/style/ComputedStyle.h"
@@ -39,25 +39,17 @@ FrameBox* rootElementBox(BrowsingContext* context)
     return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
 }
 
-// The root element's box with its decorations and the four stages of its
-// content, under the canvas's current transform at the document origin.
-// Boxes with stacking contexts of their own wait for the layer painting.
-void paintRootElementBox(Canvas& canvas, FrameBox& root)
+// The position of a box in the document: its offset summed up the tree.
+LayoutPoint documentPosition(const FrameBox& box)
 {
-    LayoutUnit x, y;
-    for (Frame* frame = &root; frame && frame->isFrameBox(); frame = frame->parent()) {
-        x = x + static_cast<FrameBox*>(frame)->x();
-        y = y + static_cast<FrameBox*>(frame)->y();
+    LayoutPoint position;
+    for (const Frame* frame = &box; frame; frame = frame->parent()) {
+        if (!frame->isFrameBox())
+            continue;
+        position.x = position.x + static_cast<const FrameBox*>(frame)->x();
+        position.y = position.y + static_cast<const FrameBox*>(frame)->y();
     }
-    ComputedStyle* style = root.style();
-    canvas.save();
-    canvas.translate(x, y);
-    canvas.setVisible(style && style->visibility() == 0);
-    addTextDecorations(canvas, style);
-    root.paintBackgroundAndBorders(canvas);
-    root.paintContentsInStages(canvas);
-    root.paintOutline(canvas);
-    canvas.restore();
+    return position;
 }
 
 constexpr uint64_t kStyleSheetDelayInMilliseconds = 1000;
@@ -131,6 +123,8 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
         FrameBox* root = rootElementBox(m_mainContext);
         m_rootStackingContext = root ? root->stackingContext() : nullptr;
     }
+    if (stackingWork)
+        StackingContext::updateLayers(m_rootStackingContext);
     return laidOut;
 }
 
@@ -173,8 +167,17 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, LayoutUnit scrollX, Layout
         canvas->clear(Color::transparent());
     if (m_mainContext)
         m_mainContext->paintRootBackground(canvas);
-    if (FrameBox* root = m_rootStackingContext ? rootElementBox(m_mainContext) : nullptr)
-        paintRootElementBox(*canvas, *root);
+    if (m_rootStackingContext) {
+        PaintRecord record;
+        record.damageClip = clip;
+        record.hasDamageClip = true;
+        record.rootMatrix = canvas->matrix();
+        LayoutPoint origin = documentPosition(*m_rootStackingContext->owner());
+        canvas->save();
+        canvas->translate(origin.x, origin.y);
+        m_rootStackingContext->paint(*canvas, record);
+        canvas->restore();
+    }
     canvas->translate(rootX, rootY);
     canvas->translate(scrollX, scrollY);
     canvas->restore();

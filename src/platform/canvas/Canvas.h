@@ -240,6 +240,10 @@ public:
     size_t spareStateCount() const { return m_sparePool.size(); }
     bool paintDirty() const { return m_paintDirty; }
 
+    // The clip's bounds in user space; false when the canvas cannot tell
+    // (shadows are then as large as their shape).
+    virtual bool clipBounds(FloatRect&) const { return false; }
+
 protected:
     Canvas() = default;
     CanvasState& state() { return *m_states.back(); }
@@ -247,9 +251,6 @@ protected:
     // A shadow is wanted when its colour is not transparent and an offset or
     // the blur is non-zero.
     bool wantsShadow() const;
-    // The clip's bounds in user space; false when the canvas cannot tell
-    // (shadows are then as large as their shape).
-    virtual bool clipBounds(FloatRect&) const { return false; }
     // The shadow of a shape, drawn before the shape (CanvasShadow.cpp).
     void drawRectShadow(bool fill, const FloatRect&);
     void drawPathShadow(Path*, bool fill);

@@ -44,6 +44,40 @@ Compositor* Compositor::create2D(
 
 CompositorContext* Compositor::initCompositorContext() { return nullptr; }
 
+uint32_t Compositor::maximumTextureSize(int32_t rendererMode)
+{
+    switch (rendererMode) {
+    case RendererModeGL:
+        // Until a GL context has been asked for its own limit.
+        return 2048;
+    case RendererModeSoftware:
+    case RendererModeHeadless:
+        return 65535;
+    default:
+        logWithLocation(
+            LogPriorityError, "Compositor.cpp", "maximumTextureSize", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
+        abort();
+    }
+}
+
+bool Compositor::supportsFilterEffect(int32_t rendererMode, uint32_t width, uint32_t height)
+{
+    switch (rendererMode) {
+    case RendererModeGL:
+        // No GL compositor filters yet.
+        (void)width;
+        (void)height;
+        return false;
+    case RendererModeSoftware:
+    case RendererModeHeadless:
+        return false;
+    default:
+        logWithLocation(
+            LogPriorityError, "Compositor.cpp", "supportsFilterEffect", __LINE__, "RELEASE_ASSERT_NOT_REACHED");
+        abort();
+    }
+}
+
 void Compositor::destroy(Compositor* compositor)
 {
     if (!compositor)

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "platform/canvas/Color.h"
-#include "platform/geometry/LayoutUnit.h"
+#include "platform/geometry/LayoutGeometry.h"
 #include "platform/memory/Collected.h"
+#include "platform/stubs/engine/skia/SkMatrix.h"
+
+#include <cstdint>
 
 namespace Quendril {
 
@@ -16,17 +19,52 @@ class Compositor : public Collected {
 public:
     virtual ~Compositor() = default;
 
+    // Replaces the target's pixels inside the clip with the colour.
     virtual void clear(const Color&) = 0;
+    // Push and pop the state: transform, clip, opacity, colour.
     virtual void save() = 0;
     virtual void restore() = 0;
+    // Transforms apply before the current one.
+    virtual void scale(double sx, double sy) = 0;
+    // A rotation by radians.
+    virtual void rotate(double angle) = 0;
     virtual void translate(double dx, double dy) = 0;
-    void translate(LayoutUnit dx, LayoutUnit dy) { translate(dx.toFloat(), dy.toFloat()); }
+    void translate(LayoutUnit dx, LayoutUnit dy) { translate(dx.raw() * 0.015625, dy.raw() * 0.015625); }
+    virtual void transform(const SkMatrix&) = 0;
+    virtual SkMatrix getMatrix() const = 0;
     virtual void clipRect(const FloatRect&) = 0;
+    // Back to the initial transform and no clip.
+    virtual void resetClipAndMatrix() = 0;
     virtual void resetClip() = 0;
+    // The colour of later fills, its alpha multiplied by the opacity in
+    // force now.
     virtual void setColor(const Color&) = 0;
+    // save and clip, then multiply the opacity of what follows; endLayer
+    // undoes both.
+    virtual void beginLayer(const FloatRect& clip, float opacity) = 0;
+    virtual void endLayer() = 0;
     virtual void fillRect(const FloatRect&) = 0;
+    // A rectangle in layout units, snapped to whole pixels.
+    virtual void fillRect(const LayoutRect&) = 0;
     virtual void clearRect(const FloatRect&) = 0;
+    // The whole surface scaled into the destination, under the opacity.
     virtual void drawSurface(CanvasSurface*, const FloatRect& destination) = 0;
+    // Map through the current transform, in place.
+    virtual void mapPoint(LayoutPoint&) const = 0;
+    virtual void mapRect(LayoutRect&) const = 0;
+    // A path only to be consumed by clipPath.
+    virtual void moveTo(float x, float y) = 0;
+    virtual void lineTo(float x, float y) = 0;
+    // A counter-clockwise arc (radians, the angle decreasing).
+    virtual void arc(double cx, double cy, double radius, double startAngle, double endAngle) = 0;
+    virtual void clipPath() = 0;
+    // Blur of later surface draws (0: none).
+    virtual void setBlurRadius(float radius) = 0;
+
+    // The largest surface edge the compositor of the mode draws.
+    static uint32_t maximumTextureSize(int32_t rendererMode);
+    // Whether the compositor of the mode can filter a layer of the size.
+    static bool supportsFilterEffect(int32_t rendererMode, uint32_t width, uint32_t height);
 
     // A GL compositor for the view on the renderer's context; fatal in
     // software mode.
