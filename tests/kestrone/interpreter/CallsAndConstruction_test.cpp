@@ -27,7 +27,7 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
         // The new object's prototype is the constructor's "prototype" as it
         // stands, also after properties before it were deleted or it was
         // redefined; a non-object gives Object.prototype.
-        { "function P(){} P.prototype.k = 1; var a = new P().k; P.prototype = { k: 2 }; a + ',' + new P().k", "1,2" },
+        { "function P(){} P.prototype.k = 1; var first = new P().k; P.prototype = { k: 2 }; first + ',' + new P().k", "1,2" },
         { "function P(){} delete P.length; delete P.name; P.prototype.k = 3; new P().k", "3" },
         { "function P(){} Object.defineProperty(P, 'prototype', { value: { k: 4 }, writable: false }); new P().k", "4" },
         { "function P(){} P.prototype = 5; Object.getPrototypeOf(new P()) === Object.prototype", "true" },
