@@ -3,8 +3,9 @@
 
 For each script it prints the user+system time (seconds) and the peak
 resident memory (KiB, from /usr/bin/time) of each engine and the ratios
-kestrone/duk. The scripts cover caught throws (a primitive and an Error) and a
-long array filled in order against the same array built with push. When duk is
+kestrone/duk. The scripts cover caught throws (a primitive, an Error, and a
+primitive thrown three calls deep) and a long array filled in order against
+the same array built with push. When duk is
 absent the script says so and exits 0. Not a CTest test: run it by hand on an
 optimized build.
 
@@ -22,6 +23,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SCRIPTS = {
     "throw-primitive": "for (var i = 0; i < 200000; i++) { try { throw i } catch (e) {} }",
     "throw-error": "for (var i = 0; i < 200000; i++) { try { throw new Error('x') } catch (e) {} }",
+    "throw-from-calls": "function c(i) { throw i } function b(i) { c(i) } function a(i) { b(i) }"
+    " for (var i = 0; i < 200000; i++) { try { a(i) } catch (e) {} }",
     "long-array-in-order": "var a = new Array(2000000); for (var i = 0; i < a.length; i++) a[i] = i; print(a[1999999])",
     "array-push": "var a = []; for (var i = 0; i < 2000000; i++) a.push(i); print(a[1999999])",
     "long-array-sieve": "var n = 2000000, s = new Array(n); for (var i = 0; i < n; i++) s[i] = true;"

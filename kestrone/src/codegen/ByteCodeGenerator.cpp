@@ -45,7 +45,7 @@ void ByteCodeGenerator::recordLocations(
         ~Release() { block.finalize(); }
     } release { scratch };
     ByteCodeGenerateContext context(
-        codeBlock, &scratch, codeBlock->parent() == nullptr, false, false);
+        codeBlock, &scratch, !codeBlock->isFunctionCode(), false, false);
     context.realm = codeBlock->realm();
     context.lexicalBlockIndex = codeBlock->topBlockIndex();
     context.locationRecords = &table;

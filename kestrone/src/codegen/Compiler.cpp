@@ -121,9 +121,18 @@ CompileResult Compiler::compileOrThrow(ExecutionState& state, const CompileReque
 void Compiler::collectLocations(
     InterpretedCodeBlock* codeBlock, std::vector<std::pair<size_t, size_t>>& table)
 {
-    // Function code would need the function's own text parsed again.
-    if (!codeBlock->realm() || !codeBlock->source() || codeBlock->isFunctionCode())
+    if (!codeBlock->realm() || !codeBlock->source())
         return;
+    if (codeBlock->isFunctionCode()) {
+        // The function's own text, parsed again as its first call did.
+        if (!codeBlock->info() || !codeBlock->info()->parent)
+            return;
+        runPaused([&] {
+            FunctionBodyNode* body = parseSingleFunction(codeBlock->realm(), codeBlock->source(), codeBlock->info());
+            ByteCodeGenerator::recordLocations(codeBlock, body, table);
+        });
+        return;
+    }
     runPaused([&] {
         esprima::Parser parser(codeBlock->realm(), codeBlock->source(), codeBlock->info() && codeBlock->info()->isModule);
         NodeGenerator builder(parser.allocator);

@@ -92,8 +92,9 @@ public:
     // The same, throwing a compile error into `state`.
     static CompileResult compileOrThrow(ExecutionState& state, const CompileRequest& request);
 
-    // Line-info regeneration: parses the source of a top-level code block
-    // again and runs the generator over it with location recording on,
+    // Line-info regeneration: parses the source of a code block again (a
+    // program, or a function's own text as its first call parsed it) and
+    // runs the generator over it with location recording on,
     // appending one (record position, source index) pair per record to
     // `table`; the byte code is thrown away. A source that no longer parses
     // leaves the table as it was; a generator failure keeps the pairs

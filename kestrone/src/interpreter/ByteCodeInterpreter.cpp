@@ -35,19 +35,25 @@ ByteCodeInterpreter::ProgramCounterScope::~ProgramCounterScope()
     m_state->setProgramCounterSlot(m_previous);
 }
 
+const ByteCodeInterpreter::RunningCode* ByteCodeInterpreter::runningCode(const ExecutionState& state)
+{
+    return reinterpret_cast<const RunningCode*>(state.programCounterSlot());
+}
+
 Value ByteCodeInterpreter::interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile)
 {
     // The loop's own counter never has its address taken, so the compiler
     // keeps it in a register; the state sees a copy written at each dispatch
-    // (a store the handlers never read back).
+    // (a store the handlers never read back), beside the block it runs, for
+    // stack traces.
     uint8_t* programCounter = startRecord;
-    uint8_t* publishedCounter = startRecord;
-    ProgramCounterScope publisher(state, &publishedCounter);
+    RunningCode published { startRecord, block };
+    ProgramCounterScope publisher(state, &published.record);
 
 #define KESTRONE_DEFINE_OPCODE(name) name##Handler:
 #define KESTRONE_NEXT_INSTRUCTION()           \
     do {                                      \
-        publishedCounter = programCounter;    \
+        published.record = programCounter;    \
         goto* reinterpret_cast<void*>(*reinterpret_cast<uint64_t*>(programCounter)); \
     } while (0)
 

@@ -32,6 +32,17 @@ public:
     // and returns undefined.
     static Value interpret(ExecutionState* state, ByteCodeBlock* block, uint8_t* startRecord, Value* registerFile);
 
+    // What a run shows of itself through its state's program-counter slot
+    // (the slot is the address of `record`): the record it runs and the
+    // block that holds it. Stack traces read it.
+    struct RunningCode {
+        uint8_t* record;
+        ByteCodeBlock* block;
+    };
+    // The run active on a script state, or null (native frames, states no
+    // loop runs on).
+    static const RunningCode* runningCode(const ExecutionState& state);
+
     // Shows a run's program counter in its state while the run is active; a
     // nested run on the same state puts the outer one back when it leaves,
     // also when an exception passes.

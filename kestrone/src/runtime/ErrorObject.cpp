@@ -213,8 +213,11 @@ void ErrorObject::stackTraceString(ErrorStackRecord* record, ExecutionState& sta
             },
             &data);
     }
+    // Frames are resolved in place on the first read.
+    StackTraceResolver resolver;
     for (size_t i = 0; i < record->count; i++) {
-        const StackTraceData& frame = record->frames[i];
+        StackTraceData& frame = record->frames[i];
+        resolver.resolve(frame);
         if (i)
             builder.appendChar('\n');
         builder.appendBytes("at ");

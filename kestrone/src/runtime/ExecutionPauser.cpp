@@ -202,7 +202,8 @@ Value ExecutionPauser::start(ExecutionState& caller, ExecutionPauser* pauser, Ob
     case StartFrom::Generator:
         static_cast<GeneratorObject*>(source)->setGeneratorState(GeneratorObject::State::CompletedThrow);
         pauser->reset(false);
-        caller.context()->throwException(caller, thrown);
+        // The sandbox keeps the frames of the throw in the body.
+        throw Value(thrown);
     case StartFrom::Async: {
         Value promise = pauser->m_promise;
         Value reject = pauser->m_rejectFunction;
@@ -214,7 +215,7 @@ Value ExecutionPauser::start(ExecutionState& caller, ExecutionPauser* pauser, Ob
         auto* generator = static_cast<AsyncGeneratorObject*>(source);
         pauser->reset(false);
         if (generator->generatorState() == AsyncGeneratorObject::State::SuspendedStart)
-            caller.context()->throwException(caller, thrown);
+            throw Value(thrown);
         generator->setGeneratorState(AsyncGeneratorObject::State::Completed);
         AsyncGeneratorObject::rejectFirstRequest(caller, generator, thrown);
         return Value();

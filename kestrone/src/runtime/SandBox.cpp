@@ -1,12 +1,20 @@
 #include "runtime/SandBox.h"
 
+#include "bytecode/ByteCodeBlock.h"
+#include "interpreter/ByteCodeInterpreter.h"
+#include "interpreter/Script.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
 #include "runtime/Context.h"
+#include "runtime/EnvironmentRecord.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/FunctionEnvironmentRecord.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/NativeFunctionObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -83,6 +91,61 @@ static String* nativeFunctionName(ExecutionState& state, Object* callee)
     return String::emptyString();
 }
 
+// The script whose text holds the code: the nearest code block of the tree
+// that is a script's own (eval code is a script of its own inside the tree
+// of its caller).
+static Script* scriptOf(InterpretedCodeBlock* code)
+{
+    for (CodeBlockInfo* info = code->info(); info; info = info->parent) {
+        if (info->script)
+            return info->script;
+    }
+    return nullptr;
+}
+
+// The function whose call runs `code` in `state`: the function record the
+// state's environments lead to (looking through blocks and with statements).
+static Object* calleeOf(ExecutionState& state, InterpretedCodeBlock* code)
+{
+    for (LexicalEnvironment* environment = state.lexicalEnvironment(); environment;
+         environment = environment->outer()) {
+        EnvironmentRecord* record = environment->record();
+        if (!record->isFunctionEnvironmentRecord())
+            continue;
+        ScriptFunctionObject* function = static_cast<FunctionEnvironmentRecord*>(record)->function();
+        return function && function->codeBlock() == code->info() ? function : nullptr;
+    }
+    return nullptr;
+}
+
+// A raw entry of a script frame: the record the loop runs (its position in
+// `line`, -1 when it lies outside the block) and the block (in `column`).
+// No string work: line and column are found when the trace is resolved.
+static void appendScriptFrame(StackTraceVector& trace, ExecutionState& state, const ByteCodeInterpreter::RunningCode& running)
+{
+    ByteCodeBlock* block = running.block;
+    InterpretedCodeBlock* code = block->codeBlock();
+    StackTraceData entry = StackTraceData::empty();
+    if (Script* script = scriptOf(code))
+        entry.sourceName = script->sourceName();
+    if (code->source())
+        entry.sourceText = code->source();
+    uintptr_t offset = reinterpret_cast<uintptr_t>(running.record) - reinterpret_cast<uintptr_t>(block->code());
+    entry.line = running.record >= block->code() && offset < block->codeSize() ? static_cast<int64_t>(offset) : -1;
+    entry.column = static_cast<int64_t>(reinterpret_cast<intptr_t>(block));
+    entry.hasScriptCode = 1;
+    if (code->isFunctionCode()) {
+        entry.functionName = code->info()->nameValue().string();
+        entry.callee = calleeOf(state, code);
+        entry.isFunction = 1;
+        entry.isConstructor = entry.callee && entry.callee->isConstructor() ? 1 : 0;
+    } else {
+        // Eval code keeps its names in a record of its own, as modules do.
+        entry.isEval = code->namesByName() && !(code->info() && code->info()->isModule) ? 1 : 0;
+    }
+    trace.append(entry);
+}
+
 void captureStackTrace(StackTraceVector& trace, ExecutionState& state)
 {
     for (ExecutionState* current = &state; current; current = current->parent()) {
@@ -90,19 +153,19 @@ void captureStackTrace(StackTraceVector& trace, ExecutionState& state)
         if (current->lexicalEnvironment() && current->parent()
             && current->lexicalEnvironment() == current->parent()->lexicalEnvironment())
             continue;
-        if (!current->isNativeFrame())
-            continue; // Script frames join with the interpreter's byte-code blocks.
+        if (!current->isNativeFrame()) {
+            // Script frames are the states an interpreter loop runs on.
+            const ByteCodeInterpreter::RunningCode* running = ByteCodeInterpreter::runningCode(*current);
+            if (running && running->block && running->block->codeBlock())
+                appendScriptFrame(trace, *current, *running);
+            continue;
+        }
+        // The frame's text ("function <name>() { [native function] } ") is
+        // made when the trace is resolved.
         Object* callee = current->nativeCallee();
-        String* name = nativeFunctionName(state, callee);
-        StringBuilder builder;
-        builder.appendBytes("function ");
-        builder.appendString(name);
-        builder.appendBytes("() { ");
-        builder.appendBytes("[native function]");
-        builder.appendBytes(" } ");
         StackTraceData entry = StackTraceData::empty();
-        entry.sourceName = builder.finalize(&state);
-        entry.functionName = name;
+        entry.sourceName = nullptr;
+        entry.functionName = nativeFunctionName(state, callee);
         entry.callee = callee;
         entry.isFunction = 1;
         entry.isConstructor = callee && callee->isNativeFunctionObject()
@@ -111,6 +174,52 @@ void captureStackTrace(StackTraceVector& trace, ExecutionState& state)
             : 0;
         trace.append(entry);
     }
+}
+
+bool StackTraceData::isRaw() const
+{
+    if (!hasScriptCode)
+        return !sourceName;
+    return sourceIndex == -1 && column != -1;
+}
+
+void StackTraceResolver::resolve(StackTraceData& entry)
+{
+    if (!entry.isRaw())
+        return;
+    if (!entry.hasScriptCode) {
+        StringBuilder builder;
+        builder.appendBytes("function ");
+        builder.appendString(entry.functionName);
+        builder.appendBytes("() { ");
+        builder.appendBytes("[native function]");
+        builder.appendBytes(" } ");
+        entry.sourceName = builder.finalize(nullptr);
+        return;
+    }
+    auto* block = reinterpret_cast<ByteCodeBlock*>(static_cast<intptr_t>(entry.column));
+    int64_t position = entry.line;
+    entry.line = entry.column = entry.sourceIndex = -1;
+    if (position < 0 || !block->codeBlock() || !block->codeBlock()->source())
+        return;
+    ByteCodeLocationTable* table = nullptr;
+    for (auto& cached : m_tables) {
+        if (cached.first == block)
+            table = &cached.second;
+    }
+    if (!table) {
+        m_tables.emplace_back(block, ByteCodeLocationTable());
+        table = &m_tables.back().second;
+    }
+    // Positions are offsets in the whole source text of the script.
+    ByteCodeSourceRange range;
+    range.text = block->codeBlock()->source();
+    ByteCodeLocation location = block->computeLocation(static_cast<size_t>(position), range, *table);
+    if (location.line == ByteCodeBlock::notFound)
+        return;
+    entry.line = static_cast<int64_t>(location.line);
+    entry.column = static_cast<int64_t>(location.column);
+    entry.sourceIndex = static_cast<int64_t>(location.sourceIndex);
 }
 
 void appendSourceExcerpt(StringBuilder& builder, String* sourceText, int64_t sourceIndex)
@@ -214,7 +323,8 @@ void SandBox::throwException(ExecutionState& state, const Value& value)
 void SandBox::recordException(ExecutionState& state, const Value& value)
 {
     ExecutionBudget::spend(ExecutionBudget::throwSteps);
-    m_trace.clear();
+    // The buffer stays for the next throw: caught throws cost no allocation.
+    m_trace.count = 0;
     captureStackTrace(m_trace, state);
     m_exception = value;
 }
@@ -222,7 +332,7 @@ void SandBox::recordException(ExecutionState& state, const Value& value)
 void SandBox::rethrowWithStackTrace(ExecutionState& state, const Value& value, const StackTraceVector& trace)
 {
     if (&trace != &m_trace) {
-        m_trace.clear();
+        m_trace.count = 0;
         for (size_t i = 0; i < trace.count; i++)
             m_trace.append(trace.data[i]);
     }
@@ -236,9 +346,12 @@ void SandBox::processCatch(const Value& thrown, SandBoxResult& result)
     result.result = Value();
     result.error = thrown;
     attachStackToError(thrown);
-    // Entries come resolved already: only native frames are recorded so far.
-    for (size_t i = 0; i < m_trace.count; i++)
-        result.stackTrace.append(m_trace.data[i]);
+    StackTraceResolver resolver;
+    for (size_t i = 0; i < m_trace.count; i++) {
+        StackTraceData entry = m_trace.data[i];
+        resolver.resolve(entry);
+        result.stackTrace.append(entry);
+    }
 }
 
 void SandBox::attachStackToError(const Value& thrown)

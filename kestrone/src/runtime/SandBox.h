@@ -8,22 +8,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Kestrone {
 
+class ByteCodeBlock;
 class Context;
 class ExecutionState;
 class Object;
 class String;
 class StringBuilder;
 
-// One frame of a stack trace.
+// One frame of a stack trace. A frame is recorded raw (cheaply) at the throw
+// point and resolved when someone reads it: a raw script frame holds the
+// byte-code position in `line` (-1: none) and the byte-code block in
+// `column`, with sourceIndex -1; a raw native frame has no sourceName yet.
 struct StackTraceData {
     // A script's source name, or for native frames the text
     // "function <name>() { [native function] } ".
     String* sourceName;
     // The script's whole source text; empty for native frames.
     String* sourceText;
+    // Line and column (from 1); -1 when none.
     int64_t line;
     int64_t column;
     // Offset of the position in sourceText; -1 when none.
@@ -40,6 +47,18 @@ struct StackTraceData {
 
     // {empty, empty, -1, -1, -1, empty, null, all flags 0}.
     static StackTraceData empty();
+    bool isRaw() const;
+};
+
+// Resolves raw frames in place: line, column and source index of script
+// frames (the block's location table is made once per resolver), the text
+// of native frames. Resolved frames are left as they are.
+class StackTraceResolver {
+public:
+    void resolve(StackTraceData& entry);
+
+private:
+    std::vector<std::pair<ByteCodeBlock*, std::vector<std::pair<size_t, size_t>>>> m_tables;
 };
 
 // A growable vector of frames in collected memory.

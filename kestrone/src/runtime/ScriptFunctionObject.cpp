@@ -21,6 +21,7 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/PromiseObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/ObjectStructure.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
@@ -95,10 +96,26 @@ bool ScriptFunctionObject::isConstructor() const
         && !info->isClassMethod && !info->isClassStaticMethod;
 }
 
+// Where a constructor's own "prototype" sits: it is defined third, after
+// "length" and "name", and being non-configurable it is never deleted nor
+// turned into an accessor.
+static constexpr size_t prototypeSlot = 2;
+
 Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
 {
     Object* target = newTarget ? newTarget : this;
-    Value prototype = target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
+    const AtomicString& prototypeName = state.context()->staticStrings().prototype;
+    Value prototype;
+    ObjectStructure* own = structure();
+    // Every `new` reads the prototype: read it from its slot while the
+    // structure still has it there (a deleted "length" or "name" moves it).
+    if (target == this && own->propertyCount() > prototypeSlot
+        && own->propertyAt(prototypeSlot).key == StructureKey(prototypeName)
+        && own->propertyAt(prototypeSlot).attributes.isInlineWord()
+        && !own->propertyAt(prototypeSlot).attributes.isAccessorPair())
+        prototype = valueAt(prototypeSlot);
+    else
+        prototype = target->get(state, ObjectPropertyName(prototypeName)).value(state, Value(target));
     Object* receiver = prototype.isObject()
         ? new Object(state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount)
         : new Object(state);

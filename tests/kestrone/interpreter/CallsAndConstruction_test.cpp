@@ -24,6 +24,14 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
         { "function G(){ var t; { let x = 1; t = () => new.target; (function(){ return x }) } return t() } new G(); G()",
           "undefined" },
         { "function G(){ if (new.target) { let n = new.target; return function(){ return n }; } } new G()() === G", "true" },
+        // The new object's prototype is the constructor's "prototype" as it
+        // stands, also after properties before it were deleted or it was
+        // redefined; a non-object gives Object.prototype.
+        { "function P(){} P.prototype.k = 1; var first = new P().k; P.prototype = { k: 2 }; first + ',' + new P().k", "1,2" },
+        { "function P(){} delete P.length; delete P.name; P.prototype.k = 3; new P().k", "3" },
+        { "function P(){} Object.defineProperty(P, 'prototype', { value: { k: 4 }, writable: false }); new P().k", "4" },
+        { "function P(){} P.prototype = 5; Object.getPrototypeOf(new P()) === Object.prototype", "true" },
+        { "function P(){} function Q(){} Q.prototype.k = 6; Reflect.construct(P, [], Q).k", "6" },
     };
     expectAll(cases, std::size(cases));
 }

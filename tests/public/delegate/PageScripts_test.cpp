@@ -121,19 +121,26 @@ TEST_F(PageScripts, ConsoleCallsBecomeLogLines)
 struct SeenErrors {
     static int count;
     static std::string message;
+    static int32_t lineno;
+    static int32_t colno;
     static Kestrone::ValueRef* listen(
         Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, size_t argc, Kestrone::ValueRef** argv, bool)
     {
         Quendril::ScriptWrappable* native = argc ? Quendril::nativeObjectFromValue(argv[0]) : nullptr;
         auto* event = native && native->isErrorEvent() ? static_cast<Quendril::ErrorEvent*>(native) : nullptr;
         ++count;
-        if (event)
+        if (event) {
             message = event->message()->toUTF8String();
+            lineno = event->lineno();
+            colno = event->colno();
+        }
         return Kestrone::ValueRef::createUndefined();
     }
 };
 int SeenErrors::count = 0;
 std::string SeenErrors::message;
+int32_t SeenErrors::lineno = 0;
+int32_t SeenErrors::colno = 0;
 
 TEST_F(PageScripts, AnUncaughtExceptionReachesTheWindowAndTheLog)
 {
@@ -154,11 +161,31 @@ TEST_F(PageScripts, AnUncaughtExceptionReachesTheWindowAndTheLog)
     EXPECT_EQ(container->EvaluateJavaScript("throw 1"), "1");
     EXPECT_EQ(SeenErrors::count, 1);
     EXPECT_EQ(SeenErrors::message, "1");
+    EXPECT_EQ(SeenErrors::lineno, 1);
+    EXPECT_EQ(SeenErrors::colno, 7);
     std::vector<std::string> errors = messages(6);
-    ASSERT_GE(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Uncaught 1");
-    for (size_t i = 1; i < errors.size(); ++i)
-        EXPECT_EQ(errors[i].compare(0, 3, "at "), 0) << errors[i];
+    std::vector<std::string> expected = { "Uncaught 1", "at (1:7)" };
+    EXPECT_EQ(errors, expected);
+    expected = { "throw 1", "      ^" };
+    EXPECT_EQ(messages(4), expected);
+
+    // The event names the place of the outermost frame (a throw's place is
+    // that of its value); the log has a line and an excerpt per frame.
+    log.clear();
+    SeenErrors::count = 0;
+    EXPECT_EQ(container->EvaluateJavaScript("var a = 1;\nfunction f() {\n    throw a; }\nf();"), "1");
+    EXPECT_EQ(SeenErrors::count, 1);
+    EXPECT_EQ(SeenErrors::lineno, 4);
+    EXPECT_EQ(SeenErrors::colno, 1);
+    expected = { "Uncaught 1", "at (3:11)", "at (4:1)" };
+    EXPECT_EQ(messages(6), expected);
+    expected = { "    throw a; }", "          ^", "f();", "^" };
+    EXPECT_EQ(messages(4), expected);
+    log.clear();
+    SeenErrors::count = 0;
+    EXPECT_EQ(container->EvaluateJavaScript("var a = 1;\nvar b = 2;\nthrow a + b;"), "3");
+    EXPECT_EQ(SeenErrors::lineno, 3);
+    EXPECT_EQ(SeenErrors::colno, 7);
 
     log.clear();
     SeenErrors::count = 0;

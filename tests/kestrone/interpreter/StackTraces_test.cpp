@@ -1,0 +1,129 @@
+// The frames a throw records in script code: which frames, their functions,
+// lines and columns, and the "stack" text of errors built from them.
+#include "ScriptExecutionTestSupport.h"
+
+#include "runtime/ErrorObject.h"
+#include "runtime/StringBuilder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace Kestrone;
+using KestroneTest::Case;
+using KestroneTest::ScriptExecution;
+
+namespace {
+
+class StackTraces : public ScriptExecution {
+protected:
+    // Runs the script as "app.js" in a sandbox of its own.
+    SandBoxResult runInSandBox(const std::string& source)
+    {
+        struct Job {
+            String* source;
+        } job { String::fromUTF8(source.data(), source.size()) };
+        SandBox inner(&context);
+        return inner.run(
+            [](ExecutionState& state, void* data, void*) -> Value {
+                CompileRequest request = CompileRequest::script(static_cast<Job*>(data)->source, String::fromASCII("app.js", 6));
+                return Compiler::compileOrThrow(state, request).script->execute(state);
+            },
+            &job);
+    }
+    // The frames of the script's uncaught throw, innermost first, a line
+    // each: "source:line:column function" for script frames (" eval" for
+    // eval code), "[native name]" for native frames.
+    std::string frames(const std::string& source)
+    {
+        SandBoxResult result = runInSandBox(source);
+        EXPECT_FALSE(result.error.isEmpty()) << source;
+        std::string text;
+        for (size_t i = 0; i < result.stackTrace.count; i++) {
+            const StackTraceData& frame = result.stackTrace.data[i];
+            if (i)
+                text += "\n";
+            if (!frame.hasScriptCode) {
+                text += "[native " + frame.functionName->toUTF8StdString() + "]";
+                continue;
+            }
+            text += frame.sourceName->toUTF8StdString() + ":" + std::to_string(frame.line) + ":"
+                + std::to_string(frame.column);
+            if (frame.functionName->length())
+                text += " " + frame.functionName->toUTF8StdString();
+            if (frame.isEval)
+                text += " eval";
+            // The source index names the same place as the line and column.
+            if (frame.sourceIndex >= 0) {
+                EXPECT_EQ(ByteCodeBlock::lineColumnOf(frame.sourceText, 1, 1, frame.sourceIndex, 0).column,
+                    static_cast<size_t>(frame.column));
+            }
+        }
+        result.stackTrace.clear();
+        return text;
+    }
+    std::string uncaughtStack(const std::string& source)
+    {
+        SandBoxResult result = runInSandBox(source);
+        result.stackTrace.clear();
+        EXPECT_TRUE(result.error.isObject()) << source;
+        if (!result.error.isObject())
+            return std::string();
+        GC_gcollect();
+        return ErrorObject::stackGetter(state, result.error).asString()->toUTF8StdString();
+    }
+};
+
+TEST_F(StackTraces, ThrowsRecordTheFramesOfScriptCode)
+{
+    const Case cases[] = {
+        { "var a = 1;\nvar b = 2;\n  throw a;", "app.js:3:9" },
+        { "function f() {\n  throw new TypeError('bad');\n}\nf();", "app.js:2:9 f\napp.js:4:1" },
+        // A builtin between two script frames, and an error a builtin raises.
+        { "[1].forEach(function g() { null.x; });", "app.js:1:28 g\n[native forEach]\napp.js:1:1" },
+        { "var o = { m() { throw 1; } };\no.m();", "app.js:1:23 m\napp.js:2:1" },
+        { "[0].map(x => {\n throw x; });", "app.js:2:8\n[native map]\napp.js:1:1" },
+        // A throw inside a try part with a finally part.
+        { "function h() { try { throw 1; } finally { } }\nh();", "app.js:1:28 h\napp.js:2:1" },
+        // A rethrow records the place of the last throw.
+        { "function k() { try { throw 1; } catch (e) {\n  throw e; } }\nk();", "app.js:2:9 k\napp.js:3:1" },
+        { "function* gen() { yield 1; throw 2; }\nvar it = gen(); it.next();\nit.next();",
+            "app.js:1:34 gen\n[native next]\napp.js:3:1" },
+        { "eval('1;\\n  throw 2');", "eval code:2:9 eval\napp.js:1:1" },
+        { "new (function C() {\n  this.x = 1; throw this; });", "app.js:2:21 C\napp.js:1:5" },
+        // Nested functions: the inner text is parsed again on its own.
+        { "function outer() {\n  function inner() {\n    return missing;\n  }\n  return inner();\n}\nouter();",
+            "app.js:3:12 inner\napp.js:5:10 outer\napp.js:7:1" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frames(c.source), c.expected) << c.source;
+}
+
+TEST_F(StackTraces, StackTextOfErrors)
+{
+    // An uncaught error gets the frames of its throw point.
+    EXPECT_EQ(uncaughtStack("function f() {\n  throw new RangeError('far');\n}\nf();"),
+        "RangeError: far\nat app.js:2:9\n  throw new RangeError('far');\n        ^\nat app.js:4:1\nf();\n^");
+    // One read resolves the frames; the next gives the same text.
+    SandBoxResult result = runInSandBox("(function () { throw new Error('twice'); })()");
+    result.stackTrace.clear();
+    std::string first = ErrorObject::stackGetter(state, result.error).asString()->toUTF8StdString();
+    GC_gcollect();
+    EXPECT_EQ(ErrorObject::stackGetter(state, result.error).asString()->toUTF8StdString(), first);
+    // At most 40 characters on either side of the position.
+    EXPECT_EQ(first, "Error: twice\nat app.js:1:22\n(function () { throw new Error('twice'); })()\n                     ^\n"
+                     "at app.js:1:1\n(function () { throw new Error('twice');\n^");
+
+    const Case cases[] = {
+        // An error made by a constructor records where it was made (the
+        // builtin's frame first); not thrown, it shows no first line.
+        { "function f() {\n  return new Error('boom');\n}\nf().stack",
+            "at function Error() { [native function] } \nat app.js:2:14\n  return new Error('boom');\n"
+            "             ^\nat app.js:4:1\nf().stack\n^" },
+        // A builtin's error caught by the script itself passed no sandbox.
+        { "try { null.x } catch (e) { e.stack }", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source, "app.js"), c.expected) << c.source;
+}
+
+} // namespace
