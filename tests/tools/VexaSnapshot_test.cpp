@@ -514,10 +514,9 @@ TEST(VexaSnapshot, PageTimersRunInOrderBesideJobs)
     EXPECT_EQ(consoleTexts(errors), "sync,job,1 2,neg,late") << errors;
 }
 
-// These rows change the tree through document.getElementById and
-// textContent, which come with the DOM interface bindings; enable them
-// when those land.
-TEST(VexaSnapshot, DISABLED_PageScriptsChangeTheDumpedTree)
+// Page scripts change the dumped tree through document.getElementById and
+// textContent, in page order (deferred scripts after the parse).
+TEST(VexaSnapshot, PageScriptsChangeTheDumpedTree)
 {
     std::string printed, errors;
     EXPECT_EQ(run("--dump-dom --timeout 20000 --html \"<script>throw new Error('boom')</script><script>1 +</script>"

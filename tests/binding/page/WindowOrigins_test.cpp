@@ -89,9 +89,9 @@ TEST_F(WindowOrigins, CrossOriginAccessThroughTheProxy)
     std::vector<std::string> results;
     VexaTest::onEngineThread([&] {
         BrowsingContext* main = view()->mainContext();
-        windows[0] = new Window(BrowsingContext::createChild(main), url("http://a.example/"));
-        windows[1] = new Window(BrowsingContext::createChild(main), url("http://b.example/"));
-        windows[2] = new Window(BrowsingContext::createChild(main), url("http://a.example/page"));
+        windows[0] = new Window(BrowsingContext::createChild(main, nullptr), url("http://a.example/"));
+        windows[1] = new Window(BrowsingContext::createChild(main, nullptr), url("http://b.example/"));
+        windows[2] = new Window(BrowsingContext::createChild(main, nullptr), url("http://a.example/page"));
         ScriptBindingWindowInstance* instance = windows[0]->bindingInstance();
         Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
             instance->context(),
