@@ -123,7 +123,8 @@ void HTMLIFrameElement::navigate(ResourceURL* url)
     m_accessBlocked = false;
     Document* document = ownerDocument();
     BrowsingContext* parent = document ? document->browsingContext() : nullptr;
-    if (!parent)
+    // Frames load only in a document shown in a view.
+    if (!parent || !parent->webView())
         return;
     // The content security policy's frame-src check joins here.
     BrowsingContext* top = parent->top();

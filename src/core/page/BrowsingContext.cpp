@@ -59,7 +59,7 @@ BrowsingContext::BrowsingContext(WebView* view)
 
 Document* BrowsingContext::document() const { return m_window ? m_window->document() : nullptr; }
 
-HistoryManager* BrowsingContext::sessionHistory() const { return m_view->sessionHistory(); }
+HistoryManager* BrowsingContext::sessionHistory() const { return m_view ? m_view->sessionHistory() : nullptr; }
 
 Document* BrowsingContext::createDocument(ResourceURL* url)
 {
