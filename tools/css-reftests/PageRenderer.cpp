@@ -130,26 +130,33 @@ RenderedPage PageRenderer::render(const std::string& url, unsigned timeoutMS)
         return page;
     }
     // Images decoded on the view's image pool may arrive after the load
-    // (background images hold no load event): the page is painted once
-    // none is left, or when the page's time is up.
-    for (;;) {
-        m_loadingImages = -1;
-        m_container->CallHandler("countLoadingImages", &m_loadingImages);
-        if (!flushPosted(deadline)) {
+    // (background images hold no load event, and some start loading only
+    // when first painted): the page is painted once none is left, then
+    // again while a paint started new ones, or until the page's time is up.
+    for (int round = 0; round < 4; ++round) {
+        bool waited = false;
+        for (;;) {
+            m_loadingImages = -1;
+            m_container->CallHandler("countLoadingImages", &m_loadingImages);
+            if (!flushPosted(deadline)) {
+                m_stuck = true;
+                page.error = "the engine did not answer within " + limit;
+                return page;
+            }
+            if (m_loadingImages <= 0 || std::chrono::steady_clock::now() > deadline)
+                break;
+            waited = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (round && !waited)
+            break;
+        int before = m_painted;
+        m_container->SetNeedsFullRepainting();
+        if (!waitUntil([&] { return m_painted > before; }, deadline)) {
             m_stuck = true;
-            page.error = "the engine did not answer within " + limit;
+            page.error = "the page was not painted within " + limit;
             return page;
         }
-        if (m_loadingImages <= 0 || std::chrono::steady_clock::now() > deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    int before = m_painted;
-    m_container->SetNeedsFullRepainting();
-    if (!waitUntil([&] { return m_painted > before; }, deadline)) {
-        m_stuck = true;
-        page.error = "the page was not painted within " + limit;
-        return page;
     }
 
     brix_surface_h image = static_cast<brix_surface_h>(m_image);

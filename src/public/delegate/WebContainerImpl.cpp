@@ -632,6 +632,10 @@ void WebContainerImpl::CallHandler(const std::string& name, void* data)
         // for it to reach 0.
         else if (name == "countLoadingImages" && data) {
             Quendril::BrowsingContext* page = pageOf(m_view);
+            // Style and layout start the loads of background and other
+            // style images: a page not laid out yet has not asked for them.
+            if (page && page->document())
+                page->layoutIfNeeded();
             Quendril::ResourceLoader* loader = page && page->document() ? page->document()->resourceLoader() : nullptr;
             *static_cast<int*>(data) = loader ? static_cast<int>(loader->loadingImageCount()) : 0;
         }
