@@ -82,6 +82,29 @@ AbsoluteAxisGeometry FrameBox::absoluteVerticalGeometry(LayoutContext& context, 
     return geometry;
 }
 
+void FrameBox::placeAbsolutelyVertically(LayoutContext& context, FrameBox* block)
+{
+    AbsoluteAxisGeometry geometry = absoluteVerticalGeometry(context, block);
+    LayoutUnit P = geometry.containingBlockSize;
+    LayoutUnit O = geometry.parentOffset;
+    LayoutUnit T = geometry.startInset;
+    LayoutUnit B = geometry.endInset;
+    ComputedStyle* style = this->style();
+    bool topSet = style && isLengthSet(style->insetTop());
+    bool bottomSet = style && isLengthSet(style->insetBottom());
+    LayoutBoxExtent margin = this->margin();
+    if (!topSet && !bottomSet) {
+        setY(y() + margin.top);
+    } else if (!topSet) {
+        setY(P - B - max(LayoutUnit(), height() + margin.top + margin.bottom) - O + margin.top);
+    } else if (!bottomSet) {
+        setY(T - O + margin.top);
+    } else {
+        resolveVerticalAutoMargins(P - T - B);
+        setY(T - O + this->margin().top);
+    }
+}
+
 void FrameBox::resolveHorizontalAutoMargins(LayoutUnit available, bool rightToLeft)
 {
     LayoutUnit room = available - width();

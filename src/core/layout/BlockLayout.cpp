@@ -154,7 +154,7 @@ void FrameBlockBox::layout(LayoutContext& context, LayoutWantToResolve want)
     layoutContentAndHeight(context, block);
     setFlag(ContentHeightChanged, contentHeight() != oldHeight);
     if (isAbsolutelyPositioned())
-        layoutAbsolutelyPositionedVertically(context, block);
+        placeAbsolutelyVertically(context, block);
     if (!context.hasFlag(LayoutContext::MeasuringOnly) && !context.defersPositionedLayout(this)) {
         context.layoutAbsolutelyPositionedBoxes(this);
         context.applyRelativePositions(this);
@@ -310,29 +310,6 @@ void FrameBlockBox::computeAbsolutelyPositionedHeight(LayoutContext& context, Fr
     }
     result = applyMinMaxHeight(context, result, available, true);
     setHeight(result + edges);
-}
-
-void FrameBlockBox::layoutAbsolutelyPositionedVertically(LayoutContext& context, FrameBox* block)
-{
-    AbsoluteAxisGeometry geometry = absoluteVerticalGeometry(context, block);
-    LayoutUnit H = geometry.containingBlockSize;
-    LayoutUnit P = geometry.parentOffset;
-    LayoutUnit T = geometry.startInset;
-    LayoutUnit B = geometry.endInset;
-    ComputedStyle* style = this->style();
-    bool topSet = style && isLengthSet(style->insetTop());
-    bool bottomSet = style && isLengthSet(style->insetBottom());
-    LayoutBoxExtent margin = this->margin();
-    if (!topSet && !bottomSet) {
-        setY(y() + margin.top);
-    } else if (!topSet) {
-        setY(H - B - max(LayoutUnit(), height() + margin.top + margin.bottom) - P + margin.top);
-    } else if (!bottomSet) {
-        setY(T - P + margin.top);
-    } else {
-        resolveVerticalAutoMargins(H - T - B);
-        setY(T - P + this->margin().top);
-    }
 }
 
 void FrameBox::computeInFlowHeight(LayoutContext& context, LayoutUnit contentHeight)

@@ -1,6 +1,7 @@
 #include "core/layout/ClippingAncestorChain.h"
 
 #include "core/layout/Frame.h"
+#include "core/layout/LayoutStyle.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/logging/Logging.h"
 
@@ -40,23 +41,6 @@ bool chainHasTransforms(const Frame* frame)
 
 bool chainClipsOverflow(const Frame* frame) { return frame->hasFlag(Frame::ClipsOverflow); }
 
-// Inline frames (inline boxes and atomic inlines) always move with their
-// block's scrolling.
-bool chainHasInlineDisplay(uint32_t display)
-{
-    switch (display) {
-    case ComputedStyle::Inline:
-    case ComputedStyle::InlineListItem:
-    case ComputedStyle::InlineBlock:
-    case ComputedStyle::InlineTable:
-    case ComputedStyle::InlineGrid:
-    case ComputedStyle::WebkitInlineBox:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void chainWarnWrongFrame() { QUENDRIL_LOG_WARN("Wrong frame is used for checking scrollable"); }
 
 } // namespace
@@ -69,7 +53,7 @@ bool isScrollableFrame(Frame* frame)
     }
     if (chainIsFixed(frame))
         return false;
-    if (chainHasInlineDisplay(frame->style()->display()))
+    if (LayoutStyle::isInlineLevelDisplay(frame->style()->display()))
         return true;
     Frame* parent = frame->treeParent();
     // Replaced frames never hold other frames' documents yet, so no parent

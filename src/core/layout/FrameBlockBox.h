@@ -119,7 +119,6 @@ protected:
 
 private:
     void layoutAbsolutelyPositionedHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
-    void layoutAbsolutelyPositionedVertically(LayoutContext&, FrameBox* containingBlock);
     void computeAbsolutelyPositionedHeight(LayoutContext&, FrameBox* containingBlock, LayoutUnit contentHeight);
 
     LineBox** m_lineBoxes { nullptr };

@@ -108,6 +108,10 @@ public:
     // Writes the auto margins from the room shared with the border box.
     void resolveHorizontalAutoMargins(LayoutUnit available, bool rightToLeft);
     void resolveVerticalAutoMargins(LayoutUnit available);
+    // Places an absolutely positioned box of known height by its top and
+    // bottom insets (neither: where it stands; both: auto margins share the
+    // room).
+    void placeAbsolutelyVertically(LayoutContext&, FrameBox* containingBlock);
 
     // ---- Stacking contexts and paint stages ---------------------------------------
     void establishesStackingContextIfNeedsAndComputingPaintingFlags() override;

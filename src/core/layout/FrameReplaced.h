@@ -93,7 +93,6 @@ protected:
 
 private:
     void placeAbsolutelyHorizontally(LayoutContext&, FrameBox* containingBlock, bool rightToLeft);
-    void placeAbsolutelyVertically(LayoutContext&, FrameBox* containingBlock);
 };
 
 } // namespace Quendril

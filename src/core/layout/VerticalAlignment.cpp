@@ -55,21 +55,6 @@ namespace {
 
     LayoutUnit halvedRaw(LayoutUnit value) { return LayoutUnit::fromRaw(value.raw() / 2); }
 
-    bool isAlignedBlockDisplay(uint32_t display)
-    {
-        switch (display) {
-        case ComputedStyle::Inline:
-        case ComputedStyle::InlineListItem:
-        case ComputedStyle::InlineBlock:
-        case ComputedStyle::InlineTable:
-        case ComputedStyle::InlineGrid:
-        case ComputedStyle::WebkitInlineBox:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     struct AlignmentExtent {
         LayoutUnit maxAscent;
         LayoutUnit minDescent { LayoutUnit::fromRaw(LayoutUnit::kMaxWholePixels) };
@@ -247,7 +232,7 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
             }
             continue;
         }
-        if (child.isFrameBlockBox() && isAlignedBlockDisplay(child.display())) {
+        if (child.isFrameBlockBox() && LayoutStyle::isInlineLevelDisplay(child.display())) {
             sawChild = hasContent = sawBox = true;
             LayoutBoxExtent margin = child.margin();
             LayoutUnit mbh = (child.height() + margin.top) + margin.bottom;
