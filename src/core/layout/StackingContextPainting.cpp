@@ -7,6 +7,7 @@
 #include "core/layout/BoxPainting.h"
 #include "core/layout/ClippingAncestorChain.h"
 #include "core/layout/FrameBox.h"
+#include "core/layout/FrameReplaced.h"
 #include "core/layout/InlineBoxPainting.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/PaintRecord.h"
@@ -112,6 +113,13 @@ void StackingContext::paint(Canvas& canvas, PaintRecord& record)
     for (; list != m_lists.end() && list->zIndex < 0; ++list) {
         for (StackingContext* child : list->contexts)
             paintChild(child, canvas, record);
+    }
+    // A replaced box's own content (an image) paints with its decorations;
+    // other owners paint their children in stages.
+    if (FrameReplaced* replaced = FrameReplaced::from(m_owner)) {
+        canvas.save();
+        replaced->paintReplaced(canvas);
+        canvas.restore();
     }
     m_owner->paintContentsInStages(canvas);
     m_owner->paintOutline(canvas);
