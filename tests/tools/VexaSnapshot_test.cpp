@@ -381,6 +381,9 @@ TEST(VexaSnapshot, PagesPaintTheirImages)
         // On a line, after other inline content.
         { "<span style='display:inline-block;width:10px'></span><img src='" + fixture("q.png") + "'>", "1",
             { { 15, 5, red }, { 25, 15, black }, { 5, 5, white } } },
+        // Relatively positioned, so painted by its own stacking context.
+        { "<img src='" + fixture("q.png") + "' style='position:relative;left:30px;top:40px'>", "1",
+            { { 35, 45, red }, { 45, 55, black }, { 5, 5, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
