@@ -19,8 +19,9 @@ namespace {
 std::string makeStyleSheet(size_t size)
 {
     static const char* const rules[] = {
-        ".container > .row:nth-child(2n+1), .grid .cell:not(.hidden) { margin: 0 auto; padding: 12px 1.5em; "
-        "display: flex; }\n",
+        // One rule in two literals: the parentheses tell the compiler so.
+        (".container > .row:nth-child(2n+1), .grid .cell:not(.hidden) { margin: 0 auto; padding: 12px 1.5em; "
+         "display: flex; }\n"),
         "#main-nav a[href^=\"https:\"]:hover, #main-nav a:focus { color: #1a73e8; opacity: 0.8; }\n",
         "@media screen and (min-width: 768px) { .sidebar { width: 33.333%; } .content { width: calc(100% - 320px); } }\n",
         "@supports (display: grid) and (not (display: inline-grid)) { .layout { display: grid; } }\n",

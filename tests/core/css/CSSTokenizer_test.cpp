@@ -100,17 +100,24 @@ protected:
 
 TEST_F(CSSTokenizerTest, CharacterClasses)
 {
-    EXPECT_EQ(cssCharacterClasses['0'], kHexDigit | kNameChar);
-    EXPECT_EQ(cssCharacterClasses['b'], kHexDigit | kNameStart | kNameChar);
-    EXPECT_EQ(cssCharacterClasses['G'], kNameStart | kNameChar);
-    EXPECT_EQ(cssCharacterClasses['_'], kNameStart | kNameChar);
-    EXPECT_EQ(cssCharacterClasses['-'], kNameChar);
-    EXPECT_EQ(cssCharacterClasses['\\'], kNameStart);
-    EXPECT_EQ(cssCharacterClasses[0xa1], kNameStart | kNameChar);
-    EXPECT_EQ(cssCharacterClasses[0xa0], 0);
-    EXPECT_EQ(cssCharacterClasses['\f'], kWhitespace);
-    EXPECT_EQ(cssCharacterClasses[0x0b], 0);
-    EXPECT_EQ(cssCharacterClasses[0], 0);
+    static const struct {
+        unsigned char character;
+        unsigned classes;
+    } cases[] = {
+        { '0', kHexDigit | kNameChar },
+        { 'b', kHexDigit | kNameStart | kNameChar },
+        { 'G', kNameStart | kNameChar },
+        { '_', kNameStart | kNameChar },
+        { '-', kNameChar },
+        { '\\', kNameStart },
+        { 0xa1, kNameStart | kNameChar },
+        { 0xa0, 0 },
+        { '\f', kWhitespace },
+        { 0x0b, 0 },
+        { 0, 0 },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(cssCharacterClasses[test.character], test.classes) << int(test.character);
 }
 
 TEST_F(CSSTokenizerTest, TokenSequences)

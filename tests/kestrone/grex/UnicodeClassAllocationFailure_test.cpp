@@ -44,6 +44,20 @@ void operator delete(void* block) noexcept
 }
 
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
+
+// The no-throw forms go through the counting pair as the standard library's
+// own do; otherwise a sanitizer's allocator would hand out blocks (say, a
+// stable sort's temporary buffer) that come back through free above.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 #pragma GCC diagnostic pop
 
 namespace {

@@ -60,8 +60,20 @@ TEST_F(HeapTest, ReclaimEndListenerRunsOncePerCollection)
     EXPECT_TRUE(removeCollectionEventListener(CollectionEventKind::ReclaimEnd, countSecond, &one));
 }
 
+// Finalizers count only the objects of the current round: objects an earlier
+// test left unreachable may be finalized during a later test's collections.
 int finalized;
-void countFinalized(void*, void*) { finalized++; }
+uintptr_t finalizerRound;
+void startRound()
+{
+    finalizerRound++;
+    finalized = 0;
+}
+void countFinalized(void*, void* objectRound)
+{
+    if (reinterpret_cast<uintptr_t>(objectRound) == finalizerRound)
+        finalized++;
+}
 
 // Fills `vector` with words that refer to `count` new finalizable objects:
 // plain pointers when `asPointers`, otherwise the same addresses disguised as
@@ -70,7 +82,7 @@ __attribute__((noinline)) void fillVector(uint64_t* vector, int count, bool asPo
 {
     for (int i = 0; i < count; i++) {
         void* object = GC_malloc(32);
-        GC_register_finalizer_no_order(object, countFinalized, nullptr, nullptr, nullptr);
+        GC_register_finalizer_no_order(object, countFinalized, reinterpret_cast<void*>(finalizerRound), nullptr, nullptr);
         uint64_t word = reinterpret_cast<uint64_t>(object);
         vector[i] = asPointers ? word : (i % 2 ? word + (1ull << 48) : word | 2);
     }
@@ -96,12 +108,12 @@ TEST_F(HeapTest, ValueVectorsKeepPointersAndIgnoreNumbersAndImmediates)
     size_t size;
     EXPECT_EQ(static_cast<unsigned>(GC_get_kind_and_size(pointers, &size)), Heap::kindNumber(HeapKind::ValueVector));
 
-    finalized = 0;
+    startRound();
     fillVector(pointers, count, true);
     collectFully();
     EXPECT_EQ(finalized, 0) << "every object a value vector points at stays alive";
 
-    finalized = 0;
+    startRound();
     fillVector(disguised, count, false);
     collectFully();
     EXPECT_GT(finalized, count / 2) << "numbers and immediates are not pointers";
@@ -114,7 +126,7 @@ TEST_F(HeapTest, PairVectorsTraceOnlyTheFirstWordOfEachPair)
     uint64_t* vector = static_cast<uint64_t*>(CustomAllocator::allocatePairs(pairs));
     uint64_t firsts[pairs];
     uint64_t seconds[pairs];
-    finalized = 0;
+    startRound();
     fillVector(firsts, pairs, true);
     fillVector(seconds, pairs, true);
     for (int i = 0; i < pairs; i++) {
@@ -126,6 +138,7 @@ TEST_F(HeapTest, PairVectorsTraceOnlyTheFirstWordOfEachPair)
     collectFully();
     EXPECT_GT(finalized, pairs / 2);
     EXPECT_LE(finalized, pairs) << "the first words keep their objects";
+    EXPECT_NE(vector[0], 0u);
 }
 
 TEST_F(HeapTest, ForEachObjectOfKindVisitsEachLiveEnumerableOnce)

@@ -25,7 +25,7 @@ TEST_F(ObjectTest, ToPropertyKeyInternsExceptLongNumericText)
     EXPECT_TRUE(ObjectPropertyName(state, Value(ascii("x2345678901234567"))).isAtom());
 
     EXPECT_EQ(ObjectPropertyName(state, Value(ascii(""))).string(), String::emptyString());
-    EXPECT_EQ(ObjectPropertyName(state, Value(ascii("q"))).string(), strings().singleCharStrings['q'].string());
+    EXPECT_EQ(ObjectPropertyName(state, Value(ascii("q"))).string(), strings().singleCharStrings[u'q'].string());
     EXPECT_EQ(ObjectPropertyName(state, Value(utf16(u"\u00e9"))).string(), strings().singleCharStrings[0xe9].string());
 
     // A string that already knows its atom answers from its tag word.

@@ -66,8 +66,8 @@ TEST_F(RuntimeTest, EagerNamesAreInternedOverConstantText)
 
 TEST_F(RuntimeTest, CharacterAndNumeralTables)
 {
-    EXPECT_EQ(strings().singleCharStrings['E'], strings().E);
-    EXPECT_EQ(strings().singleCharStrings['7'], strings().numeralStrings[7]);
+    EXPECT_EQ(strings().singleCharStrings[u'E'], strings().E);
+    EXPECT_EQ(strings().singleCharStrings[u'7'], strings().numeralStrings[7]);
     EXPECT_EQ(strings().numeralStrings[100].string()->toUTF8StdString(), "100");
     EXPECT_EQ(strings().numeralStrings[127].string()->length(), 3u);
     String* e9 = strings().singleCharStrings[233].string();

@@ -250,7 +250,7 @@ TEST(StoredValue, SmallIntegersStayInTheSlotOthersAreBoxed)
         Value back = slot.toValue();
         EXPECT_EQ(back.word(), Value(test.number).word()) << test.number;
     }
-    StoredValue immediate(Value(Value::Null));
+    StoredValue immediate { Value(Value::Null) };
     EXPECT_EQ(immediate.word(), 0xAu);
     EXPECT_EQ(StoredValue(Value(5)).word(), 11u);
     EXPECT_EQ(StoredValue(Value(-1)).word(), UINT64_MAX) << "-1 is stored as 2 * -1 + 1";
