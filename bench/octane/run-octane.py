@@ -59,12 +59,22 @@ def run(command, timeout):
     return float(result.group(1)), memory, ""
 
 
+def summary(records):
+    """The median score of the runs that gave one, the largest peak memory and
+    the first error."""
+    scores = sorted(record[0] for record in records if record[0] is not None)
+    memories = [record[1] for record in records if record[1]]
+    errors = [record[2] for record in records if record[2]]
+    score = scores[len(scores) // 2] if scores else None
+    return (score, max(memories) if memories else None, errors[0] if errors else "")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestrone", default=os.path.join(ROOT, "build", "tools", "kestrone"))
     parser.add_argument("--duk", default=shutil.which("duk") or "/usr/bin/duk")
     parser.add_argument("--suite", default=os.path.join(ROOT, "..", "shared", "bench", "octane"))
-    parser.add_argument("--runs", type=int, default=1, help="runs per engine; the best score is kept")
+    parser.add_argument("--runs", type=int, default=1, help="runs per engine; the median score is kept")
     parser.add_argument("--timeout", type=int, default=300)
     parser.add_argument("names", nargs="*", default=DEFAULT_BENCHMARKS)
     args = parser.parse_args()
@@ -92,18 +102,17 @@ def main():
             if not all(os.path.isfile(source) for source in sources):
                 print("%-14s missing" % name)
                 continue
-            best = {}
-            for engine, command in (("kestrone", [args.kestrone, base] + sources + [tail]),
-                                    ("duk", [args.duk, base] + sources + [tail] if have_duk else None)):
-                if command is None:
-                    continue
-                for _ in range(args.runs):
-                    score, memory, error = run(command, args.timeout)
-                    previous = best.get(engine)
-                    if previous is None or (score or 0) > (previous[0] or 0):
-                        best[engine] = (score, memory, error)
-                    elif previous and memory and previous[1]:
-                        best[engine] = (previous[0], max(previous[1], memory), previous[2])
+            # The engines take turns, run after run, so that a change in the
+            # machine's load falls on both; each keeps its median score and
+            # its largest peak memory.
+            runs = {"kestrone": [], "duk": []}
+            commands = (("kestrone", [args.kestrone, base] + sources + [tail]),
+                        ("duk", [args.duk, base] + sources + [tail] if have_duk else None))
+            for _ in range(args.runs):
+                for engine, command in commands:
+                    if command is not None:
+                        runs[engine].append(run(command, args.timeout))
+            best = {engine: summary(records) for engine, records in runs.items() if records}
             k = best.get("kestrone", (None, None, "not run"))
             d = best.get("duk", (None, None, "not run"))
 

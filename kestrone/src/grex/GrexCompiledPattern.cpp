@@ -39,6 +39,7 @@ CompiledPattern* CompiledPattern::create(std::unique_ptr<CompiledDisjunction> bo
         result->groupBlocks.shrink_to_fit();
         result->classes.shrink_to_fit();
         result->duplicateNameCount = pattern.duplicateNameCount;
+        result->startFilter.build(*result->body, result->flags);
     } catch (...) {
         result->~CompiledPattern();
         GC_FREE(memory);

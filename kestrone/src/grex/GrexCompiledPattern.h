@@ -11,6 +11,7 @@
 #pragma once
 
 #include "grex/GrexCharacterClass.h"
+#include "grex/GrexStartFilter.h"
 
 #include <cstdint>
 #include <memory>
@@ -167,6 +168,8 @@ public:
     // Inner blocks before the blocks of the groups that contain them.
     std::vector<std::unique_ptr<CompiledDisjunction>> groupBlocks;
     std::vector<std::unique_ptr<GrexCharacterClass>> classes;
+    // The units that can begin a match, to skip start positions quickly.
+    StartFilter startFilter;
 
 private:
     CompiledPattern() = default;

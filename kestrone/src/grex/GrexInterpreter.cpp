@@ -104,12 +104,13 @@ bool classContains(const GrexCharacterClass& characterClass, uint32_t c)
 template<typename CharType>
 class Interpreter {
 public:
+    // `position` is the first start position to try, at or after `start`.
     Interpreter(const CompiledPattern& pattern, const CharType* characters, uint32_t length, uint32_t start,
-        uint32_t* output, size_t stackLimit, ScratchAllocator& scratch)
+        uint32_t position, uint32_t* output, size_t stackLimit, ScratchAllocator& scratch)
         : m_pattern(pattern)
         , m_characters(characters)
         , m_length(length)
-        , m_position(start)
+        , m_position(position)
         , m_start(start)
         , m_output(output)
         , m_unicode(pattern.flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets))
@@ -1090,6 +1091,11 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                 m_position += 2;
             else
                 m_position++;
+            if (m_pattern.startFilter.skipsLaterStarts()) {
+                m_position = m_pattern.startFilter.skip(m_characters, m_position, m_length);
+                if (m_position == m_length)
+                    return MatchStatus::NoMatch;
+            }
             state->matchBegin = m_position;
             // Alternatives that only the first start position needs are
             // skipped; when all are, no later position can match.
@@ -1239,6 +1245,13 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
 {
     if (start > length)
         return interpretNoMatch;
+    // The positions before `position` cannot begin a match.
+    uint32_t position = start;
+    if (pattern.startFilter.skipsFirstStart()) {
+        position = pattern.startFilter.skip(characters, start, length);
+        if (position == length)
+            return interpretNoMatch;
+    }
     if (!stackLimit)
         stackLimit = Kestrone::ThreadLocal::stackLimit();
     const CompiledDisjunction& body = *pattern.body;
@@ -1255,7 +1268,7 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
         if (!state)
             return interpretOutOfMemory;
         state->clear();
-        Interpreter<CharType> interpreter(pattern, characters, length, start, output, stackLimit + stackLimitReserve,
+        Interpreter<CharType> interpreter(pattern, characters, length, start, position, output, stackLimit + stackLimitReserve,
             scratch);
         result = interpreter.run(state);
         if (result == MatchStatus::Match) {

@@ -1,0 +1,251 @@
+#include "grex/GrexStartFilter.h"
+
+#include "grex/GrexCompiledPattern.h"
+#include "grex/GrexInterpreter.h"
+#include "grex/GrexPattern.h"
+#include "runtime/RegExpObject.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace RUZ {
+namespace Grex {
+
+using Kestrone::RegExpObject;
+
+namespace {
+
+// Leading terms looked at per alternative, and the widest offset range kept.
+constexpr size_t termsLookedAt = 24;
+constexpr uint64_t widestReach = 64;
+
+// Units that one term accepts, with where it reads them.
+struct Requirement {
+    uint64_t units[4] = { 0, 0, 0, 0 };
+    bool highUnits = false;
+    uint64_t lowOffset = 0;
+    uint64_t highOffset = 0;
+
+    void add(uint32_t unit)
+    {
+        if (unit < 0x100)
+            units[unit >> 6] |= uint64_t(1) << (unit & 63);
+        else
+            highUnits = true;
+    }
+    void unite(const Requirement& other)
+    {
+        for (int i = 0; i < 4; i++)
+            units[i] |= other.units[i];
+        highUnits = highUnits || other.highUnits;
+        lowOffset = std::min(lowOffset, other.lowOffset);
+        highOffset = std::max(highOffset, other.highOffset);
+    }
+    // Lower is more selective: the units admitted, those from U+0100 on
+    // counting as many, and the width of the range.
+    uint64_t cost() const
+    {
+        uint64_t count = 0;
+        for (uint64_t word : units)
+            count += uint64_t(__builtin_popcountll(word));
+        return (count + (highUnits ? 1024 : 0)) * (highOffset - lowOffset + 1);
+    }
+};
+
+bool reachesAbove(const GrexCharacterClass& characterClass, uint32_t bound)
+{
+    if (characterClass.matchesAll)
+        return true;
+    for (uint32_t single : characterClass.nonAsciiSingles) {
+        if (single > bound)
+            return true;
+    }
+    for (const ClassRange& range : characterClass.nonAsciiRanges) {
+        if (range.last > bound)
+            return true;
+    }
+    return false;
+}
+
+// The units a character, case-pair or class term accepts as its first
+// character.
+bool addUnitsOf(const CompiledTerm& term, Requirement& requirement)
+{
+    switch (term.kind) {
+    case CompiledTermKind::CharacterOnce:
+    case CompiledTermKind::CharacterFixed:
+    case CompiledTermKind::CharacterGreedy:
+    case CompiledTermKind::CharacterLazy:
+        requirement.add(term.character());
+        return true;
+    case CompiledTermKind::CasePairOnce:
+    case CompiledTermKind::CasePairFixed:
+    case CompiledTermKind::CasePairGreedy:
+    case CompiledTermKind::CasePairLazy:
+        requirement.add(term.lower());
+        requirement.add(term.upper());
+        return true;
+    case CompiledTermKind::ClassMatch: {
+        const GrexCharacterClass& characterClass = *term.operand.characterClass;
+        if (!characterClass.strings.empty())
+            return false;
+        for (uint32_t unit = 0; unit < 0x100; unit++) {
+            if (classContains(characterClass, unit) != term.inverted())
+                requirement.add(unit);
+        }
+        // A unit from U+0100 on: a character of its own, or the lead of a
+        // pair read as one character.
+        if (term.inverted() || reachesAbove(characterClass, 0xFF))
+            requirement.highUnits = true;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The requirements of the leading terms of the alternative beginning at
+// `index`, in order. The interpreter's position is the start plus the
+// AdvanceInput counts plus what variable terms took; a term reads behind it
+// by its inputPosition.
+void collectRequirements(const CompiledTerm* terms, size_t count, size_t index, bool unicode,
+    std::vector<Requirement>& found)
+{
+    uint64_t advanced = 0;
+    uint64_t taken = 0; // the most that variable terms have taken
+    for (size_t looked = 0; index < count && looked < termsLookedAt; index++, looked++) {
+        const CompiledTerm& term = terms[index];
+        switch (term.kind) {
+        case CompiledTermKind::AdvanceInput:
+            advanced += term.inputCount();
+            continue;
+        case CompiledTermKind::AssertLineStart:
+        case CompiledTermKind::AssertLineEnd:
+        case CompiledTermKind::AssertWordBoundary:
+        case CompiledTermKind::RequireInputBehind:
+            // An assertion reads no input at the start.
+            continue;
+        case CompiledTermKind::LookaroundOpen:
+            // Nor does a lookaround: on to the term after its close.
+            index += term.span();
+            continue;
+        case CompiledTermKind::OnceGroupOpen:
+        case CompiledTermKind::OnceGroupClose:
+            // A group taken exactly once only records where it began and
+            // ended.
+            if (QuantifierKind(term.quantifier) != QuantifierKind::Fixed || term.backward())
+                return;
+            continue;
+        case CompiledTermKind::CharacterOnce:
+        case CompiledTermKind::CharacterFixed:
+        case CompiledTermKind::CasePairOnce:
+        case CompiledTermKind::CasePairFixed:
+        case CompiledTermKind::ClassMatch:
+        case CompiledTermKind::CharacterGreedy:
+        case CompiledTermKind::CharacterLazy:
+        case CompiledTermKind::CasePairGreedy:
+        case CompiledTermKind::CasePairLazy: {
+            if (term.backward() || !term.maxCount || term.inputPosition > advanced)
+                return;
+            bool fixed = term.kind == CompiledTermKind::CharacterOnce || term.kind == CompiledTermKind::CharacterFixed
+                || term.kind == CompiledTermKind::CasePairOnce || term.kind == CompiledTermKind::CasePairFixed
+                || (term.kind == CompiledTermKind::ClassMatch && QuantifierKind(term.quantifier) == QuantifierKind::Fixed);
+            if (fixed) {
+                Requirement requirement;
+                if (!addUnitsOf(term, requirement))
+                    return;
+                requirement.lowOffset = advanced - term.inputPosition;
+                requirement.highOffset = requirement.lowOffset + taken;
+                found.push_back(requirement);
+                // Under u or v a class may read a pair: later offsets are
+                // not known.
+                if (unicode)
+                    return;
+                continue;
+            }
+            // A term that may take nothing requires nothing, but moves the
+            // terms after it by up to its count.
+            if (unicode)
+                return;
+            taken += term.maxCount;
+            if (taken > widestReach)
+                return;
+            continue;
+        }
+        default:
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void StartFilter::build(const CompiledDisjunction& body, uint16_t flags)
+{
+    *this = StartFilter();
+    // A sticky pattern tries one position only.
+    if (flags & RegExpObject::Sticky)
+        return;
+    const CompiledTerm* terms = body.terms.data();
+    size_t count = body.terms.size();
+    if (!count || terms[0].kind != CompiledTermKind::TopAlternativeOpen)
+        return;
+    bool unicode = flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets);
+    // The alternatives of later start positions: those not marked to run at
+    // the first only. Each one's first requirement, and its most selective.
+    bool runsOnceSeen = false;
+    std::vector<Requirement> firsts;
+    std::vector<Requirement> found;
+    Requirement best;
+    for (size_t index = 0;;) {
+        if (terms[index].runsOnce()) {
+            runsOnceSeen = true;
+        } else {
+            found.clear();
+            collectRequirements(terms, count, index + 1, unicode, found);
+            if (found.empty())
+                return;
+            firsts.push_back(found[0]);
+            best = found[0];
+            for (const Requirement& requirement : found) {
+                if (requirement.cost() < best.cost())
+                    best = requirement;
+            }
+        }
+        if (terms[index].next() <= 0)
+            break;
+        index += size_t(terms[index].next());
+    }
+    if (firsts.empty())
+        return;
+    // Offsets of different alternatives line up only from the start: the
+    // union of their first requirements.
+    Requirement requirement = best;
+    if (firsts.size() > 1) {
+        requirement = firsts[0];
+        for (const Requirement& first : firsts)
+            requirement.unite(first);
+    }
+    if (requirement.highOffset > widestReach)
+        return;
+    m_laterStarts = true;
+    m_firstStart = !runsOnceSeen;
+    m_highUnits = requirement.highUnits;
+    m_lowOffset = uint32_t(requirement.lowOffset);
+    m_highOffset = uint32_t(requirement.highOffset);
+    memcpy(m_units, requirement.units, sizeof(m_units));
+    if (!m_highUnits) {
+        int admitted = 0;
+        for (uint32_t unit = 0; unit < 0x100; unit++) {
+            if (admits(unit)) {
+                m_single = int32_t(unit);
+                admitted++;
+            }
+        }
+        if (admitted != 1)
+            m_single = -1;
+    }
+}
+
+} // namespace Grex
+} // namespace RUZ

@@ -1,0 +1,89 @@
+// A unit that every match must read near its start, found from the leading
+// terms of every top-level alternative: a set of units and the range of
+// offsets from the match's start where one of them must stand. Before it
+// tries a start position, the interpreter skips the positions that leave no
+// such unit in reach, in a tight loop instead of one failed attempt per
+// position.
+//
+// The set is exact below U+0100 (a bit per unit, tested the way its term
+// tests its character) and coarse above: every unit from U+0100 on is in it,
+// or none is. The leading terms looked at are characters, case pairs and
+// classes, taken once or (without the u and v flags) a bounded number of
+// times, inside groups taken once and past assertions. With one alternative
+// the most selective of its terms is used; with several, the union of each
+// one's first. A pattern with an alternative that starts otherwise has no
+// filter.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace RUZ {
+namespace Grex {
+
+struct CompiledDisjunction;
+
+class StartFilter {
+public:
+    // Analyses the pattern's body; `flags` are its RegExpObject::Option bits.
+    void build(const CompiledDisjunction& body, uint16_t flags);
+
+    // Whether positions after the first may be skipped.
+    bool skipsLaterStarts() const { return m_laterStarts; }
+    // Whether the first start position may be skipped too (no alternative
+    // runs only there).
+    bool skipsFirstStart() const { return m_firstStart; }
+
+    bool admits(uint32_t unit) const
+    {
+        return unit < 0x100 ? (m_units[unit >> 6] >> (unit & 63)) & 1 : m_highUnits;
+    }
+    // The offsets from a match's start where an admitted unit must stand.
+    uint32_t lowOffset() const { return m_lowOffset; }
+    uint32_t highOffset() const { return m_highOffset; }
+
+    // The first position from `position` on that leaves an admitted unit
+    // in reach, or `length`.
+    template<typename CharType>
+    uint32_t skip(const CharType* characters, uint32_t position, uint32_t length) const
+    {
+        uint64_t from = uint64_t(position) + m_lowOffset;
+        if (from >= length)
+            return length;
+        uint32_t found = find(characters, uint32_t(from), length);
+        if (found == length)
+            return length;
+        return found - position > m_highOffset ? found - m_highOffset : position;
+    }
+
+private:
+    uint32_t find(const uint8_t* characters, uint32_t from, uint32_t length) const
+    {
+        if (m_single >= 0) {
+            const void* found = memchr(characters + from, m_single, length - from);
+            return found ? uint32_t(static_cast<const uint8_t*>(found) - characters) : length;
+        }
+        while (from < length && !admits(characters[from]))
+            from++;
+        return from;
+    }
+    uint32_t find(const char16_t* characters, uint32_t from, uint32_t length) const
+    {
+        while (from < length && !admits(characters[from]))
+            from++;
+        return from;
+    }
+
+    uint64_t m_units[4] = { 0, 0, 0, 0 };
+    // The one unit admitted, when there is exactly one (and none from U+0100
+    // on); -1 otherwise.
+    int32_t m_single = -1;
+    uint32_t m_lowOffset = 0;
+    uint32_t m_highOffset = 0;
+    bool m_highUnits = false;
+    bool m_laterStarts = false;
+    bool m_firstStart = false;
+};
+
+} // namespace Grex
+} // namespace RUZ

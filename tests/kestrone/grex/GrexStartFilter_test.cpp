@@ -1,0 +1,135 @@
+// The start filter: which patterns get one, which units it lets through, and
+// that matches found with it are the matches found trying every position.
+#include "GrexMatchSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace GrexMatchSupport;
+
+struct FilterCase {
+    std::u16string pattern;
+    const char* flags;
+    bool firstStart;
+    bool laterStarts;
+    std::u16string admitted;
+    std::u16string refused;
+    uint32_t lowOffset;
+    uint32_t highOffset;
+};
+
+TEST(GrexStartFilter, WhatItAdmits)
+{
+    const FilterCase cases[] = {
+        { u"abc", "", true, true, u"a", u"bc\u0100", 0, 0 },
+        { u"(x)(y)", "", true, true, u"x", u"y", 0, 0 },
+        { u"a|\\d", "", true, true, u"a09", u"b", 0, 0 },
+        { u"k", "i", true, true, u"kK", u"j", 0, 0 },
+        { u"k", "iu", true, true, u"kK\u212A", u"j", 0, 0 },
+        { u"[^a]", "", true, true, u"b\u0100", u"a", 0, 0 },
+        { u"\u00e9", "", true, true, u"\u00e9", u"e", 0, 0 },
+        { u"\\u{1F600}", "u", true, true, u"\xD83D", u"a", 0, 0 },
+        { u"a+b", "", true, true, u"a", u"b", 0, 0 },
+        // Later terms: the most selective within reach of the start.
+        { u"[^\\\\]\"Q", "", true, true, u"\"", u"aQ", 1, 1 },
+        { u"\\s?;", "", true, true, u";", u" a", 0, 1 },
+        { u"x?y{0,3}z", "", true, true, u"z", u"xy", 0, 4 },
+        { u"ab|c", "", true, true, u"ac", u"b", 0, 0 },
+        // Under u a class may read a pair: only the first term counts.
+        { u"[^a]b", "u", true, true, u"b\u0100", u"a", 0, 0 },
+        // Alternatives anchored at the line start run at the first position
+        // only.
+        { u"^a|b", "", false, true, u"b", u"c", 0, 0 },
+        // Assertions and lookarounds read nothing: the term after them
+        // reads the first character.
+        { u"\\bb\\b", "", true, true, u"b", u"a", 0, 0 },
+        { u"(?<=a)b", "", true, true, u"b", u"a", 0, 0 },
+        { u"(?!ab)a", "", true, true, u"a", u"b", 0, 0 },
+        { u"^b", "m", true, true, u"b", u"a", 0, 0 },
+        // No filter: an optional first term, a group of alternatives, a
+        // sticky pattern.
+        { u"a*b", "", false, false, u"", u"", 0, 0 },
+        { u"b", "y", false, false, u"", u"", 0, 0 },
+        { u"(?:a|b)c", "", false, false, u"", u"", 0, 0 },
+    };
+    for (const FilterCase& row : cases) {
+        std::string label = narrow(row.pattern) + " /" + row.flags;
+        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
+        ASSERT_TRUE(compiled) << label;
+        const StartFilter& filter = compiled->startFilter;
+        EXPECT_EQ(filter.skipsFirstStart(), row.firstStart) << label;
+        EXPECT_EQ(filter.skipsLaterStarts(), row.laterStarts) << label;
+        if (row.laterStarts) {
+            EXPECT_EQ(filter.lowOffset(), row.lowOffset) << label;
+            EXPECT_EQ(filter.highOffset(), row.highOffset) << label;
+        }
+        for (char16_t unit : row.admitted)
+            EXPECT_TRUE(filter.admits(unit)) << label << " " << unsigned(unit);
+        for (char16_t unit : row.refused)
+            EXPECT_FALSE(filter.admits(unit)) << label << " " << unsigned(unit);
+        CompiledPattern::release(compiled);
+    }
+}
+
+struct SkipCase {
+    std::u16string pattern;
+    const char* flags;
+    std::u16string subject;
+    uint32_t start;
+    const char* expected;
+};
+
+TEST(GrexStartFilter, MatchesAsWithoutIt)
+{
+    const std::u16string pair { 0xD83D, 0xDE00 };
+    const SkipCase cases[] = {
+        { u"b", "", u"aaab", 0, "3,4" },
+        { u"b", "", u"aaab", 3, "3,4" },
+        { u"b", "", u"aaa", 0, "-1" },
+        { u"b", "", u"", 0, "-1" },
+        { u"(a)c|(b)c", "", u"xxabc", 0, "3,5 - 3,4" },
+        { u"\u00e9t\u00e9", "", u"\u00e9t\u00e9t\u00e9", 1, "2,5" },
+        { u"k", "iu", u"xx\u212A", 0, "2,3" },
+        { u"[^a]", "", u"aa\u0100", 0, "2,3" },
+        // A skip never lands inside a pair, nor splits one.
+        { u"[^a]", "u", u"a" + pair, 0, "1,3" },
+        { u"\\u{1F600}", "u", u"ab" + pair, 0, "2,4" },
+        { u"[\\uDC00-\\uDFFF]", "u", u"a" + pair, 0, "-1" },
+        { u"\\uDE00", "", u"a" + pair, 0, "2,3" },
+        // The dot-star span widens back to the first start position, not to
+        // the first position the filter let through.
+        { u".*foo.*", "", u"zzafoo", 1, "1,6" },
+        { u".*foo.*", "", u"z\nafoo", 0, "2,6" },
+        { u"(?<=a)b", "", u"bbab", 0, "3,4" },
+        { u"(?!ab)a", "", u"abaac", 0, "2,3" },
+        { u"\\bb", "", u"ab b", 0, "3,4" },
+        { u"^b", "m", u"ab\nb", 0, "3,4" },
+        // A unit found further on rules out the positions before it.
+        { u"[^\\\\]\"", "", u"\\\"x\"", 0, "2,4" },
+        { u"[^\\\\]\"", "", u"a\"", 0, "0,2" },
+        { u"\\s?;\\s?", "", u"ab ;c", 0, "2,4" },
+        { u"\\s?;\\s?", "", u"ab;", 0, "2,3" },
+        { u"x?y?z", "", u"aazb", 0, "2,3" },
+        { u"x?y?z", "", u"xyz", 0, "0,3" },
+        { u"x?y?z", "", u"xy", 0, "-1" },
+        // Later positions of an anchored pattern.
+        { u"^a|b", "", u"cab", 0, "2,3" },
+        { u"^a|b", "", u"abc", 1, "1,2" },
+    };
+    for (const SkipCase& row : cases) {
+        std::string label = narrow(row.pattern) + " /" + row.flags;
+        CompiledPattern* compiled = compileToByteCode(row.pattern, row.flags);
+        ASSERT_TRUE(compiled) << label;
+        EXPECT_EQ(match(*compiled, row.subject, row.start), row.expected) << label << " (16-bit)";
+        bool narrowSubject = true;
+        for (char16_t unit : row.subject)
+            narrowSubject = narrowSubject && unit <= 0xFF;
+        if (narrowSubject) {
+            EXPECT_EQ(match(*compiled, narrow(row.subject), row.start), row.expected) << label << " (8-bit)";
+        }
+        CompiledPattern::release(compiled);
+    }
+}
+
+} // namespace
