@@ -405,7 +405,10 @@ void FrameTreeBuilder::rebuildChildFrames(Frame* root)
 
 Frame* FrameTreeBuilder::findRebuildRoot(Frame* frame)
 {
-    for (; frame; frame = frame->parent()) {
+    // Up the frame tree, not the layout: a box placed on a line has the
+    // line box or an inline fragment as its parent, which would be taken
+    // for the block and leave the block's own children in place.
+    for (; frame; frame = frame->treeParent()) {
         if (frame->isAnonymous() || frame->hasFlag(Frame::IsBlockInsideInline))
             continue;
         if (frame->isFrameTableCellBox() || frame->isFrameInputBox() || frame->isFrameSVGBox()

@@ -7,6 +7,7 @@
 #include "core/dom/HTMLImageElement.h"
 #include "core/layout/FrameReplacedEmbeds.h"
 #include "core/layout/FrameReplacedImage.h"
+#include "core/layout/FrameTreeDump.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 
 #include <cstdlib>
@@ -140,6 +141,29 @@ TEST_F(ReplacedLayoutTest, PlacementOnLinesAndAsBoxes)
         Box box = this->box(c.id);
         double actual = c.field == 'x' ? box.x : c.field == 'y' ? box.y : c.field == 'w' ? box.width : box.height;
         EXPECT_EQ(actual, c.expected);
+    }
+}
+
+TEST_F(ReplacedLayoutTest, AnImageMarkedForLayoutIsRebuiltOnceOnItsLine)
+{
+    // Rebuilding the frames of an image that sits on a line (as an atomic
+    // inline or a float) leaves one of each item there.
+    const char* const bodies[] = {
+        "<p id=p style='margin:0'>x<img id=r data-size=20x10>x</p>",
+        "<p id=p style='margin:0'>x<span><img id=r data-size=20x10></span>x</p>",
+        "<p id=p style='margin:0'>x<img id=r data-size=20x10 style='float:left'>x</p>",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        loadPage(body);
+        std::string before = dumpLayoutTree(boxOf("p"));
+        byId("r")->setNeedsLayout();
+        relayout(true);
+        EXPECT_EQ(dumpLayoutTree(boxOf("p")), before);
+        byId("r")->setNeedsLayout();
+        byId("r")->setNeedsLayout();
+        relayout(true);
+        EXPECT_EQ(dumpLayoutTree(boxOf("p")), before);
     }
 }
 
