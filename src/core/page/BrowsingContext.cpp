@@ -246,11 +246,24 @@ void BrowsingContext::onIdle()
 
 void BrowsingContext::markDirty(uint16_t bits)
 {
-    if ((m_flags & bits) == bits)
+    if ((m_flags & bits) == bits) {
+        // A child whose bits stayed set from a pass that could not run yet
+        // (no document frame) is registered again.
+        if (m_parent) {
+            registerForLayout();
+            setNeedsRendering();
+        }
         return;
+    }
     m_flags |= bits;
     setNeedsRendering();
     registerForLayout();
+}
+
+void BrowsingContext::registerForLayout()
+{
+    if (m_parent && m_view)
+        m_view->registerChildContextForLayout(this);
 }
 
 void BrowsingContext::setNeedsRendering()

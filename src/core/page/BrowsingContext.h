@@ -133,9 +133,9 @@ public:
     void setNeedsFullStyleUpdate() { markDirty(StyleDirty | FullStyleRecalc | StyleSheetsDirty); }
     // A rendering request through the web view.
     void setNeedsRendering();
-    // Adds a child context to the view's layout list (nothing for the top
-    // context, the only kind so far).
-    void registerForLayout() { }
+    // Adds a child context to the view's layout list (the top context is
+    // laid out first in every pass anyway).
+    void registerForLayout();
 
 private:
     explicit BrowsingContext(WebView*);

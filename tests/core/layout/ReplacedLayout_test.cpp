@@ -92,6 +92,10 @@ TEST_F(ReplacedLayoutTest, SizesOfImagesCanvasesFramesAndObjects)
         { "an inline frame", "<iframe id=r style='border:0'></iframe>", 300, 150 },
         { "an inline frame's unreadable width leaves no content", "<iframe id=r width=abc style='border:0'></iframe>", 0, 0 },
         { "an inline frame keeps no ratio", "<iframe id=r style='border:0;width:600px'></iframe>", 600, 150 },
+        { "an inline frame's own border", "<iframe id=r></iframe>", 304, 154 },
+        { "frameborder 0 takes the border away", "<iframe id=r frameborder=0></iframe>", 300, 150 },
+        { "frameborder none in any case", "<iframe id=r frameborder=NoNe></iframe>", 300, 150 },
+        { "frameborder no keeps it", "<iframe id=r frameborder=no></iframe>", 304, 154 },
         { "an object's placeholder", "<object id=r></object>", 300, 300 },
     };
     for (const Case& c : cases) {
