@@ -16,6 +16,7 @@
 #include "core/layout/FrameInline.h"
 #include "core/layout/FrameReplacedEmbeds.h"
 #include "core/layout/FrameReplacedImage.h"
+#include "core/layout/FrameSelectBox.h"
 #include "core/layout/FrameText.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/page/WebView.h"
