@@ -45,11 +45,16 @@ BrowsingContext* BrowsingContext::top()
     return context;
 }
 
-void BrowsingContext::decreasePendingStyleSheetCount()
+uint64_t BrowsingContext::pendingStyleSheetCount() const
 {
-    if (m_pendingStyleSheetCount)
-        --m_pendingStyleSheetCount;
-    setNeedsRendering();
+    Document* document = this->document();
+    return document ? document->pendingStyleSheetCount() : 0;
+}
+
+void BrowsingContext::setPendingStyleSheetCount(uint64_t count)
+{
+    if (Document* document = this->document())
+        document->setPendingStyleSheetCount(count);
 }
 
 BrowsingContext::BrowsingContext(WebView* view)
@@ -98,9 +103,10 @@ void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, Ref
 
 void BrowsingContext::reset()
 {
-    if (Document* document = this->document())
+    if (Document* document = this->document()) {
         document->runUnload();
-    m_pendingStyleSheetCount = 0;
+        document->setPendingStyleSheetCount(0);
+    }
 }
 
 void BrowsingContext::pause()
