@@ -26,11 +26,8 @@ void* AnimatedGIFNativeImageDataImpl::operator new(size_t size)
     return block;
 }
 
-AnimatedGIFNativeImageDataImpl::AnimatedGIFNativeImageDataImpl(
-    const std::string& url, uint32_t downscaleThreshold, float ratio)
+AnimatedGIFNativeImageDataImpl::AnimatedGIFNativeImageDataImpl(const std::string& url)
     : m_url(url)
-    , m_downscaleThreshold(downscaleThreshold)
-    , m_devicePixelRatio(ratio)
 {
     nativeImageDataList().push_back(this);
     GC_register_finalizer_no_order(this, &AnimatedGIFNativeImageDataImpl::finalize, nullptr, nullptr, nullptr);
@@ -45,7 +42,7 @@ AnimatedGIFNativeImageDataImpl* AnimatedGIFNativeImageDataImpl::create(
     free(probe.pixels);
     if (!probe.ok || !probe.width || !probe.height)
         return nullptr;
-    auto* image = new AnimatedGIFNativeImageDataImpl(url, downscaleThreshold, devicePixelRatio);
+    auto* image = new AnimatedGIFNativeImageDataImpl(url);
     image->m_width = probe.width;
     image->m_height = probe.height;
     image->m_stride = probe.width * 4;

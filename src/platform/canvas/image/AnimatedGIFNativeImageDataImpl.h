@@ -65,7 +65,7 @@ public:
     void releaseResources();
 
 private:
-    AnimatedGIFNativeImageDataImpl(const std::string& url, uint32_t downscaleThreshold, float ratio);
+    explicit AnimatedGIFNativeImageDataImpl(const std::string& url);
     static void finalize(void* object, void*);
 
     uint8_t* m_pixels { nullptr };
@@ -74,8 +74,6 @@ private:
     size_t m_height { 0 };
     std::vector<uint8_t> m_encodedData;
     std::string m_url;
-    uint32_t m_downscaleThreshold { 0 };
-    float m_devicePixelRatio { 1 };
     uint64_t m_frameDuration { 0 };
     AnimatedGIFState* m_decodingState { nullptr };
     uint64_t m_frameDueTime { 0 };
