@@ -384,6 +384,20 @@ TEST(VexaSnapshot, PagesPaintTheirImages)
         // Relatively positioned, so painted by its own stacking context.
         { "<img src='" + fixture("q.png") + "' style='position:relative;left:30px;top:40px'>", "1",
             { { 35, 45, red }, { 45, 55, black }, { 5, 5, white } } },
+        // An animated GIF shows its first frame (all red) at once.
+        { "<img src='" + fixture("animated-once.gif") + "' style='display:block;width:40px;height:40px'>", "1",
+            { { 20, 20, red }, { 0, 0, red }, { 39, 39, red }, { 40, 20, white } } },
+        // An inline frame paints its document inside its border, clipped
+        // to the content box.
+        { "<iframe style='display:block;border:5px solid blue;width:100px;height:50px' srcdoc=\"<body style='margin:0'>"
+          "<div style='width:500px;height:500px;background:lime'></div>\"></iframe>",
+            "1",
+            { { 2, 2, blue }, { 5, 5, green }, { 104, 54, green }, { 107, 30, blue }, { 111, 30, white },
+                { 50, 61, white } } },
+        // A content box 300.98 px wide gives the child a 300 px viewport.
+        { "<iframe style='display:block;border:0;width:300.98px;height:20px' srcdoc=\"<body style='margin:0'>"
+          "<div style='width:100vw;height:10px;background:lime'></div>\"></iframe>",
+            "1", { { 0, 5, green }, { 299, 5, green }, { 300, 5, white }, { 150, 15, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

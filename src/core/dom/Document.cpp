@@ -169,6 +169,16 @@ String* Document::URL() const
     return m_url ? m_url->urlString() : String::fromASCII("about:blank");
 }
 
+void Document::decreasePendingStyleSheetCount()
+{
+    if (m_pendingStyleSheetCount)
+        --m_pendingStyleSheetCount;
+    // Only the shown document's sheets hold its view's rendering back.
+    BrowsingContext* context = browsingContext();
+    if (context && context->document() == this)
+        context->setNeedsRendering();
+}
+
 void Document::setURL(ResourceURL* url)
 {
     m_url = url;

@@ -18,6 +18,7 @@
 
 namespace Quendril {
 
+class PreloadedResources;
 class Attr;
 class DocumentFontFaces;
 class FrameDocument;
@@ -289,6 +290,10 @@ public:
         DeferredScriptDownloadClient* client;
     };
     GCVector<DeferredScript>& deferredScripts() { return m_deferredScripts; }
+    // The scripts requested by the scan of the document's text before it
+    // was parsed; null when there was no scan.
+    PreloadedResources* preloadedResources() const { return m_preloadedResources; }
+    void setPreloadedResources(PreloadedResources* resources) { m_preloadedResources = resources; }
     // "BackCompat" in quirks mode, else "CSS1Compat".
     String* compatMode() const;
     // document.open: a new script-made parser over an emptied document;
@@ -313,6 +318,14 @@ public:
     // any does, the page's base background is cleared to transparent. Each
     // change asks for a repaint.
     uint32_t transparentBackgroundRequestCount() const { return m_transparentBackgroundRequestCount; }
+    // The style sheets (linked and imported) this document is still
+    // loading: while any are, a view delays rendering it. Kept per document
+    // so that a sheet of a page left behind cannot lower the next page's
+    // count. Never below zero; each decrease asks for a rendering.
+    uint64_t pendingStyleSheetCount() const { return m_pendingStyleSheetCount; }
+    void setPendingStyleSheetCount(uint64_t count) { m_pendingStyleSheetCount = count; }
+    void increasePendingStyleSheetCount() { ++m_pendingStyleSheetCount; }
+    void decreasePendingStyleSheetCount();
     void increaseTransparentBackgroundRequestCount();
     void decreaseTransparentBackgroundRequestCount();
     // When loading began, in milliseconds (0 before).
@@ -370,10 +383,12 @@ private:
     MessageLoopTask* m_resumeParserIdler { nullptr };
     HTMLDocumentBuilder* m_builder { nullptr };
     GCVector<Element*> m_scriptStack;
+    PreloadedResources* m_preloadedResources { nullptr };
     GCVector<DeferredScript> m_deferredScripts;
     String* m_contentLanguage { nullptr };
     int32_t m_referrerPolicy { -1 };
     uint32_t m_transparentBackgroundRequestCount { 0 };
+    uint64_t m_pendingStyleSheetCount { 0 };
     uint8_t m_namedItemFilter[namedItemFilterSize] {};
     FontSelector* m_fontSelector { nullptr };
     DocumentFontFaces* m_fontFaces { nullptr };

@@ -1,5 +1,6 @@
 #include "core/dom/HTMLIFrameElement.h"
 
+#include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
@@ -8,6 +9,8 @@
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
+
+#include <cstring>
 
 namespace Quendril {
 
@@ -75,6 +78,10 @@ void HTMLIFrameElement::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool attributeAdded, bool attributeRemoved)
 {
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
+    if (isFrameAttribute(name, "frameborder")) {
+        setNeedsStyleRecalc(0);
+        return;
+    }
     bool src = isFrameAttribute(name, "src");
     if (!src && !isFrameAttribute(name, "srcdoc"))
         return;
@@ -160,6 +167,16 @@ void HTMLIFrameElement::detachChild()
     if (isInRenderedDocument())
         child->setNeedsRendering();
     child->reset();
+}
+
+void HTMLIFrameElement::collectPresentationalStyle(CSSStyleDeclaration& declaration)
+{
+    HTMLElement::collectPresentationalStyle(declaration);
+    String* frameBorder = getAttribute("frameborder");
+    if (!frameBorder || !(frameBorder->equals("0") || frameBorder->equalsWithoutCase("none")))
+        return;
+    for (const char* side : { "border-top-width", "border-right-width", "border-bottom-width", "border-left-width" })
+        declaration.setPropertyInternal(CSSStyleDeclaration::lookupKeyKind(side, std::strlen(side)), "0px", 3, false);
 }
 
 void HTMLIFrameElement::dispatchLoadEvent()

@@ -13,6 +13,7 @@
 namespace Quendril {
 
 class BrowsingContext;
+class CSSStyleDeclaration;
 class ResourceURL;
 
 class HTMLIFrameElement final : public HTMLElement {
@@ -36,6 +37,8 @@ public:
     void willBeRemovedFromDocument() override;
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
+    // A frameborder of "0", or "none" in any case, takes the borders away.
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
 
     // The child's load sequence ended: "load" at the element, at once.
     void dispatchLoadEvent();

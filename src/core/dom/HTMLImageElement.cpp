@@ -9,6 +9,9 @@
 #include "core/loader/ResourceLoader.h"
 #include "core/page/WebView.h"
 #include "platform/canvas/NativeImageData.h"
+#include "platform/canvas/image/AnimatedGIFNativeImageDataImpl.h"
+#include "platform/message_loop/Timer.h"
+#include "platform/time/CurrentTime.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -213,6 +216,7 @@ void HTMLImageElement::clearImage()
         m_resourceClient = nullptr;
         client->cancelPendingEvent();
     }
+    stopAnimation();
     bool hadImage = m_imageData;
     m_imageData = nullptr;
     m_loadStatus = 0;
@@ -229,10 +233,63 @@ void HTMLImageElement::imageLoaded(NativeImageData* image)
     if (!image)
         return;
     m_imageData = image;
+    // The first frame shows at once.
+    if (image->isAnimatedGIF())
+        advanceAnimation();
     // A repaint lays the page out again, so the frame picks up a new size.
     if (frame())
         setNeedsRepaint();
     setNeedsFrameUpdate();
+}
+
+void HTMLImageElement::willBeRemovedFromDocument()
+{
+    HTMLElement::willBeRemovedFromDocument();
+    stopAnimation();
+}
+
+void HTMLImageElement::advanceAnimation()
+{
+    if (!m_imageData || !m_imageData->isAnimatedGIF())
+        return;
+    uint64_t delay = 0;
+    // Every element showing the image asks; the image moves on once per
+    // frame duration.
+    bool goesOn = static_cast<AnimatedGIFNativeImageDataImpl*>(m_imageData)->advance(currentTimeInMilliseconds(), delay);
+    if (frame())
+        setNeedsRepaint();
+    if (goesOn)
+        startAnimation(delay);
+}
+
+void HTMLImageElement::startAnimation(uint64_t delayInMilliseconds)
+{
+    stopAnimation();
+    Document* document = ownerDocument();
+    ExecutionContext* context = document ? document->executionContext() : nullptr;
+    WebView* view = context ? context->webView() : nullptr;
+    if (!view || !view->timer() || !isConnected())
+        return;
+    uint32_t delay = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(delayInMilliseconds, 1), UINT32_MAX));
+    m_animationTimer = view->timer()->addTimer(delay, context->globalScope(), animationTimerFired, this, false);
+}
+
+void HTMLImageElement::stopAnimation()
+{
+    if (m_animationTimer < 0)
+        return;
+    Document* document = ownerDocument();
+    ExecutionContext* context = document ? document->executionContext() : nullptr;
+    if (WebView* view = context ? context->webView() : nullptr)
+        view->timer()->removeTimer(static_cast<uint32_t>(m_animationTimer));
+    m_animationTimer = -1;
+}
+
+void HTMLImageElement::animationTimerFired(void* data)
+{
+    auto* element = static_cast<HTMLImageElement*>(data);
+    element->m_animationTimer = -1;
+    element->advanceAnimation();
 }
 
 } // namespace Quendril

@@ -1,7 +1,9 @@
 // The img element: loads the image its src names through the document's
 // resource loader while the document is shown in a view, keeps the decoded
 // image for its frame, and fires "load" or "error" from a later task. A
-// failed load shows the document's 20x20 broken-image placeholder.
+// failed load shows the document's 20x20 broken-image placeholder. An
+// animated image is played by a timer of the element, which asks the image
+// for its next frame when the shown one is due to end.
 #pragma once
 
 #include "core/dom/HTMLElement.h"
@@ -39,6 +41,7 @@ public:
     uint32_t naturalHeight() const;
 
     void didConnect() override;
+    void willBeRemovedFromDocument() override;
     void didMoveToNewDocument(Document* oldDocument) override;
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
@@ -50,14 +53,22 @@ public:
     // The end of the load: the decoded image, or the placeholder after a
     // failure (null: nothing arrived).
     void imageLoaded(NativeImageData*);
+    // Whether the animation timer is waiting for the next frame.
+    bool isAnimating() const { return m_animationTimer >= 0; }
 
 private:
     bool isShownInView() const;
+    // Shows the animated image's frame that is due, and waits for the next.
+    void advanceAnimation();
+    void startAnimation(uint64_t delayInMilliseconds);
+    void stopAnimation();
+    static void animationTimerFired(void* element);
 
     ImageResource* m_resource { nullptr };
     ElementResourceClient* m_resourceClient { nullptr };
     NativeImageData* m_imageData { nullptr };
     uint32_t m_loadStatus { 0 };
+    int64_t m_animationTimer { -1 };
 };
 
 // One natural size scaled by the ratio of the other two: value x numerator /

@@ -21,18 +21,18 @@ namespace {
 
 // Hears the end of one sheet load: hands it to the element, fires the
 // element's "load" or "error" on a later turn of the loop, and gives back
-// the pending-sheet count it took from the browsing context exactly once,
+// the pending-sheet count it took from the element's document exactly once,
 // also when the load is canceled.
 class StyleSheetDownloadClient final : public ResourceClient {
 public:
-    StyleSheetDownloadClient(TextResource* resource, HTMLLinkElement* element, BrowsingContext* context)
+    StyleSheetDownloadClient(TextResource* resource, HTMLLinkElement* element, Document* document)
         : m_resource(resource)
         , m_element(element)
-        , m_context(context)
+        , m_document(document)
         , m_events(new ElementResourceClient(resource, element, element->ownerDocument(), false))
     {
-        if (m_context)
-            m_context->increasePendingStyleSheetCount();
+        if (m_document)
+            m_document->increasePendingStyleSheetCount();
     }
 
     void didLoadFinished(Resource* resource) override
@@ -59,14 +59,14 @@ public:
 private:
     void release()
     {
-        if (m_counted && m_context)
-            m_context->decreasePendingStyleSheetCount();
+        if (m_counted && m_document)
+            m_document->decreasePendingStyleSheetCount();
         m_counted = false;
     }
 
     TextResource* m_resource;
     HTMLLinkElement* m_element;
-    BrowsingContext* m_context;
+    Document* m_document;
     ElementResourceClient* m_events;
     bool m_counted { true };
 };
@@ -210,7 +210,7 @@ void HTMLLinkElement::loadStyleSheet(String* href)
 
     TextResource* resource = loader->createTextResource(url, String::emptyString);
     m_resource = resource;
-    resource->addResourceClient(new StyleSheetDownloadClient(resource, this, document->browsingContext()));
+    resource->addResourceClient(new StyleSheetDownloadClient(resource, this, document));
 
     auto* data = new RequestData();
     data->url = url;

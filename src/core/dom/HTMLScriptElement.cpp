@@ -5,6 +5,7 @@
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/ScriptDownloadClients.h"
 #include "core/dom/Text.h"
+#include "core/dom/loader/PreloadedResources.h"
 #include "core/loader/ElementResourceClient.h"
 #include "core/loader/MIMEType.h"
 #include "core/loader/RequestData.h"
@@ -169,6 +170,8 @@ bool HTMLScriptElement::prepareScriptSteps(bool parserCannotPause, bool parserIn
         ResourceURL* url = ResourceURL::create(ExecutionContext::resolve(context, src));
         bool async = getAttribute("async");
         bool defer = getAttribute("defer");
+        if (parserInserted && !async && !defer && attachToPreloadedScript(url, parserCannotPause))
+            return true;
         if (!defer) {
             bool blocks = parserInserted && !parserCannotPause && !async;
             if (blocks)
@@ -189,6 +192,43 @@ bool HTMLScriptElement::prepareScriptSteps(bool parserCannotPause, bool parserIn
     runClassicScript(this, text, String::emptyString);
     setScriptFlag(ScriptDone);
     return false;
+}
+
+bool HTMLScriptElement::attachToPreloadedScript(ResourceURL* url, bool parserCannotPause)
+{
+    Document* document = ownerDocument();
+    PreloadedResources* preloaded = document->preloadedResources();
+    TextResource* resource = preloaded ? preloaded->findScript(url->urlString()) : nullptr;
+    if (!resource)
+        return false;
+    bool blocksParser = !parserCannotPause;
+    if (blocksParser)
+        setScriptFlag(BlocksParser);
+    else
+        clearScriptFlag(BlocksParser);
+    if (resource->state() == Resource::Loading) {
+        resource->addResourceClient(new ScriptDownloadClient(resource, this, blocksParser));
+        resource->addResourceClient(new ElementResourceClient(resource, this, document, true));
+        return true;
+    }
+    if (resource->state() != Resource::Finished)
+        return false;
+    // Already here: the script runs from the loop, never inside the
+    // parser's own call.
+    WebView* view = document->executionContext()->webView();
+    MessageLoop* loop = view ? view->messageLoop() : nullptr;
+    return loop && loop->addIdler(document->executionContext()->globalScope(), runPreloadedScript, resource, this);
+}
+
+void HTMLScriptElement::runPreloadedScript(MessageLoopTask*, void* resourceArgument, void* elementArgument)
+{
+    auto* resource = static_cast<TextResource*>(resourceArgument);
+    auto* element = static_cast<HTMLScriptElement*>(elementArgument);
+    Document* document = element->ownerDocument();
+    if (!document)
+        return;
+    (new ScriptDownloadClient(resource, element, element->hasScriptFlag(BlocksParser)))->didLoadFinished(resource);
+    (new ElementResourceClient(resource, element, document, true))->didLoadFinished(resource);
 }
 
 void HTMLScriptElement::fetchScript(ResourceURL* url, bool async, bool defer, bool parserInserted,

@@ -3,7 +3,9 @@
 // without async or defer stops the parser until it has loaded and run;
 // async and script-inserted external scripts run when their text arrives;
 // deferred scripts run in the order they were prepared, before
-// DOMContentLoaded. Module scripts are recognised but not run yet.
+// DOMContentLoaded. Module scripts are recognised but not run yet. A
+// blocking script the scan of the page text already requested uses that
+// load instead of a second one.
 #pragma once
 
 #include "core/dom/HTMLElement.h"
@@ -13,6 +15,7 @@
 namespace Quendril {
 
 class ResourceURL;
+struct MessageLoopTask;
 
 class HTMLScriptElement final : public HTMLElement {
 public:
@@ -61,6 +64,11 @@ private:
     void fetchScript(ResourceURL*, bool async, bool defer, bool parserInserted, bool blocksParser,
         bool parserCannotPause);
     bool prepareScriptSteps(bool parserCannotPause, bool parserInserted);
+    // A parser-inserted blocking script whose URL the scan of the page text
+    // already requested attaches to that load (or runs from the loop when
+    // it has ended); false when there is none to use.
+    bool attachToPreloadedScript(ResourceURL*, bool parserCannotPause);
+    static void runPreloadedScript(MessageLoopTask*, void* resource, void* element);
 
     uint8_t m_scriptFlags { 0 };
 };

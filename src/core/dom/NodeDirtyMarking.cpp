@@ -163,7 +163,7 @@ void Node::markForFrameRebuild(bool ownFrame)
     if (hasFlag(NeedsFrameRebuild))
         return;
     if (m_frame) {
-        Frame* start = ownFrame ? m_frame->parent() : m_frame;
+        Frame* start = ownFrame ? m_frame->treeParent() : m_frame;
         Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
         if (!root && m_document)
             root = m_document->frame();

@@ -1,8 +1,9 @@
-// The replaced frames whose content reaches the screen through a layer of
-// its own once layers exist: canvases (300 by 150 without attributes,
-// keeping their ratio), inline frames (300 by 150, no ratio) and objects
-// (the placeholder content: 300 by 300 with a ratio). Until then they draw
-// only their box decorations.
+// The replaced frames of canvases (300 by 150 without attributes, keeping
+// their ratio), inline frames (300 by 150, no ratio) and objects (the
+// placeholder content: 300 by 300 with a ratio). An inline frame sizes its
+// child document's viewport to its content box and paints that document
+// inside it, clipped; canvases and objects draw only their box decorations
+// until they get layers of their own.
 #pragma once
 
 #include "core/layout/FrameReplaced.h"
@@ -10,6 +11,8 @@
 #include <cstdint>
 
 namespace Quendril {
+
+class BrowsingContext;
 
 class FrameReplacedCanvas final : public FrameReplaced {
 public:
@@ -27,6 +30,16 @@ public:
     {
     }
     IntrinsicSize intrinsicSize() const override;
+    // The height pass gives the child window the content box's size in
+    // whole pixels (truncated: 300.98 px wide gives 300).
+    void layout(LayoutContext&, LayoutWantToResolve) override;
+    // Also makes the child document's stacking contexts, which paint from
+    // this frame.
+    void establishesStackingContextIfNeedsAndComputingPaintingFlags() override;
+    // The child document, clipped to the content box.
+    void paintReplaced(Canvas&) override;
+    // The child context shown here, or null.
+    BrowsingContext* childContext() const;
     // The parent document's hit test never reaches into an inline frame.
     FrameReplaced* hitTest(LayoutUnit, LayoutUnit) override { return nullptr; }
 };

@@ -16,6 +16,7 @@
 #include "core/layout/FrameInline.h"
 #include "core/layout/FrameReplacedEmbeds.h"
 #include "core/layout/FrameReplacedImage.h"
+#include "core/layout/FrameSelectBox.h"
 #include "core/layout/FrameText.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/page/WebView.h"
@@ -405,7 +406,10 @@ void FrameTreeBuilder::rebuildChildFrames(Frame* root)
 
 Frame* FrameTreeBuilder::findRebuildRoot(Frame* frame)
 {
-    for (; frame; frame = frame->parent()) {
+    // Up the frame tree, not the layout: a box placed on a line has the
+    // line box or an inline fragment as its parent, which would be taken
+    // for the block and leave the block's own children in place.
+    for (; frame; frame = frame->treeParent()) {
         if (frame->isAnonymous() || frame->hasFlag(Frame::IsBlockInsideInline))
             continue;
         if (frame->isFrameTableCellBox() || frame->isFrameInputBox() || frame->isFrameSVGBox()

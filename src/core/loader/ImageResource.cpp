@@ -6,6 +6,7 @@
 #include "core/loader/ResourceLoader.h"
 #include "core/loader/ResponseData.h"
 #include "core/page/WebView.h"
+#include "platform/canvas/image/AnimatedGIFNativeImageDataImpl.h"
 #include "platform/canvas/image/CompressedNativeImageDataImpl.h"
 #include "platform/canvas/image/ImageDecoder.h"
 #include "platform/message_loop/MessageLoop.h"
@@ -154,7 +155,9 @@ void ImageResource::createFromEncodedData(const std::vector<uint8_t>& bytes)
     uint32_t threshold = view ? static_cast<uint32_t>(view->downScaleThreshold()) : 0;
     float scale = view ? view->devicePixelRatio() : 1;
     std::string url = m_url && m_url->urlString() ? m_url->urlString()->toUTF8String() : std::string();
-    NativeImageData* image = CompressedNativeImageDataImpl::createFromEncodedData(bytes, url, threshold, scale);
+    NativeImageData* image = isAnimatedGIF(bytes)
+        ? static_cast<NativeImageData*>(AnimatedGIFNativeImageDataImpl::create(bytes, url, threshold, scale))
+        : CompressedNativeImageDataImpl::createFromEncodedData(bytes, url, threshold, scale);
     if (!image) {
         didLoadFailed();
         return;
@@ -200,6 +203,14 @@ void ImageResource::finishDecodeTask(MessageLoopTask*, void* argument)
 void ImageResource::finishDecoding(ImageDecodeWork* work)
 {
     DecodedImage& result = work->result;
+    if (result.ok && result.multiFrame) {
+        // An animation plays from its own frame buffer; the first frame the
+        // worker decoded is not needed.
+        free(result.pixels);
+        result.pixels = nullptr;
+        createFromEncodedData(work->bytes);
+        return;
+    }
     if (result.ok && result.pixels && result.width && result.height) {
         std::string url = m_url && m_url->urlString() ? m_url->urlString()->toUTF8String() : std::string();
         m_nativeImage = CompressedNativeImageDataImpl::createFromDecodedData(work->bytes, url,

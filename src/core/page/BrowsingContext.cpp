@@ -45,11 +45,16 @@ BrowsingContext* BrowsingContext::top()
     return context;
 }
 
-void BrowsingContext::decreasePendingStyleSheetCount()
+uint64_t BrowsingContext::pendingStyleSheetCount() const
 {
-    if (m_pendingStyleSheetCount)
-        --m_pendingStyleSheetCount;
-    setNeedsRendering();
+    Document* document = this->document();
+    return document ? document->pendingStyleSheetCount() : 0;
+}
+
+void BrowsingContext::setPendingStyleSheetCount(uint64_t count)
+{
+    if (Document* document = this->document())
+        document->setPendingStyleSheetCount(count);
 }
 
 BrowsingContext::BrowsingContext(WebView* view)
@@ -98,9 +103,10 @@ void BrowsingContext::loadURL(ResourceURL* url, HistoryManagerAction action, Ref
 
 void BrowsingContext::reset()
 {
-    if (Document* document = this->document())
+    if (Document* document = this->document()) {
         document->runUnload();
-    m_pendingStyleSheetCount = 0;
+        document->setPendingStyleSheetCount(0);
+    }
 }
 
 void BrowsingContext::pause()
@@ -246,11 +252,24 @@ void BrowsingContext::onIdle()
 
 void BrowsingContext::markDirty(uint16_t bits)
 {
-    if ((m_flags & bits) == bits)
+    if ((m_flags & bits) == bits) {
+        // A child whose bits stayed set from a pass that could not run yet
+        // (no document frame) is registered again.
+        if (m_parent) {
+            registerForLayout();
+            setNeedsRendering();
+        }
         return;
+    }
     m_flags |= bits;
     setNeedsRendering();
     registerForLayout();
+}
+
+void BrowsingContext::registerForLayout()
+{
+    if (m_parent && m_view)
+        m_view->registerChildContextForLayout(this);
 }
 
 void BrowsingContext::setNeedsRendering()

@@ -77,13 +77,11 @@ public:
     Node* hitTest(float x, float y);
     void updateRepaintTracker() { }
     void cleanRepaintTracker() { }
-    bool hasPendingStyleSheets() const { return m_pendingStyleSheetCount > 0; }
-    uint64_t pendingStyleSheetCount() const { return m_pendingStyleSheetCount; }
-    void setPendingStyleSheetCount(uint64_t count) { m_pendingStyleSheetCount = count; }
-    // One more (or one fewer) style sheet being loaded; the count never goes
-    // below zero, and each decrease asks for a rendering.
-    void increasePendingStyleSheetCount() { ++m_pendingStyleSheetCount; }
-    void decreasePendingStyleSheetCount();
+    // The style sheets the shown document is still loading (the count is
+    // the document's).
+    bool hasPendingStyleSheets() const { return pendingStyleSheetCount() > 0; }
+    uint64_t pendingStyleSheetCount() const;
+    void setPendingStyleSheetCount(uint64_t);
 
     // Fills the canvas with the view's background colour.
     void clearCanvas(Canvas*);
@@ -133,9 +131,9 @@ public:
     void setNeedsFullStyleUpdate() { markDirty(StyleDirty | FullStyleRecalc | StyleSheetsDirty); }
     // A rendering request through the web view.
     void setNeedsRendering();
-    // Adds a child context to the view's layout list (nothing for the top
-    // context, the only kind so far).
-    void registerForLayout() { }
+    // Adds a child context to the view's layout list (the top context is
+    // laid out first in every pass anyway).
+    void registerForLayout();
 
 private:
     explicit BrowsingContext(WebView*);
@@ -145,7 +143,6 @@ private:
     BrowsingContext* m_parent { nullptr };
     HTMLIFrameElement* m_owner { nullptr };
     uint16_t m_flags { 4 };
-    uint64_t m_pendingStyleSheetCount { 0 };
     uint64_t m_lastStyleResolutionTime { 0 };
     unsigned m_frameCount { 0 };
     bool m_frameLimitWarned { false };

@@ -9,11 +9,13 @@
 #include "core/render/RenderOutcome.h"
 #include "platform/canvas/Color.h"
 #include "platform/geometry/LayoutUnit.h"
+#include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Quendril {
 
@@ -114,6 +116,9 @@ public:
     bool setNeedsFullRepainting();
     void setNeedsPainting() { m_needsPainting = true; }
     bool layoutIfNeeded(bool withStackingContexts);
+    // A child context (an inline frame's) that needs a pass: laid out after
+    // the main context, whose layout sizes its viewport.
+    void registerChildContextForLayout(BrowsingContext*);
     // A style change asks for the stacking contexts to be rebuilt or their
     // painting data to be updated; the first request asks for a rendering.
     void setNeedsStackingContextRebuild()
@@ -211,6 +216,7 @@ private:
     void* m_sessionNamespace { nullptr };
     HistoryManager* m_sessionHistory { nullptr };
     StackingContext* m_rootStackingContext { nullptr };
+    std::vector<BrowsingContext*, GCAllocator<BrowsingContext*>> m_childContextsToLayOut;
     uint64_t m_lastRenderingTime { 0 };
     uint64_t m_navigationStart { 0 };
     DamageMap m_previousDamage;

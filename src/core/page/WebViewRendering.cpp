@@ -8,6 +8,7 @@
 #include "binding/VMInstanceHolder.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/dom/HTMLIFrameElement.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/PaintRecord.h"
 #include "core/layout/StackingContext.h"
@@ -99,7 +100,20 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
     bool laidOut = false;
     if (m_mainContext)
         laidOut = m_mainContext->layoutIfNeeded();
-    // Child contexts register here once iframes exist; none do yet.
+    // Inline frames' documents, after the document that sizes them; a child
+    // may register its own children while it is laid out.
+    bool childLaidOut = false;
+    for (size_t i = 0; i < m_childContextsToLayOut.size(); ++i) {
+        BrowsingContext* child = m_childContextsToLayOut[i];
+        HTMLIFrameElement* owner = child->owner();
+        if (owner && owner->childContext() == child && child->layoutIfNeeded())
+            childLaidOut = true;
+    }
+    m_childContextsToLayOut.clear();
+    if (childLaidOut) {
+        setNeedsFullRepainting();
+        laidOut = true;
+    }
     if (!withStackingContexts)
         return laidOut;
     bool stackingWork = false;
@@ -126,6 +140,15 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
     if (stackingWork)
         StackingContext::updateLayers(m_rootStackingContext);
     return laidOut;
+}
+
+void WebView::registerChildContextForLayout(BrowsingContext* context)
+{
+    for (BrowsingContext* registered : m_childContextsToLayOut) {
+        if (registered == context)
+            return;
+    }
+    m_childContextsToLayOut.push_back(context);
 }
 
 void WebView::clearStackingContext() { m_rootStackingContext = nullptr; }

@@ -7,6 +7,7 @@
 #include "core/dom/HTMLImageElement.h"
 #include "core/layout/FrameReplacedEmbeds.h"
 #include "core/layout/FrameReplacedImage.h"
+#include "core/layout/FrameTreeDump.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 
 #include <cstdlib>
@@ -91,6 +92,10 @@ TEST_F(ReplacedLayoutTest, SizesOfImagesCanvasesFramesAndObjects)
         { "an inline frame", "<iframe id=r style='border:0'></iframe>", 300, 150 },
         { "an inline frame's unreadable width leaves no content", "<iframe id=r width=abc style='border:0'></iframe>", 0, 0 },
         { "an inline frame keeps no ratio", "<iframe id=r style='border:0;width:600px'></iframe>", 600, 150 },
+        { "an inline frame's own border", "<iframe id=r></iframe>", 304, 154 },
+        { "frameborder 0 takes the border away", "<iframe id=r frameborder=0></iframe>", 300, 150 },
+        { "frameborder none in any case", "<iframe id=r frameborder=NoNe></iframe>", 300, 150 },
+        { "frameborder no keeps it", "<iframe id=r frameborder=no></iframe>", 304, 154 },
         { "an object's placeholder", "<object id=r></object>", 300, 300 },
     };
     for (const Case& c : cases) {
@@ -140,6 +145,29 @@ TEST_F(ReplacedLayoutTest, PlacementOnLinesAndAsBoxes)
         Box box = this->box(c.id);
         double actual = c.field == 'x' ? box.x : c.field == 'y' ? box.y : c.field == 'w' ? box.width : box.height;
         EXPECT_EQ(actual, c.expected);
+    }
+}
+
+TEST_F(ReplacedLayoutTest, AnImageMarkedForLayoutIsRebuiltOnceOnItsLine)
+{
+    // Rebuilding the frames of an image that sits on a line (as an atomic
+    // inline or a float) leaves one of each item there.
+    const char* const bodies[] = {
+        "<p id=p style='margin:0'>x<img id=r data-size=20x10>x</p>",
+        "<p id=p style='margin:0'>x<span><img id=r data-size=20x10></span>x</p>",
+        "<p id=p style='margin:0'>x<img id=r data-size=20x10 style='float:left'>x</p>",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        loadPage(body);
+        std::string before = dumpLayoutTree(boxOf("p"));
+        byId("r")->setNeedsLayout();
+        relayout(true);
+        EXPECT_EQ(dumpLayoutTree(boxOf("p")), before);
+        byId("r")->setNeedsLayout();
+        byId("r")->setNeedsLayout();
+        relayout(true);
+        EXPECT_EQ(dumpLayoutTree(boxOf("p")), before);
     }
 }
 

@@ -6,7 +6,11 @@
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/HTMLLinkElement.h"
 #include "core/page/WebView.h"
+#include "platform/url/ResourceURL.h"
 #include "support/LogCapture.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace VexaTest;
 using namespace Quendril;
@@ -93,6 +97,38 @@ TEST_F(LinkedStyleSheetsTest, RemovingOrRetargetingALoadingLinkGivesBackItsCount
         EXPECT_EQ(fontSize("t"), "20px");
     });
     EXPECT_EQ(entries(), std::vector<std::string> { "moved load" });
+}
+
+TEST_F(LinkedStyleSheetsTest, ASheetOfAPageLeftBehindLeavesTheNextPagesCount)
+{
+    HostCallbacksScope callbacks(this);
+    writeFile("a.html", "<!DOCTYPE html><link rel=stylesheet href='a.css?delay=300'><p id=t>");
+    writeFile("b.html", "<!DOCTYPE html><link rel=stylesheet href='b.css?delay=4000'><p id=t>");
+    writeFile("a.css", "#t { font-size: 20px }");
+    writeFile("b.css", "#t { font-size: 30px }");
+    startLoad(fileURL("a.html"));
+    ASSERT_TRUE(waitUntil([&] {
+        uint64_t count = 0;
+        onEngineThread([&] { count = pendingSheets(); });
+        return count == 1;
+    }));
+    startLoad(fileURL("b.html"));
+    auto onPageB = [&] {
+        ::Quendril::ResourceURL* url = document()->url();
+        return url && url->urlString()->toUTF8String().find("b.html") != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        bool counted = false;
+        onEngineThread([&] { counted = onPageB() && pendingSheets() == 1; });
+        return counted;
+    }));
+    // Page a's sheet ends (or is dropped) meanwhile: page b still waits for
+    // its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    onEngineThread([&] {
+        EXPECT_TRUE(onPageB());
+        EXPECT_EQ(pendingSheets(), 1u);
+    });
 }
 
 TEST_F(LinkedStyleSheetsTest, FailedLoadsFireErrorAndMakeNoSheet)

@@ -16,13 +16,13 @@
 namespace Quendril {
 
 ImportedStyleSheetDownloadClient::ImportedStyleSheetDownloadClient(
-    TextResource* resource, StyleRuleImport* rule, BrowsingContext* context)
+    TextResource* resource, StyleRuleImport* rule, Document* document)
     : m_resource(resource)
     , m_importRule(rule)
-    , m_context(context)
+    , m_document(document)
 {
-    if (m_context)
-        m_context->increasePendingStyleSheetCount();
+    if (m_document)
+        m_document->increasePendingStyleSheetCount();
 }
 
 void ImportedStyleSheetDownloadClient::didLoadFinished(Resource*)
@@ -39,8 +39,8 @@ void ImportedStyleSheetDownloadClient::didLoadFailed(Resource*)
 
 void ImportedStyleSheetDownloadClient::release()
 {
-    if (m_counted && m_context)
-        m_context->decreasePendingStyleSheetCount();
+    if (m_counted && m_document)
+        m_document->decreasePendingStyleSheetCount();
     m_counted = false;
 }
 
@@ -85,7 +85,7 @@ void StyleRuleImport::requestSheet()
     Document* document = owner->ownerDocument();
     TextResource* resource = document->resourceLoader()->createTextResource(url, String::emptyString);
     m_resource = resource;
-    resource->addResourceClient(new ImportedStyleSheetDownloadClient(resource, this, document->browsingContext()));
+    resource->addResourceClient(new ImportedStyleSheetDownloadClient(resource, this, document));
     auto* data = new RequestData();
     data->url = url;
     if (document->url())

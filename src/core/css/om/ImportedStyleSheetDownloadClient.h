@@ -1,5 +1,5 @@
 // Hears the end of an @import's load and hands it to its rule. It holds one
-// pending style sheet of the page's browsing context from the load's start
+// pending style sheet of the page's document from the load's start
 // and gives it back exactly once, at the load's end or cancel.
 #pragma once
 
@@ -7,13 +7,13 @@
 
 namespace Quendril {
 
-class BrowsingContext;
+class Document;
 class StyleRuleImport;
 class TextResource;
 
 class ImportedStyleSheetDownloadClient final : public ResourceClient {
 public:
-    ImportedStyleSheetDownloadClient(TextResource*, StyleRuleImport*, BrowsingContext*);
+    ImportedStyleSheetDownloadClient(TextResource*, StyleRuleImport*, Document*);
 
     void didLoadFinished(Resource*) override;
     void didLoadFailed(Resource*) override;
@@ -24,7 +24,7 @@ private:
 
     TextResource* m_resource;
     StyleRuleImport* m_importRule;
-    BrowsingContext* m_context;
+    Document* m_document;
     bool m_counted { true };
 };
 

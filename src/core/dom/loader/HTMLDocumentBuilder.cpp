@@ -4,6 +4,7 @@
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLIFrameElement.h"
 #include "core/dom/SecurityOrigin.h"
+#include "core/dom/loader/PreloadedResources.h"
 #include "core/dom/parser/HTMLParser.h"
 #include "core/fetch/HeaderTable.h"
 #include "core/loader/RequestData.h"
@@ -264,6 +265,11 @@ void HTMLResourceClient::parseDocument(String* text)
     } else if (text->isEmpty()) {
         page = "<html><head></head><body></body></html>";
     } else {
+        // The scripts the text names start loading before the parser
+        // reaches them.
+        Document* document = m_builder->document();
+        if (document && document->isRenderedInView())
+            document->setPreloadedResources(new PreloadedResources(document, text));
         m_builder->parseAndFinish(text);
         return;
     }
