@@ -533,6 +533,12 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
         }
     }
 
+    if (state.atTop && state.topAdjoinsFirstChild) {
+        // Every child collapsed through and its margins joined this box's
+        // top margin: they do not join its bottom margin a second time.
+        state.pendingBottomPositive = LayoutUnit();
+        state.pendingBottomNegative = LayoutUnit();
+    }
     BlockFormattingContextEntry& entry = context.currentEntry();
     entry.carriedTopMarginPositive = state.pendingTopPositive;
     entry.carriedTopMarginNegative = state.pendingTopNegative;
