@@ -107,6 +107,17 @@ TEST_F(CSSDeclarationParsingTest, ValueTextIsRebuiltFromTokens)
         { "--a: RGB(1,2,3)", "rgb(1,2,3)" },
         { "--a: x ;", "x " },
         { "--a: \\41 b", "Ab" },
+        // Escaped code points that cannot stand in a name as they are stay
+        // escaped, so the text reads back as one name.
+        { "--a: \\0020red", "\\20red" },
+        { "--a: red\\9", "red\\9" },
+        { "--a: \\31 x \\31 0", "\\31x \\31 0" },
+        { "--a: f\\(x(1)", "f\\28x(1)" },
+        // The end of the input closes an open string and open brackets.
+        { "--a: rgb(1, 2", "rgb(1, 2)" },
+        { "--a: f([x", "f([x])" },
+        { "--a: 'abc", "'abc'" },
+        { "--a: \"abc\\", "\"abc\"" },
         { "--a: 0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789" },
     };
     for (const Case& c : cases)

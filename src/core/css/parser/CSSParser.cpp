@@ -246,7 +246,7 @@ void CSSParser::skipBlock(CSSToken*& token)
     }
 }
 
-void CSSParser::skipStatement()
+void CSSParser::skipStatement(bool insideBlock)
 {
     std::string open;
     while (true) {
@@ -262,6 +262,9 @@ void CSSParser::skipStatement()
         char32_t c = token->codePoint();
         if (c == '(' || c == '[' || c == '{') {
             open.push_back(static_cast<char>(c));
+        } else if (c == '}' && open.empty() && insideBlock) {
+            putBackToken();
+            return;
         } else if (c == ')' || c == ']' || c == '}') {
             char partner = c == ')' ? '(' : c == ']' ? '[' : '{';
             if (!open.empty() && open.back() == partner) {
@@ -287,16 +290,69 @@ bool CSSParser::beginsWithIdentifier(String* text)
     return token->type() == CSSToken::IdentToken;
 }
 
+namespace {
+
+bool isASCIIHexDigit(char32_t c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// A name's text holds its escapes resolved. A code point that cannot stand
+// in a name as it is (white space, punctuation, a leading digit) is escaped
+// again, so that the value text reads back as the same one name and not as
+// other words ("\0020red" is no colour keyword).
+void appendNameText(const CSSTokenString& text, size_t end, CSSTokenString& out)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    for (size_t j = 0; j < end; ++j) {
+        char32_t c = text[j];
+        bool digit = c >= '0' && c <= '9';
+        bool nameChar = c >= 0x80 || digit || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-' || c == '_';
+        bool leadingDigit = digit && (j == 0 || (j == 1 && text[0] == '-'));
+        if (nameChar && !leadingDigit) {
+            out.append(c);
+            continue;
+        }
+        out.append('\\');
+        char hex[8];
+        int length = 0;
+        do {
+            hex[length++] = hexDigits[c & 0xf];
+            c >>= 4;
+        } while (c);
+        while (length)
+            out.append(static_cast<char32_t>(hex[--length]));
+        if (j + 1 < end && (isASCIIHexDigit(text[j + 1]) || text[j + 1] == ' '))
+            out.append(' ');
+    }
+}
+
+void appendTokenText(const CSSToken* token, CSSTokenString& out)
+{
+    if (!token->hasText())
+        return;
+    const CSSTokenString& text = token->text();
+    if (token->type() == CSSToken::IdentToken) {
+        appendNameText(text, text.length(), out);
+        return;
+    }
+    if (token->type() == CSSToken::FunctionToken) {
+        // The name, then its "(".
+        appendNameText(text, text.length() - 1, out);
+        out.append('(');
+        return;
+    }
+    for (size_t j = 0; j < text.length(); ++j)
+        out.append(text[j]);
+}
+
+} // namespace
+
 void cssTokensToText(CSSToken* const* tokens, size_t count, CSSTokenString& out)
 {
     out.clear();
-    for (size_t i = 0; i < count; ++i) {
-        if (!tokens[i]->hasText())
-            continue;
-        const CSSTokenString& text = tokens[i]->text();
-        for (size_t j = 0; j < text.length(); ++j)
-            out.append(text[j]);
-    }
+    for (size_t i = 0; i < count; ++i)
+        appendTokenText(tokens[i], out);
 }
 
 namespace {
@@ -399,8 +455,7 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
                         out.append(text[j]);
                     continue;
                 }
-                for (size_t j = 0; j < text.length(); ++j)
-                    out.append(text[j]);
+                appendTokenText(token, out);
             }
         }
         for (CSSToken* token : collected)
@@ -464,7 +519,19 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
             token = CSSTokenRef(nextToken(false, true, false));
         }
     }
+    // The end of the input closes what is still open: a string that ran to
+    // it, then every open bracket and url(, innermost first.
+    bool atInputEnd = token->type() == CSSToken::EndOfInputToken;
+    char32_t openQuote = 0;
+    if (atInputEnd && !collected.empty() && collected.back()->endsAtInputEnd())
+        openQuote = collected.back()->text()[0];
     finish();
+    if (atInputEnd && !out.isEmpty()) {
+        if (openQuote)
+            out.append(openQuote);
+        for (auto opener = open.rbegin(); opener != open.rend(); ++opener)
+            out.append(*opener == '[' ? ']' : *opener == '{' ? '}' : ')');
+    }
     // A value with text is final: the declaration's mark goes here. An empty
     // one (no tokens, or only tokens without text such as "~=" or "-->")
     // keeps it, so that the bad declaration is skipped from its name.
