@@ -77,11 +77,12 @@ TEST_F(CSSDeclarationParsingTest, Grammar)
         { "color: red; color: blue", "color: blue;" },
         { "color: red !important; color: blue", "color: red !important;" },
         { "/* c */ color: /* d */ red /* e */", "color: red;" },
-        // A value cut by the end is read as far as it goes; an unclosed
-        // function is no value word.
-        { "width: calc( 1px + 2px", "" },
+        // The end of the input closes what is open.
+        { "width: calc( 1px + 2px", "CALC" },
         { "--a: calc( 1px; width: 1px", "" },
-        { "width: 1px) ; color: red", "width: 1px; color: red;" },
+        // A closer that closes nothing spoils its declaration only.
+        { "width: 1px) ; color: red", "color: red;" },
+        { "color: red ] ; width: 1px", "width: 1px;" },
         { "src: url(x); color: red", "color: red;" },
         { "unknown-thing: 1; color: red", "color: red;" },
         { "border-top-width: 1px; border-top-width: bogus", "border-top-width: 1px;" },
@@ -102,6 +103,8 @@ TEST_F(CSSDeclarationParsingTest, ValueTextIsRebuiltFromTokens)
     } cases[] = {
         { "--a: calc( 1px + 2px )", "calc( 1px + 2px )" },
         { "--a: b /* c */ d", "b  d" },
+        { "--a: 1/**/0px", "1 0px" },
+        { "--a: /**/x/**/", "x" },
         { "--a: 'A'", "'A'" },
         { "--a: url( a.png )", "url(a.png)" },
         { "--a: RGB(1,2,3)", "rgb(1,2,3)" },
@@ -118,6 +121,9 @@ TEST_F(CSSDeclarationParsingTest, ValueTextIsRebuiltFromTokens)
         { "--a: f([x", "f([x])" },
         { "--a: 'abc", "'abc'" },
         { "--a: \"abc\\", "\"abc\"" },
+        // A string holding its own quote is written between the other kind.
+        { "--a: '\\'a\\''", "\"'a'\"" },
+        { "--a: \"\\\"\"", "'\"'" },
         { "--a: 0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789" },
     };
     for (const Case& c : cases)

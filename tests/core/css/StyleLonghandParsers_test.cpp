@@ -289,6 +289,7 @@ TEST_F(StyleLonghandParsersTest, GeneratedContent)
         { "content", "counters(item, \".\")", "counters(item, \".\")" },
         { "content", "counters(item)", nullptr },
         { "content", "counter(item, upper-roman)", "counter(item, upper-roman)" },
+        { "content", "counter(tEsT) counters(iTem, \".\")", "counter(tEsT) counters(iTem, \".\")" },
         { "content", "counter(2x)", nullptr },
         { "content", "attr( title )", "attr(title)" },
         { "content", "attr(ti tle)", nullptr },
@@ -338,6 +339,10 @@ TEST_F(StyleLonghandParsersTest, ListsCountersAndWillChange)
         { "counter-reset", "foo -", "foo 0" },
         { "counter-reset", "foo 1 2", nullptr },
         { "counter-reset", "none", "none" },
+        // Counter names keep their case; keywords do not depend on it.
+        { "counter-reset", "tEsT 9 test", "tEsT 9 test 0" },
+        { "counter-reset", "NONE", "none" },
+        { "counter-reset", "Inherit", "inherit" },
         { "counter-reset", "foo none", nullptr },
         { "counter-reset", "1 foo", nullptr },
         // Values beyond 32 bits saturate instead of wrapping.

@@ -314,7 +314,8 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
     if (key == KeyKind::Content)
         tokenizeCSSValue(words, value, length, nullptr, 0, true, true);
     else
-        tokenizeCSSValue(words, value, length, ",", 1, key == KeyKind::Transform, false);
+        tokenizeCSSValue(words, value, length, ",", 1,
+            key == KeyKind::Transform || key == KeyKind::CounterReset || key == KeyKind::CounterIncrement, false);
 
     bool reinsert = needsReinsertion(key);
     CSSStyleValuePair pair;

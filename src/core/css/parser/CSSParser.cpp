@@ -342,6 +342,31 @@ void appendTokenText(const CSSToken* token, CSSTokenString& out)
         out.append('(');
         return;
     }
+    if (token->type() == CSSToken::StringToken && text.length() && (text[0] == '"' || text[0] == '\'')) {
+        // The text holds the string's escapes resolved. A string that holds
+        // its own quote but not the other kind is written between quotes of
+        // the other kind, so that the value text keeps it one string. The
+        // end of the input closes a string that ran to it.
+        size_t start;
+        size_t end;
+        token->stringValueRange(start, end);
+        char32_t quote = text[0];
+        char32_t other = quote == '"' ? '\'' : '"';
+        bool hasQuote = false;
+        bool hasOther = false;
+        for (size_t j = start; j < end; ++j) {
+            hasQuote |= text[j] == quote;
+            hasOther |= text[j] == other;
+        }
+        if (hasQuote && !hasOther)
+            quote = other;
+        out.append(quote);
+        for (size_t j = start; j < end; ++j)
+            out.append(text[j]);
+        if (end < text.length() || token->endsAtInputEnd())
+            out.append(quote);
+        return;
+    }
     for (size_t j = 0; j < text.length(); ++j)
         out.append(text[j]);
 }
@@ -351,8 +376,19 @@ void appendTokenText(const CSSToken* token, CSSTokenString& out)
 void cssTokensToText(CSSToken* const* tokens, size_t count, CSSTokenString& out)
 {
     out.clear();
-    for (size_t i = 0; i < count; ++i)
+    auto isSpaceOrComment = [](const CSSToken* token) {
+        return token->type() == CSSToken::WhitespaceToken || token->type() == CSSToken::CommentToken;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        // A comment between two tokens keeps them apart ("1/**/0px" is two
+        // numbers, not "10px").
+        if (tokens[i]->type() == CSSToken::CommentToken) {
+            if (i && i + 1 < count && !isSpaceOrComment(tokens[i - 1]) && !isSpaceOrComment(tokens[i + 1]))
+                out.append(' ');
+            continue;
+        }
         appendTokenText(tokens[i], out);
+    }
 }
 
 namespace {
@@ -453,6 +489,8 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
                     }
                     for (size_t j = end; j < text.length(); ++j)
                         out.append(text[j]);
+                    if (token->endsAtInputEnd())
+                        out.append(quote);
                     continue;
                 }
                 appendTokenText(token, out);
@@ -479,12 +517,11 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
             putBackToken();
             break;
         }
+        // A ")" or "]" that closes nothing is part of the value (which no
+        // property accepts then); it does not end the declaration.
         if (isOpener(token.get())) {
             open.push_back(static_cast<char>(token->codePoint()));
-        } else if (stackEmpty && (token->isDelimiter(')') || token->isDelimiter(']'))) {
-            finish();
-            return;
-        } else if (isCloser(token.get())) {
+        } else if (isCloser(token.get()) && !stackEmpty) {
             char32_t closer = token->codePoint();
             if (open.back() == static_cast<char>(openerOf(closer))) {
                 open.pop_back();
@@ -510,25 +547,24 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
         if (urlMode && token->type() == CSSToken::StringToken && token->text().length()
             && (token->text()[0] == '"' || token->text()[0] == '\''))
             quotedAddresses.push_back(collected.size());
-        token->retain();
-        collected.push_back(token.get());
+        // A comment is kept (without text) only after the first token: it
+        // still separates the tokens on its two sides.
+        if (token->type() != CSSToken::CommentToken || !collected.empty()) {
+            token->retain();
+            collected.push_back(token.get());
+        }
         if (urlMode) {
             token = CSSTokenRef(nextToken(true, true, true));
             ++urlReads;
         } else {
-            token = CSSTokenRef(nextToken(false, true, false));
+            token = CSSTokenRef(nextToken(false, false, false));
         }
     }
-    // The end of the input closes what is still open: a string that ran to
-    // it, then every open bracket and url(, innermost first.
+    // The end of the input closes every bracket and url( still open,
+    // innermost first (a string that ran to it is closed with its text).
     bool atInputEnd = token->type() == CSSToken::EndOfInputToken;
-    char32_t openQuote = 0;
-    if (atInputEnd && !collected.empty() && collected.back()->endsAtInputEnd())
-        openQuote = collected.back()->text()[0];
     finish();
     if (atInputEnd && !out.isEmpty()) {
-        if (openQuote)
-            out.append(openQuote);
         for (auto opener = open.rbegin(); opener != open.rend(); ++opener)
             out.append(*opener == '[' ? ']' : *opener == '{' ? '}' : ')');
     }

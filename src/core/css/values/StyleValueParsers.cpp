@@ -11,6 +11,7 @@
 #include "core/css/values/QuietUnsupportedPropertyWarnings.h"
 #include "platform/canvas/Color.h"
 #include "platform/logging/Logging.h"
+#include "platform/text/StringUtilities.h"
 
 #include <cstdint>
 #include <limits>
@@ -24,12 +25,13 @@ bool parseGlobalKeyword(CSSStyleValuePair& pair, const CSSValueTokenList& words)
 {
     if (words.size() != 1)
         return false;
+    // Words of case-keeping values (content, counters) arrive as written.
     const std::string& word = words[0];
-    if (word == "inherit")
+    if (equalIgnoringASCIICase(word, "inherit"))
         pair.valueKind = CSSStyleValuePair::kInherit;
-    else if (word == "initial")
+    else if (equalIgnoringASCIICase(word, "initial"))
         pair.valueKind = CSSStyleValuePair::kInitial;
-    else if (word == "unset")
+    else if (equalIgnoringASCIICase(word, "unset"))
         pair.valueKind = CSSStyleValuePair::kUnset;
     else
         return false;
