@@ -78,7 +78,7 @@ TEST_F(CSSDeclarationParsingTest, Grammar)
         { "color: red !important; color: blue", "color: red !important;" },
         { "/* c */ color: /* d */ red /* e */", "color: red;" },
         // The end of the input closes what is open.
-        { "width: calc( 1px + 2px", "CALC" },
+        { "width: calc( 1px + 2px", "width: calc(1px + 2px);" },
         { "--a: calc( 1px; width: 1px", "" },
         // A closer that closes nothing spoils its declaration only.
         { "width: 1px) ; color: red", "color: red;" },
