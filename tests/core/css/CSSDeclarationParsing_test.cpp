@@ -80,9 +80,10 @@ TEST_F(CSSDeclarationParsingTest, Grammar)
         // The end of the input closes what is open.
         { "width: calc( 1px + 2px", "width: calc(1px + 2px);" },
         { "--a: calc( 1px; width: 1px", "" },
-        // A closer that closes nothing spoils its declaration only.
-        { "width: 1px) ; color: red", "color: red;" },
+        // A ")" that closes nothing ends the value; a "]" spoils it.
+        { "width: 1px) ; color: red", "width: 1px; color: red;" },
         { "color: red ] ; width: 1px", "width: 1px;" },
+        { "color: red ] x [; y ] ; width: 1px", "width: 1px;" },
         { "src: url(x); color: red", "color: red;" },
         { "unknown-thing: 1; color: red", "color: red;" },
         { "border-top-width: 1px; border-top-width: bogus", "border-top-width: 1px;" },

@@ -295,7 +295,8 @@ TEST_F(StyleLonghandParsersTest, GeneratedContent)
         { "content", "attr(ti tle)", nullptr },
         { "content", "open-quote no-close-quote", "open-quote no-close-quote" },
         { "content", "Open-Quote", nullptr },
-        { "content", "\"", nullptr },
+        // The end of the text closes a string.
+        { "content", "\"", "\"\"" },
         { "content", "\"\"", "\"\"" },
         { "content", "none", "none" },
         { "content", "normal", "normal" },
@@ -492,7 +493,7 @@ TEST_F(StyleLonghandParsersTest, TextDecorationShadowsAndPaint)
         { "text-overflow", "'x y'", "\"x y\"" },
         { "text-overflow", "fade", nullptr },
         { "text-overflow", "clip ellipsis", nullptr },
-        { "text-overflow", "\"", nullptr },
+        { "text-overflow", "\"", "\"\"" },
         { "text-shadow", "1px 1px", "1px 1px" },
         { "text-shadow", "1px 1px 2px red", "1px 1px 2px red" },
         { "text-shadow", "red 1px 1px", "red 1px 1px" },

@@ -517,10 +517,15 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
             putBackToken();
             break;
         }
-        // A ")" or "]" that closes nothing is part of the value (which no
-        // property accepts then); it does not end the declaration.
+        // A ")" that closes nothing ends the value (a condition of @supports
+        // closes its declaration so). A "]" that closes nothing is part of
+        // the value (which no property accepts then): it does not end the
+        // declaration.
         if (isOpener(token.get())) {
             open.push_back(static_cast<char>(token->codePoint()));
+        } else if (stackEmpty && token->isDelimiter(')')) {
+            finish();
+            return;
         } else if (isCloser(token.get()) && !stackEmpty) {
             char32_t closer = token->codePoint();
             if (open.back() == static_cast<char>(openerOf(closer))) {

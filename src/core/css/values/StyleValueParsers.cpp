@@ -11,7 +11,6 @@
 #include "core/css/values/QuietUnsupportedPropertyWarnings.h"
 #include "platform/canvas/Color.h"
 #include "platform/logging/Logging.h"
-#include "platform/text/StringUtilities.h"
 
 #include <cstdint>
 #include <limits>
@@ -25,13 +24,12 @@ bool parseGlobalKeyword(CSSStyleValuePair& pair, const CSSValueTokenList& words)
 {
     if (words.size() != 1)
         return false;
-    // Words of case-keeping values (content, counters) arrive as written.
     const std::string& word = words[0];
-    if (equalIgnoringASCIICase(word, "inherit"))
+    if (word == "inherit")
         pair.valueKind = CSSStyleValuePair::kInherit;
-    else if (equalIgnoringASCIICase(word, "initial"))
+    else if (word == "initial")
         pair.valueKind = CSSStyleValuePair::kInitial;
-    else if (equalIgnoringASCIICase(word, "unset"))
+    else if (word == "unset")
         pair.valueKind = CSSStyleValuePair::kUnset;
     else
         return false;
