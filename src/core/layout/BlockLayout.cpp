@@ -246,7 +246,11 @@ void FrameBlockBox::layoutAbsolutelyPositionedHorizontally(LayoutContext& contex
     }
     computeWidth(context, block, W);
     bool anchorLeft = true;
-    if (widthSet) {
+    // An auto width fills the room unless min-width or max-width changed
+    // it; then, as with a set width, auto margins take what is left.
+    LayoutBoxExtent usedMargin = this->margin();
+    bool filled = width() == W - L - R - (usedMargin.left + usedMargin.right);
+    if (widthSet || !filled) {
         resolveHorizontalAutoMargins(W - L - R, rightToLeft);
         bool leftAuto = isMarginAuto(this, BoxLengths::Left);
         bool rightAuto = isMarginAuto(this, BoxLengths::Right);
@@ -533,6 +537,12 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
         }
     }
 
+    if (state.atTop && state.topAdjoinsFirstChild) {
+        // Every child collapsed through and its margins joined this box's
+        // top margin: they do not join its bottom margin a second time.
+        state.pendingBottomPositive = LayoutUnit();
+        state.pendingBottomNegative = LayoutUnit();
+    }
     BlockFormattingContextEntry& entry = context.currentEntry();
     entry.carriedTopMarginPositive = state.pendingTopPositive;
     entry.carriedTopMarginNegative = state.pendingTopNegative;

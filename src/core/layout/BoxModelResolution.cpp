@@ -94,12 +94,16 @@ LayoutUnit FrameBox::applyMinMaxWidth(LayoutContext& context, LayoutUnit width, 
             return value;
         return max(LayoutUnit(), value - (pad.left + pad.right) - (bor.left + bor.right));
     };
+    // A min-width larger than the max-width wins: the maximum clamps no
+    // lower than the minimum.
+    LayoutUnit floor;
     const Length* minWidth = findLength(style, RareDataKind::MinWidth);
     if (minWidth) {
         if (!(intrinsic && ignoredWhenIntrinsic(*minWidth))) {
             LayoutUnit minimum = toContent(LayoutUnit::fromFloat(minWidth->toPixelValueForFrame(base, this)));
             if (width < minimum)
                 return minimum;
+            floor = minimum;
         }
     } else if (hasFlag(IsFlexItem) && !intrinsic && parent() && parent()->isFrameFlexibleBox()
         && !overflowX() && style && style->flexDirection() < 2) {
@@ -123,7 +127,7 @@ LayoutUnit FrameBox::applyMinMaxWidth(LayoutContext& context, LayoutUnit width, 
             return width;
         LayoutUnit maximum = toContent(LayoutUnit::fromFloat(maxWidth->toPixelValueForFrame(base, this)));
         if (maximum.raw() >= 0 && maximum < width)
-            return maximum;
+            return max(maximum, floor);
     }
     return width;
 }
@@ -139,19 +143,22 @@ LayoutUnit FrameBox::applyMinMaxHeight(LayoutContext&, LayoutUnit height, Layout
             return value;
         return max(LayoutUnit(), value - (pad.top + pad.bottom) - (bor.top + bor.bottom));
     };
+    // As for widths, a min-height larger than the max-height wins.
+    LayoutUnit floor;
     if (const Length* minHeight = findLength(style, RareDataKind::MinHeight)) {
         if (ignoredWhenIntrinsic(*minHeight) && !baseDefinite)
             return height;
         LayoutUnit minimum = toContent(LayoutUnit::fromFloat(minHeight->toPixelValueForFrame(base, this)));
         if (height < minimum)
             return minimum;
+        floor = minimum;
     }
     if (const Length* maxHeight = findLength(style, RareDataKind::MaxHeight)) {
         if (ignoredWhenIntrinsic(*maxHeight) && !baseDefinite)
             return height;
         LayoutUnit maximum = toContent(LayoutUnit::fromFloat(maxHeight->toPixelValueForFrame(base, this)));
         if (maximum.raw() >= 0 && maximum < height)
-            return maximum;
+            return max(maximum, floor);
     }
     return height;
 }

@@ -77,11 +77,13 @@ TEST_F(CSSDeclarationParsingTest, Grammar)
         { "color: red; color: blue", "color: blue;" },
         { "color: red !important; color: blue", "color: red !important;" },
         { "/* c */ color: /* d */ red /* e */", "color: red;" },
-        // A value cut by the end is read as far as it goes; an unclosed
-        // function is no value word.
-        { "width: calc( 1px + 2px", "" },
+        // The end of the input closes what is open.
+        { "width: calc( 1px + 2px", "width: calc(1px + 2px);" },
         { "--a: calc( 1px; width: 1px", "" },
+        // A ")" that closes nothing ends the value; a "]" spoils it.
         { "width: 1px) ; color: red", "width: 1px; color: red;" },
+        { "color: red ] ; width: 1px", "width: 1px;" },
+        { "color: red ] x [; y ] ; width: 1px", "width: 1px;" },
         { "src: url(x); color: red", "color: red;" },
         { "unknown-thing: 1; color: red", "color: red;" },
         { "border-top-width: 1px; border-top-width: bogus", "border-top-width: 1px;" },
@@ -102,11 +104,27 @@ TEST_F(CSSDeclarationParsingTest, ValueTextIsRebuiltFromTokens)
     } cases[] = {
         { "--a: calc( 1px + 2px )", "calc( 1px + 2px )" },
         { "--a: b /* c */ d", "b  d" },
+        { "--a: 1/**/0px", "1 0px" },
+        { "--a: /**/x/**/", "x" },
         { "--a: 'A'", "'A'" },
         { "--a: url( a.png )", "url(a.png)" },
         { "--a: RGB(1,2,3)", "rgb(1,2,3)" },
         { "--a: x ;", "x " },
         { "--a: \\41 b", "Ab" },
+        // Escaped code points that cannot stand in a name as they are stay
+        // escaped, so the text reads back as one name.
+        { "--a: \\0020red", "\\20red" },
+        { "--a: red\\9", "red\\9" },
+        { "--a: \\31 x \\31 0", "\\31x \\31 0" },
+        { "--a: f\\(x(1)", "f\\28x(1)" },
+        // The end of the input closes an open string and open brackets.
+        { "--a: rgb(1, 2", "rgb(1, 2)" },
+        { "--a: f([x", "f([x])" },
+        { "--a: 'abc", "'abc'" },
+        { "--a: \"abc\\", "\"abc\"" },
+        // A string holding its own quote is written between the other kind.
+        { "--a: '\\'a\\''", "\"'a'\"" },
+        { "--a: \"\\\"\"", "'\"'" },
         { "--a: 0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789" },
     };
     for (const Case& c : cases)

@@ -59,7 +59,12 @@ TEST_F(CSSStyleSheetParsingTest, RuleTreeDumps)
         { "@import 'a.css'; @import url(b.css); p {}", "@import url(\"a.css\");\n@import url(\"b.css\");\np {  }\n" },
         { "@import url( 'a.css' ) screen;", "@import url(\"a.css\") screen;\n" },
         { "@import url(a b.css);", "@import url(\"ab.css\");\n" },
-        { "@import 'a.css'", "" },
+        // The end of the input ends the statement and closes its string
+        // or url(.
+        { "@import 'a.css'", "@import url(\"a.css\");\n" },
+        { "@import 'a.css", "@import url(\"a.css\");\n" },
+        { "@import url(a.css", "@import url(\"a.css\");\n" },
+        { "@import 'a.css' {} h1 {}", "h1 {  }\n" },
         { "@import foo(a;b); p {}", "p {  }\n" },
         // The rule after an @import is read from its first token, also
         // without whitespace between them.
@@ -70,6 +75,10 @@ TEST_F(CSSStyleSheetParsingTest, RuleTreeDumps)
         { "@media { h1 {} }", "@media { \n  h1 {  }\n }\n" },
         { "@media screen; p {}", "p {  }\n" },
         { "@media screen { @import 'a.css'; h1 {} }", "@media screen { \n  h1 {  }\n }\n" },
+        // An unknown statement inside a block ends at the block's "}".
+        { "@media screen { h1 {} @foo x } h2 {}", "@media screen { \n  h1 {  }\n }\nh2 {  }\n" },
+        { "@media screen { @import 'a.css' } h2 {}", "@media screen { \n }\nh2 {  }\n" },
+        { "@media screen { @foo { } } h2 {}", "@media screen { \n }\nh2 {  }\n" },
         { "@namespace svg url(u);", "@namespace svg url(\"u\");\n" },
         // Names and addresses are escaped in the dump.
         { "@namespace \\31 x url(a\\\"b\\\\c\\a d);",

@@ -54,6 +54,8 @@ TEST(CSSValueTokenizer, SplitsAndLowersWords)
         { "", "", {} },
         { "   ", "", {} },
         { "\"Open", "", { "\"Open" } },
+        { "\"'a  b'\" c", "", { "\"'a b'\"", "c" } },
+        { "'say \"hi there\"' x", "", { "'say \"hi there\"'", "x" } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(words(c.text, c.separators), c.expected) << c.text;

@@ -311,14 +311,21 @@ bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyTy
         return true;
     }
     CSSValueTokenList words;
+    // Counter names keep their case; a CSS-wide keyword among them is
+    // still recognised in any case.
+    bool counter = key == KeyKind::CounterReset || key == KeyKind::CounterIncrement;
     if (key == KeyKind::Content)
         tokenizeCSSValue(words, value, length, nullptr, 0, true, true);
     else
-        tokenizeCSSValue(words, value, length, ",", 1, key == KeyKind::Transform, false);
+        tokenizeCSSValue(words, value, length, ",", 1, key == KeyKind::Transform || counter, false);
+    CSSValueTokenList lowered;
+    if (counter && words.size() == 1)
+        tokenizeCSSValue(lowered, value, length, ",", 1, false, false);
 
     bool reinsert = needsReinsertion(key);
     CSSStyleValuePair pair;
-    if (!parseGlobalKeyword(pair, words) && !updateValueForAttributeBasic(pair, ownerDocument(), key, words)) {
+    bool global = parseGlobalKeyword(pair, words) || (counter && parseGlobalKeyword(pair, lowered));
+    if (!global && !updateValueForAttributeBasic(pair, ownerDocument(), key, words)) {
         pair = CSSStyleValuePair();
         if (!tokensHaveVariableReference(pair, words))
             return false;

@@ -246,7 +246,7 @@ void CSSParser::skipBlock(CSSToken*& token)
     }
 }
 
-void CSSParser::skipStatement()
+void CSSParser::skipStatement(bool insideBlock)
 {
     std::string open;
     while (true) {
@@ -262,6 +262,9 @@ void CSSParser::skipStatement()
         char32_t c = token->codePoint();
         if (c == '(' || c == '[' || c == '{') {
             open.push_back(static_cast<char>(c));
+        } else if (c == '}' && open.empty() && insideBlock) {
+            putBackToken();
+            return;
         } else if (c == ')' || c == ']' || c == '}') {
             char partner = c == ')' ? '(' : c == ']' ? '[' : '{';
             if (!open.empty() && open.back() == partner) {
@@ -287,15 +290,104 @@ bool CSSParser::beginsWithIdentifier(String* text)
     return token->type() == CSSToken::IdentToken;
 }
 
+namespace {
+
+bool isASCIIHexDigit(char32_t c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// A name's text holds its escapes resolved. A code point that cannot stand
+// in a name as it is (white space, punctuation, a leading digit) is escaped
+// again, so that the value text reads back as the same one name and not as
+// other words ("\0020red" is no colour keyword).
+void appendNameText(const CSSTokenString& text, size_t end, CSSTokenString& out)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    for (size_t j = 0; j < end; ++j) {
+        char32_t c = text[j];
+        bool digit = c >= '0' && c <= '9';
+        bool nameChar = c >= 0x80 || digit || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-' || c == '_';
+        bool leadingDigit = digit && (j == 0 || (j == 1 && text[0] == '-'));
+        if (nameChar && !leadingDigit) {
+            out.append(c);
+            continue;
+        }
+        out.append('\\');
+        char hex[8];
+        int length = 0;
+        do {
+            hex[length++] = hexDigits[c & 0xf];
+            c >>= 4;
+        } while (c);
+        while (length)
+            out.append(static_cast<char32_t>(hex[--length]));
+        if (j + 1 < end && (isASCIIHexDigit(text[j + 1]) || text[j + 1] == ' '))
+            out.append(' ');
+    }
+}
+
+void appendTokenText(const CSSToken* token, CSSTokenString& out)
+{
+    if (!token->hasText())
+        return;
+    const CSSTokenString& text = token->text();
+    if (token->type() == CSSToken::IdentToken) {
+        appendNameText(text, text.length(), out);
+        return;
+    }
+    if (token->type() == CSSToken::FunctionToken) {
+        // The name, then its "(".
+        appendNameText(text, text.length() - 1, out);
+        out.append('(');
+        return;
+    }
+    if (token->type() == CSSToken::StringToken && text.length() && (text[0] == '"' || text[0] == '\'')) {
+        // The text holds the string's escapes resolved. A string that holds
+        // its own quote but not the other kind is written between quotes of
+        // the other kind, so that the value text keeps it one string. The
+        // end of the input closes a string that ran to it.
+        size_t start;
+        size_t end;
+        token->stringValueRange(start, end);
+        char32_t quote = text[0];
+        char32_t other = quote == '"' ? '\'' : '"';
+        bool hasQuote = false;
+        bool hasOther = false;
+        for (size_t j = start; j < end; ++j) {
+            hasQuote |= text[j] == quote;
+            hasOther |= text[j] == other;
+        }
+        if (hasQuote && !hasOther)
+            quote = other;
+        out.append(quote);
+        for (size_t j = start; j < end; ++j)
+            out.append(text[j]);
+        if (end < text.length() || token->endsAtInputEnd())
+            out.append(quote);
+        return;
+    }
+    for (size_t j = 0; j < text.length(); ++j)
+        out.append(text[j]);
+}
+
+} // namespace
+
 void cssTokensToText(CSSToken* const* tokens, size_t count, CSSTokenString& out)
 {
     out.clear();
+    auto isSpaceOrComment = [](const CSSToken* token) {
+        return token->type() == CSSToken::WhitespaceToken || token->type() == CSSToken::CommentToken;
+    };
     for (size_t i = 0; i < count; ++i) {
-        if (!tokens[i]->hasText())
+        // A comment between two tokens keeps them apart ("1/**/0px" is two
+        // numbers, not "10px").
+        if (tokens[i]->type() == CSSToken::CommentToken) {
+            if (i && i + 1 < count && !isSpaceOrComment(tokens[i - 1]) && !isSpaceOrComment(tokens[i + 1]))
+                out.append(' ');
             continue;
-        const CSSTokenString& text = tokens[i]->text();
-        for (size_t j = 0; j < text.length(); ++j)
-            out.append(text[j]);
+        }
+        appendTokenText(tokens[i], out);
     }
 }
 
@@ -397,10 +489,11 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
                     }
                     for (size_t j = end; j < text.length(); ++j)
                         out.append(text[j]);
+                    if (token->endsAtInputEnd())
+                        out.append(quote);
                     continue;
                 }
-                for (size_t j = 0; j < text.length(); ++j)
-                    out.append(text[j]);
+                appendTokenText(token, out);
             }
         }
         for (CSSToken* token : collected)
@@ -424,12 +517,16 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
             putBackToken();
             break;
         }
+        // A ")" that closes nothing ends the value (a condition of @supports
+        // closes its declaration so). A "]" that closes nothing is part of
+        // the value (which no property accepts then): it does not end the
+        // declaration.
         if (isOpener(token.get())) {
             open.push_back(static_cast<char>(token->codePoint()));
-        } else if (stackEmpty && (token->isDelimiter(')') || token->isDelimiter(']'))) {
+        } else if (stackEmpty && token->isDelimiter(')')) {
             finish();
             return;
-        } else if (isCloser(token.get())) {
+        } else if (isCloser(token.get()) && !stackEmpty) {
             char32_t closer = token->codePoint();
             if (open.back() == static_cast<char>(openerOf(closer))) {
                 open.pop_back();
@@ -455,16 +552,27 @@ void CSSParser::readDeclarationValue(CSSToken* first, CSSTokenString& out, bool&
         if (urlMode && token->type() == CSSToken::StringToken && token->text().length()
             && (token->text()[0] == '"' || token->text()[0] == '\''))
             quotedAddresses.push_back(collected.size());
-        token->retain();
-        collected.push_back(token.get());
+        // A comment is kept (without text) only after the first token: it
+        // still separates the tokens on its two sides.
+        if (token->type() != CSSToken::CommentToken || !collected.empty()) {
+            token->retain();
+            collected.push_back(token.get());
+        }
         if (urlMode) {
             token = CSSTokenRef(nextToken(true, true, true));
             ++urlReads;
         } else {
-            token = CSSTokenRef(nextToken(false, true, false));
+            token = CSSTokenRef(nextToken(false, false, false));
         }
     }
+    // The end of the input closes every bracket and url( still open,
+    // innermost first (a string that ran to it is closed with its text).
+    bool atInputEnd = token->type() == CSSToken::EndOfInputToken;
     finish();
+    if (atInputEnd && !out.isEmpty()) {
+        for (auto opener = open.rbegin(); opener != open.rend(); ++opener)
+            out.append(*opener == '[' ? ']' : *opener == '{' ? '}' : ')');
+    }
     // A value with text is final: the declaration's mark goes here. An empty
     // one (no tokens, or only tokens without text such as "~=" or "-->")
     // keeps it, so that the bad declaration is skipped from its name.

@@ -89,8 +89,10 @@ public:
     // Skips a balanced group starting at token (a held reference, replaced
     // by the token after the group).
     void skipBlock(CSSToken*& token);
-    // Skips the rest of a statement or at-rule.
-    void skipStatement();
+    // Skips the rest of a statement or at-rule. Inside a block, a "}" that
+    // closes none of the statement's brackets ends the statement and is left
+    // to close the block.
+    void skipStatement(bool insideBlock = false);
 
     String* lastError() const { return m_lastError; }
     void setLastError(const char* text);

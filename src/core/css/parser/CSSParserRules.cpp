@@ -65,6 +65,9 @@ void appendText(std::string& out, const CSSToken* token)
     const CSSTokenString& text = token->text();
     for (size_t i = 0; i < text.length(); ++i)
         appendUTF8(out, text[i]);
+    // The end of the input closes a string that ran to it.
+    if (token->endsAtInputEnd())
+        appendUTF8(out, text[0]);
 }
 
 // From the token after the current one (whitespace and comments skipped),
@@ -231,7 +234,7 @@ void CSSParser::parseRule(StyleRuleVector& rules, int context, bool singleRule)
                 if (state != kKeyframesState)
                     state = stateAfterRule(rule);
             } else if (!statementRead) {
-                skipStatement();
+                skipStatement(context != kTopLevelContext);
             }
         }
         if (qualified) {
@@ -302,8 +305,11 @@ String* CSSParser::parseImportURL()
         candidate = "url(";
         while (true) {
             token = advance(true, false);
-            if (isEndOfTokens(token))
+            if (isEndOfTokens(token)) {
+                // The end of the input closes the url(.
+                candidate += ")";
                 break;
+            }
             appendText(candidate, token);
             if (token->isDelimiter(')'))
                 break;
@@ -317,13 +323,13 @@ String* CSSParser::parseImportURL()
 namespace {
 
 // For @import and @namespace, at their keyword: whether the statement ends
-// with a ";" (rather than a block or the end). If so the parser is back on
-// the keyword with a mark set there; otherwise the token that ends the
-// statement waits to be read again and no mark is left.
+// with a ";" or the end of the input (rather than a block). If so the parser
+// is back on the keyword with a mark set there; otherwise the token that
+// ends the statement waits to be read again and no mark is left.
 bool beginStatementEndingInSemicolon(CSSParser& parser)
 {
     parser.markPosition();
-    if (findStatementEnd(parser) != ';') {
+    if (findStatementEnd(parser) == '{') {
         parser.putBackToken();
         parser.dropMark();
         return false;

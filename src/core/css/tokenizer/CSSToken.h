@@ -40,6 +40,9 @@ public:
         IsNonInteger = 2,
         // A quoted string that ran to the end of its line or input.
         IsUnterminatedString = 4,
+        // An unterminated string that ran to the end of the input (not of
+        // a line): the end of the input closes it.
+        EndsAtInputEnd = 8,
     };
 
     CSSToken() = default;
@@ -51,6 +54,7 @@ public:
     CSSUnit cssUnit() const { return static_cast<CSSUnit>(m_unit); }
     bool hasText() const { return m_flags & HasText; }
     bool isNonInteger() const { return m_flags & IsNonInteger; }
+    bool endsAtInputEnd() const { return m_flags & EndsAtInputEnd; }
     // A quoted string token keeps its quotes around its resolved text, which
     // may itself hold the quote character: the value lies between the first
     // code point and the closing quote, when there is one.

@@ -447,9 +447,11 @@ CSSToken* CSSTokenizer::consumeString(char32_t quote)
             continue;
         }
         if (ch == '\n' || ch == '\f' || ch == '\r')
-            break;
+            return token;
         text.append(static_cast<char32_t>(ch));
     }
+    if (token->m_flags & CSSToken::IsUnterminatedString)
+        token->m_flags |= CSSToken::EndsAtInputEnd;
     return token;
 }
 

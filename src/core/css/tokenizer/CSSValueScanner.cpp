@@ -23,7 +23,7 @@ bool CSSValueScanner::readIdentifier(uint32_t flags)
         bool accepted = (c >= 'a' && c <= 'z') || isASCIIDigit(c) || (c == '-' && (flags & kIdentifierDash))
             || (c == '%' && (flags & kIdentifierPercent)) || (c == '.' && (flags & kIdentifierDot))
             || (c == '_' && (flags & kIdentifierUnderscore)) || (c == '+' && (flags & kIdentifierPlus))
-            || (c == '#' && (flags & kIdentifierHash));
+            || (c == '#' && (flags & kIdentifierHash)) || (c >= 'A' && c <= 'Z' && (flags & kIdentifierCapitals));
         if (!accepted)
             break;
         ++cursor;

@@ -32,6 +32,8 @@ struct CSSValueScanner {
         kIdentifierUnderscore = 0x40,
         kIdentifierPlus = 0x80,
         kIdentifierHash = 0x100,
+        // Capital letters, for names that keep their case.
+        kIdentifierCapitals = 0x200,
     };
     // The longest run of a-z, 0-9 and the flagged bytes into word; the
     // cursor moves over it. False for an empty run. No white space skipped.

@@ -97,7 +97,14 @@ public:
                 if (m_openedParenthesis && !m_depth)
                     finishFunctionWord();
             } else if (c == '"' || c == '\'') {
-                m_inQuote = !m_inQuote;
+                // Only the quote that opened a string closes it: the other
+                // kind is text inside it.
+                if (!m_inQuote) {
+                    m_inQuote = true;
+                    m_quote = c;
+                } else if (c == m_quote) {
+                    m_inQuote = false;
+                }
                 append(c);
             } else if (insideGroup) {
                 if (isSpace && !m_rawWhiteSpace) {
@@ -184,6 +191,7 @@ private:
     std::string m_word;
     int m_depth { 0 };
     bool m_inQuote { false };
+    char m_quote { 0 };
     bool m_openedParenthesis { false };
     bool m_skipWhiteSpace { false };
 };

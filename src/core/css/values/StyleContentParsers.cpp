@@ -13,6 +13,7 @@
 #include "core/css/values/StyleTextHelpers.h"
 #include "core/dom/Document.h"
 #include "core/util/AtomicString.h"
+#include "platform/text/StringUtilities.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 
@@ -58,11 +59,13 @@ bool readFunctionName(CSSValueScanner& scanner, const char* name)
     return true;
 }
 
-// White space, an identifier interned as a counter or style name.
+// White space, an identifier interned as a counter or style name (which
+// keeps its case).
 bool readCounterName(Document* document, CSSValueScanner& scanner, String*& out)
 {
     skipCSSWhiteSpace(scanner);
-    if (!scanner.readIdentifier(CSSValueScanner::kIdentifierDash | CSSValueScanner::kIdentifierUnderscore))
+    if (!scanner.readIdentifier(CSSValueScanner::kIdentifierDash | CSSValueScanner::kIdentifierUnderscore
+            | CSSValueScanner::kIdentifierCapitals))
         return false;
     if (!isIdentifierText(scanner.word))
         return false;
@@ -254,7 +257,8 @@ void appendCounter(Document* document, CSSStyleValueList* list, const std::strin
 
 bool updateValueCounter(Document* document, const CSSValueTokenList& words, int32_t defaultValue, CSSStyleValuePair& pair)
 {
-    if (words.size() == 1 && words[0] == "none") {
+    // Counter names keep their case: the words arrive as written.
+    if (words.size() == 1 && equalIgnoringASCIICase(words[0], "none")) {
         pair.valueKind = CSSStyleValuePair::kNone;
         return true;
     }
@@ -273,7 +277,7 @@ bool updateValueCounter(Document* document, const CSSValueTokenList& words, int3
         }
         if (name)
             appendCounter(document, list, *name, defaultValue);
-        if (word == "none" || !isIdentifierText(word))
+        if (equalIgnoringASCIICase(word, "none") || !isIdentifierText(word))
             return false;
         name = &word;
     }
