@@ -90,16 +90,20 @@ TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
                 document->body()->appendChild(box);
             } },
         { "scroll", [this](Document* document) { byId(document, "scroller")->setScrollOffsets(30, 20); } },
+        { "text", [this](Document* document) { byId(document, "span")->firstChild()->setTextContent(String::fromUTF8("WORDS")); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> incremental;
         RenderOutcome full, after;
+        bool asked = false;
         onEngineThread([&] {
             giveTarget();
             Document* document = showPage(kPage);
             full = renderNow();
             c.change(document);
+            // The change itself asks for a rendering.
+            asked = view->needsRendering();
             after = renderNow();
             incremental = pixels;
             pixels.assign(pixels.size(), kUntouched);
@@ -107,6 +111,7 @@ TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
             renderNow();
         });
         EXPECT_EQ(full.updatedWidth, int32_t(kWidth * 64));
+        EXPECT_TRUE(asked);
         ASSERT_TRUE(after.rendered);
         if (c.partial) {
             EXPECT_LT(int64_t(after.updatedWidth) * after.updatedHeight, int64_t(kWidth * 64) * (kHeight * 64));
