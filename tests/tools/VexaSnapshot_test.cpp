@@ -1,5 +1,7 @@
 // The snapshot host: a separate program linked against libvexa.so, run as a
 // user runs it.
+#include "platform/canvas/PixelComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -558,6 +560,25 @@ TEST(VexaSnapshot, PageScriptsChangeTheDumpedTree)
         printed.clear();
         EXPECT_EQ(run("--dump-dom --timeout 20000 '" + page + "'", &printed), 0);
         EXPECT_NE(printed.find(c.text), std::string::npos) << c.page << printed;
+    }
+}
+
+// Small pages of blocks, floats, positioned boxes, borders, images, text
+// and an opacity layer, at ratio 1 and 2, against reviewed images.
+TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)
+{
+    setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
+    for (const char* page : { "blocks", "positioned", "borders", "text" }) {
+        for (const char* ratio : { "1", "2" }) {
+            std::string name = std::string(page) + "-ratio" + ratio;
+            SCOPED_TRACE(name);
+            std::string output = temporaryPath("reviewed.png");
+            std::string source = std::string(VEXA_SNAPSHOT_PAGES_DIR) + "/" + page + ".html";
+            ASSERT_EQ(run("--timeout 20000 --size 800x600 --ratio " + std::string(ratio) + " -o '" + output + "' '" + source + "'"), 0);
+            VexaTest::RGBAImage image;
+            ASSERT_TRUE(VexaTest::readPNGFile(output, image)) << output;
+            EXPECT_TRUE(VexaTest::matchesExpectedImage(name, image, 2));
+        }
     }
 }
 

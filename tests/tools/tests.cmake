@@ -3,7 +3,10 @@ add_dependencies(${TEST_TARGET} vexa-snapshot)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   VEXA_SNAPSHOT_PATH="$<TARGET_FILE:vexa-snapshot>"
   VEXA_IMAGE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/platform/canvas/images"
-  VEXA_TEST_FONTCONFIG_FILE="${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf")
+  VEXA_TEST_FONTCONFIG_FILE="${CMAKE_SOURCE_DIR}/tests/platform/canvas/font/fonts.conf"
+  VEXA_SNAPSHOT_PAGES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/snapshot-pages"
+  VEXA_CANVAS_EXPECTED_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/snapshot-pages/expected"
+  VEXA_CANVAS_FAILURE_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::LIBPNG)
 
 # The layout comparison script and the layout-page runner, each with its own

@@ -60,6 +60,20 @@ public:
     // In the HTML namespace and owned by an HTML document.
     bool isHTMLElementInHTMLDocument() const;
 
+    // ---- Scrolling --------------------------------------------------------------
+    // The stored scroll offsets of the element's box in CSS pixels (0 for an
+    // element that never scrolled); with layoutFirst the view lays out
+    // first, which clamps them to what the content allows.
+    double scrollLeft(bool layoutFirst) const;
+    double scrollTop(bool layoutFirst) const;
+    // Lays out, then stores the offsets clamped to [0, limit] of the
+    // element's box (0 on an axis whose overflow is visible, and for an
+    // element without a block box), and repaints the box when they moved.
+    void setScrollOffsets(double left, double top);
+    // Stores the offsets as given, without layout or repaint (the clamp
+    // after layout writes through it).
+    void storeScrollOffsets(double left, double top);
+
     // ---- Queries --------------------------------------------------------------
     // A name given as one string (kind 0).
     QualifiedNameQuery queryForName(String* name) const;

@@ -221,14 +221,23 @@ void Node::setNeedsRepaint()
     if (!isInRenderedDocument())
         return;
     markContext(BrowsingContext::PaintingDirty);
+    if (m_frame)
+        m_frame->setFlag(Frame::NeedsRepaint);
+    if (WebView* view = webView())
+        view->setNeedsPainting();
 }
 
 void Node::setNeedsFrameUpdate()
 {
     if (!isInRenderedDocument())
         return;
-    if (WebView* view = webView())
+    // The node's first frame is repainted at the next painting.
+    if (m_frame)
+        m_frame->setFlag(Frame::NeedsRepaint);
+    if (WebView* view = webView()) {
+        view->setNeedsPainting();
         view->setNeedsRendering();
+    }
 }
 
 void Node::scheduleBrowsingContextUpdate()

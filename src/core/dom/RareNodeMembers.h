@@ -65,6 +65,9 @@ public:
     // kept); a block of four, made when the style hook first needs it.
     PseudoElement** pseudoElements { nullptr };
     InlineCSSStyleDeclaration* inlineStyle { nullptr };
+    // The scroll offsets of the element's box, in CSS pixels.
+    double scrollLeft { 0 };
+    double scrollTop { 0 };
 };
 
 } // namespace Quendril

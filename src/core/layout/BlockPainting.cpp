@@ -5,6 +5,7 @@
 #include "core/layout/InlineBoxPainting.h"
 #include "core/layout/InlineLayoutBoxes.h"
 #include "core/layout/PaintingContext.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/layout/VisibleRectContext.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Canvas.h"
@@ -57,27 +58,34 @@ void FrameBlockBox::paintContent(PaintingContext& context)
         canvas.save();
         canvas.clipRect(makeRect(1));
         clipToBorderRadius(canvas, { LayoutUnit(), LayoutUnit(), width(), height() }, false, 0);
-        // Scroll offsets of the content join with element scrolling.
     }
+    // The content moves with the box's scrolling, its outline does not.
+    LayoutPoint scroll = clips ? scrollOffsetOf(*this) : LayoutPoint();
+    canvas.translate(-scroll.x, -scroll.y);
+    auto outline = [&] {
+        canvas.translate(scroll.x, scroll.y);
+        paintOutline(canvas);
+        canvas.translate(-scroll.x, -scroll.y);
+    };
     if (flexItem) {
         if (context.stage == PaintingContext::InlineContent) {
             for (int32_t stage = PaintingContext::BlockLevelBoxes; stage <= PaintingContext::InlineContent; ++stage) {
                 PaintingContext whole { canvas, stage };
                 paintChildren(whole);
             }
-            paintOutline(canvas);
+            outline();
         }
     } else if (floating) {
         paintChildren(context);
         if (context.stage == PaintingContext::Floats)
-            paintOutline(canvas);
+            outline();
     } else if (childrenAreBlockLevel()) {
         paintChildren(context);
         if (context.stage == PaintingContext::BlockLevelBoxes)
-            paintOutline(canvas);
+            outline();
     } else if (context.stage == PaintingContext::InlineContent) {
         paintLineBoxes(canvas);
-        paintOutline(canvas);
+        outline();
     }
     if (clips)
         canvas.restore();

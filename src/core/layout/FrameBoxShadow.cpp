@@ -104,6 +104,29 @@ struct ShadowOffscreenImage {
     }
 };
 
+// The view whose shadow-image cache serves the box: only in composite mode
+// (where one rendering paints a box once per tile) and for a box with a
+// node.
+WebView* shadowImageCache(const FrameBox& box)
+{
+    Document* document = box.node() ? box.document() : nullptr;
+    WebView* view = document ? document->webView() : nullptr;
+    return view && view->compositeMode() ? view : nullptr;
+}
+
+// Hands a made image to the cache when one serves the box, else releases it.
+void keepOrReleaseShadowImage(WebView* cache, const FrameBox& box, uint32_t index, ShadowOffscreenImage& offscreen)
+{
+    if (cache && offscreen.image) {
+        if (offscreen.canvas)
+            Canvas::destroy(offscreen.canvas);
+        offscreen.canvas = nullptr;
+        cache->storeBoxShadowImage(&box, index, offscreen.image);
+        offscreen.image = nullptr;
+    }
+    offscreen.release();
+}
+
 struct BoxShadowContext {
     ResolvedShadowList* shadows { nullptr };
     Color fallbackColor;
@@ -254,21 +277,26 @@ void FrameBox::paintBoxShadow(Canvas& canvas)
             continue;
         }
         unsigned s = static_cast<unsigned>(std::max(corner, std::ceil(X)));
+        uint32_t index = static_cast<uint32_t>(shadows.size() - k);
+        WebView* cache = shadowImageCache(*this);
+        NativeImageData* cornerImage = cache ? cache->findBoxShadowImage(this, index) : nullptr;
         ShadowOffscreenImage offscreen;
-        if (!offscreen.create(static_cast<float>(s), static_cast<float>(s), ratio))
-            continue;
-        Canvas& image = *offscreen.canvas;
-        image.setFillColor(color);
-        image.translate(m, m);
-        clipToBorderRadius(image, shapeQ, false, spread);
-        image.fillRect(Q);
-        offscreen.blur(radius);
+        if (!cornerImage) {
+            if (!offscreen.create(static_cast<float>(s), static_cast<float>(s), ratio))
+                continue;
+            Canvas& image = *offscreen.canvas;
+            image.setFillColor(color);
+            image.translate(m, m);
+            clipToBorderRadius(image, shapeQ, false, spread);
+            image.fillRect(Q);
+            offscreen.blur(radius);
+            cornerImage = offscreen.image;
+        }
         canvas.save();
         canvas.setNeedsNoneAntialias();
         clipOutBoxForShadow(canvas, R, D);
         // The middle: the colour of the corner image's innermost pixel
         // (stored premultiplied, filled as a plain colour).
-        NativeImageData* cornerImage = offscreen.image;
         const uint8_t* last = cornerImage->data() + (cornerImage->height() - 1) * cornerImage->stride()
             + (cornerImage->width() - 1) * 4;
         uint8_t alpha = last[3];
@@ -280,7 +308,7 @@ void FrameBox::paintBoxShadow(Canvas& canvas)
         canvas.fillRect(FloatRect { D.x + side, D.y + side, D.width - 2 * side, D.height - 2 * side });
         drawShadowNinePatch(canvas, cornerImage, s, D);
         canvas.restore();
-        offscreen.release();
+        keepOrReleaseShadowImage(cache, *this, index, offscreen);
     }
     canvas.restore();
 }
@@ -328,25 +356,31 @@ void FrameBox::paintInsetBoxShadow(Canvas& canvas)
             unsigned side = static_cast<unsigned>(std::max(std::ceil(2 * shadow.blur), corner) + widths.top.toFloat());
             float s = static_cast<float>(side);
             if (!(s > P.width / 2) && !(s > P.height / 2)) {
+                uint32_t index = static_cast<uint32_t>(shadows.size() - k);
+                WebView* cache = shadowImageCache(*this);
+                NativeImageData* cornerImage = cache ? cache->findBoxShadowImage(this, index) : nullptr;
                 ShadowOffscreenImage offscreen;
-                if (!offscreen.create(s, s, ratio))
-                    continue;
-                Canvas& image = *offscreen.canvas;
-                image.moveTo(0, 0);
-                image.lineTo(s, 0);
-                image.lineTo(s, s);
-                image.lineTo(0, s);
-                image.lineTo(0, 0);
-                FloatRect hole { s / 2, s / 2, P.width, P.height };
-                if (rounded)
-                    buildBorderRadiusPath(image, toLayoutRect(hole), true, spread);
-                else
-                    addRectPath(image, hole);
-                image.setFillColor(color);
-                image.setFillRule(false);
-                image.fill();
-                image.flush();
-                offscreen.blur(shadow.blur * 0.5f * ratio);
+                if (!cornerImage) {
+                    if (!offscreen.create(s, s, ratio))
+                        continue;
+                    Canvas& image = *offscreen.canvas;
+                    image.moveTo(0, 0);
+                    image.lineTo(s, 0);
+                    image.lineTo(s, s);
+                    image.lineTo(0, s);
+                    image.lineTo(0, 0);
+                    FloatRect hole { s / 2, s / 2, P.width, P.height };
+                    if (rounded)
+                        buildBorderRadiusPath(image, toLayoutRect(hole), true, spread);
+                    else
+                        addRectPath(image, hole);
+                    image.setFillColor(color);
+                    image.setFillRule(false);
+                    image.fill();
+                    image.flush();
+                    offscreen.blur(shadow.blur * 0.5f * ratio);
+                    cornerImage = offscreen.image;
+                }
                 FloatRect D { I.x - s / 2, I.y - s / 2, s + I.width, s + I.height };
                 canvas.save();
                 canvas.setNeedsNoneAntialias();
@@ -361,9 +395,9 @@ void FrameBox::paintInsetBoxShadow(Canvas& canvas)
                 canvas.setFillRule(false);
                 canvas.fill();
                 canvas.setFillRule(true);
-                drawShadowNinePatch(canvas, offscreen.image, side, D);
+                drawShadowNinePatch(canvas, cornerImage, side, D);
                 canvas.restore();
-                offscreen.release();
+                keepOrReleaseShadowImage(cache, *this, index, offscreen);
                 continue;
             }
         }

@@ -3,6 +3,7 @@
 #include "core/layout/FrameBlockBox.h"
 #include "core/layout/InlineLayoutBoxes.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/style/ComputedStyle.h"
 
 namespace Quendril {
@@ -40,7 +41,6 @@ Frame* hitTestBlockBox(FrameBlockBox& box, LayoutUnit x, LayoutUnit y, int32_t s
 {
     if (box.hasFlag(Frame::EstablishesStackingContext) || hitIsInvisible(box))
         return nullptr;
-    // Block boxes keep no scroll offsets of their own yet.
     if (box.isPositioned()) {
         if (stage != 0)
             return nullptr;
@@ -119,8 +119,18 @@ Frame* hitTestChildren(FrameBox* box, LayoutUnit x, LayoutUnit y, int32_t stage)
 {
     if (!box)
         return nullptr;
-    if (box->hasFlag(Frame::ClipsOverflow) && (!hitInsideBox(*box, x, y) || !acceptsPointerEvents(*box)))
+    // A stacking context's owner has tested its clip and added its scroll
+    // offsets already.
+    bool owner = box->stackingContext();
+    if (box->hasFlag(Frame::ClipsOverflow)
+        && ((!owner && !hitInsideBox(*box, x, y)) || !acceptsPointerEvents(*box)))
         return nullptr;
+    // The content of a scrolled box sits at its scroll offsets.
+    if (box->isFrameBlockBox() && !owner) {
+        LayoutPoint scroll = scrollOffsetOf(*box);
+        x = x + scroll.x;
+        y = y + scroll.y;
+    }
     if (box->isInlineBoxLayoutParentBox())
         return hitTestLayoutItems(*static_cast<InlineBoxLayoutParentBox*>(box), x, y, stage);
     if (box->isFrameBlockBox() && !static_cast<FrameBlockBox*>(box)->childrenAreBlockLevel()) {

@@ -15,7 +15,8 @@ struct PaintRecord {
     // The view's damage clip in view pixels (before the root transform).
     FloatRect damageClip { 0, 0, 0, 0 };
     bool hasDamageClip { false };
-    // The canvas matrix at the document origin (device scale and scroll).
+    // The canvas matrix at the view origin (device scale; the document's
+    // scrolling is applied by whoever it moves).
     SkMatrix rootMatrix;
 };
 

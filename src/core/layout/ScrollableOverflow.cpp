@@ -4,6 +4,9 @@
 #include "core/layout/InlineBoxPainting.h"
 #include "core/layout/InlineLayoutBoxes.h"
 #include "core/layout/VisibleRectContext.h"
+#include "core/dom/Element.h"
+#include "core/layout/FrameDocument.h"
+#include "core/style/ComputedStyle.h"
 
 namespace Quendril {
 
@@ -83,6 +86,114 @@ LayoutPoint clampScrollOffset(FrameBlockBox& block, LayoutPoint offset)
         return value.raw() < 0 ? LayoutUnit() : value;
     };
     return { clamp(offset.x, limit.x), clamp(offset.y, limit.y) };
+}
+
+namespace {
+
+bool scrollIsFixedPositioned(const Frame& frame)
+{
+    const ComputedStyle* style = frame.style();
+    return style && style->position() == ComputedStyle::Fixed;
+}
+
+// The element whose rare members hold the box's offsets, or null.
+Element* scrollElementOf(const Frame& frame)
+{
+    if (!frame.isFrameBlockBox() || frame.isFrameDocument() || frame.isAnonymous())
+        return nullptr;
+    Node* node = frame.node();
+    return node && node->nodeType() == Node::ElementNode ? static_cast<Element*>(node) : nullptr;
+}
+
+void clampBoxScrollOffsets(FrameBlockBox& box)
+{
+    Element* element = scrollElementOf(box);
+    if (!element || !element->rareMembers())
+        return;
+    double left = element->scrollLeft(false);
+    double top = element->scrollTop(false);
+    if (left == 0 && top == 0)
+        return;
+    LayoutPoint clamped = clampScrollOffset(
+        box, { LayoutUnit::fromFloat(static_cast<float>(left)), LayoutUnit::fromFloat(static_cast<float>(top)) });
+    double newLeft = box.overflowX() ? clamped.x.toFloat() : 0;
+    double newTop = box.overflowY() ? clamped.y.toFloat() : 0;
+    // A smaller stored offset that the clamp leaves alone keeps its
+    // fraction below a layout unit.
+    if (newLeft == LayoutUnit::fromFloat(static_cast<float>(left)).toFloat())
+        newLeft = left;
+    if (newTop == LayoutUnit::fromFloat(static_cast<float>(top)).toFloat())
+        newTop = top;
+    element->storeScrollOffsets(newLeft, newTop);
+}
+
+LayoutPoint offsetToDocumentOrigin(const Frame& frame)
+{
+    return offsetInAncestor(frame, nullptr, false);
+}
+
+} // namespace
+
+LayoutPoint scrollOffsetOf(const Frame& frame)
+{
+    if (frame.isFrameDocument()) {
+        const auto& document = static_cast<const FrameDocument&>(frame);
+        return { document.scrollPositionX(), document.scrollPositionY() };
+    }
+    Element* element = scrollElementOf(frame);
+    if (!element || !element->rareMembers())
+        return {};
+    return { LayoutUnit::fromFloat(static_cast<float>(element->scrollLeft(false))),
+        LayoutUnit::fromFloat(static_cast<float>(element->scrollTop(false))) };
+}
+
+void clampScrollOffsetsInTree(Frame& root)
+{
+    for (Frame* frame = &root; frame; frame = frame->traverseNext(&root)) {
+        if (frame->isFrameBlockBox() && !frame->isFrameDocument())
+            clampBoxScrollOffsets(*static_cast<FrameBlockBox*>(frame));
+    }
+}
+
+LayoutPoint offsetInAncestor(const Frame& frame, const Frame* ancestor, bool subtractAncestorScroll)
+{
+    LayoutPoint offset;
+    bool scrolls = !scrollIsFixedPositioned(frame);
+    for (const Frame* up = &frame; up; up = up->parent()) {
+        if (up == ancestor) {
+            if (subtractAncestorScroll && scrolls && up->isFrameBlockBox()) {
+                LayoutPoint scroll = scrollOffsetOf(*up);
+                offset.x = offset.x - scroll.x;
+                offset.y = offset.y - scroll.y;
+            }
+            return offset;
+        }
+        if (!up->isFrameBox())
+            continue;
+        auto* box = static_cast<const FrameBox*>(up);
+        offset.x = offset.x + box->x();
+        offset.y = offset.y + box->y();
+        if (up != &frame) {
+            if (scrolls && up->isFrameBlockBox()) {
+                LayoutPoint scroll = scrollOffsetOf(*up);
+                offset.x = offset.x - scroll.x;
+                offset.y = offset.y - scroll.y;
+            }
+            if (scrollIsFixedPositioned(*up))
+                scrolls = false;
+        }
+    }
+    if (!ancestor)
+        return offset;
+    // The ancestor is not on the parent chain (a frame-tree ancestor that
+    // places nothing): measure both from the document origin.
+    LayoutPoint base = offsetToDocumentOrigin(*ancestor);
+    if (subtractAncestorScroll && ancestor->isFrameBlockBox()) {
+        LayoutPoint scroll = scrollOffsetOf(*ancestor);
+        base.x = base.x + scroll.x;
+        base.y = base.y + scroll.y;
+    }
+    return { offset.x - base.x, offset.y - base.y };
 }
 
 } // namespace Quendril

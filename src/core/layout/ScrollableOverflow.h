@@ -7,6 +7,7 @@
 
 namespace Quendril {
 
+class Frame;
 class FrameBlockBox;
 
 // The union of the padding box and what the children or line boxes paint,
@@ -18,5 +19,19 @@ void updateScrollableOverflowIfNeeded(FrameBlockBox&);
 LayoutPoint scrollLimit(FrameBlockBox&);
 // The offset clamped to [0, limit] on each axis.
 LayoutPoint clampScrollOffset(FrameBlockBox&, LayoutPoint offset);
+
+// How far the frame's content is scrolled: the document frame's scroll
+// position, the stored offsets of a block box's element, else zero.
+LayoutPoint scrollOffsetOf(const Frame&);
+// After a layout: each box's stored offsets clamped to [0, limit] of its
+// new extent; an axis whose overflow is visible drops its offset.
+void clampScrollOffsetsInTree(Frame& root);
+// The position of frame in ancestor's coordinates: the positions of frame
+// and of its ancestors below ancestor, minus the scroll offsets of the
+// block boxes between them (and of ancestor itself with
+// subtractAncestorScroll). A fixed-position frame does not move with the
+// scrolling of anything above it. An ancestor off frame's parent chain is
+// reached through the document origin.
+LayoutPoint offsetInAncestor(const Frame& frame, const Frame* ancestor, bool subtractAncestorScroll);
 
 } // namespace Quendril

@@ -5,6 +5,7 @@
 
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameHitTest.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/style/ComputedStyle.h"
 
 #include <cmath>
@@ -49,7 +50,10 @@ Frame* StackingContext::hitTest(LayoutUnit x, LayoutUnit y) const
         if (style->overflowY() == ComputedStyle::OverflowHidden && (y.raw() < 0 || y >= m_owner->height()))
             return nullptr;
     }
-    // Block boxes keep no scroll offsets of their own yet.
+    // The owner's content and child contexts sit at its scroll offsets.
+    LayoutPoint scroll = m_owner->isFrameBlockBox() ? scrollOffsetOf(*m_owner) : LayoutPoint();
+    x = x + scroll.x;
+    y = y + scroll.y;
     auto testChild = [&](const StackingContext* child) -> Frame* {
         LayoutPoint offset = childOffset(child);
         return child->hitTest(x - offset.x, y - offset.y);
@@ -74,6 +78,8 @@ Frame* StackingContext::hitTest(LayoutUnit x, LayoutUnit y) const
                 return hit;
         }
     }
+    x = x - scroll.x;
+    y = y - scroll.y;
     if (x.raw() < 0 || y.raw() < 0 || x >= m_owner->width() || y >= m_owner->height() || !acceptsPointerEvents(*m_owner))
         return nullptr;
     return m_owner;

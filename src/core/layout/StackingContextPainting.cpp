@@ -11,6 +11,7 @@
 #include "core/layout/InlineBoxPainting.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/PaintRecord.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Canvas.h"
 
@@ -41,6 +42,11 @@ bool paintPlacedByOffset(const FrameBox& owner)
     return true;
 }
 
+bool paintOwnsStackingContext(const Frame& frame)
+{
+    return frame.isFrameBox() && static_cast<const FrameBox&>(frame).stackingContext();
+}
+
 void paintTransformAboutOrigin(Canvas& canvas, const StackingContext& context)
 {
     LayoutPoint origin = context.transformOrigin();
@@ -69,8 +75,32 @@ LayoutPoint StackingContext::childOffset(const StackingContext* child) const
         offset.x = offset.x + static_cast<FrameBox*>(frame)->x();
         offset.y = offset.y + static_cast<FrameBox*>(frame)->y();
     }
-    // Block boxes keep no scroll offsets of their own yet: element scrolling
-    // moves nothing inside the page, so there is nothing to subtract.
+    if (!paintIsFixedPositioned(*child->m_owner)) {
+        // The scrolled boxes between the child and the nearest stacking
+        // context above it move it.
+        for (Frame* up = child->m_owner->parent(); up && !paintOwnsStackingContext(*up); up = up->parent()) {
+            if (!up->isFrameBlockBox())
+                continue;
+            LayoutPoint scroll = scrollOffsetOf(*up);
+            offset.x = offset.x - scroll.x;
+            offset.y = offset.y - scroll.y;
+        }
+        return offset;
+    }
+    // A fixed child stays where the viewport puts it: the scrolling of the
+    // document (or of the transformed box that holds it) is undone.
+    for (Frame* up = child->m_owner->parent(); up; up = up->parent()) {
+        const ComputedStyle* style = up->style();
+        bool transformed = style && style->hasTransforms(up);
+        if (!transformed && !up->isFrameDocument())
+            continue;
+        if (up->isFrameBlockBox()) {
+            LayoutPoint scroll = scrollOffsetOf(*up);
+            offset.x = offset.x + scroll.x;
+            offset.y = offset.y + scroll.y;
+        }
+        break;
+    }
     return offset;
 }
 
@@ -109,6 +139,10 @@ void StackingContext::paint(Canvas& canvas, PaintRecord& record)
         canvas.save();
         paintClipToPaddingBox(canvas, *m_owner);
     }
+    // The owner's content and child contexts move with its scrolling; its
+    // own decorations and outline do not.
+    LayoutPoint scroll = m_owner->isFrameBlockBox() ? scrollOffsetOf(*m_owner) : LayoutPoint();
+    canvas.translate(-scroll.x, -scroll.y);
     auto list = m_lists.begin();
     for (; list != m_lists.end() && list->zIndex < 0; ++list) {
         for (StackingContext* child : list->contexts)
@@ -122,11 +156,14 @@ void StackingContext::paint(Canvas& canvas, PaintRecord& record)
         canvas.restore();
     }
     m_owner->paintContentsInStages(canvas);
+    canvas.translate(scroll.x, scroll.y);
     m_owner->paintOutline(canvas);
+    canvas.translate(-scroll.x, -scroll.y);
     for (; list != m_lists.end(); ++list) {
         for (StackingContext* child : list->contexts)
             paintChild(child, canvas, record);
     }
+    canvas.translate(scroll.x, scroll.y);
     if (clips)
         canvas.restore();
     if (layer)
@@ -154,7 +191,7 @@ void StackingContext::paintChild(StackingContext* child, Canvas& canvas, PaintRe
     ClippingAncestorChain chain;
     chain.compute(child->m_owner);
     const auto& entries = chain.entries();
-    auto enter = [&](Frame* frame, bool clipsChild) {
+    auto enter = [&](Frame* frame, bool clipsChild, bool scrollsChild) {
         if (!frame->isFrameBox())
             return;
         auto* box = static_cast<FrameBox*>(frame);
@@ -162,13 +199,17 @@ void StackingContext::paintChild(StackingContext* child, Canvas& canvas, PaintRe
         canvas.translate(box->x(), box->y());
         if (clipsChild)
             paintClipToPaddingBox(canvas, *box);
+        if (scrollsChild && box->isFrameBlockBox()) {
+            LayoutPoint scroll = scrollOffsetOf(*box);
+            canvas.translate(-scroll.x, -scroll.y);
+        }
         StackingContext* own = box->stackingContext();
         if (box != child->m_owner && own && !own->cachedTransform().isIdentity())
             paintTransformAboutOrigin(canvas, *own);
     };
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        enter(entry->frame, entry->clips);
-    enter(child->m_owner, false);
+        enter(entry->frame, entry->clips, entry->scrolls);
+    enter(child->m_owner, false, false);
     child->paint(canvas, record);
     canvas.restore();
 }

@@ -8,6 +8,7 @@
 #include "core/layout/StackingContext.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/ScrollableOverflow.h"
 #include "core/style/StyleResolver.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/WebView.h"
@@ -107,6 +108,19 @@ void BrowsingContext::reset()
         document->runUnload();
         document->setPendingStyleSheetCount(0);
     }
+    m_repaintTracker.reset();
+    m_needsRepaintTracking = false;
+}
+
+void BrowsingContext::updateRepaintTracker()
+{
+    if (!m_needsRepaintTracking)
+        return;
+    m_needsRepaintTracking = false;
+    Document* document = this->document();
+    Frame* root = document ? document->frame() : nullptr;
+    if (root && m_repaintTracker.collectRepaintRects(root) && m_view)
+        m_view->setNeedsPainting();
 }
 
 void BrowsingContext::pause()
@@ -178,6 +192,8 @@ bool BrowsingContext::layoutIfNeeded()
     }
     if (root->isFrameDocument())
         static_cast<FrameDocument*>(root)->clampScrollPosition();
+    clampScrollOffsetsInTree(*root);
+    m_needsRepaintTracking = true;
     if (m_view) {
         m_view->setNeedsStackingContextRebuild();
         m_view->setNeedsStackingContextUpdate();

@@ -5,6 +5,7 @@
 // view's background.
 #pragma once
 
+#include "core/layout/LayoutRepaintTracker.h"
 #include "core/page/WebView.h"
 
 #include "platform/memory/Collected.h"
@@ -75,8 +76,12 @@ public:
     // root stacking context finds there, or its nearest ancestor with a
     // node; null without a laid-out document.
     Node* hitTest(float x, float y);
-    void updateRepaintTracker() { }
-    void cleanRepaintTracker() { }
+    // After a layout: the repaint tracker compares the frame tree with the
+    // last one; a change asks the view for painting.
+    void updateRepaintTracker();
+    // Empties the tracker's damage once a painting has taken it.
+    void cleanRepaintTracker() { m_repaintTracker.clearDamage(); }
+    const LayoutRepaintTracker& repaintTracker() const { return m_repaintTracker; }
     // The style sheets the shown document is still loading (the count is
     // the document's).
     bool hasPendingStyleSheets() const { return pendingStyleSheetCount() > 0; }
@@ -146,6 +151,9 @@ private:
     uint64_t m_lastStyleResolutionTime { 0 };
     unsigned m_frameCount { 0 };
     bool m_frameLimitWarned { false };
+    // Laid out since the view last tracked repaints.
+    bool m_needsRepaintTracking { false };
+    LayoutRepaintTracker m_repaintTracker;
 };
 
 } // namespace Quendril

@@ -120,8 +120,7 @@ void WebView::destroy()
     // collector, so late readers of the pointer see a destroyed view.
     std::unordered_set<std::string>().swap(m_paintedImageURLs);
     std::unordered_map<std::string, void*>().swap(m_userData);
-    DamageMap().swap(m_damage);
-    DamageMap().swap(m_previousDamage);
+    forgetPaintedState();
     releaseMembers();
     renderer->destroy();
     clearStack();

@@ -4,6 +4,7 @@
 // the main context from document to document.
 #pragma once
 
+#include "core/layout/PaintDamageCollector.h"
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebBase.h"
 #include "core/render/RenderOutcome.h"
@@ -12,6 +13,7 @@
 #include "platform/memory/GCAllocator.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +32,7 @@ class ThreadPool;
 struct VMInstanceHolder;
 class JavaScriptInterfaceRegistry;
 class KestroneBindingInstance;
+class NativeImageData;
 
 // How a navigation changes the session history.
 enum HistoryManagerAction : int32_t {
@@ -38,15 +41,6 @@ enum HistoryManagerAction : int32_t {
     HistoryTraverse = 2,
 };
 
-// Painted regions by key; key 0 is the view's damage rectangle.
-struct DamageRect {
-    int32_t x { 0 };
-    int32_t y { 0 };
-    int32_t width { 0 };
-    int32_t height { 0 };
-    bool isEmpty() const { return width <= 0 || height <= 0; }
-};
-using DamageMap = std::unordered_map<uintptr_t, DamageRect>;
 
 class PlatformFontCache;
 class PlatformFontSelector;
@@ -159,7 +153,15 @@ public:
     uint32_t idleTimerId() const { return m_idleTimerId; }
     int32_t idleModeJob() const { return m_idleModeJob; }
     void setIdleModeJob(int32_t job) { m_idleModeJob = job; }
+    // The damage of the last painting, in CSS pixels of the view (layout
+    // units); key 0 is the view's canvas.
     const DamageMap& damage() const { return m_damage; }
+    // The blurred shadow images of one rendering in composite mode, by box
+    // and shadow index (1 for the last shadow of the box's list); the view
+    // owns what it stores and releases it all at the end of the rendering.
+    NativeImageData* findBoxShadowImage(const void* box, uint32_t index) const;
+    void storeBoxShadowImage(const void* box, uint32_t index, NativeImageData*);
+    void dropBoxShadowImages();
 
     const Color& backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
@@ -202,7 +204,13 @@ private:
 
     void resetRenderingState();
     void releaseRootStackingContext();
-    void paintOntoCanvas(RenderOutcome&, LayoutUnit scrollX, LayoutUnit scrollY);
+    // Paints the damaged area (CSS pixels of the view) with the document
+    // scrolled by scroll.
+    void paintOntoCanvas(RenderOutcome&, const LayoutRect& damage, LayoutPoint scroll);
+    // (0, 0, inner width, inner height) of the window in layout units.
+    LayoutRect viewportRect() const;
+    // A view rectangle in device-pixel layout units, cut to the view.
+    LayoutRect toDeviceRect(const LayoutRect&, uint32_t width, uint32_t height) const;
     void finishPendingDestroy();
     static void runPostedNavigation(struct MessageLoopTask*, void* record);
     static void runCheckIdleMode(void* view);
@@ -221,6 +229,13 @@ private:
     uint64_t m_navigationStart { 0 };
     DamageMap m_previousDamage;
     DamageMap m_damage;
+    // The stacking contexts of the last painting and the boxes whose
+    // painting reached beyond their border box then.
+    std::map<std::pair<const void*, uint32_t>, NativeImageData*> m_boxShadowImages;
+    LayerTable m_layerTable;
+    OverflowMap m_overflowRects;
+    // Releases the painting memory above (a new document, the teardown).
+    void forgetPaintedState();
 
     // Rendering flags.
     bool m_inRendering { false };

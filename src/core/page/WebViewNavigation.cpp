@@ -114,8 +114,7 @@ void WebView::navigateCrossDocument(
     clearBlobURLs();
     clearPaintedImageURLs();
     m_navigationStart = currentTimeInMilliseconds();
-    m_damage = DamageMap();
-    m_previousDamage = DamageMap();
+    forgetPaintedState();
     if (m_mainContext) {
         m_mainContext->reset();
         // The old page's queued jobs never run.

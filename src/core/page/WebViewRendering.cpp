@@ -9,15 +9,20 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/HTMLIFrameElement.h"
+#include "core/layout/BoxPainting.h"
 #include "core/layout/FrameBox.h"
+#include "core/layout/FrameDocument.h"
+#include "core/layout/PaintDamageCollector.h"
 #include "core/layout/PaintRecord.h"
 #include "core/layout/StackingContext.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/Window.h"
 #include "core/style/ComputedStyle.h"
 #include "core/render/Renderer.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/Compositor.h"
+#include "platform/canvas/NativeImageData.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 #include "platform/logging/Logging.h"
 #include "platform/message_loop/Timer.h"
@@ -26,6 +31,9 @@
 
 #include <gc.h>
 #include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Quendril {
 
@@ -53,9 +61,6 @@ LayoutPoint documentPosition(const FrameBox& box)
     return position;
 }
 
-constexpr uint64_t kStyleSheetDelayInMilliseconds = 1000;
-constexpr uint64_t kProfilingThresholdInMilliseconds = 16;
-
 // A device-pixel dimension in layout units; the largest unit above
 // 33554430 pixels.
 int32_t layoutExtent(uint32_t pixels)
@@ -65,7 +70,64 @@ int32_t layoutExtent(uint32_t pixels)
     return static_cast<int32_t>(pixels) * 64;
 }
 
+// A rectangle in CSS pixels of the view as the host hears it: in device
+// pixels (layout units), grown to whole device pixels and cut to the
+// renderer's size.
+LayoutRect deviceRectOf(const LayoutRect& rect, double ratio, uint32_t width, uint32_t height)
+{
+    if (rect.isEmpty())
+        return {};
+    auto scaled = [ratio](int32_t units, bool up) {
+        double pixels = static_cast<double>(units) * ratio / 64.0;
+        pixels = up ? std::ceil(pixels) : std::floor(pixels);
+        double raw = pixels * 64.0;
+        if (raw >= 2147483647.0)
+            return LayoutUnit::fromRaw(2147483647);
+        if (raw <= -2147483648.0)
+            return LayoutUnit::fromRaw(-2147483647 - 1);
+        return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
+    };
+    LayoutUnit left = scaled(rect.x.raw(), false), top = scaled(rect.y.raw(), false);
+    LayoutUnit right = scaled(rect.maxX().raw(), true), bottom = scaled(rect.maxY().raw(), true);
+    LayoutRect device { left, top, right - left, bottom - top };
+    LayoutRect view { LayoutUnit(), LayoutUnit(), LayoutUnit::fromRaw(layoutExtent(width)),
+        LayoutUnit::fromRaw(layoutExtent(height)) };
+    return LayoutRect::intersect(device, view);
+}
+
+constexpr uint64_t kStyleSheetDelayInMilliseconds = 1000;
+constexpr uint64_t kProfilingThresholdInMilliseconds = 16;
+
 } // namespace
+
+LayoutRect WebView::viewportRect() const
+{
+    Window* window = m_mainContext ? m_mainContext->window() : nullptr;
+    auto units = [](int32_t pixels) {
+        if (pixels > 33554431)
+            return LayoutUnit::fromRaw(2147483647);
+        if (pixels < -33554432)
+            return LayoutUnit::fromRaw(-2147483647 - 1);
+        return LayoutUnit::fromRaw(pixels * 64);
+    };
+    // The window's viewport, and at least the renderer's whole buffer: a
+    // window not (yet) sized to the view must not leave part of the host's
+    // buffer unpainted.
+    double ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+    LayoutUnit width = units(static_cast<int32_t>(std::min(std::ceil(m_renderer->width() / ratio), 33554432.0)));
+    LayoutUnit height = units(static_cast<int32_t>(std::min(std::ceil(m_renderer->height() / ratio), 33554432.0)));
+    if (window) {
+        width = std::max(width, units(window->innerWidth()));
+        height = std::max(height, units(window->innerHeight()));
+    }
+    return { LayoutUnit(), LayoutUnit(), width, height };
+}
+
+LayoutRect WebView::toDeviceRect(const LayoutRect& rect, uint32_t width, uint32_t height) const
+{
+    double ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
+    return deviceRectOf(rect, ratio, width, height);
+}
 
 void WebView::resetRenderingState()
 {
@@ -89,9 +151,11 @@ bool WebView::setNeedsFullRepainting()
 {
     QUENDRIL_LOG_INFO("WebView::setNeedsFullRepainting");
     m_needsPainting = true;
+    // Repaint all is set before the request: a host may render inside its
+    // set-needs-rendering callback, and that rendering must see it.
+    m_repaintAll = true;
     if (!m_inRendering)
         setNeedsRendering();
-    m_repaintAll = true;
     return true;
 }
 
@@ -137,8 +201,18 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
         FrameBox* root = rootElementBox(m_mainContext);
         m_rootStackingContext = root ? root->stackingContext() : nullptr;
     }
-    if (stackingWork)
+    if (stackingWork) {
         StackingContext::updateLayers(m_rootStackingContext);
+        // A group that changed its opacity or transform since the last
+        // painting repaints the whole view: its content may reach far
+        // beyond its owner's box.
+        if (!m_layerTable.empty() && PaintDamageCollector::groupsChangedSince(m_rootStackingContext, m_layerTable)) {
+            m_needsPainting = true;
+            m_repaintAll = true;
+            if (!m_inRendering)
+                setNeedsRendering();
+        }
+    }
     return laidOut;
 }
 
@@ -155,7 +229,37 @@ void WebView::clearStackingContext() { m_rootStackingContext = nullptr; }
 
 void WebView::releaseRootStackingContext() { m_rootStackingContext = nullptr; }
 
-void WebView::paintOntoCanvas(RenderOutcome& outcome, LayoutUnit scrollX, LayoutUnit scrollY)
+NativeImageData* WebView::findBoxShadowImage(const void* box, uint32_t index) const
+{
+    auto found = m_boxShadowImages.find({ box, index });
+    return found == m_boxShadowImages.end() ? nullptr : found->second;
+}
+
+void WebView::storeBoxShadowImage(const void* box, uint32_t index, NativeImageData* image)
+{
+    NativeImageData*& slot = m_boxShadowImages[{ box, index }];
+    if (slot && slot != image)
+        NativeImageData::release(slot);
+    slot = image;
+}
+
+void WebView::dropBoxShadowImages()
+{
+    for (auto& entry : m_boxShadowImages)
+        NativeImageData::release(entry.second);
+    m_boxShadowImages.clear();
+}
+
+void WebView::forgetPaintedState()
+{
+    dropBoxShadowImages();
+    DamageMap().swap(m_damage);
+    DamageMap().swap(m_previousDamage);
+    LayerTable().swap(m_layerTable);
+    OverflowMap().swap(m_overflowRects);
+}
+
+void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, LayoutPoint scroll)
 {
     Canvas* canvas = m_renderer->preparePainting();
     if (!canvas) {
@@ -165,22 +269,13 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, LayoutUnit scrollX, Layout
         m_repaintAll = true;
         return;
     }
-    DamageRect damage = m_damage[0];
     canvas->save();
-    // The damage is in layout units of device pixels, as the host hears it;
-    // the canvas draws in CSS pixels (its device scale is the ratio).
-    double ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0;
-    double toCSSPixels = 1.0 / (64.0 * ratio);
-    FloatRect clip { static_cast<float>(damage.x * toCSSPixels),
-        static_cast<float>(damage.y * toCSSPixels), static_cast<float>(damage.width * toCSSPixels),
-        static_cast<float>(damage.height * toCSSPixels) };
+    // The canvas draws in CSS pixels (its device scale is the ratio), the
+    // damage is in CSS pixels of the view.
+    FloatRect clip = toFloatRect(damage);
     canvas->clipRect(clip);
-    outcome.updatedX = damage.x;
-    outcome.updatedY = damage.y;
-    outcome.updatedWidth = damage.width;
-    outcome.updatedHeight = damage.height;
-    LayoutUnit rootX, rootY;
-    canvas->translate(-scrollX - rootX, -scrollY - rootY);
+    SkMatrix viewMatrix = canvas->matrix();
+    canvas->translate(-scroll.x, -scroll.y);
     Document* document = m_mainContext ? m_mainContext->document() : nullptr;
     bool transparentPage = document && document->transparentBackgroundRequestCount();
     if (!m_mainContext || !m_mainContext->rootBackgroundHasElement() || transparentPage)
@@ -194,15 +289,14 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, LayoutUnit scrollX, Layout
         PaintRecord record;
         record.damageClip = clip;
         record.hasDamageClip = true;
-        record.rootMatrix = canvas->matrix();
+        record.rootMatrix = viewMatrix;
         LayoutPoint origin = documentPosition(*m_rootStackingContext->owner());
         canvas->save();
         canvas->translate(origin.x, origin.y);
         m_rootStackingContext->paint(*canvas, record);
         canvas->restore();
     }
-    canvas->translate(rootX, rootY);
-    canvas->translate(scrollX, scrollY);
+    canvas->translate(scroll.x, scroll.y);
     canvas->restore();
     m_compositeMode = false;
     m_needsPainting = false;
@@ -245,35 +339,61 @@ RenderOutcome WebView::rendering(bool force)
 
     if (m_needsPainting) {
         outcome.rendered = true;
-        outcome.updatedWidth = layoutExtent(width);
-        outcome.updatedHeight = layoutExtent(height);
-        // Without a root stacking context nothing is composited.
+        // Without layers nothing is composited.
         bool wasCompositing = m_compositeMode;
         m_compositeNeeded = false;
         if (wasCompositing)
             QUENDRIL_LOG_INFO("End composite mode");
-        bool repaintEverything = m_repaintAll || wasCompositing;
+        Frame* documentFrame = document ? document->frame() : nullptr;
+        FrameBox* root = rootElementBox(m_mainContext);
+        bool repaintEverything = m_repaintAll || wasCompositing || (root && root->isAbsolutelyPositioned());
         m_repaintAll = false;
-        LayoutUnit scrollX, scrollY;
+        LayoutPoint scroll;
+        if (documentFrame && documentFrame->isFrameDocument()) {
+            auto* frame = static_cast<FrameDocument*>(documentFrame);
+            scroll = { frame->scrollPositionX(), frame->scrollPositionY() };
+        }
         if (!m_rootStackingContext)
             repaintEverything = true;
-        // Damage: the whole view on a full repaint; an empty document
-        // changes nothing else.
         m_previousDamage = std::move(m_damage);
         m_damage = DamageMap();
-        DamageRect& damage = m_damage[0];
-        if (repaintEverything)
-            damage = DamageRect { 0, 0, layoutExtent(width), layoutExtent(height) };
+        LayoutRect viewport = viewportRect();
+        OverflowMap previousOverflow;
+        previousOverflow.swap(m_overflowRects);
+        if (documentFrame && documentFrame->isFrameBox()) {
+            static const DamageMap kNoLayoutDamage;
+            const DamageMap& layoutDamage = m_mainContext ? m_mainContext->repaintTracker().damage() : kNoLayoutDamage;
+            PaintDamageCollector collector(
+                previousOverflow, m_overflowRects, documentFrame, repaintEverything, m_layerTable, layoutDamage, viewport);
+            m_damage = collector.damageMap();
+        } else if (repaintEverything) {
+            // An empty document changes nothing but the whole view.
+            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
+            addDamage(m_damage, 0, { -pixel, -pixel, viewport.width + twoPixels, viewport.height + twoPixels });
+        }
         if (m_mainContext)
             m_mainContext->cleanRepaintTracker();
-        outcome.damageX = damage.x;
-        outcome.damageY = damage.y;
-        outcome.damageWidth = damage.width;
-        outcome.damageHeight = damage.height;
-        paintOntoCanvas(outcome, scrollX, scrollY);
+        LayoutRect damage = damageOf(m_damage, 0);
+        LayoutRect updated = toDeviceRect(damage, width, height);
+        if (updated.isEmpty()) {
+            // Nothing visible changed (frames that paint nothing appeared
+            // or moved): nothing is painted and the host hears of no
+            // rendering.
+            outcome = RenderOutcome();
+            m_needsPainting = false;
+        } else {
+            outcome.damageX = outcome.updatedX = updated.x.raw();
+            outcome.damageY = outcome.updatedY = updated.y.raw();
+            outcome.damageWidth = outcome.updatedWidth = updated.width.raw();
+            outcome.damageHeight = outcome.updatedHeight = updated.height.raw();
+            paintOntoCanvas(outcome, damage, scroll);
+        }
+        m_layerTable.clear();
+        PaintDamageCollector::recordLayers(m_rootStackingContext, m_layerTable);
         clearMachineStack();
     }
 
+    dropBoxShadowImages();
     m_inRendering = false;
     m_needsRendering = false;
     uint64_t surfaceSizeAfter = totalAllocatedCanvasSurfaceSize();

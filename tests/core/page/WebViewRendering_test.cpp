@@ -385,6 +385,24 @@ TEST_F(WebViewRenderingTest, HostSchedulingCallbackIsAskedAgainWhileAnimating)
     });
 }
 
+TEST_F(WebViewRenderingTest, AHostThatRendersInsideItsCallbackGetsTheFullRepaintItAskedFor)
+{
+    std::vector<RenderOutcome> outcomes;
+    HostCallbacksScope callbacks(this);
+    onEngineThread([&] {
+        giveTarget();
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->renderer()->render();
+        view->renderer()->setSetNeedsRenderingCallback(
+            [&](Renderer* renderer) { outcomes.push_back(renderer->render()); });
+        view->setNeedsFullRepainting();
+    });
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].rendered);
+    EXPECT_EQ(outcomes[0].updatedWidth, int32_t(kWidth * 64));
+    EXPECT_EQ(outcomes[0].updatedHeight, int32_t(kHeight * 64));
+}
+
 TEST_F(WebViewRenderingTest, EveryEngineModeGetsARendererThatPaintsIntoTheBuffer)
 {
     for (int32_t mode : { RendererModeGL, RendererModeSoftware, RendererModeHeadless }) {

@@ -773,8 +773,9 @@ TEST_F(Containers, HandlersReceiveTheContainerOnTheEngineThread)
             EXPECT_EQ(result.updatedBufferAddress, buffer.data());
             EXPECT_EQ(result.width, 64u);
             EXPECT_EQ(result.height, 48u);
-            // A rendering that found nothing to repaint updates nothing.
-            EXPECT_TRUE(result.updatedWidth == 64 || result.updatedWidth == 0) << result.updatedWidth;
+            // A host that renders inside its set-needs-rendering callback
+            // still gets the full repaint it asked for.
+            EXPECT_EQ(result.updatedWidth, 64);
             ++rendered;
         });
     flushPosted(container);

@@ -271,4 +271,70 @@ TEST_F(StackingContextTest, ScrollOffsetsAreClampedToTheContent)
     }
 }
 
+TEST_F(StackingContextTest, StoredElementOffsetsAreClampedAfterEachLayout)
+{
+    load("<html><body style='margin:0'>"
+         "<div id=box style='overflow:scroll;width:200px;height:100px'><div id=content style='width:500px;height:300px'></div></div>"
+         "</body></html>");
+    Element* box = byId("box");
+    struct Case {
+        double requestX, requestY;
+        double x, y;
+    };
+    // Content 500 x 300 in a 200 x 100 box allows 300 x 200; below zero
+    // is zero.
+    const Case cases[] = { { 100, 50, 100, 50 }, { 400, 500, 300, 200 }, { -50, -5, 0, 0 } };
+    for (const Case& c : cases) {
+        box->setScrollOffsets(c.requestX, c.requestY);
+        EXPECT_EQ(box->scrollLeft(false), c.x) << c.requestX;
+        EXPECT_EQ(box->scrollTop(false), c.y) << c.requestY;
+    }
+    // Shorter content lowers the stored offset at the next layout.
+    box->setScrollOffsets(300, 200);
+    byId("content")->setAttribute("style", str("width:250px;height:150px"));
+    relayout();
+    EXPECT_EQ(box->scrollLeft(false), 50);
+    EXPECT_EQ(box->scrollTop(false), 50);
+    // Overflow visible drops the stored offsets.
+    box->setAttribute("style", str("width:200px;height:100px"));
+    relayout();
+    EXPECT_EQ(box->scrollLeft(false), 0);
+    EXPECT_EQ(box->scrollTop(false), 0);
+}
+
+TEST_F(StackingContextTest, ScrolledContentPaintsAndIsHitAtItsScrolledPlace)
+{
+    // A scroller holding a plain block and a positioned one, and a page
+    // scrolled under a fixed box.
+    load("<html><body style='margin:0'>"
+         "<div id=scroller style='position:relative;overflow:hidden;width:100px;height:100px'>"
+         "<div id=top style='height:50px;background:red'></div>"
+         "<div id=middle style='height:50px;background:lime'></div>"
+         "<div id=placed style='position:absolute;left:0;top:100px;width:100px;height:50px;background:blue'></div>"
+         "<div style='height:200px'></div></div>"
+         "<div id=fixed style='position:fixed;left:200px;top:10px;width:50px;height:50px;background:yellow'></div>"
+         "<div style='height:2000px'></div></body></html>");
+    byId("scroller")->setScrollOffsets(0, 50);
+    auto* frame = static_cast<FrameDocument*>(documentFrame());
+    frame->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(500));
+    struct Probe {
+        float x, y;
+        const char* element;
+    };
+    // Points in document coordinates: the fixed box shows at its viewport
+    // place, 500 px further down the document.
+    const Probe probes[] = { { 10, 10, "middle" }, { 10, 60, "placed" }, { 210, 515, "fixed" }, { 210, 15, "body" } };
+    for (const Probe& probe : probes) {
+        Element* element = document()->elementFromPoint(probe.x, probe.y);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(idOf(element->frame()), probe.element) << probe.x << "," << probe.y;
+    }
+    frame->setScrollPosition(LayoutUnit(), LayoutUnit());
+    VexaTest::TestCanvas target(300, 200);
+    paintPage(target);
+    EXPECT_EQ(layerProbeColor(target.at(10, 10)), "0,255,0,255");
+    EXPECT_EQ(layerProbeColor(target.at(10, 60)), "0,0,255,255");
+    EXPECT_EQ(layerProbeColor(target.at(210, 20)), "255,255,0,255");
+}
+
 } // namespace

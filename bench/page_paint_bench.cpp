@@ -1,0 +1,160 @@
+// Painting a page through a software container: a full repaint of a page
+// of decorated boxes (rounded borders, blurred outer and inset shadows,
+// gradients, text) at 800x600 and 1920x1080, device ratio 1 and 2, against
+// the same boxes plain (colour and square solid border) as the baseline of
+// the same run; and the frame after one box's text changes (the script
+// bindings reach text but not yet attributes or styles), with the area it
+// repainted. Peak RSS is reported beside each time.
+#include "public/delegate/Vexa.h"
+#include "public/delegate/WebContainer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string decoratedPage(bool plain)
+{
+    std::string page = "<!DOCTYPE html><html><body style='margin:0'>";
+    for (int i = 0; i < 120; ++i) {
+        std::string n = std::to_string(i);
+        std::string style = plain ? "background:#cde;border:4px solid #222"
+                                  : "background:linear-gradient(45deg,#fc0,#028);border:4px solid #222;"
+                                    "border-radius:12px;box-shadow:4px 4px 10px rgba(0,0,0,.5),inset 0 0 6px 1px #800";
+        page += "<div id=b" + n + " style='float:left;width:120px;height:80px;margin:10px;" + style + "'>Box " + n
+            + "</div>";
+    }
+    page += "</body></html>";
+    return page;
+}
+
+double peakRSSMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+class Page {
+public:
+    Page(unsigned width, unsigned height, float ratio, bool plain)
+        : m_pixels(static_cast<size_t>(width) * height)
+    {
+        static bool initialized = false;
+        if (!initialized) {
+            char pattern[] = "/tmp/vexa-paint-bench-XXXXXX";
+            VexaDelegate::Vexa::Initialize(mkdtemp(pattern));
+            initialized = true;
+        }
+        m_container = VexaDelegate::WebContainer::CreateWithBuffer(
+            m_pixels.data(), width, height, width * 4, ratio, "DejaVu Sans", "en-US", "UTC");
+        m_container->RegisterOnPageLoadedHandler([this](VexaDelegate::WebContainer*, const std::string&) { ++m_loads; });
+        m_container->RegisterOnRenderedHandler([this](VexaDelegate::WebContainer*, const VexaDelegate::WebContainer::RenderResult& result) {
+            m_updatedArea = static_cast<double>(result.updatedWidth) * static_cast<double>(result.updatedHeight);
+            ++m_renderings;
+        });
+        m_container->LoadData(decoratedPage(plain));
+        waitFor([this] { return m_loads > 0; });
+        settle();
+    }
+    ~Page() { m_container->Destroy(); }
+
+    // Lets the renderings the load asked for run out.
+    void settle()
+    {
+        int seen = -1;
+        while (seen != m_renderings) {
+            seen = m_renderings;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    // Asks for something and waits (at most ten seconds) for the rendering
+    // it causes; false when none came.
+    template<typename Ask> bool renderAfter(Ask ask)
+    {
+        int before = m_renderings;
+        ask();
+        return waitFor([&] { return m_renderings > before; });
+    }
+    VexaDelegate::WebContainer* container() const { return m_container; }
+    double updatedArea() const { return m_updatedArea; }
+
+private:
+    template<typename Done> static bool waitFor(Done done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return true;
+    }
+
+    std::vector<uint32_t> m_pixels;
+    VexaDelegate::WebContainer* m_container { nullptr };
+    std::atomic<int> m_loads { 0 };
+    std::atomic<int> m_renderings { 0 };
+    std::atomic<double> m_updatedArea { 0 };
+};
+
+void fullPaint(benchmark::State& state, bool plain)
+{
+    float ratio = static_cast<float>(state.range(2));
+    unsigned width = static_cast<unsigned>(state.range(0) * state.range(2));
+    unsigned height = static_cast<unsigned>(state.range(1) * state.range(2));
+    Page page(width, height, ratio, plain);
+    for (auto _ : state) {
+        if (!page.renderAfter([&] { page.container()->SetNeedsFullRepainting(); })) {
+            state.SkipWithError("no rendering");
+            break;
+        }
+    }
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+
+void BM_FullPaintDecorated(benchmark::State& state) { fullPaint(state, false); }
+void BM_FullPaintPlainBaseline(benchmark::State& state) { fullPaint(state, true); }
+
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int ratio : { 1, 2 }) {
+        benchmark->Args({ 800, 600, ratio });
+        benchmark->Args({ 1920, 1080, ratio });
+    }
+    benchmark->ArgNames({ "width", "height", "ratio" })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_FullPaintDecorated)->Apply(sizes);
+BENCHMARK(BM_FullPaintPlainBaseline)->Apply(sizes);
+
+// One box's text changes: the frame repaints that text only.
+void BM_FrameAfterOneTextChange(benchmark::State& state)
+{
+    float ratio = static_cast<float>(state.range(0));
+    Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
+    int flip = 0;
+    for (auto _ : state) {
+        std::string text = ++flip % 2 ? "Box A" : "Box B";
+        bool rendered = page.renderAfter([&] {
+            page.container()->EvaluateJavaScript("document.getElementById('b7').firstChild.textContent = '" + text + "'");
+        });
+        if (!rendered) {
+            state.SkipWithError("no rendering");
+            break;
+        }
+    }
+    state.counters["updatedDevicePixels"] = page.updatedArea();
+    state.counters["viewDevicePixels"] = 800.0 * 600.0 * ratio * ratio;
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(BM_FrameAfterOneTextChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

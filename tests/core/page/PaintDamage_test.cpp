@@ -1,0 +1,184 @@
+// Incremental painting: after a change made through the DOM the view
+// repaints only what the change touched, and what it shows then equals a
+// full painting of the final state.
+#include "WebViewTestSupport.h"
+
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/layout/FrameDocument.h"
+#include "core/page/BrowsingContext.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Quendril;
+using VexaTest::onEngineThread;
+
+namespace {
+
+class PaintDamageTest : public VexaTest::WebViewFixture {
+protected:
+    // Loads a blank page whose body holds markup, on the engine thread.
+    Document* showPage(const char* markup)
+    {
+        view->loadURL(String::fromUTF8("about:blank"));
+        // The window takes the view's size (the fixture's screen has none).
+        view->resize(kWidth, kHeight);
+        Document* document = view->mainContext()->document();
+        Element* html = document->documentElement();
+        if (!html) {
+            html = document->createElement(String::fromASCII("html"));
+            document->appendChild(html);
+        }
+        Element* body = document->body();
+        if (!body) {
+            body = document->createElement(String::fromASCII("body"));
+            html->appendChild(body);
+        }
+        body->setAttribute("style", String::fromASCII("margin:0"));
+        body->setInnerHTML(String::fromUTF8(markup));
+        return document;
+    }
+    Element* byId(Document* document, const char* id) { return document->getElementById(String::fromUTF8(id)); }
+    RenderOutcome renderNow()
+    {
+        view->setNeedsRendering();
+        return view->renderer()->render();
+    }
+};
+
+// Boxes of every kind the damage walk meets: plain blocks, an absolutely
+// positioned box, stacking contexts of z-index -1 and 2 and with opacity,
+// a box inside a clipping scroller, a float and a line of text.
+const char* const kPage = "<div id=abs style='position:absolute;left:200px;top:10px;width:50px;height:40px;background:red'></div>"
+                          "<div id=block style='margin:20px 0 0 20px;width:60px;height:30px;background:blue'></div>"
+                          "<div id=low style='position:relative;z-index:-1;left:30px;width:40px;height:40px;background:lime'></div>"
+                          "<div id=high style='position:relative;z-index:2;top:-30px;width:40px;height:40px;background:navy'></div>"
+                          "<div id=scroller style='overflow:hidden;width:100px;height:50px'>"
+                          "<div style='width:300px;height:25px;background:olive'></div>"
+                          "<div id=inner style='width:300px;height:25px;background:teal'></div>"
+                          "<div style='width:300px;height:100px;background:maroon'></div></div>"
+                          "<div id=float style='float:right;width:30px;height:30px;background:purple'></div>"
+                          "<p id=text style='margin:0;color:black'>Some <span id=span style='color:red'>words</span> here</p>";
+
+TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Document*)> change;
+        // Less than the whole view is repainted (a group whose opacity
+        // changed repaints everything).
+        bool partial = true;
+    };
+    auto style = [this](const char* id, const char* value) {
+        return [this, id, value](Document* document) { byId(document, id)->setAttribute("style", String::fromUTF8(value)); };
+    };
+    const std::vector<Case> cases = {
+        { "colour", style("block", "margin:20px 0 0 20px;width:60px;height:30px;background:green") },
+        { "move", style("block", "margin:40px 0 0 90px;width:60px;height:30px;background:blue") },
+        { "grow", style("abs", "position:absolute;left:200px;top:10px;width:90px;height:90px;background:red") },
+        { "opacity", style("high", "position:relative;z-index:2;top:-30px;width:40px;height:40px;background:navy;opacity:0.5"), false },
+        { "z-index", style("high", "position:relative;z-index:-2;top:-30px;width:40px;height:40px;background:navy") },
+        { "hidden", style("low", "position:relative;z-index:-1;left:30px;width:40px;height:40px;background:lime;visibility:hidden") },
+        { "text colour", style("span", "color:blue") },
+        { "remove", [this](Document* document) { Element* gone = byId(document, "float"); gone->parentNode()->removeChild(gone); } },
+        { "add",
+            [](Document* document) {
+                Element* box = document->createElement(String::fromASCII("div"));
+                box->setAttribute("style", String::fromASCII("position:absolute;left:150px;top:150px;width:20px;height:20px;background:fuchsia"));
+                document->body()->appendChild(box);
+            } },
+        { "scroll", [this](Document* document) { byId(document, "scroller")->setScrollOffsets(30, 20); } },
+        { "text", [this](Document* document) { byId(document, "span")->firstChild()->setTextContent(String::fromUTF8("WORDS")); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> incremental;
+        RenderOutcome full, after;
+        bool asked = false;
+        onEngineThread([&] {
+            giveTarget();
+            Document* document = showPage(kPage);
+            full = renderNow();
+            c.change(document);
+            // The change itself asks for a rendering.
+            asked = view->needsRendering();
+            after = renderNow();
+            incremental = pixels;
+            pixels.assign(pixels.size(), kUntouched);
+            view->setNeedsFullRepainting();
+            renderNow();
+        });
+        EXPECT_EQ(full.updatedWidth, int32_t(kWidth * 64));
+        EXPECT_TRUE(asked);
+        ASSERT_TRUE(after.rendered);
+        if (c.partial) {
+            EXPECT_LT(int64_t(after.updatedWidth) * after.updatedHeight, int64_t(kWidth * 64) * (kHeight * 64));
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            differing += incremental[i] != pixels[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST_F(PaintDamageTest, AColourChangeRepaintsTheBoxGrownByOnePixel)
+{
+    RenderOutcome outcome;
+    LayoutRect full;
+    LayoutRect damage;
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage("<div id=box style='margin:20px 0 0 30px;width:60px;height:40px;background:blue'></div>");
+        renderNow();
+        full = damageOf(view->damage(), 0);
+        byId(document, "box")->setAttribute("style", String::fromASCII("margin:20px 0 0 30px;width:60px;height:40px;background:red"));
+        outcome = renderNow();
+        damage = damageOf(view->damage(), 0);
+    });
+    // A full repaint covers the viewport and one pixel around it.
+    EXPECT_EQ(full, (LayoutRect { LayoutUnit::fromInt(-1), LayoutUnit::fromInt(-1), LayoutUnit::fromInt(kWidth + 2),
+                         LayoutUnit::fromInt(kHeight + 2) }));
+    EXPECT_EQ(damage, (LayoutRect { LayoutUnit::fromInt(29), LayoutUnit::fromInt(19), LayoutUnit::fromInt(62), LayoutUnit::fromInt(42) }));
+    EXPECT_EQ(outcome.updatedX, 29 * 64);
+    EXPECT_EQ(outcome.updatedWidth, 62 * 64);
+    EXPECT_EQ(countPixels(0xFFFF0000u), 60u * 40u);
+}
+
+TEST_F(PaintDamageTest, NothingChangedRepaintsNothing)
+{
+    RenderOutcome outcome;
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage("<div id=box style='width:60px;height:40px;background:blue'></div>");
+        renderNow();
+        // The same value again: layout runs, nothing moves.
+        byId(document, "box")->setAttribute("style", String::fromASCII("width:60px;height:40px;background:blue"));
+        outcome = renderNow();
+    });
+    EXPECT_FALSE(outcome.rendered);
+    EXPECT_EQ(outcome.updatedWidth, 0);
+}
+
+TEST_F(PaintDamageTest, AScrolledPageMovesItsContentButNotItsFixedBoxes)
+{
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage("<div style='height:100px;background:red'></div>"
+                                      "<div style='height:100px;background:lime'></div>"
+                                      "<div style='position:fixed;left:100px;top:10px;width:20px;height:20px;background:blue'></div>"
+                                      "<div style='height:2000px'></div>");
+        renderNow();
+        auto* frame = static_cast<FrameDocument*>(document->frame());
+        frame->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(100));
+        view->setNeedsFullRepainting();
+        renderNow();
+    });
+    auto at = [this](uint32_t x, uint32_t y) { return pixels[y * kWidth + x]; };
+    EXPECT_EQ(at(5, 5), 0xFF00FF00u);
+    EXPECT_EQ(at(5, 150), 0xFFFFFFFFu);
+    EXPECT_EQ(at(105, 15), 0xFF0000FFu);
+}
+
+} // namespace
