@@ -415,6 +415,10 @@ TEST(VexaSnapshot, DumpLayoutPlacesImages)
         { "<img style='width:50px' src='" + a + "'>", { "img 0 0 50 25\n" } },
         { "<img style='max-width:50%' src='" + a + "'>", { "img 0 0 150 75\n" } },
         { "<img width=100 height=100 src='" + a + "'>", { "img 0 0 100 100\n" } },
+        // CSS sets one side, the attribute the other.
+        { "<img height=24 style='width:100%' src='" + a + "'>", { "img 0 0 300 24\n" } },
+        { "<img width=30 style='height:50px' src='" + a + "'>", { "img 0 0 30 50\n" } },
+        { "<div style='float:left'><img width=30 style='height:50px' src='" + a + "'></div>", { "img 0 0 30 50\n" } },
         // 300 by 200 at 150 wide: exactly 100 tall.
         { "<img width=150 src='" + fixture("b.png") + "'>", { "img 0 0 150 100\n" } },
         { "x<img src='" + a + "'>", { "LineBox 0 0 300 102\n", "img 10 0 200 100\n" } },
