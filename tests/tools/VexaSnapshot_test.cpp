@@ -384,6 +384,11 @@ TEST(VexaSnapshot, PagesPaintTheirImages)
         // Relatively positioned, so painted by its own stacking context.
         { "<img src='" + fixture("q.png") + "' style='position:relative;left:30px;top:40px'>", "1",
             { { 35, 45, red }, { 45, 55, black }, { 5, 5, white } } },
+        // At 0.6 px down and 10.8 px tall: whole rows 1 to 10, like a box
+        // of that size, with no blended edge row.
+        { "<div style='height:0.6px'></div><img src='" + fixture("a.png")
+                + "' style='display:block;width:100px;height:10.8px'>",
+            "1", { { 50, 0, white }, { 50, 1, blue }, { 50, 10, blue }, { 50, 11, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
