@@ -400,6 +400,11 @@ TEST(VexaSnapshot, PagesPaintTheirImages)
         { "<iframe style='display:block;border:0;width:300.98px;height:20px' srcdoc=\"<body style='margin:0'>"
           "<div style='width:100vw;height:10px;background:lime'></div>\"></iframe>",
             "1", { { 0, 5, green }, { 299, 5, green }, { 300, 5, white }, { 150, 15, white } } },
+        // At 0.6 px down and 10.8 px tall: whole rows 1 to 10, like a box
+        // of that size, with no blended edge row.
+        { "<div style='height:0.6px'></div><img src='" + fixture("a.png")
+                + "' style='display:block;width:100px;height:10.8px'>",
+            "1", { { 50, 0, white }, { 50, 1, blue }, { 50, 10, blue }, { 50, 11, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -431,6 +436,10 @@ TEST(VexaSnapshot, DumpLayoutPlacesImages)
         { "<img style='width:50px' src='" + a + "'>", { "img 0 0 50 25\n" } },
         { "<img style='max-width:50%' src='" + a + "'>", { "img 0 0 150 75\n" } },
         { "<img width=100 height=100 src='" + a + "'>", { "img 0 0 100 100\n" } },
+        // CSS sets one side, the attribute the other.
+        { "<img height=24 style='width:100%' src='" + a + "'>", { "img 0 0 300 24\n" } },
+        { "<img width=30 style='height:50px' src='" + a + "'>", { "img 0 0 30 50\n" } },
+        { "<div style='float:left'><img width=30 style='height:50px' src='" + a + "'></div>", { "img 0 0 30 50\n" } },
         // 300 by 200 at 150 wide: exactly 100 tall.
         { "<img width=150 src='" + fixture("b.png") + "'>", { "img 0 0 150 100\n" } },
         { "x<img src='" + a + "'>", { "LineBox 0 0 300 102\n", "img 10 0 200 100\n" } },

@@ -132,6 +132,9 @@ void paintBackgroundImageLayers(Canvas& canvas, FrameBox* box, Element* element,
             area = rootAreas->painting;
             FloatRect own = box->makeRect(static_cast<int>(origin));
             positioning = { own.x + box->x().toFloat(), own.y + box->y().toFloat(), own.width, own.height };
+            // A fixed root layer is placed in the viewport, as it is painted.
+            if (attachment == 1)
+                positioning = rootAreas->painting;
         } else {
             area = box->makeRect(static_cast<int>(clip));
             positioning = box->makeRect(static_cast<int>(origin));

@@ -94,6 +94,22 @@ LayoutUnit contentAdjusted(const FrameBox* box, LayoutUnit value, bool horizonta
 
 bool isHidden(const ComputedStyle* style) { return style && style->visibility() != 0; }
 
+// An image's width and height attributes stand for the CSS sizes they map
+// to: when CSS sets only one side, the attribute of the other side sizes it
+// (`<img height=24 style="width:100%">` is 24 tall) instead of the ratio.
+void takeAttributeForAutoSide(const FrameReplaced& frame, Length& cssWidth, Length& cssHeight)
+{
+    if (frame.frameClass() != FrameClass::FrameReplacedImage || cssWidth.isAuto() == cssHeight.isAuto())
+        return;
+    PresentationalSize attributes = frame.presentationalSize();
+    if (!attributes.intrinsicWidth.raw() || !attributes.intrinsicHeight.raw())
+        return;
+    if (cssWidth.isAuto())
+        cssWidth = attributes.widthAttribute;
+    else
+        cssHeight = attributes.heightAttribute;
+}
+
 } // namespace
 
 LayoutUnit scaleByRatio(LayoutUnit x, LayoutUnit numerator, LayoutUnit denominator)
@@ -317,6 +333,7 @@ void FrameReplaced::computeReplacedSize(LayoutContext& context, FrameBox* block)
     }
     Length cssWidth = styleLength(this, RareDataKind::Width);
     Length cssHeight = styleLength(this, RareDataKind::Height);
+    takeAttributeForAutoSide(*this, cssWidth, cssHeight);
     bool definite = false;
     LayoutUnit containingHeight;
     if (isContainingBlockHeightDefinite()) {
@@ -383,6 +400,7 @@ LayoutUnit FrameReplaced::preferredContentWidth(LayoutContext& context) const
         percentageAttribute ? LayoutUnit::fromRaw(LayoutUnit::kMaxWholePixels) : LayoutUnit(), 0, 0);
     Length cssWidth = styleLength(this, RareDataKind::Width);
     Length cssHeight = styleLength(this, RareDataKind::Height);
+    takeAttributeForAutoSide(*this, cssWidth, cssHeight);
     LayoutUnit w = iw;
     if (isAbsoluteLength(cssWidth))
         w = contentAdjusted(this, resolve(cssWidth, LayoutUnit(), this), true);

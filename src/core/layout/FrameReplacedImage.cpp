@@ -33,6 +33,22 @@ WebView* viewOf(const Frame& frame)
     return context ? context->webView() : nullptr;
 }
 
+// Under a pure translation the image's rectangle lands on whole pixels, as
+// a box's background colour does (fillLayoutRect): an image and a box of
+// one fractional size (1cm) cover the same rows, with no blended edge.
+FloatRect snappedImageRect(const Canvas& canvas, const LayoutRect& rect)
+{
+    SkMatrix matrix = canvas.matrix();
+    if (!matrix.isTranslate())
+        return toFloatRect(rect);
+    float scale = canvas.deviceScaleFactor();
+    float tx = matrix.getTranslateX() / scale, ty = matrix.getTranslateY() / scale;
+    LayoutUnit x = rect.x + LayoutUnit::fromFloat(tx);
+    LayoutUnit y = rect.y + LayoutUnit::fromFloat(ty);
+    return { static_cast<float>(x.round()) - tx, static_cast<float>(y.round()) - ty,
+        static_cast<float>(rect.width.snapSizeToPixel(x)), static_cast<float>(rect.height.snapSizeToPixel(y)) };
+}
+
 } // namespace
 
 bool isInvisibleTinyImage(NativeImageData* image)
@@ -118,8 +134,8 @@ void FrameReplacedImage::paintReplaced(Canvas& canvas)
 
     LayoutBoxExtent padding = this->padding();
     LayoutBoxExtent border = this->border();
-    FloatRect target { (border.left + padding.left).toFloat(), (border.top + padding.top).toFloat(),
-        contentWidth().toFloat(), contentHeight().toFloat() };
+    LayoutRect content { border.left + padding.left, border.top + padding.top, contentWidth(), contentHeight() };
+    FloatRect target = toFloatRect(content);
     ImageFilterQuality quality = imageFilterQualityOf(style());
     auto draw = [&](const FloatRect& rect) {
         if (image->drawsItself())
@@ -136,7 +152,7 @@ void FrameReplacedImage::paintReplaced(Canvas& canvas)
         canvas.restore();
         return;
     }
-    draw(target);
+    draw(snappedImageRect(canvas, content));
 }
 
 } // namespace Quendril

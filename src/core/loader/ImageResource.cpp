@@ -194,7 +194,10 @@ void ImageResource::finishDecodeTask(MessageLoopTask*, void* argument)
     ImageResource* resource = job->resource;
     if (resource->m_pendingJob == job) {
         resource->m_pendingJob = nullptr;
-        if (resource->m_state == Loading)
+        // A resource canceled while others shared it kept loading for them:
+        // they hear its end as they would have from a synchronous decode.
+        bool awaited = resource->m_state == Canceled && resource->hasFlag(CanceledWhileShared);
+        if (resource->m_state == Loading || awaited)
             resource->finishDecoding(job->work);
     }
     destroyJob(job);

@@ -56,16 +56,6 @@ TextResource* ResourceLoader::createTextResource(ResourceURL* url, String* chars
 
 ImageResource* ResourceLoader::createImageResource(ResourceURL* url) { return new ImageResource(this, url); }
 
-uint64_t ResourceLoader::loadingImageCount() const
-{
-    uint64_t count = 0;
-    for (size_t i = 0; i < m_liveResources.size(); ++i) {
-        Resource* resource = m_liveResources[i];
-        count += resource && resource->isImageResource() && resource->state() == Resource::Loading;
-    }
-    return count;
-}
-
 FontResource* ResourceLoader::createFontResource(ResourceURL* url) { return new FontResource(this, url); }
 
 HeaderResource* ResourceLoader::createHeaderResource(ResourceURL* url) { return new HeaderResource(this, url); }
@@ -96,6 +86,10 @@ bool ResourceLoader::requestResource(Resource* resource, int32_t syncMode)
         resource->addResourceClient(onLoad);
         m_liveResources.append(resource);
         resource->insertResourceClient(resource->clients().size() - 1, new ResourceAliveChecker());
+    }
+    if (resource->isImageResource()) {
+        m_loadingImages.append(resource);
+        resource->addResourceClient(new LoadingImageTracker());
     }
     if (syncMode == RequestSyncModeSynchronous)
         return false;

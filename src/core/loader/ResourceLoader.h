@@ -76,8 +76,10 @@ public:
     uint64_t cacheSize() const { return m_cacheSize; }
     uint64_t liveResourceCount() const { return m_liveResources.size(); }
     // The images still loading or decoding (a background decode counts
-    // until its pixels are adopted).
-    uint64_t loadingImageCount() const;
+    // until its pixels are adopted): every image requested through the
+    // loader, whatever its element, until it ends, also those that do not
+    // hold the load event (style images) or that began after it.
+    uint64_t loadingImageCount() const { return m_loadingImages.size(); }
     Resource* cachedImage(String* url) const;
     // Marks a cached image as used now (pruning drops the least recently
     // used first); nothing for a resource the cache does not hold.
@@ -86,6 +88,7 @@ public:
 
     // For the loader's own clients.
     void removeLiveResource(Resource* resource) { m_liveResources.removeFirst(resource); }
+    void removeLoadingImage(Resource* resource) { m_loadingImages.removeFirst(resource); }
     void addCachedBytes(uint64_t bytes)
     {
         m_cacheSize += bytes;
@@ -118,6 +121,7 @@ private:
     uint64_t m_loadStartTime { 0 };
     int64_t m_pendingResourceCount { 0 };
     GCVector<Resource*> m_liveResources;
+    GCVector<Resource*> m_loadingImages;
     Cache m_fontCache;
     Cache m_imageCache;
     GCVector<Resource*> m_imageUseOrder;
@@ -147,6 +151,14 @@ public:
     void didLoadFinished(Resource*) override;
     void didLoadFailed(Resource* resource) override { resource->loader()->removeLiveResource(resource); }
     void didLoadCanceled(Resource* resource) override { resource->loader()->removeLiveResource(resource); }
+};
+
+// Takes an image out of the loader's loading images at its end.
+class LoadingImageTracker final : public ResourceClient {
+public:
+    void didLoadFinished(Resource* resource) override { resource->loader()->removeLoadingImage(resource); }
+    void didLoadFailed(Resource* resource) override { resource->loader()->removeLoadingImage(resource); }
+    void didLoadCanceled(Resource* resource) override { resource->loader()->removeLoadingImage(resource); }
 };
 
 // Counts a cached resource's bytes and takes a canceled one out of its cache.

@@ -238,15 +238,20 @@ void copyLayer(BackgroundLayerList& list, const BackgroundLayerList& parent, Lay
 
 // One layer per parent image: a background layer takes the parent's values
 // in turn (repeating the parent's list), a mask layer the parent's layer
-// of the same index.
+// of the same index. A parent without background images still has the
+// values it was given (`background-position: 192px` beside no image): the
+// child takes those.
 void inheritLayers(const PropertyApplication& application, Layered property, bool mask)
 {
     const BackgroundLayerList* parent = application.parentStyle ? existingList(application.parentStyle, mask) : nullptr;
-    if (!parent || !parent->imageCount())
+    if (!parent)
+        return;
+    uint32_t count = countOf(*parent, property);
+    uint32_t layers = parent->imageCount() ? parent->imageCount() : (mask ? 0 : count);
+    if (!layers)
         return;
     BackgroundLayerList* list = ensureList(application.style, mask);
-    uint32_t count = countOf(*parent, property);
-    for (uint32_t k = 0; k < parent->imageCount(); ++k) {
+    for (uint32_t k = 0; k < layers; ++k) {
         long from = mask ? static_cast<long>(k) : (count ? static_cast<long>(k % count) : -1);
         copyLayer(*list, *parent, property, from, k);
     }

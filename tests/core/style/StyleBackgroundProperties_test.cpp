@@ -164,6 +164,17 @@ TEST_F(StyleBackgroundPropertiesTest, InheritRepeatsTheParentsValuesOverItsImage
     apply("background-size: inherit", child, new ComputedStyle);
     EXPECT_FALSE(child->backgroundData());
     EXPECT_TRUE(parentMarked());
+
+    // A parent that has no image but was given a position hands that on.
+    ComputedStyle* positioned = new ComputedStyle;
+    keep(positioned);
+    apply("background-position: 192px", positioned, nullptr, body);
+    child = new ComputedStyle;
+    keep(child);
+    apply("background-image: url(a.png); background-position: inherit", child, positioned);
+    ASSERT_TRUE(child->backgroundData());
+    EXPECT_EQ(pixels(child->backgroundData()->positionX(0)), 192);
+    EXPECT_EQ(pixels(child->backgroundData()->positionY(0)), 100);
 }
 
 TEST_F(StyleBackgroundPropertiesTest, BackgroundColorInheritKeepsTheCurrentColorState)

@@ -20,6 +20,9 @@
 #ifndef CSS_REFTESTS_SUITE
 #error "CSS_REFTESTS_SUITE must name the runner's own test suite"
 #endif
+#ifndef VEXA_IMAGE_FIXTURES_DIR
+#error "VEXA_IMAGE_FIXTURES_DIR must name the folder of the test images"
+#endif
 
 namespace {
 
@@ -126,6 +129,50 @@ TEST(CssReftestsRunner, DiffWritesTheImagesOfFailingRows)
     // Blank passes and errors have no images to show.
     EXPECT_FALSE(exists(directory + "/diff/pages/blank-test.png"));
     EXPECT_FALSE(exists(directory + "/diff/pages/missing-reference-test.png"));
+    removeTree(directory);
+}
+
+// A page's images are painted once the host no longer sees any loading,
+// every time: one PNG (q.png, 20 x 20 in four quadrants) shared by two
+// backgrounds, by two <img> and by one of each, each page loaded several
+// times into one view, against a reference of plain boxes.
+TEST(CssReftestsRunner, SharedImagesPaintInEveryRun)
+{
+    std::string directory = temporaryDirectory();
+    ASSERT_FALSE(directory.empty());
+    for (const char* folder : { "/pages", "/reference", "/support" })
+        ASSERT_EQ(mkdir((directory + folder).c_str(), 0755), 0);
+    ASSERT_EQ(system(("cp '" VEXA_IMAGE_FIXTURES_DIR "/q.png' '" + directory + "/support/q.png'").c_str()), 0);
+    const std::string head = "<!DOCTYPE html><style>div, img { display: block; width: 20px; height: 20px; margin: 4px }"
+                             " .q div { float: left; width: 10px; height: 10px; margin: 0 }</style>\n";
+    const std::string background = "<div style='background: url(/support/q.png)'></div>\n";
+    const std::string image = "<img src='/support/q.png'>\n";
+    const std::string quadrants = "<div class=q><div style='background: red'></div><div style='background: lime'></div>"
+                                  "<div style='background: blue'></div><div style='background: black'></div></div>\n";
+    std::ofstream(directory + "/reference/quadrants.html") << head << quadrants << quadrants;
+    const std::pair<const char*, std::string> pages[] = {
+        { "backgrounds", background + background },
+        { "images", image + image },
+        { "both", background + image },
+    };
+    std::ofstream manifest(directory + "/manifest.tsv");
+    const int copies = 6;
+    for (const auto& page : pages) {
+        for (int copy = 0; copy < copies; ++copy) {
+            std::string path = std::string("pages/") + page.first + "-" + std::to_string(copy) + ".html";
+            std::ofstream(directory + "/" + path) << head << page.second;
+            manifest << path << "\treference/quadrants.html\tmatch\t\n";
+        }
+    }
+    manifest.close();
+
+    const std::string all = std::to_string(copies * 3);
+    for (const char* jobs : { "1", "2" }) {
+        SCOPED_TRACE(jobs);
+        std::string output;
+        ASSERT_EQ(run("--suite '" + directory + "' --verbose --jobs " + jobs, output), 0) << output;
+        EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank)\n"), std::string::npos) << output;
+    }
     removeTree(directory);
 }
 

@@ -4,7 +4,8 @@ add_dependencies(${TEST_TARGET} css-reftests)
 target_link_libraries(${TEST_TARGET} PRIVATE css_reftests_core)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   CSS_REFTESTS_PATH="$<TARGET_FILE:css-reftests>"
-  CSS_REFTESTS_SUITE="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/suite")
+  CSS_REFTESTS_SUITE="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/suite"
+  VEXA_IMAGE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/platform/canvas/images")
 
 add_test(NAME conformance.css-reftests
   COMMAND css-reftests --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/css-reftests

@@ -11,6 +11,7 @@
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
+#include "platform/canvas/NativeImageData.h"
 #include "platform/canvas/font/Font.h"
 #include "support/LogCapture.h"
 
@@ -244,6 +245,61 @@ TEST_F(ResourceLoaderTest, ImagesOfOneURLShareOneLoad)
         (*roots)[6] = request(loader()->createImageResource(url(image)), &immediate, RequestSyncModeImmediate);
         EXPECT_EQ(immediate, (Events { "finished" }));
     });
+}
+
+// Hosts that take a picture of a page wait until no image is loading:
+// every image counts until its pixels are there, also style images (which
+// do not hold the load event), images asked for after the load and one that
+// waits for a shared load whose first owner gave up on it.
+TEST_F(ResourceLoaderTest, ImagesCountAsLoadingUntilTheyEnd)
+{
+    struct Case {
+        const char* name;
+        bool holdsLoadEvent;
+        bool loadEventPending;
+        bool cancelFirst;
+    };
+    const Case cases[] = {
+        { "images of elements", true, true, false },
+        { "style images", false, true, false },
+        { "after the load", true, false, false },
+        { "the first canceled while shared", false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events first;
+        Events second;
+        onEngineThread([&] {
+            page = makeDocument("http://page.test/");
+            (*roots)[2] = page;
+            if (c.loadEventPending)
+                loader()->markDocumentLoadStarted();
+            for (size_t slot : { 3, 4 }) {
+                ImageResource* image = loader()->createImageResource(url(kImageURL));
+                if (!c.holdsLoadEvent)
+                    image->clearFlag(Resource::CountsForLoadEvent);
+                (*roots)[slot] = request(image, slot == 3 ? &first : &second);
+            }
+            EXPECT_EQ(loader()->loadingImageCount(), 2u);
+            if (c.cancelFirst) {
+                static_cast<Resource*>((*roots)[3])->cancel();
+                EXPECT_EQ(loader()->loadingImageCount(), 1u);
+            }
+        });
+        ASSERT_TRUE(waitUntil([&] {
+            bool done = false;
+            onEngineThread([&] { done = !second.empty(); });
+            return done;
+        }));
+        onEngineThread([&] {
+            EXPECT_EQ(second, (Events { "finished" }));
+            EXPECT_EQ(first.back(), c.cancelFirst ? "canceled" : "finished");
+            EXPECT_EQ(loader()->loadingImageCount(), 0u);
+            auto* image = static_cast<ImageResource*>((*roots)[4]);
+            ASSERT_NE(image->nativeImage(), nullptr);
+            EXPECT_EQ(image->nativeImage()->width(), 16u);
+        });
+    }
 }
 
 FontFace* fakeFontFace(const char* bytes, size_t length)
