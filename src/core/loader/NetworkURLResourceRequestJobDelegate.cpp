@@ -50,8 +50,20 @@ struct NetworkWork {
     int32_t destination { 0 };
     int32_t credentials { 0 };
     bool useCORSPreflight { false };
+    bool unsafeRequest { false };
     int webSecurityMode { 0 };
     std::string contextOrigin;
+    // What every hop of a redirect chain decides its headers from: the
+    // page's own headers, the engine's values, and the Referer the policy
+    // gives a target of the referrer's origin, of another origin over https
+    // and of another origin over http.
+    CurlHeaderMap pageHeaders;
+    EngineHeaderValues engineValues;
+    bool engineReferrer { false };
+    std::string referrerOrigin;
+    std::string referrerSameOrigin;
+    std::string referrerCrossSecure;
+    std::string referrerCrossInsecure;
 
     static NetworkWork* create()
     {
@@ -74,6 +86,8 @@ struct NetworkWork {
     static int progressCallback(void* data, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t);
     static bool needsCorsCheck(NetworkWork*);
     static void runCorsChecks(NetworkWork*);
+    static bool includesCredentials(int32_t mode, int32_t destination, int32_t credentials, bool sameOrigin);
+    static bool redirectCallback(void* data, CurlRequest&, const CurlRedirectHop&);
     static void deliverCompletion(NetworkWork*, bool aborted);
     // Engine thread.
     static void deliverData(MessageLoopTask*, void* work);
@@ -132,52 +146,39 @@ void restartPoolTimer(ResourceRequest* request)
 
 // The referrer a request sends: the page's own URL stands for the default
 // "about:client", and only an http or https referrer is ever sent.
-std::string referrerText(ResourceRequest* request, ResourceURL* target)
+ReferrerURL* effectiveReferrer(ResourceRequest* request)
 {
     ReferrerURL* referrer = request->requestData()->referrer;
     if (!referrer)
-        return std::string();
+        return nullptr;
     if (referrer->urlString()->equals("about:client")) {
         ResourceURL* page = request->context()->url();
         if (!page)
-            return std::string();
+            return nullptr;
         referrer = new ReferrerURL(*page, referrer->policy());
     }
     if (referrer->kind() != ResourceURL::Http && referrer->kind() != ResourceURL::Https)
-        return std::string();
-    return referrer->computeReferrer(target)->toUTF8String();
+        return nullptr;
+    return referrer;
+}
+
+std::string referrerForTarget(ReferrerURL* referrer, const char* target)
+{
+    ResourceURL url(String::fromUTF8(target));
+    return referrer->computeReferrer(&url)->toUTF8String();
+}
+
+bool isSafelistedMethodText(const std::string& method)
+{
+    std::string lower = toLowerCaseStdString(method);
+    return lower == "get" || lower == "head" || lower == "post";
 }
 
 } // namespace
 
 std::string NetworkURLResourceRequestJobDelegate::originOfURL(const std::string& url)
 {
-    CURLU* handle = curl_url();
-    if (!handle)
-        return "null";
-    std::string origin = "null";
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
-        && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-        && curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-        std::string schemeText = toLowerCaseStdString(scheme);
-        if (schemeText == "http" || schemeText == "https") {
-            origin = schemeText + "://" + toLowerCaseStdString(host);
-            if (curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK && port) {
-                std::string portText = port;
-                bool isDefault = (schemeText == "http" && portText == "80") || (schemeText == "https" && portText == "443");
-                if (!isDefault)
-                    origin += ":" + portText;
-            }
-        }
-    }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(handle);
-    return origin;
+    return CurlTransfer::originOfURL(url);
 }
 
 void NetworkURLResourceRequestJobDelegate::stopTransfer(NetworkWork* work)
@@ -220,7 +221,9 @@ void NetworkWork::deliverData(MessageLoopTask*, void* data)
     }
     uint64_t opened = request->openCount();
     request->changeReadyState(ResourceRequest::Loading, true);
-    if (opened == request->openCount())
+    // A client may have aborted or reopened the request meanwhile: then
+    // this load has ended and reports nothing more.
+    if (opened == request->openCount() && request->readyState() != ResourceRequest::Unsent)
         request->changeProgressState(ResourceRequest::Progress, true);
     MutexLocker locker(request->mutex());
     if (request->m_currentWork == work && request->m_stopRequest != ResourceRequest::NoStop) {
@@ -335,6 +338,89 @@ size_t NetworkWork::headerCallback(char* line, size_t size, size_t count, void* 
     return n;
 }
 
+bool NetworkWork::includesCredentials(int32_t mode, int32_t destination, int32_t credentials, bool sameOrigin)
+{
+    if (mode == RequestModeNavigate)
+        return true;
+    if (isSubresourceDestination(destination) && mode != RequestModeCors)
+        return true;
+    if (credentials == RequestCredentialsSameOrigin)
+        return sameOrigin;
+    return credentials == RequestCredentialsInclude;
+}
+
+// Transfer thread, before each followed redirect: the next hop's
+// credentials, Origin, Host and Referer are decided for its own URL, and a
+// hop to another origin brings the request under CORS control.
+bool NetworkWork::redirectCallback(void* data, CurlRequest& request, const CurlRedirectHop& hop)
+{
+    auto* work = static_cast<NetworkWork*>(data);
+    if (work->abortFlag.load(std::memory_order_acquire))
+        return false;
+    // A request that was preflighted is not redirected: it fails.
+    if (work->transfer->preflightDone)
+        return false;
+    std::string hopOrigin = CurlTransfer::originOfURL(request.url);
+    bool sameOrigin = hopOrigin == work->contextOrigin;
+    if (hop.becameGet) {
+        for (auto it = work->pageHeaders.begin(); it != work->pageHeaders.end();) {
+            if (!request.headers.count(it->first))
+                it = work->pageHeaders.erase(it);
+            else
+                ++it;
+        }
+    }
+    if (hop.originChanged) {
+        for (auto it = work->pageHeaders.begin(); it != work->pageHeaders.end();) {
+            if (toLowerCaseStdString(it->first) == "authorization")
+                it = work->pageHeaders.erase(it);
+            else
+                ++it;
+        }
+    }
+    // The unsafe names were found on the engine thread (the rules need
+    // collected strings); a hop only ever drops headers.
+    std::vector<std::string> unsafeNames;
+    for (const std::string& name : request.unsafeHeaderNames) {
+        if (hasHeaderIgnoringCase(work->pageHeaders, name))
+            unsafeNames.push_back(name);
+    }
+    if (!sameOrigin) {
+        bool needsPreflight = work->useCORSPreflight
+            || (work->unsafeRequest && (!isSafelistedMethodText(request.method) || !unsafeNames.empty()));
+        {
+            MutexLocker locker(work->request->mutex());
+            work->corsCheck = true;
+        }
+        if (needsPreflight) {
+            QUENDRIL_LOG_WARN("Refused to follow a redirect of %s to another origin: the request needs a preflight",
+                hop.previousURL.c_str());
+            work->securityStop = true;
+            work->abortFlag.store(true, std::memory_order_release);
+            return false;
+        }
+    }
+    request.includeCredentials = includesCredentials(work->mode, work->destination, work->credentials, sameOrigin);
+    request.unsafeHeaderNames = unsafeNames;
+
+    EngineHeaderValues values = work->engineValues;
+    values.host = request.host;
+    values.sendOrigin = !sameOrigin;
+    values.referrer.clear();
+    if (work->engineReferrer) {
+        if (CurlTransfer::originOfURL(request.url) == work->referrerOrigin)
+            values.referrer = work->referrerSameOrigin;
+        else if (toLowerCaseStdString(request.url.substr(0, 6)) == "https:")
+            values.referrer = work->referrerCrossSecure;
+        else
+            values.referrer = work->referrerCrossInsecure;
+    }
+    CurlHeaderMap headers = work->pageHeaders;
+    addEngineHeaders(headers, values);
+    request.headers = std::move(headers);
+    return true;
+}
+
 void NetworkWork::runNetworkTransfer(void* data)
 {
     auto* work = static_cast<NetworkWork*>(data);
@@ -416,6 +502,8 @@ void NetworkWork::responseHandler(NetworkWork* work)
         const std::string& url = work->curlRequest.url;
         if (result == CURLE_OPERATION_TIMEDOUT) {
             QUENDRIL_LOG_INFO("got timeout %s[%d]", url.c_str(), static_cast<int>(request->response()->status));
+            // No response reached its end: none is reported.
+            request->response()->status = 0;
             request->didFailLoading(ResourceRequest::Timeout, ResourceErrorTimeout);
         } else {
             QUENDRIL_LOG_INFO("failed to open[%d] %s", static_cast<int>(result), url.c_str());
@@ -424,12 +512,17 @@ void NetworkWork::responseHandler(NetworkWork* work)
         }
     } else {
         uint64_t opened = request->openCount();
+        // A client may abort or reopen the request while it hears a step:
+        // the rest of this load is then not reported.
+        auto current = [request, opened] {
+            return opened == request->openCount() && request->readyState() != ResourceRequest::Unsent;
+        };
         if (hasData) {
             request->changeReadyState(ResourceRequest::Loading, true);
-            if (opened == request->openCount())
+            if (current())
                 request->changeProgressState(ResourceRequest::Progress, true);
         }
-        if (opened == request->openCount())
+        if (current())
             request->didFinishLoading();
     }
     NetworkWork::destroy(work);
@@ -460,21 +553,14 @@ void NetworkWork::send(ResourceRequest* request, String* body)
     work->destination = data->destination;
     work->credentials = data->credentials;
     work->useCORSPreflight = data->useCORSPreflight;
+    work->unsafeRequest = data->unsafeRequest;
     work->webSecurityMode = view->webSecurityMode();
     ResourceURL* pageURL = request->context()->url();
     work->contextOrigin = pageURL ? NetworkURLResourceRequestJobDelegate::originOfURL(pageURL->urlString()->toUTF8String()) : "null";
 
     CurlHeaderMap headers = request->requestHeaders()->map();
     bool sameOrigin = request->isSameOrigin();
-    bool includeCredentials;
-    if (data->mode == RequestModeNavigate)
-        includeCredentials = true;
-    else if (isSubresourceDestination(data->destination) && data->mode != RequestModeCors)
-        includeCredentials = true;
-    else if (data->credentials == RequestCredentialsSameOrigin)
-        includeCredentials = sameOrigin;
-    else
-        includeCredentials = data->credentials == RequestCredentialsInclude;
+    bool includeCredentials = includesCredentials(data->mode, data->destination, data->credentials, sameOrigin);
 
     std::vector<std::string> unsafeNames = FetchUtils::corsUnsafeRequestHeaderNames(headers);
     work->hasUnsafeHeaders = !unsafeNames.empty();
@@ -500,8 +586,18 @@ void NetworkWork::send(ResourceRequest* request, String* body)
     values.host = url->host()->toUTF8String();
     values.sendOrigin = !sameOrigin;
     values.origin = request->context()->securityOrigin()->toString()->toUTF8String();
-    if (headers.find("Referer") == headers.end())
-        values.referrer = referrerText(request, url);
+    if (headers.find("Referer") == headers.end()) {
+        if (ReferrerURL* referrer = effectiveReferrer(request)) {
+            values.referrer = referrer->computeReferrer(url)->toUTF8String();
+            work->engineReferrer = true;
+            work->referrerOrigin = CurlTransfer::originOfURL(referrer->urlString()->toUTF8String());
+            work->referrerSameOrigin = referrerForTarget(referrer, work->referrerOrigin.c_str());
+            work->referrerCrossSecure = referrerForTarget(referrer, "https://redirect.invalid/");
+            work->referrerCrossInsecure = referrerForTarget(referrer, "http://redirect.invalid/");
+        }
+    }
+    work->pageHeaders = headers;
+    work->engineValues = values;
     addEngineHeaders(headers, values);
 
     CurlRequest& curlRequest = work->curlRequest;
@@ -524,6 +620,8 @@ void NetworkWork::send(ResourceRequest* request, String* body)
     transfer->headerData = work;
     transfer->writeFunction = NetworkWork::writeCallback;
     transfer->writeData = work;
+    transfer->redirectFunction = NetworkWork::redirectCallback;
+    transfer->redirectData = work;
     if (view->useHttp2() && !work->synchronous) {
         work->http2Wait = new Http2Wait();
         transfer->http2Wait = work->http2Wait;

@@ -295,7 +295,7 @@ void BlobURLResourceRequestJobDelegate::worker(String* url)
     }
     Blob* blob = reinterpret_cast<Blob*>(address);
     m_request->response()->mimeType = blob->type();
-    complete(200, blob->bytes().data(), blob->bytes().size());
+    complete(200, blob->data(), static_cast<size_t>(blob->size()));
 }
 
 void DataURLResourceRequestJobDelegate::worker(String* url)

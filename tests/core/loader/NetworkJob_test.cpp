@@ -71,7 +71,7 @@ protected:
             (*roots)[3] = request;
             if (beforeSend)
                 beforeSend(request);
-            request->send(String::emptyString, true);
+            request->send(String::fromUTF8(sendBody), true);
         });
         return request;
     }
@@ -86,6 +86,8 @@ protected:
 
     std::unique_ptr<LoopbackServer> server;
     Document* page { nullptr };
+    // The body start sends.
+    std::string sendBody;
     std::vector<std::string> hostErrors;
 };
 
@@ -372,6 +374,105 @@ TEST_F(NetworkJobTest, RunningRequestsSurviveCollections)
     waitForEnd(local);
     EXPECT_EQ(network.body, std::string(20 * 1024, 'x'));
     EXPECT_EQ(local.body, "kept");
+}
+
+// Redirects are followed hop by hop: each hop's method, body, credentials
+// and engine headers are decided for its own URL.
+TEST_F(NetworkJobTest, RedirectsRedecideEachHop)
+{
+    std::string port = std::to_string(server->port());
+    struct Case {
+        const char* label;
+        std::string url;
+        const char* method;
+        const char* body;
+        // Lines the final request must and must not carry.
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        { "303 after DELETE", sameOrigin("/redirect-keep/303?to=/echo"), "DELETE", "payload",
+            { "GET /echo HTTP/1.1" }, { "payload", "DELETE", "Content-Length" } },
+        { "303 after PUT", sameOrigin("/redirect-keep/303?to=/echo"), "PUT", "payload",
+            { "GET /echo HTTP/1.1" }, { "payload", "Content-Length" } },
+        { "302 after POST", sameOrigin("/redirect-keep/302?to=/echo"), "POST", "a=b",
+            { "GET /echo HTTP/1.1" }, { "a=b", "Content-Type", "Content-Length" } },
+        { "301 after POST", sameOrigin("/redirect-keep/301?to=/echo"), "POST", "a=b",
+            { "GET /echo HTTP/1.1" }, { "a=b", "Content-Type" } },
+        { "307 keeps POST", sameOrigin("/redirect-keep/307?to=/echo"), "POST", "a=b",
+            { "POST /echo HTTP/1.1", "a=b", "Content-Type: text/plain" }, {} },
+        { "302 after GET", sameOrigin("/redirect-keep/302?to=/echo"), "GET", "",
+            { "GET /echo HTTP/1.1" }, {} },
+        // A hop to another origin: its own Host, an Origin, no Authorization,
+        // no user information and a Referer cut to the page's origin.
+        { "to another origin", sameOrigin("/redirect-to?u=http://u:p@localhost:" + port + "/allow"), "GET", "",
+            { "Host: localhost:" + port, "Origin: http://127.0.0.1:" + port, "Referer: http://127.0.0.1:" + port },
+            { "Authorization", "Host: 127.0.0.1", "page.html" } },
+        // Back at the page's origin the Referer is whole again.
+        { "same origin", sameOrigin("/redirect-to?u=/echo"), "GET", "",
+            { "Authorization: Bearer t", "Referer: " + sameOrigin("/page.html") }, { "Origin" } },
+    };
+    for (const Case& c : cases) {
+        Journal journal;
+        sendBody = c.body;
+        load(c.url, journal, [&c](RequestData* data) {
+            data->method = String::fromASCII(c.method);
+            data->referrer = new ReferrerURL(String::fromASCII("about:client"), ReferrerPolicyStrictOriginWhenCrossOrigin);
+        }, [&c](ResourceRequest* request) {
+            request->addRequestHeader(String::fromASCII("Authorization"), String::fromASCII("Bearer t"));
+            if (*c.body)
+                request->addRequestHeader(String::fromASCII("Content-Type"), String::fromASCII("text/plain"));
+        });
+        EXPECT_EQ(journal.errorCode, 0u) << c.label;
+        EXPECT_EQ(journal.status, 200u) << c.label;
+        for (const std::string& line : c.present)
+            EXPECT_TRUE(contains(journal.body, line)) << c.label << ": " << line << "\n" << journal.body;
+        for (const std::string& part : c.absent)
+            EXPECT_FALSE(contains(journal.body, part)) << c.label << ": " << part << "\n" << journal.body;
+    }
+    sendBody.clear();
+}
+
+TEST_F(NetworkJobTest, CredentialsAreDecidedForEveryHop)
+{
+    auto navigate = [](RequestData* data) { data->mode = RequestModeNavigate; };
+    Journal setCookie;
+    load(crossOrigin("/set-cookie?c=there=1"), setCookie, navigate);
+    ASSERT_EQ(setCookie.status, 200u);
+
+    // A same-origin request carries no cookie of the origin it is sent on
+    // to; a navigation does.
+    std::string toThere = sameOrigin("/redirect-to?u=" + crossOrigin("/allow"));
+    Journal redirected;
+    load(toThere, redirected);
+    EXPECT_EQ(redirected.status, 200u);
+    EXPECT_FALSE(contains(redirected.body, "there=1")) << redirected.body;
+    Journal navigated;
+    load(toThere, navigated, navigate);
+    EXPECT_TRUE(contains(navigated.body, "Cookie: there=1")) << navigated.body;
+
+    // Nor is a cookie that the other origin sets there kept.
+    Journal refused;
+    load(sameOrigin("/redirect-to?u=" + crossOrigin("/set-cookie?c=kept=1")), refused);
+    Journal check;
+    load(crossOrigin("/echo"), check, navigate);
+    EXPECT_FALSE(contains(check.body, "kept=1")) << check.body;
+    EXPECT_TRUE(contains(check.body, "there=1")) << check.body;
+}
+
+TEST_F(NetworkJobTest, UnsafeRequestsAreNotRedirectedToAnotherOriginUnpreflighted)
+{
+    Journal journal;
+    sendBody = "payload";
+    load(sameOrigin("/redirect-keep/307?to=" + crossOrigin("/allow")), journal, [](RequestData* data) {
+        data->unsafeRequest = true;
+        data->method = String::fromASCII("PUT");
+    });
+    sendBody.clear();
+    EXPECT_EQ(journal.errorCode, ResourceErrorUnknown);
+    EXPECT_EQ(journal.status, 0u);
+    Journal log;
+    load(sameOrigin("/log"), log);
+    EXPECT_FALSE(contains(log.body, "PUT /allow")) << log.body;
 }
 
 TEST(NetworkOrigins, OriginOfURL)

@@ -17,11 +17,6 @@ namespace {
 // protocol curl knows.
 constexpr const char* kAllowedProtocols = "http,https";
 
-size_t discardData(char*, size_t size, size_t count, void*)
-{
-    return size * count;
-}
-
 int noProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return 0;
@@ -69,9 +64,18 @@ void CurlTransfer::disableSSLVerifyIfAsked()
 
 void CurlTransfer::prepare()
 {
-    delete response;
-    response = new CurlResponse();
+    prepareHandle(true);
+}
+
+void CurlTransfer::prepareHandle(bool freshResponse)
+{
+    if (freshResponse || !response) {
+        delete response;
+        response = new CurlResponse();
+    }
     m_uploadOffset = 0;
+    m_redirectBlock = false;
+    m_blockLocation.clear();
 
     NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
     if (easyHandle)
@@ -110,12 +114,10 @@ void CurlTransfer::prepare()
     // the body to the process's standard streams.
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressFunction ? progressFunction : noProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, progressData);
-    if (headerFunction) {
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerFunction);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, headerData);
-    }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeFunction ? writeFunction : discardData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, writeData);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerTrampoline);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeTrampoline);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     if (readFunction) {
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, readFunction);
         curl_easy_setopt(easy, CURLOPT_READDATA, readData);
@@ -161,30 +163,98 @@ int CurlTransfer::seekRequestBody(void* data, curl_off_t offset, int origin)
 
 int32_t CurlTransfer::runPerform()
 {
-    if (!http2Wait)
+    // The host's HTTP/2 thread drives only the host the transfer started
+    // at; a hop to another host runs here.
+    if (!http2Wait || request->host != m_firstHost)
         return curl_easy_perform(easyHandle);
     return NetworkSharedResourceManager::instance()->performThroughMultiThread(request->host, http2Wait, easyHandle);
 }
 
+size_t CurlTransfer::headerTrampoline(char* buffer, size_t size, size_t count, void* data)
+{
+    auto* transfer = static_cast<CurlTransfer*>(data);
+    size_t n = size * count;
+    if (n >= 5 && std::memcmp(buffer, "HTTP/", 5) == 0) {
+        transfer->m_blockLocation.clear();
+        transfer->m_redirectBlock = false;
+    } else if ((n == 2 && buffer[0] == '\r' && buffer[1] == '\n') || (n == 1 && buffer[0] == '\n')) {
+        long status = 0;
+        curl_easy_getinfo(transfer->easyHandle, CURLINFO_RESPONSE_CODE, &status);
+        transfer->m_redirectBlock = status >= 300 && status < 400 && !transfer->m_blockLocation.empty();
+    } else {
+        std::string name;
+        std::string value;
+        if (splitHeaderLine(std::string(buffer, n), name, value) && canonicalHeaderName(name) == "Location")
+            transfer->m_blockLocation = value;
+    }
+    if (!transfer->headerFunction)
+        return n;
+    return transfer->headerFunction(buffer, size, count, transfer->headerData);
+}
+
+size_t CurlTransfer::writeTrampoline(char* buffer, size_t size, size_t count, void* data)
+{
+    auto* transfer = static_cast<CurlTransfer*>(data);
+    // The body of a redirect that is followed belongs to nobody.
+    if (transfer->m_redirectBlock || !transfer->writeFunction)
+        return size * count;
+    return transfer->writeFunction(buffer, size, count, transfer->writeData);
+}
+
 int32_t CurlTransfer::perform()
 {
-    prepare();
-    if (!easyHandle) {
-        result = CURLE_FAILED_INIT;
-        return result;
-    }
-    // The method is written into the request line as it stands: one that is
-    // not a token (a line break in it) would split the request.
-    if (!isHTTPToken(request->method)) {
-        QUENDRIL_LOG_WARN("Refused a request whose method is not a token (%zu bytes)", request->method.size());
+    redirectCount = 0;
+    m_firstHost = request->host;
+    prepareHandle(true);
+    for (;;) {
+        if (!easyHandle) {
+            result = CURLE_FAILED_INIT;
+            return result;
+        }
+        // The method is written into the request line as it stands: one
+        // that is not a token (a line break in it) would split the request.
+        if (!isHTTPToken(request->method)) {
+            QUENDRIL_LOG_WARN("Refused a request whose method is not a token (%zu bytes)", request->method.size());
+            result = CURLE_BAD_FUNCTION_ARGUMENT;
+            release();
+            return result;
+        }
+        struct curl_slist* list = nullptr;
+        result = performOneHop(list);
+
+        long status = 0;
+        curl_easy_getinfo(easyHandle, CURLINFO_RESPONSE_CODE, &status);
+        response->status = status;
+        std::string next;
+        if (result == CURLE_OK && m_redirectBlock) {
+            char* target = nullptr;
+            curl_easy_getinfo(easyHandle, CURLINFO_REDIRECT_URL, &target);
+            if (target)
+                next = target;
+        }
+        curl_easy_setopt(easyHandle, CURLOPT_HTTPHEADER, nullptr);
+        curl_slist_free_all(list);
         release();
-        result = CURLE_BAD_FUNCTION_ARGUMENT;
-        return result;
+        if (next.empty())
+            return result;
+        if (redirectCount == kMaxRedirects) {
+            result = CURLE_TOO_MANY_REDIRECTS;
+            return result;
+        }
+        ++redirectCount;
+        CurlRedirectHop hop = redirectRequest(*request, status, next);
+        if (redirectFunction && !redirectFunction(redirectData, *request, hop))
+            return result;
+        prepareHandle(false);
     }
+}
+
+int32_t CurlTransfer::performOneHop(struct curl_slist*& list)
+{
     CURL* easy = easyHandle;
     disableSSLVerifyIfAsked();
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Redirects are followed here, one transfer per hop, never by curl.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_URL, request->url.c_str());
 
     NetworkSharedResourceManager* manager = NetworkSharedResourceManager::instance();
@@ -197,7 +267,7 @@ int32_t CurlTransfer::perform()
         curl_easy_setopt(easy, CURLOPT_SHARE, manager->plainShare());
     }
 
-    struct curl_slist* list = toCurlList(request->headers);
+    list = toCurlList(request->headers);
     if ((request->method == "POST" || request->method == "PUT") && request->headers.find("Expect") == request->headers.end())
         list = curl_slist_append(list, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
@@ -220,16 +290,124 @@ int32_t CurlTransfer::perform()
     } else {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
+    return runPerform();
+}
 
-    result = runPerform();
+CurlRedirectHop CurlTransfer::redirectRequest(CurlRequest& request, int64_t status, const std::string& nextURL)
+{
+    CurlRedirectHop hop;
+    hop.status = status;
+    hop.previousURL = request.url;
+    const std::string& method = request.method;
+    if ((status == 303 && method != "GET" && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+        hop.becameGet = true;
+        request.method = "GET";
+        request.body.clear();
+        // The headers that described the body go with it.
+        for (auto it = request.headers.begin(); it != request.headers.end();) {
+            std::string lower = toLowerCaseStdString(it->first);
+            if (lower == "content-type" || lower == "content-encoding" || lower == "content-language"
+                || lower == "content-location" || lower == "content-length")
+                it = request.headers.erase(it);
+            else
+                ++it;
+        }
+    }
+    std::string next = nextURL;
+    hop.originChanged = originOfURL(request.url) != originOfURL(nextURL);
+    if (hop.originChanged) {
+        // Credentials meant for one origin never reach another.
+        for (auto it = request.headers.begin(); it != request.headers.end();) {
+            if (toLowerCaseStdString(it->first) == "authorization")
+                it = request.headers.erase(it);
+            else
+                ++it;
+        }
+        next = withoutUserInfo(nextURL);
+    }
+    request.url = next;
+    std::string host = hostOfURL(next);
+    if (!host.empty())
+        request.host = host;
+    return hop;
+}
 
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    response->status = status;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(list);
-    release();
-    return result;
+namespace {
+
+// The parts of a URL as curl parses it; every part is freed with the record.
+struct ParsedCurlURL {
+    explicit ParsedCurlURL(const std::string& url)
+        : handle(curl_url())
+    {
+        valid = handle && curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    }
+    ~ParsedCurlURL()
+    {
+        if (handle)
+            curl_url_cleanup(handle);
+    }
+    ParsedCurlURL(const ParsedCurlURL&) = delete;
+    ParsedCurlURL& operator=(const ParsedCurlURL&) = delete;
+    bool part(CURLUPart which, std::string& out) const
+    {
+        char* text = nullptr;
+        if (!valid || curl_url_get(handle, which, &text, 0) != CURLUE_OK || !text)
+            return false;
+        out = text;
+        curl_free(text);
+        return true;
+    }
+    CURLU* handle;
+    bool valid = false;
+};
+
+} // namespace
+
+std::string CurlTransfer::originOfURL(const std::string& url)
+{
+    ParsedCurlURL parsed(url);
+    std::string scheme;
+    std::string host;
+    if (!parsed.part(CURLUPART_SCHEME, scheme) || !parsed.part(CURLUPART_HOST, host))
+        return "null";
+    scheme = toLowerCaseStdString(scheme);
+    if (scheme != "http" && scheme != "https")
+        return "null";
+    std::string origin = scheme + "://" + toLowerCaseStdString(host);
+    std::string port;
+    if (parsed.part(CURLUPART_PORT, port)) {
+        bool isDefault = (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
+        if (!isDefault)
+            origin += ":" + port;
+    }
+    return origin;
+}
+
+std::string CurlTransfer::hostOfURL(const std::string& url)
+{
+    ParsedCurlURL parsed(url);
+    std::string host;
+    if (!parsed.part(CURLUPART_HOST, host))
+        return std::string();
+    std::string port;
+    if (parsed.part(CURLUPART_PORT, port))
+        host += ":" + port;
+    return host;
+}
+
+std::string CurlTransfer::withoutUserInfo(const std::string& url)
+{
+    ParsedCurlURL parsed(url);
+    std::string user;
+    std::string password;
+    bool hasUser = parsed.part(CURLUPART_USER, user);
+    bool hasPassword = parsed.part(CURLUPART_PASSWORD, password);
+    if (!hasUser && !hasPassword)
+        return url;
+    curl_url_set(parsed.handle, CURLUPART_USER, nullptr, 0);
+    curl_url_set(parsed.handle, CURLUPART_PASSWORD, nullptr, 0);
+    std::string stripped;
+    return parsed.part(CURLUPART_URL, stripped) ? stripped : url;
 }
 
 int32_t CurlTransfer::performPreflight()

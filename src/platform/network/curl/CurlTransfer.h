@@ -42,11 +42,28 @@ struct CurlResponse {
     CurlHeaderMap blockHeaders;
 };
 
+// What one followed redirect changed in the request record before the next
+// hop: the network job re-decides its own headers and credentials from it.
+struct CurlRedirectHop {
+    int64_t status = 0;
+    std::string previousURL;
+    // A 303 (any method but GET and HEAD) or a 301 or 302 after POST: the
+    // next hop is a GET without a body.
+    bool becameGet = false;
+    // The next URL is of another origin than the previous one: Authorization
+    // and the URL's user information were dropped.
+    bool originChanged = false;
+};
+
 class CurlTransfer {
 public:
     using ProgressFunction = int (*)(void* data, curl_off_t downloadTotal, curl_off_t downloadNow,
         curl_off_t uploadTotal, curl_off_t uploadNow);
     using DataFunction = size_t (*)(char* buffer, size_t size, size_t count, void* data);
+    // Runs on the transfer thread before every followed redirect, after the
+    // request record has been moved to the next URL; false stops there (the
+    // redirect response is then the transfer's last).
+    using RedirectFunction = bool (*)(void* data, CurlRequest& request, const CurlRedirectHop& hop);
 
     // Default time-out when none is set: ten minutes.
     static constexpr uint64_t kDefaultTimeoutMilliseconds = 600000;
@@ -60,7 +77,9 @@ public:
     // A fresh response record, an easy handle from the pool and the options
     // every request and preflight share.
     void prepare();
-    // The request itself; returns curl's result code.
+    // The request itself, following up to kMaxRedirects redirects hop by hop
+    // (each hop a transfer of its own, so that every hop's credentials and
+    // headers are decided for its own URL); returns curl's result code.
     int32_t perform();
     // The OPTIONS request that asks the server whether the real one may go.
     int32_t performPreflight();
@@ -87,6 +106,18 @@ public:
     // connect) 6, every other non-zero result 1; 0 stays 0.
     static uint32_t errorCodeForResult(int32_t result);
 
+    // "scheme://host[:port]" of an http or https URL, lower-cased, without a
+    // default port; "null" for anything else.
+    static std::string originOfURL(const std::string& url);
+    // The host text of a URL: host name, plus ":" and the port when the URL
+    // names one; empty when the URL does not parse.
+    static std::string hostOfURL(const std::string& url);
+    // The URL without its user name and password.
+    static std::string withoutUserInfo(const std::string& url);
+    // Moves the request record to the redirect target: the method and body
+    // rules of 301, 302 and 303, and what an origin change drops.
+    static CurlRedirectHop redirectRequest(CurlRequest&, int64_t status, const std::string& nextURL);
+
     CurlRequest* request = nullptr;
     CurlResponse* response = nullptr;
     uint64_t timeoutMilliseconds = 0;
@@ -102,6 +133,10 @@ public:
     void* writeData = nullptr;
     DataFunction readFunction = nullptr;
     void* readData = nullptr;
+    RedirectFunction redirectFunction = nullptr;
+    void* redirectData = nullptr;
+    // Redirects followed by the last perform.
+    int32_t redirectCount = 0;
     bool preflightInProgress = false;
     bool preflightDone = false;
     bool useHttp2 = false;
@@ -109,6 +144,17 @@ public:
 
 private:
     int32_t runPerform();
+    int32_t performOneHop(struct curl_slist*& list);
+    // prepare, keeping the response record when asked (the hops of one
+    // redirect chain share it).
+    void prepareHandle(bool freshResponse);
+    // Header and write callbacks of curl: they watch for a redirect
+    // response (whose body is nobody's) and pass the rest on.
+    static size_t headerTrampoline(char* buffer, size_t size, size_t count, void* data);
+    static size_t writeTrampoline(char* buffer, size_t size, size_t count, void* data);
+    std::string m_firstHost;
+    std::string m_blockLocation;
+    bool m_redirectBlock = false;
     void disableSSLVerifyIfAsked();
     static size_t readRequestBody(char* buffer, size_t size, size_t count, void* data);
     // Moves the read position of the request body (any origin, within the

@@ -207,8 +207,9 @@ TEST_F(CurlTransferTest, RefusesRedirectsToOtherProtocols)
         EXPECT_EQ(CurlTransfer::errorCodeForResult(result), 10u) << target;
         EXPECT_TRUE(get.body.empty()) << target;
     }
-    // A failed transfer never goes back to the pool.
-    EXPECT_EQ(NetworkSharedResourceManager::instance()->pooledHandleCount(), 0u);
+    // A failed hop's handle never goes back to the pool: only the handle of
+    // the hop that answered with the redirect is there.
+    EXPECT_EQ(NetworkSharedResourceManager::instance()->pooledHandleCount(), 1u);
 }
 
 TEST_F(CurlTransferTest, KeepsHeadersOf400ButNotOf404)
@@ -435,3 +436,53 @@ TEST_F(CurlTransferTest, WorkerThreadTransfersLeaveTheCollectorAlone)
     worker.join();
     EXPECT_EQ(GC_get_total_bytes(), before);
 }
+
+namespace {
+
+TEST(CurlRedirects, MoveTheRequestToTheNextHop)
+{
+    struct Case {
+        int64_t status;
+        const char* method;
+        const char* next;
+        const char* method2;
+        bool bodyKept;
+        bool authorizationKept;
+        const char* url2;
+        const char* host2;
+    } cases[] = {
+        { 303, "DELETE", "http://a.example/x", "GET", false, true, "http://a.example/x", "a.example" },
+        { 303, "PATCH", "http://a.example/x", "GET", false, true, "http://a.example/x", "a.example" },
+        { 303, "HEAD", "http://a.example/x", "HEAD", true, true, "http://a.example/x", "a.example" },
+        { 302, "POST", "http://a.example/x", "GET", false, true, "http://a.example/x", "a.example" },
+        { 301, "POST", "http://a.example/x", "GET", false, true, "http://a.example/x", "a.example" },
+        { 302, "PUT", "http://a.example/x", "PUT", true, true, "http://a.example/x", "a.example" },
+        { 307, "POST", "http://a.example/x", "POST", true, true, "http://a.example/x", "a.example" },
+        { 308, "DELETE", "http://a.example:80/x", "DELETE", true, true, "http://a.example:80/x", "a.example:80" },
+        // Another origin: Authorization and the user information go.
+        { 307, "POST", "http://u:p@b.example:81/y", "POST", true, false, "http://b.example:81/y", "b.example:81" },
+        { 302, "GET", "https://a.example/x", "GET", true, false, "https://a.example/x", "a.example" },
+    };
+    for (const Case& c : cases) {
+        CurlRequest request;
+        request.url = "http://a.example/start";
+        request.host = "a.example";
+        request.method = c.method;
+        request.body = "body";
+        request.headers = { { "Content-Type", "text/plain" }, { "authorization", "Basic x" }, { "X-Kept", "1" } };
+        CurlRedirectHop hop = CurlTransfer::redirectRequest(request, c.status, c.next);
+        std::string label = std::to_string(c.status) + " " + c.method + " " + c.next;
+        EXPECT_EQ(request.method, c.method2) << label;
+        EXPECT_EQ(request.body.empty(), !c.bodyKept) << label;
+        EXPECT_EQ(request.headers.count("Content-Type") == 1, c.bodyKept) << label;
+        EXPECT_EQ(hop.becameGet, !c.bodyKept) << label;
+        EXPECT_EQ(request.headers.count("authorization") == 1, c.authorizationKept) << label;
+        EXPECT_EQ(hop.originChanged, !c.authorizationKept) << label;
+        EXPECT_EQ(request.headers.count("X-Kept"), 1u) << label;
+        EXPECT_EQ(request.url, c.url2) << label;
+        EXPECT_EQ(request.host, c.host2) << label;
+        EXPECT_EQ(hop.previousURL, "http://a.example/start") << label;
+    }
+}
+
+} // namespace

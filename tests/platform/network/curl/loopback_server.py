@@ -18,8 +18,8 @@ Routes of the http and https modes:
                         request's Origin ("*" without one)
   /redirect/N           302 to /redirect/N-1; /redirect/0 answers "done"
   /redirect-to?u=URL    302 to URL
-  /redirect-keep/N?to=P N (307 or 308) to P (default /echo): the method and
-                        body stay
+  /redirect-keep/N?to=P status N (any 3xx) to P (default /echo); 307 and 308
+                        keep the method and body
   /status/N             status N with header X-Status-Test: yes, body "status N"
   /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
   /page?h=NAME:VALUE&b=TEXT
@@ -29,6 +29,9 @@ Routes of the http and https modes:
   /stream?chunks=N&ms=M N chunks of 1 KiB, M ms apart
   /reset                a quarter of the announced body, then a connection
                         reset
+  /close-early          a quarter of the announced body, then a clean close
+  /bytes?n=N            N bytes, byte i being i mod 251
+  /headers?n=N          200 with N extra headers X-Header-<i>: <i>
   /log                  every request received so far (request line and
                         headers), blocks separated by an empty line
   /files/PATH?delay=MS  the file PATH under --dir/files, typed by its
@@ -59,6 +62,8 @@ FILE_TYPES = {
 }
 
 LOG = []
+# Bytes i mod 251 from any start below 251, 64 KiB long.
+PATTERN = bytes(i % 251 for i in range(65536 + 251))
 LOG_LOCK = threading.Lock()
 
 
@@ -160,6 +165,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             raw.close()
             self.close_connection = True
+        elif path == "/close-early":
+            # A quarter of the body, then an orderly close (FIN, no reset).
+            self.send_response(200)
+            self.send_header("Content-Length", "4096")
+            self.end_headers()
+            self.wfile.write(b"x" * 1024)
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+        elif path == "/bytes":
+            n = int(query.get("n", ["0"])[0])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            if self.command == "HEAD":
+                return
+            sent = 0
+            try:
+                while sent < n:
+                    start = sent % 251
+                    piece = PATTERN[start:start + min(65536, n - sent)]
+                    self.wfile.write(piece)
+                    sent += len(piece)
+            except OSError:
+                pass
+        elif path == "/headers":
+            n = int(query.get("n", ["0"])[0])
+            try:
+                self.send_response(200)
+                for i in range(n):
+                    self.send_header("X-Header-%d" % i, str(i))
+                self.send_header("Content-Length", "2")
+                self.end_headers()
+                self.wfile.write(b"ok")
+            except OSError:
+                # The client gave up on headers this large.
+                self.close_connection = True
         elif path.startswith("/files/"):
             self.serve_file(path[len("/files/"):], query)
         elif path == "/log":
