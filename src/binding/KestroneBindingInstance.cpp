@@ -11,6 +11,7 @@
 #include "kestrone/VMInstanceRef.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
+#include "platform/text/StringBuilder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -290,6 +291,150 @@ ValueRef* KestroneBindingInstance::evaluateString(String* source, String* source
         return result.error;
     }
     return result.result;
+}
+
+Kestrone::ScriptRef* KestroneBindingInstance::initModule(String* source, String* sourceName)
+{
+    if (!canExecuteScripts())
+        return nullptr;
+    StringRef* sourceText = source && source->length() > compressibleSourceThreshold
+        ? createCompressibleScriptString(m_vm, source)
+        : ::Quendril::createScriptString(source);
+    StringRef* name = ::Quendril::createScriptString(sourceName);
+    Kestrone::InitializeScriptResult parsed = m_context->scriptParser()->initializeScript(sourceText, name, true);
+    if (!parsed.script) {
+        logWithLocation(LogPriorityError, "ScriptWrappable", "initModule", __LINE__, "Script parse error: %s %s",
+            name->toStdUTF8String().c_str(), parsed.parseErrorMessage->toStdUTF8String().c_str());
+    }
+    return parsed.script;
+}
+
+GCVector<String*> KestroneBindingInstance::moduleRequests(Kestrone::ScriptRef* module)
+{
+    GCVector<String*> requests;
+    size_t count = module->moduleRequestsLength();
+    for (size_t i = 0; i < count; ++i)
+        requests.append(stringFromScriptString(module->moduleRequest(i)));
+    return requests;
+}
+
+bool KestroneBindingInstance::executeModule(Kestrone::ScriptRef* module)
+{
+    // A module runs once: one that an earlier module imported has run with
+    // it (or failed there).
+    if (module->isExecuted())
+        return !module->wasThereErrorOnModuleEvaluation();
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, Kestrone::ScriptRef* script) -> ValueRef* { return script->execute(state); },
+        module);
+    EvaluatorResultScope scope(result);
+    clearMachineStack();
+    if (!result.isSuccessful()) {
+        reportException(result);
+        return false;
+    }
+    return true;
+}
+
+GCVector<ValueRef*> KestroneBindingInstance::collectIteratorValues(ExecutionStateRef* state, ValueRef* value)
+{
+    Kestrone::VMInstanceRef* vm = state->context()->vmInstance();
+    ObjectRef* object = value->toObject(state);
+    ValueRef* method = object->get(state, vm->iteratorSymbol());
+    ObjectRef* iterator = method->call(state, value, 0, nullptr)->toObject(state);
+    StringRef* nextName = asciiScriptString("next");
+    StringRef* doneName = asciiScriptString("done");
+    StringRef* valueName = asciiScriptString("value");
+    GCVector<ValueRef*> values;
+    while (true) {
+        ValueRef* next = iterator->get(state, nextName);
+        ObjectRef* step = next->call(state, iterator, 0, nullptr)->toObject(state);
+        if (step->get(state, doneName)->toBoolean(state))
+            break;
+        values.append(step->get(state, valueName));
+    }
+    return values;
+}
+
+GCVector<ValueRef*> KestroneBindingInstance::iterateToVector(ValueRef* value, bool rethrow, bool* ok)
+{
+    GCVector<ValueRef*> values;
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, ValueRef* value, GCVector<ValueRef*>* values) -> ValueRef* {
+            *values = collectIteratorValues(state, value);
+            return ValueRef::createUndefined();
+        },
+        value, &values);
+    EvaluatorResultScope scope(result);
+    if (ok)
+        *ok = result.isSuccessful();
+    if (result.isSuccessful())
+        return values;
+    if (rethrow)
+        m_context->throwException(result.error);
+    return GCVector<ValueRef*>();
+}
+
+bool KestroneBindingInstance::toBooleanOrThrow(ValueRef* value, bool rethrow, bool* ok)
+{
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, ValueRef* value) -> ValueRef* {
+            return ValueRef::createBoolean(value->toBoolean(state));
+        },
+        value);
+    EvaluatorResultScope scope(result);
+    if (ok)
+        *ok = result.isSuccessful();
+    if (result.isSuccessful())
+        return result.result->isTrue();
+    if (rethrow)
+        m_context->throwException(result.error);
+    return false;
+}
+
+void KestroneBindingInstance::throwString(ExecutionStateRef* state, String* text)
+{
+    state->throwException(::Quendril::createScriptString(text));
+}
+
+void KestroneBindingInstance::throwIllegalConstructor(ExecutionStateRef* state)
+{
+    state->throwException(Kestrone::TypeErrorObjectRef::create(state, asciiScriptString("Illegal constructor")));
+}
+
+bool KestroneBindingInstance::defineAccessorProperty(ExecutionStateRef* state, ObjectRef* object, StringRef* name,
+    FunctionObjectRef::NativeFunctionPointer getter, FunctionObjectRef::NativeFunctionPointer setter,
+    bool enumerable, bool configurable)
+{
+    Kestrone::AtomicStringRef* empty = Kestrone::AtomicStringRef::emptyAtomicString();
+    // The engine's descriptor flags: 4 enumerable, 8 configurable; an
+    // absent flag defines the attribute as false.
+    uint32_t flags = (enumerable ? 4u : 0u) | (configurable ? 8u : 0u);
+    Kestrone::AccessorPropertyDescriptor descriptor {
+        FunctionObjectRef::create(state, FunctionObjectRef::NativeFunctionInfo(empty, getter, 0, true, false)),
+        setter ? FunctionObjectRef::create(state, FunctionObjectRef::NativeFunctionInfo(empty, setter, 1, true, false))
+               : nullptr,
+        flags,
+    };
+    return object->defineAccessorProperty(state, name, descriptor);
+}
+
+bool KestroneBindingInstance::defineGlobalIfAbsent(String* name, ValueRef* value)
+{
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, StringRef* key, ValueRef* value) -> ValueRef* {
+            Kestrone::GlobalObjectRef* global = state->context()->globalObject();
+            if (global->hasOwnProperty(state, key))
+                return ValueRef::createBoolean(false);
+            return ValueRef::createBoolean(global->defineDataProperty(state, key, value, false, false, true));
+        },
+        ::Quendril::createScriptString(name), value);
+    EvaluatorResultScope scope(result);
+    return result.isSuccessful() && result.result->isTrue();
 }
 
 String* KestroneBindingInstance::valueToString(ValueRef* value, bool* ok)
@@ -614,8 +759,10 @@ ValueRef* KestroneBindingInstance::createScriptString(String* string)
     return ::Quendril::createScriptString(string);
 }
 
-ValueRef* KestroneBindingInstance::compileEventHandler(Element*, String* source)
+ValueRef* KestroneBindingInstance::compileEventHandler(Element* owner, String* source)
 {
+    // The text alone first: its syntax errors are reported at their own
+    // positions.
     Evaluator::EvaluatorResult result = Evaluator::execute(
         m_context,
         +[](ExecutionStateRef* state, StringRef* body) -> ValueRef* {
@@ -629,7 +776,31 @@ ValueRef* KestroneBindingInstance::compileEventHandler(Element*, String* source)
         reportException(result);
         return ValueRef::createNull();
     }
-    return result.result;
+    ObjectRef* elementObject = nullptr;
+    ObjectRef* documentObject = nullptr;
+    if (!owner || !eventHandlerScope(owner, &elementObject, &documentObject))
+        return result.result;
+    // Then the handler inside the element's scope: names resolve on the
+    // element, then on its document, then on the global object. The
+    // scope objects are the arguments of an outer function, so that no
+    // name of its own reaches the handler.
+    StringBuilder factoryText;
+    factoryText.appendString("with (arguments[0]) with (arguments[1]) return function (event) {");
+    factoryText.appendString(source);
+    factoryText.appendString("\n}");
+    String* factorySource = factoryText.finalize();
+    Evaluator::EvaluatorResult scoped = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, StringRef* text, ObjectRef* element, ObjectRef* document) -> ValueRef* {
+            ValueRef* factoryArguments[1] = { text };
+            FunctionObjectRef* function = state->context()->globalObject()->function(state);
+            ValueRef* factory = function->call(state, ValueRef::createUndefined(), 1, factoryArguments);
+            ValueRef* scopes[2] = { document, element };
+            return factory->call(state, ValueRef::createUndefined(), 2, scopes);
+        },
+        ::Quendril::createScriptString(factorySource), elementObject, documentObject);
+    EvaluatorResultScope scopedScope(scoped);
+    return scoped.isSuccessful() ? scoped.result : result.result;
 }
 
 ObjectRef* KestroneBindingInstance::createError(int errorCode, String* message)

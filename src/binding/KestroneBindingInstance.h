@@ -10,6 +10,7 @@
 
 #include "binding/ScriptBindingInstance.h"
 #include "kestrone/Evaluator.h"
+#include "platform/memory/GCVector.h"
 #include "kestrone/ObjectRef.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ class ArrayBufferObjectRef;
 class ContextRef;
 class Float32ArrayObjectRef;
 class Float64ArrayObjectRef;
+class ScriptRef;
 class Uint8ArrayObjectRef;
 class Uint8ClampedArrayObjectRef;
 class VMInstanceRef;
@@ -72,6 +74,59 @@ public:
     // error" and gives undefined (executed false); an uncaught exception is
     // reported and its value given back (executed true).
     Kestrone::ValueRef* evaluateString(String* source, String* sourceName, bool* executed = nullptr);
+    // Parses a module without linking or running it. A syntax error logs
+    // "Script parse error" and gives null, as does a context that may not
+    // run scripts.
+    Kestrone::ScriptRef* initModule(String* source, String* sourceName);
+    // The import specifiers of a parsed module, in its order.
+    GCVector<String*> moduleRequests(Kestrone::ScriptRef*);
+    // Links and runs a parsed module that has not run yet; an uncaught
+    // exception (also one of linking: an import that is missing) is
+    // reported and gives false.
+    bool executeModule(Kestrone::ScriptRef*);
+
+    // The modules the engine's module hook may hand out: a module script is
+    // found by its URL once some script element fetched it.
+    enum class ModuleLookup {
+        Unknown, // no script element asked for this URL
+        Unavailable, // asked for, but not loaded, or its load or parse failed
+        Found,
+    };
+    virtual ModuleLookup findModule(String* /* url */, Kestrone::ScriptRef** module)
+    {
+        *module = nullptr;
+        return ModuleLookup::Unknown;
+    }
+    // The URL a specifier of a script without a source name (an inline
+    // script) resolves against; null resolves nothing.
+    virtual String* moduleBaseURL() { return nullptr; }
+
+    // The values an iterable yields (the iteration protocol: its
+    // Symbol.iterator, then next() until done); an exception goes through
+    // the caller's sandbox.
+    static GCVector<Kestrone::ValueRef*> collectIteratorValues(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+    // The same inside the evaluator: on an exception (ok false) the
+    // exception is thrown again into the running script when rethrow is
+    // set, and the vector is empty.
+    GCVector<Kestrone::ValueRef*> iterateToVector(Kestrone::ValueRef*, bool rethrow, bool* ok = nullptr);
+    // ToBoolean inside the evaluator; an exception gives false (ok false)
+    // and is thrown again into the running script when rethrow is set.
+    bool toBooleanOrThrow(Kestrone::ValueRef*, bool rethrow, bool* ok = nullptr);
+    // Throws the string itself (not an Error) into the running script.
+    [[noreturn]] static void throwString(Kestrone::ExecutionStateRef*, String*);
+    // TypeError "Illegal constructor": the constructor of every interface
+    // that scripts may not construct.
+    [[noreturn]] static void throwIllegalConstructor(Kestrone::ExecutionStateRef*);
+    // An accessor property whose getter and (optional) setter are new native
+    // functions (strict, no constructor, empty name, lengths 0 and 1).
+    static bool defineAccessorProperty(Kestrone::ExecutionStateRef*, Kestrone::ObjectRef*, Kestrone::StringRef* name,
+        Kestrone::FunctionObjectRef::NativeFunctionPointer getter,
+        Kestrone::FunctionObjectRef::NativeFunctionPointer setter, bool enumerable, bool configurable);
+    // Defines a global (not writable, not enumerable, configurable) unless
+    // the global object has an own property of that name; false when it
+    // had one or the definition threw.
+    bool defineGlobalIfAbsent(String* name, Kestrone::ValueRef*);
+
     // ToString inside the evaluator; the empty string (ok false) when it
     // throws.
     String* valueToString(Kestrone::ValueRef*, bool* ok = nullptr);
@@ -107,6 +162,10 @@ public:
         Kestrone::FunctionObjectRef::NativeFunctionPointer);
     void removeJavaScriptInterfaceMethod(String* objectName, String* methodName);
     void removeJavaScriptInterface(String* objectName);
+
+    // The objects an event-handler attribute of the element resolves names
+    // on, innermost first (the element, its document); false for none.
+    virtual bool eventHandlerScope(Element*, Kestrone::ObjectRef**, Kestrone::ObjectRef**) { return false; }
 
     // The execution context of the scripts of this instance; null without
     // a document.

@@ -1,11 +1,16 @@
 #include "binding/KestroneQuendrilPlatform.h"
 
 #include "binding/KestroneBindingInstance.h"
+#include "binding/ScriptStringConversion.h"
 #include "kestrone/KestronePublic.h"
+#include "kestrone/ScriptRef.h"
+#include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/logging/Logging.h"
 #include "platform/stubs/engine/plume_print.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 #include <gc.h>
 
@@ -73,10 +78,36 @@ void KestroneQuendrilPlatform::notifyJobEnqueued(Kestrone::ContextRef* context)
 
 void KestroneQuendrilPlatform::reservedOperation(void*) { }
 
+// Answers an import from the modules the page's script elements fetched
+// beforehand: nothing is loaded here. The specifier resolves against the
+// importing script's source name, or (an inline script has none) against
+// the document's base URL.
 Kestrone::PlatformRef::LoadModuleResult KestroneQuendrilPlatform::loadModule(
-    Kestrone::ContextRef*, Kestrone::ScriptRef*, Kestrone::StringRef*, size_t)
+    Kestrone::ContextRef* context, Kestrone::ScriptRef* referrer, Kestrone::StringRef* specifier, size_t)
 {
-    return LoadModuleResult(Kestrone::ErrorCode::TypeError, nullptr);
+    KestroneBindingInstance* instance = KestroneBindingInstance::fromContext(context);
+    Kestrone::StringRef* empty = Kestrone::StringRef::emptyString();
+    if (!instance)
+        return LoadModuleResult(Kestrone::ErrorCode::None, empty);
+    String* base = referrer ? stringFromScriptString(referrer->src()) : nullptr;
+    if (!base || !base->length())
+        base = instance->moduleBaseURL();
+    if (!base)
+        return LoadModuleResult(Kestrone::ErrorCode::None, empty);
+    String* url = ResourceURL::resolve(ResourceURL(base).baseURL(), stringFromScriptString(specifier));
+    Kestrone::ScriptRef* module = nullptr;
+    switch (instance->findModule(url, &module)) {
+    case KestroneBindingInstance::ModuleLookup::Found:
+        return LoadModuleResult(module);
+    case KestroneBindingInstance::ModuleLookup::Unavailable: {
+        static const char failed[] = "failed to load module";
+        return LoadModuleResult(
+            Kestrone::ErrorCode::None, Kestrone::StringRef::createFromASCII(failed, sizeof(failed) - 1));
+    }
+    case KestroneBindingInstance::ModuleLookup::Unknown:
+        break;
+    }
+    return LoadModuleResult(Kestrone::ErrorCode::None, empty);
 }
 
 void KestroneQuendrilPlatform::didLoadModule(

@@ -1,7 +1,8 @@
 // The web engine's side of the JavaScript engine's platform hooks: array-
 // buffer memory, the job queue, module loading and the loggers. It gives
 // array buffers process-heap memory, runs queued jobs as microtasks of the
-// page's loop (one job each), loads no modules yet, and sends the
+// page's loop (one job each), answers imports from the modules the page's
+// script elements fetched, and sends the
 // JavaScript engine's log lines to the platform log.
 #pragma once
 

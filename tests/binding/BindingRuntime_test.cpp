@@ -8,6 +8,8 @@
 #include "binding/Promise.h"
 #include "binding/ScriptStringConversion.h"
 #include "kestrone/ArrayBufferObjectRef.h"
+#include "kestrone/Evaluator.h"
+#include "kestrone/ObjectRef.h"
 #include "kestrone/PromiseObjectRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
@@ -222,6 +224,91 @@ TEST_F(BindingRuntime, HostInterfacesAreHiddenAndRemovable)
     EXPECT_EQ(run("Object.getOwnPropertyNames(host).join()"), "n");
     instance()->removeJavaScriptInterface(host);
     EXPECT_EQ(run("typeof host"), "undefined");
+}
+
+TEST_F(BindingRuntime, HelpersOfTheGeneratedBindings)
+{
+    auto evaluate = [&](const char* source) {
+        return instance()->evaluateString(String::fromUTF8(source), String::fromUTF8("t"));
+    };
+    struct IterationCase {
+        const char* source;
+        bool ok;
+        const char* values;
+    };
+    const IterationCase iterations[] = {
+        { "[1, 2]", true, "1,2" },
+        { "new Set('ab')", true, "a,b" },
+        { "(function* () { yield 3 })()", true, "3" },
+        { "({})", false, "" },
+        { "({ [Symbol.iterator]() { return { next() { throw 1 } } } })", false, "" },
+    };
+    for (const IterationCase& c : iterations) {
+        SCOPED_TRACE(c.source);
+        bool ok = !c.ok;
+        GCVector<ValueRef*> values = instance()->iterateToVector(evaluate(c.source), false, &ok);
+        EXPECT_EQ(ok, c.ok);
+        std::string text;
+        for (ValueRef* value : values)
+            text += (text.empty() ? "" : ",") + instance()->valueToString(value)->toUTF8String();
+        EXPECT_EQ(text, c.values);
+    }
+    // Without rethrow nothing is reported.
+    EXPECT_EQ(instance()->reports, 0);
+
+    bool ok = false;
+    EXPECT_TRUE(instance()->toBooleanOrThrow(evaluate("({})"), false, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(instance()->toBooleanOrThrow(evaluate("''"), false));
+
+    EXPECT_TRUE(instance()->defineGlobalIfAbsent(String::fromUTF8("g"), ValueRef::createInt32(5)));
+    EXPECT_FALSE(instance()->defineGlobalIfAbsent(String::fromUTF8("g"), ValueRef::createInt32(6)));
+    EXPECT_FALSE(instance()->defineGlobalIfAbsent(String::fromUTF8("Math"), ValueRef::createInt32(6)));
+    EXPECT_EQ(run("(d => [d.value, d.writable, d.enumerable, d.configurable].join())("
+                  "Object.getOwnPropertyDescriptor(this, 'g'))"),
+        "5,false,false,true");
+
+    Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
+        instance()->context(), +[](Kestrone::ExecutionStateRef* state) -> ValueRef* {
+            Kestrone::GlobalObjectRef* global = state->context()->globalObject();
+            KestroneBindingInstance::defineAccessorProperty(state, global,
+                Kestrone::StringRef::createFromASCII("acc", 3),
+                [](Kestrone::ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool) -> ValueRef* {
+                    return ValueRef::createInt32(7);
+                },
+                [](Kestrone::ExecutionStateRef* state, ValueRef*, size_t, ValueRef**, bool) -> ValueRef* {
+                    KestroneBindingInstance::throwString(state, String::fromUTF8("refused"));
+                },
+                true, false);
+            KestroneBindingInstance::defineAccessorProperty(state, global,
+                Kestrone::StringRef::createFromASCII("getterOnly", 10),
+                [](Kestrone::ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool) -> ValueRef* {
+                    return ValueRef::createInt32(8);
+                },
+                nullptr, false, true);
+            Kestrone::FunctionObjectRef* closed = Kestrone::FunctionObjectRef::create(state,
+                Kestrone::FunctionObjectRef::NativeFunctionInfo(Kestrone::AtomicStringRef::create(state->context(), "Closed"),
+                    [](Kestrone::ExecutionStateRef* state, ValueRef*, size_t, ValueRef**, bool) -> ValueRef* {
+                        KestroneBindingInstance::throwIllegalConstructor(state);
+                    },
+                    0));
+            global->defineDataProperty(state, Kestrone::StringRef::createFromASCII("Closed", 6), closed, true, false, true);
+            return ValueRef::createUndefined();
+        });
+    ASSERT_TRUE(result.isSuccessful());
+    const std::pair<const char*, const char*> cases[] = {
+        { "acc", "7" },
+        { "(d => [d.get.length, d.set.length, d.get.name === '', d.enumerable, d.configurable].join())("
+          "Object.getOwnPropertyDescriptor(this, 'acc'))",
+            "0,1,true,true,false" },
+        { "try { acc = 1 } catch (e) { typeof e + ' ' + e }", "string refused" },
+        { "(d => [getterOnly, d.set, d.enumerable, d.configurable].join())("
+          "Object.getOwnPropertyDescriptor(this, 'getterOnly'))",
+            "8,,false,true" },
+        { "try { new Closed() } catch (e) { e.name + ': ' + e.message }", "TypeError: Illegal constructor" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.first), c.second) << c.first;
 }
 
 } // namespace

@@ -49,6 +49,15 @@ class GenBindingsTest(unittest.TestCase):
         self.assertEqual(checks[-1].split()[2], "isUnnamedInterface233()")
         self.assertEqual(checks[223].split()[2], "isWindow()")
 
+    def test_an_enumeration_may_list_the_empty_string(self):
+        self.plant("ScrollSetting.idl", 'enum ScrollSetting { "", "auto" };\n')
+        code, output, _ = self.run_generator()
+        self.assertEqual(code, 0, output)
+        path = os.path.join(self.folder, "out", "binding", "generated", "ScrollSettingBinding.cpp")
+        with open(path, encoding="utf-8") as handle:
+            body = handle.read()
+        self.assertIn('if (text->equals(""))\n        return ScrollSetting::Empty;', body)
+
     def test_faults_of_the_list_name_their_line(self):
         index = self.row_index(12)
         duplicate = list(self.rows)

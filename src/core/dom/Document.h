@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+namespace Kestrone {
+class ScriptRef;
+}
+
 namespace Quendril {
 
 class PreloadedResources;
@@ -294,6 +298,29 @@ public:
     // was parsed; null when there was no scan.
     PreloadedResources* preloadedResources() const { return m_preloadedResources; }
     void setPreloadedResources(PreloadedResources* resources) { m_preloadedResources = resources; }
+    // The module scripts of the page: one entry per module URL, in the
+    // order their elements asked for them (an inline module, without URL,
+    // where its element was prepared; the imports of a module behind it).
+    // Imports are answered from here once the entry holds its module.
+    struct ModuleScript {
+        Kestrone::ScriptRef* module; // null until loaded and parsed
+        ResourceURL* url; // null for an inline module
+        Element* element; // the script element that asked first
+        bool parserInserted; // runs before DOMContentLoaded, else after
+        bool failed; // the load or the parse failed
+        bool topLevel; // the element's own source: it fires load or error
+        bool evaluated;
+    };
+    GCVector<ModuleScript>& moduleScripts() { return m_moduleScripts; }
+    ModuleScript* findModuleScript(String* url);
+    // Runs the loaded module scripts of one phase that have not run, in
+    // order; an element whose own module it was gets "load", or "error"
+    // when the module could not run.
+    void runModuleScripts(bool parserInserted);
+    // The same for the modules inserted by script, from an idle callback of
+    // the view's loop, unless a deferred script is still loading (the last
+    // one to arrive runs them).
+    void runModuleScriptsLater();
     // "BackCompat" in quirks mode, else "CSS1Compat".
     String* compatMode() const;
     // document.open: a new script-made parser over an emptied document;
@@ -385,6 +412,7 @@ private:
     GCVector<Element*> m_scriptStack;
     PreloadedResources* m_preloadedResources { nullptr };
     GCVector<DeferredScript> m_deferredScripts;
+    GCVector<ModuleScript> m_moduleScripts;
     String* m_contentLanguage { nullptr };
     int32_t m_referrerPolicy { -1 };
     uint32_t m_transparentBackgroundRequestCount { 0 };

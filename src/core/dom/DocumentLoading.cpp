@@ -5,13 +5,16 @@
 #include "core/dom/Element.h"
 #include "core/dom/Event.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLScriptElement.h"
 #include "core/dom/SecurityOrigin.h"
 #include "core/dom/loader/HTMLDocumentBuilder.h"
 #include "core/dom/parser/HTMLParser.h"
 #include "core/loader/ResourceLoader.h"
 #include "core/page/BrowsingContext.h"
+#include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
+#include "kestrone/ScriptRef.h"
 #include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
@@ -79,6 +82,7 @@ void Document::notifyDomContentLoaded()
     // The last deferred script to finish starts it again.
     if (!m_deferredScripts.isEmpty())
         return;
+    runModuleScripts(true);
     if (!m_domContentLoadedFired) {
         m_resourceLoader->decreasePendingResourceCount();
         m_domContentLoadedFired = true;
@@ -107,6 +111,57 @@ void Document::notifyDomContentLoaded()
         m_resourceLoader->setProgressState(ResourceLoader::ProgressDone);
         if (WebView* view = browsingContext()->webView())
             view->notifyPageEvent(OnPageParsed, URL());
+    }
+    runModuleScripts(false);
+}
+
+Document::ModuleScript* Document::findModuleScript(String* url)
+{
+    for (ModuleScript& entry : m_moduleScripts) {
+        if (entry.url && entry.url->urlString()->equals(url))
+            return &entry;
+    }
+    return nullptr;
+}
+
+void Document::runModuleScriptsLater()
+{
+    WebView* view = m_executionContext->webView();
+    if (!view || !view->messageLoop())
+        return;
+    view->messageLoop()->addIdler(
+        m_window,
+        [](MessageLoopTask*, void* data) {
+            auto* document = static_cast<Document*>(data);
+            if (document->m_deferredScripts.isEmpty())
+                document->runModuleScripts(false);
+        },
+        this);
+}
+
+void Document::runModuleScripts(bool parserInserted)
+{
+    ScriptBindingWindowInstance* instance = m_window ? m_window->bindingInstance() : nullptr;
+    // By index: a running module may add module scripts.
+    for (uint64_t i = 0; i < m_moduleScripts.size(); ++i) {
+        ModuleScript& entry = m_moduleScripts[i];
+        if (entry.parserInserted != parserInserted || entry.evaluated)
+            continue;
+        entry.evaluated = true;
+        Kestrone::ScriptRef* module = entry.module;
+        Element* element = entry.element;
+        bool fires = entry.topLevel;
+        // A module whose load or parse failed (or that was of a type that
+        // does not run) only fires its element's error event.
+        bool succeeded = module && !entry.failed && instance && instance->executeModule(module);
+        if (!fires)
+            continue;
+        auto* script = static_cast<HTMLScriptElement*>(element);
+        if (script->hasScriptFlag(HTMLScriptElement::LoadEventFired))
+            continue;
+        script->setScriptFlag(HTMLScriptElement::LoadEventFired);
+        auto* event = new Event(m_executionContext, String::fromASCII(succeeded ? "load" : "error"), EventInit(false, false));
+        script->dispatchEventByUA(script, event, true);
     }
 }
 
@@ -199,6 +254,7 @@ void Document::reset()
         m_resourceLoader->decreasePendingResourceCount();
     if (Element* body = this->body())
         body->dispatchEventByUA(new Event(m_executionContext, String::fromASCII("unload")));
+    m_moduleScripts.clear();
     m_resourceLoader->cancelAllResources();
     m_executionContext->abortAllResourceRequests();
     m_executionContext->clearActiveResourceRequests();

@@ -11,7 +11,9 @@
 #include "core/loader/RequestData.h"
 #include "core/loader/ResourceLoader.h"
 #include "core/loader/TextResource.h"
+#include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"
+#include "core/page/Window.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
 #include "platform/text/StringBuilder.h"
@@ -161,13 +163,12 @@ bool HTMLScriptElement::prepareScriptSteps(bool parserCannotPause, bool parserIn
         setScriptFlag(AlreadyStarted);
         if (!src->length())
             return false;
-        if (module) {
-            // Module scripts need the engine's module loading, which the
-            // page does not offer yet: they are not run.
-            return false;
-        }
         ExecutionContext* context = document->executionContext();
         ResourceURL* url = ResourceURL::create(ExecutionContext::resolve(context, src));
+        if (module) {
+            fetchModuleScript(url, parserInserted, true);
+            return false;
+        }
         bool async = getAttribute("async");
         bool defer = getAttribute("defer");
         if (parserInserted && !async && !defer && attachToPreloadedScript(url, parserCannotPause))
@@ -187,8 +188,23 @@ bool HTMLScriptElement::prepareScriptSteps(bool parserCannotPause, bool parserIn
         return false;
     String* text = childText();
     setScriptFlag(AlreadyStarted);
-    if (module)
+    if (module) {
+        Window* window = document->window();
+        ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+        Kestrone::ScriptRef* parsed = instance ? instance->initModule(text, String::emptyString) : nullptr;
+        if (!parsed) {
+            setScriptFlag(ScriptDone);
+            return false;
+        }
+        document->moduleScripts().append({ parsed, nullptr, this, parserInserted, false, false, false });
+        fetchModuleImports(parsed, document->executionContext()->baseURL()->urlString(), parserInserted);
+        setScriptFlag(ScriptDone);
+        // A module inserted after DOMContentLoaded whose imports are all
+        // in runs from an idle callback: not inside the inserting script.
+        if (!parserInserted && document->domContentLoadedFired())
+            document->runModuleScriptsLater();
         return false;
+    }
     runClassicScript(this, text, String::emptyString);
     setScriptFlag(ScriptDone);
     return false;
@@ -255,6 +271,40 @@ void HTMLScriptElement::fetchScript(ResourceURL* url, bool async, bool defer, bo
     data->syncMode = parserCannotPause ? RequestSyncModeSynchronous : RequestSyncModeAsynchronous;
     applyCrossOriginAttribute(this, data);
     resource->request(data, true);
+}
+
+void HTMLScriptElement::fetchModuleScript(ResourceURL* url, bool parserInserted, bool topLevel)
+{
+    Document* document = ownerDocument();
+    if (document->findModuleScript(url->urlString()))
+        return;
+    document->moduleScripts().append({ nullptr, url, this, parserInserted, false, topLevel, false });
+    String* charset = getAttribute("charset");
+    TextResource* resource
+        = document->resourceLoader()->createTextResource(url, charset ? charset->trim() : String::emptyString);
+    auto* client = new DeferredScriptDownloadClient(resource, this, parserInserted, true);
+    document->deferredScripts().append({ this, client });
+    resource->addResourceClient(client);
+
+    auto* data = new RequestData();
+    data->url = url;
+    data->referrer = new ReferrerURL(*document->executionContext()->url());
+    data->destination = DestinationScript;
+    data->syncMode = RequestSyncModeAsynchronous;
+    applyCrossOriginAttribute(this, data);
+    resource->request(data, true);
+}
+
+void HTMLScriptElement::fetchModuleImports(Kestrone::ScriptRef* module, String* base, bool parserInserted)
+{
+    Document* document = ownerDocument();
+    ScriptBindingWindowInstance* instance = document->window() ? document->window()->bindingInstance() : nullptr;
+    if (!instance)
+        return;
+    GCVector<String*> requests = instance->moduleRequests(module);
+    String* directory = ResourceURL(base).baseURL();
+    for (String* specifier : requests)
+        fetchModuleScript(ResourceURL::create(ResourceURL::resolve(directory, specifier)), parserInserted, false);
 }
 
 void HTMLScriptElement::attributeChanged(

@@ -3,14 +3,21 @@
 // without async or defer stops the parser until it has loaded and run;
 // async and script-inserted external scripts run when their text arrives;
 // deferred scripts run in the order they were prepared, before
-// DOMContentLoaded. Module scripts are recognised but not run yet. A
-// blocking script the scan of the page text already requested uses that
+// DOMContentLoaded. Module scripts (inline or external) are deferred: they
+// and their imports load through the deferred list, and the document runs
+// them when the list is done (those of the parser before
+// DOMContentLoaded).
+// A blocking script the scan of the page text already requested uses that
 // load instead of a second one.
 #pragma once
 
 #include "core/dom/HTMLElement.h"
 
 #include <cstdint>
+
+namespace Kestrone {
+class ScriptRef;
+}
 
 namespace Quendril {
 
@@ -29,6 +36,8 @@ public:
         ScriptDone = 4,
         // The parser waits for this script.
         BlocksParser = 8,
+        // A module script fired its load or error event.
+        LoadEventFired = 16,
     };
 
     HTMLScriptElement(Document*, const QualifiedName&);
@@ -59,6 +68,12 @@ public:
     void childInserted(Node* parent, Node* child) override;
     void childTextChanged(String* oldData, String* newData) override;
     Node* cloneNodeShallow() const override;
+
+    // Asks for a module by URL unless the document has it already; topLevel
+    // marks the element's own source, the others are imports.
+    void fetchModuleScript(ResourceURL*, bool parserInserted, bool topLevel);
+    // Asks for the imports of a parsed module, resolved against base.
+    void fetchModuleImports(Kestrone::ScriptRef*, String* base, bool parserInserted);
 
 private:
     void fetchScript(ResourceURL*, bool async, bool defer, bool parserInserted, bool blocksParser,

@@ -6,6 +6,7 @@
 #include "core/loader/TextResource.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
+#include "kestrone/ScriptRef.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -72,12 +73,51 @@ void ScriptDownloadClient::end()
 }
 
 DeferredScriptDownloadClient::DeferredScriptDownloadClient(
-    TextResource* resource, HTMLScriptElement* element, bool parserInserted)
+    TextResource* resource, HTMLScriptElement* element, bool parserInserted, bool isModule)
     : m_resource(resource)
     , m_element(element)
     , m_mimeType(String::emptyString)
     , m_parserInserted(parserInserted)
+    , m_isModule(isModule)
 {
+}
+
+void DeferredScriptDownloadClient::runLoadedScripts(Document* document)
+{
+    GCVector<Document::DeferredScript>& scripts = document->deferredScripts();
+    while (!scripts.isEmpty() && scripts[0].client->m_loaded) {
+        DeferredScriptDownloadClient* first = scripts[0].client;
+        // Off the list before it runs: a script that the running one
+        // inserts with defer joins behind the others.
+        scripts.removeAt(0);
+        first->runScript();
+    }
+}
+
+void DeferredScriptDownloadClient::runScript()
+{
+    if (!m_isModule) {
+        runDownloadedScript(m_element, m_resource, m_mimeType->toUTF8String());
+        return;
+    }
+    Document* document = m_element->ownerDocument();
+    String* url = m_resource->url()->urlString();
+    Document::ModuleScript* entry = document->findModuleScript(url);
+    if (!entry)
+        return;
+    Window* window = document->window();
+    ScriptBindingWindowInstance* instance = window ? window->bindingInstance() : nullptr;
+    Kestrone::ScriptRef* module = nullptr;
+    if (instance && isSupportedJavaScriptMIMEType(m_mimeType->toUTF8String())) {
+        String* text = m_resource->text() ? m_resource->text() : String::emptyString;
+        module = instance->initModule(text, url);
+    }
+    // The entry may move while the imports are appended.
+    entry->module = module;
+    entry->failed = !module;
+    bool parserInserted = entry->parserInserted;
+    if (module)
+        m_element->fetchModuleImports(module, url, parserInserted);
 }
 
 void DeferredScriptDownloadClient::didLoadFinished(Resource*)
@@ -85,15 +125,7 @@ void DeferredScriptDownloadClient::didLoadFinished(Resource*)
     m_loaded = true;
     m_succeeded = true;
     m_mimeType = String::fromUTF8(lowerCaseScriptEssence(m_resource->mimeType()));
-    Document* document = m_element->ownerDocument();
-    GCVector<Document::DeferredScript>& scripts = document->deferredScripts();
-    while (!scripts.isEmpty() && scripts[0].client->m_loaded) {
-        DeferredScriptDownloadClient* first = scripts[0].client;
-        // Off the list before it runs: a script that the running one
-        // inserts with defer joins behind the others.
-        scripts.removeAt(0);
-        runDownloadedScript(first->m_element, first->m_resource, first->m_mimeType->toUTF8String());
-    }
+    runLoadedScripts(m_element->ownerDocument());
     m_element->setScriptFlag(HTMLScriptElement::ScriptDone);
     notifyDocumentIfDone();
 }
@@ -111,6 +143,13 @@ void DeferredScriptDownloadClient::didLoadFailed(Resource*)
                 break;
             }
         }
+        if (m_isModule) {
+            if (Document::ModuleScript* entry = document->findModuleScript(m_resource->url()->urlString()))
+                entry->failed = true;
+        }
+        // The scripts behind this one that have loaded already run now: no
+        // later arrival may be left to start them.
+        runLoadedScripts(document);
     }
     notifyDocumentIfDone();
 }

@@ -2,12 +2,16 @@
 // script as soon as the text has arrived (blocking, async and
 // script-inserted scripts), the other runs deferred scripts in the order
 // they were prepared, each once it and every one before it have loaded.
+// The second also carries module scripts: in their turn they are parsed
+// into the document's module list and their imports asked for; the
+// document runs them when the list is done.
 #pragma once
 
 #include "core/loader/Resource.h"
 
 namespace Quendril {
 
+class Document;
 class HTMLScriptElement;
 class String;
 class TextResource;
@@ -33,7 +37,7 @@ private:
 
 class DeferredScriptDownloadClient final : public ResourceClient {
 public:
-    DeferredScriptDownloadClient(TextResource*, HTMLScriptElement*, bool parserInserted);
+    DeferredScriptDownloadClient(TextResource*, HTMLScriptElement*, bool parserInserted, bool isModule = false);
 
     void didLoadFinished(Resource*) override;
     void didLoadFailed(Resource*) override;
@@ -42,6 +46,10 @@ public:
     bool parserInserted() const { return m_parserInserted; }
 
 private:
+    // Runs (or parses, for a module) the entries at the head of the list
+    // that have loaded, in order.
+    static void runLoadedScripts(Document*);
+    void runScript();
     // Starts DOMContentLoaded when the parser is gone and no deferred script
     // the parser inserted is left.
     void notifyDocumentIfDone();
@@ -52,6 +60,7 @@ private:
     bool m_loaded { false };
     bool m_succeeded { false };
     bool m_parserInserted;
+    bool m_isModule;
 };
 
 } // namespace Quendril

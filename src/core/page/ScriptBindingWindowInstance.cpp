@@ -1,7 +1,9 @@
 #include "core/page/ScriptBindingWindowInstance.h"
 
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
 #include "core/dom/ErrorEvent.h"
+#include "core/dom/ExecutionContext.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
@@ -10,6 +12,7 @@
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
 #include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
 
 namespace Quendril {
 
@@ -77,6 +80,38 @@ void ScriptBindingWindowInstance::installGlobals(Kestrone::ExecutionStateRef* st
 }
 
 ExecutionContext* ScriptBindingWindowInstance::scriptExecutionContext() { return m_window->executionContext(); }
+
+KestroneBindingInstance::ModuleLookup ScriptBindingWindowInstance::findModule(
+    String* url, Kestrone::ScriptRef** module)
+{
+    *module = nullptr;
+    Document* document = m_window->document();
+    Document::ModuleScript* entry = document ? document->findModuleScript(url) : nullptr;
+    if (!entry)
+        return ModuleLookup::Unknown;
+    if (!entry->module || entry->failed)
+        return ModuleLookup::Unavailable;
+    *module = entry->module;
+    return ModuleLookup::Found;
+}
+
+bool ScriptBindingWindowInstance::eventHandlerScope(
+    Element* element, Kestrone::ObjectRef** elementObject, Kestrone::ObjectRef** documentObject)
+{
+    Document* document = element->ownerDocument();
+    if (!document)
+        return false;
+    *elementObject = element->scriptObject();
+    *documentObject = document->scriptObject();
+    return *elementObject && *documentObject;
+}
+
+String* ScriptBindingWindowInstance::moduleBaseURL()
+{
+    ExecutionContext* context = m_window->executionContext();
+    ResourceURL* base = context ? context->baseURL() : nullptr;
+    return base ? base->urlString() : nullptr;
+}
 
 void ScriptBindingWindowInstance::close()
 {

@@ -25,6 +25,11 @@ public:
     MessageLoop* messageLoop() override;
     void installGlobals(Kestrone::ExecutionStateRef*) override;
     ExecutionContext* scriptExecutionContext() override;
+    // From the document's module scripts, and its base URL.
+    ModuleLookup findModule(String* url, Kestrone::ScriptRef** module) override;
+    String* moduleBaseURL() override;
+    // The element's wrapper and its document's.
+    bool eventHandlerScope(Element*, Kestrone::ObjectRef** element, Kestrone::ObjectRef** document) override;
     void close() override;
 
 private:

@@ -4,14 +4,23 @@
 #include "binding/WindowTimers.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/Document.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/HTMLIFrameElement.h"
+#include "core/dom/MessageEvent.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/GlobalScope.h"
+#include "core/page/Serializer.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"
 #include "core/page/WindowProxy.h"
 #include "core/timing/Performance.h"
 #include "kestrone/ObjectRef.h"
 #include "kestrone/VMInstanceRef.h"
+#include "platform/message_loop/MessageLoop.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
+
+#include <string>
 
 namespace Quendril {
 
@@ -78,6 +87,124 @@ bool Window::checkWindowAccess(Kestrone::ExecutionStateRef* state, Window* targe
         return true;
     throw new DOMException(callerWindow->executionContext(), DOMException::SecurityError);
 }
+
+namespace {
+
+const char postMessageFailure[] = "Failed to execute 'postMessage' on 'Window': ";
+
+// A posted message on its way: the tree, the sender and its origin.
+struct PostedMessage : Collected {
+    Window* target;
+    Window* source;
+    SerializedTypedData* message;
+    String* origin;
+};
+
+void deliverPostedMessage(MessageLoopTask*, void* data)
+{
+    auto* posted = static_cast<PostedMessage*>(data);
+    Window* target = posted->target;
+    BrowsingContext* context = target->browsingContext();
+    // A window that its context has replaced or dropped gets nothing.
+    if (!context || context->window() != target || !target->bindingInstance() || !target->executionContext())
+        return;
+    Kestrone::ValueRef* value;
+    try {
+        value = Serializer::deserialize(
+            target->executionContext(), target->bindingInstance()->context(), posted->message);
+    } catch (DOMException*) {
+        return;
+    }
+    target->dispatchEventByUA(
+        MessageEvent::createPosted(target->executionContext(), value, posted->origin, posted->source));
+}
+
+} // namespace
+
+void Window::postMessage(Window* source, Kestrone::ContextRef* senderContext, Kestrone::ValueRef* message,
+    String* targetOrigin, Kestrone::ValueRef** transfer, size_t transferCount)
+{
+    ExecutionContext* errorContext = source && source->executionContext() ? source->executionContext() : executionContext();
+    if (!targetOrigin->equals("/") && !targetOrigin->equals("*") && !ResourceURL::isValidAbsoluteURL(targetOrigin)) {
+        std::string text = std::string(postMessageFailure) + "Invalid target origin '" + targetOrigin->toUTF8String()
+            + "' in a call to 'postMessage'";
+        throw new DOMException(errorContext, DOMException::SyntaxError, text.c_str());
+    }
+    SerializedTypedData* tree;
+    try {
+        tree = Serializer::serializeWithTransfer(errorContext, senderContext, message, transfer, transferCount);
+    } catch (DOMException* exception) {
+        std::string text = std::string(postMessageFailure) + exception->message()->toUTF8String();
+        throw new DOMException(errorContext, exception->code(), text.c_str());
+    }
+    WebView* view = m_context ? m_context->webView() : nullptr;
+    if (!view || !view->messageLoop())
+        return;
+    auto* posted = new PostedMessage();
+    posted->target = this;
+    posted->source = source;
+    posted->message = tree;
+    Document* sourceDocument = source ? source->document() : nullptr;
+    posted->origin = sourceDocument ? sourceDocument->executionContext()->url()->origin() : String::emptyString;
+    view->messageLoop()->addIdler(m_globalScope, deliverPostedMessage, posted);
+}
+
+namespace {
+
+// Calls visit with each inline frame of the document that has a context,
+// in tree order, until it answers false.
+template<typename Visit> void forEachFrame(Document* document, Visit visit)
+{
+    for (Node* node = document ? document->firstChild() : nullptr; node; node = node->traverseNext(document)) {
+        if (!node->isHTMLIFrameElement())
+            continue;
+        BrowsingContext* child = static_cast<HTMLIFrameElement*>(node)->childContext();
+        if (child && child->window() && !visit(child->window()))
+            return;
+    }
+}
+
+} // namespace
+
+uint32_t Window::length() const
+{
+    uint32_t count = 0;
+    forEachFrame(m_document, [&](Window*) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+Window* Window::frameAt(uint32_t index) const
+{
+    Window* found = nullptr;
+    forEachFrame(m_document, [&](Window* window) {
+        if (index--)
+            return true;
+        found = window;
+        return false;
+    });
+    return found;
+}
+
+Window* Window::parent()
+{
+    if (!m_context)
+        return nullptr;
+    BrowsingContext* parent = m_context->parent();
+    return parent ? parent->window() : this;
+}
+
+Window* Window::top()
+{
+    if (!m_context)
+        return nullptr;
+    BrowsingContext* top = m_context->top();
+    return top ? top->window() : this;
+}
+
+Element* Window::frameElement() const { return m_context ? m_context->owner() : nullptr; }
 
 ScriptBindingInstance* Window::scriptBindingInstance() { return m_bindingInstance; }
 

@@ -7,20 +7,25 @@
 
 #include "core/dom/EventTarget.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kestrone {
+class ContextRef;
 class ExecutionStateRef;
+class ValueRef;
 }
 
 namespace Quendril {
 
 class BrowsingContext;
 class Document;
+class Element;
 class GlobalScope;
 class Performance;
 class ResourceURL;
 class ScriptBindingWindowInstance;
+class String;
 class WindowProxy;
 
 class Window : public EventTarget {
@@ -57,6 +62,24 @@ public:
     int32_t innerHeight() const { return m_height; }
     // Made on first use and kept.
     Performance* performance();
+    // The frame tree as scripts see it: the window itself; the windows of
+    // the document's inline frames that show a document, in tree order;
+    // the parent's and the top context's window (the window itself at the
+    // top); the inline frame that shows this window.
+    Window* frames() { return this; }
+    uint32_t length() const;
+    Window* frameAt(uint32_t index) const;
+    Window* parent();
+    Window* top();
+    Element* frameElement() const;
+    // Posts a copy of message (a structured clone made in the sender's
+    // context) to this window: a "message" event with the sender's origin
+    // and window arrives from an idle callback, unless this window has left
+    // its browsing context by then. A target origin other than "/" and "*"
+    // must be an absolute URL (SyntaxError); a value that cannot be cloned
+    // throws DataCloneError. Both errors name postMessage.
+    void postMessage(Window* source, Kestrone::ContextRef* senderContext, Kestrone::ValueRef* message,
+        String* targetOrigin, Kestrone::ValueRef** transfer, size_t transferCount);
     // Set once the window's page document has run the built-in polyfill.
     bool builtinPolyfillLoaded() const { return m_builtinPolyfillLoaded; }
     void setBuiltinPolyfillLoaded() { m_builtinPolyfillLoaded = true; }

@@ -92,6 +92,11 @@ TEST_F(DOMBindings, GlobalsAndPrototypeChains)
         { "self === window && document.defaultView === window && this === window && window.window === window",
             "true" },
         { "Object.getPrototypeOf(window) === Window.prototype && window instanceof EventTarget", "true" },
+        // A top window with no inline frames.
+        { "[frames === window, parent === window, top === window, length, frameElement].join()",
+            "true,true,true,0," },
+        { "performance === performance && performance instanceof Performance && performance instanceof EventTarget",
+            "true" },
         { "Object.prototype.toString.call(window)", "[object Window]" },
         { "x === document.getElementById('x') && p1.textContent", "a" },
         { "Object.prototype.toString.call(twice)", "[object HTMLCollection]" },
@@ -140,6 +145,11 @@ TEST_F(DOMBindings, EventTargetAndEvents)
         { "const e = new CustomEvent('x', {detail: 1}); e.initCustomEvent('y'); e.type + e.detail", "ynull" },
         { "new CustomEvent('x') instanceof Event && !(new Event('x') instanceof CustomEvent)", "true" },
         { "Object.prototype.toString.call(new CustomEvent('x'))", "[object CustomEvent]" },
+        { "const e = new MessageEvent('x'); [e.data, e.origin, e.lastEventId, e.source].map(String).join()",
+            "null,,,null" },
+        { "const e = new MessageEvent('m', {data: [1], origin: 'o', lastEventId: 'i', bubbles: true});"
+          "[e.data[0], e.origin, e.lastEventId, e.bubbles, e.isTrusted].join()",
+            "1,o,i,true,false" },
         // Dictionary members are all read before any is converted.
         { "const log = []; new Event({toString() { log.push('type'); return 't'; }},"
           "{get bubbles() { log.push('bubbles'); return 1; }}); log.join()",
@@ -222,6 +232,7 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "eventPhase,cancelBubble,bubbles,cancelable,defaultPrevented,composed,timeStamp,stopPropagation,"
             "stopImmediatePropagation,preventDefault,initEvent" },
         { "CustomEvent", "1 Event constructor,detail,initCustomEvent" },
+        { "MessageEvent", "1 Event constructor,data,origin,lastEventId,source" },
         { "DOMException",
             "0 none constructor,INDEX_SIZE_ERR,HIERARCHY_REQUEST_ERR,WRONG_DOCUMENT_ERR,INVALID_CHARACTER_ERR,"
             "NO_MODIFICATION_ALLOWED_ERR,NOT_FOUND_ERR,NOT_SUPPORTED_ERR,INUSE_ATTRIBUTE_ERR,INVALID_STATE_ERR,"
@@ -262,8 +273,11 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "true,true,true,1" },
         { "const d = Object.getOwnPropertyDescriptor(new Event('x'), 'isTrusted'); [typeof d.get, d.set, d.enumerable, d.configurable]",
             "function,,true,false" },
-        { "Object.getOwnPropertyNames(window).filter(n => ['window', 'document', 'innerWidth', 'innerHeight'].includes(n))",
-            "window,document,innerWidth,innerHeight" },
+        { "Object.getOwnPropertyNames(window).filter(n => ['window', 'document', 'innerWidth', 'innerHeight',"
+          " 'postMessage'].includes(n))",
+            "window,document,innerWidth,innerHeight,postMessage" },
+        { "const d = Object.getOwnPropertyDescriptor(window, 'postMessage'); [d.writable, d.enumerable, d.configurable, d.value.length]",
+            "true,true,true,2" },
     });
 }
 
@@ -296,6 +310,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "EventTarget", "new EventTarget()" },
         { "Event", "new Event('x')" },
         { "CustomEvent", "new CustomEvent('x')" },
+        { "MessageEvent", "new MessageEvent('x')" },
         { "DOMException", "new DOMException()" },
         { "Node", "document.createElement('p')" },
         { "NodeList", "document.body.childNodes" },

@@ -1,8 +1,8 @@
 // Script elements of loaded pages: inline and external classic scripts in
 // their order, the parser stopping for a blocking script, deferred scripts
 // before DOMContentLoaded, load and error events, currentScript, the
-// microtask checkpoint after each script, skipped types, error reports, and
-// scripts that native code inserts.
+// microtask checkpoint after each script, skipped types, error reports,
+// scripts that native code inserts, and module scripts with their imports.
 #include "PageScriptTestSupport.h"
 
 #include "core/dom/HTMLElementFactory.h"
@@ -29,6 +29,7 @@ TEST_F(ScriptElements, InlineScriptsRunInOrderWithJobsBetween)
 TEST_F(ScriptElements, OnlyClassicJavaScriptRuns)
 {
     loadPage("<script type=module>console.log('module')</script>"
+             "<script type=module nomodule>console.log('module nomodule')</script>"
              "<script type=''>console.log('empty type')</script>"
              "<script type='text/javascript;charset=utf-8'>console.log('parameter')</script>"
              "<script nomodule>console.log('nomodule')</script>"
@@ -36,7 +37,8 @@ TEST_F(ScriptElements, OnlyClassicJavaScriptRuns)
              "<script language=vbscript>console.log('vbscript')</script>"
              "<script type=TEXT/JAVASCRIPT>console.log('upper case')</script>"
              "<script event=' onload() ' for=WINDOW>console.log('window load')</script>");
-    EXPECT_EQ(loggedText(), "upper case,window load");
+    // Module scripts run after the parse.
+    EXPECT_EQ(loggedText(), "upper case,window load,module,module nomodule");
 }
 
 TEST_F(ScriptElements, ErrorsAreReportedAndLaterScriptsRun)
@@ -127,6 +129,95 @@ TEST_F(ScriptElements, ScriptsInsertedByNativeCodeRun)
     });
     ASSERT_TRUE(waitUntil([&] { return logged().size() >= 3; }));
     EXPECT_EQ(loggedText(), "inline,external,load");
+}
+
+TEST_F(ScriptElements, ModuleScriptsRunAfterTheParseWithTheirImports)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* expected;
+        const char* errorLine;
+    };
+    const Case cases[] = {
+        { "an inline module is deferred",
+            { { "page.html", "<script type=module>console.log('module')</script>"
+                             "<script>console.log('classic')</script>" } },
+            "classic,module", nullptr },
+        { "an external module and its import, resolved against the module's URL",
+            { { "page.html", "<script type=module src=m.js></script><script>console.log('classic')</script>" },
+                { "m.js", "import { x } from './a.js'; console.log('m ' + x)" },
+                { "a.js", "export const x = 'a'; console.log('a')" } },
+            "classic,a,m a", nullptr },
+        { "an inline module's import resolves against the document",
+            { { "page.html", "<script type=module>import { x } from './a.js'; console.log(x)</script>" },
+                { "a.js", "export const x = 'from a'" } },
+            "from a", nullptr },
+        { "a module imported twice runs once",
+            { { "page.html", "<script type=module>import './a.js'; console.log('1')</script>"
+                             "<script type=module>import './a.js'; console.log('2')</script>" },
+                { "a.js", "console.log('a')" } },
+            "a,1,2", nullptr },
+        { "an external module fires load, a missing one error",
+            { { "page.html", "<script type=module src=m.js onload=\"console.log('load')\"></script>"
+                             "<script type=module src=missing.js onerror=\"console.log('error')\"></script>" },
+                { "m.js", "console.log('m')" } },
+            "m,load,error", nullptr },
+        { "an import that did not load fails the importing module",
+            { { "page.html", "<script type=module>import './missing.js'; console.log('not run')</script>"
+                             "<script type=module>console.log('next')</script>" } },
+            "next", "Uncaught Error: failed to load module" },
+        { "a module that does not parse is skipped",
+            { { "page.html", "<script type=module>1 +</script><script type=module>console.log('next')</script>" } },
+            "next", "Script parse error: " },
+        { "modules run before DOMContentLoaded",
+            { { "page.html", "<script>addEventListener('DOMContentLoaded', () => console.log('dcl'))</script>"
+                             "<script type=module src=m.js></script>" },
+                { "m.js", "console.log('m')" } },
+            "m,dcl", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadFiles(c.files);
+        EXPECT_EQ(loggedText(), c.expected);
+        if (c.errorLine) {
+            EXPECT_EQ(log.linesContaining(c.errorLine).size(), 1u);
+        }
+    }
+}
+
+TEST_F(ScriptElements, DynamicImportFindsTheModulesOfThePage)
+{
+    loadFiles({ { "page.html", "<script type=module src=a.js></script>" }, { "a.js", "export const x = 'a'" } });
+    container->EvaluateJavaScript("import('./a.js').then(m => { console.log('found ' + m.x); return import('./other.js') })"
+                                  ".catch(e => console.log(e.name + ': [' + e.message + ']'))");
+    ASSERT_TRUE(waitUntil([&] { return logged().size() >= 2; }));
+    EXPECT_EQ(loggedText(), "found a,Error: []");
+}
+
+TEST_F(ScriptElements, ModulesInsertedAfterTheParseRunAfterTheirImports)
+{
+    loadFiles({ { "page.html", "<body>" }, { "a.js", "export const x = 'a'" } });
+    Quendril::WebView* page = view();
+    VexaTest::onEngineThread([page] {
+        Quendril::Document* document = page->mainContext()->document();
+        auto* module = static_cast<Quendril::HTMLScriptElement*>(Quendril::createHTMLElement(document, "script"));
+        module->setAttribute(Quendril::String::fromASCII("type"), Quendril::String::fromASCII("module"));
+        module->appendChild(new Quendril::Text(
+            document, Quendril::String::fromASCII("import { x } from './a.js'; console.log('inserted ' + x)")));
+        document->body()->appendChild(module);
+        // An inserted module without imports runs later too, not inside
+        // the insertion.
+        auto* plain = static_cast<Quendril::HTMLScriptElement*>(Quendril::createHTMLElement(document, "script"));
+        plain->setAttribute(Quendril::String::fromASCII("type"), Quendril::String::fromASCII("module"));
+        plain->appendChild(new Quendril::Text(document, Quendril::String::fromASCII("console.log('plain')")));
+        document->body()->appendChild(plain);
+        auto* classic = static_cast<Quendril::HTMLScriptElement*>(Quendril::createHTMLElement(document, "script"));
+        classic->appendChild(new Quendril::Text(document, Quendril::String::fromASCII("console.log('classic')")));
+        document->body()->appendChild(classic);
+    });
+    ASSERT_TRUE(waitUntil([&] { return logged().size() >= 3; }));
+    EXPECT_EQ(loggedText(), "classic,inserted a,plain");
 }
 
 TEST_F(ScriptElements, ScriptsOfFragmentsNeverRun)
