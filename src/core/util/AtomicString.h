@@ -73,6 +73,6 @@ private:
 } // namespace Quendril
 
 template<>
-struct std::hash<Quendril::AtomicString> {
-    size_t operator()(const Quendril::AtomicString& atom) const { return static_cast<size_t>(atom.hash()); }
+struct std::hash<::Quendril::AtomicString> {
+    size_t operator()(const ::Quendril::AtomicString& atom) const { return static_cast<size_t>(atom.hash()); }
 };

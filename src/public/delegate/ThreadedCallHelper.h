@@ -26,7 +26,7 @@ public:
     // on the engine thread). An exception thrown by `work` reaches the caller.
     void runAndWait(const std::function<void()>& work);
     // Queues `work` on `loop` and returns before it runs.
-    void post(Quendril::MessageLoop* loop, const std::function<void()>& work);
+    void post(::Quendril::MessageLoop* loop, const std::function<void()>& work);
 
     bool isStarted() const { return m_started; }
 

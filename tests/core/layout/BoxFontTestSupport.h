@@ -23,12 +23,12 @@ protected:
     void SetUp() override
     {
         GC_add_roots(&box, &box + 1);
-        auto* selector = new Quendril::FontSelector(
-            new Quendril::PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new Quendril::PlatformFontCache);
-        Quendril::String* family = Quendril::String::fromUTF8("Vexa Box");
+        auto* selector = new ::Quendril::FontSelector(
+            new ::Quendril::PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new ::Quendril::PlatformFontCache);
+        ::Quendril::String* family = ::Quendril::String::fromUTF8("Vexa Box");
         box = selector->loadFont(&family, 1, 0, 4, 0, 10, 0);
     }
     void TearDown() override { GC_remove_roots(&box, &box + 1); }
 
-    Quendril::FontImplCairo* box { nullptr };
+    ::Quendril::FontImplCairo* box { nullptr };
 };
