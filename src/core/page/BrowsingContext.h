@@ -94,7 +94,6 @@ public:
     // background, if any, under everything else.
     void paintRootBackground(Canvas*);
     // Whether an element (html or body) supplies the root background.
-    bool rootBackgroundHasElement() const { return rootBackgroundElement(); }
     // The html element when its style has a background, else the first body
     // child of the html element when its style has one, else null.
     Element* rootBackgroundElement() const;

@@ -278,8 +278,10 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     canvas->translate(-scroll.x, -scroll.y);
     Document* document = m_mainContext ? m_mainContext->document() : nullptr;
     bool transparentPage = document && document->transparentBackgroundRequestCount();
-    if (!m_mainContext || !m_mainContext->rootBackgroundHasElement() || transparentPage)
-        canvas->clear(m_backgroundColor);
+    // The damage is cleared to the base colour first: a root background
+    // that does not cover the area (a no-repeat image, a translucent colour)
+    // must not leave the last painting's pixels under the new ones.
+    canvas->clear(m_backgroundColor);
     // A page that asked for it lets the host see through its base background.
     if (transparentPage)
         canvas->clear(Color::transparent());
