@@ -124,10 +124,7 @@ void AnimatedGIFNativeImageDataImpl::releaseResources()
     m_pixels = nullptr;
     std::vector<uint8_t>().swap(m_encodedData);
     std::string().swap(m_url);
-    auto& list = nativeImageDataList();
-    auto found = std::find(list.begin(), list.end(), this);
-    if (found != list.end())
-        list.erase(found);
+    removeFromNativeImageDataList(this);
 }
 
 } // namespace Quendril

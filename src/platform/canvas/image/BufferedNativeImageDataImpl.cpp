@@ -8,6 +8,14 @@
 
 namespace Quendril {
 
+void removeFromNativeImageDataList(NativeImageData* image)
+{
+    auto& list = nativeImageDataList();
+    auto found = std::find(list.begin(), list.end(), image);
+    if (found != list.end())
+        list.erase(found);
+}
+
 std::vector<NativeImageData*>& nativeImageDataList()
 {
     static auto* list = new std::vector<NativeImageData*>;
@@ -81,10 +89,7 @@ void BufferedNativeImageDataImpl::releaseResources()
     }
     free(m_pixels);
     m_pixels = nullptr;
-    auto& list = nativeImageDataList();
-    auto found = std::find(list.begin(), list.end(), this);
-    if (found != list.end())
-        list.erase(found);
+    removeFromNativeImageDataList(this);
 }
 
 void BufferedNativeImageDataImpl::clearPixels()

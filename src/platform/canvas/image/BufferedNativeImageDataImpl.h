@@ -49,5 +49,7 @@ private:
 // The live buffered images, in creation order. Plain memory: the list does
 // not keep its members alive; each leaves it when it is released.
 std::vector<NativeImageData*>& nativeImageDataList();
+// Takes an image off the list (nothing when it is not there).
+void removeFromNativeImageDataList(NativeImageData*);
 
 } // namespace Quendril
