@@ -214,10 +214,13 @@ bool OrderedHashTable::remove(ExecutionState& state, const Value& key)
 void OrderedHashTable::clear()
 {
     if (m_record && m_usedPlaces) {
+        // The next record first: a record closed without a successor would
+        // leave its cursors nowhere to go.
+        CompactionRecord* next = newRecord();
         m_record->clearedCount = m_usedPlaces;
         m_record->closed = true;
-        m_record->next = newRecord();
-        m_record = m_record->next;
+        m_record->next = next;
+        m_record = next;
     }
     m_slots = nullptr;
     m_order = nullptr;
@@ -261,11 +264,12 @@ void OrderedHashTable::recordRemovedPlaces()
         if (m_slots[m_order[place]].mark != place + 1)
             removed[removedCount++] = static_cast<uint32_t>(place);
     }
+    CompactionRecord* next = newRecord();
     m_record->removed = removed;
     m_record->removedCount = removedCount;
     m_record->closed = true;
-    m_record->next = newRecord();
-    m_record = m_record->next;
+    m_record->next = next;
+    m_record = next;
 }
 
 void OrderedHashTable::compactOrder()
@@ -285,9 +289,11 @@ void OrderedHashTable::compactOrder()
 
 void OrderedHashTable::rebuild(size_t capacity, size_t orderCapacity)
 {
-    recordRemovedPlaces();
     Entry* slots = allocate<Entry>(capacity, true);
     uint32_t* order = allocate<uint32_t>(orderCapacity, false);
+    // Only once nothing can fail: a cursor must not replay a rebuild that
+    // did not happen.
+    recordRemovedPlaces();
     size_t count = 0;
     size_t mask = capacity - 1;
     for (size_t place = 0; place < m_usedPlaces; place++) {
