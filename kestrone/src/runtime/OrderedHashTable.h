@@ -4,11 +4,12 @@
 // entry records its place in that list; a deleted entry leaves a tombstone in
 // the table and a stale place in the list, skipped because no entry records
 // it any more. A key deleted and added again takes its tombstone back and a
-// new place at the end. The table is rebuilt when the order list is full,
-// when the table is three quarters full (live entries and tombstones), or
-// once it holds fewer than an eighth of its slots live, so a table used as a
-// queue keeps its size and one emptied gives its memory back. While the table has the right size for its live entries and
-// holds few tombstones, only the order list is compacted, in place.
+// new place at the end. Room is made when the order list is full, when the
+// table is three quarters full (live entries and tombstones), or once fewer
+// than an eighth of its slots are live, so a table used as a queue keeps its
+// size and one emptied gives its memory back. While the table has the right
+// size for its live entries and is at most half full, only the order list is
+// compacted, in place; otherwise both are rebuilt.
 //
 // Iteration is a cursor over order places, so that entries added behind it
 // are visited and entries deleted ahead of it are skipped. A rebuild drops
