@@ -50,6 +50,8 @@ ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
 
 ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t reservedLength)
     : Object(state, prototype)
+    , m_fastCapacity(0)
+    , m_isSlow(0)
 {
     // The room asked for is taken at once: the gap rule is for stores.
     if (reservedLength && reservedLength <= maximumFastLength)
@@ -154,7 +156,7 @@ void ArrayObject::convertToSlowMode(ExecutionState& state)
     // memory) leaves an array that still answers.
     Value* values = m_fastValues;
     uint32_t count = std::min(m_length, m_fastCapacity);
-    m_isSlow = true;
+    m_isSlow = 1;
     // Appended without the extensibility check: the elements exist already,
     // and a frozen or non-extensible array must not lose them.
     for (uint32_t index = 0; index < count; index++) {

@@ -119,6 +119,8 @@ private:
     // Used only to read the class tag.
     explicit ArrayObject(ClassTagOnlyTag tag)
         : Object(tag)
+        , m_fastCapacity(0)
+        , m_isSlow(0)
     {
     }
 
@@ -135,9 +137,14 @@ private:
     bool setLength(ExecutionState& state, uint32_t newLength);
 
     Value* m_fastValues = nullptr;
-    uint32_t m_fastCapacity = 0;
+    // The capacity (at most twice maximumFastLength) shares its word with
+    // the mode, so that an array is six words, not seven: a collector block
+    // of 48 bytes instead of 64.
+    uint32_t m_fastCapacity : 31;
+    uint32_t m_isSlow : 1;
     uint32_t m_length = 0;
-    bool m_isSlow = false;
 };
+
+static_assert(sizeof(ArrayObject) == 48, "an array is six words");
 
 } // namespace Kestrone

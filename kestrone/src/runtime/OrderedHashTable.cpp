@@ -76,9 +76,10 @@ const OrderedHashTable::Entry* OrderedHashTable::Cursor::next(OrderedHashTable& 
         m_position = m_record->translate(m_position);
         m_record = m_record->next;
     }
-    while (m_position < table.m_usedSlots) {
-        const Entry* entry = &table.m_entries[m_position++];
-        if (!entry->key.isEmpty())
+    while (m_position < table.m_usedPlaces) {
+        size_t place = m_position++;
+        const Entry* entry = &table.m_slots[table.m_order[place]];
+        if (entry->mark == place + 1)
             return entry;
     }
     return nullptr;
@@ -132,41 +133,65 @@ bool OrderedHashTable::sameValueZero(const Value& a, const Value& b)
 
 // Operations -------------------------------------------------------------------------
 
+OrderedHashTable::Entry* OrderedHashTable::lookup(const Value& key, uint64_t hash)
+{
+    size_t mask = m_capacity - 1;
+    Entry* tombstone = nullptr;
+    for (size_t index = hash & mask;; index = (index + 1) & mask) {
+        Entry& entry = m_slots[index];
+        if (!entry.mark)
+            return tombstone ? tombstone : &entry;
+        if (entry.mark == removedMark) {
+            if (!tombstone)
+                tombstone = &entry;
+            continue;
+        }
+        if (entry.key == key || sameValueZero(entry.key, key))
+            return &entry;
+    }
+}
+
 OrderedHashTable::Entry* OrderedHashTable::find(ExecutionState&, const Value& key)
 {
     if (!m_liveCount)
         return nullptr;
-    for (uint32_t index = m_buckets[bucketOf(hashOf(key))]; index != noEntry; index = m_entries[index].chain) {
-        Entry& entry = m_entries[index];
-        if (!entry.key.isEmpty() && sameValueZero(entry.key, key))
-            return &entry;
-    }
-    return nullptr;
+    Value normalized = normalizedKey(key);
+    Entry* entry = lookup(normalized, hashOf(normalized));
+    return isLive(*entry) ? entry : nullptr;
 }
 
-void OrderedHashTable::set(ExecutionState& state, const Value& key, const Value& value)
+void OrderedHashTable::set(ExecutionState&, const Value& key, const Value& value)
 {
-    if (Entry* entry = find(state, key)) {
-        entry->value = value;
+    Value normalized = normalizedKey(key);
+    uint64_t hash = hashOf(normalized);
+    Entry* slot = m_capacity ? lookup(normalized, hash) : nullptr;
+    if (slot && isLive(*slot)) {
+        slot->value = value;
         return;
     }
-    append(state, normalizedKey(key), value);
+    insert(normalized, hash, slot, value);
 }
 
-void OrderedHashTable::add(ExecutionState& state, const Value& key)
+void OrderedHashTable::add(ExecutionState&, const Value& key)
 {
-    if (!find(state, key))
-        append(state, normalizedKey(key), Value());
+    Value normalized = normalizedKey(key);
+    uint64_t hash = hashOf(normalized);
+    Entry* slot = m_capacity ? lookup(normalized, hash) : nullptr;
+    if (!slot || !isLive(*slot))
+        insert(normalized, hash, slot, Value());
 }
 
-void OrderedHashTable::append(ExecutionState&, const Value& key, const Value& value)
+void OrderedHashTable::insert(const Value& key, uint64_t hash, Entry* slot, const Value& value)
 {
-    if (m_usedSlots == m_capacity)
-        rebuild(m_capacity ? (m_liveCount * 2 > m_capacity ? m_capacity * 2 : m_capacity) : minimumCapacity);
-    uint32_t bucket = bucketOf(hashOf(key));
-    uint32_t index = static_cast<uint32_t>(m_usedSlots++);
-    m_entries[index] = Entry { key, value, m_buckets[bucket] };
-    m_buckets[bucket] = index;
+    if (m_usedPlaces == m_orderCapacity || m_liveCount + m_tombstones == m_capacity / 4 * 3) {
+        makeRoom(m_liveCount + 1);
+        slot = lookup(key, hash);
+    }
+    if (slot->mark == removedMark)
+        m_tombstones--;
+    uint32_t place = static_cast<uint32_t>(m_usedPlaces++);
+    *slot = Entry { key, value, place + 1 };
+    m_order[place] = static_cast<uint32_t>(slot - m_slots);
     m_liveCount++;
 }
 
@@ -175,73 +200,122 @@ bool OrderedHashTable::remove(ExecutionState& state, const Value& key)
     Entry* entry = find(state, key);
     if (!entry)
         return false;
-    // The entry stays in its bucket's chain as a hole until the next rebuild.
-    entry->key = Value(Value::EmptyValue);
-    entry->value = Value();
+    // The slot stays a tombstone (probe paths run through it) and the order
+    // place goes stale until the next rebuild.
+    *entry = Entry { Value(), Value(), removedMark };
     m_liveCount--;
-    size_t holes = m_usedSlots - m_liveCount;
-    if (holes > m_liveCount && m_usedSlots >= minimumCapacity) {
-        size_t capacity = minimumCapacity;
-        while (capacity < m_liveCount * 2)
-            capacity *= 2;
-        rebuild(capacity);
-    }
+    m_tombstones++;
+    // A table left with few entries shrinks.
+    if (m_capacity > minimumCapacity && m_liveCount * 8 < m_capacity)
+        makeRoom(m_liveCount);
     return true;
 }
 
 void OrderedHashTable::clear()
 {
-    if (m_record && m_usedSlots) {
-        m_record->clearedCount = m_usedSlots;
+    if (m_record && m_usedPlaces) {
+        // The next record first: a record closed without a successor would
+        // leave its cursors nowhere to go.
+        CompactionRecord* next = newRecord();
+        m_record->clearedCount = m_usedPlaces;
         m_record->closed = true;
-        m_record->next = newRecord();
-        m_record = m_record->next;
+        m_record->next = next;
+        m_record = next;
     }
-    m_entries = nullptr;
-    m_buckets = nullptr;
+    m_slots = nullptr;
+    m_order = nullptr;
     m_capacity = 0;
-    m_usedSlots = 0;
+    m_orderCapacity = 0;
+    m_usedPlaces = 0;
     m_liveCount = 0;
+    m_tombstones = 0;
 }
 
-void OrderedHashTable::rebuild(size_t capacity)
+void OrderedHashTable::makeRoom(size_t liveCount)
 {
-    if (capacity > (size_t(1) << 31))
-        throw std::bad_alloc();
-    ExecutionBudget::spend(m_usedSlots + 1);
-    Entry* entries = allocate<Entry>(capacity, true);
-    uint32_t* buckets = allocate<uint32_t>(capacity, false);
-    std::fill(buckets, buckets + capacity, noEntry);
-    size_t holes = m_usedSlots - m_liveCount;
-    uint32_t* removed = m_record && holes ? allocate<uint32_t>(holes, false) : nullptr;
+    // At least twice the live entries, so that the table is at most half full
+    // after a rebuild, and an order list of three times the live entries:
+    // between two rebuilds or compactions come at least as many operations
+    // as there are entries, which keeps them linear in the operations. The
+    // order list costs 4 bytes a place; a compaction costs a write to every
+    // live entry, at random places of a large table.
+    size_t capacity = minimumCapacity;
+    while (capacity < liveCount * 2) {
+        if (capacity >= (size_t(1) << 31))
+            throw std::bad_alloc();
+        capacity *= 2;
+    }
+    ExecutionBudget::spend(m_usedPlaces + 1);
+    if (capacity == m_capacity && (m_liveCount + m_tombstones) * 2 <= m_capacity && m_orderCapacity >= liveCount * 2
+        && m_orderCapacity <= liveCount * 6)
+        compactOrder();
+    else
+        rebuild(capacity, std::max(minimumCapacity, liveCount * 3));
+}
+
+void OrderedHashTable::recordRemovedPlaces()
+{
+    size_t stale = m_usedPlaces - m_liveCount;
+    if (!m_record || !stale)
+        return;
+    uint32_t* removed = allocate<uint32_t>(stale, false);
     size_t removedCount = 0;
+    for (size_t place = 0; place < m_usedPlaces; place++) {
+        if (m_slots[m_order[place]].mark != place + 1)
+            removed[removedCount++] = static_cast<uint32_t>(place);
+    }
+    CompactionRecord* next = newRecord();
+    m_record->removed = removed;
+    m_record->removedCount = removedCount;
+    m_record->closed = true;
+    m_record->next = next;
+    m_record = next;
+}
+
+void OrderedHashTable::compactOrder()
+{
+    recordRemovedPlaces();
     size_t count = 0;
-    for (size_t index = 0; index < m_usedSlots; index++) {
-        const Entry& entry = m_entries[index];
-        if (entry.key.isEmpty()) {
-            if (removed)
-                removed[removedCount++] = static_cast<uint32_t>(index);
+    for (size_t place = 0; place < m_usedPlaces; place++) {
+        uint32_t index = m_order[place];
+        Entry& entry = m_slots[index];
+        if (entry.mark != place + 1)
             continue;
-        }
-        uint32_t bucket = static_cast<uint32_t>(hashOf(entry.key) & (capacity - 1));
-        entries[count] = Entry { entry.key, entry.value, buckets[bucket] };
-        buckets[bucket] = static_cast<uint32_t>(count++);
+        entry.mark = static_cast<uint32_t>(count + 1);
+        m_order[count++] = index;
     }
-    if (removed) {
-        m_record->removed = removed;
-        m_record->removedCount = removedCount;
-        m_record->closed = true;
-        m_record->next = newRecord();
-        m_record = m_record->next;
+    m_usedPlaces = count;
+}
+
+void OrderedHashTable::rebuild(size_t capacity, size_t orderCapacity)
+{
+    Entry* slots = allocate<Entry>(capacity, true);
+    uint32_t* order = allocate<uint32_t>(orderCapacity, false);
+    // Only once nothing can fail: a cursor must not replay a rebuild that
+    // did not happen.
+    recordRemovedPlaces();
+    size_t count = 0;
+    size_t mask = capacity - 1;
+    for (size_t place = 0; place < m_usedPlaces; place++) {
+        const Entry& entry = m_slots[m_order[place]];
+        if (entry.mark != place + 1)
+            continue;
+        size_t index = hashOf(entry.key) & mask;
+        while (slots[index].mark)
+            index = (index + 1) & mask;
+        slots[index] = Entry { entry.key, entry.value, static_cast<uint32_t>(count + 1) };
+        order[count++] = static_cast<uint32_t>(index);
     }
-    if (m_entries)
-        GC_FREE(m_entries);
-    if (m_buckets)
-        GC_FREE(m_buckets);
-    m_entries = entries;
-    m_buckets = buckets;
+    if (m_slots)
+        GC_FREE(m_slots);
+    if (m_order)
+        GC_FREE(m_order);
+    m_slots = slots;
+    m_order = order;
     m_capacity = capacity;
-    m_usedSlots = count;
+    m_orderCapacity = orderCapacity;
+    m_usedPlaces = count;
+    m_tombstones = 0;
 }
 
 } // namespace Kestrone

@@ -1,17 +1,23 @@
-// The store behind Map and Set: entries in insertion order in one collected
-// array, found through a hash index under SameValueZero (O(1) on average per
-// operation), with the live count kept. A deleted entry leaves a hole (its
-// key becomes the empty value) until the table is rebuilt: when it is full
-// (the capacity doubles and the holes go) or once holes outnumber the live
-// entries (the table compacts), so a table used as a queue keeps its size.
+// The store behind Map and Set: an open-addressed table of entries (linear
+// probing under SameValueZero, so a lookup usually touches one cache line of
+// the table), and beside it the insertion order, a list of slot numbers. An
+// entry records its place in that list; a deleted entry leaves a tombstone in
+// the table and a stale place in the list, skipped because no entry records
+// it any more. A key deleted and added again takes its tombstone back and a
+// new place at the end. Room is made when the order list is full, when the
+// table is three quarters full (live entries and tombstones), or once fewer
+// than an eighth of its slots are live, so a table used as a queue keeps its
+// size and one emptied gives its memory back. While the table has the right
+// size for its live entries and is at most half full, only the order list is
+// compacted, in place; otherwise both are rebuilt.
 //
-// Iteration is a cursor over slot positions, so that entries added behind it
-// are visited and entries deleted ahead of it are skipped. A rebuild moves
-// entries down over the holes; to keep the cursors right, each rebuild
-// closes a compaction record that lists the removed positions and links to
-// the next record. A cursor holds the record current when it last looked and
-// replays the records it missed. Records exist only once a cursor has asked
-// for one; the old ones go with the last cursor that holds them.
+// Iteration is a cursor over order places, so that entries added behind it
+// are visited and entries deleted ahead of it are skipped. A rebuild drops
+// the stale places; to keep the cursors right, each rebuild closes a
+// compaction record that lists the removed places and links to the next
+// record. A cursor holds the record current when it last looked and replays
+// the records it missed. Records exist only once a cursor has asked for one;
+// the old ones go with the last cursor that holds them.
 #pragma once
 
 #include "kestrone/Value.h"
@@ -26,9 +32,11 @@ class ExecutionState;
 class OrderedHashTable {
 public:
     struct Entry {
-        Value key; // empty for a deleted entry
+        Value key;
         Value value;
-        uint32_t chain; // the next entry of the same bucket, or noEntry
+        // The entry's order place + 1; 0 for a slot never used (so fresh
+        // zeroed memory is an empty table), removedMark for a tombstone.
+        uint32_t mark;
     };
 
     struct CompactionRecord {
@@ -56,7 +64,7 @@ public:
         size_t m_position = 0;
     };
 
-    static constexpr uint32_t noEntry = UINT32_MAX;
+    static constexpr uint32_t removedMark = UINT32_MAX;
 
     size_t size() const { return m_liveCount; }
     // The entry of `key` or null.
@@ -74,18 +82,35 @@ public:
 private:
     static uint64_t hashOf(const Value& key);
     static bool sameValueZero(const Value& a, const Value& b);
-    uint32_t bucketOf(uint64_t hash) const { return static_cast<uint32_t>(hash & (m_capacity - 1)); }
-    void append(ExecutionState& state, const Value& key, const Value& value);
-    // Rebuilds with `capacity` slots (a power of two), leaving the holes out.
-    void rebuild(size_t capacity);
+    static bool isLive(const Entry& entry) { return entry.mark && entry.mark != removedMark; }
+    // The live entry of the normalized `key` or, when it is absent, the slot
+    // a new entry of it takes (the first tombstone on its probe path, else
+    // the free slot that ends it). The table must have slots.
+    Entry* lookup(const Value& key, uint64_t hash);
+    // Adds an absent normalized key, rebuilding first when the order list is full.
+    void insert(const Value& key, uint64_t hash, Entry* slot, const Value& value);
+    // Makes room for `liveCount` entries and more: drops the stale places in
+    // place while the table and the order list have the right size and the
+    // table is at most half full, else rebuilds both.
+    void makeRoom(size_t liveCount);
+    // Rebuilds with `capacity` slots and an order list of `orderCapacity`
+    // places, leaving the stale places and the tombstones out.
+    void rebuild(size_t capacity, size_t orderCapacity);
+    // Moves the live places down over the stale ones, in place.
+    void compactOrder();
+    // Closes the current compaction record with the stale places of the
+    // order list (when a cursor holds one).
+    void recordRemovedPlaces();
     CompactionRecord* currentRecord();
     static CompactionRecord* newRecord();
 
-    Entry* m_entries = nullptr;
-    uint32_t* m_buckets = nullptr;
-    size_t m_capacity = 0;
-    size_t m_usedSlots = 0;
+    Entry* m_slots = nullptr;
+    uint32_t* m_order = nullptr; // slot numbers in insertion order (pointer-free)
+    size_t m_capacity = 0; // slots, a power of two
+    size_t m_orderCapacity = 0;
+    size_t m_usedPlaces = 0;
     size_t m_liveCount = 0;
+    size_t m_tombstones = 0;
     CompactionRecord* m_record = nullptr;
 };
 

@@ -51,10 +51,43 @@ TEST_F(BuiltinMapSet, IterationFollowsChangesMadeWhileItRuns)
             "x" },
         { "var m = new Map(); for (var i = 0; i < 10000; i++) { m.set(i, i); if (i >= 3) m.delete(i - 3) } m.size + ',' + [...m.keys()].join()",
             "3,9997,9998,9999" },
+        // A key deleted ahead of the cursor and added again is visited once,
+        // at its new place.
+        { "var m = new Map([[1, 1], [2, 2], [3, 3]]), it = m.keys(); it.next(); m.delete(2); m.set(2, 0); [...it].join()",
+            "3,2" },
+        { "var m = new Map([[1, 'a'], [2, 'b'], [3, 'c']]); m.delete(1); m.set(1, 'd'); [...m].join(';')", "2,b;3,c;1,d" },
         { "var calls = 0, m = new Map([[1, 1]]); m.forEach(function (v, k, map) { calls++; if (calls < 5) m.set(calls + 1, 0) }); calls", "5" },
         { "Object.prototype.toString.call(new Map().keys()) + Object.prototype.toString.call(new Set().entries())",
             "[object Map Iterator][object Set Iterator]" },
         { "[...new Set(['a']).entries()][0].join() + [...new Map([[1, 2]]).values()]", "a,a2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// A pseudo-random run of sets, deletes and gets over a few hundred keys
+// (numbers, strings and objects) against a plain list: every result, the size
+// and the insertion order must agree through many rebuilds and reused slots.
+TEST_F(BuiltinMapSet, AgreesWithAListThroughChurn)
+{
+    static const Case cases[] = {
+        { "var m = new Map(), keys = [], values = [], seed = 7, bad = 0, objects = [];"
+          "for (var i = 0; i < 100; i++) objects.push({});"
+          "function keyOf(n) { return n % 3 == 0 ? n : n % 3 == 1 ? 'k' + n : objects[n % 100] }"
+          "for (var i = 0; i < 30000; i++) {"
+          "  seed = (seed * 1103515245 + 12345) % 2147483648;"
+          "  var k = keyOf((seed >> 4) % 300), op = (seed >> 16) % 3, at = keys.indexOf(k);"
+          "  if (op == 0) { m.set(k, i); if (at < 0) { keys.push(k); values.push(i) } else values[at] = i }"
+          "  else if (op == 1) { if (m.delete(k) !== at >= 0) bad++; if (at >= 0) { keys.splice(at, 1); values.splice(at, 1) } }"
+          "  else if (m.get(k) !== (at >= 0 ? values[at] : undefined) || m.has(k) !== at >= 0) bad++;"
+          "  if (i % 5000 == 4999) { var seen = [...m.keys()]; if (seen.length != keys.length || seen.some((x, j) => x !== keys[j])) bad++ }"
+          "}"
+          "bad + ',' + (m.size == keys.length)",
+            "0,true" },
+        { "var s = new Set(); for (var i = 0; i < 100000; i++) s.add(i * 0.5);"
+          "for (var i = 0; i < 100000; i += 2) s.delete(i * 0.5);"
+          "var ok = s.size == 50000 && s.has(0.5) && !s.has(1) && s.has(49999.5); for (var x of s) { ok = ok && x == 0.5; break }"
+          "s.clear(); ok + ',' + s.size + ',' + s.add(-0).has(0)",
+            "true,0,true" },
     };
     expectAll(cases, std::size(cases));
 }
