@@ -269,6 +269,8 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "onerror,onloadend,readAsArrayBuffer,readAsText,abort" },
         { "FormData", "0 none constructor,append,set,has,delete,get,getAll" },
         { "Headers", "0 none constructor,entries,keys,values,forEach,append,delete,get,has,set" },
+        { "MessageChannel", "0 none constructor,port1,port2" },
+        { "MessagePort", "0 EventTarget constructor,onmessage,onmessageerror,postMessage,start,close" },
     };
     for (const Shape& shape : shapes) {
         std::string name = shape.interface;
@@ -343,6 +345,8 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "FileReader", "new FileReader()" },
         { "FormData", "new FormData()" },
         { "Headers", "new Headers()" },
+        { "MessageChannel", "new MessageChannel()" },
+        { "MessagePort", "new MessageChannel().port1" },
     };
     auto receiverOf = [&](const std::string& interface) -> std::string {
         for (const Receiver& receiver : receivers) {

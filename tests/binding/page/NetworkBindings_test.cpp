@@ -1,8 +1,8 @@
 // Page scripts over the loopback server: XMLHttpRequest with its handlers,
 // events and every response type, written by the page into its document;
-// Blob, File, FileReader, FormData and Headers as scripts see them; a
-// window's child frames by index and the window event handlers of the window
-// and the body.
+// Blob, File, FileReader, FormData and Headers as scripts see them; message
+// channels; a window's child frames by index and the window event handlers
+// of the window and the body.
 #include "LoopbackServer.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
@@ -284,6 +284,39 @@ TEST_F(NetworkBindings, FormDataAndHeaders)
         { "Headers.prototype[Symbol.iterator] === Headers.prototype.entries", "true" },
         { "new Headers(new Headers({a: '1'})).get('a')", "1" },
     });
+}
+
+TEST_F(NetworkBindings, MessageChannels)
+{
+    loadBlankPage();
+    expectAll({
+        { "const c = new MessageChannel(1, 2); (c.port1 === c.port1) + ' ' + (c.port1 instanceof EventTarget)"
+          " + ' ' + (MessageChannel.prototype instanceof EventTarget)",
+            "true true false" },
+        { "MessageChannel()", "TypeError: Constructor 'MessageChannel' requires 'new'" },
+        { "new MessagePort()", "TypeError: Illegal constructor" },
+        { "new MessageChannel().port1.postMessage('x', null)", "TypeError: Illegal invocation" },
+        { "new MessageChannel().port1.postMessage('x', {length: -3})", "undefined" },
+        { "new MessageChannel().port1.postMessage('x', {length: 1})", "TypeError: cannot convert undefined into object" },
+        { "const c = new MessageChannel(); try { c.port1.postMessage(1, [c.port1]); } catch (e) { e.name + ' ' + e.code }",
+            "DataCloneError 25" },
+        { "try { new MessageChannel().port1.postMessage(() => 1); } catch (e) { e.name }", "DataCloneError" },
+        { "new MessageChannel().port1.postMessage()",
+            "TypeError: Failed to execute 'postMessage' on 'MessagePort': needs 1 parameter, but only 0 present." },
+    });
+    // Queued until start, in order; a listener alone does not start the
+    // port; the partner in the transfer list and a closed channel drop
+    // messages.
+    EXPECT_EQ(runAsync("const c = new MessageChannel(); const got = [];"
+                       " c.port2.addEventListener('message', e => { got.push(e.data.n);"
+                       "   if (e.data.n === 9) result = got.join() + ' ' + (e.target === c.port2) + e.isTrusted; });"
+                       " c.port1.postMessage({n: 1}); c.port1.postMessage({n: 2}, [c.port2]); c.port1.postMessage({n: 3});"
+                       " setTimeout(() => { got.push('start'); c.port2.start(); c.port1.postMessage({n: 9}); }, 20);"),
+        "start,1,3,9 truetrue");
+    EXPECT_EQ(runAsync("const c = new MessageChannel(); const got = []; c.port1.onmessage = e => got.push(e.data);"
+                       " c.port2.postMessage('a'); c.port1.close(); c.port2.postMessage('b'); c.port1.postMessage('c');"
+                       " setTimeout(() => { result = got.join() + '|' + c.port1.onmessage.name; }, 20);"),
+        "a|");
 }
 
 TEST_F(NetworkBindings, ChildFramesByIndexAndWindowHandlers)
