@@ -279,9 +279,14 @@ def parse_member(tokens):
     if tokens.accept("iterable"):
         tokens.expect("<")
         type_ = parse_type(tokens)
+        value_type = None
+        if tokens.accept(","):
+            value_type = parse_type(tokens)
         tokens.expect(">")
         tokens.expect(";")
-        return Member("iterable", "iterable", type_, attributes=attributes, line=line)
+        member = Member("iterable", "iterable", type_, attributes=attributes, line=line)
+        member.value_type = value_type
+        return member
     readonly = tokens.accept("readonly")
     if tokens.accept("attribute"):
         type_ = parse_type(tokens)
@@ -391,6 +396,7 @@ INTEGERS = {
     "unsigned long": ("uint32_t", "%s->toUint32(state)", "Kestrone::ValueRef::createUint32(%s)"),
     "unsigned long long": ("uint64_t", "Bindings::toUnsignedLongLong(state, %s)",
                            "Kestrone::ValueRef::createUint64(%s)"),
+    "long long": ("int64_t", "Bindings::toLongLong(state, %s)", "Kestrone::ValueRef::createInt64(%s)"),
 }
 
 
@@ -718,6 +724,34 @@ class Generator:
             code.append("Kestrone::ValueRef* %s%s\n{\n" % (getter, signature))
             code.append("    (void)argc;\n    (void)argv;\n")
             code.append(self.receiver(interface))
+            if member.type.name == "EventHandler":
+                # The attribute listener of the event type named by the
+                # attribute without "on".
+                handler_type = member.attributes.get("EventType", member.name[2:])
+                # [NativeAccessors]: the native class's own getter and setter
+                # (which may keep the handler elsewhere).
+                native_accessors = member.attributes.get("NativeAccessors")
+                if native_accessors:
+                    used.add("core/dom/EventListener.h")
+                    code.append("    return Bindings::eventHandlerCallback(impl->%s());\n}\n\n" % member.name)
+                else:
+                    code.append('    return Bindings::eventHandlerResult(impl, "%s");\n}\n\n' % handler_type)
+                member.getter_function = getter
+                member.setter_function = None
+                if member.readonly:
+                    continue
+                setter = "%s%sSetterFunction" % (member.name, interface.name)
+                member.setter_function = setter
+                code.append("Kestrone::ValueRef* %s%s\n{\n" % (setter, signature))
+                code.append(self.receiver(interface))
+                value = "argc ? argv[0] : Kestrone::ValueRef::createUndefined()"
+                if native_accessors:
+                    code.append("    impl->set%s%s(Bindings::toEventHandler(%s));\n"
+                                % (member.name[0].upper(), member.name[1:], value))
+                else:
+                    code.append('    Bindings::setEventHandler(impl, "%s", %s);\n' % (handler_type, value))
+                code.append("    return Kestrone::ValueRef::createUndefined();\n}\n\n")
+                continue
             if member.attributes.get("Custom") or member.attributes.get("CustomGetter"):
                 hook = self.hook_name(member, interface, "Getter")
                 hooks.append("Kestrone::ValueRef* %s(Kestrone::ExecutionStateRef*, %s*);\n" % (hook, native))
@@ -759,6 +793,18 @@ class Generator:
                 code.append("    (void)thisValue;\n")
             else:
                 code.append(self.receiver(interface))
+            if member.attributes.get("RawArguments"):
+                # The hook reads and converts the arguments itself (overloads
+                # resolved by their count and types).
+                if member.arguments or not member.attributes.get("Custom") or member.static:
+                    fail("%s:%d: [RawArguments] goes on a [Custom] operation without declared arguments"
+                         % (interface.path, member.line))
+                hook = self.hook_name(member, interface)
+                hooks.append("Kestrone::ValueRef* %s(Kestrone::ExecutionStateRef*, %s*, size_t, Kestrone::ValueRef**);\n"
+                             % (hook, native))
+                code.extend(self.native_call("%s(state, impl, argc, argv)" % hook, None, used))
+                code.append("}\n\n")
+                continue
             code.extend(self.count_check(member, interface))
             lines, names = self.conversions(member, interface, used)
             code.extend(lines)
@@ -781,8 +827,23 @@ class Generator:
             if member.attributes.get("LegacyUnforgeable"):
                 unforgeable.append(member)
 
+        # Pair iteration over a snapshot of the native's pairs, which a hook
+        # hands out.
+        if iterable and iterable.value_type:
+            hook = "iterationPairs%sCustom" % interface.name
+            hooks.append("Bindings::IterationPairs %s(%s*);\n" % (hook, native))
+            for index, name in enumerate(("entries", "keys", "values")):
+                code.append("Kestrone::ValueRef* %s%sFunction%s\n{\n" % (name, interface.name, signature))
+                code.append("    (void)argc;\n    (void)argv;\n")
+                code.append(self.receiver(interface))
+                code.append("    return Bindings::pairIterator(state, %s(impl), Bindings::PairIterationKind(%d));\n}\n\n"
+                            % (hook, index))
+            code.append("Kestrone::ValueRef* forEach%sFunction%s\n{\n" % (interface.name, signature))
+            code.append(self.receiver(interface))
+            code.append('    return Bindings::pairForEach(state, thisValue, %s(impl), argc, argv, '
+                        '"Failed to execute \'forEach\' on \'%s\'");\n}\n\n' % (hook, interface.name))
         # Value iteration over the indexed properties.
-        if iterable:
+        elif iterable:
             for name in ("entries", "keys", "values"):
                 code.append("Kestrone::ValueRef* %s%sFunction%s\n{\n" % (name, interface.name, signature))
                 code.append("    (void)argc;\n    (void)argv;\n")
@@ -855,7 +916,7 @@ class Generator:
                                      "%sConstructor" % lower if constructor or
                                      interface.attributes.get("CustomConstructor") else None,
                                      constructor.required() if constructor else 0,
-                                     iterable and interface.name, indexed and lower))
+                                     iterable, indexed and lower))
         code.append("Kestrone::FunctionObjectRef* create%sInterfaceObject(ScriptBindingInstance* instance)\n{\n"
                     "    return Bindings::interfaceObjectOf(instance, WebInterface::%s);\n}\n\n"
                     % (interface.name, interface.name))
@@ -887,6 +948,8 @@ class Generator:
         flags = []
         if interface.attributes.get("Global"):
             flags.append("InterfaceFlagGlobal")
+        if iterable and getattr(iterable, "value_type", None):
+            flags.append("InterfaceFlagPairIterable")
         if factory_of:
             flags.append("InterfaceFlagLegacyFactory")
             parent = self.definition(factory_of).number
@@ -900,7 +963,7 @@ class Generator:
             constants or "nullptr", constant_count, attributes or "nullptr", attribute_count,
             operations or "nullptr", operation_count, unscopables or "nullptr", unscopable_count,
             constructor or "nullptr", constructor_length,
-            "%sIterable" % iterable.lower() if iterable else "nullptr",
+            "%sIterable" % interface.name.lower() if iterable else "nullptr",
             ("%sIndexedGetOwnProperty, %sIndexedDefineOwnProperty, %sIndexedEnumeration, %sIndexedDeleteOwnProperty"
              % ((indexed,) * 4)) if indexed else "nullptr, nullptr, nullptr, nullptr")
 

@@ -41,6 +41,8 @@ enum InterfaceFlag : unsigned {
     // A legacy factory (Image, Option): chained to the interface object of
     // its parent.
     InterfaceFlagLegacyFactory = 4,
+    // Pair iteration: Symbol.iterator is the entries function.
+    InterfaceFlagPairIterable = 8,
 };
 
 enum class InterfacePrototypeKind : uint8_t {
@@ -65,8 +67,9 @@ struct InterfaceDescriptor {
     // Null: calling or constructing throws "Illegal constructor".
     Kestrone::FunctionObjectRef::NativeFunctionWithNewTargetPointer constructor;
     size_t constructorLength;
-    // A value iterator: entries, keys, values and forEach, in that order;
-    // Symbol.iterator is the values function. Null for none.
+    // An iterator: entries, keys, values and forEach, in that order;
+    // Symbol.iterator is the values function, or the entries function of a
+    // pair iterator. Null for none.
     const Kestrone::FunctionObjectRef::NativeFunctionPointer* iterable;
     // Wrappers that serve indexed properties are exposable objects with these
     // callbacks; all null for plain wrappers.

@@ -140,14 +140,15 @@ ValueRef* KestroneBindingInstance::buildInterfaceObject(
     }
     if (descriptor->iterable) {
         static const char* const names[] = { "entries", "keys", "values", "forEach" };
-        FunctionObjectRef* values = nullptr;
+        const size_t defaultIterator = (descriptor->flags & InterfaceFlagPairIterable) ? 0 : 2;
+        FunctionObjectRef* iterator = nullptr;
         for (size_t i = 0; i < 4; ++i) {
             FunctionObjectRef* function = createFunction(state, names[i], descriptor->iterable[i], i == 3 ? 1 : 0);
             prototype->defineDataProperty(state, asciiKey(names[i]), function, true, true, true);
-            if (i == 2)
-                values = function;
+            if (i == defaultIterator)
+                iterator = function;
         }
-        prototype->defineDataProperty(state, vm->iteratorSymbol(), values, true, true, true);
+        prototype->defineDataProperty(state, vm->iteratorSymbol(), iterator, true, true, true);
     }
     for (ObjectRef* target : { static_cast<ObjectRef*>(prototype), static_cast<ObjectRef*>(interfaceObject) }) {
         for (size_t i = 0; i < descriptor->constantCount; ++i)

@@ -231,6 +231,13 @@ public:
         ExecutionStateRef* state, GlobalObjectRef* target, SecurityCheckCallback callback);
     GlobalObjectRef* target();
     void setTarget(GlobalObjectRef* target);
+    // Indexed properties served in front of the target (a window's child
+    // frames): asked after the check for an array-index key, before the
+    // target; a null result means none. They read as data properties, not
+    // writable, enumerable and configurable.
+    typedef ValueRef* (*IndexedPropertyCallback)(
+        ExecutionStateRef* state, GlobalObjectProxyObjectRef* proxy, uint32_t index);
+    void setIndexedPropertyCallback(IndexedPropertyCallback callback);
 };
 
 class GenericIteratorObjectRef : public ObjectRef {

@@ -242,6 +242,24 @@ void GlobalObjectProxyObjectRef::setTarget(GlobalObjectRef* target)
     static_cast<GlobalObjectProxyObject*>(toImpl(this))->setTarget(toImpl(target));
 }
 
+// The proxy's engine-side indexed property: hands the embedder handles.
+static bool indexedPropertyTrampoline(
+    ExecutionState& state, GlobalObjectProxyObject* proxy, uint32_t index, Value& value, void* data)
+{
+    auto callback = reinterpret_cast<GlobalObjectProxyObjectRef::IndexedPropertyCallback>(data);
+    ValueRef* result = callback(toRef<ExecutionStateRef>(&state), toRef<GlobalObjectProxyObjectRef>(proxy), index);
+    if (!result)
+        return false;
+    value = toValue(result);
+    return true;
+}
+
+void GlobalObjectProxyObjectRef::setIndexedPropertyCallback(IndexedPropertyCallback callback)
+{
+    static_cast<GlobalObjectProxyObject*>(toImpl(this))
+        ->setIndexedProperty(callback ? indexedPropertyTrampoline : nullptr, reinterpret_cast<void*>(callback));
+}
+
 std::pair<Value, bool> GenericIteratorObject::advance(ExecutionState& state)
 {
     GenericIteratorObjectRef::StepResult step = m_callback(toRef<ExecutionStateRef>(&state), m_data);

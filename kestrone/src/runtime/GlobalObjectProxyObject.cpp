@@ -33,6 +33,21 @@ void GlobalObjectProxyObject::check(ExecutionState& state, AccessKind kind, cons
     m_check(state, this, m_target, kind, propertyName, m_checkData);
 }
 
+bool GlobalObjectProxyObject::indexedProperty(
+    ExecutionState& state, const ObjectPropertyName& name, ObjectGetResult& result)
+{
+    if (!m_indexedProperty || name.isSymbol())
+        return false;
+    uint32_t index = name.tryToUseAsArrayIndex();
+    if (index == ObjectPropertyName::notAnIndex)
+        return false;
+    Value value;
+    if (!m_indexedProperty(state, this, index, value, m_indexedPropertyData))
+        return false;
+    result = ObjectGetResult::dataProperty(value, false, true, true);
+    return true;
+}
+
 bool GlobalObjectProxyObject::isExtensible(ExecutionState& state)
 {
     check(state, AccessKind::Read);
@@ -66,6 +81,9 @@ bool GlobalObjectProxyObject::setPrototype(ExecutionState& state, const Value& p
 ObjectGetResult GlobalObjectProxyObject::getOwnProperty(ExecutionState& state, const ObjectPropertyName& name)
 {
     check(state, AccessKind::Read, name);
+    ObjectGetResult indexed;
+    if (indexedProperty(state, name, indexed))
+        return indexed;
     return m_target->getOwnProperty(state, name);
 }
 
@@ -92,6 +110,9 @@ void GlobalObjectProxyObject::enumeration(
 ObjectHasPropertyResult GlobalObjectProxyObject::hasProperty(ExecutionState& state, const ObjectPropertyName& name)
 {
     check(state, AccessKind::Read, name);
+    ObjectGetResult indexed;
+    if (indexedProperty(state, name, indexed))
+        return ObjectHasPropertyResult(indexed);
     return m_target->hasProperty(state, name);
 }
 
@@ -104,6 +125,9 @@ ValueVector GlobalObjectProxyObject::ownPropertyKeys(ExecutionState& state)
 ObjectGetResult GlobalObjectProxyObject::get(ExecutionState& state, const ObjectPropertyName& name, const Value& receiver)
 {
     check(state, AccessKind::Read, name);
+    ObjectGetResult indexed;
+    if (indexedProperty(state, name, indexed))
+        return indexed;
     return m_target->get(state, name, receiver);
 }
 

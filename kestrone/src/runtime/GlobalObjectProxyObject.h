@@ -27,6 +27,19 @@ public:
     GlobalObject* target() const { return m_target; }
     void setTarget(GlobalObject* target) { m_target = target; }
 
+    // Asked, after the check, for a key that is an array index before the
+    // target is: true with the value of an indexed property the embedder
+    // serves in front of the global object (a window's child frames), false
+    // for none. Such properties read as data properties, not writable,
+    // enumerable and configurable.
+    typedef bool (*IndexedProperty)(
+        ExecutionState& state, GlobalObjectProxyObject* proxy, uint32_t index, Value& value, void* data);
+    void setIndexedProperty(IndexedProperty property, void* data)
+    {
+        m_indexedProperty = property;
+        m_indexedPropertyData = data;
+    }
+
     bool isGlobalObjectProxyObject() const override { return true; }
     bool isExtensible(ExecutionState& state) override;
     bool hasNonStructureOwnKeys() const override { return true; }
@@ -53,10 +66,13 @@ public:
 private:
     void check(ExecutionState& state, AccessKind kind);
     void check(ExecutionState& state, AccessKind kind, const ObjectPropertyName& name);
+    bool indexedProperty(ExecutionState& state, const ObjectPropertyName& name, ObjectGetResult& result);
 
     GlobalObject* m_target;
     SecurityCheck m_check;
     void* m_checkData;
+    IndexedProperty m_indexedProperty { nullptr };
+    void* m_indexedPropertyData { nullptr };
 };
 
 } // namespace Kestrone

@@ -3,10 +3,15 @@
 #include "binding/KestroneBindingInstance.h"
 #include "binding/ScriptStringConversion.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/EventListener.h"
+#include "core/dom/EventTarget.h"
+#include "core/util/AtomicString.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
 #include "platform/text/String.h"
+
+#include <gc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -106,6 +111,18 @@ uint64_t toUnsignedLongLong(ExecutionStateRef* state, ValueRef* value)
     return static_cast<uint64_t>(number);
 }
 
+int64_t toLongLong(ExecutionStateRef* state, ValueRef* value)
+{
+    double number = std::trunc(value->toNumber(state));
+    if (std::isnan(number))
+        return 0;
+    if (number >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (number <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(number);
+}
+
 ValueRef* stringResult(String* string)
 {
     return createScriptString(string ? string : String::fromASCII("", 0));
@@ -180,6 +197,84 @@ ValueRef* valueIteratorForEach(ExecutionStateRef* state, ValueRef* thisValue, si
             break;
         ValueRef* arguments[] = { result->get(state, asciiString("value")), ValueRef::createInt32(index), thisValue };
         callback->call(state, receiver, 3, arguments);
+    }
+    return ValueRef::createUndefined();
+}
+
+ValueRef* eventHandlerCallback(EventListener* listener)
+{
+    ValueRef* callback = listener ? listener->callback() : nullptr;
+    return callback ? callback : ValueRef::createNull();
+}
+
+EventListener* toEventHandler(ValueRef* value)
+{
+    return value->isObject() ? EventListener::create(value, true) : nullptr;
+}
+
+ValueRef* eventHandlerResult(EventTarget* target, const char* type)
+{
+    return eventHandlerCallback(target->attributeEventListener(AtomicString::createAtomicString(type)));
+}
+
+void setEventHandler(EventTarget* target, const char* type, ValueRef* value)
+{
+    String* name = AtomicString::createAtomicString(type);
+    if (EventListener* listener = toEventHandler(value))
+        target->setAttributeEventListener(name, listener);
+    else
+        target->clearAttributeEventListener(name);
+}
+
+namespace {
+
+// The state of one pair iterator, in collected memory that the iterator
+// object points to.
+struct PairIteration {
+    IterationPairs pairs;
+    uint64_t next;
+    PairIterationKind kind;
+};
+
+Kestrone::GenericIteratorObjectRef::StepResult pairIterationStep(ExecutionStateRef* state, void* data)
+{
+    auto* iteration = static_cast<PairIteration*>(data);
+    if (iteration->next >= iteration->pairs.names.size())
+        return { ValueRef::createUndefined(), true };
+    uint64_t index = iteration->next++;
+    ValueRef* name = createScriptString(iteration->pairs.names[index]);
+    ValueRef* value = createScriptString(iteration->pairs.values[index]);
+    switch (iteration->kind) {
+    case PairIterationKind::Keys:
+        return { name, false };
+    case PairIterationKind::Values:
+        return { value, false };
+    case PairIterationKind::Entries:
+        break;
+    }
+    Kestrone::ArrayObjectRef* pair = Kestrone::ArrayObjectRef::create(state);
+    pair->set(state, ValueRef::createUint32(0), name);
+    pair->set(state, ValueRef::createUint32(1), value);
+    return { pair, false };
+}
+
+} // namespace
+
+ValueRef* pairIterator(ExecutionStateRef* state, const IterationPairs& pairs, PairIterationKind kind)
+{
+    auto* iteration = new (GC_MALLOC(sizeof(PairIteration))) PairIteration { pairs, 0, kind };
+    return Kestrone::GenericIteratorObjectRef::create(state, pairIterationStep, iteration);
+}
+
+ValueRef* pairForEach(ExecutionStateRef* state, ValueRef* thisValue, const IterationPairs& pairs, size_t argc,
+    ValueRef** argv, const char* message)
+{
+    if (!argc || !argv[0]->isCallable())
+        throwTypeError(state, message);
+    ValueRef* receiver = argc == 2 ? argv[1] : thisValue;
+    for (uint64_t i = 0; i < pairs.names.size(); ++i) {
+        ValueRef* arguments[] = { createScriptString(pairs.values[i]), createScriptString(pairs.names[i]), thisValue };
+        argv[0]->call(state, receiver, 3, arguments);
     }
     return ValueRef::createUndefined();
 }

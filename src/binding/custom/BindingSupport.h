@@ -5,6 +5,7 @@
 
 #include "binding/ScriptWrappable.h"
 #include "kestrone/ObjectRef.h"
+#include "platform/memory/GCVector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,8 @@
 namespace Quendril {
 
 class DOMException;
+class EventListener;
+class EventTarget;
 class ExecutionContext;
 class ScriptBindingInstance;
 class String;
@@ -64,6 +67,9 @@ double toFiniteDictionaryDouble(
 // ToNumber truncated into 64 unsigned bits: NaN and negatives 0, too large
 // all ones.
 uint64_t toUnsignedLongLong(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+// ToNumber truncated toward zero into 64 signed bits: NaN 0, values beyond
+// the range clamped to its ends.
+int64_t toLongLong(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 
 // Results: a missing string is empty (or null for a nullable one), a missing
 // object null, a missing value undefined.
@@ -90,6 +96,30 @@ Kestrone::FunctionObjectRef* interfaceObjectOf(ScriptBindingInstance*, WebInterf
 Kestrone::ValueRef* callArrayPrototypeFunction(Kestrone::ExecutionStateRef*, Kestrone::ValueRef* thisValue, const char* name);
 Kestrone::ValueRef* valueIteratorForEach(Kestrone::ExecutionStateRef*, Kestrone::ValueRef* thisValue, size_t argc,
     Kestrone::ValueRef** argv, const char* message);
+
+// Event-handler attributes: the callback of the target's attribute listener
+// of the event type, or null; an object value (callable or not) becomes the
+// type's attribute listener, any other value removes it.
+Kestrone::ValueRef* eventHandlerResult(EventTarget*, const char* type);
+Kestrone::ValueRef* eventHandlerCallback(EventListener*);
+EventListener* toEventHandler(Kestrone::ValueRef*);
+void setEventHandler(EventTarget*, const char* type, Kestrone::ValueRef*);
+
+// Pair iteration: a snapshot of (name, value) pairs that a native hands out,
+// kept in collected arrays (the vectors live on the stack or in collected
+// memory, so the strings stay visible to the collector).
+struct IterationPairs {
+    GCVector<String*> names;
+    GCVector<String*> values;
+};
+enum class PairIterationKind { Entries = 0, Keys = 1, Values = 2 };
+// A new iterator over the pairs: [name, value] arrays, names or values.
+Kestrone::ValueRef* pairIterator(Kestrone::ExecutionStateRef*, const IterationPairs&, PairIterationKind);
+// Calls argv[0] with (value, name, thisValue) per pair; its this value is
+// argv[1] when exactly two arguments are given, else thisValue. Throws the
+// message as a TypeError when argv[0] is missing or not callable.
+Kestrone::ValueRef* pairForEach(Kestrone::ExecutionStateRef*, Kestrone::ValueRef* thisValue, const IterationPairs&,
+    size_t argc, Kestrone::ValueRef** argv, const char* message);
 
 // Indexed properties of exposable wrappers: the item of an array index
 // below the length (writable, not enumerable, not configurable); the

@@ -51,6 +51,17 @@ public:
     String* resultText() const { return m_resultText; }
     // The bytes of readAsArrayBuffer (they share the Blob's), or null.
     Blob* resultBytes() const { return m_resultBytes; }
+    // The ArrayBuffer made from the bytes result (once, so that every read
+    // gives the same object): null until one was made from those bytes.
+    Kestrone::ValueRef* scriptResult(const Blob* bytes) const
+    {
+        return bytes && bytes == m_scriptResultSource ? m_scriptResult : nullptr;
+    }
+    void setScriptResult(const Blob* bytes, Kestrone::ValueRef* value)
+    {
+        m_scriptResultSource = bytes;
+        m_scriptResult = value;
+    }
 
 private:
     enum class Reading : uint8_t { UTF8, UTF16, Bytes };
@@ -66,6 +77,8 @@ private:
     Blob* m_resultBytes { nullptr };
     MessageLoopTask* m_pendingIdler { nullptr };
     FileReaderObserver* m_observer { nullptr };
+    const Blob* m_scriptResultSource { nullptr };
+    Kestrone::ValueRef* m_scriptResult { nullptr };
 };
 
 } // namespace Quendril

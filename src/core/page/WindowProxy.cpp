@@ -57,6 +57,15 @@ void windowProxyAccessCheck(Kestrone::ExecutionStateRef* state, GlobalObjectProx
     state->throwException(wrapper ? static_cast<Kestrone::ValueRef*>(wrapper) : Kestrone::ValueRef::createUndefined());
 }
 
+// window[i]: the wrapper (proxy) of the window of the i-th child frame.
+Kestrone::ValueRef* windowProxyIndexedFrame(
+    Kestrone::ExecutionStateRef*, GlobalObjectProxyObjectRef* proxy, uint32_t index)
+{
+    Window* window = windowOf(proxy);
+    Window* frame = window ? window->frameAt(index) : nullptr;
+    return frame ? frame->scriptObject() : nullptr;
+}
+
 } // namespace
 
 WindowProxy::WindowProxy(Window* window)
@@ -75,8 +84,10 @@ void WindowProxy::initScriptWrappable(ScriptBindingInstance*, ScriptWrappable*)
         return;
     Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
         instance->context(), +[](Kestrone::ExecutionStateRef* state) -> Kestrone::ValueRef* {
-            return GlobalObjectProxyObjectRef::create(
+            GlobalObjectProxyObjectRef* proxy = GlobalObjectProxyObjectRef::create(
                 state, state->context()->globalObject(), windowProxyAccessCheck);
+            proxy->setIndexedPropertyCallback(windowProxyIndexedFrame);
+            return proxy;
         });
     if (result.stackTraceData.data)
         GC_FREE(result.stackTraceData.data);

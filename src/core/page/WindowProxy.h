@@ -4,7 +4,7 @@
 // "location" (read and write) and a few read-only members ("window",
 // "closed", "frames", "length", "opener", "parent", "self", "top",
 // "postMessage", "blur", "close", "focus", "picker"); anything else throws
-// SecurityError.
+// SecurityError. Array indexes name the window's child frames.
 #pragma once
 
 #include "binding/ScriptWrappable.h"

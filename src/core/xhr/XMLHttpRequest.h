@@ -100,6 +100,18 @@ public:
     // Type "json": the text the script JSON parser reads, null before DONE.
     String* responseJSONText() const { return m_jsonText; }
     Document* responseDocument() const { return m_documentResponse; }
+    // The script value made from the current JSON text or response bytes
+    // (parsed or copied once, so that every read gives the same value):
+    // null until one was made from that source.
+    Kestrone::ValueRef* scriptResponse(const void* source) const
+    {
+        return source && source == m_scriptResponseSource ? m_scriptResponse : nullptr;
+    }
+    void setScriptResponse(const void* source, Kestrone::ValueRef* value)
+    {
+        m_scriptResponseSource = source;
+        m_scriptResponse = value;
+    }
     void overrideMimeType(String*);
     uint16_t status() const;
     String* statusText() const;
@@ -138,6 +150,8 @@ private:
     String* m_jsonText { nullptr };
     Blob* m_blobResponse { nullptr };
     Document* m_documentResponse { nullptr };
+    const void* m_scriptResponseSource { nullptr };
+    Kestrone::ValueRef* m_scriptResponse { nullptr };
 };
 
 } // namespace Quendril

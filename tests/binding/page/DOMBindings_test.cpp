@@ -252,6 +252,25 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
         { "CharacterData", "0 Node constructor,length" },
         { "Document", "0 Node constructor,body,defaultView,createElement,getElementById" },
         { "Window", "0 EventTarget constructor" },
+        { "HTMLBodyElement",
+            "0 HTMLElement constructor,onblur,onerror,onfocus,onload,onresize,onmessage,onmessageerror,onunload" },
+        { "XMLHttpRequestEventTarget",
+            "0 EventTarget constructor,onloadstart,onprogress,onabort,onerror,onload,ontimeout,onloadend" },
+        { "XMLHttpRequest",
+            "0 XMLHttpRequestEventTarget constructor,UNSENT,OPENED,HEADERS_RECEIVED,LOADING,DONE,onreadystatechange,"
+            "readyState,timeout,withCredentials,upload,status,statusText,responseType,response,responseText,"
+            "responseXML,open,setRequestHeader,send,abort,getResponseHeader,getAllResponseHeaders,overrideMimeType" },
+        { "XMLHttpRequestUpload", "0 XMLHttpRequestEventTarget constructor" },
+        { "ProgressEvent", "1 Event constructor,lengthComputable,loaded,total" },
+        { "Blob", "0 none constructor,size,type,slice,text,arrayBuffer" },
+        { "File", "2 Blob constructor,name,lastModified" },
+        { "FileReader",
+            "0 EventTarget constructor,EMPTY,LOADING,DONE,readyState,result,onloadstart,onprogress,onload,onabort,"
+            "onerror,onloadend,readAsArrayBuffer,readAsText,abort" },
+        { "FormData", "0 none constructor,append,set,has,delete,get,getAll" },
+        { "Headers", "0 none constructor,entries,keys,values,forEach,append,delete,get,has,set" },
+        { "MessageChannel", "0 none constructor,port1,port2" },
+        { "MessagePort", "0 EventTarget constructor,onmessage,onmessageerror,postMessage,start,close" },
     };
     for (const Shape& shape : shapes) {
         std::string name = shape.interface;
@@ -317,6 +336,17 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "CharacterData", "document.body.firstChild" },
         { "Document", "document" },
         { "Window", "window" },
+        { "HTMLBodyElement", "document.body" },
+        { "XMLHttpRequestEventTarget", "new XMLHttpRequest()" },
+        { "XMLHttpRequest", "new XMLHttpRequest()" },
+        { "ProgressEvent", "new ProgressEvent('x')" },
+        { "Blob", "new Blob()" },
+        { "File", "new File([], 'f')" },
+        { "FileReader", "new FileReader()" },
+        { "FormData", "new FormData()" },
+        { "Headers", "new Headers()" },
+        { "MessageChannel", "new MessageChannel()" },
+        { "MessagePort", "new MessageChannel().port1" },
     };
     auto receiverOf = [&](const std::string& interface) -> std::string {
         for (const Receiver& receiver : receivers) {

@@ -1,0 +1,49 @@
+// The body element: its window event-handler attributes and members (blur,
+// error, focus, load, resize, message, messageerror, unload) work on the
+// document's window, not on the element.
+#pragma once
+
+#include "core/dom/HTMLElement.h"
+
+namespace Quendril {
+
+class EventTarget;
+
+class HTMLBodyElement final : public HTMLElement {
+public:
+    HTMLBodyElement(Document* document, const QualifiedName& name)
+        : HTMLElement(document, name)
+    {
+    }
+
+    QUENDRIL_WRAPPER_OF(HTMLBodyElement)
+
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+
+    // The window's attribute handlers of the event types; null (and
+    // nothing set) without a window.
+    EventListener* onblur() const override;
+    void setOnblur(EventListener*) override;
+    EventListener* onerror() const override;
+    void setOnerror(EventListener*) override;
+    EventListener* onfocus() const override;
+    void setOnfocus(EventListener*) override;
+    EventListener* onload() const override;
+    void setOnload(EventListener*) override;
+    EventListener* onresize() const override;
+    void setOnresize(EventListener*) override;
+    EventListener* onmessage() const;
+    void setOnmessage(EventListener*);
+    EventListener* onmessageerror() const;
+    void setOnmessageerror(EventListener*);
+    EventListener* onunload() const;
+    void setOnunload(EventListener*);
+
+private:
+    EventTarget* windowTarget() const;
+    EventListener* windowHandler(const char* type) const;
+    void setWindowHandler(const char* type, EventListener*);
+};
+
+} // namespace Quendril

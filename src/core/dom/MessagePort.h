@@ -1,0 +1,65 @@
+// One end of a message channel: postMessage clones a value and delivers it
+// as a "message" event at the entangled port, each message from its own idle
+// callback of the view's loop, once that port is started (start(), or an
+// onmessage assignment); until then messages wait in its queue. Ports do not
+// travel in transfer lists yet: a transfer list may name them only to refuse
+// the post (the port itself) or drop the message (its partner). Engine
+// thread only.
+#pragma once
+
+#include "core/dom/EventTarget.h"
+#include "platform/memory/GCVector.h"
+
+#include <cstddef>
+
+namespace Kestrone {
+class ContextRef;
+class ValueRef;
+}
+
+namespace Quendril {
+
+class SerializedTypedData;
+
+class MessagePort final : public EventTarget {
+public:
+    explicit MessagePort(ExecutionContext* context)
+        : m_context(context)
+    {
+    }
+
+    QUENDRIL_WRAPPER_OF(MessagePort)
+    ExecutionContext* executionContext() const override { return m_context; }
+
+    MessagePort* entangledPort() const { return m_entangledPort; }
+    // Links the two ports to each other, first unlinking each from its
+    // current partner.
+    void entangle(MessagePort* other);
+    // Throws DataCloneError (25) when this port is in the transfer list and
+    // the clone's DOMException when the value cannot be cloned; a message
+    // to no partner, or whose partner is in the transfer list, is dropped.
+    void postMessage(Kestrone::ContextRef* senderContext, Kestrone::ValueRef* message, Kestrone::ValueRef** transfer,
+        size_t transferCount);
+    // Delivers the queued messages in order, then every later one.
+    void start();
+    // Unlinks both ends and drops the queued messages.
+    void close();
+    bool isStarted() const { return m_started; }
+
+    // The "message" handler; setting it (also to null) starts the port.
+    EventListener* onmessage() const;
+    void setOnmessage(EventListener*);
+    EventListener* onmessageerror() const;
+    void setOnmessageerror(EventListener*);
+
+private:
+    void enqueue(SerializedTypedData*);
+    void dispatchLater(SerializedTypedData*);
+
+    ExecutionContext* m_context;
+    MessagePort* m_entangledPort { nullptr };
+    bool m_started { false };
+    GCVector<SerializedTypedData*> m_pendingMessages;
+};
+
+} // namespace Quendril

@@ -1,0 +1,345 @@
+// Page scripts over the loopback server: XMLHttpRequest with its handlers,
+// events and every response type, written by the page into its document;
+// Blob, File, FileReader, FormData and Headers as scripts see them; message
+// channels; a window's child frames by index and the window event handlers
+// of the window and the body.
+#include "LoopbackServer.h"
+#include "public/delegate/Vexa.h"
+#include "public/delegate/WebContainer.h"
+#include "support/EngineThread.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using VexaDelegate::WebContainer;
+using VexaTest::LoopbackServer;
+using VexaTest::waitUntil;
+
+class NetworkBindings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Http);
+        ASSERT_TRUE(server->isRunning());
+        char pattern[] = "/tmp/vexa-network-bindings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        VexaDelegate::Vexa::Initialize(pattern);
+        container = WebContainer::Create(64, 48, 1, "DejaVu Sans", "en-US", "UTC");
+    }
+    void TearDown() override
+    {
+        container->Destroy();
+        VexaDelegate::Vexa::Finalize();
+        server.reset();
+    }
+
+    // Writes a file that the server serves under /files/.
+    void writeFile(const std::string& name, const std::string& content)
+    {
+        std::string folder = server->directory() + "/files";
+        mkdir(folder.c_str(), 0700);
+        VexaTest::writeWholeFile(folder + "/" + name, content);
+    }
+    // Loads the page (written under /files/) and waits until its #out
+    // element holds something.
+    std::string loadAndRead(const std::string& name, const std::string& markup)
+    {
+        writeFile(name, markup);
+        container->LoadURL(server->url("/files/" + name));
+        std::string text;
+        waitUntil([&] {
+            text = container->EvaluateJavaScript(
+                "(document.getElementById('out') || {}).textContent || ''");
+            return !text.empty() && text != "undefined";
+        });
+        return text;
+    }
+    // The value of a script as text, or "Name: message" of what it threw.
+    std::string run(const std::string& source)
+    {
+        return container->EvaluateJavaScript("(() => { try { return String(eval(" + quoted(source)
+            + ")); } catch (e) { return e.name + ': ' + e.message; } })()");
+    }
+    // Runs a script that eventually sets the global `result` and waits for it.
+    std::string runAsync(const std::string& source)
+    {
+        container->EvaluateJavaScript("result = undefined; {" + source + "}");
+        std::string text;
+        waitUntil([&] {
+            text = container->EvaluateJavaScript("String(result)");
+            return text != "undefined";
+        });
+        return text;
+    }
+    static std::string quoted(const std::string& text)
+    {
+        std::string out = "'";
+        for (char c : text) {
+            if (c == '\n') {
+                out += "\\n";
+                continue;
+            }
+            if (c == '\'' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "'";
+    }
+    struct Case {
+        const char* source;
+        const char* expected;
+    };
+    void expectAll(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases)
+            EXPECT_EQ(run(c.source), c.expected) << c.source;
+    }
+    // A blank page of the server's origin, for scripts that fetch from it.
+    void loadBlankPage() { ASSERT_EQ(loadAndRead("blank.html", "<p id=out>ready</p>"), "ready"); }
+
+    std::unique_ptr<LoopbackServer> server;
+    WebContainer* container { nullptr };
+};
+
+// The page's script fetches JSON through the handler attributes and writes
+// the events it saw and the parsed value into the document.
+TEST_F(NetworkBindings, PageScriptFetchesAndWritesTheResultIntoTheDocument)
+{
+    std::string text = loadAndRead("xhr.html",
+        "<p id=out></p><script>\n"
+        "const log = [];\n"
+        "const xhr = new XMLHttpRequest();\n"
+        "xhr.onreadystatechange = () => log.push('rs' + xhr.readyState);\n"
+        "xhr.onloadstart = e => log.push(e.type + (e instanceof ProgressEvent));\n"
+        "xhr.addEventListener('loadend', e => {\n"
+        "  log.push('loadend ' + e.loaded + '/' + e.total + ' ' + e.lengthComputable);\n"
+        "  document.getElementById('out').textContent = log.join() + ' | ' + xhr.status + ' '\n"
+        "    + JSON.stringify(xhr.response) + ' ' + (xhr.response === xhr.response);\n"
+        "});\n"
+        "xhr.onload = function (e) { log.push('load' + (this === xhr) + (e.target === xhr)); };\n"
+        "xhr.open('GET', '/page?h=Content-Type:application/json&b=' + encodeURIComponent('{\"a\":[1,2]}'));\n"
+        "xhr.responseType = 'json';\n"
+        "xhr.send();\n"
+        "</script>");
+    EXPECT_EQ(text, "rs1,loadstarttrue,rs2,rs3,rs4,loadtruetrue,loadend 11/11 true | 200 {\"a\":[1,2]} true");
+}
+
+// Each response type as a script value, from one page's requests.
+TEST_F(NetworkBindings, ResponseTypesAsScriptValues)
+{
+    loadBlankPage();
+    const std::string json = "/page?h=Content-Type:application/json&b=[1,2]";
+    const std::string xml = "/page?h=Content-Type:application/xml&b=%3Ca%3E%3Cb%3Ex%3C/b%3E%3C/a%3E";
+    container->EvaluateJavaScript(
+        "function get(url, type) { return new Promise(done => { const x = new XMLHttpRequest();"
+        " x.open('GET', url); x.responseType = type; x.onloadend = () => done(x); x.send(); }); }");
+    struct TypeCase {
+        std::string url;
+        const char* type;
+        const char* check;
+        const char* expected;
+    };
+    const TypeCase cases[] = {
+        { json, "", "typeof x.response + ' ' + x.response + ' ' + x.responseText", "string [1,2] [1,2]" },
+        { json, "text", "x.response + ' ' + x.responseType", "[1,2] text" },
+        { json, "json", "Array.isArray(x.response) + ' ' + x.response[1]", "true 2" },
+        { "/page?h=Content-Type:application/json&b=%7B", "json", "x.response", "null" },
+        { json, "arraybuffer",
+            "(x.response instanceof ArrayBuffer) + ' ' + x.response.byteLength + ' ' + new Uint8Array(x.response)[0]"
+            " + ' ' + (x.response === x.response)",
+            "true 5 91 true" },
+        { json, "blob", "(x.response instanceof Blob) + ' ' + x.response.size + ' ' + x.response.type",
+            "true 5 application/json" },
+        { xml, "document", "Object.prototype.toString.call(x.response) + ' ' + (x.response === x.responseXML)",
+            "[object XMLDocument] true" },
+        { xml, "", "x.response", "<a><b>x</b></a>" },
+        { json, "json", "(() => { try { return x.responseText; } catch (e) { return e.name + ' ' + e.code; } })()",
+            "InvalidStateError 11" },
+    };
+    for (const TypeCase& c : cases) {
+        EXPECT_EQ(runAsync("get('" + c.url + "', '" + c.type + "').then(x => { result = " + c.check + "; });"),
+            c.expected)
+            << c.type << " " << c.url;
+    }
+    EXPECT_EQ(runAsync("get('" + json + "', 'blob').then(x => x.response.text()).then(t => { result = t; });"),
+        "[1,2]");
+}
+
+TEST_F(NetworkBindings, RequestSetUpAndItsErrors)
+{
+    loadBlankPage();
+    expectAll({
+        { "const x = new XMLHttpRequest(); x.open('GET', '/page?b=sync', false); x.send(); x.status + ' ' + x.responseText",
+            "200 sync" },
+        // Two strings and a non-boolean third: the asynchronous form.
+        { "const x = new XMLHttpRequest(); x.open('GET', '/echo', 0); x.timeout = 5; x.timeout", "5" },
+        { "const x = new XMLHttpRequest(); x.open('GET', '/echo', false); try { x.timeout = 5; } catch (e) { e.name }",
+            "InvalidAccessError" },
+        { "new XMLHttpRequest().open('GET')",
+            "TypeError: Failed to execute '' on 'XMLHttpRequest': No function was found that matched the signature "
+            "provided." },
+        { "const x = new XMLHttpRequest(); x.open('GET', '/'); x.setRequestHeader('a')",
+            "TypeError: Failed to execute 'setRequestHeader' on 'XMLHttpRequest': needs 2 parameter, but only 1 present." },
+        { "const x = new XMLHttpRequest(); x.open('GET', '/'); x.setRequestHeader('a b', 'c')",
+            "SyntaxError: SYNTAX_ERR" },
+        { "try { new XMLHttpRequest().open('TRACE', '/'); } catch (e) { e.name + ' ' + e.code }", "SecurityError 18" },
+        { "new XMLHttpRequest().send()", "InvalidStateError: InvalidStateError" },
+        { "XMLHttpRequest()", "TypeError: Constructor 'XMLHttpRequest' requires 'new'" },
+        { "new XMLHttpRequestUpload()", "TypeError: Illegal constructor" },
+        { "const x = new XMLHttpRequest(); x.timeout = -1; x.timeout", "4294967295" },
+        { "const x = new XMLHttpRequest(); const o = {}; x.onload = o; const kept = x.onload === o; x.onload = 5;"
+          " kept + ' ' + x.onload",
+            "true null" },
+        { "const x = new XMLHttpRequest(); (x.upload === x.upload) + ' ' + (Object.getPrototypeOf(x.upload) ==="
+          " XMLHttpRequestUpload.prototype) + ' ' + (x.upload instanceof XMLHttpRequestEventTarget)",
+            "true true true" },
+        { "const x = new XMLHttpRequest(); x.upload.onprogress = Math.max; x.upload.onprogress === Math.max",
+            "true" },
+        { "XMLHttpRequest.DONE + new XMLHttpRequest().DONE + new XMLHttpRequest().readyState", "8" },
+        { "Object.getOwnPropertyDescriptor(XMLHttpRequest.prototype, 'onload')", "undefined" },
+        { "new ProgressEvent('p', {loaded: 3, total: -1, lengthComputable: 1}).total + ' '"
+          " + new ProgressEvent('p', {loaded: 3}).loaded",
+            "0 3" },
+    });
+    // A body other than text goes as its string form.
+    EXPECT_EQ(run("const x = new XMLHttpRequest(); x.open('POST', '/echo', false); x.send(42);"
+                  " x.responseText.endsWith('\\r\\n\\r\\n42')"),
+        "true");
+}
+
+TEST_F(NetworkBindings, BlobsFilesAndReaders)
+{
+    loadBlankPage();
+    expectAll({
+        { "const b = new Blob(); b.size + '|' + b.type + '|'", "0||" },
+        { "new Blob(['a', 1, true]).size", "1" },
+        { "new Blob([undefined, null]).size", "13" },
+        { "new Blob(['é', new Uint8Array([1, 2, 3]).subarray(1), new Blob(['xy'])]).size", "6" },
+        { "new Blob(null)", "TypeError: Illegal invocation" },
+        { "new Blob([], 5)", "TypeError: Failed to generate BlobPropertyBag from non-object" },
+        { "new Blob([], {endings: 'NATIVE'})", "TypeError: the provided value for EndingType is not valid" },
+        { "new Blob([], {type: 'Text/Plain', endings: ''}).type", "Text/Plain" },
+        { "const b = new Blob(['abcdef']); [b.slice(-2).size, b.slice(5, 2).size, b.slice(NaN, 3).size,"
+          " b.slice(1, undefined, 'A/B').size, b.slice(0, 1, 'A/B').type, b.slice(0, 1, 'é').type].join()",
+            "2,0,3,5,a/b," },
+        { "Blob.prototype.slice.call({})", "TypeError: Illegal invocation" },
+        { "const f = new File(['ab'], 'n.txt', {lastModified: 1.9, type: 't'});"
+          " [f.name, f.lastModified, f.size, f.type, f instanceof Blob, File.length].join()",
+            "n.txt,1,2,t,true,2" },
+        { "new File(['a'])", "TypeError: Failed to construct 'File': needs 2 parameter, but only 1 present." },
+        { "const r = new FileReader(); [r.result === '', r.readyState, FileReader.DONE].join()", "true,0,2" },
+        { "new FileReader().readAsText(5)", "TypeError: Illegal invocation" },
+        { "const r = new FileReader(); r.readAsText(new Blob(['a'])); try { r.readAsText(new Blob(['a'])); }"
+          " catch (e) { e.name }",
+            "InvalidStateError" },
+    });
+    EXPECT_EQ(runAsync("const r = new FileReader(); r.onload = () => { result = typeof r.result + r.result; };"
+                       " r.readAsText(new Blob(['h\\u00e9']));"),
+        "stringhé");
+    EXPECT_EQ(runAsync("const r = new FileReader(); r.onloadend = () => { const a = r.result;"
+                       " result = (a instanceof ArrayBuffer) + ' ' + new Uint8Array(a).join('.') + ' ' + (a === r.result); };"
+                       " r.readAsArrayBuffer(new Blob([new Uint8Array([7, 8])]));"),
+        "true 7.8 true");
+    EXPECT_EQ(runAsync("const b = new Blob(['xyz']); Promise.all([b.text(), b.arrayBuffer()]).then(([t, a]) => {"
+                       " new Uint8Array(a)[0] = 0; return b.text().then(again => { result = t + again + a.byteLength; }); });"),
+        "xyzxyz3");
+}
+
+TEST_F(NetworkBindings, FormDataAndHeaders)
+{
+    loadBlankPage();
+    expectAll({
+        { "const f = new FormData(); f.append('a', 1); f.append('b', 2); f.append('a', 3);"
+          " const before = f.getAll('a').join() + f.get('a'); f.set('a', 4); f.delete('none');"
+          " before + ' ' + f.getAll('a') + ' ' + f.get('A') + ' ' + f.getAll('x').length + f.has('b')",
+            "1,31 4 null 0true" },
+        { "new FormData(null)", "TypeError: Illegal invocation" },
+        { "new FormData(document.body)", "TypeError: Illegal invocation" },
+        { "new FormData().append('a')",
+            "TypeError: Failed to execute 'append' on 'FormData': needs 2 parameter, but only 1 present." },
+        { "Symbol.iterator in FormData.prototype", "false" },
+        { "[new Headers().has('a'), new Headers(undefined).has('a'), new Headers(null).has('a'), new Headers(5).has('a')]"
+          ".join()",
+            "false,false,false,false" },
+        { "const h = new Headers([['a', '1'], ['a', '2']]); h.append('a', 3); h.get('a')", "2, 3" },
+        { "new Headers([['a']])", "TypeError: " },
+        { "[...new Headers([5, ['b', '1']]).keys()].join()", "b" },
+        { "[...new Headers({Zed: '1', Alpha: ' 2 '})].join('|')", "alpha,2|zed,1" },
+        { "const h = new Headers({a: '1', b: '2'}); const it = h.entries(); h.delete('b'); [...it].length", "2" },
+        { "new Headers().append('a b', 'c')", "TypeError: " },
+        { "new Headers().append('a', 'x\\ny')", "TypeError: " },
+        { "new Headers().get('nope')", "null" },
+        { "const h = new Headers({a: '1'}); const seen = []; h.forEach(function (v, k, o) { seen.push(v, k, o === h,"
+          " this === h); }); h.forEach(function () { seen.push(this); }, 'T'); seen.join()",
+            "1,a,true,true,T" },
+        { "new Headers().forEach()", "TypeError: Failed to execute 'forEach' on 'Headers'" },
+        { "Headers.prototype[Symbol.iterator] === Headers.prototype.entries", "true" },
+        { "new Headers(new Headers({a: '1'})).get('a')", "1" },
+    });
+}
+
+TEST_F(NetworkBindings, MessageChannels)
+{
+    loadBlankPage();
+    expectAll({
+        { "const c = new MessageChannel(1, 2); (c.port1 === c.port1) + ' ' + (c.port1 instanceof EventTarget)"
+          " + ' ' + (MessageChannel.prototype instanceof EventTarget)",
+            "true true false" },
+        { "MessageChannel()", "TypeError: Constructor 'MessageChannel' requires 'new'" },
+        { "new MessagePort()", "TypeError: Illegal constructor" },
+        { "new MessageChannel().port1.postMessage('x', null)", "TypeError: Illegal invocation" },
+        { "new MessageChannel().port1.postMessage('x', {length: -3})", "undefined" },
+        { "new MessageChannel().port1.postMessage('x', {length: 1})", "TypeError: cannot convert undefined into object" },
+        { "const c = new MessageChannel(); try { c.port1.postMessage(1, [c.port1]); } catch (e) { e.name + ' ' + e.code }",
+            "DataCloneError 25" },
+        { "try { new MessageChannel().port1.postMessage(() => 1); } catch (e) { e.name }", "DataCloneError" },
+        { "new MessageChannel().port1.postMessage()",
+            "TypeError: Failed to execute 'postMessage' on 'MessagePort': needs 1 parameter, but only 0 present." },
+    });
+    // Queued until start, in order; a listener alone does not start the
+    // port; the partner in the transfer list and a closed channel drop
+    // messages.
+    EXPECT_EQ(runAsync("const c = new MessageChannel(); const got = [];"
+                       " c.port2.addEventListener('message', e => { got.push(e.data.n);"
+                       "   if (e.data.n === 9) result = got.join() + ' ' + (e.target === c.port2) + e.isTrusted; });"
+                       " c.port1.postMessage({n: 1}); c.port1.postMessage({n: 2}, [c.port2]); c.port1.postMessage({n: 3});"
+                       " setTimeout(() => { got.push('start'); c.port2.start(); c.port1.postMessage({n: 9}); }, 20);"),
+        "start,1,3,9 truetrue");
+    EXPECT_EQ(runAsync("const c = new MessageChannel(); const got = []; c.port1.onmessage = e => got.push(e.data);"
+                       " c.port2.postMessage('a'); c.port1.close(); c.port2.postMessage('b'); c.port1.postMessage('c');"
+                       " setTimeout(() => { result = got.join() + '|' + c.port1.onmessage.name; }, 20);"),
+        "a|");
+}
+
+TEST_F(NetworkBindings, ChildFramesByIndexAndWindowHandlers)
+{
+    writeFile("child.html", "<p>child</p>");
+    std::string text = loadAndRead("frames.html",
+        "<body onload=\"document.getElementById('out').textContent += 'load '\">"
+        "<p id=out></p><iframe src=child.html></iframe><script>\n"
+        "onmessage = e => { document.getElementById('out').textContent += 'message ' + e.data + ' '; };\n"
+        "postMessage('hi', '*');\n"
+        "</script>");
+    ASSERT_TRUE(waitUntil([&] { return run("document.getElementById('out').textContent").find("load") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([&] { return run("window[0] && window[0].document.body !== null") == "true"; }));
+    expectAll({
+        { "document.getElementById('out').textContent.split(' ').sort().join()", ",hi,load,message" },
+        { "window[0] === frames[0] && window[0] !== window && window[0].parent === window", "true" },
+        { "window[0].document.body.textContent", "child" },
+        { "[0 in window, window[1], length].join()", "true,,1" },
+        { "typeof document.body.onload + (document.body.onload === onload)", "functiontrue" },
+        { "const f = () => 1; document.body.onmessage = f; (onmessage === f) + ' ' + document.body.onunload", "true null" },
+        { "onerror = 5; onerror", "null" },
+        { "const o = {}; window.onclick = o; onclick === o", "true" },
+    });
+}
+
+} // namespace
