@@ -7,6 +7,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/Element.h"
+#include "core/dom/HTMLBodyElement.h"
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/SelectorQuery.h"

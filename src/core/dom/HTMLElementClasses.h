@@ -32,17 +32,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLHeadElement)
 };
 
-// body
-class HTMLBodyElement final : public HTMLElement {
-public:
-    HTMLBodyElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLBodyElement)
-};
-
 // p
 class HTMLParagraphElement final : public HTMLElement {
 public:

@@ -4,6 +4,7 @@
 #include "core/dom/HTMLElementFactory.h"
 
 #include "core/dom/HTMLBaseElement.h"
+#include "core/dom/HTMLBodyElement.h"
 #include "core/dom/HTMLCanvasElement.h"
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/HTMLIFrameElement.h"
