@@ -12,9 +12,11 @@
 #include "core/layout/FrameText.h"
 #include "core/layout/InlineLayoutBoxes.h"
 #include "core/style/ComputedStyle.h"
+#include "platform/canvas/CanvasCairo.h"
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace LayoutTest;
 
@@ -208,6 +210,26 @@ TEST_F(FormControlLayoutTest, TheCaretStaysInViewAndScrollsBackWithIt)
     FormControlAttributes::setCaret(area, 1, true);
     relayout();
     EXPECT_EQ(area->scrollTop(false), 0);
+}
+
+TEST_F(FormControlLayoutTest, OnlyAVisibleCaretIsPainted)
+{
+    // The caret after "a" (10 px cells) covers x 10 and 11 of the line.
+    loadPage("<input id=c value=ab style='width:50px;height:10px;padding:0;border:0;caret-color:red'>");
+    auto paint = [&](bool visible) {
+        FormControlAttributes::setCaret(byId("c"), 1, visible);
+        relayout();
+        std::vector<uint32_t> pixels(60 * 20, 0);
+        CanvasCairo* canvas = CanvasCairo::createForBuffer(reinterpret_cast<uint8_t*>(pixels.data()), 60, 20, 60 * 4, 1);
+        canvas->setVisible(true);
+        blockOf("c")->paintLineBoxes(*canvas);
+        canvas->flush();
+        Canvas::destroy(canvas);
+        return std::vector<uint32_t> { pixels[5 * 60 + 9], pixels[5 * 60 + 10], pixels[5 * 60 + 11], pixels[5 * 60 + 12],
+            pixels[15 * 60 + 10] };
+    };
+    EXPECT_EQ(paint(false), (std::vector<uint32_t> { 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(paint(true), (std::vector<uint32_t> { 0, 0xffff0000u, 0xffff0000u, 0, 0 }));
 }
 
 TEST_F(FormControlLayoutTest, OptionsShowTheirLabels)
