@@ -396,6 +396,16 @@ TEST(VexaSnapshot, PagesPaintTheirImages)
             "1",
             { { 2, 2, blue }, { 5, 5, green }, { 104, 54, green }, { 107, 30, blue }, { 111, 30, white },
                 { 50, 61, white } } },
+        // The frame's marginwidth and marginheight are the child body's
+        // margins; values that do not read leave the body's own 8 px.
+        { "<iframe marginwidth=10 marginheight=20 style='display:block;border:0;width:100px;height:60px' "
+          "srcdoc=\"<div style='height:10px;background:lime'></div>\"></iframe>",
+            "1",
+            { { 9, 25, white }, { 10, 20, green }, { 89, 29, green }, { 90, 25, white }, { 50, 19, white },
+                { 50, 30, white } } },
+        { "<iframe marginwidth=-3 marginheight=50% style='display:block;border:0;width:100px;height:60px' "
+          "srcdoc=\"<div style='height:10px;background:lime'></div>\"></iframe>",
+            "1", { { 7, 8, white }, { 8, 8, green }, { 91, 17, green }, { 8, 18, white } } },
         // A content box 300.98 px wide gives the child a 300 px viewport.
         { "<iframe style='display:block;border:0;width:300.98px;height:20px' srcdoc=\"<body style='margin:0'>"
           "<div style='width:100vw;height:10px;background:lime'></div>\"></iframe>",

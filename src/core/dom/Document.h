@@ -369,6 +369,9 @@ public:
     // The document's font selector over its view's system fonts, made on
     // first use; null for a document without a view.
     FontSelector* fontSelector();
+    // Tests that lay out without a view measure text with a selector of
+    // their own.
+    void setFontSelectorForTesting(FontSelector* selector) { m_fontSelector = selector; }
     // The document's @font-face table and web-font resources, made on
     // first use.
     DocumentFontFaces* fontFaces();

@@ -159,6 +159,12 @@ public:
     // The pseudo element of kind 3 (before) or 4 (after), or null.
     PseudoElement* pseudoElement(uint32_t kind) const;
 
+    // A new inline style for a box the frame tree makes inside this element
+    // (form-control text, option labels): the element's inherited
+    // properties, every other property initial, prepared like a resolved
+    // style, display inline.
+    ComputedStyle* anonymousInlineStyle();
+
     // The declaration of the style attribute, null until it is needed.
     InlineCSSStyleDeclaration* inlineStyle() const;
     // element.style: made on first use from the attribute.

@@ -1,6 +1,8 @@
 // The body element: its window event-handler attributes and members (blur,
 // error, focus, load, resize, message, messageerror, unload) work on the
-// document's window, not on the element.
+// document's window, not on the element. In a document shown by an inline
+// frame, the frame element's marginwidth and marginheight give the body's
+// margins (both sides of their axis), over the style sheets' defaults.
 #pragma once
 
 #include "core/dom/HTMLElement.h"
@@ -18,6 +20,7 @@ public:
 
     QUENDRIL_WRAPPER_OF(HTMLBodyElement)
 
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
 

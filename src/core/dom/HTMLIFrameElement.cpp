@@ -82,6 +82,18 @@ void HTMLIFrameElement::attributeChanged(
         setNeedsStyleRecalc(0);
         return;
     }
+    if (isFrameAttribute(name, "name")) {
+        if (m_childContext)
+            m_childContext->setName(attributeRemoved ? nullptr : newValue);
+        return;
+    }
+    // The child's body takes its margins from these.
+    if (isFrameAttribute(name, "marginwidth") || isFrameAttribute(name, "marginheight")) {
+        Document* child = m_childContext ? m_childContext->document() : nullptr;
+        if (Element* body = child ? child->body() : nullptr)
+            body->setNeedsStyleRecalc(0);
+        return;
+    }
     bool src = isFrameAttribute(name, "src");
     if (!src && !isFrameAttribute(name, "srcdoc"))
         return;
@@ -144,6 +156,7 @@ void HTMLIFrameElement::navigate(ResourceURL* url)
         url = ResourceURL::create(String::fromASCII("about:blank"));
     }
     m_childContext = BrowsingContext::createChild(parent, this);
+    m_childContext->setName(getAttribute("name"));
     top->setFrameCount(top->frameCount() + 1);
     ReferrerURL* referrer = nullptr;
     if (document->url()) {

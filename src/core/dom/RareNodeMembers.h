@@ -68,6 +68,13 @@ public:
     // The scroll offsets of the element's box, in CSS pixels.
     double scrollLeft { 0 };
     double scrollTop { 0 };
+    // The text caret of a form control: its offset in the shown text,
+    // whether it shows now, and where its layout put it (1/64 px, border
+    // box of the control's frame).
+    uint32_t caretOffset { 0 };
+    bool caretVisible { false };
+    int32_t caretX { 0 };
+    int32_t caretY { 0 };
 };
 
 } // namespace Quendril

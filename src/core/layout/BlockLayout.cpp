@@ -289,6 +289,8 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
         computeAbsolutelyPositionedHeight(context, block, contentHeight);
     else
         computeInFlowHeight(context, contentHeight);
+    if (isFrameButtonBox())
+        centerContentVertically(context);
     registerRelativePositioning(context);
     context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
 }

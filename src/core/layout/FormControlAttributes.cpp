@@ -1,8 +1,11 @@
 #include "core/layout/FormControlAttributes.h"
 
 #include "core/dom/Element.h"
+#include "core/dom/RareNodeMembers.h"
 #include "platform/text/String.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace Quendril {
@@ -21,6 +24,15 @@ bool endsAncestorWalk(const Node* node) { return hasLocalName(node, "form") || h
 } // namespace
 
 bool isOptionSelected(const Element* option) { return option && option->getAttribute("selected"); }
+
+String* optionLabel(const Element* option)
+{
+    String* label = option ? option->getAttribute("label") : nullptr;
+    if (label && !label->isEmpty())
+        return label;
+    String* text = option ? option->textContent() : nullptr;
+    return text ? text : String::emptyString;
+}
 
 bool isOptionDisabled(const Element* option)
 {
@@ -60,6 +72,149 @@ int32_t selectDisplaySize(const Element* select)
         }
     }
     return select->getAttribute("multiple") ? 4 : 1;
+}
+
+namespace {
+
+const char* const kInputTypes[] = { "hidden", "text", "search", "tel", "url", "email", "password", "date",
+    "month", "week", "time", "datetime-local", "number", "range", "color", "checkbox", "radio", "file",
+    "submit", "image", "reset", "button" };
+
+bool isOneOf(const char* type, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (!std::strcmp(type, name))
+            return true;
+    }
+    return false;
+}
+
+bool isTextArea(const Element* element) { return hasLocalName(element, "textarea"); }
+
+String* attributeOrEmpty(const Element* element, const char* name)
+{
+    String* value = element ? element->getAttribute(name) : nullptr;
+    return value ? value : String::emptyString;
+}
+
+RareElementMembers* elementMembers(const Element* element)
+{
+    RareNodeMembers* members = element ? element->rareMembers() : nullptr;
+    return members && members->isElementMembers() ? static_cast<RareElementMembers*>(members) : nullptr;
+}
+
+RareElementMembers* ensureElementMembers(Element* element)
+{
+    return static_cast<RareElementMembers*>(element->ensureRareMembers());
+}
+
+String* repeated(char32_t character, size_t count)
+{
+    std::u16string units(count, static_cast<char16_t>(character));
+    return String::fromUTF16(units);
+}
+
+} // namespace
+
+const char* controlType(const Element* element)
+{
+    if (isTextArea(element))
+        return "textarea";
+    String* type = element ? element->getAttribute("type") : nullptr;
+    if (type) {
+        for (const char* name : kInputTypes) {
+            if (type->equalsWithoutCase(name))
+                return name;
+        }
+    }
+    return "text";
+}
+
+String* controlValue(const Element* element)
+{
+    if (isTextArea(element)) {
+        String* text = element->textContent();
+        return text ? text : String::emptyString;
+    }
+    return attributeOrEmpty(element, "value");
+}
+
+String* placeholder(const Element* element) { return attributeOrEmpty(element, "placeholder"); }
+
+bool hasDisplayedText(const Element* element)
+{
+    return isOneOf(controlType(element),
+        { "text", "submit", "button", "email", "password", "checkbox", "search", "tel", "url", "number",
+            "textarea" });
+}
+
+bool isTextField(const Element* element)
+{
+    return isOneOf(
+        controlType(element), { "text", "email", "number", "password", "url", "tel", "search", "textarea" });
+}
+
+bool centresTextVertically(const Element* element)
+{
+    return isOneOf(
+        controlType(element), { "text", "search", "tel", "password", "submit", "button", "number", "checkbox" });
+}
+
+bool isPlaceholderShown(const Element* element)
+{
+    return !isTextArea(element) && isTextField(element) && controlValue(element)->isEmpty()
+        && !placeholder(element)->isEmpty();
+}
+
+String* displayText(const Element* element)
+{
+    const char* type = controlType(element);
+    String* value = controlValue(element);
+    if (isTextArea(element))
+        return value;
+    if (!std::strcmp(type, "submit") && value->isEmpty())
+        return String::fromASCII("submit");
+    if (!std::strcmp(type, "password") && !value->isEmpty())
+        return repeated(0x25CF, value->toUTF16NonGCString().size());
+    if (!std::strcmp(type, "checkbox"))
+        return element->getAttribute("checked") ? repeated(0x2714, 1) : String::emptyString;
+    return isPlaceholderShown(element) ? placeholder(element) : value;
+}
+
+uint32_t caretOffset(const Element* element)
+{
+    RareElementMembers* members = elementMembers(element);
+    return members ? members->caretOffset : 0;
+}
+
+bool isCaretVisible(const Element* element)
+{
+    RareElementMembers* members = elementMembers(element);
+    return members && members->caretVisible;
+}
+
+LayoutUnit caretWidth(const Element*) { return LayoutUnit::fromInt(2); }
+
+LayoutPoint caretPosition(const Element* element)
+{
+    RareElementMembers* members = elementMembers(element);
+    if (!members)
+        return {};
+    return { LayoutUnit::fromRaw(members->caretX), LayoutUnit::fromRaw(members->caretY) };
+}
+
+void setCaretPosition(Element* element, LayoutPoint position)
+{
+    RareElementMembers* members = ensureElementMembers(element);
+    members->caretX = position.x.raw();
+    members->caretY = position.y.raw();
+}
+
+void setCaret(Element* element, uint32_t offset, bool visible)
+{
+    RareElementMembers* members = ensureElementMembers(element);
+    members->caretOffset = offset;
+    members->caretVisible = visible;
 }
 
 } // namespace FormControlAttributes

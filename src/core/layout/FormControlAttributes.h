@@ -3,18 +3,25 @@
 // an option is selected while it has a selected attribute, disabled with a
 // disabled attribute on it or on an optgroup above it, and a select shows
 // as many options as its size attribute says (1 without one, 4 when it
-// allows multiple choices).
+// allows multiple choices). An input's value is its value attribute and a
+// textarea's its text; checked is the checked attribute. The text caret is
+// kept in the element: hidden, at offset 0, until something moves it.
 #pragma once
+
+#include "platform/geometry/LayoutGeometry.h"
 
 #include <cstdint>
 
 namespace Quendril {
 
 class Element;
+class String;
 
 namespace FormControlAttributes {
 
 bool isOptionSelected(const Element* option);
+// The label attribute when it is not empty, else the option's text.
+String* optionLabel(const Element* option);
 // The option's own disabled attribute, or one of an optgroup ancestor; the
 // walk stops at the nearest form or iframe element.
 bool isOptionDisabled(const Element* option);
@@ -24,6 +31,38 @@ Element* selectOfOption(const Element* option);
 // The size attribute when it is a decimal number above 0; else 4 with a
 // multiple attribute and 1 without.
 int32_t selectDisplaySize(const Element* select);
+
+// ---- Inputs and text areas --------------------------------------------------------
+// The type attribute lowercased when it names a known type, else "text";
+// "textarea" for a text area.
+const char* controlType(const Element*);
+String* controlValue(const Element*);
+// The placeholder attribute, empty when absent.
+String* placeholder(const Element*);
+// Text, submit, button, email, password, checkbox, search, tel, url and
+// number inputs, and text areas.
+bool hasDisplayedText(const Element*);
+// Text, email, number, password, url, tel and search inputs, text areas.
+bool isTextField(const Element*);
+// Single-line controls: text, search, tel, password, submit, button,
+// number and checkbox inputs.
+bool centresTextVertically(const Element*);
+// An input text field with an empty value and a placeholder to show.
+bool isPlaceholderShown(const Element*);
+// What the control shows: "submit" for a submit input without a value, one
+// U+25CF per code unit of a password, U+2714 for a checked checkbox (empty
+// unchecked), else the placeholder when it shows, else the value.
+String* displayText(const Element*);
+
+// ---- The caret ---------------------------------------------------------------------
+uint32_t caretOffset(const Element*);
+bool isCaretVisible(const Element*);
+// 2 px.
+LayoutUnit caretWidth(const Element*);
+LayoutPoint caretPosition(const Element*);
+void setCaretPosition(Element*, LayoutPoint);
+// Moves the caret (offset into the display text) and shows or hides it.
+void setCaret(Element*, uint32_t offset, bool visible);
 
 } // namespace FormControlAttributes
 

@@ -84,6 +84,9 @@ public:
     void placeChildHorizontally(FrameBox* child) const;
     // A specified width as a content width (box-sizing applied).
     LayoutUnit contentWidthForSpecifiedWidth(const Length&) const;
+    // Called by the layout of a button right after its final height is
+    // set; nothing here.
+    virtual void centerContentVertically(LayoutContext&) { }
 
     // ---- Painting ---------------------------------------------------------------------
     // The box's flags, then its children's (block-level children in tree
@@ -97,7 +100,7 @@ public:
     void paintChildren(PaintingContext&) override;
     // The line boxes in three passes (inline boxes and text, atomic
     // inline-level boxes, replaced boxes), every line in one pass first.
-    void paintLineBoxes(Canvas&);
+    virtual void paintLineBoxes(Canvas&);
     // The box's own rectangle, then, unless it says the content cannot
     // show, its children's or its lines'.
     void computeVisibleRect(VisibleRectContext&) override;

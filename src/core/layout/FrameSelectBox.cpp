@@ -2,6 +2,7 @@
 
 #include "core/dom/Element.h"
 #include "core/layout/FormControlAttributes.h"
+#include "core/layout/FormControlText.h"
 #include "core/layout/LayoutContext.h"
 #include "platform/text/String.h"
 
@@ -49,6 +50,14 @@ void FrameOptionBox::layout(LayoutContext& context, LayoutWantToResolve want)
 {
     Node* owner = node();
     auto* option = owner && owner->isElement() ? static_cast<Element*>(owner) : nullptr;
+    // The label may have changed since the frames were built.
+    if (option) {
+        String* label = FormControlAttributes::optionLabel(option);
+        if (label->isEmpty())
+            FormControlText::remove(this);
+        else
+            FormControlText::replace(this, option, label);
+    }
     if (option && FormControlAttributes::isOptionDisabled(option)) {
         makeEmpty(context);
         return;

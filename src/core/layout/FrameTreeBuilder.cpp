@@ -14,6 +14,10 @@
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/FrameInline.h"
+#include "core/layout/FormControlAttributes.h"
+#include "core/layout/FormControlText.h"
+#include "core/layout/FrameButtonBox.h"
+#include "core/layout/FrameInputBox.h"
 #include "core/layout/FrameReplacedEmbeds.h"
 #include "core/layout/FrameReplacedImage.h"
 #include "core/layout/FrameSelectBox.h"
@@ -31,6 +35,17 @@ namespace {
     {
         Node* parent = node->parentForFrameTree();
         return parent && parent->isElement() ? static_cast<Element*>(parent) : nullptr;
+    }
+
+    // An option shows its label (its label attribute, else its text) as
+    // generated text; its text children make no frames of their own.
+    void updateOptionLabel(FrameBlockBox* box, Element* option)
+    {
+        String* label = FormControlAttributes::optionLabel(option);
+        if (label->isEmpty())
+            FormControlText::remove(box);
+        else
+            FormControlText::replace(box, option, label);
     }
 
     bool isInputOfTypeHidden(Node* node)
@@ -99,8 +114,11 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
         frame = node->frame();
         if (!frame)
             return nullptr;
-        if (frame->isFrameInputBox())
+        if (frame->isFrameInputBox()) {
+            if (node->hasFlag(Node::DescendantNeedsFrameRebuild))
+                static_cast<FrameInputBox*>(frame)->updateShownText();
             node->clearFlag(Node::DescendantNeedsFrameRebuild);
+        }
         // A rebuild root makes its generated content again along with its
         // children: unlinking them took its markers and pseudo frames too.
         if (frame->hasFlag(Frame::RebuildsGeneratedContent)) {
@@ -174,7 +192,11 @@ Frame* FrameTreeBuilder::buildFrames(Node* node, bool force)
         buildPseudoElementFrames(element, ComputedStyle::Before);
     }
 
+    if (frame->isFrameInputBox() && rebuild)
+        static_cast<FrameInputBox*>(frame)->updateShownText();
     if (frame->isFrameOptionBox()) {
+        if (rebuild || node->hasFlag(Node::DescendantNeedsFrameRebuild))
+            updateOptionLabel(static_cast<FrameBlockBox*>(frame), static_cast<Element*>(node));
         for (Node* child = node->firstChildForFrameTree(); child; child = child->nextSibling()) {
             if (!child->isText())
                 buildFrames(child, force);

@@ -150,7 +150,8 @@ LayoutPoint scrollOffsetOf(const Frame& frame)
 void clampScrollOffsetsInTree(Frame& root)
 {
     for (Frame* frame = &root; frame; frame = frame->traverseNext(&root)) {
-        if (frame->isFrameBlockBox() && !frame->isFrameDocument())
+        // A text control scrolls itself to keep its caret in view.
+        if (frame->isFrameBlockBox() && !frame->isFrameDocument() && !frame->isFrameInputBox())
             clampBoxScrollOffsets(*static_cast<FrameBlockBox*>(frame));
     }
 }

@@ -19,6 +19,7 @@ class Document;
 class Element;
 class HTMLIFrameElement;
 class HistoryManager;
+class String;
 class ReferrerURL;
 class ResourceURL;
 class Node;
@@ -37,6 +38,10 @@ public:
     // The inline frame element whose child this context is; null for a top
     // page.
     HTMLIFrameElement* owner() const { return m_owner; }
+    // The name an inline frame gives its context (its name attribute); null
+    // for none.
+    String* name() const { return m_name; }
+    void setName(String* name) { m_name = name; }
     // The number of contexts above this one (0 for a top page).
     unsigned depth() const;
     BrowsingContext* top();
@@ -146,6 +151,7 @@ private:
     Window* m_window { nullptr };
     BrowsingContext* m_parent { nullptr };
     HTMLIFrameElement* m_owner { nullptr };
+    String* m_name { nullptr };
     uint16_t m_flags { 4 };
     uint64_t m_lastStyleResolutionTime { 0 };
     unsigned m_frameCount { 0 };

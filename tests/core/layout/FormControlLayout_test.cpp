@@ -1,10 +1,22 @@
-// Selects laid out as list boxes: which options take room, read from the
-// markup attributes (selected, disabled, size, multiple). An option laid
-// out takes at least its user-agent min-height; one left out takes none.
+// Form controls laid out: the text inputs show (value, placeholder,
+// password mask, check mark), its vertical centring, the caret and the
+// scrolling that keeps it in view; buttons centring their content; selects
+// laid out as list boxes, which options take room (read from the markup
+// attributes: selected, disabled, size, multiple) and the labels they show.
+// An option laid out takes at least its user-agent min-height; one left out
+// takes none.
 #include "LayoutTestSupport.h"
+
+#include "core/layout/FormControlAttributes.h"
+#include "core/layout/FormControlText.h"
+#include "core/layout/FrameText.h"
+#include "core/layout/InlineLayoutBoxes.h"
+#include "core/style/ComputedStyle.h"
+#include "platform/canvas/CanvasCairo.h"
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace LayoutTest;
 
@@ -16,9 +28,22 @@ protected:
 
     void loadPage(const std::string& body)
     {
-        load("<!DOCTYPE html><style>body{margin:0;font:10px 'Vexa Box'}</style><body>"
+        measuresText = true;
+        load("<!DOCTYPE html><style>body{margin:0;font:10px 'Vexa Box'}"
+             "input,textarea,button{font:10px 'Vexa Box'}</style><body>"
             + body);
     }
+    // The text a control or option shows, "(no frame)" or "(no text)".
+    std::string shownText(const char* id)
+    {
+        Frame* frame = byId(id)->frame();
+        if (!frame)
+            return "(no frame)";
+        FrameText* text = FormControlText::find(static_cast<FrameBlockBox*>(frame));
+        return text ? text->text()->toUTF8String() : "(no text)";
+    }
+    FrameBlockBox* blockOf(const char* id) { return static_cast<FrameBlockBox*>(byId(id)->frame()); }
+    double firstLineY(const char* id) { return pixels(blockOf(id)->lineBoxAt(0)->y()); }
     // "1" for each option of ids that takes room, "0" for one that does not.
     std::string shown(const char* ids)
     {
@@ -72,6 +97,157 @@ TEST_F(FormControlLayoutTest, AnOptionLeftOutAfterTheSelectionMovesTakesNoRoom)
     EXPECT_EQ(shown("abc"), "001");
     EXPECT_EQ(box("s").height, oneLine);
     EXPECT_EQ(box("b").width, 0);
+}
+
+TEST_F(FormControlLayoutTest, ControlsShowTheirValuePlaceholderMaskOrMark)
+{
+    struct Case {
+        const char* body;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "<input id=c value=abc>", "abc" },
+        { "<input id=c>", "\xE2\x80\xAF" },
+        { "<input id=c placeholder=hint>", "hint" },
+        { "<input id=c placeholder=hint value=v>", "v" },
+        { "<input id=c type=password value=abc>", "\xE2\x97\x8F\xE2\x97\x8F\xE2\x97\x8F" },
+        { "<input id=c type=checkbox checked>", "\xE2\x9C\x94" },
+        { "<input id=c type=checkbox>", "\xE2\x80\xAF" },
+        { "<input id=c type=submit>", "submit" },
+        { "<input id=c type=email placeholder=e>", "e" },
+        { "<textarea id=c></textarea>", "" },
+        { "<textarea id=c placeholder=p></textarea>", "p" },
+        { "<textarea id=c>one</textarea>", "one" },
+        { "<input id=c type=radio>", "(no text)" },
+        { "<input id=c type=range>", "(no text)" },
+        { "<input id=c type=HIDDEN>", "(no frame)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        loadPage(c.body);
+        EXPECT_EQ(shownText("c"), c.shown);
+    }
+
+    // A new value shows at the next layout; an empty one falls back.
+    loadPage("<input id=c value=abc>");
+    byId("c")->setAttribute("value", str("xyz"));
+    relayout();
+    EXPECT_EQ(shownText("c"), "xyz");
+    byId("c")->setAttribute("value", str(""));
+    relayout(true);
+    EXPECT_EQ(shownText("c"), "\xE2\x80\xAF");
+}
+
+TEST_F(FormControlLayoutTest, SingleLineControlsAndButtonsCentreTheirContent)
+{
+    // A 30 px content box holds a 10 px line: 10 px free above it, then
+    // the padding and border.
+    loadPage("<input id=c value=x style='height:30px;padding:1px;border:2px solid'>");
+    EXPECT_EQ(firstLineY("c"), 13);
+    // Email inputs and text areas keep their text at the top.
+    loadPage("<input id=c type=email value=x style='height:30px;padding:1px;border:2px solid'>");
+    EXPECT_EQ(firstLineY("c"), 3);
+
+    // A 40 px button: its line, or its block child, 15 px down.
+    loadPage("<button id=b style='height:40px;padding:0;border:0;box-sizing:content-box'>x</button>");
+    EXPECT_EQ(firstLineY("b"), 15);
+    loadPage("<button id=b style='height:40px;padding:0 0 0 0;border:0;box-sizing:content-box'>"
+             "<div id=d style='height:10px'></div></button>");
+    EXPECT_EQ(box("d").y - box("b").y, 15);
+    // A line with a float is left where it is.
+    loadPage("<button id=b style='height:40px;padding:0;border:0;box-sizing:content-box'>"
+             "<span style='float:left'>f</span>x</button>");
+    EXPECT_EQ(firstLineY("b"), 0);
+}
+
+TEST_F(FormControlLayoutTest, ACheckboxMarkIsAsLargeAsTheBox)
+{
+    loadPage("<input id=c type=checkbox style='width:20px;height:13px'>"
+             "<input id=d type=checkbox style='width:20px;height:auto'>");
+    EXPECT_EQ(byId("c")->computedStyle()->fontSize().value(), 13);
+    EXPECT_EQ(byId("d")->computedStyle()->fontSize().value(), 16);
+}
+
+TEST_F(FormControlLayoutTest, TheCaretStaysInViewAndScrollsBackWithIt)
+{
+    // 26 letters of 10 px in a 50 px wide control.
+    loadPage("<input id=c value=abcdefghijklmnopqrstuvwxyz style='width:50px;height:10px;padding:0;border:0'>");
+    Element* input = byId("c");
+    // At offset 0 the caret stands at the content edge, centred on the
+    // font's line.
+    LayoutPoint caret = FormControlAttributes::caretPosition(input);
+    EXPECT_EQ(pixels(caret.x), 0);
+    EXPECT_EQ(pixels(caret.y), 0);
+    EXPECT_EQ(input->scrollLeft(false), 0);
+
+    FormControlAttributes::setCaret(input, 26, true);
+    relayout();
+    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 260);
+    double scrolled = input->scrollLeft(false);
+    EXPECT_GE(scrolled, 200);
+
+    // Back near the start: the control scrolls back so the caret shows.
+    FormControlAttributes::setCaret(input, 1, true);
+    relayout();
+    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 10);
+    EXPECT_EQ(input->scrollLeft(false), 10);
+
+    // Cleared, with the caret at 0: back to 0.
+    FormControlAttributes::setCaret(input, 26, true);
+    relayout();
+    input->setAttribute("value", str(""));
+    FormControlAttributes::setCaret(input, 0, true);
+    relayout(true);
+    EXPECT_EQ(input->scrollLeft(false), 0);
+
+    // A text area scrolls down to a caret on its last line.
+    loadPage("<textarea id=t style='width:50px;height:20px;padding:0;border:0'>a\nb\nc\nd</textarea>");
+    Element* area = byId("t");
+    FormControlAttributes::setCaret(area, 7, true);
+    relayout();
+    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(area).y), 30);
+    EXPECT_EQ(area->scrollTop(false), 20);
+    FormControlAttributes::setCaret(area, 1, true);
+    relayout();
+    EXPECT_EQ(area->scrollTop(false), 0);
+}
+
+TEST_F(FormControlLayoutTest, OnlyAVisibleCaretIsPainted)
+{
+    // The caret after "a" (10 px cells) covers x 10 and 11 of the line.
+    loadPage("<input id=c value=ab style='width:50px;height:10px;padding:0;border:0;caret-color:red'>");
+    auto paint = [&](bool visible) {
+        FormControlAttributes::setCaret(byId("c"), 1, visible);
+        relayout();
+        std::vector<uint32_t> pixels(60 * 20, 0);
+        CanvasCairo* canvas = CanvasCairo::createForBuffer(reinterpret_cast<uint8_t*>(pixels.data()), 60, 20, 60 * 4, 1);
+        canvas->setVisible(true);
+        blockOf("c")->paintLineBoxes(*canvas);
+        canvas->flush();
+        Canvas::destroy(canvas);
+        return std::vector<uint32_t> { pixels[5 * 60 + 9], pixels[5 * 60 + 10], pixels[5 * 60 + 11], pixels[5 * 60 + 12],
+            pixels[15 * 60 + 10] };
+    };
+    EXPECT_EQ(paint(false), (std::vector<uint32_t> { 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(paint(true), (std::vector<uint32_t> { 0, 0xffff0000u, 0xffff0000u, 0, 0 }));
+}
+
+TEST_F(FormControlLayoutTest, OptionsShowTheirLabels)
+{
+    loadPage("<select id=s><option id=a>alpha<option id=b selected label=Bee>b<option id=c label=''>"
+             "</select>");
+    EXPECT_EQ(shownText("a"), "alpha");
+    EXPECT_EQ(shownText("b"), "Bee");
+    EXPECT_EQ(shownText("c"), "(no text)");
+    // The selected option's one line holds its label.
+    ASSERT_EQ(blockOf("b")->lineBoxCount(), 1u);
+    EXPECT_EQ(pixels(blockOf("b")->lineBoxAt(0)->width()) > 0, true);
+    EXPECT_EQ(blockOf("a")->lineBoxCount(), 0u);
+
+    // A changed text shows after the frames are built again.
+    byId("a")->firstChild()->setTextContent(str("apple"));
+    relayout(true);
+    EXPECT_EQ(shownText("a"), "apple");
 }
 
 } // namespace

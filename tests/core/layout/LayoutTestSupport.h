@@ -13,6 +13,8 @@
 #include "core/layout/LayoutContext.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
+#include "platform/canvas/font/FontSelector.h"
+#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 
 #include <string>
 
@@ -38,6 +40,9 @@ public:
     {
         context = BrowsingContext::create(nullptr);
         roots->document = context->createDocument(ResourceURL::create(str("http://example.com/")));
+        if (measuresText)
+            document()->setFontSelectorForTesting(new FontSelector(
+                new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache));
         document()->window()->resize(width, height);
         parseHTMLDocument(document(), str(markup.c_str()));
         document()->setRenderedInView(true);
@@ -75,6 +80,9 @@ public:
     FrameBox* documentFrame() { return static_cast<FrameBox*>(document()->frame()); }
 
     BrowsingContext* context { nullptr };
+    // Fonts from fontconfig (the tests' own configuration names the box
+    // font) instead of none.
+    bool measuresText { false };
 };
 
 } // namespace LayoutTest

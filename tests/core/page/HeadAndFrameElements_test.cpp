@@ -1,8 +1,8 @@
 // Meta, base, iframe and object elements in pages loaded into a view: the
 // transparent-background request, the base URL, child browsing contexts
-// with their load events and framing refusals, and object placeholders.
+// with their names, load events, body margins and framing refusals, object
+// placeholders, and the load or error event of images.
 #include "LoopbackPageFixture.h"
-
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLBaseElement.h"
 #include "core/dom/HTMLIFrameElement.h"
@@ -11,10 +11,16 @@
 #include "core/dom/HTMLObjectElement.h"
 #include "core/dom/HTMLObjectElementContent.h"
 #include "core/dom/parser/HTMLTreeDump.h"
+#include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
+#include "core/style/ComputedStyle.h"
 #include "platform/canvas/Color.h"
 #include "platform/url/ResourceURL.h"
 #include "support/LogCapture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 using namespace VexaTest;
 using namespace Quendril;
@@ -187,6 +193,68 @@ TEST_F(HeadAndFrameElementsTest, FramesGetChildContextsAndFireLoadAfterTheirChil
         EXPECT_FALSE(blank->contentDocument());
         EXPECT_EQ(view->mainContext()->frameCount(), 0u);
     });
+}
+
+TEST_F(HeadAndFrameElementsTest, FramesNameTheirChildAndGiveItsBodyMargins)
+{
+    HostCallbacksScope callbacks(this);
+    ASSERT_TRUE(load("about:blank"));
+    HTMLIFrameElement* frame = nullptr;
+    onEngineThread([&] {
+        frame = static_cast<HTMLIFrameElement*>(make("iframe"));
+        frame->setAttribute("name", String::fromASCII("first"));
+        frame->setAttribute("marginwidth", String::fromASCII("5"));
+        frame->setAttribute("srcdoc", String::fromASCII("<p>x"));
+        listen(frame, "load", "iframe");
+        document()->documentElement()->appendChild(frame);
+        ASSERT_TRUE(frame->childContext());
+        EXPECT_EQ(frame->childContext()->name()->toUTF8String(), "first");
+    });
+    ASSERT_TRUE(waitUntil([&] { return journalHas("iframe load"); }));
+    auto bodyMargin = [&](int side) {
+        Document* child = frame->contentDocument();
+        child->browsingContext()->resolveStyleIfNeeded();
+        Length margin = child->body()->computedStyle()->marginSide(side);
+        return margin.type() == Length::Fixed ? margin.value() : -1.0f;
+    };
+    onEngineThread([&] {
+        frame->setAttribute("name", String::fromASCII("second"));
+        EXPECT_EQ(frame->childContext()->name()->toUTF8String(), "second");
+        // Left and right from marginwidth, top and bottom the default.
+        EXPECT_EQ(bodyMargin(3), 5);
+        EXPECT_EQ(bodyMargin(1), 5);
+        EXPECT_EQ(bodyMargin(0), 8);
+        frame->setAttribute("marginheight", String::fromASCII("2.5"));
+        frame->setAttribute("marginwidth", String::fromASCII("3px"));
+        EXPECT_EQ(bodyMargin(0), 2.5);
+        EXPECT_EQ(bodyMargin(2), 2.5);
+        EXPECT_EQ(bodyMargin(3), 3);
+    });
+}
+
+TEST_F(HeadAndFrameElementsTest, ImagesReportLoadOrErrorOnce)
+{
+    HostCallbacksScope callbacks(this);
+    std::ifstream file(std::string(VEXA_IMAGE_FIXTURES_DIR) + "/a.png", std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    writeFile("a.png", png);
+    writeFile("text.png", "not an image at all");
+    ASSERT_TRUE(load("about:blank"));
+    onEngineThread([&] {
+        const char* const cases[][2] = { { "good", "a.png" }, { "missing", "missing.png" }, { "text", "text.png" } };
+        for (const auto& c : cases) {
+            Element* image = make("img");
+            listen(image, "load", c[0]);
+            listen(image, "error", c[0]);
+            image->setAttribute("src", String::fromUTF8(fileURL(c[1])));
+            document()->documentElement()->appendChild(image);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return entries().size() >= 3; }));
+    std::vector<std::string> heard = entries();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string> { "good load", "missing error", "text error" }));
 }
 
 TEST_F(HeadAndFrameElementsTest, FramingRefusalsLeaveAnEmptyHiddenChild)
