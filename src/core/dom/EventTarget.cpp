@@ -33,7 +33,9 @@ ScriptBindingInstance* EventTarget::scriptBindingInstance()
 
 EventTarget::ListenerEntry* EventTarget::findEntry(String* type) const
 {
-    for (ListenerEntry* entry : m_listenerMap) {
+    if (!m_listenerMap)
+        return nullptr;
+    for (ListenerEntry* entry : m_listenerMap->entries) {
         if (entry->type == type || entry->type->equals(type))
             return entry;
     }
@@ -49,7 +51,9 @@ bool EventTarget::addEventListener(String* type, EventListener* listener, bool c
     if (!entry) {
         entry = new ListenerEntry;
         entry->type = type;
-        m_listenerMap.append(entry);
+        if (!m_listenerMap)
+            m_listenerMap = new ListenerMap;
+        m_listenerMap->entries.append(entry);
     }
     for (EventListener* existing : entry->listeners) {
         if (existing->isAttributeHandler() == listener->isAttributeHandler()

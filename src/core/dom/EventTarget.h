@@ -78,6 +78,11 @@ private:
         String* type;
         ListenerArray listeners;
     };
+    // The entries per type, made on the first registration: most targets
+    // (nearly every node) never get a listener and keep one null word.
+    struct ListenerMap : Collected {
+        CollectedArray<ListenerEntry*> entries;
+    };
     enum class PhaseFilter { All, CaptureOnly, BubbleOnly };
 
     ListenerEntry* findEntry(String* type) const;
@@ -86,7 +91,7 @@ private:
     void fireListeners(Event*, PhaseFilter);
     static void invokeListener(EventListener*, Event*);
 
-    CollectedArray<ListenerEntry*> m_listenerMap;
+    ListenerMap* m_listenerMap { nullptr };
 };
 
 } // namespace Quendril

@@ -16,6 +16,7 @@ class InlineCSSStyleDeclaration;
 class NamedNodeMap;
 class NodeList;
 class PseudoElement;
+class ShadowRoot;
 class String;
 
 class RareNodeMembers : public Collected {
@@ -65,6 +66,9 @@ public:
     // kept); a block of four, made when the style hook first needs it.
     PseudoElement** pseudoElements { nullptr };
     InlineCSSStyleDeclaration* inlineStyle { nullptr };
+    ShadowRoot* shadowRoot { nullptr };
+    // The last tabindex value that parsed as an integer.
+    int32_t tabIndex { 0 };
     // The scroll offsets of the element's box, in CSS pixels.
     double scrollLeft { 0 };
     double scrollTop { 0 };
