@@ -528,6 +528,19 @@ RareNodeMembers* Node::ensureRareMembers()
     return m_rareMembers;
 }
 
+EventListenerMap* Node::listenerMap() const
+{
+    return m_rareMembers ? m_rareMembers->listenerMap : nullptr;
+}
+
+EventListenerMap* Node::ensureListenerMap()
+{
+    RareNodeMembers* rare = ensureRareMembers();
+    if (!rare->listenerMap)
+        rare->listenerMap = createListenerMap();
+    return rare->listenerMap;
+}
+
 } // namespace Quendril
 
 namespace Quendril {

@@ -256,6 +256,9 @@ public:
 
 protected:
     explicit Node(Document*);
+    // The listener map lives with the rare members.
+    EventListenerMap* listenerMap() const override;
+    EventListenerMap* ensureListenerMap() override;
     void setRareMembers(RareNodeMembers* members) { m_rareMembers = members; }
     // A pseudo element's parent is its host, although it is not among the
     // host's children.

@@ -11,6 +11,7 @@ namespace Quendril {
 class Attr;
 class DOMStringMap;
 class DOMTokenList;
+class EventListenerMap;
 class HTMLCollection;
 class InlineCSSStyleDeclaration;
 class NamedNodeMap;
@@ -51,6 +52,7 @@ public:
     CollectedArray<NameEntry> classNameCache;
     CollectedArray<ListEntry> nameListCache;
     CollectedArray<void*> mutationObservers;
+    EventListenerMap* listenerMap { nullptr };
 };
 
 // An element's rare members: the node's, plus the element's own.
