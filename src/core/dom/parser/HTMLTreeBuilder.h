@@ -230,6 +230,7 @@ private:
         String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
     HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI,
         const HTMLTreeAttribute*, size_t count, HTMLTreeTag = HTMLTreeTag::Other);
+    // The pushed element's record; null when pushIt is false.
     HTMLParserItem* insertElement(
         HTMLTreeToken&, String* namespaceURI = nullptr, bool pushIt = true);
     HTMLParserItem* insertHTMLElement(HTMLTreeToken& token) { return insertElement(token); }

@@ -373,8 +373,11 @@ HTMLParserItem* HTMLTreeBuilder::insertElement(
         makeRoomOnStack();
     Element* element
         = createElement(token.name, namespaceURI, token.attributes.data(), token.attributes.size());
-    HTMLParserItem* item = makeItem(element, token.name, namespaceURI, token.attributes.data(),
-        token.attributes.size(), token.tag);
+    // An element that is not pushed (void and self-closing ones) needs no
+    // stack record.
+    HTMLParserItem* item = pushIt ? makeItem(element, token.name, namespaceURI,
+                                        token.attributes.data(), token.attributes.size(), token.tag)
+                                  : nullptr;
     insertAt(appropriatePlace(), element);
     if (pushIt) {
         element->beginParsingChildren();
@@ -457,6 +460,30 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
     m_pendingText.append(characters, length);
 }
 
+namespace {
+
+    // Short ASCII runs repeat across a page (the white space between tags,
+    // the words of table cells and list items): they are interned, so the
+    // text nodes that hold the same run share one string.
+    String* textNodeData(const std::u32string& characters)
+    {
+        constexpr size_t internedTextLimit = 32;
+        size_t length = characters.size();
+        if (length <= internedTextLimit) {
+            char bytes[internedTextLimit];
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                ascii = characters[i] < 0x80;
+                bytes[i] = static_cast<char>(characters[i]);
+            }
+            if (ascii)
+                return AtomicString::createAtomicString(bytes, length);
+        }
+        return String::fromUTF32Units(characters);
+    }
+
+} // namespace
+
 void HTMLTreeBuilder::flushPendingText()
 {
     if (m_pendingText.empty())
@@ -465,7 +492,7 @@ void HTMLTreeBuilder::flushPendingText()
     Node* before = m_pendingBefore;
     if (before && before->parentNode() != parent)
         before = nullptr;
-    String* text = String::fromUTF32Units(m_pendingText);
+    String* text = textNodeData(m_pendingText);
     m_pendingText.clear();
     m_pendingParent = nullptr;
     m_pendingBefore = nullptr;
