@@ -259,7 +259,7 @@ void HTMLTreeBuilder::appendFormatting(HTMLParserItem* item)
         HTMLParserItem* entry = m_formatting[i];
         if (!entry)
             break;
-        if (entry->localName == item->localName && entry->namespaceURI == item->namespaceURI
+        if (entry->localName == item->localName && entry->namespaceURI() == item->namespaceURI()
             && sameAttributes(entry, item)) {
             ++matches;
             oldest = entry;
@@ -335,13 +335,18 @@ Element* HTMLTreeBuilder::createElement(
     return element;
 }
 
+String* HTMLParserItem::namespaceURI() const
+{
+    String* namespaceURI = isRoot ? nullptr : static_cast<Element*>(node)->namespaceURI();
+    return namespaceURI ? namespaceURI : String::emptyString;
+}
+
 HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, String* namespaceURI,
     const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
 {
     auto* item = new HTMLParserItem;
     item->node = element;
     item->localName = localName;
-    item->namespaceURI = namespaceURI;
     item->isHTML = namespaceURI == m_htmlNamespace;
     item->tag = !item->isHTML ? T::Other : tag != T::Other ? tag : tagFor(localName);
     // Only formatting elements are ever made again from their item (or
@@ -359,9 +364,9 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
 HTMLParserItem* HTMLTreeBuilder::recreateFromItem(HTMLParserItem* old)
 {
     Element* element
-        = createElement(old->localName, old->namespaceURI, old->attributes, old->attributeCount);
+        = createElement(old->localName, old->namespaceURI(), old->attributes, old->attributeCount);
     return makeItem(
-        element, old->localName, old->namespaceURI, old->attributes, old->attributeCount, old->tag);
+        element, old->localName, old->namespaceURI(), old->attributes, old->attributeCount, old->tag);
 }
 
 HTMLParserItem* HTMLTreeBuilder::insertElement(
