@@ -172,15 +172,12 @@ void BM_ParsePageIntoTree(benchmark::State& state)
 BENCHMARK(BM_ParsePageIntoTree)->Unit(benchmark::kMillisecond);
 
 // Collected bytes allocated per element and text node of the parsed page
-// (the parser's own passing allocations included), and the bytes per node
-// still live after a full collection (kept_bytes_per_node: the tree itself).
+// (the parser's own passing allocations included).
 void BM_HeapBytesPerNode(benchmark::State& state)
 {
     String* text = String::fromUTF8(generatedPage());
-    double perNode = 0, keptPerNode = 0;
+    double perNode = 0;
     for (auto _ : state) {
-        GC_gcollect();
-        size_t liveBefore = GC_get_heap_size() - GC_get_free_bytes();
         Document* document = newDocument();
         size_t before = GC_get_total_bytes();
         parseHTMLDocument(document, text);
@@ -189,16 +186,8 @@ void BM_HeapBytesPerNode(benchmark::State& state)
         for (Node* node = document; node; node = node->traverseNext(document))
             nodes += node->nodeType() == Node::ElementNode || node->nodeType() == Node::TextNode;
         perNode = static_cast<double>(bytes) / static_cast<double>(nodes);
-        GC_gcollect();
-        size_t liveAfter = GC_get_heap_size() - GC_get_free_bytes();
-        benchmark::DoNotOptimize(document->firstChild());
-        // Only the first round: later ones may see an earlier tree go.
-        if (keptPerNode == 0)
-            keptPerNode = (static_cast<double>(liveAfter) - static_cast<double>(liveBefore))
-                / static_cast<double>(nodes);
     }
     state.counters["bytes_per_node"] = perNode;
-    state.counters["kept_bytes_per_node"] = keptPerNode;
 }
 BENCHMARK(BM_HeapBytesPerNode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
