@@ -1,4 +1,5 @@
-// The DOM's growable array (and below it the exactly sized one): {items, count, capacity} in a collected block
+// The DOM's growable array (and below it the exactly sized one): {items,
+// count, capacity} with the items in a collected block
 // that the collector scans, so the items may be the only references to
 // collected objects. An append that needs n entries grows the capacity to the
 // next power of two above n; an erase that leaves fewer than half the
@@ -127,68 +128,80 @@ private:
     size_t m_capacity = 0;
 };
 
-// An exactly sized array {items, count} in a scanned collected block: every
-// insertion allocates count + 1 entries and copies, every removal count - 1,
-// and an array that becomes empty frees its block. For small stores that
-// rarely change size (an element's attributes and class names).
+// An exactly sized array in one word: null when empty, else a scanned
+// collected block that holds the count and then the items. Every insertion
+// allocates count + 1 entries and copies, every removal count - 1, and an
+// array that becomes empty frees its block. For small stores that rarely
+// change size (an element's class names).
 template <typename T> class CollectedTightArray {
     static_assert(std::is_trivially_copyable<T>::value, "CollectedTightArray holds plain values");
+    static_assert(alignof(T) <= sizeof(size_t), "items follow the count");
 
 public:
     CollectedTightArray() = default;
     CollectedTightArray(const CollectedTightArray&) = delete;
     CollectedTightArray& operator=(const CollectedTightArray&) = delete;
 
-    size_t size() const { return m_count; }
-    bool isEmpty() const { return !m_count; }
-    T& operator[](size_t index) const { return m_items[index]; }
-    T* begin() const { return m_items; }
-    T* end() const { return m_items + m_count; }
+    size_t size() const { return m_block ? *m_block : 0; }
+    bool isEmpty() const { return !m_block; }
+    T& operator[](size_t index) const { return items()[index]; }
+    T* begin() const { return m_block ? items() : nullptr; }
+    T* end() const { return m_block ? items() + *m_block : nullptr; }
 
     // By value: the argument may live in the block that is replaced.
     void append(T item)
     {
-        T* items = allocate(m_count + 1);
-        if (m_count)
-            std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(T));
-        items[m_count] = item;
-        replace(items, m_count + 1);
+        size_t count = size();
+        size_t* block = allocate(count + 1);
+        if (count)
+            std::memcpy(static_cast<void*>(itemsOf(block)), items(), count * sizeof(T));
+        itemsOf(block)[count] = item;
+        replace(block);
     }
 
     void removeAt(size_t index)
     {
-        if (m_count == 1) {
-            replace(nullptr, 0);
+        size_t count = size();
+        if (count == 1) {
+            replace(nullptr);
             return;
         }
-        T* items = allocate(m_count - 1);
-        std::memcpy(static_cast<void*>(items), m_items, index * sizeof(T));
-        std::memcpy(static_cast<void*>(items + index), m_items + index + 1,
-            (m_count - index - 1) * sizeof(T));
-        replace(items, m_count - 1);
+        size_t* block = allocate(count - 1);
+        std::memcpy(static_cast<void*>(itemsOf(block)), items(), index * sizeof(T));
+        std::memcpy(static_cast<void*>(itemsOf(block) + index), items() + index + 1,
+            (count - index - 1) * sizeof(T));
+        replace(block);
     }
 
     // Replaces the content with a copy of count items.
     void assign(const T* source, size_t count)
     {
-        T* items = count ? allocate(count) : nullptr;
+        size_t* block = count ? allocate(count) : nullptr;
         if (count)
-            std::memcpy(static_cast<void*>(items), source, count * sizeof(T));
-        replace(items, count);
+            std::memcpy(static_cast<void*>(itemsOf(block)), source, count * sizeof(T));
+        replace(block);
     }
 
 private:
-    static T* allocate(size_t count) { return allocateCollectedItems<T>(count); }
-    void replace(T* items, size_t count)
+    static T* itemsOf(size_t* block) { return reinterpret_cast<T*>(block + 1); }
+    T* items() const { return itemsOf(m_block); }
+    static size_t* allocate(size_t count)
     {
-        if (m_items)
-            GC_FREE(m_items);
-        m_items = items;
-        m_count = count;
+        size_t* block = static_cast<size_t*>(GC_MALLOC(sizeof(size_t) + count * sizeof(T)));
+        if (!block)
+            throw std::bad_alloc();
+        *block = count;
+        return block;
+    }
+    void replace(size_t* block)
+    {
+        if (m_block)
+            GC_FREE(m_block);
+        m_block = block;
     }
 
-    T* m_items = nullptr;
-    size_t m_count = 0;
+    // The count, then the items.
+    size_t* m_block = nullptr;
 };
 
 } // namespace Quendril

@@ -84,9 +84,21 @@ String* Element::tagName() const
 
 Node* Element::firstChildForFrameTree() const
 {
-    if (m_shadowRoot)
-        return m_shadowRoot->firstChild();
+    if (ShadowRoot* root = shadowRoot())
+        return root->firstChild();
     return firstChild();
+}
+
+ShadowRoot* Element::shadowRoot() const
+{
+    auto* rare = static_cast<RareElementMembers*>(rareMembers());
+    return rare ? rare->shadowRoot : nullptr;
+}
+
+int32_t Element::tabIndex() const
+{
+    auto* rare = static_cast<RareElementMembers*>(rareMembers());
+    return rare ? rare->tabIndex : 0;
 }
 
 RareNodeMembers* Element::ensureRareMembers()
@@ -451,7 +463,7 @@ void Element::attributeChanged(
     } else if (isPlainName(name, "tabindex")) {
         int32_t value;
         if (!removed && newValue->parseInteger(value)) {
-            m_tabIndex = value;
+            static_cast<RareElementMembers*>(ensureRareMembers())->tabIndex = value;
             setFlag(HasTabIndex);
         } else {
             clearFlag(HasTabIndex);
@@ -568,6 +580,20 @@ void Element::updateNamedItem(String* oldValue, String* newValue, bool added, bo
 
 void Element::updateClassNames(String* value)
 {
+    // Nearly every class attribute names one class: without a separator the
+    // value is the one token, interned as it is (no token list, no copy).
+    size_t length = value->length();
+    bool oneToken = length > 0;
+    for (size_t i = 0; i < length && oneToken; ++i)
+        oneToken = !DOMTokenList::isSeparator(value->charAt(i));
+    if (oneToken) {
+        String* atom = AtomicString::createAtomicString(value);
+        if (m_classNames.size() == 1 && m_classNames[0] == atom)
+            return;
+        m_classNames.assign(&atom, 1);
+        classNamesChanged();
+        return;
+    }
     DOMTokenList::TokenVector tokens;
     DOMTokenList::parseOrderedSet(value, tokens);
     bool same = tokens.size() == m_classNames.size();
@@ -580,6 +606,11 @@ void Element::updateClassNames(String* value)
     if (same)
         return;
     m_classNames.assign(names.data(), names.size());
+    classNamesChanged();
+}
+
+void Element::classNamesChanged()
+{
     for (Node* node = parentNode(); node; node = node->parentNode()) {
         if (RareNodeMembers* rare = node->rareMembers())
             rare->invalidateClassNameCollections();
@@ -667,10 +698,11 @@ void Element::setInlineEventHandler(String* type, String* source)
 
 ShadowRoot* Element::attachShadowRoot(bool closed)
 {
-    if (!m_shadowRoot)
-        m_shadowRoot = new ShadowRoot(
+    auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
+    if (!rare->shadowRoot)
+        rare->shadowRoot = new ShadowRoot(
             document(), this, closed ? ShadowRoot::Mode::Closed : ShadowRoot::Mode::Open);
-    return m_shadowRoot;
+    return rare->shadowRoot;
 }
 
 } // namespace Quendril

@@ -51,7 +51,7 @@ public:
     virtual void attributeChanged(const QualifiedName&, String* oldValue, String* newValue,
         bool attributeAdded, bool attributeRemoved);
     virtual bool hasTabIndex() const { return hasFlag(HasTabIndex); }
-    virtual int32_t tabIndex() const { return m_tabIndex; }
+    virtual int32_t tabIndex() const;
 
     const QualifiedName& tagQName() const { return m_tagName; }
     String* namespaceURI() const { return m_tagName.namespaceURI(); }
@@ -176,7 +176,7 @@ public:
     // default.
     virtual void collectPresentationalStyle(CSSStyleDeclaration&) { }
 
-    ShadowRoot* shadowRoot() const { return m_shadowRoot; }
+    ShadowRoot* shadowRoot() const;
     // Attaches a root without the checks of attachShadow (the engine's own
     // roots); an existing root is returned as it is.
     ShadowRoot* attachShadowRoot(bool closed);
@@ -203,7 +203,7 @@ public:
     ShadowRoot* attachShadow(const ShadowRootInit&);
     // The root; for script, null when it is closed.
     ShadowRoot* shadowRoot(bool forScript) const;
-    bool hasShadowRoot() const { return m_shadowRoot; }
+    bool hasShadowRoot() const { return shadowRoot(); }
     // No slots are assigned yet.
     Element* assignedSlot() const { return nullptr; }
     // SyntaxError (12) for an empty or unparsable selector string.
@@ -239,6 +239,8 @@ private:
     long findAttrNode(const QualifiedName&) const;
     void detachAttrNode(const QualifiedName&, String* lastValue);
     void updateClassNames(String* value);
+    // Drops the class-name caches of the ancestors and restyles.
+    void classNamesChanged();
     void updateNamedItem(String* oldValue, String* newValue, bool added, bool removed);
     // The attribute side of the style attribute: a new value is parsed into
     // the declaration; the provider writes a changed declaration back.
@@ -246,12 +248,10 @@ private:
     void installStyleAttributeProvider(size_t index);
     static String* styleAttributeValue(void* userData, const ElementAttribute&);
 
-    int32_t m_tabIndex { 0 };
     QualifiedName m_tagName;
     String* m_id;
     CollectedTightArray<String*> m_classNames;
     ElementAttributeStore m_attributes;
-    ShadowRoot* m_shadowRoot { nullptr };
 };
 
 // The first element below root, in tree order, whose id is the id (an

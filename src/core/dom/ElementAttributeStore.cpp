@@ -35,43 +35,60 @@ namespace {
 
 void ElementAttributeStore::reallocate(uint32_t capacity)
 {
-    ElementAttribute* items = capacity ? allocateCollectedItems<ElementAttribute>(capacity) : nullptr;
-    if (m_count)
-        std::memcpy(static_cast<void*>(items), m_items, m_count * sizeof(ElementAttribute));
-    if (m_items)
-        GC_FREE(m_items);
-    m_items = items;
-    m_capacity = capacity;
+    uint32_t count = this->count();
+    Block* block = nullptr;
+    if (capacity) {
+        block = static_cast<Block*>(
+            GC_MALLOC(sizeof(Block) + size_t(capacity) * sizeof(ElementAttribute)));
+        if (!block)
+            throw std::bad_alloc();
+        block->count = count;
+        block->capacity = capacity;
+        block->index = nullptr;
+        if (count)
+            std::memcpy(static_cast<void*>(block->items()), m_block->items(),
+                count * sizeof(ElementAttribute));
+    }
+    if (m_block) {
+        if (m_block->index)
+            GC_FREE(m_block->index);
+        GC_FREE(m_block);
+    }
+    m_block = block;
 }
 
 void ElementAttributeStore::addToIndex(uint32_t itemIndex)
 {
-    size_t mask = indexSlots(m_capacity) - 1;
-    size_t slot = hashAtom(m_items[itemIndex].name.localName()) & mask;
-    while (m_index[slot])
+    size_t mask = indexSlots(m_block->capacity) - 1;
+    size_t slot = hashAtom(m_block->items()[itemIndex].name.localName()) & mask;
+    uint32_t* index = m_block->index;
+    while (index[slot])
         slot = (slot + 1) & mask;
-    m_index[slot] = itemIndex + 1;
+    index[slot] = itemIndex + 1;
 }
 
 void ElementAttributeStore::rebuildIndex()
 {
-    if (m_index)
-        GC_FREE(m_index);
-    m_index = nullptr;
-    if (m_count < hashThreshold)
+    if (!m_block)
         return;
-    size_t bytes = indexSlots(m_capacity) * sizeof(uint32_t);
-    m_index = static_cast<uint32_t*>(GC_MALLOC_ATOMIC(bytes));
-    if (!m_index)
+    if (m_block->index)
+        GC_FREE(m_block->index);
+    m_block->index = nullptr;
+    if (m_block->count < hashThreshold)
+        return;
+    size_t bytes = indexSlots(m_block->capacity) * sizeof(uint32_t);
+    auto* index = static_cast<uint32_t*>(GC_MALLOC_ATOMIC(bytes));
+    if (!index)
         throw std::bad_alloc();
-    std::memset(m_index, 0, bytes);
-    for (uint32_t i = 0; i < m_count; ++i)
+    std::memset(index, 0, bytes);
+    m_block->index = index;
+    for (uint32_t i = 0; i < m_block->count; ++i)
         addToIndex(i);
 }
 
 void ElementAttributeStore::reserve(size_t count)
 {
-    if (count <= m_capacity)
+    if (count <= capacity())
         return;
     reallocate(static_cast<uint32_t>(count));
     rebuildIndex();
@@ -79,31 +96,32 @@ void ElementAttributeStore::reserve(size_t count)
 
 void ElementAttributeStore::append(ElementAttribute attribute)
 {
-    if (m_count == m_capacity) {
+    uint32_t count = this->count();
+    if (count == capacity()) {
         // Small stores grow one entry at a time (most elements keep the
         // attributes their tag gave them); large ones double.
-        uint32_t capacity = m_count < hashThreshold ? m_count + 1 : m_capacity * 2;
-        reallocate(capacity);
-        m_items[m_count++] = attribute;
+        reallocate(count < hashThreshold ? count + 1 : count * 2);
+        m_block->items()[m_block->count++] = attribute;
         rebuildIndex();
         return;
     }
-    m_items[m_count++] = attribute;
-    if (m_index)
-        addToIndex(m_count - 1);
-    else if (m_count >= hashThreshold)
+    m_block->items()[m_block->count++] = attribute;
+    if (m_block->index)
+        addToIndex(m_block->count - 1);
+    else if (m_block->count >= hashThreshold)
         rebuildIndex();
 }
 
 void ElementAttributeStore::removeAt(size_t index)
 {
-    std::memmove(static_cast<void*>(m_items + index), m_items + index + 1,
-        (m_count - index - 1) * sizeof(ElementAttribute));
-    --m_count;
-    if (m_count < hashThreshold)
-        reallocate(m_count);
-    else if (m_count < m_capacity / 4)
-        reallocate(m_capacity / 2);
+    ElementAttribute* items = m_block->items();
+    std::memmove(static_cast<void*>(items + index), items + index + 1,
+        (m_block->count - index - 1) * sizeof(ElementAttribute));
+    uint32_t count = --m_block->count;
+    if (count < hashThreshold)
+        reallocate(count);
+    else if (count < m_block->capacity / 4)
+        reallocate(m_block->capacity / 2);
     rebuildIndex();
 }
 
@@ -113,20 +131,24 @@ long ElementAttributeStore::find(const QualifiedNameQuery& query) const
     // their whole text, not by one local name: it takes the ordered search.
     bool byLocalName = query.kind() != QualifiedNameQuery::MatchQualifiedNameText
         || !query.name().localName() || !query.name().localName()->contains(":", 1);
-    if (m_index && byLocalName) {
+    if (!m_block)
+        return -1;
+    ElementAttribute* items = m_block->items();
+    if (m_block->index && byLocalName) {
+        const uint32_t* index = m_block->index;
         String* key = query.name().localName();
-        size_t mask = indexSlots(m_capacity) - 1;
+        size_t mask = indexSlots(m_block->capacity) - 1;
         long found = -1;
-        for (size_t slot = hashAtom(key) & mask; m_index[slot]; slot = (slot + 1) & mask) {
-            uint32_t itemIndex = m_index[slot] - 1;
-            if (m_items[itemIndex].name.localName() == key && query.matches(m_items[itemIndex].name)
+        for (size_t slot = hashAtom(key) & mask; index[slot]; slot = (slot + 1) & mask) {
+            uint32_t itemIndex = index[slot] - 1;
+            if (items[itemIndex].name.localName() == key && query.matches(items[itemIndex].name)
                 && (found < 0 || static_cast<long>(itemIndex) < found))
                 found = itemIndex;
         }
         return found;
     }
-    for (uint32_t i = 0; i < m_count; ++i) {
-        if (query.matches(m_items[i].name))
+    for (uint32_t i = 0; i < m_block->count; ++i) {
+        if (query.matches(items[i].name))
             return static_cast<long>(i);
     }
     return -1;

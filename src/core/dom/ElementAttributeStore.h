@@ -1,6 +1,7 @@
-// An element's attributes in insertion order: {items, count, capacity} in a
-// scanned collected block. Small stores stay exactly sized and are searched
-// in order; from hashThreshold attributes on, the capacity grows by doubling
+// An element's attributes in insertion order. The element holds one word: a
+// scanned collected block that starts with the count, the capacity and the
+// hash index, followed by the items (null while there are none). Small
+// stores stay exactly sized and are searched in order; from hashThreshold attributes on, the capacity grows by doubling
 // and a hash index on the local name's atom finds an attribute in constant
 // time, so a tag with many thousands of attributes costs linear time.
 #pragma once
@@ -46,11 +47,11 @@ public:
     ElementAttributeStore(const ElementAttributeStore&) = delete;
     ElementAttributeStore& operator=(const ElementAttributeStore&) = delete;
 
-    size_t size() const { return m_count; }
-    bool isEmpty() const { return !m_count; }
-    ElementAttribute& operator[](size_t index) const { return m_items[index]; }
-    ElementAttribute* begin() const { return m_items; }
-    ElementAttribute* end() const { return m_items + m_count; }
+    size_t size() const { return m_block ? m_block->count : 0; }
+    bool isEmpty() const { return !size(); }
+    ElementAttribute& operator[](size_t index) const { return m_block->items()[index]; }
+    ElementAttribute* begin() const { return m_block ? m_block->items() : nullptr; }
+    ElementAttribute* end() const { return m_block ? m_block->items() + m_block->count : nullptr; }
 
     // Makes room for count attributes in all (a parsed tag sets all of its
     // attributes at once).
@@ -62,16 +63,24 @@ public:
     long find(const QualifiedNameQuery&) const;
 
 private:
+    struct Block {
+        uint32_t count;
+        uint32_t capacity;
+        // Open addressing: slot values are item index + 1, 0 for empty; at
+        // least twice the capacity's slots. Null below the threshold.
+        uint32_t* index;
+        ElementAttribute* items() { return reinterpret_cast<ElementAttribute*>(this + 1); }
+    };
+    static_assert(sizeof(Block) % alignof(ElementAttribute) == 0, "items follow the header");
+
+    uint32_t count() const { return m_block ? m_block->count : 0; }
+    uint32_t capacity() const { return m_block ? m_block->capacity : 0; }
+    // A new block of the capacity with the items copied; none for 0.
     void reallocate(uint32_t capacity);
     void rebuildIndex();
     void addToIndex(uint32_t itemIndex);
 
-    ElementAttribute* m_items { nullptr };
-    // Open addressing: slot values are item index + 1, 0 for empty; at least
-    // twice the capacity's slots. Null below the threshold.
-    uint32_t* m_index { nullptr };
-    uint32_t m_count { 0 };
-    uint32_t m_capacity { 0 };
+    Block* m_block { nullptr };
 };
 
 } // namespace Quendril

@@ -10,6 +10,7 @@
 #include "core/dom/HTMLBodyElement.h"
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/Namespaces.h"
+#include "core/dom/RareNodeMembers.h"
 #include "core/dom/SelectorQuery.h"
 #include "core/dom/ShadowRoot.h"
 #include "core/dom/Text.h"
@@ -154,14 +155,14 @@ ShadowRoot* Element::attachShadow(const ShadowRootInit& init)
         throw new DOMException(executionContext(), DOMException::NotSupportedError,
             "Invalid element to attach shadow(invalid localName)");
     ShadowRoot::Mode mode = init.mode ? ShadowRoot::Mode::Closed : ShadowRoot::Mode::Open;
-    if (m_shadowRoot) {
-        if (!m_shadowRoot->hasRootFlag(ShadowRoot::Declarative) || m_shadowRoot->mode() != mode)
+    if (ShadowRoot* existing = shadowRoot()) {
+        if (!existing->hasRootFlag(ShadowRoot::Declarative) || existing->mode() != mode)
             throw new DOMException(executionContext(), DOMException::NotSupportedError, "Faild to attach shadow");
-        while (Node* child = m_shadowRoot->firstChild())
-            m_shadowRoot->removeChild(child);
-        m_shadowRoot->setRootFlag(ShadowRoot::Declarative, false);
+        while (Node* child = existing->firstChild())
+            existing->removeChild(child);
+        existing->setRootFlag(ShadowRoot::Declarative, false);
         setNeedsLayout();
-        return m_shadowRoot;
+        return existing;
     }
     auto* root = new ShadowRoot(document(), this, mode);
     root->setDelegatesFocus(init.delegatesFocus);
@@ -169,16 +170,17 @@ ShadowRoot* Element::attachShadow(const ShadowRootInit& init)
     root->setRootFlag(ShadowRoot::Clonable, init.clonable);
     root->setRootFlag(ShadowRoot::Serializable, init.serializable);
     root->setRootFlag(ShadowRoot::CustomElementHost, isCustomElement());
-    m_shadowRoot = root;
+    static_cast<RareElementMembers*>(ensureRareMembers())->shadowRoot = root;
     setNeedsFrameTreeRebuild();
     return root;
 }
 
 ShadowRoot* Element::shadowRoot(bool forScript) const
 {
-    if (forScript && m_shadowRoot && m_shadowRoot->mode() == ShadowRoot::Mode::Closed)
+    ShadowRoot* root = shadowRoot();
+    if (forScript && root && root->mode() == ShadowRoot::Mode::Closed)
         return nullptr;
-    return m_shadowRoot;
+    return root;
 }
 
 bool Element::matches(String* selectors)

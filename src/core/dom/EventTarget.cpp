@@ -25,6 +25,21 @@ bool sameCallback(EventListener* a, EventListener* b)
 
 } // namespace
 
+// The entries per type, in order of first registration.
+class EventListenerMap : public Collected {
+public:
+    CollectedArray<EventTarget::ListenerEntry*> entries;
+};
+
+EventListenerMap* EventTarget::createListenerMap() { return new EventListenerMap; }
+
+EventListenerMap* EventTargetWithListenerMap::ensureListenerMap()
+{
+    if (!m_listenerMap)
+        m_listenerMap = createListenerMap();
+    return m_listenerMap;
+}
+
 ScriptBindingInstance* EventTarget::scriptBindingInstance()
 {
     ExecutionContext* context = executionContext();
@@ -33,7 +48,10 @@ ScriptBindingInstance* EventTarget::scriptBindingInstance()
 
 EventTarget::ListenerEntry* EventTarget::findEntry(String* type) const
 {
-    for (ListenerEntry* entry : m_listenerMap) {
+    EventListenerMap* map = listenerMap();
+    if (!map)
+        return nullptr;
+    for (ListenerEntry* entry : map->entries) {
         if (entry->type == type || entry->type->equals(type))
             return entry;
     }
@@ -49,7 +67,7 @@ bool EventTarget::addEventListener(String* type, EventListener* listener, bool c
     if (!entry) {
         entry = new ListenerEntry;
         entry->type = type;
-        m_listenerMap.append(entry);
+        ensureListenerMap()->entries.append(entry);
     }
     for (EventListener* existing : entry->listeners) {
         if (existing->isAttributeHandler() == listener->isAttributeHandler()

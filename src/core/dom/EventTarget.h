@@ -12,6 +12,7 @@ namespace Quendril {
 
 class Event;
 class EventListener;
+class EventListenerMap;
 class ExecutionContext;
 class String;
 
@@ -72,7 +73,17 @@ protected:
     {
     }
 
+    // The listeners per type, null until the first registration. Nodes keep
+    // it with their rare members (nearly every node never gets a listener);
+    // other targets in a member of their own (EventTargetWithListenerMap).
+    virtual EventListenerMap* listenerMap() const = 0;
+    virtual EventListenerMap* ensureListenerMap() = 0;
+    // An empty map for ensureListenerMap to keep.
+    static EventListenerMap* createListenerMap();
+
 private:
+    friend class EventListenerMap;
+
     using ListenerArray = CollectedArray<EventListener*>;
     struct ListenerEntry : Collected {
         String* type;
@@ -85,8 +96,17 @@ private:
     bool atTargetDispatch(EventTarget* target, Event*);
     void fireListeners(Event*, PhaseFilter);
     static void invokeListener(EventListener*, Event*);
+};
 
-    CollectedArray<ListenerEntry*> m_listenerMap;
+// An event target that keeps its listener map itself: every target but
+// nodes.
+class EventTargetWithListenerMap : public EventTarget {
+protected:
+    EventListenerMap* listenerMap() const override { return m_listenerMap; }
+    EventListenerMap* ensureListenerMap() override;
+
+private:
+    EventListenerMap* m_listenerMap { nullptr };
 };
 
 } // namespace Quendril

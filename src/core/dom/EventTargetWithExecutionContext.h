@@ -6,7 +6,7 @@
 
 namespace Quendril {
 
-class EventTargetWithExecutionContext final : public EventTarget {
+class EventTargetWithExecutionContext final : public EventTargetWithListenerMap {
 public:
     explicit EventTargetWithExecutionContext(ExecutionContext* context)
         : m_executionContext(context)

@@ -246,29 +246,37 @@ void Node::ensureReplaceValidity(Node* node, Node* child)
 
 void Node::linkBefore(Node* node, Node* next)
 {
-    Node* previous = next ? next->m_previousSibling : m_lastChild;
-    node->m_previousSibling = previous;
+    Node* last = lastChild();
+    Node* previous = next ? (next == m_firstChild ? nullptr : next->m_previousSibling) : last;
     node->m_nextSibling = next;
-    if (previous)
+    if (previous) {
         previous->m_nextSibling = node;
-    else
+        node->m_previousSibling = previous;
+    } else {
+        // The new first child closes the ring through the last one.
         m_firstChild = node;
+        node->m_previousSibling = last ? last : node;
+    }
     if (next)
         next->m_previousSibling = node;
     else
-        m_lastChild = node;
+        m_firstChild->m_previousSibling = node;
 }
 
 void Node::unlink(Node* child)
 {
-    if (child->m_previousSibling)
-        child->m_previousSibling->m_nextSibling = child->m_nextSibling;
+    Node* next = child->m_nextSibling;
+    Node* previous = child == m_firstChild ? nullptr : child->m_previousSibling;
+    if (previous)
+        previous->m_nextSibling = next;
     else
-        m_firstChild = child->m_nextSibling;
-    if (child->m_nextSibling)
-        child->m_nextSibling->m_previousSibling = child->m_previousSibling;
-    else
-        m_lastChild = child->m_previousSibling;
+        m_firstChild = next;
+    // The first child's link is the last child: the node after a removed
+    // first child inherits it.
+    if (next)
+        next->m_previousSibling = child->m_previousSibling;
+    else if (m_firstChild)
+        m_firstChild->m_previousSibling = previous;
 }
 
 void Node::notifyChildInserted(Node* child)
@@ -456,7 +464,7 @@ void Node::parserInsertBefore(Node* node, Node* child)
         appendChild(node);
         return;
     }
-    if (node == child || child->m_previousSibling == node)
+    if (node == child || child->previousSibling() == node)
         return;
     if (node->m_parentNode)
         node->m_parentNode->removeChild(node);
@@ -518,6 +526,19 @@ RareNodeMembers* Node::ensureRareMembers()
     if (!m_rareMembers)
         m_rareMembers = new RareNodeMembers;
     return m_rareMembers;
+}
+
+EventListenerMap* Node::listenerMap() const
+{
+    return m_rareMembers ? m_rareMembers->listenerMap : nullptr;
+}
+
+EventListenerMap* Node::ensureListenerMap()
+{
+    RareNodeMembers* rare = ensureRareMembers();
+    if (!rare->listenerMap)
+        rare->listenerMap = createListenerMap();
+    return rare->listenerMap;
 }
 
 } // namespace Quendril

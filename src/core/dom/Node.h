@@ -1,5 +1,6 @@
 // Base of every object in a document tree. Tree links are intrusive plain
-// pointers in both directions (the collector traces them); a 32-bit flag word
+// pointers in both directions (the collector traces them; the last child is
+// reached through the first child's back link); a 32-bit flag word
 // carries the tree, dirty and pseudo-class state bits; rarely used members
 // (collections, caches) live in a record created on first need. Node types
 // are answered by a virtual, never stored.
@@ -132,9 +133,15 @@ public:
     // ---- Links and flags ---------------------------------------------------
     Node* parentNode() const { return m_parentNode; }
     Node* firstChild() const { return m_firstChild; }
-    Node* lastChild() const { return m_lastChild; }
+    Node* lastChild() const { return m_firstChild ? m_firstChild->m_previousSibling : nullptr; }
     Node* nextSibling() const { return m_nextSibling; }
-    Node* previousSibling() const { return m_previousSibling; }
+    // The first child's back link is the last child, whose forward link is
+    // null: a back link whose target does not lead here is no sibling.
+    Node* previousSibling() const
+    {
+        return m_previousSibling && m_previousSibling->m_nextSibling == this ? m_previousSibling
+                                                                             : nullptr;
+    }
     bool hasChildren() const { return m_firstChild; }
     Document* ownerDocument() const;
     void setDocument(Document* document) { m_document = document; }
@@ -249,6 +256,9 @@ public:
 
 protected:
     explicit Node(Document*);
+    // The listener map lives with the rare members.
+    EventListenerMap* listenerMap() const override;
+    EventListenerMap* ensureListenerMap() override;
     void setRareMembers(RareNodeMembers* members) { m_rareMembers = members; }
     // A pseudo element's parent is its host, although it is not among the
     // host's children.
@@ -280,9 +290,10 @@ private:
     uint32_t m_flags;
     RareNodeMembers* m_rareMembers { nullptr };
     Node* m_nextSibling { nullptr };
+    // The previous sibling; for the first child, the last child (the
+    // children form a ring backwards, so the parent needs no last link).
     Node* m_previousSibling { nullptr };
     Node* m_firstChild { nullptr };
-    Node* m_lastChild { nullptr };
     Node* m_parentNode { nullptr };
     ComputedStyle* m_computedStyle { nullptr };
     Frame* m_frame { nullptr };

@@ -157,11 +157,11 @@ void Node::setTextContent(String* text)
     if (!text)
         text = String::emptyString;
     if (isElementOrFragment(this)) {
-        if (text->length() && m_firstChild && m_firstChild == m_lastChild && m_firstChild->isText()
+        if (text->length() && m_firstChild && !m_firstChild->m_nextSibling && m_firstChild->isText()
             && static_cast<CharacterData*>(m_firstChild)->data()->equals(text))
             return;
-        while (m_lastChild)
-            removeChild(m_lastChild);
+        while (Node* last = lastChild())
+            removeChild(last);
         if (text->length())
             appendChild(new Text(m_document, text));
         return;
@@ -329,7 +329,7 @@ bool Node::isDescendantOf(const Node* ancestor) const
 unsigned Node::childIndex() const
 {
     unsigned index = 0;
-    for (Node* sibling = m_previousSibling; sibling; sibling = sibling->m_previousSibling)
+    for (Node* sibling = previousSibling(); sibling; sibling = sibling->previousSibling())
         ++index;
     return index;
 }
@@ -456,7 +456,7 @@ Element* Node::firstElementChild() const
 
 Element* Node::lastElementChild() const
 {
-    for (Node* child = m_lastChild; child; child = child->m_previousSibling) {
+    for (Node* child = lastChild(); child; child = child->previousSibling()) {
         if (child->isElement())
             return static_cast<Element*>(child);
     }
@@ -474,7 +474,7 @@ Element* Node::nextElementSibling() const
 
 Element* Node::previousElementSibling() const
 {
-    for (Node* sibling = m_previousSibling; sibling; sibling = sibling->m_previousSibling) {
+    for (Node* sibling = previousSibling(); sibling; sibling = sibling->previousSibling()) {
         if (sibling->isElement())
             return static_cast<Element*>(sibling);
     }
@@ -588,9 +588,9 @@ void Node::before(const NodeOrString* arguments, size_t count)
     Node* parent = m_parentNode;
     if (!parent || !count)
         return;
-    Node* previous = m_previousSibling;
+    Node* previous = previousSibling();
     while (previous && isAmong(previous, arguments, count))
-        previous = previous->m_previousSibling;
+        previous = previous->previousSibling();
     Node* node = convertNodesIntoNode(arguments, count);
     parent->insertBefore(node, previous ? previous->m_nextSibling : parent->m_firstChild);
 }

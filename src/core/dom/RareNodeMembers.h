@@ -11,11 +11,13 @@ namespace Quendril {
 class Attr;
 class DOMStringMap;
 class DOMTokenList;
+class EventListenerMap;
 class HTMLCollection;
 class InlineCSSStyleDeclaration;
 class NamedNodeMap;
 class NodeList;
 class PseudoElement;
+class ShadowRoot;
 class String;
 
 class RareNodeMembers : public Collected {
@@ -50,6 +52,7 @@ public:
     CollectedArray<NameEntry> classNameCache;
     CollectedArray<ListEntry> nameListCache;
     CollectedArray<void*> mutationObservers;
+    EventListenerMap* listenerMap { nullptr };
 };
 
 // An element's rare members: the node's, plus the element's own.
@@ -65,6 +68,9 @@ public:
     // kept); a block of four, made when the style hook first needs it.
     PseudoElement** pseudoElements { nullptr };
     InlineCSSStyleDeclaration* inlineStyle { nullptr };
+    ShadowRoot* shadowRoot { nullptr };
+    // The last tabindex value that parsed as an integer.
+    int32_t tabIndex { 0 };
     // The scroll offsets of the element's box, in CSS pixels.
     double scrollLeft { 0 };
     double scrollTop { 0 };

@@ -24,7 +24,7 @@ public:
     virtual void onEvent(FileReader*, Event*) = 0;
 };
 
-class FileReader final : public EventTarget {
+class FileReader final : public EventTargetWithListenerMap {
 public:
     enum ReadyState : uint8_t {
         Empty = 0,

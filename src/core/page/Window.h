@@ -28,7 +28,7 @@ class ScriptBindingWindowInstance;
 class String;
 class WindowProxy;
 
-class Window : public EventTarget {
+class Window : public EventTargetWithListenerMap {
 public:
     Window(BrowsingContext*, ResourceURL* url);
 

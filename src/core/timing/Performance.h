@@ -52,7 +52,7 @@ private:
     double m_loadEnd { 0 };
 };
 
-class Performance : public EventTarget {
+class Performance : public EventTargetWithListenerMap {
 public:
     explicit Performance(ExecutionContext* owner);
 

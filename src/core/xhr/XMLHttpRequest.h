@@ -27,7 +27,7 @@ public:
     virtual void onEvent(XMLHttpRequestEventTarget*, Event*) = 0;
 };
 
-class XMLHttpRequestEventTarget : public EventTarget {
+class XMLHttpRequestEventTarget : public EventTargetWithListenerMap {
 public:
     bool isXMLHttpRequestEventTarget() const override { return true; }
     ExecutionContext* executionContext() const override { return m_context; }

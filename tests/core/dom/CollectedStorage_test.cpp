@@ -6,6 +6,7 @@
 #include "core/dom/EventListener.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/NodeList.h"
+#include "core/dom/ShadowRoot.h"
 
 #include <gc.h>
 
@@ -37,6 +38,16 @@ public:
                 })),
                 false);
         }
+        // A store past the hash threshold, a shadow root and a tab index
+        // (kept with the element's rarely used members).
+        Element* wide = element("div");
+        for (int i = 0; i < 40; ++i)
+            wide->setAttribute(String::fromASCII(("data-" + std::to_string(i)).c_str()),
+                String::fromInt(i * 3));
+        wide->setAttribute("class", str("x y z"));
+        wide->setAttribute("tabindex", str("7"));
+        wide->attachShadowRoot(false)->appendChild(text("shadow"));
+        list->firstChild()->appendChild(wide);
         ExecutionContext* context = document()->executionContext();
         context->setBaseURL(ResourceURL::create(String::fromASCII("http://example.com/base/")));
         context->setReferrer(ResourceURL::create(String::fromASCII("http://referrer.example/")));
@@ -79,6 +90,20 @@ TEST_F(CollectedStorageTest, TreeListenersAndCollectionsSurviveCollections)
     }
     EXPECT_EQ(index, 200);
     EXPECT_EQ(calls, 200u);
+
+    auto* wide = static_cast<Element*>(list->firstChild()->lastChild());
+    ASSERT_NE(wide, nullptr);
+    ASSERT_EQ(wide->attributeCount(), 42u);
+    for (int i = 0; i < 40; ++i) {
+        String* value = wide->getAttribute(String::fromASCII(("data-" + std::to_string(i)).c_str()));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->toUTF8String(), std::to_string(i * 3));
+    }
+    ASSERT_EQ(wide->classCount(), 3u);
+    EXPECT_EQ(wide->classAt(2)->toUTF8String(), "z");
+    EXPECT_EQ(wide->tabIndex(), 7);
+    ASSERT_NE(wide->shadowRoot(), nullptr);
+    EXPECT_EQ(wide->shadowRoot()->textContent()->toUTF8String(), "shadow");
 
     // The execution context traces exactly its pointer fields.
     ExecutionContext* context = document()->executionContext();

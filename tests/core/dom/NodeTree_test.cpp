@@ -7,8 +7,10 @@
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace DOMTest;
 
@@ -331,6 +333,65 @@ TEST_F(NodeTreeTest, ShadowHostCannotGoIntoItsOwnShadowTree)
     EXPECT_EQ(host->parentNode(), document());
     EXPECT_TRUE(inner->isConnected());
     EXPECT_EQ(inner->getRootNode(true), root);
+}
+
+// The children keep one back link each (the first child's leads to the last
+// child): every sequence of insertions and removals at the front, the middle
+// and the end, through the checked and the parser's operations, must read
+// back the same in both directions as a plain list does.
+TEST_F(NodeTreeTest, SiblingLinksMatchAListThroughMixedMutations)
+{
+    auto* parent = element("p");
+    std::vector<Node*> model;
+    std::vector<Node*> pool;
+    for (int i = 0; i < 8; ++i)
+        pool.push_back(element("i"));
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 600; ++step) {
+        Node* node = pool[next(pool.size())];
+        auto found = std::find(model.begin(), model.end(), node);
+        uint32_t operation = next(4);
+        if (found != model.end() && operation == 0) {
+            if (step % 2)
+                parent->removeChild(node);
+            else
+                parent->parserRemoveChild(node);
+            model.erase(found);
+            EXPECT_EQ(node->previousSibling(), nullptr);
+            EXPECT_EQ(node->nextSibling(), nullptr);
+        } else {
+            if (found != model.end())
+                model.erase(found);
+            size_t place = model.empty() ? 0 : next(static_cast<uint32_t>(model.size() + 1));
+            Node* before = place < model.size() ? model[place] : nullptr;
+            if (step % 3 == 0)
+                parent->insertBefore(node, before);
+            else if (before)
+                parent->parserInsertBefore(node, before);
+            else {
+                // The parser takes a node out before appending it.
+                if (node->parentNode())
+                    parent->parserRemoveChild(node);
+                parent->parserAppendChild(node);
+            }
+            model.insert(model.begin() + static_cast<long>(place), node);
+        }
+        std::vector<Node*> forward, backward;
+        for (Node* child = parent->firstChild(); child; child = child->nextSibling())
+            forward.push_back(child);
+        for (Node* child = parent->lastChild(); child; child = child->previousSibling())
+            backward.insert(backward.begin(), child);
+        ASSERT_EQ(forward, model) << "step " << step;
+        ASSERT_EQ(backward, model) << "step " << step;
+        EXPECT_EQ(parent->firstChild(), model.empty() ? nullptr : model.front());
+        EXPECT_EQ(parent->lastChild(), model.empty() ? nullptr : model.back());
+        for (size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(model[i]->childIndex(), i);
+    }
 }
 
 TEST_F(NodeTreeTest, ParserOperationsLinkWithoutChecks)

@@ -47,6 +47,29 @@ namespace {
         return AtomicString::createLowerCaseAtomicString(table, codePoints, length);
     }
 
+    // An attribute's value. Short ASCII values repeat across a page (class
+    // names, roles, link targets, sizes): they are interned, so every element
+    // that carries one shares one string; the rest are plain copies.
+    String* attributeValue(AtomicStringTable& table, const UTF32String& value)
+    {
+        size_t length = value.length();
+        if (!length)
+            return String::emptyString;
+        constexpr size_t internedValueLimit = 32;
+        if (length <= internedValueLimit) {
+            char bytes[internedValueLimit];
+            const char32_t* codePoints = value.data();
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                ascii = codePoints[i] < 0x80;
+                bytes[i] = static_cast<char>(codePoints[i]);
+            }
+            if (ascii)
+                return AtomicString::createAtomicString(table, bytes, length);
+        }
+        return String::fromUTF32Vector(value);
+    }
+
     String* internedName(AtomicStringTable& table, const TokenCharacterBuffer& buffer)
     {
         // Names that fit the inline part are interned straight from it.
@@ -134,8 +157,7 @@ namespace {
                 }
                 if (!duplicate)
                     out.attributes.append({ QualifiedName(nullptr, nullptr, name),
-                        attribute.value.length() ? String::fromUTF32Vector(attribute.value)
-                                                 : String::emptyString });
+                        attributeValue(table, attribute.value) });
             }
             break;
         }

@@ -129,7 +129,6 @@ HTMLTreeBuilder::HTMLTreeBuilder(
     auto* root = new HTMLParserItem;
     root->node = fragment;
     root->localName = String::emptyString;
-    root->namespaceURI = String::emptyString;
     root->isRoot = true;
     push(root);
     if (!context) {

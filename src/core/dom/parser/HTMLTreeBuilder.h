@@ -70,19 +70,23 @@ struct HTMLTreeToken {
     }
 };
 
-// An open element with the name and namespace of the token that made it and,
-// for formatting elements, its attributes, so they can be made again from it.
+// An open element with the name of the token that made it and, for
+// formatting elements, its attributes, so they can be made again from it.
+// The namespace is the element's (four words: one per element while the
+// page is parsed).
 class HTMLParserItem : public Collected {
 public:
     Node* node { nullptr };
     String* localName { nullptr };
-    String* namespaceURI { nullptr };
     HTMLTreeTag tag { HTMLTreeTag::Other }; // Other outside the HTML namespace
     bool isRoot { false };
     bool isHTML { false };
     uint32_t attributeCount { 0 };
     HTMLTreeAttribute* attributes { nullptr };
 
+    // The element's namespace URI; the empty string for the root of a
+    // fragment and for an element without one.
+    String* namespaceURI() const;
     bool is(HTMLTreeTag t) const { return tag == t && isHTML; }
     bool inCategory(uint32_t category) const
     {
@@ -230,6 +234,7 @@ private:
         String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
     HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI,
         const HTMLTreeAttribute*, size_t count, HTMLTreeTag = HTMLTreeTag::Other);
+    // The pushed element's record; null when pushIt is false.
     HTMLParserItem* insertElement(
         HTMLTreeToken&, String* namespaceURI = nullptr, bool pushIt = true);
     HTMLParserItem* insertHTMLElement(HTMLTreeToken& token) { return insertElement(token); }

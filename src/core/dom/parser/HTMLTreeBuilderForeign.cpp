@@ -62,9 +62,9 @@ void HTMLTreeBuilder::processForeign(HTMLTreeToken& token)
             return;
         }
         HTMLParserItem* adjusted = adjustedCurrent();
-        bool svg = adjusted->namespaceURI == m_svgNamespace;
+        bool svg = adjusted->namespaceURI() == m_svgNamespace;
         adjustAttributes(token, svg);
-        insertElement(token, adjusted->namespaceURI, !token.selfClosing);
+        insertElement(token, adjusted->namespaceURI(), !token.selfClosing);
         return;
     }
     case HTMLTreeToken::EndTag: {

@@ -259,7 +259,7 @@ void HTMLTreeBuilder::appendFormatting(HTMLParserItem* item)
         HTMLParserItem* entry = m_formatting[i];
         if (!entry)
             break;
-        if (entry->localName == item->localName && entry->namespaceURI == item->namespaceURI
+        if (entry->localName == item->localName && entry->namespaceURI() == item->namespaceURI()
             && sameAttributes(entry, item)) {
             ++matches;
             oldest = entry;
@@ -335,13 +335,18 @@ Element* HTMLTreeBuilder::createElement(
     return element;
 }
 
+String* HTMLParserItem::namespaceURI() const
+{
+    String* namespaceURI = isRoot ? nullptr : static_cast<Element*>(node)->namespaceURI();
+    return namespaceURI ? namespaceURI : String::emptyString;
+}
+
 HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, String* namespaceURI,
     const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
 {
     auto* item = new HTMLParserItem;
     item->node = element;
     item->localName = localName;
-    item->namespaceURI = namespaceURI;
     item->isHTML = namespaceURI == m_htmlNamespace;
     item->tag = !item->isHTML ? T::Other : tag != T::Other ? tag : tagFor(localName);
     // Only formatting elements are ever made again from their item (or
@@ -359,9 +364,9 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
 HTMLParserItem* HTMLTreeBuilder::recreateFromItem(HTMLParserItem* old)
 {
     Element* element
-        = createElement(old->localName, old->namespaceURI, old->attributes, old->attributeCount);
+        = createElement(old->localName, old->namespaceURI(), old->attributes, old->attributeCount);
     return makeItem(
-        element, old->localName, old->namespaceURI, old->attributes, old->attributeCount, old->tag);
+        element, old->localName, old->namespaceURI(), old->attributes, old->attributeCount, old->tag);
 }
 
 HTMLParserItem* HTMLTreeBuilder::insertElement(
@@ -373,8 +378,11 @@ HTMLParserItem* HTMLTreeBuilder::insertElement(
         makeRoomOnStack();
     Element* element
         = createElement(token.name, namespaceURI, token.attributes.data(), token.attributes.size());
-    HTMLParserItem* item = makeItem(element, token.name, namespaceURI, token.attributes.data(),
-        token.attributes.size(), token.tag);
+    // An element that is not pushed (void and self-closing ones) needs no
+    // stack record.
+    HTMLParserItem* item = pushIt ? makeItem(element, token.name, namespaceURI,
+                                        token.attributes.data(), token.attributes.size(), token.tag)
+                                  : nullptr;
     insertAt(appropriatePlace(), element);
     if (pushIt) {
         element->beginParsingChildren();
@@ -457,6 +465,30 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
     m_pendingText.append(characters, length);
 }
 
+namespace {
+
+    // Short ASCII runs repeat across a page (the white space between tags,
+    // the words of table cells and list items): they are interned, so the
+    // text nodes that hold the same run share one string.
+    String* textNodeData(const std::u32string& characters)
+    {
+        constexpr size_t internedTextLimit = 32;
+        size_t length = characters.size();
+        if (length <= internedTextLimit) {
+            char bytes[internedTextLimit];
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                ascii = characters[i] < 0x80;
+                bytes[i] = static_cast<char>(characters[i]);
+            }
+            if (ascii)
+                return AtomicString::createAtomicString(bytes, length);
+        }
+        return String::fromUTF32Units(characters);
+    }
+
+} // namespace
+
 void HTMLTreeBuilder::flushPendingText()
 {
     if (m_pendingText.empty())
@@ -465,7 +497,7 @@ void HTMLTreeBuilder::flushPendingText()
     Node* before = m_pendingBefore;
     if (before && before->parentNode() != parent)
         before = nullptr;
-    String* text = String::fromUTF32Units(m_pendingText);
+    String* text = textNodeData(m_pendingText);
     m_pendingText.clear();
     m_pendingParent = nullptr;
     m_pendingBefore = nullptr;

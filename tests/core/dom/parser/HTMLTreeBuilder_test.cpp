@@ -144,6 +144,29 @@ TEST_F(TreeBuilderTest, LaterHtmlAndBodyTagsOnlyAddMissingAttributes)
     EXPECT_EQ(utf8(html->getAttribute("c")), "3");
 }
 
+// Equal short texts and attribute values may share one string: changing or
+// merging one node's text, or one element's class, leaves the others as
+// they were.
+TEST_F(TreeBuilderTest, EqualTextsAndValuesStayIndependent)
+{
+    bodyMarkup("<p class=c>ab</p><p class=c>ab</p><table>ab<tr><td>x</td></tr>ab</table>");
+    Node* first = document()->body()->firstChild();
+    Node* second = first->nextSibling();
+    // The two runs around the table row are foster-parented into one node.
+    Node* fostered = second->nextSibling();
+    ASSERT_TRUE(first && second && fostered && fostered->isText());
+    EXPECT_EQ(utf8(static_cast<Text*>(fostered)->data()), "abab");
+    auto* firstText = static_cast<Text*>(first->firstChild());
+    auto* secondText = static_cast<Text*>(second->firstChild());
+    firstText->appendData(str("c"));
+    EXPECT_EQ(utf8(firstText->data()), "abc");
+    EXPECT_EQ(utf8(secondText->data()), "ab");
+    static_cast<Element*>(first)->setAttribute("class", str("d e"));
+    EXPECT_EQ(utf8(static_cast<Element*>(second)->getAttribute("class")), "c");
+    EXPECT_TRUE(static_cast<Element*>(second)->hasClass(str("c")));
+    EXPECT_FALSE(static_cast<Element*>(second)->hasClass(str("d")));
+}
+
 // The first of duplicate attributes wins, in small tags and in tags large
 // enough to be checked through a set; names differing in ASCII case are
 // duplicates.
