@@ -20,6 +20,8 @@
 #include "platform/url/ResourceURL.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <new>
 
 namespace Quendril {
@@ -37,6 +39,12 @@ struct NetworkWork {
     bool hasUnsafeHeaders { false };
     bool doPreflight { false };
     bool synchronous { false };
+    // The transfer thread paused curl's delivery: the engine side had too
+    // many bytes waiting for their reader.
+    bool paused { false };
+    // Wakes a write callback that waits for the reader (guarded by the
+    // request's mutex).
+    std::condition_variable_any readerProgress;
     ResourceRequest* request { nullptr };
     MessageLoop* loop { nullptr };
     Http2Wait* http2Wait { nullptr };
@@ -109,6 +117,8 @@ struct PoolTimerCell {
 };
 PoolTimerCell* s_poolTimer = nullptr;
 constexpr uint32_t kPoolCleanUpMilliseconds = 5000;
+// How long a transfer waits for a streamed body's reader before pausing.
+constexpr int kReaderWaitMilliseconds = 200;
 
 bool isEventStream(const CurlHeaderMap& headers)
 {
@@ -184,7 +194,10 @@ std::string NetworkURLResourceRequestJobDelegate::originOfURL(const std::string&
 void NetworkURLResourceRequestJobDelegate::stopTransfer(NetworkWork* work)
 {
     work->abortFlag.store(true, std::memory_order_release);
+    work->readerProgress.notify_all();
 }
+
+void NetworkURLResourceRequestJobDelegate::readerProgressed(NetworkWork* work) { work->readerProgress.notify_all(); }
 
 // The completion crosses to the engine thread as a posted task (directly for
 // synchronous transfers, which already run there).
@@ -246,6 +259,29 @@ size_t NetworkWork::writeCallback(char* bytes, size_t size, size_t count, void* 
     size_t n = size * count;
     if (work->transfer->preflightInProgress)
         return n;
+    // A streamed body's reader is behind: curl keeps these bytes and hands
+    // them over again once the progress callback resumes the transfer.
+    if (request->m_streamedBody && !work->synchronous
+        && work->buffer.size() + request->m_unreadBodyBytes >= ResourceRequest::kPauseAboveBytes) {
+        // A reader that keeps up drains the bytes within moments: waiting
+        // for it briefly spares a pause, which curl only lifts at its next
+        // progress call (up to a second later). A transfer on a shared
+        // HTTP/2 thread does not hold that thread.
+        if (!work->http2Wait) {
+            auto caughtUp = [work, request] {
+                return work->abortFlag.load(std::memory_order_acquire) || !request->m_streamedBody
+                    || work->buffer.size() + request->m_unreadBodyBytes < ResourceRequest::kResumeBelowBytes;
+            };
+            work->readerProgress.wait_for(*request->mutex(), std::chrono::milliseconds(kReaderWaitMilliseconds), caughtUp);
+            if (work->abortFlag.load(std::memory_order_acquire))
+                return 0;
+        }
+        if (request->m_streamedBody
+            && work->buffer.size() + request->m_unreadBodyBytes >= ResourceRequest::kPauseAboveBytes) {
+            work->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    }
     work->buffer.insert(work->buffer.end(), bytes, bytes + n);
     // A synchronous transfer runs on the engine thread inside curl: its
     // bytes wait for the completion, so that no client (and no page script
@@ -261,9 +297,23 @@ int NetworkWork::progressCallback(void* data, curl_off_t downloadTotal, curl_off
     auto* work = static_cast<NetworkWork*>(data);
     if (work->abortFlag.load(std::memory_order_acquire))
         return 1;
-    MutexLocker locker(work->request->mutex());
-    work->request->m_loaded = static_cast<uint64_t>(downloadNow);
-    work->request->m_total = static_cast<uint64_t>(downloadTotal);
+    bool resume = false;
+    {
+        MutexLocker locker(work->request->mutex());
+        ResourceRequest* request = work->request;
+        request->m_loaded = static_cast<uint64_t>(downloadNow);
+        request->m_total = static_cast<uint64_t>(downloadTotal);
+        if (work->paused
+            && (!request->m_streamedBody
+                || work->buffer.size() + request->m_unreadBodyBytes < ResourceRequest::kResumeBelowBytes)) {
+            work->paused = false;
+            resume = true;
+        }
+    }
+    // curl calls this at least about once a second while paused; resuming
+    // may call the write callback at once, so the mutex is not held here.
+    if (resume)
+        curl_easy_pause(work->transfer->easyHandle, CURLPAUSE_CONT);
     return 0;
 }
 

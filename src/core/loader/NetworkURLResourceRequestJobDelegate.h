@@ -25,6 +25,9 @@ public:
     // Tells a running transfer to stop at its next callback (any thread
     // may read the flag; the engine thread sets it).
     static void stopTransfer(NetworkWork*);
+    // Wakes a transfer that waits for a streamed body's reader (the
+    // request's mutex held).
+    static void readerProgressed(NetworkWork*);
     // "scheme://host[:port]" of a URL, lower-cased, without a default port;
     // "null" when the URL is not http or https. Uses no collected memory.
     static std::string originOfURL(const std::string& url);

@@ -302,6 +302,23 @@ void ResourceRequest::cancelPendingTasks()
     }
 }
 
+void ResourceRequest::setStreamedBody(bool streamed)
+{
+    MutexLocker locker(m_mutex);
+    m_streamedBody = streamed;
+    m_unreadBodyBytes = 0;
+    if (m_currentWork)
+        NetworkURLResourceRequestJobDelegate::readerProgressed(m_currentWork);
+}
+
+void ResourceRequest::setUnreadBodyBytes(uint64_t unread)
+{
+    MutexLocker locker(m_mutex);
+    m_unreadBodyBytes = unread;
+    if (m_currentWork && unread < kResumeBelowBytes)
+        NetworkURLResourceRequestJobDelegate::readerProgressed(m_currentWork);
+}
+
 void ResourceRequest::addPendingIdler(MessageLoopTask* idler)
 {
     if (idler)

@@ -140,6 +140,16 @@ public:
     bool isCurrentJob(const ResourceRequestJobInterface* job) const { return m_jobDelegate == job; }
     uint64_t pendingIdlerCount() const { return m_pendingIdlers.size(); }
 
+    // A client takes the body bytes as they arrive and hands them to a
+    // reader (fetch's stream): the transfer then pauses while the bytes
+    // waiting for the reader exceed kPauseAboveBytes and goes on once they
+    // fall under kResumeBelowBytes.
+    static constexpr uint64_t kPauseAboveBytes = 1024 * 1024;
+    static constexpr uint64_t kResumeBelowBytes = 256 * 1024;
+    void setStreamedBody(bool);
+    // The bytes the reader has not read yet.
+    void setUnreadBodyBytes(uint64_t);
+
     GCVector<ResourceRequestClient*>& clients() { return m_clients; }
     void addClient(ResourceRequestClient* client) { m_clients.append(client); }
 
@@ -196,6 +206,9 @@ private:
     int32_t m_stopRequest { NoStop };
     uint64_t m_openCount { 0 };
     uint32_t m_errorCode { 0 };
+    // Guarded by the mutex: the transfer thread reads them.
+    bool m_streamedBody { false };
+    uint64_t m_unreadBodyBytes { 0 };
     GCVector<ResourceRequestClient*> m_clients;
 };
 
