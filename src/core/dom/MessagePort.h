@@ -21,7 +21,7 @@ namespace Quendril {
 
 class SerializedTypedData;
 
-class MessagePort final : public EventTarget {
+class MessagePort final : public EventTargetWithListenerMap {
 public:
     explicit MessagePort(ExecutionContext* context)
         : m_context(context)

@@ -6,6 +6,8 @@
 #include "core/dom/CollectedArray.h"
 #include "platform/memory/Collected.h"
 
+#include <cstdint>
+
 namespace Quendril {
 
 class Attr;
