@@ -253,7 +253,12 @@ private:
     DamageMap m_damage;
     // The stacking contexts of the last painting and the boxes whose
     // painting reached beyond their border box then.
-    std::map<std::pair<const void*, uint32_t>, NativeImageData*> m_boxShadowImages;
+    // In collected memory: the collector must see the images while the
+    // cache holds them (they are collected objects).
+    using BoxShadowKey = std::pair<const void*, uint32_t>;
+    std::map<BoxShadowKey, NativeImageData*, std::less<BoxShadowKey>,
+        GCAllocator<std::pair<const BoxShadowKey, NativeImageData*>>>
+        m_boxShadowImages;
     LayerTable m_layerTable;
     std::vector<StackingContext*, GCAllocator<StackingContext*>> m_layers;
     struct TileSetEntry {

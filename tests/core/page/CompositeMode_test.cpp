@@ -5,6 +5,8 @@
 #include "WebViewTestSupport.h"
 #include "support/LogCapture.h"
 
+#include "kestrone/HeapStress.h"
+
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/layout/FrameBox.h"
@@ -115,15 +117,20 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
                 renderNow();
                 if (c.change) {
                     c.change(document);
-                    // Incremental in composite mode, full in direct mode.
-                    if (!force)
-                        view->setNeedsFullRepainting();
+                    renderNow();
+                }
+                // The reference: a full repaint in direct mode (the change
+                // above is painted incrementally in composite mode).
+                if (!force) {
+                    view->setNeedsFullRepainting();
                     renderNow();
                 }
                 (force ? wasComposited : wasDirect) = view->compositeMode();
+                // Taken here: the view may render again from its own frame
+                // pump once this turn of the engine thread ends.
+                (force ? composited : direct) = pixels;
+                pixels.assign(pixels.size(), kUntouched);
             });
-            (force ? composited : direct) = pixels;
-            pixels.assign(pixels.size(), kUntouched);
         }
         EXPECT_TRUE(wasComposited);
         EXPECT_FALSE(wasDirect);
@@ -249,6 +256,7 @@ TEST_F(CompositeModeTest, AFilterOnAVeryTallElementCostsOnlyWhatShows)
     for (bool scrolls : { false, true }) {
         SCOPED_TRACE(scrolls ? "composite" : "direct");
         bool composite = !scrolls;
+        uint32_t middle = 0;
         onEngineThread([&] {
             giveTarget();
             showPage(scrolls ? "<div style='height:100000px;filter:blur(3px);background:teal'></div>"
@@ -256,17 +264,43 @@ TEST_F(CompositeModeTest, AFilterOnAVeryTallElementCostsOnlyWhatShows)
                                "<div style='height:100000px;filter:blur(3px);background:teal'></div></div>");
             renderNow();
             composite = view->compositeMode();
+            middle = pixels[(100 * kWidth) + kWidth / 2];
         });
         EXPECT_EQ(composite, scrolls);
         EXPECT_GT(FilterContext::largestImagePixels(), 0u);
         EXPECT_LE(FilterContext::largestImagePixels(), uint64_t(kWidth + 24) * (kHeight + 24));
         // The middle of the element shows its (blurred, uniform) colour.
-        uint32_t middle = pixels[(100 * kWidth) + kWidth / 2];
         EXPECT_EQ(middle >> 24, 0xFFu);
         EXPECT_NEAR(int((middle >> 8) & 0xFF), 0x80, 2);
         EXPECT_NEAR(int(middle & 0xFF), 0x80, 2);
         pixels.assign(pixels.size(), kUntouched);
     }
+}
+
+TEST_F(CompositeModeTest, CachedShadowImagesSurviveCollectionsWithinARendering)
+{
+    // In composite mode one rendering paints a box once per tile and keeps
+    // its blurred shadow corners for the next tile; collections in between
+    // must not free them.
+    std::string page;
+    for (int i = 0; i < 12; ++i)
+        page += "<div style='margin:20px;width:250px;height:150px;background:#cde;border-radius:12px;"
+                "box-shadow:4px 4px 10px rgba(0,0,0,.5)'></div>";
+    size_t changes = 0;
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage(page.c_str());
+        renderNow();
+        Kestrone::HeapStress::setInterval(20);
+        for (int i = 0; i < 3; ++i) {
+            document->body()->setAttribute("style", String::fromUTF8(i % 2 ? "margin:0" : "margin:0;background:white"));
+            view->setNeedsFullRepainting();
+            renderNow();
+        }
+        Kestrone::HeapStress::setInterval(0);
+        changes = countPixels(kUntouched);
+    });
+    EXPECT_EQ(changes, 0u);
 }
 
 } // namespace

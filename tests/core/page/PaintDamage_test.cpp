@@ -149,6 +149,26 @@ TEST_F(PaintDamageTest, AColourChangeRepaintsTheBoxGrownByOnePixel)
     EXPECT_EQ(countPixels(0xFFFF0000u), 60u * 40u);
 }
 
+TEST_F(PaintDamageTest, ATextChangeThatKeepsItsWidthRepaintsTheText)
+{
+    RenderOutcome outcome;
+    std::vector<uint32_t> incremental;
+    onEngineThread([&] {
+        giveTarget();
+        // Digits share one advance: the line keeps its geometry.
+        Document* document = showPage("<p id=text style='margin:0'>Box 7</p>");
+        renderNow();
+        byId(document, "text")->firstChild()->setTextContent(String::fromUTF8("Box 8"));
+        outcome = renderNow();
+        incremental = pixels;
+        view->setNeedsFullRepainting();
+        renderNow();
+    });
+    EXPECT_TRUE(outcome.rendered);
+    EXPECT_GT(outcome.updatedWidth, 0);
+    EXPECT_EQ(incremental, pixels);
+}
+
 TEST_F(PaintDamageTest, NothingChangedRepaintsNothing)
 {
     RenderOutcome outcome;
