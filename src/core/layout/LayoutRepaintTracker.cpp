@@ -38,9 +38,18 @@ int32_t trackerUnitsFromFloat(float units)
 
 uint64_t trackerTextKey(const InlineTextBox& box)
 {
-    if (box.isView())
-        return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(box.text()));
-    return (box.start() << 32) | (box.end() & 0xffffffffu);
+    uint64_t key = box.isView() ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(box.text()))
+                                : (box.start() << 32) | (box.end() & 0xffffffffu);
+    // The run's characters join the key: an edit that keeps the offsets and
+    // the geometry of the run ("Box 7" to "Box 8") still changes what it
+    // paints, and must not count as unchanged.
+    const String* text = box.text();
+    if (!text)
+        return key;
+    uint64_t hash = String::hashSeed;
+    for (uint64_t i = box.textStart(); i < box.textEnd() && i < text->length(); ++i)
+        hash = hash * 131 + static_cast<uint64_t>(text->charAt(i));
+    return key ^ (hash * 0x9E3779B97F4A7C15ull);
 }
 
 } // namespace

@@ -104,6 +104,7 @@ void PaintDamageCollector::recordLayers(StackingContext* root, LayerTable& table
     record.ownerRect = transformLayoutRect(visualOverflowRect(*owner), accumulatedTransform(*owner));
     record.transform = root->cachedTransform();
     record.opacity = damageStyleOpacity(*owner);
+    record.composited = root->isComposited();
     for (const auto& list : root->zOrderLists()) {
         for (StackingContext* child : list.contexts)
             recordLayers(child, table);

@@ -106,15 +106,4 @@ bool StackingContext::hasSingularTransform() const
     return !m_transform.invert(&inverse);
 }
 
-void StackingContext::updateLayers(StackingContext* root)
-{
-    if (!root)
-        return;
-    root->computeTransform();
-    for (ZOrderList& list : root->m_lists) {
-        for (StackingContext* child : list.contexts)
-            updateLayers(child);
-    }
-}
-
 } // namespace Quendril

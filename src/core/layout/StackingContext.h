@@ -4,6 +4,7 @@
 // become composited layers is decided on the flag byte.
 #pragma once
 
+#include "core/layout/PaintDamageCollector.h"
 #include "platform/geometry/LayoutGeometry.h"
 #include "platform/memory/Collected.h"
 #include "platform/memory/GCAllocator.h"
@@ -15,16 +16,59 @@
 namespace Quendril {
 
 class Canvas;
+class Compositor;
 class Frame;
 class FrameBox;
+class LayerTiles;
 struct PaintRecord;
+class StackingContext;
+
+// What the properties pass reads from the view.
+struct LayerPassInput {
+    // The view's records of the last rendering (which contexts were
+    // composited then).
+    const LayerTable* previous { nullptr };
+    // (0, 0, inner width, inner height) of the view in layout units.
+    LayoutRect viewport;
+    // The compositor's renderer mode (filter support).
+    int32_t rendererMode { 0 };
+    // Test switches: the root context becomes a layer on every page, as on
+    // a page that scrolls; or no context becomes one, on any page.
+    bool forceRootLayer { false };
+    bool noLayers { false };
+};
+
+// What it hands back: the layers to paint and composite, in painting
+// order, and whether the pass had to run a second time.
+struct LayerPassResult {
+    std::vector<StackingContext*, GCAllocator<StackingContext*>> layers;
+    bool restarted { false };
+    // The view must paint: a context became or stopped being composited.
+    bool needsPainting { false };
+    // Where (in view coordinates) the parent's pixels change because a
+    // context moved into or out of a layer of its own.
+    LayoutRect damage;
+    // Nothing short of a full repaint shows the change (the root left
+    // its layer, a raster scale changed).
+    bool needsFullRepaint { false };
+};
+
+// Thrown by the properties pass when a fixed-position context meets
+// existing layers (or a layer appears after one); the pass runs once more
+// treating fixed-position contexts as layer candidates.
+enum class RecomputeStackContextReason : int32_t { FixedAmongLayers = 0 };
+struct ComputeStackingContextContext;
 
 class StackingContext : public Collected {
 public:
     enum Flag : uint8_t {
         // Painted as a separate composited layer.
         Composited = 1u << 0,
-        // Further layer flags.
+        // The visible rectangle below is current.
+        VisibleRectValid = 1u << 2,
+        // The owner or an ancestor context's owner has a filter.
+        FilterAffected = 1u << 3,
+        // Why the context was made a layer (0 it was not; see layerReason).
         LayerFlagsMask = 7u << 4,
     };
 
@@ -44,6 +88,23 @@ public:
     void setFlags(uint8_t flags) { m_flags = flags; }
     bool isComposited() const { return m_flags & Composited; }
     bool hasLayerFlags() const { return m_flags & (Composited | LayerFlagsMask); }
+    // 0 none; 1 its own (a candidate); 2 it reaches outside the layer it
+    // paints into; 3 it overlaps a layer painted before it (or it is a
+    // document's root context among layers); 5 a scrolled box.
+    uint8_t layerReason() const { return (m_flags >> 4) & 7; }
+    void setLayerReason(uint8_t reason) { m_flags = static_cast<uint8_t>((m_flags & ~LayerFlagsMask) | ((reason & 7) << 4)); }
+    void setComposited(bool on) { m_flags = static_cast<uint8_t>(on ? m_flags | Composited : m_flags & ~Composited); }
+
+    // The owner's visual overflow in view coordinates at the last
+    // properties pass.
+    const LayoutRect& layerRect() const { return m_rect; }
+    // What the context and the contexts painted into it cover, in the
+    // owner's coordinates (whole CSS pixels): the area of its tiles.
+    LayoutRect visibleRect();
+    // The scale the layer's tiles are rasterised at (1 to 4).
+    float rasterScale() const { return m_rasterScale; }
+    LayerTiles* tiles() const { return m_tiles; }
+    void setTiles(LayerTiles* tiles) { m_tiles = tiles; }
 
     // The child lists, lowest z-index first.
     const std::vector<ZOrderList, GCAllocator<ZOrderList>>& zOrderLists() const { return m_lists; }
@@ -62,8 +123,12 @@ public:
     // Whether the cached transform hides everything (it cannot be inverted).
     bool hasSingularTransform() const;
 
-    // The properties pass before painting: each context's transform, in
-    // painting order.
+    // The properties pass before painting: each context's transform, the
+    // layer candidates and reasons (restarting once when a fixed-position
+    // context turns up among layers), then the composited decision against
+    // the previous rendering and the layer list with raster scales.
+    static void updateLayers(StackingContext* root, const LayerPassInput&, LayerPassResult&);
+    // Only each context's transform (documents painted without layers).
     static void updateLayers(StackingContext* root);
 
     // Whether a box that establishes a stacking context also groups the
@@ -82,16 +147,38 @@ public:
     // reverse of painting order, or null.
     Frame* hitTest(LayoutUnit x, LayoutUnit y) const;
 
+    // Composite mode. Paints the tiles of this composited context that the
+    // view damage (view coordinates) touches or that are missing, and gives
+    // back those outside the viewport; true when a tile was painted.
+    bool updateTiles(const LayoutRect& viewDamage, const LayoutRect& viewport, float deviceScale);
+    // Draws the tiles onto the compositor under the context's accumulated
+    // transform, ancestor clips and opacity.
+    void composite(Compositor&);
+    // Paints the owner's content and its non-composited descendants in the
+    // owner's coordinates (its own opacity and transform are the
+    // compositor's).
+    void paintLayerContent(Canvas&, PaintRecord&);
+
 private:
     StackingContext(FrameBox* owner, StackingContext* parent);
     void addChild(StackingContext*);
     void paintChild(StackingContext* child, Canvas&, PaintRecord&);
+    void paintBody(Canvas&, PaintRecord&);
+    static void computeProperties(StackingContext*, ComputeStackingContextContext&);
+    static void clearLayerFlags(StackingContext*);
+    void decideComposited(ComputeStackingContextContext&, LayerPassResult&);
+    void collectLayers(float runningScale, LayerPassResult&);
+    LayoutRect computeVisibleRect();
 
     FrameBox* m_owner;
     StackingContext* m_parent;
     int32_t m_zIndex { 0 };
     uint8_t m_flags { 0 };
     SkMatrix m_transform;
+    LayoutRect m_rect;
+    LayoutRect m_visibleRect;
+    float m_rasterScale { 1.0f };
+    LayerTiles* m_tiles { nullptr };
     std::vector<ZOrderList, GCAllocator<ZOrderList>> m_lists;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/layout/BoxPainting.h"
 #include "core/layout/ClippingAncestorChain.h"
+#include "core/layout/FilterContext.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameReplaced.h"
 #include "core/layout/InlineBoxPainting.h"
@@ -129,10 +130,24 @@ void StackingContext::paint(Canvas& canvas, PaintRecord& record)
         }
         paintTransformAboutOrigin(canvas, *this);
     }
+    paintBody(canvas, record);
+    if (layer)
+        canvas.endLayer();
+    canvas.restore();
+}
+
+void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
+{
+    const ComputedStyle* style = m_owner->style();
     applyTextDecorationsOfBox(canvas, *m_owner);
     canvas.setVisible(style && style->visibility() == 0);
 
-    m_owner->paintBackgroundAndBorders(canvas);
+    bool filtered = m_flags & FilterAffected;
+    {
+        Canvas* target = &canvas;
+        FilterContext filter(target, *this, filtered);
+        m_owner->paintBackgroundAndBorders(*target);
+    }
 
     bool clips = m_owner->hasFlag(Frame::ClipsOverflow);
     if (clips) {
@@ -150,15 +165,19 @@ void StackingContext::paint(Canvas& canvas, PaintRecord& record)
     }
     // A replaced box's own content (an image) paints with its decorations;
     // other owners paint their children in stages.
-    if (FrameReplaced* replaced = FrameReplaced::from(m_owner)) {
-        canvas.save();
-        replaced->paintReplaced(canvas);
-        canvas.restore();
+    {
+        Canvas* target = &canvas;
+        FilterContext filter(target, *this, filtered);
+        if (FrameReplaced* replaced = FrameReplaced::from(m_owner)) {
+            target->save();
+            replaced->paintReplaced(*target);
+            target->restore();
+        }
+        m_owner->paintContentsInStages(*target);
+        target->translate(scroll.x, scroll.y);
+        m_owner->paintOutline(*target);
+        target->translate(-scroll.x, -scroll.y);
     }
-    m_owner->paintContentsInStages(canvas);
-    canvas.translate(scroll.x, scroll.y);
-    m_owner->paintOutline(canvas);
-    canvas.translate(-scroll.x, -scroll.y);
     for (; list != m_lists.end(); ++list) {
         for (StackingContext* child : list->contexts)
             paintChild(child, canvas, record);
@@ -166,9 +185,6 @@ void StackingContext::paint(Canvas& canvas, PaintRecord& record)
     canvas.translate(scroll.x, scroll.y);
     if (clips)
         canvas.restore();
-    if (layer)
-        canvas.endLayer();
-    canvas.restore();
 }
 
 void StackingContext::paintChild(StackingContext* child, Canvas& canvas, PaintRecord& record)

@@ -27,6 +27,7 @@ class Mutex;
 class ReferrerURL;
 class Renderer;
 class ResourceURL;
+class LayerTiles;
 class StackingContext;
 class ThreadPool;
 struct VMInstanceHolder;
@@ -145,6 +146,19 @@ public:
     bool keepsAnimating() const { return m_keepsAnimating; }
     bool repaintAll() const { return m_repaintAll; }
     bool compositeMode() const { return m_compositeMode; }
+    // The composited layers of the last properties pass, in painting order.
+    const std::vector<StackingContext*, GCAllocator<StackingContext*>>& layers() const { return m_layers; }
+    // Whether the last properties pass ran twice (a fixed box among layers).
+    bool layerPassRestarted() const { return m_layerPassRestarted; }
+    // Test switch: every page is painted in composite mode, as a page that
+    // scrolls is, or every page in direct mode (the pixels of both modes
+    // must be equal).
+    enum class CompositeModeSwitch : int32_t { Automatic, Always, Never };
+    void setCompositeModeSwitch(CompositeModeSwitch mode)
+    {
+        m_compositeModeSwitch = mode;
+        setNeedsStackingContextUpdate();
+    }
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
     bool isIdle() const { return m_idle; }
@@ -207,6 +221,14 @@ private:
     // Paints the damaged area (CSS pixels of the view) with the document
     // scrolled by scroll.
     void paintOntoCanvas(RenderOutcome&, const LayoutRect& damage, LayoutPoint scroll);
+    // Composite mode: repaints the layers' damaged and missing tiles, then
+    // composites every layer onto the host's buffer inside the damage.
+    void compositeLayers(RenderOutcome&, const LayoutRect& damage);
+    // Hands the tile sets of the last rendering to the layers of this one
+    // (stacking contexts are rebuilt with the frame tree) and gives back
+    // those no layer takes.
+    void adoptTileSets();
+    void releaseTileSets();
     // (0, 0, inner width, inner height) of the window in layout units.
     LayoutRect viewportRect() const;
     // A view rectangle in device-pixel layout units, cut to the view.
@@ -231,8 +253,22 @@ private:
     DamageMap m_damage;
     // The stacking contexts of the last painting and the boxes whose
     // painting reached beyond their border box then.
-    std::map<std::pair<const void*, uint32_t>, NativeImageData*> m_boxShadowImages;
+    // In collected memory: the collector must see the images while the
+    // cache holds them (they are collected objects).
+    using BoxShadowKey = std::pair<const void*, uint32_t>;
+    std::map<BoxShadowKey, NativeImageData*, std::less<BoxShadowKey>,
+        GCAllocator<std::pair<const BoxShadowKey, NativeImageData*>>>
+        m_boxShadowImages;
     LayerTable m_layerTable;
+    std::vector<StackingContext*, GCAllocator<StackingContext*>> m_layers;
+    struct TileSetEntry {
+        uintptr_t key;
+        LayerTiles* tiles;
+    };
+    std::vector<TileSetEntry, GCAllocator<TileSetEntry>> m_tileSets;
+    // What changes in the view because contexts moved into or out of
+    // layers, added to the damage of the next painting.
+    LayoutRect m_layerDamage;
     OverflowMap m_overflowRects;
     // Releases the painting memory above (a new document, the teardown).
     void forgetPaintedState();
@@ -247,6 +283,8 @@ private:
     bool m_keepsAnimating { false };
     bool m_repaintAll { true };
     bool m_compositeMode { false };
+    CompositeModeSwitch m_compositeModeSwitch { CompositeModeSwitch::Automatic };
+    bool m_layerPassRestarted { false };
     bool m_active { true };
     bool m_idle { false };
     bool m_renderedSinceIdle { true };

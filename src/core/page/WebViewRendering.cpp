@@ -12,6 +12,7 @@
 #include "core/layout/BoxPainting.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameDocument.h"
+#include "core/layout/LayerTiles.h"
 #include "core/layout/PaintDamageCollector.h"
 #include "core/layout/PaintRecord.h"
 #include "core/layout/StackingContext.h"
@@ -202,7 +203,28 @@ bool WebView::layoutIfNeeded(bool withStackingContexts)
         m_rootStackingContext = root ? root->stackingContext() : nullptr;
     }
     if (stackingWork) {
-        StackingContext::updateLayers(m_rootStackingContext);
+        LayerPassInput input;
+        input.previous = &m_layerTable;
+        input.viewport = viewportRect();
+        input.rendererMode = engine()->rendererMode();
+        input.forceRootLayer = m_compositeModeSwitch == CompositeModeSwitch::Always;
+        input.noLayers = m_compositeModeSwitch == CompositeModeSwitch::Never;
+        LayerPassResult result;
+        StackingContext::updateLayers(m_rootStackingContext, input, result);
+        m_layers.swap(result.layers);
+        m_layerPassRestarted = result.restarted;
+        adoptTileSets();
+        m_layerDamage = LayoutRect::unite(m_layerDamage, result.damage);
+        if (result.needsFullRepaint) {
+            m_needsPainting = true;
+            m_repaintAll = true;
+            if (!m_inRendering)
+                setNeedsRendering();
+        } else if (result.needsPainting || !result.damage.isEmpty()) {
+            m_needsPainting = true;
+            if (!m_inRendering)
+                setNeedsRendering();
+        }
         // A group that changed its opacity or transform since the last
         // painting repaints the whole view: its content may reach far
         // beyond its owner's box.
@@ -225,7 +247,51 @@ void WebView::registerChildContextForLayout(BrowsingContext* context)
     m_childContextsToLayOut.push_back(context);
 }
 
-void WebView::clearStackingContext() { m_rootStackingContext = nullptr; }
+void WebView::clearStackingContext()
+{
+    // The tile sets stay with the view until the next properties pass
+    // hands them to the rebuilt layers.
+    m_rootStackingContext = nullptr;
+    m_layers.clear();
+}
+
+void WebView::adoptTileSets()
+{
+    decltype(m_tileSets) kept;
+    for (StackingContext* layer : m_layers) {
+        uintptr_t key = damageKey(layer->owner()->node());
+        for (TileSetEntry& entry : m_tileSets) {
+            if (entry.key != key || !entry.tiles)
+                continue;
+            if (!layer->tiles())
+                layer->setTiles(entry.tiles);
+            else if (layer->tiles() != entry.tiles)
+                entry.tiles->releaseSurfaces();
+            entry.tiles = nullptr;
+            break;
+        }
+        if (layer->tiles())
+            kept.push_back({ key, layer->tiles() });
+    }
+    for (TileSetEntry& entry : m_tileSets) {
+        bool taken = false;
+        for (const TileSetEntry& adopted : kept)
+            taken = taken || adopted.tiles == entry.tiles;
+        if (entry.tiles && !taken)
+            entry.tiles->releaseSurfaces();
+    }
+    m_tileSets.swap(kept);
+}
+
+void WebView::releaseTileSets()
+{
+    for (TileSetEntry& entry : m_tileSets) {
+        if (entry.tiles)
+            entry.tiles->releaseSurfaces();
+    }
+    decltype(m_tileSets)().swap(m_tileSets);
+    m_layers.clear();
+}
 
 void WebView::releaseRootStackingContext() { m_rootStackingContext = nullptr; }
 
@@ -253,6 +319,8 @@ void WebView::dropBoxShadowImages()
 void WebView::forgetPaintedState()
 {
     dropBoxShadowImages();
+    releaseTileSets();
+    m_layerDamage = LayoutRect();
     DamageMap().swap(m_damage);
     DamageMap().swap(m_previousDamage);
     LayerTable().swap(m_layerTable);
@@ -305,6 +373,32 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     Canvas::destroy(canvas);
 }
 
+void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage)
+{
+    float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
+    LayoutRect viewport = viewportRect();
+    for (StackingContext* layer : m_layers)
+        layer->updateTiles(damage, viewport, ratio);
+    Compositor* compositor = m_renderer->prepareCompositor();
+    if (!compositor) {
+        outcome = RenderOutcome();
+        m_repaintAll = true;
+        return;
+    }
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    compositor->save();
+    compositor->clipRect(toFloatRect(damage));
+    compositor->clear(m_backgroundColor);
+    if (document && document->transparentBackgroundRequestCount())
+        compositor->clear(Color::transparent());
+    for (StackingContext* layer : m_layers)
+        layer->composite(*compositor);
+    compositor->restore();
+    Compositor::destroy(compositor);
+    m_compositeMode = true;
+    m_needsPainting = false;
+}
+
 RenderOutcome WebView::rendering(bool force)
 {
     RenderOutcome outcome;
@@ -341,14 +435,17 @@ RenderOutcome WebView::rendering(bool force)
 
     if (m_needsPainting) {
         outcome.rendered = true;
-        // Without layers nothing is composited.
+        // A composited root context puts the view in composite mode.
         bool wasCompositing = m_compositeMode;
+        bool compositing = m_rootStackingContext && m_rootStackingContext->isComposited() && !m_layers.empty();
         m_compositeNeeded = false;
-        if (wasCompositing)
+        if (compositing && !wasCompositing)
+            QUENDRIL_LOG_INFO("Start composite mode");
+        if (!compositing && wasCompositing)
             QUENDRIL_LOG_INFO("End composite mode");
         Frame* documentFrame = document ? document->frame() : nullptr;
         FrameBox* root = rootElementBox(m_mainContext);
-        bool repaintEverything = m_repaintAll || wasCompositing || (root && root->isAbsolutelyPositioned());
+        bool repaintEverything = m_repaintAll || (wasCompositing && !compositing) || (root && root->isAbsolutelyPositioned());
         m_repaintAll = false;
         LayoutPoint scroll;
         if (documentFrame && documentFrame->isFrameDocument()) {
@@ -373,6 +470,13 @@ RenderOutcome WebView::rendering(bool force)
             LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
             addDamage(m_damage, 0, { -pixel, -pixel, viewport.width + twoPixels, viewport.height + twoPixels });
         }
+        if (!m_layerDamage.isEmpty()) {
+            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
+            addDamage(m_damage, 0,
+                { m_layerDamage.x - pixel, m_layerDamage.y - pixel, m_layerDamage.width + twoPixels,
+                    m_layerDamage.height + twoPixels });
+            m_layerDamage = LayoutRect();
+        }
         if (m_mainContext)
             m_mainContext->cleanRepaintTracker();
         LayoutRect damage = damageOf(m_damage, 0);
@@ -388,7 +492,10 @@ RenderOutcome WebView::rendering(bool force)
             outcome.damageY = outcome.updatedY = updated.y.raw();
             outcome.damageWidth = outcome.updatedWidth = updated.width.raw();
             outcome.damageHeight = outcome.updatedHeight = updated.height.raw();
-            paintOntoCanvas(outcome, damage, scroll);
+            if (compositing)
+                compositeLayers(outcome, damage);
+            else
+                paintOntoCanvas(outcome, damage, scroll);
         }
         m_layerTable.clear();
         PaintDamageCollector::recordLayers(m_rootStackingContext, m_layerTable);

@@ -102,7 +102,10 @@ Compositor* RendererSoftware::prepareCompositor()
     if (!fetchTarget())
         return nullptr;
     CanvasSurface* surface = createBufferCanvasSurface(m_buffer, m_width, m_height, m_stride);
-    return Compositor::create2D(engine()->rendererMode(), devicePixelRatio(), m_compositorContext, surface);
+    // The software renderer composites in software whatever mode the
+    // engine was started in (a GL engine without a GL renderer paints
+    // through this one).
+    return Compositor::create2D(RendererModeSoftware, devicePixelRatio(), m_compositorContext, surface);
 }
 
 } // namespace Quendril

@@ -80,6 +80,9 @@ TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
         { "grow", style("abs", "position:absolute;left:200px;top:10px;width:90px;height:90px;background:red") },
         { "opacity", style("high", "position:relative;z-index:2;top:-30px;width:40px;height:40px;background:navy;opacity:0.5"), false },
         { "z-index", style("high", "position:relative;z-index:-2;top:-30px;width:40px;height:40px;background:navy") },
+        { "new stacking context moved",
+            style("block", "position:relative;z-index:1;left:100px;margin:20px 0 0 20px;width:60px;height:30px;background:blue") },
+        { "new stacking context by opacity", style("block", "margin:60px 0 0 120px;width:60px;height:30px;background:blue;opacity:0.5"), false },
         { "hidden", style("low", "position:relative;z-index:-1;left:30px;width:40px;height:40px;background:lime;visibility:hidden") },
         { "text colour", style("span", "color:blue") },
         { "remove", [this](Document* document) { Element* gone = byId(document, "float"); gone->parentNode()->removeChild(gone); } },
@@ -144,6 +147,26 @@ TEST_F(PaintDamageTest, AColourChangeRepaintsTheBoxGrownByOnePixel)
     EXPECT_EQ(outcome.updatedX, 29 * 64);
     EXPECT_EQ(outcome.updatedWidth, 62 * 64);
     EXPECT_EQ(countPixels(0xFFFF0000u), 60u * 40u);
+}
+
+TEST_F(PaintDamageTest, ATextChangeThatKeepsItsWidthRepaintsTheText)
+{
+    RenderOutcome outcome;
+    std::vector<uint32_t> incremental;
+    onEngineThread([&] {
+        giveTarget();
+        // Digits share one advance: the line keeps its geometry.
+        Document* document = showPage("<p id=text style='margin:0'>Box 7</p>");
+        renderNow();
+        byId(document, "text")->firstChild()->setTextContent(String::fromUTF8("Box 8"));
+        outcome = renderNow();
+        incremental = pixels;
+        view->setNeedsFullRepainting();
+        renderNow();
+    });
+    EXPECT_TRUE(outcome.rendered);
+    EXPECT_GT(outcome.updatedWidth, 0);
+    EXPECT_EQ(incremental, pixels);
 }
 
 TEST_F(PaintDamageTest, NothingChangedRepaintsNothing)

@@ -1,6 +1,7 @@
 #include "WebViewTestSupport.h"
 
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
 #include "core/page/BrowsingContext.h"
 #include "platform/canvas/Color.h"
 #include "platform/canvas/font/FontFaceImplCairo.h"
@@ -419,6 +420,38 @@ TEST_F(WebViewRenderingTest, EveryEngineModeGetsARendererThatPaintsIntoTheBuffer
             other->destroy();
         });
         EXPECT_EQ(countPixels(0xFFFFFFFFu), pixels.size());
+    }
+}
+
+TEST_F(WebViewRenderingTest, EveryEngineModeCompositesAPageTallerThanTheView)
+{
+    // A page that scrolls is composited; the software renderer composites
+    // in software in every mode (a GL engine paints through it too).
+    for (int32_t mode : { RendererModeGL, RendererModeSoftware, RendererModeHeadless }) {
+        SCOPED_TRACE(mode);
+        pixels.assign(pixels.size(), kUntouched);
+        bool composite = false;
+        onEngineThread([&] {
+            engine->setRendererMode(mode);
+            WebView* other = makeView();
+            (*roots)[2] = other;
+            other->renderer()->setPreRenderingHook(
+                [this] { return RenderTarget { pixels.data(), kWidth * 4, kHeight }; });
+            other->loadURL(String::fromUTF8("about:blank"));
+            other->resize(kWidth, kHeight);
+            Document* document = other->mainContext()->document();
+            Element* html = document->createElement(String::fromASCII("html"));
+            document->appendChild(html);
+            Element* body = document->createElement(String::fromASCII("body"));
+            html->appendChild(body);
+            body->setAttribute("style", String::fromASCII("margin:0"));
+            body->setInnerHTML(String::fromUTF8("<div style='height:2000px;background:lime'></div>"));
+            EXPECT_TRUE(other->renderer()->render().rendered);
+            composite = other->compositeMode();
+            other->destroy();
+        });
+        EXPECT_TRUE(composite);
+        EXPECT_EQ(countPixels(0xFF00FF00u), pixels.size());
     }
 }
 

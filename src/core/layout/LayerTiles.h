@@ -1,0 +1,63 @@
+// The tiles of one composited layer: a grid of canvas surfaces over the
+// layer's visible rectangle, one slot per tile in row-major order, null for
+// a tile not painted (or given back). A layer that fits the viewport gets
+// one tile; a larger one a grid of tiles of at most 128 device pixels per
+// edge, so that only what shows is ever held in memory.
+#pragma once
+
+#include "platform/geometry/LayoutGeometry.h"
+#include "platform/memory/Collected.h"
+#include "platform/memory/GCAllocator.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Quendril {
+
+class CanvasSurface;
+
+class LayerTiles : public Collected {
+public:
+    // The process-wide tile edge in device pixels.
+    static constexpr uint32_t kTileSize = 128;
+
+    // A grid for a layer of width x height CSS pixels rasterised at
+    // rasterScale on a view of deviceScale: one tile when singleTile, else
+    // tiles whose scaled edge stays within ceil(128 / deviceScale).
+    static LayerTiles* create(uint32_t width, uint32_t height, float rasterScale, float deviceScale, bool singleTile);
+
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    uint32_t tileWidth() const { return m_tileWidth; }
+    uint32_t tileHeight() const { return m_tileHeight; }
+    uint32_t columns() const { return m_columns; }
+    uint32_t rows() const { return m_rows; }
+    float rasterScale() const { return m_rasterScale; }
+    size_t count() const { return m_surfaces.size(); }
+
+    // Whether the set was made for this size and scale.
+    bool fits(uint32_t width, uint32_t height, float rasterScale) const;
+    // The tile's rectangle in CSS pixels from the layer's origin (the last
+    // row and column are cut at the layer's edge).
+    LayoutRect tileRect(uint32_t row, uint32_t column) const;
+    CanvasSurface* surface(size_t index) const { return m_surfaces[index]; }
+    void setSurface(size_t index, CanvasSurface* surface) { m_surfaces[index] = surface; }
+    // Gives one tile's pixels back and empties its slot.
+    void releaseSurface(size_t index);
+    // Gives every tile's pixels back; the grid stays.
+    void releaseSurfaces();
+
+private:
+    LayerTiles() = default;
+
+    std::vector<CanvasSurface*, GCAllocator<CanvasSurface*>> m_surfaces;
+    uint32_t m_width { 0 };
+    uint32_t m_height { 0 };
+    uint32_t m_tileWidth { 0 };
+    uint32_t m_tileHeight { 0 };
+    uint32_t m_columns { 1 };
+    uint32_t m_rows { 1 };
+    float m_rasterScale { 1.0f };
+};
+
+} // namespace Quendril

@@ -1,0 +1,306 @@
+// Composite mode: which stacking contexts become layers, the view's switch
+// into composite mode, the layers' tiles, and the oracle that a page
+// composited from layer tiles shows the same pixels as the page painted
+// directly.
+#include "WebViewTestSupport.h"
+#include "support/LogCapture.h"
+
+#include "kestrone/HeapStress.h"
+
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/layout/FrameBox.h"
+#include "core/layout/FilterContext.h"
+#include "core/layout/FrameDocument.h"
+#include "core/layout/LayerTiles.h"
+#include "core/layout/StackingContext.h"
+#include "core/page/BrowsingContext.h"
+#include "platform/canvas/CanvasSurface.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Quendril;
+using VexaTest::onEngineThread;
+
+namespace {
+
+class CompositeModeTest : public VexaTest::WebViewFixture {
+protected:
+    Document* showPage(const char* markup)
+    {
+        view->loadURL(String::fromUTF8("about:blank"));
+        view->resize(kWidth, kHeight);
+        Document* document = view->mainContext()->document();
+        Element* html = document->documentElement();
+        if (!html) {
+            html = document->createElement(String::fromASCII("html"));
+            document->appendChild(html);
+        }
+        Element* body = document->body();
+        if (!body) {
+            body = document->createElement(String::fromASCII("body"));
+            html->appendChild(body);
+        }
+        body->setAttribute("style", String::fromASCII("margin:0"));
+        body->setInnerHTML(String::fromUTF8(markup));
+        return document;
+    }
+    Element* byId(Document* document, const char* id) { return document->getElementById(String::fromUTF8(id)); }
+    RenderOutcome renderNow()
+    {
+        view->setNeedsRendering();
+        return view->renderer()->render();
+    }
+    // The owners' ids of the view's layers, in order ("html" for the root).
+    std::vector<std::string> layerNames()
+    {
+        std::vector<std::string> names;
+        for (StackingContext* layer : view->layers()) {
+            Node* node = layer->owner()->node();
+            auto* element = node && node->nodeType() == Node::ElementNode ? static_cast<Element*>(node) : nullptr;
+            String* id = element ? element->getAttribute("id") : nullptr;
+            names.push_back(id && id->length() ? id->toUTF8String() : "html");
+        }
+        return names;
+    }
+};
+
+const char* const kDecorated = "<div id=abs style='position:absolute;left:200px;top:10px;width:50px;height:40px;background:red'></div>"
+                               "<div id=block style='margin:20px 0 0 20px;width:60px;height:30px;background:blue;border:3px dashed green'></div>"
+                               "<div id=low style='position:relative;z-index:-1;left:30px;width:40px;height:40px;background:lime'></div>"
+                               "<div id=high style='position:relative;z-index:2;top:-30px;width:40px;height:40px;background:navy'></div>"
+                               "<div id=group style='opacity:0.5;width:70px;height:20px;background:orange'></div>"
+                               "<div id=scroller style='overflow:hidden;width:100px;height:50px'>"
+                               "<div style='width:300px;height:25px;background:olive'></div>"
+                               "<div style='width:300px;height:100px;background:maroon'></div></div>"
+                               "<div style='float:right;width:30px;height:30px;background:purple;border-radius:8px'></div>"
+                               "<p style='margin:0;color:black'>Some <span style='color:red'>words</span> here</p>";
+
+const char* const kTallWithFixed = "<div style='height:100px;background:red'></div>"
+                                   "<div style='height:100px;background:lime'></div>"
+                                   "<div id=fixed style='position:fixed;left:100px;top:10px;width:20px;height:20px;background:blue'></div>"
+                                   "<p>Text below the fixed box</p>"
+                                   "<div style='height:2000px;background:linear-gradient(red,blue)'></div>";
+
+TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
+{
+    struct Case {
+        const char* name;
+        const char* page;
+        std::function<void(Document*)> change;
+    };
+    const std::vector<Case> cases = {
+        { "decorated", kDecorated, nullptr },
+        { "tall page with a fixed box", kTallWithFixed, nullptr },
+        { "colour change", kDecorated,
+            [this](Document* document) {
+                byId(document, "block")->setAttribute("style", String::fromASCII("margin:20px 0 0 20px;width:60px;height:30px;background:green"));
+            } },
+        { "element scrolled", kDecorated, [this](Document* document) { byId(document, "scroller")->setScrollOffsets(30, 20); } },
+        { "page scrolled", kTallWithFixed,
+            [this](Document* document) {
+                static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
+                view->setNeedsFullRepainting();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> direct, composited;
+        bool wasComposited = false, wasDirect = true;
+        for (bool force : { false, true }) {
+            onEngineThread([&] {
+                giveTarget();
+                view->setCompositeModeSwitch(force ? WebView::CompositeModeSwitch::Always : WebView::CompositeModeSwitch::Never);
+                Document* document = showPage(c.page);
+                renderNow();
+                if (c.change) {
+                    c.change(document);
+                    renderNow();
+                }
+                // The reference: a full repaint in direct mode (the change
+                // above is painted incrementally in composite mode).
+                if (!force) {
+                    view->setNeedsFullRepainting();
+                    renderNow();
+                }
+                (force ? wasComposited : wasDirect) = view->compositeMode();
+                // Taken here: the view may render again from its own frame
+                // pump once this turn of the engine thread ends.
+                (force ? composited : direct) = pixels;
+                pixels.assign(pixels.size(), kUntouched);
+            });
+        }
+        EXPECT_TRUE(wasComposited);
+        EXPECT_FALSE(wasDirect);
+        size_t differing = 0;
+        for (size_t i = 0; i < direct.size(); ++i)
+            differing += direct[i] != composited[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST_F(CompositeModeTest, APageTallerThanTheViewStartsCompositeModeOnce)
+{
+    VexaTest::LogCapture capture;
+    std::vector<std::string> layers;
+    bool restarted = false;
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage(kTallWithFixed);
+        renderNow();
+        // The fixed box met the root's layer: the pass ran a second time
+        // and made the fixed box a layer of its own.
+        layers = layerNames();
+        restarted = view->layerPassRestarted();
+        byId(document, "fixed")->setAttribute("style", String::fromASCII("position:fixed;left:120px;top:10px;width:20px;height:20px;background:blue"));
+        renderNow();
+    });
+    EXPECT_EQ(capture.linesContaining("Start composite mode").size(), 1u);
+    EXPECT_EQ(capture.linesContaining("End composite mode").size(), 0u);
+    EXPECT_EQ(layers, (std::vector<std::string> { "html", "fixed" }));
+    EXPECT_TRUE(restarted);
+}
+
+TEST_F(CompositeModeTest, APageThatCannotScrollWithOneFixedBoxMakesNoLayers)
+{
+    VexaTest::LogCapture capture;
+    size_t layers = 1;
+    bool restarted = true, composite = true;
+    onEngineThread([&] {
+        giveTarget();
+        showPage("<div style='position:fixed;left:10px;top:10px;width:20px;height:20px;background:blue'></div>"
+                 "<div style='height:100px;background:lime'></div>");
+        renderNow();
+        layers = view->layers().size();
+        restarted = view->layerPassRestarted();
+        composite = view->compositeMode();
+    });
+    EXPECT_EQ(layers, 0u);
+    EXPECT_FALSE(restarted);
+    EXPECT_FALSE(composite);
+    EXPECT_EQ(capture.linesContaining("Start composite mode").size(), 0u);
+}
+
+TEST_F(CompositeModeTest, LaterContextsOverlappingALayerBecomeLayers)
+{
+    std::vector<std::string> layers;
+    onEngineThread([&] {
+        giveTarget();
+        showPage("<div id=fixed style='position:fixed;left:0;top:0;width:100px;height:40px;background:blue'></div>"
+                 "<div id=over style='position:relative;z-index:1;top:-10px;width:50px;height:50px;background:red'></div>"
+                 "<div id=apart style='position:relative;z-index:1;left:200px;width:50px;height:50px;background:green'></div>"
+                 "<div id=menu style='position:absolute;left:-300px;top:0;width:100px;height:20px;background:red'></div>"
+                 "<div style='height:3000px'></div>");
+        renderNow();
+        layers = layerNames();
+    });
+    // The overlapping box paints after the fixed layer; the one apart stays
+    // in the root's tiles; the menu left of the page is a layer once others
+    // exist.
+    EXPECT_EQ(layers, (std::vector<std::string> { "html", "fixed", "menu", "over" }));
+}
+
+TEST_F(CompositeModeTest, OnlyTilesInTheViewportHoldPixels)
+{
+    size_t painted = 0, count = 0;
+    uint32_t columns = 0, rows = 0;
+    onEngineThread([&] {
+        giveTarget();
+        showPage("<div style='height:20000px;background:teal'></div>");
+        renderNow();
+        ASSERT_FALSE(view->layers().empty());
+        LayerTiles* tiles = view->layers().front()->tiles();
+        ASSERT_TRUE(tiles);
+        columns = tiles->columns();
+        rows = tiles->rows();
+        count = tiles->count();
+        for (size_t i = 0; i < count; ++i)
+            painted += tiles->surface(i) != nullptr;
+    });
+    // 320 x 20000 CSS pixels in tiles of at most 128: 3 columns, 157 rows;
+    // the 240 rows of the view touch two rows of tiles.
+    EXPECT_EQ(columns, 3u);
+    EXPECT_EQ(rows, 157u);
+    EXPECT_EQ(count, size_t(columns) * rows);
+    EXPECT_EQ(painted, 3u * 2u);
+    EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
+}
+
+TEST_F(CompositeModeTest, RasterScaleFollowsTheLargestTransformScale)
+{
+    std::vector<float> scales;
+    onEngineThread([&] {
+        giveTarget();
+        view->setCompositeModeSwitch(WebView::CompositeModeSwitch::Always);
+        showPage("<div id=big style='position:fixed;transform:scale(8);width:10px;height:10px;background:red'>"
+                 "<div id=child style='position:fixed;transform:scale(0.5);width:10px;height:10px;background:blue'></div></div>"
+                 "<div id=half style='position:fixed;left:100px;transform:scale(0.5);width:10px;height:10px;background:green'></div>");
+        renderNow();
+        for (StackingContext* layer : view->layers())
+            scales.push_back(layer->rasterScale());
+    });
+    // The root, the scale(8) box, its child (at least its parent's scale),
+    // and the scale(0.5) box.
+    EXPECT_EQ(scales, (std::vector<float> { 1.0f, 4.0f, 4.0f, 1.0f }));
+}
+
+TEST_F(CompositeModeTest, AFilterOnAVeryTallElementCostsOnlyWhatShows)
+{
+    // 100000 pixels tall: an offscreen image of the whole element would
+    // take 12 GB at this width. In direct mode (the page cannot scroll, a
+    // clipping box holds the element) the image is bounded by the damage,
+    // in composite mode by the tile being painted; both grow by the blur's
+    // margin (2 x 1.8 x 3 pixels, rounded up, on each side).
+    for (bool scrolls : { false, true }) {
+        SCOPED_TRACE(scrolls ? "composite" : "direct");
+        bool composite = !scrolls;
+        uint32_t middle = 0;
+        onEngineThread([&] {
+            giveTarget();
+            showPage(scrolls ? "<div style='height:100000px;filter:blur(3px);background:teal'></div>"
+                             : "<div style='height:200px;overflow:hidden'>"
+                               "<div style='height:100000px;filter:blur(3px);background:teal'></div></div>");
+            renderNow();
+            composite = view->compositeMode();
+            middle = pixels[(100 * kWidth) + kWidth / 2];
+        });
+        EXPECT_EQ(composite, scrolls);
+        EXPECT_GT(FilterContext::largestImagePixels(), 0u);
+        EXPECT_LE(FilterContext::largestImagePixels(), uint64_t(kWidth + 24) * (kHeight + 24));
+        // The middle of the element shows its (blurred, uniform) colour.
+        EXPECT_EQ(middle >> 24, 0xFFu);
+        EXPECT_NEAR(int((middle >> 8) & 0xFF), 0x80, 2);
+        EXPECT_NEAR(int(middle & 0xFF), 0x80, 2);
+        pixels.assign(pixels.size(), kUntouched);
+    }
+}
+
+TEST_F(CompositeModeTest, CachedShadowImagesSurviveCollectionsWithinARendering)
+{
+    // In composite mode one rendering paints a box once per tile and keeps
+    // its blurred shadow corners for the next tile; collections in between
+    // must not free them.
+    std::string page;
+    for (int i = 0; i < 12; ++i)
+        page += "<div style='margin:20px;width:250px;height:150px;background:#cde;border-radius:12px;"
+                "box-shadow:4px 4px 10px rgba(0,0,0,.5)'></div>";
+    size_t changes = 0;
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage(page.c_str());
+        renderNow();
+        Kestrone::HeapStress::setInterval(20);
+        for (int i = 0; i < 3; ++i) {
+            document->body()->setAttribute("style", String::fromUTF8(i % 2 ? "margin:0" : "margin:0;background:white"));
+            view->setNeedsFullRepainting();
+            renderNow();
+        }
+        Kestrone::HeapStress::setInterval(0);
+        changes = countPixels(kUntouched);
+    });
+    EXPECT_EQ(changes, 0u);
+}
+
+} // namespace
