@@ -166,8 +166,21 @@ KESTRONE_DEFINE_OPCODE(Exponentiate)
 KESTRONE_DEFINE_OPCODE(Remainder)
 {
     KESTRONE_RECORD(Remainder);
-    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(
-        *state, KESTRONE_REGISTER(record->left), KESTRONE_REGISTER(record->right));
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    if (left.isInt32() && right.isInt32() && right.asInt32()) {
+        // The sign of the dividend: a zero remainder of a negative dividend
+        // is -0. Computed in 64 bits, so INT32_MIN % -1 cannot trap.
+        int64_t dividend = left.asInt32();
+        int64_t remainder = dividend % right.asInt32();
+        KESTRONE_REGISTER(record->dst) = !remainder && dividend < 0
+            ? Value::fromDoubleUnnarrowed(-0.0)
+            : Value(static_cast<int32_t>(remainder));
+    } else if (left.isNumber() && right.isNumber()) {
+        KESTRONE_REGISTER(record->dst) = Value(std::fmod(left.asNumber(), right.asNumber()));
+    } else {
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(*state, left, right);
+    }
     KESTRONE_ADVANCE(Remainder);
 }
 
@@ -466,7 +479,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             Object* object = start;
             size_t level = 0;
             size_t count = entry.count();
-            while (object->isInlineCacheable()) {
+            while (isInlineCacheableObject(object)) {
                 if (++level == count)
                     break;
                 object = object->rawPrototype();

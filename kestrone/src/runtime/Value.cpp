@@ -7,6 +7,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/NativeFunctionObject.h"
 #include "runtime/NumberObject.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
@@ -14,6 +15,7 @@
 #include "runtime/StringObject.h"
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
+#include "runtime/builtins/BuiltinFunction.h"
 
 #include <double-conversion/string-to-double.h>
 #include <gc.h>
@@ -505,6 +507,12 @@ bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
     Value handler = target->get(state, ObjectPropertyName(state.context()->vmInstance()->hasInstanceSymbol()))
                         .value(state, constructor);
     if (!handler.isUndefinedOrNull()) {
+        // The built-in handler of Function.prototype answers
+        // OrdinaryHasInstance for its this value: answer it here, without
+        // the native call.
+        if (handler.isObject() && handler.asPointerValue()->isNativeFunctionObject()
+            && static_cast<NativeFunctionObject*>(handler.asPointerValue())->info().callback == builtinFunctionHasInstance)
+            return Object::ordinaryHasInstance(state, constructor, *this);
         Value argument = *this;
         return Object::call(state, handler, constructor, 1, &argument).toBoolean();
     }
