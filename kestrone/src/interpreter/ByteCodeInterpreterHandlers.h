@@ -519,7 +519,8 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
 }
 
 // Named writes: an object whose structure an own-property entry remembers
-// gets the value in its slot; anything else goes to the miss routine.
+// gets the value in its slot, one whose chain an addition entry remembers
+// gets the property; anything else goes to the miss routine.
 KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 {
     KESTRONE_RECORD(SetNamedProperty);
@@ -530,8 +531,24 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         auto* cache = static_cast<SetCache*>(record->cache);
         for (size_t i = 0; i < cache->count; i++) {
             const SetCacheEntry& entry = cache->entries[i];
-            if (entry.slot >= 0 && entry.structures[0] == structure) {
+            if (entry.structures[0] != structure)
+                continue;
+            if (entry.slot >= 0) {
                 object->setValueAt(static_cast<size_t>(entry.slot), KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+            // An addition: every prototype still has its remembered
+            // structure; the last structure is the one the object gets.
+            if (!isInlineCacheableObject(object))
+                break;
+            size_t last = entry.count - 1u;
+            size_t level = 1;
+            for (Object* walk = object->rawPrototype(); level < last; walk = walk->rawPrototype(), level++) {
+                if (!walk || walk->structure() != entry.structures[level] || !isInlineCacheableObject(walk))
+                    break;
+            }
+            if (level == last) {
+                object->addPropertyWithStructure(entry.structures[last], KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
         }

@@ -147,6 +147,9 @@ TEST_F(BuiltinFunction, HasInstanceAndInstanceof)
           "(g instanceof G) + ':' + (new G() instanceof G)",
             "false:true" },
         { "function P() {} new Proxy(new P(), {}) instanceof P", "true" },
+        { "function H() {} Object.setPrototypeOf(H, { [Symbol.hasInstance](v) { return v === 2 } });"
+          "(2 instanceof H) + ':' + (new H() instanceof H)",
+            "true:false" },
         { "function N() {} Object.setPrototypeOf(N, null); new N() instanceof N", "true" },
     };
     expectAll(cases, std::size(cases));
