@@ -467,14 +467,15 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
     KESTRONE_RECORD(GetNamedProperty);
     // A chain-cached record (a property of a prototype, or one nowhere) whose
     // entry matches the base's chain of cacheable objects is answered here:
-    // the holder's slot for plain data, undefined for an absent property.
+    // the holder's slot for plain data, its getter for an accessor,
+    // undefined for an absent property.
     if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::chain && KESTRONE_REGISTER(record->object).isObject()) {
         auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
         auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
         ObjectStructure* first = start->structure();
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
-            if (entry.structures[0] != first || !(entry.isPlainData() || entry.slot == PropertyCacheLimits::absentSlot))
+            if (entry.structures[0] != first)
                 continue;
             Object* object = start;
             size_t level = 0;
@@ -488,8 +489,13 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             }
             if (level != count)
                 continue;
-            KESTRONE_REGISTER(record->dst)
-                = entry.slot == PropertyCacheLimits::absentSlot ? Value() : object->valueAt(entry.slot);
+            if (entry.slot == PropertyCacheLimits::absentSlot)
+                KESTRONE_REGISTER(record->dst) = Value();
+            else if (entry.isPlainData())
+                KESTRONE_REGISTER(record->dst) = object->valueAt(entry.slot);
+            else
+                KESTRONE_REGISTER(record->dst)
+                    = readCachedAccessor(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
             KESTRONE_ADVANCE(GetNamedProperty);
         }
     }

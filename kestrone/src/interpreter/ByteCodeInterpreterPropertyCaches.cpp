@@ -202,25 +202,32 @@ String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
     }
 }
 
-Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object* const* objects, Object* start,
-    const ObjectPropertyName& name, const Value& base)
+} // namespace
+
+Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver)
+{
+    // The slot is read now: a getter redefined in place is the one that runs.
+    StructureAttributes attributes = holder->structure()->propertyAt(slot).attributes;
+    if (attributes.isNativeAccessor())
+        return ObjectGetResult::nativeAccessor(attributes.nativeAccessorData(), holder, holder->values()[slot])
+            .value(state, receiver);
+    if (attributes.isAccessorPair())
+        return ObjectGetResult::scriptAccessor(reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word()),
+            attributes.isEnumerable(), attributes.isConfigurable())
+            .value(state, receiver);
+    return holder->valueAt(slot);
+}
+
+namespace {
+
+Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object* const* objects, const Value& base)
 {
     if (entry.slot == Limits::absentSlot)
         return Value();
     Object* holder = objects[entry.count() - 1];
     if (entry.isPlainData())
         return holder->valueAt(entry.slot);
-    // An accessor: the matching chain shows where it is, so its getter runs
-    // without a lookup (the slot is read now: a redefined getter is seen).
-    StructureAttributes attributes = holder->structure()->propertyAt(entry.slot).attributes;
-    if (attributes.isNativeAccessor())
-        return ObjectGetResult::nativeAccessor(attributes.nativeAccessorData(), holder, holder->values()[entry.slot])
-            .value(state, base);
-    if (attributes.isAccessorPair())
-        return ObjectGetResult::scriptAccessor(reinterpret_cast<ObjectAccessorPair*>(holder->values()[entry.slot].word()),
-            attributes.isEnumerable(), attributes.isConfigurable())
-            .value(state, base);
-    return start->get(state, name, base).value(state, base);
+    return readCachedAccessor(state, holder, entry.slot, base);
 }
 
 // A record that met something it cannot describe: no cache, for good.
@@ -270,7 +277,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
             if (chainMatches(entry.structures, entry.count(), objects, collected))
-                return readChainEntry(state, entry, objects, start, propertyName, base);
+                return readChainEntry(state, entry, objects, base);
         }
     } else if (mode == PropertyGetMode::simple) {
         // The fast handler compares objects only; a string base comes here.
@@ -367,7 +374,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         static_cast<uint16_t>((count << 1) | (plainData ? 1 : 0)), static_cast<uint16_t>(slot) };
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
-    return readChainEntry(state, entry, objects, start, propertyName, base);
+    return readChainEntry(state, entry, objects, base);
 }
 
 // Writes --------------------------------------------------------------------

@@ -35,6 +35,10 @@ inline bool isInlineCacheableObject(Object* object)
     return tag == tags.object || tag == tags.prototypeObject || object->isInlineCacheable();
 }
 
+// The value of the accessor at `slot` of `holder` (a getter without a
+// lookup: a cached chain showed where the property is) for `receiver`.
+Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);
+
 struct PropertyCacheLimits {
     static constexpr uint16_t missLimit = 32;
     // A counter at this value never caches again.
