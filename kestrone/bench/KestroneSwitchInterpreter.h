@@ -19,6 +19,8 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/String.h"
 
+#include <cmath>
+
 namespace Kestrone {
 
 // The loop's handlers again, dispatched through a switch over opcode numbers.

@@ -15,6 +15,7 @@
 #include "runtime/ObjectStructure.h"
 #include "runtime/String.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Kestrone {

@@ -166,8 +166,21 @@ KESTRONE_DEFINE_OPCODE(Exponentiate)
 KESTRONE_DEFINE_OPCODE(Remainder)
 {
     KESTRONE_RECORD(Remainder);
-    KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(
-        *state, KESTRONE_REGISTER(record->left), KESTRONE_REGISTER(record->right));
+    const Value& left = KESTRONE_REGISTER(record->left);
+    const Value& right = KESTRONE_REGISTER(record->right);
+    if (left.isInt32() && right.isInt32() && right.asInt32()) {
+        // The sign of the dividend: a zero remainder of a negative dividend
+        // is -0. Computed in 64 bits, so INT32_MIN % -1 cannot trap.
+        int64_t dividend = left.asInt32();
+        int64_t remainder = dividend % right.asInt32();
+        KESTRONE_REGISTER(record->dst) = !remainder && dividend < 0
+            ? Value::fromDoubleUnnarrowed(-0.0)
+            : Value(static_cast<int32_t>(remainder));
+    } else if (left.isNumber() && right.isNumber()) {
+        KESTRONE_REGISTER(record->dst) = Value(std::fmod(left.asNumber(), right.asNumber()));
+    } else {
+        KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRemainder(*state, left, right);
+    }
     KESTRONE_ADVANCE(Remainder);
 }
 
@@ -454,19 +467,20 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
     KESTRONE_RECORD(GetNamedProperty);
     // A chain-cached record (a property of a prototype, or one nowhere) whose
     // entry matches the base's chain of cacheable objects is answered here:
-    // the holder's slot for plain data, undefined for an absent property.
+    // the holder's slot for plain data, its getter for an accessor,
+    // undefined for an absent property.
     if ((record->mode & PropertyGetMode::mask) == PropertyGetMode::chain && KESTRONE_REGISTER(record->object).isObject()) {
         auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
         auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
         ObjectStructure* first = start->structure();
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
-            if (entry.structures[0] != first || !(entry.isPlainData() || entry.slot == PropertyCacheLimits::absentSlot))
+            if (entry.structures[0] != first)
                 continue;
             Object* object = start;
             size_t level = 0;
             size_t count = entry.count();
-            while (object->isInlineCacheable()) {
+            while (isInlineCacheableObject(object)) {
                 if (++level == count)
                     break;
                 object = object->rawPrototype();
@@ -475,8 +489,13 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             }
             if (level != count)
                 continue;
-            KESTRONE_REGISTER(record->dst)
-                = entry.slot == PropertyCacheLimits::absentSlot ? Value() : object->valueAt(entry.slot);
+            if (entry.slot == PropertyCacheLimits::absentSlot)
+                KESTRONE_REGISTER(record->dst) = Value();
+            else if (entry.isPlainData())
+                KESTRONE_REGISTER(record->dst) = object->valueAt(entry.slot);
+            else
+                KESTRONE_REGISTER(record->dst)
+                    = readCachedAccessor(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
             KESTRONE_ADVANCE(GetNamedProperty);
         }
     }
@@ -506,7 +525,8 @@ KESTRONE_DEFINE_OPCODE(GetNamedPropertyFast)
 }
 
 // Named writes: an object whose structure an own-property entry remembers
-// gets the value in its slot; anything else goes to the miss routine.
+// gets the value in its slot, one whose chain an addition entry remembers
+// gets the property; anything else goes to the miss routine.
 KESTRONE_DEFINE_OPCODE(SetNamedProperty)
 {
     KESTRONE_RECORD(SetNamedProperty);
@@ -517,8 +537,24 @@ KESTRONE_DEFINE_OPCODE(SetNamedProperty)
         auto* cache = static_cast<SetCache*>(record->cache);
         for (size_t i = 0; i < cache->count; i++) {
             const SetCacheEntry& entry = cache->entries[i];
-            if (entry.slot >= 0 && entry.structures[0] == structure) {
+            if (entry.structures[0] != structure)
+                continue;
+            if (entry.slot >= 0) {
                 object->setValueAt(static_cast<size_t>(entry.slot), KESTRONE_REGISTER(record->value));
+                KESTRONE_ADVANCE(SetNamedProperty);
+            }
+            // An addition: every prototype still has its remembered
+            // structure; the last structure is the one the object gets.
+            if (!isInlineCacheableObject(object))
+                break;
+            size_t last = entry.count - 1u;
+            size_t level = 1;
+            for (Object* walk = object->rawPrototype(); level < last; walk = walk->rawPrototype(), level++) {
+                if (!walk || walk->structure() != entry.structures[level] || !isInlineCacheableObject(walk))
+                    break;
+            }
+            if (level == last) {
+                object->addPropertyWithStructure(entry.structures[last], KESTRONE_REGISTER(record->value));
                 KESTRONE_ADVANCE(SetNamedProperty);
             }
         }

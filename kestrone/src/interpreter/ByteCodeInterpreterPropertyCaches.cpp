@@ -45,9 +45,20 @@ ObjectPropertyName atomName(String* atom)
     return ObjectPropertyName::fromWord(reinterpret_cast<uintptr_t>(atom) | 1);
 }
 
+// Names a cache never describes: array indices, and every text a typed
+// array takes as a numeric key (those print as numbers: a leading digit or
+// minus sign, "Infinity", "NaN"), which such an array answers itself
+// whatever its structure and prototypes hold.
 bool isIndexLike(String* name)
 {
-    return name->tryToUseAsArrayIndex() != ObjectPropertyName::notAnIndex;
+    if (name->tryToUseAsArrayIndex() != ObjectPropertyName::notAnIndex)
+        return true;
+    size_t length = name->length();
+    if (!length)
+        return false;
+    char16_t first = name->charAt(0);
+    return (first >= '0' && first <= '9') || first == '-' || name->equalsASCII("Infinity", 8)
+        || name->equalsASCII("NaN", 3);
 }
 
 // Collected memory counted as the block's cache bytes; `retain` for the
@@ -118,7 +129,7 @@ void rewriteOpcode(uint8_t* record, Opcode opcode)
 size_t collectChain(Object* start, Object** objects, size_t limit)
 {
     size_t count = 0;
-    for (Object* object = start; object && count < limit && object->isInlineCacheable(); object = object->rawPrototype())
+    for (Object* object = start; object && count < limit && isInlineCacheableObject(object); object = object->rawPrototype())
         objects[count++] = object;
     return count;
 }
@@ -191,14 +202,32 @@ String* nameOfGetRecord(Record::GetNamedPropertyCached* record)
     }
 }
 
-Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object* const* objects, Object* start,
-    const ObjectPropertyName& name, const Value& base)
+} // namespace
+
+Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver)
+{
+    // The slot is read now: a getter redefined in place is the one that runs.
+    StructureAttributes attributes = holder->structure()->propertyAt(slot).attributes;
+    if (attributes.isNativeAccessor())
+        return ObjectGetResult::nativeAccessor(attributes.nativeAccessorData(), holder, holder->values()[slot])
+            .value(state, receiver);
+    if (attributes.isAccessorPair())
+        return ObjectGetResult::scriptAccessor(reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word()),
+            attributes.isEnumerable(), attributes.isConfigurable())
+            .value(state, receiver);
+    return holder->valueAt(slot);
+}
+
+namespace {
+
+Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object* const* objects, const Value& base)
 {
     if (entry.slot == Limits::absentSlot)
         return Value();
+    Object* holder = objects[entry.count() - 1];
     if (entry.isPlainData())
-        return objects[entry.count() - 1]->valueAt(entry.slot);
-    return start->get(state, name, base).value(state, base);
+        return holder->valueAt(entry.slot);
+    return readCachedAccessor(state, holder, entry.slot, base);
 }
 
 // A record that met something it cannot describe: no cache, for good.
@@ -237,7 +266,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
             return start->get(state, propertyName, base).value(state, base);
     }
     auto genericRead = [&]() { return start->get(state, propertyName, base).value(state, base); };
-    if (!s_inlineCachesEnabled || !start->isInlineCacheable())
+    if (!s_inlineCachesEnabled || !isInlineCacheableObject(start))
         return genericRead();
 
     uint8_t mode = record->mode & PropertyGetMode::mask;
@@ -248,7 +277,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
             if (chainMatches(entry.structures, entry.count(), objects, collected))
-                return readChainEntry(state, entry, objects, start, propertyName, base);
+                return readChainEntry(state, entry, objects, base);
         }
     } else if (mode == PropertyGetMode::simple) {
         // The fast handler compares objects only; a string base comes here.
@@ -278,7 +307,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     size_t slot = Limits::absentSlot;
     bool plainData = true;
     for (Object* object = start; object; object = object->rawPrototype()) {
-        if (count > Limits::maximumChainStructures || !object->isInlineCacheable()) {
+        if (count > Limits::maximumChainStructures || !isInlineCacheableObject(object)) {
             giveUpGet(recordBytes, name);
             return genericRead();
         }
@@ -345,7 +374,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         static_cast<uint16_t>((count << 1) | (plainData ? 1 : 0)), static_cast<uint16_t>(slot) };
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
-    return readChainEntry(state, entry, objects, start, propertyName, base);
+    return readChainEntry(state, entry, objects, base);
 }
 
 // Writes --------------------------------------------------------------------
@@ -365,7 +394,7 @@ bool ByteCodeInterpreter::propertySetCacheProbe(
     ExecutionState&, Object* object, const Value& value, Record::SetNamedProperty* record)
 {
     auto* cache = static_cast<SetCache*>(record->cache);
-    if (!cache || !object->isInlineCacheable())
+    if (!cache || !isInlineCacheableObject(object))
         return false;
     Object* objects[maximumSetChain];
     size_t collected = collectChain(object, objects, std::min<size_t>(record->level + 1, maximumSetChain));
@@ -438,7 +467,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     Object* objects[maximumSetChain];
     size_t count = 0;
     for (Object* walk = object; walk; walk = walk->rawPrototype()) {
-        if (count == maximumSetChain || (count <= checkedSetPrototypes && !walk->isInlineCacheable())) {
+        if (count == maximumSetChain || (count <= checkedSetPrototypes && !isInlineCacheableObject(walk))) {
             count = 0;
             break;
         }

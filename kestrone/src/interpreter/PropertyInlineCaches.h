@@ -14,6 +14,9 @@
 // cache allocations; the entry arrays and structure arrays hang off them.
 #pragma once
 
+#include "runtime/Global.h"
+#include "runtime/Object.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +24,20 @@ namespace Kestrone {
 
 class ObjectStructure;
 class String;
+
+// Object::isInlineCacheable without the virtual call for plain objects and
+// prototype objects, the common links of a cached chain (their class tags
+// are the first word of the object).
+inline bool isInlineCacheableObject(Object* object)
+{
+    const void* tag = *reinterpret_cast<const void* const*>(object);
+    const Global::ClassTags& tags = Global::classTags();
+    return tag == tags.object || tag == tags.prototypeObject || object->isInlineCacheable();
+}
+
+// The value of the accessor at `slot` of `holder` (a getter without a
+// lookup: a cached chain showed where the property is) for `receiver`.
+Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);
 
 struct PropertyCacheLimits {
     static constexpr uint16_t missLimit = 32;

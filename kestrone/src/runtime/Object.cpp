@@ -8,6 +8,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
@@ -930,8 +931,10 @@ bool Object::ordinaryHasInstance(ExecutionState& state, const Value& constructor
         return value.instanceOf(state, Value(static_cast<BoundFunctionObject*>(callable)->target()));
     if (!value.isObject())
         return false;
-    Value prototype = callable->get(state, ObjectPropertyName(state.context()->staticStrings().prototype))
-                          .value(state, constructor);
+    Value prototype = callable->isScriptFunctionObject()
+        ? static_cast<ScriptFunctionObject*>(callable)->prototypeProperty(state)
+        : callable->get(state, ObjectPropertyName(state.context()->staticStrings().prototype))
+              .value(state, constructor);
     if (!prototype.isObject())
         ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "",
             "Function has non-object prototype in instanceof check");

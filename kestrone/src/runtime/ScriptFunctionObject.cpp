@@ -101,21 +101,24 @@ bool ScriptFunctionObject::isConstructor() const
 // turned into an accessor.
 static constexpr size_t prototypeSlot = 2;
 
+Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
+{
+    const AtomicString& prototypeName = state.context()->staticStrings().prototype;
+    ObjectStructure* own = structure();
+    // A deleted "length" or "name" moves it out of its slot.
+    if (own->propertyCount() > prototypeSlot && own->propertyAt(prototypeSlot).key == StructureKey(prototypeName)
+        && own->propertyAt(prototypeSlot).attributes.isInlineWord()
+        && !own->propertyAt(prototypeSlot).attributes.isAccessorPair())
+        return valueAt(prototypeSlot);
+    return get(state, ObjectPropertyName(prototypeName)).value(state, Value(this));
+}
+
 Value ScriptFunctionObject::construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget)
 {
     Object* target = newTarget ? newTarget : this;
-    const AtomicString& prototypeName = state.context()->staticStrings().prototype;
-    Value prototype;
-    ObjectStructure* own = structure();
-    // Every `new` reads the prototype: read it from its slot while the
-    // structure still has it there (a deleted "length" or "name" moves it).
-    if (target == this && own->propertyCount() > prototypeSlot
-        && own->propertyAt(prototypeSlot).key == StructureKey(prototypeName)
-        && own->propertyAt(prototypeSlot).attributes.isInlineWord()
-        && !own->propertyAt(prototypeSlot).attributes.isAccessorPair())
-        prototype = valueAt(prototypeSlot);
-    else
-        prototype = target->get(state, ObjectPropertyName(prototypeName)).value(state, Value(target));
+    Value prototype = target == this
+        ? prototypeProperty(state)
+        : target->get(state, ObjectPropertyName(state.context()->staticStrings().prototype)).value(state, Value(target));
     Object* receiver = prototype.isObject()
         ? new Object(state, static_cast<Object*>(prototype.asPointerValue()), m_codeBlock->constructedPropertyCount)
         : new Object(state);

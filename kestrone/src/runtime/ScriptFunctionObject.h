@@ -60,6 +60,10 @@ public:
     // object, else the realm's Object.prototype) runs the function as its
     // receiver; an object the function returns replaces it.
     Value construct(ExecutionState& state, size_t argc, Value* argv, Object* newTarget) override;
+    // The function's "prototype" property: read from its slot while the
+    // structure still has it there, by the generic lookup otherwise (every
+    // `new` and `instanceof` reads it).
+    Value prototypeProperty(ExecutionState& state);
 
 private:
     // Function.prototype, or the prototype of the generator or async kind.

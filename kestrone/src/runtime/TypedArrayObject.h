@@ -49,7 +49,10 @@ public:
     bool isTypedArrayObject() const override { return true; }
     bool needsEnumerationOperation() const override { return true; }
     bool hasNonStructureOwnKeys() const override { return true; }
-    bool isInlineCacheable() override { return false; }
+    // Ordinary keys live in the structure as on any object, so the inline
+    // caches describe them ("length" through the prototype's getter); the
+    // caches never take a name that may be a numeric key.
+    bool isInlineCacheable() override { return true; }
 
     ObjectGetResult getOwnProperty(ExecutionState& state, const ObjectPropertyName& name) override;
     bool defineOwnProperty(

@@ -6,14 +6,18 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/NativeFunctionObject.h"
 #include "runtime/NumberObject.h"
+#include "runtime/ObjectStructure.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
 #include "runtime/Symbol.h"
 #include "runtime/VMInstance.h"
+#include "runtime/builtins/BuiltinFunction.h"
 
 #include <double-conversion/string-to-double.h>
 #include <gc.h>
@@ -502,9 +506,22 @@ bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
     if (!constructor.isObject())
         throwTypeError(state, "Invalid operand to 'instanceof': right expr is not a function object");
     auto* target = reinterpret_cast<Object*>(constructor.m_word);
-    Value handler = target->get(state, ObjectPropertyName(state.context()->vmInstance()->hasInstanceSymbol()))
-                        .value(state, constructor);
+    Symbol* hasInstance = state.context()->vmInstance()->hasInstanceSymbol();
+    // A script function without an own Symbol.hasInstance whose prototype is
+    // Function.prototype finds the built-in handler there (a fixed property:
+    // never replaced nor deleted), which answers OrdinaryHasInstance.
+    if (target->isScriptFunctionObject()
+        && target->rawPrototype() == state.context()->globalObject()->functionPrototype(state)
+        && !target->structure()->findProperty(StructureKey(hasInstance)).found())
+        return Object::ordinaryHasInstance(state, constructor, *this);
+    Value handler = target->get(state, ObjectPropertyName(hasInstance)).value(state, constructor);
     if (!handler.isUndefinedOrNull()) {
+        // The built-in handler of Function.prototype answers
+        // OrdinaryHasInstance for its this value: answer it here, without
+        // the native call.
+        if (handler.isObject() && handler.asPointerValue()->isNativeFunctionObject()
+            && static_cast<NativeFunctionObject*>(handler.asPointerValue())->info().callback == builtinFunctionHasInstance)
+            return Object::ordinaryHasInstance(state, constructor, *this);
         Value argument = *this;
         return Object::call(state, handler, constructor, 1, &argument).toBoolean();
     }

@@ -134,6 +134,23 @@ TEST_F(BuiltinFunction, HasInstanceAndInstanceof)
             "TypeError: Function has non-object prototype in instanceof check" },
         { "new Object() instanceof new Object()",
             "TypeError: Invalid operand to 'instanceof': right expr is not callable" },
+        // A constructor's own handler is still called.
+        { "function C() {} Object.defineProperty(C, Symbol.hasInstance, { value: function (v) { return v === 1 } });"
+          "(1 instanceof C) + ':' + (new C() instanceof C)",
+            "true:false" },
+        // "prototype" read after it moved (deleted "length" and "name") and
+        // after it was replaced.
+        { "function F() {} var a = new F(); delete F.length; delete F.name;"
+          "var b = new F(); F.prototype = {}; [a instanceof F, b instanceof F, new F() instanceof F].join()",
+            "false,false,true" },
+        { "function G() {} var g = new G(); delete G.name; Object.defineProperty(G, 'prototype', { value: {} });"
+          "(g instanceof G) + ':' + (new G() instanceof G)",
+            "false:true" },
+        { "function P() {} new Proxy(new P(), {}) instanceof P", "true" },
+        { "function H() {} Object.setPrototypeOf(H, { [Symbol.hasInstance](v) { return v === 2 } });"
+          "(2 instanceof H) + ':' + (new H() instanceof H)",
+            "true:false" },
+        { "function N() {} Object.setPrototypeOf(N, null); new N() instanceof N", "true" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -223,6 +223,37 @@ TEST_F(PropertyInlineCaches, WritesCacheSlotsAndAdditions)
         "TypeError: Cannot modify non-writable property 'length'");
 }
 
+// Typed arrays cache their ordinary names ("length" is the prototype's
+// getter); an own "length" shadows it, and a name the array takes as a
+// numeric key never reaches a cache.
+TEST_F(PropertyInlineCaches, TypedArraysCacheOrdinaryNamesOnly)
+{
+    EXPECT_EQ(run("function len(o){ return o.length } var t = new Uint8Array(3); var n = 0;"
+                  " for (var i = 0; i < 10; i++) n += len(t); n += len(new Float64Array(5));"
+                  " Object.defineProperty(t, 'length', { value: 9 }); n + len(t)"),
+        "44");
+    EXPECT_EQ(readSite("len")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+    EXPECT_EQ(run("function nan(o){ return o.NaN } function inf(o){ return o.Infinity }"
+                  " Object.prototype.NaN = 'p'; Object.prototype.Infinity = 'q'; var a = new Int8Array(2); var r = '';"
+                  " for (var i = 0; i < 10; i++) r = nan(a) + ',' + inf(a);"
+                  " r + ':' + nan({}) + inf({})"),
+        "undefined,undefined:pq");
+    EXPECT_EQ(readSite("nan")->missCounter, PropertyCacheLimits::gaveUp);
+}
+
+// An accessor met through a cached chain runs its getter with the base as
+// receiver, and a getter redefined in place is the one that runs.
+TEST_F(PropertyInlineCaches, ChainAccessorsRunTheCurrentGetter)
+{
+    EXPECT_EQ(run("function val(o){ return o.v } function A(){ this.k = 2 }"
+                  " Object.defineProperty(A.prototype, 'v', { get: function(){ return this.k }, configurable: true });"
+                  " var a = new A(), s = 0; for (var i = 0; i < 10; i++) s += val(a);"
+                  " Object.defineProperty(A.prototype, 'v', { get: function(){ return 100 }, configurable: true });"
+                  " s + val(a)"),
+        "120");
+    EXPECT_EQ(readSite("val")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+}
+
 // A write site that keeps meeting new shapes stops adding entries after 32
 // misses (it would otherwise allocate a new entry on every write for ever).
 TEST_F(PropertyInlineCaches, MegamorphicWritesStopCaching)

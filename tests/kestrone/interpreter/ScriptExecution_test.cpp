@@ -61,6 +61,28 @@ TEST_F(ScriptExecution, CompletionValues)
         EXPECT_EQ(run(c.source), c.expected) << c.source;
 }
 
+// The remainder takes the dividend's sign: a zero remainder of a negative
+// dividend is -0 (seen through 1 / x), also for the one quotient that
+// overflows 32 bits.
+TEST_F(ScriptExecution, RemainderOfRegisters)
+{
+    const Case cases[] = {
+        { "var a = 7, b = 3; a % b", "1" },
+        { "var a = -7, b = 3; a % b", "-1" },
+        { "var a = 7, b = -3; a % b", "1" },
+        { "var a = 2147483647, b = 2; a % b", "1" },
+        { "var a = -6, b = 3; 1 / (a % b)", "-Infinity" },
+        { "var a = 6, b = -3; 1 / (a % b)", "Infinity" },
+        { "var a = -2147483648, b = -1; 1 / (a % b)", "-Infinity" },
+        { "var a = 5, b = 0; a % b", "NaN" },
+        { "var a = -5.5, b = 2; a % b", "-1.5" },
+        { "var a = 5, b = Infinity; a % b", "5" },
+        { "var a = 5, b = '3'; a % b", "2" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.source), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, GlobalsPersistAcrossScriptsOfOneRealm)
 {
     EXPECT_EQ(runAll({ "var g = 2; let l = 3", "g * l" }), "6");

@@ -1,4 +1,6 @@
 // Function and Function.prototype.
+#include "runtime/builtins/BuiltinFunction.h"
+
 #include "parser/CodeBlockTree.h"
 #include "runtime/ArgumentsObject.h"
 #include "runtime/ArrayObject.h"
@@ -176,13 +178,6 @@ Value builtinFunctionBind(ExecutionState& state, const Value& thisValue, size_t 
         state, target, argv[0], boundCount, argc > 1 ? argv + 1 : nullptr, length, name));
 }
 
-Value builtinFunctionHasInstance(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
-{
-    if (!thisValue.isObject())
-        return Value(false);
-    return Value(Object::ordinaryHasInstance(state, thisValue, argv[0]));
-}
-
 // "caller" and "arguments" of Function.prototype: refused for strict
 // functions (every builtin is strict) and bound functions; null otherwise.
 Value builtinFunctionCallerAccessor(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
@@ -209,6 +204,13 @@ Value builtinFunctionCallerAccessor(ExecutionState& state, const Value& thisValu
 }
 
 } // namespace
+
+Value builtinFunctionHasInstance(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
+{
+    if (!thisValue.isObject())
+        return Value(false);
+    return Value(Object::ordinaryHasInstance(state, thisValue, argv[0]));
+}
 
 void GlobalObject::installFunction(ExecutionState& state)
 {
