@@ -286,6 +286,24 @@ void paintSolidBorderRing(Canvas& canvas, const BorderGeometry& g, const Color& 
     canvas.fill();
 }
 
+// Whether the sides are solid in one colour apart from sides of style none
+// (which are 0 wide), at least one of them solid. Such borders are one ring:
+// painted side by side, two sides of one colour would each shade only part
+// of the diagonal pixels they share, leaving a lighter seam at the corner.
+bool paintsAsSolidRing(const BorderSide sides[4])
+{
+    const BorderSide* first = nullptr;
+    for (int side = SideTop; side <= SideLeft; ++side) {
+        if (sides[side].style() == BorderNone)
+            continue;
+        if (sides[side].style() != BorderSolid || (first && !sameBorderColor(first->color, sides[side].color)))
+            return false;
+        if (!first)
+            first = &sides[side];
+    }
+    return first;
+}
+
 } // namespace
 
 void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
@@ -318,9 +336,10 @@ void paintBorders(FrameBox& box, Canvas& canvas, const LayoutRect& rect)
         return;
     }
     BorderGeometry geometry(rect, box.border());
-    if (style->hasAllSolidBorders() && sameBorderColor(sides[0].color, sides[1].color)
-        && sameBorderColor(sides[0].color, sides[2].color) && sameBorderColor(sides[0].color, sides[3].color)) {
-        paintSolidBorderRing(canvas, geometry, sides[0].color);
+    if (paintsAsSolidRing(sides)) {
+        const BorderSide* solid = std::find_if(
+            sides, sides + 4, [](const BorderSide& side) { return side.style() == BorderSolid; });
+        paintSolidBorderRing(canvas, geometry, solid->color);
         canvas.restore();
         return;
     }

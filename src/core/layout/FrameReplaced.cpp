@@ -256,8 +256,17 @@ void FrameReplaced::constrainReplacedSize(LayoutContext&, LayoutUnit& w, LayoutU
         h1 = min(h, contentAdjusted(this, resolve(maxHeight, containingHeight, this), false));
 
     // The ratio is that of the tentative size, applied to the constrained
-    // value in one step.
+    // value in one step. A tentative size with a side of 0 (a CSS width or
+    // height of 0) has no ratio to give: the content's own ratio stands in,
+    // so that a minimum on one axis does not leave the other at 0.
     LayoutUnit tw = w, th = h;
+    if (hasRatio && (!tw.raw() || !th.raw())) {
+        PresentationalSize size = presentationalSize();
+        if (size.intrinsicWidth.raw() > 0 && size.intrinsicHeight.raw() > 0) {
+            tw = size.intrinsicWidth;
+            th = size.intrinsicHeight;
+        }
+    }
     auto heightFromWidth = [&] {
         w = w1;
         h = scaleByRatio(w1, th, tw);

@@ -16,6 +16,8 @@
 #include "core/layout/TextRun.h"
 #include "platform/text/StringBuilder.h"
 
+#include <algorithm>
+
 namespace Quendril {
 
 namespace {
@@ -28,6 +30,24 @@ namespace {
         for (size_t i = 1; i < word.size(); ++i) {
             if (!InlineItem::isOutOfFlow(*word[i]))
                 width += InlineItem::marginBoxWidth(*word[i]);
+        }
+        // An inline element opened before the word and closed inside it
+        // puts its end margin, border and padding between two pieces that
+        // cannot be parted: they take room on the word's line too.
+        for (size_t i = 0; i + 1 < word.size(); ++i) {
+            for (Frame* up = word[i]->parent(); up && up->isInlineNonReplacedBox(); up = up->parent()) {
+                bool stillOpen = false;
+                for (Frame* next = word[i + 1]->parent(); next && !stillOpen; next = next->parent())
+                    stillOpen = next == up;
+                if (stillOpen)
+                    break;
+                if (std::find(word.begin(), word.end(), up) != word.end())
+                    continue;
+                auto* fragment = static_cast<FrameBox*>(up);
+                ComputedStyle* style = fragment->style();
+                width += style && style->direction() == 1 ? fragment->marginBorderPaddingLeft()
+                                                          : fragment->marginBorderPaddingRight();
+            }
         }
         return width;
     }

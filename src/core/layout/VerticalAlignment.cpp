@@ -134,7 +134,9 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
     AlignmentExtent acc;
     bool sawChild = false;
     bool hasContent = false;
-    bool sawBox = false;
+    // A box aligned by something other than top or bottom: only such boxes
+    // give the extent around the baseline that the strut is widened to.
+    bool sawBaselineRelativeBox = false;
     // Phase 1 keeps each child's offset above the baseline here until
     // phase 3 turns it into a position.
     std::vector<LayoutUnit> shifts(box.itemCount());
@@ -149,8 +151,12 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
             sawChild = hasContent = true;
             continue;
         }
+        if (align != AlignTop && align != AlignBottom
+            && (child.isInlineNonReplacedBox() || child.isFrameReplaced()
+                || (child.isFrameBlockBox() && LayoutStyle::isInlineLevelDisplay(child.display()))))
+            sawBaselineRelativeBox = true;
         if (child.isInlineNonReplacedBox()) {
-            sawChild = sawBox = true;
+            sawChild = true;
             if (!child.hasFlag(Frame::IsEmptyInlineBox))
                 hasContent = true;
             BoxVerticalMetrics metrics = boxVerticalMetrics(&child);
@@ -195,7 +201,7 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
             continue;
         }
         if (child.isFrameReplaced()) {
-            sawChild = hasContent = sawBox = true;
+            sawChild = hasContent = true;
             LayoutBoxExtent margin = child.margin();
             LayoutUnit t = max((child.height() + margin.top) + margin.bottom, LayoutUnit());
             switch (align) {
@@ -233,7 +239,7 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
             continue;
         }
         if (child.isFrameBlockBox() && LayoutStyle::isInlineLevelDisplay(child.display())) {
-            sawChild = hasContent = sawBox = true;
+            sawChild = hasContent = true;
             LayoutBoxExtent margin = child.margin();
             LayoutUnit mbh = (child.height() + margin.top) + margin.bottom;
             auto found = baselineOfBox.find(&child);
@@ -301,7 +307,10 @@ void LineFormattingContext::computeVerticalProperties(InlineBoxLayoutParentBox& 
         LayoutUnit halfLeading = halvedRaw(lh - font.height);
         L = A + halfLeading;
         H = D - halfLeading;
-        if (sawBox) {
+        // Top and bottom boxes are fitted in below; with nothing else the
+        // line is the strut alone, which a small line-height may put wholly
+        // above (or below) the baseline.
+        if (sawBaselineRelativeBox) {
             L = max(L, acc.maxAscent);
             H = min(H, minD);
         }

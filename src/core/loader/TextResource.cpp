@@ -1,6 +1,7 @@
 #include "core/loader/TextResource.h"
 
 #include "core/dom/ExecutionContext.h"
+#include "core/dom/loader/HTMLDocumentBuilder.h"
 #include "core/fetch/HeaderTable.h"
 #include "core/loader/ResponseData.h"
 #include "platform/text/String.h"
@@ -23,8 +24,18 @@ void TextResource::setRequestHeaders()
 
 void TextResource::didDataReceived(const char* bytes, size_t length)
 {
+    const char* text = bytes;
+    size_t textLength = length;
     if (length && !m_converter) {
-        if (m_charset->isEmpty()) {
+        // A byte-order mark names the encoding whatever the response or the
+        // referrer says, and is no part of the text: left in, it would join
+        // the first token of a sheet or script.
+        size_t markLength = 0;
+        if (const char* mark = sniffByteOrderMark(bytes, length, &markLength)) {
+            m_converter = new TextConverter(String::fromUTF8(mark));
+            text += markLength;
+            textLength -= markLength;
+        } else if (m_charset->isEmpty()) {
             String* contentType = m_request ? m_request->response()->mimeType : String::emptyString;
             String* fallback = m_request ? m_request->context()->characterSet() : nullptr;
             m_converter = new TextConverter(contentType, fallback, bytes, length);
@@ -32,8 +43,8 @@ void TextResource::didDataReceived(const char* bytes, size_t length)
             m_converter = new TextConverter(m_charset);
         }
     }
-    if (length)
-        m_text = m_text->concat(m_converter->convert(bytes, length, true));
+    if (textLength)
+        m_text = m_text->concat(m_converter->convert(text, textLength, true));
     Resource::didDataReceived(bytes, length);
 }
 

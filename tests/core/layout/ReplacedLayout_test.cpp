@@ -78,6 +78,10 @@ TEST_F(ReplacedLayoutTest, SizesOfImagesCanvasesFramesAndObjects)
         { "a negative height attribute is auto", "<img id=r data-size=200x100 height=-5>", 200, 100 },
         { "min-width wins over max-width", "<img id=r data-size=200x100 style='min-width:250px;max-width:10px'>", 250,
             125 },
+        // A zero CSS size gives a tentative size without a ratio; the
+        // minimum on the other axis still scales by the image's own ratio.
+        { "min-width beside a zero width", "<img id=r data-size=200x100 style='width:0;min-width:100px'>", 100, 50 },
+        { "min-height beside a zero height", "<img id=r data-size=200x100 style='height:0;min-height:50px'>", 100, 50 },
         { "border-box sizing never goes below 0",
             "<img id=r data-size=200x100 style='box-sizing:border-box;width:10px;height:10px;padding:8px'>", 16, 16 },
         { "the broken image keeps its 20x20", "<img id=r data-size=broken>", 20, 20 },

@@ -28,8 +28,9 @@ FontMetrics FontFace::metrics(float size) const
     int64_t scale = roundedFontSize(size);
     if (m_unitsPerEm <= 0)
         return metrics;
-    metrics.ascent = clampedPixels(int64_t(m_ascender) * scale / m_unitsPerEm);
-    metrics.height = clampedPixels((int64_t(m_ascender) - m_descender) * scale / m_unitsPerEm);
+    auto rounded = [&](int64_t units) { return (units * scale + m_unitsPerEm / 2) / m_unitsPerEm; };
+    metrics.ascent = clampedPixels(rounded(m_ascender));
+    metrics.height = clampedPixels(rounded(int64_t(m_ascender) - m_descender));
     metrics.descent = metrics.ascent - metrics.height;
     metrics.xHeightRatio = static_cast<float>(m_xHeight) / static_cast<float>(m_unitsPerEm);
     return metrics;

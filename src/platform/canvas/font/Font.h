@@ -41,8 +41,10 @@ struct FontOverflow {
 class FontFace : public Collected {
 public:
     virtual ~FontFace() = default;
-    // Whole-pixel ascent and height at the rounded size; descent =
-    // ascent - height. Works on a closed face.
+    // Ascent and height at the rounded size, each rounded to the nearest
+    // whole pixel (truncating would put a glyph as tall as the ascent up to
+    // a pixel above its line's top); descent = ascent - height. Works on a
+    // closed face.
     FontMetrics metrics(float size) const;
     virtual FontOverflow overflowMetrics(float) { return {}; }
     virtual size_t dataSize() const { return 0; }

@@ -115,6 +115,10 @@ TEST_F(BoxPaintingTest, BorderStylesPaintTheirShades)
         // inner one: top 10 px, left 20 px.
         { "border-top: 10px solid red; border-left: 20px solid blue",
             { { 12, 3, "255,0,0,255" }, { 3, 3, "0,0,255,255" }, { 17, 9, "0,0,255,255" }, { 19, 5, "255,0,0,255" } } },
+        // Solid sides of one colour meet without a lighter seam on their
+        // shared diagonal, also when another side has no border.
+        { "border: 3px solid navy", { { 1, 98, "0,0,128,255" } } },
+        { "border: 3px solid navy; border-top-style: none", { { 1, 98, "0,0,128,255" }, { 50, 1, "0,0,0,0" } } },
         // A side without a colour of its own paints in the current colour,
         // square or rounded.
         { "color: lime; border-top: 10px solid", { { 50, 5, "0,255,0,255" } } },

@@ -345,6 +345,12 @@ TEST_F(ResourceLoaderTest, TextResourcesDecodeByTheResponseOrTheCharsetAskedFor)
         { "data:text/css;charset=iso-8859-1,%E9", "", "\xC3\xA9" },
         { "data:text/css;charset=iso-8859-1,%E9", "utf-8", "\xEF\xBF\xBD" },
         { "data:text/css,%C3%A9", "", "\xC3\xA9" },
+        // A byte-order mark picks the encoding over the response and the
+        // charset asked for, and is dropped from the text.
+        { "data:text/css,%EF%BB%BFa%C3%A9", "", "a\xC3\xA9" },
+        { "data:text/css;charset=iso-8859-1,%EF%BB%BFa", "", "a" },
+        { "data:text/css,%FF%FEa%00%E9%00", "", "a\xC3\xA9" },
+        { "data:text/css,%FE%FF%00a%00%E9", "windows-1252", "a\xC3\xA9" },
     };
     for (const Case& c : cases) {
         Events events;

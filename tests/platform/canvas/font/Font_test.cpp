@@ -240,6 +240,11 @@ TEST_F(FontTest, BoxFontMetrics)
     FontMetrics metrics = face->metrics(10);
     EXPECT_EQ(metrics.ascent.toFloat(), 8);
     EXPECT_EQ(metrics.height.toFloat(), 10);
+    // An ascent of 25.6 px is 26, not 25: the glyph's top stays on the line.
+    FontMetrics large = face->metrics(32);
+    EXPECT_EQ(large.ascent.toFloat(), 26);
+    EXPECT_EQ(large.height.toFloat(), 32);
+    EXPECT_EQ(large.descent.toFloat(), -6);
     EXPECT_EQ(box->spaceWidth, 10);
     for (char32_t c : { U'a', U' ', U'\u00A0', U'\u00FF', U'\u2010', U'\u201D', U'\u05D0',
              U'\u0627', U'\u4E2D' }) {
