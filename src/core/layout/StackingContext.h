@@ -135,6 +135,8 @@ public:
     // contexts of its descendants (a positioned box with z-index auto does
     // not); clipping counts only when withClipping is set.
     static bool groupsDescendants(const Frame&, bool withClipping);
+    // The position of a box in its document: its offsets summed up the tree.
+    static LayoutPoint documentOffsetOf(const FrameBox&);
 
     // Paints the context with the canvas at its owner's origin: background
     // and borders, negative z-index children, the owner's content and

@@ -29,8 +29,14 @@ float compositedOpacityOf(const FrameBox& box)
     return style ? LayoutStyle::opacity(*style) : 1.0f;
 }
 
-// The position of a box in its document: its offsets summed up the tree.
-LayoutPoint compositedDocumentOffsetOf(const FrameBox& box)
+LayoutRect tileMovedBy(const LayoutRect& rect, LayoutUnit dx, LayoutUnit dy)
+{
+    return { rect.x + dx, rect.y + dy, rect.width, rect.height };
+}
+
+} // namespace
+
+LayoutPoint StackingContext::documentOffsetOf(const FrameBox& box)
 {
     LayoutPoint position;
     for (const Frame* frame = &box; frame; frame = frame->parent()) {
@@ -42,13 +48,6 @@ LayoutPoint compositedDocumentOffsetOf(const FrameBox& box)
     return position;
 }
 
-LayoutRect tileMovedBy(const LayoutRect& rect, LayoutUnit dx, LayoutUnit dy)
-{
-    return { rect.x + dx, rect.y + dy, rect.width, rect.height };
-}
-
-} // namespace
-
 void StackingContext::paintLayerContent(Canvas& canvas, PaintRecord& record)
 {
     canvas.save();
@@ -56,7 +55,7 @@ void StackingContext::paintLayerContent(Canvas& canvas, PaintRecord& record)
         // The root background is painted in document coordinates.
         if (Document* document = m_owner->document()) {
             if (BrowsingContext* context = document->browsingContext()) {
-                LayoutPoint origin = compositedDocumentOffsetOf(*m_owner);
+                LayoutPoint origin = StackingContext::documentOffsetOf(*m_owner);
                 canvas.translate(-origin.x, -origin.y);
                 context->paintRootBackground(&canvas);
                 canvas.translate(origin.x, origin.y);

@@ -49,19 +49,6 @@ FrameBox* rootElementBox(BrowsingContext* context)
     return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
 }
 
-// The position of a box in the document: its offset summed up the tree.
-LayoutPoint documentPosition(const FrameBox& box)
-{
-    LayoutPoint position;
-    for (const Frame* frame = &box; frame; frame = frame->parent()) {
-        if (!frame->isFrameBox())
-            continue;
-        position.x = position.x + static_cast<const FrameBox*>(frame)->x();
-        position.y = position.y + static_cast<const FrameBox*>(frame)->y();
-    }
-    return position;
-}
-
 // A device-pixel dimension in layout units; the largest unit above
 // 33554430 pixels.
 int32_t layoutExtent(uint32_t pixels)
@@ -360,7 +347,7 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
         record.damageClip = clip;
         record.hasDamageClip = true;
         record.rootMatrix = viewMatrix;
-        LayoutPoint origin = documentPosition(*m_rootStackingContext->owner());
+        LayoutPoint origin = StackingContext::documentOffsetOf(*m_rootStackingContext->owner());
         canvas->save();
         canvas->translate(origin.x, origin.y);
         m_rootStackingContext->paint(*canvas, record);
