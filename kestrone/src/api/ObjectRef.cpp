@@ -257,7 +257,7 @@ static bool indexedPropertyTrampoline(
 void GlobalObjectProxyObjectRef::setIndexedPropertyCallback(IndexedPropertyCallback callback)
 {
     static_cast<GlobalObjectProxyObject*>(toImpl(this))
-        ->setIndexedProperty(callback ? indexedPropertyTrampoline : nullptr, reinterpret_cast<void*>(callback));
+        ->setIndexedPropertyHandler(callback ? indexedPropertyTrampoline : nullptr, reinterpret_cast<void*>(callback));
 }
 
 std::pair<Value, bool> GenericIteratorObject::advance(ExecutionState& state)

@@ -34,7 +34,7 @@ public:
     // enumerable and configurable.
     typedef bool (*IndexedProperty)(
         ExecutionState& state, GlobalObjectProxyObject* proxy, uint32_t index, Value& value, void* data);
-    void setIndexedProperty(IndexedProperty property, void* data)
+    void setIndexedPropertyHandler(IndexedProperty property, void* data)
     {
         m_indexedProperty = property;
         m_indexedPropertyData = data;
