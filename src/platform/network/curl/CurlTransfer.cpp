@@ -427,7 +427,7 @@ int32_t CurlTransfer::performPreflight()
 
     struct curl_slist* list = toPreflightCurlList(request->headers);
     list = appendHeaderLine(list, "Access-Control-Request-Method", request->method);
-    std::string headersLine = accessControlRequestHeadersLine(request->headers);
+    std::string headersLine = accessControlRequestHeadersLine(request->headers, request->unsafeHeaderNames);
     list = curl_slist_append(list, headersLine.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 

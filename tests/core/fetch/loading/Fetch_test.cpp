@@ -395,17 +395,20 @@ TEST_F(FetchTest, RequestBodiesAndMethods)
 
 TEST_F(FetchTest, CrossOriginRulesApply)
 {
-    // An unsafe method with a custom header is preflighted.
+    // An unsafe method with a custom header is preflighted; the text body's
+    // safelisted Content-Type (text/plain;charset=UTF-8) is not announced.
     RequestInit put;
     put.method = s("PUT");
     put.headers.kind = HeadersInit::RecordKind;
     put.headers.record.emplace_back(s("X-A"), s("1"));
+    put.body = BodyInit::fromText(s("text"));
     Outcome outcome;
     run(crossOrigin("/allow"), outcome, &put);
     ASSERT_TRUE(outcome.response) << outcome.rejection;
     std::string log = serverLog();
     EXPECT_TRUE(contains(log, "OPTIONS /allow HTTP/1.1")) << log;
-    EXPECT_TRUE(contains(log, "Access-Control-Request-Headers: x-a")) << log;
+    EXPECT_TRUE(contains(log, "Access-Control-Request-Headers: x-a\r\n")) << log;
+    EXPECT_TRUE(contains(log, "content-type: text/plain;charset=UTF-8\r\n")) << log;
 
     // Set-Cookie never reaches script; a cross-origin response shows only
     // the headers it exposes.

@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
 #include "support/GCTestEnvironment.h"
+#include "platform/text/StringUtilities.h"
 #include "support/LogCapture.h"
 
 #include <gc.h>
@@ -253,6 +254,9 @@ TEST_F(CurlTransferTest, PreflightSendsExactlyTheEngineHeadersAndTheAccessContro
     addEngineHeadersTo(put.request);
     put.request.headers["X-B"] = "2";
     put.request.headers["X-A"] = "1";
+    // A safelisted header is sent but not announced.
+    put.request.headers["Content-Type"] = "text/plain;charset=UTF-8";
+    put.request.unsafeHeaderNames = { "x-a", "x-b" };
     put.request.includeCredentials = true;
     put.request.body = "never sent";
     EXPECT_EQ(put.transfer.performPreflight(), 0);
@@ -293,6 +297,8 @@ TEST_F(CurlTransferTest, HeadersThatWouldNotMakeOneLineAreDropped)
     put.request.headers["X-Name\r\nInjected-Name: yes\r\nX-Rest"] = "v";
     put.request.headers["X-Nul"] = std::string("v\0Injected-Nul: yes", 19);
     put.request.headers["Bad Name"] = "v";
+    for (const auto& entry : put.request.headers)
+        put.request.unsafeHeaderNames.push_back(toLowerCaseStdString(entry.first));
     EXPECT_EQ(put.transfer.performPreflight(), 0);
     EXPECT_EQ(put.transfer.perform(), 0);
     EXPECT_EQ(put.transfer.response->status, 200);
