@@ -55,6 +55,8 @@ TEST(FormDataEncoding, URLEncodedDataSets)
 
 TEST(FormDataEncoding, OtherEncodingsAreAnnouncedAndEmpty)
 {
+    // The engine thread's start-up line is not part of what is checked.
+    VexaTest::startEngineThread();
     VexaTest::LogCapture log;
     EXPECT_EQ(encode({ { "a", "1", "text" } }, EncodeTypeMultipart), "");
     EXPECT_EQ(encode({ { "a", "1", "text" } }, EncodeTypeTextPlain), "");
