@@ -372,12 +372,11 @@ size_t NetworkWork::headerCallback(char* line, size_t size, size_t count, void* 
         return n;
     }
     // The end of a final header block, whatever its status: the CORS
-    // decision is made here, on the headers of the response that is used.
-    if (result == Result::EndOfHeaders || result == Result::EndOfUnkeptHeaders) {
+    // decision is made here, on the headers of the response that is used,
+    // and those headers become the request's.
+    if (result == Result::EndOfHeaders) {
         if (needsCorsCheck(work))
             runCorsChecks(work);
-    }
-    if (result == Result::EndOfHeaders) {
         request->m_redirectLocation = transfer->response->lastLocation;
         if (!request->m_redirectLocation.empty()) {
             const char* effective = transfer->effectiveURL();

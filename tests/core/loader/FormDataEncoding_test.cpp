@@ -1,10 +1,11 @@
 #include "core/loader/FormDataEncoding.h"
 #include "platform/url/ResourceURL.h"
-#include "support/GCTestEnvironment.h"
+#include "support/EngineThread.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace Quendril;
@@ -17,13 +18,24 @@ struct Item {
     const char* type;
 };
 
+// Collected objects are made and used on the engine thread only: the
+// collector runs there, and this binary's network tests share it.
+void onEngineThread(const std::function<void()>& work)
+{
+    VexaTest::startEngineThread();
+    VexaTest::onEngineThread(work);
+}
+
 std::string encode(std::initializer_list<Item> items, EncodeType type = EncodeTypeURLEncoded)
 {
-    VexaTest::initializeCollectorForTests();
-    std::vector<FormDataSetItem*> set;
-    for (const Item& item : items)
-        set.push_back(new FormDataSetItem(String::fromUTF8(item.name), String::fromUTF8(item.value), String::fromUTF8(item.type)));
-    return encodeFormDataSet(set.data(), set.size(), type)->toUTF8String();
+    std::string encoded;
+    onEngineThread([&] {
+        std::vector<FormDataSetItem*> set;
+        for (const Item& item : items)
+            set.push_back(new FormDataSetItem(String::fromUTF8(item.name), String::fromUTF8(item.value), String::fromUTF8(item.type)));
+        encoded = encodeFormDataSet(set.data(), set.size(), type)->toUTF8String();
+    });
+    return encoded;
 }
 
 } // namespace
@@ -43,6 +55,8 @@ TEST(FormDataEncoding, URLEncodedDataSets)
 
 TEST(FormDataEncoding, OtherEncodingsAreAnnouncedAndEmpty)
 {
+    // The engine thread's start-up line is not part of what is checked.
+    VexaTest::startEngineThread();
     VexaTest::LogCapture log;
     EXPECT_EQ(encode({ { "a", "1", "text" } }, EncodeTypeMultipart), "");
     EXPECT_EQ(encode({ { "a", "1", "text" } }, EncodeTypeTextPlain), "");
@@ -57,7 +71,6 @@ TEST(FormDataEncoding, OtherEncodingsAreAnnouncedAndEmpty)
 
 TEST(FormDataEncoding, EncodeTypeNames)
 {
-    VexaTest::initializeCollectorForTests();
     struct Case {
         const char* text;
         EncodeType type;
@@ -65,16 +78,19 @@ TEST(FormDataEncoding, EncodeTypeNames)
         { "application/x-www-form-urlencoded", EncodeTypeURLEncoded }, { "multipart/form-data", EncodeTypeMultipart },
         { "text/plain", EncodeTypeTextPlain }, { "Multipart/Form-Data", EncodeTypeNone }, { "", EncodeTypeNone },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(parseEncodeType(String::fromUTF8(c.text)), c.type) << c.text;
-    EXPECT_EQ(encodeTypeToString(EncodeTypeTextPlain)->toUTF8String(), "text/plain");
-    EXPECT_EQ(encodeTypeToString(EncodeTypeNone)->toUTF8String(), "");
+    onEngineThread([&] {
+        for (const Case& c : cases)
+            EXPECT_EQ(parseEncodeType(String::fromUTF8(c.text)), c.type) << c.text;
+        EXPECT_EQ(encodeTypeToString(EncodeTypeTextPlain)->toUTF8String(), "text/plain");
+        EXPECT_EQ(encodeTypeToString(EncodeTypeNone)->toUTF8String(), "");
+    });
 }
 
 TEST(FormDataEncoding, SubmissionURLReplacesTheQuery)
 {
-    VexaTest::initializeCollectorForTests();
-    ResourceURL* action = new ResourceURL(String::fromUTF8("http://h/go?old=1#top"));
-    FormDataSetItem* item = new FormDataSetItem(String::fromUTF8("q"), String::fromUTF8("a b"), String::fromUTF8("text"));
-    EXPECT_EQ(formDataSetURL(action, &item, 1)->urlString()->toUTF8String(), "http://h/go?q=a+b#top");
+    onEngineThread([] {
+        ResourceURL* action = new ResourceURL(String::fromUTF8("http://h/go?old=1#top"));
+        FormDataSetItem* item = new FormDataSetItem(String::fromUTF8("q"), String::fromUTF8("a b"), String::fromUTF8("text"));
+        EXPECT_EQ(formDataSetURL(action, &item, 1)->urlString()->toUTF8String(), "http://h/go?q=a+b#top");
+    });
 }

@@ -1,5 +1,5 @@
 #include "core/loader/MIMEType.h"
-#include "support/GCTestEnvironment.h"
+#include "support/EngineThread.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@ using namespace Quendril;
 
 TEST(MIMEType, ParsesTypeSubtypeAndRawParameters)
 {
-    VexaTest::initializeCollectorForTests();
     struct Case {
         const char* text;
         const char* type;
@@ -33,15 +32,20 @@ TEST(MIMEType, ParsesTypeSubtypeAndRawParameters)
         { "t\xC3\xA9xt/plain", "", "", "", false, "" },
         { "text/plain \xC3\xA9", "text", "plain", "", true, "text/plain" },
     };
-    for (const Case& c : cases) {
-        MIMEType type = MIMEType::parse(String::fromUTF8(c.text));
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(type.type->toUTF8String(), c.type);
-        EXPECT_EQ(type.subtype->toUTF8String(), c.subtype);
-        EXPECT_EQ(type.parameters->toUTF8String(), c.parameters);
-        EXPECT_EQ(type.isValid(), c.valid);
-        EXPECT_EQ(type.essence()->toUTF8String(), c.essence);
-        EXPECT_EQ(type.hasParameters(), c.parameters[0] != 0);
-    }
-    EXPECT_FALSE(MIMEType::parse(nullptr).isValid());
+    // Strings are collected objects: they are made on the engine thread,
+    // where the collector runs, which this binary's network tests share.
+    VexaTest::startEngineThread();
+    VexaTest::onEngineThread([&] {
+        for (const Case& c : cases) {
+            MIMEType type = MIMEType::parse(String::fromUTF8(c.text));
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(type.type->toUTF8String(), c.type);
+            EXPECT_EQ(type.subtype->toUTF8String(), c.subtype);
+            EXPECT_EQ(type.parameters->toUTF8String(), c.parameters);
+            EXPECT_EQ(type.isValid(), c.valid);
+            EXPECT_EQ(type.essence()->toUTF8String(), c.essence);
+            EXPECT_EQ(type.hasParameters(), c.parameters[0] != 0);
+        }
+        EXPECT_FALSE(MIMEType::parse(nullptr).isValid());
+    });
 }

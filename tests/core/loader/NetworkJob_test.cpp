@@ -251,8 +251,8 @@ TEST_F(NetworkJobTest, FailuresMapToHostErrorCodes)
     EXPECT_EQ(timedOut.errorCode, ResourceErrorTimeout);
     EXPECT_NE(std::find(timedOut.events.begin(), timedOut.events.end(), "Timeout"), timedOut.events.end());
 
-    // Error statuses complete with Load; only a 400 keeps its headers.
-    for (uint32_t status : { 404u, 400u }) {
+    // Error statuses complete with Load, with their headers and body.
+    for (uint32_t status : { 404u, 400u, 418u, 500u }) {
         Journal journal;
         load(sameOrigin("/status/" + std::to_string(status)), journal);
         EXPECT_EQ(journal.errorCode, 0u);
@@ -260,7 +260,7 @@ TEST_F(NetworkJobTest, FailuresMapToHostErrorCodes)
         EXPECT_EQ(journal.body, "status " + std::to_string(status));
         onEngineThread([&] {
             HeaderTable* headers = static_cast<ResourceRequest*>((*roots)[3])->responseHeaders();
-            EXPECT_EQ(headers->find("X-Status-Test") != nullptr, status == 400) << status;
+            EXPECT_NE(headers->find("X-Status-Test"), nullptr) << status;
         });
     }
 

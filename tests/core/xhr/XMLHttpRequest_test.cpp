@@ -176,6 +176,29 @@ TEST_F(XMLHttpRequestTest, AsynchronousLoadEventsInOrder)
     onEngineThread([&] { EXPECT_EQ(text(streamed->responseText()), std::string(20 * 1024, 'x')); });
 }
 
+TEST_F(XMLHttpRequestTest, EveryStatusLoadsWithItsHeadersAndBody)
+{
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+    } cases[] = {
+        { "/status/201", 201, "status 201" }, { "/status/204", 204, "" }, { "/status/304", 304, "" },
+        { "/status/404", 404, "status 404" }, { "/status/418", 418, "status 418" },
+        { "/status/500", 500, "status 500" },
+    };
+    for (const Case& c : cases) {
+        Recording recording;
+        XMLHttpRequest* request = run("GET", sameOrigin(c.path), recording);
+        EXPECT_EQ(tail(without(recording.events, "upload."), 3), (Events { "rs4", "load", "loadend" })) << c.path;
+        onEngineThread([&] {
+            EXPECT_EQ(request->status(), c.status) << c.path;
+            EXPECT_EQ(text(request->responseText()), c.body) << c.path;
+            EXPECT_EQ(text(request->getResponseHeader(s("x-status-test"))), "yes") << c.path;
+        });
+    }
+}
+
 TEST_F(XMLHttpRequestTest, TextGrowsWithEachDelivery)
 {
     Recording recording;

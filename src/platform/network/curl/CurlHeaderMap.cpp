@@ -157,13 +157,16 @@ struct curl_slist* toPreflightCurlList(const CurlHeaderMap& map)
     return list;
 }
 
-std::string accessControlRequestHeadersLine(const CurlHeaderMap& map)
+std::string accessControlRequestHeadersLine(const CurlHeaderMap& map, const std::vector<std::string>& unsafeNames)
 {
     std::vector<std::string> names;
     for (const auto& entry : map) {
         // Headers that the actual request will not send are not announced.
-        if (!isEngineHeader(entry.first) && isSendableHeader(entry.first, entry.second))
-            names.push_back(toLowerCaseStdString(entry.first));
+        if (isEngineHeader(entry.first) || !isSendableHeader(entry.first, entry.second))
+            continue;
+        std::string lower = toLowerCaseStdString(entry.first);
+        if (std::find(unsafeNames.begin(), unsafeNames.end(), lower) != unsafeNames.end())
+            names.push_back(lower);
     }
     std::sort(names.begin(), names.end());
     std::string line = "Access-Control-Request-Headers: ";

@@ -33,8 +33,10 @@ struct curl_slist* appendHeaderLine(struct curl_slist* list, const std::string& 
 struct curl_slist* toCurlList(const CurlHeaderMap& map);
 struct curl_slist* toPreflightCurlList(const CurlHeaderMap& map);
 // "Access-Control-Request-Headers: a,b" with the lower-cased, sorted names of
-// the headers that are not engine headers.
-std::string accessControlRequestHeadersLine(const CurlHeaderMap& map);
+// the headers that are not engine headers and that the caller found
+// CORS-unsafe (lower-cased names): a safelisted header, such as a text/plain
+// Content-Type, needs no permission and is not announced.
+std::string accessControlRequestHeadersLine(const CurlHeaderMap& map, const std::vector<std::string>& unsafeNames);
 
 // The engine's spelling of well-known header names ("content-type" becomes
 // "Content-type"); any other name comes back unchanged.

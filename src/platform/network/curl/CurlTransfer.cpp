@@ -427,7 +427,7 @@ int32_t CurlTransfer::performPreflight()
 
     struct curl_slist* list = toPreflightCurlList(request->headers);
     list = appendHeaderLine(list, "Access-Control-Request-Method", request->method);
-    std::string headersLine = accessControlRequestHeadersLine(request->headers);
+    std::string headersLine = accessControlRequestHeadersLine(request->headers, request->unsafeHeaderNames);
     list = curl_slist_append(list, headersLine.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
@@ -474,15 +474,6 @@ const char* CurlTransfer::effectiveURL() const
     return url;
 }
 
-void CurlTransfer::parseHeaderLine(const std::string& line)
-{
-    std::string name;
-    std::string value;
-    if (!splitHeaderLine(line, name, value))
-        return;
-    addHeader(response->headers, canonicalHeaderName(name), value);
-}
-
 void CurlTransfer::parseRedirectHeaderLine(const std::string& line)
 {
     std::string name;
@@ -507,26 +498,26 @@ CurlTransfer::HeaderLineResult CurlTransfer::handleHeaderLine(const char* data, 
         if (splitHeaderLine(line, name, value))
             addHeader(response->blockHeaders, canonicalHeaderName(name), value);
     }
-    if ((status >= 200 && status < 300) || status == 400) {
-        if (endOfBlock)
-            return HeaderLineResult::EndOfHeaders;
-        parseHeaderLine(line);
+    // An interim (1xx) block is followed by the real one.
+    if (status < 200)
+        return HeaderLineResult::Dropped;
+    bool redirectStatus = status >= 300 && status < 400;
+    if (!endOfBlock) {
+        if (redirectStatus)
+            parseRedirectHeaderLine(line);
         return HeaderLineResult::Kept;
     }
-    if (status >= 300 && status < 400) {
-        // Without a Location curl follows nothing: this block is the final
-        // response, whose body the caller receives.
-        if (endOfBlock) {
-            auto location = response->blockHeaders.find("Location");
-            if (location == response->blockHeaders.end() || location->second.empty())
-                return HeaderLineResult::EndOfUnkeptHeaders;
-        }
-        parseRedirectHeaderLine(line);
-        return HeaderLineResult::Redirect;
+    // A 3xx with a Location is a hop that is followed; any other block is
+    // the final response, whatever its status: its clients get its headers
+    // (and its body), and only its own, not those of a preflight or an
+    // earlier hop.
+    if (redirectStatus) {
+        auto location = response->blockHeaders.find("Location");
+        if (location != response->blockHeaders.end() && !location->second.empty())
+            return HeaderLineResult::Redirect;
     }
-    if (endOfBlock && status >= 200)
-        return HeaderLineResult::EndOfUnkeptHeaders;
-    return HeaderLineResult::Dropped;
+    response->headers = response->blockHeaders;
+    return HeaderLineResult::EndOfHeaders;
 }
 
 uint32_t CurlTransfer::errorCodeForResult(int32_t result)

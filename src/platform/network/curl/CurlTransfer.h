@@ -89,16 +89,14 @@ public:
 
     void refreshStatus();
     const char* effectiveURL() const;
-    void parseHeaderLine(const std::string& line);
     void parseRedirectHeaderLine(const std::string& line);
 
-    // What the header callback does with one raw header line, by the status
-    // of the response it belongs to: lines of 2xx and 400 responses are kept
-    // (the empty line ends a kept block), a 3xx response only records its
-    // Location, other responses keep nothing (the empty line that ends a
-    // final block of theirs, or of a 3xx without Location, is
-    // EndOfUnkeptHeaders; 1xx blocks are never final).
-    enum class HeaderLineResult { Kept, EndOfHeaders, Redirect, Dropped, EndOfUnkeptHeaders };
+    // What the header callback does with one raw header line: lines of a
+    // 1xx block are Dropped; other lines are Kept in the block's table (a
+    // 3xx block also records its Location); the empty line that ends a 3xx
+    // block with a Location is Redirect, and the one that ends any other
+    // block is EndOfHeaders, the block's headers becoming the response's.
+    enum class HeaderLineResult { Kept, EndOfHeaders, Redirect, Dropped };
     HeaderLineResult handleHeaderLine(const char* data, size_t length);
 
     // The host error code of a failed transfer's curl result: 28 (timed out)

@@ -242,13 +242,23 @@ protected:
 
 TEST_F(FetchTest, ResolvesWithStatusHeadersAndBody)
 {
+    // Every status resolves with its own headers and body; only 2xx is ok.
     struct Case {
         const char* path;
         uint16_t status;
         const char* statusText;
         bool ok;
-    } cases[] = { { "/status/404", 404, "Not Found", false }, { "/status/201", 201, "OK/Created", true },
-{ "/echo", 200, "OK", true } };
+        const char* body;
+    } cases[] = {
+        { "/status/404", 404, "Not Found", false, "status 404" },
+        { "/status/201", 201, "OK/Created", true, "status 201" },
+        { "/status/204", 204, "OK/No Content", true, "" },
+        { "/status/304", 304, "Not Modified", false, "" },
+        { "/status/418", 418, "", false, "status 418" },
+        { "/status/500", 500, "Internal Server Error", false, "status 500" },
+        // The bodiless answers leave the kept-alive connection usable.
+        { "/status/204", 204, "OK/No Content", true, "" },
+    };
     for (const Case& c : cases) {
         Outcome outcome;
         run(sameOrigin(c.path), outcome);
@@ -259,8 +269,15 @@ TEST_F(FetchTest, ResolvesWithStatusHeadersAndBody)
             EXPECT_EQ(text(response->statusText()), c.statusText) << c.path;
             EXPECT_EQ(response->ok(), c.ok) << c.path;
             EXPECT_EQ(text(response->url()), sameOrigin(c.path));
+            EXPECT_EQ(text(response->headers()->get(s("x-status-test"))), "yes") << c.path;
         });
+        EXPECT_EQ(consume(outcome.response), c.body) << c.path;
     }
+    Outcome echo;
+    run(sameOrigin("/echo"), echo);
+    ASSERT_TRUE(echo.response) << echo.rejection;
+    onEngineThread([&] { EXPECT_TRUE(echo.response->ok()); });
+
     Outcome outcome;
     run(sameOrigin("/page?h=Content-Type:application/json&b=[1,2]"), outcome);
     ASSERT_TRUE(outcome.response);
@@ -378,17 +395,20 @@ TEST_F(FetchTest, RequestBodiesAndMethods)
 
 TEST_F(FetchTest, CrossOriginRulesApply)
 {
-    // An unsafe method with a custom header is preflighted.
+    // An unsafe method with a custom header is preflighted; the text body's
+    // safelisted Content-Type (text/plain;charset=UTF-8) is not announced.
     RequestInit put;
     put.method = s("PUT");
     put.headers.kind = HeadersInit::RecordKind;
     put.headers.record.emplace_back(s("X-A"), s("1"));
+    put.body = BodyInit::fromText(s("text"));
     Outcome outcome;
     run(crossOrigin("/allow"), outcome, &put);
     ASSERT_TRUE(outcome.response) << outcome.rejection;
     std::string log = serverLog();
     EXPECT_TRUE(contains(log, "OPTIONS /allow HTTP/1.1")) << log;
-    EXPECT_TRUE(contains(log, "Access-Control-Request-Headers: x-a")) << log;
+    EXPECT_TRUE(contains(log, "Access-Control-Request-Headers: x-a\r\n")) << log;
+    EXPECT_TRUE(contains(log, "content-type: text/plain;charset=UTF-8\r\n")) << log;
 
     // Set-Cookie never reaches script; a cross-origin response shows only
     // the headers it exposes.

@@ -54,8 +54,12 @@ TEST(CurlHeaderMap, CurlListsAndPreflightLines)
     EXPECT_EQ(listLines(toCurlList(map)),
         (std::vector<std::string> { "Cookie: c=1", "Host: h", "User-Agent: ua", "X-A: 1", "X-B: 2" }));
     EXPECT_EQ(listLines(toPreflightCurlList(map)), (std::vector<std::string> { "Host: h", "User-Agent: ua" }));
-    EXPECT_EQ(accessControlRequestHeadersLine(map), "Access-Control-Request-Headers: cookie,x-a,x-b");
-    EXPECT_EQ(accessControlRequestHeadersLine({ { "Host", "h" } }), "Access-Control-Request-Headers: ");
+    // Only the names found unsafe are announced, never an engine header.
+    map["Content-Type"] = "text/plain;charset=UTF-8";
+    EXPECT_EQ(accessControlRequestHeadersLine(map, { "cookie", "host", "x-a", "x-b" }),
+        "Access-Control-Request-Headers: cookie,x-a,x-b");
+    EXPECT_EQ(accessControlRequestHeadersLine(map, { "content-type" }), "Access-Control-Request-Headers: content-type");
+    EXPECT_EQ(accessControlRequestHeadersLine(map, {}), "Access-Control-Request-Headers: ");
     for (const char* name : { "Accept-Language", "User-Agent", "Host", "Origin", "Referer", "Connection" })
         EXPECT_TRUE(isEngineHeader(name)) << name;
     EXPECT_FALSE(isEngineHeader("host"));

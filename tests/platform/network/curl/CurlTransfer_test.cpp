@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 #include "TransferTestSupport.h"
 #include "support/GCTestEnvironment.h"
+#include "platform/text/StringUtilities.h"
 #include "support/LogCapture.h"
 
 #include <gc.h>
@@ -212,22 +213,36 @@ TEST_F(CurlTransferTest, RefusesRedirectsToOtherProtocols)
     EXPECT_EQ(NetworkSharedResourceManager::instance()->pooledHandleCount(), 1u);
 }
 
-TEST_F(CurlTransferTest, KeepsHeadersOf400ButNotOf404)
+TEST_F(CurlTransferTest, EveryFinalStatusKeepsItsHeadersAndBody)
 {
-    RecordingTransfer notFound(server->url("/status/404"), server->host());
-    EXPECT_EQ(notFound.transfer.perform(), 0);
-    EXPECT_EQ(notFound.transfer.response->status, 404);
-    EXPECT_EQ(notFound.body, "status 404");
-    EXPECT_FALSE(notFound.headersEnded);
-    EXPECT_TRUE(notFound.transfer.response->headers.empty());
-    // The final block's headers stay readable for the CORS decision.
-    EXPECT_EQ(notFound.transfer.response->blockHeaders["X-Status-Test"], "yes");
-
-    RecordingTransfer badRequest(server->url("/status/400"), server->host());
-    EXPECT_EQ(badRequest.transfer.perform(), 0);
-    EXPECT_EQ(badRequest.transfer.response->status, 400);
-    EXPECT_TRUE(badRequest.headersEnded);
-    EXPECT_EQ(badRequest.keptHeaders["X-Status-Test"], "yes");
+    // The transfers run one after another on pooled handles, so a bodiless
+    // answer that left bytes on the kept-alive connection would break the
+    // next one.
+    struct Case {
+        const char* path;
+        const char* method;
+        long status;
+        const char* body;
+    } cases[] = {
+        { "/status/201", "GET", 201, "status 201" },
+        { "/status/204", "GET", 204, "" },
+        { "/status/304", "GET", 304, "" },
+        { "/status/400", "GET", 400, "status 400" },
+        { "/status/404", "GET", 404, "status 404" },
+        { "/status/418", "GET", 418, "status 418" },
+        { "/status/500", "GET", 500, "status 500" },
+        { "/status/418", "HEAD", 418, "" },
+        { "/status/200", "GET", 200, "status 200" },
+    };
+    for (const Case& c : cases) {
+        RecordingTransfer transfer(server->url(c.path), server->host(), c.method);
+        EXPECT_EQ(transfer.transfer.perform(), 0) << c.path;
+        EXPECT_EQ(transfer.transfer.response->status, c.status) << c.path;
+        EXPECT_EQ(transfer.body, c.body) << c.path;
+        EXPECT_TRUE(transfer.headersEnded) << c.path;
+        EXPECT_FALSE(transfer.redirected) << c.path;
+        EXPECT_EQ(transfer.keptHeaders["X-Status-Test"], "yes") << c.path;
+    }
 }
 
 TEST_F(CurlTransferTest, PreflightSendsExactlyTheEngineHeadersAndTheAccessControlLines)
@@ -239,6 +254,9 @@ TEST_F(CurlTransferTest, PreflightSendsExactlyTheEngineHeadersAndTheAccessContro
     addEngineHeadersTo(put.request);
     put.request.headers["X-B"] = "2";
     put.request.headers["X-A"] = "1";
+    // A safelisted header is sent but not announced.
+    put.request.headers["Content-Type"] = "text/plain;charset=UTF-8";
+    put.request.unsafeHeaderNames = { "x-a", "x-b" };
     put.request.includeCredentials = true;
     put.request.body = "never sent";
     EXPECT_EQ(put.transfer.performPreflight(), 0);
@@ -279,6 +297,8 @@ TEST_F(CurlTransferTest, HeadersThatWouldNotMakeOneLineAreDropped)
     put.request.headers["X-Name\r\nInjected-Name: yes\r\nX-Rest"] = "v";
     put.request.headers["X-Nul"] = std::string("v\0Injected-Nul: yes", 19);
     put.request.headers["Bad Name"] = "v";
+    for (const auto& entry : put.request.headers)
+        put.request.unsafeHeaderNames.push_back(toLowerCaseStdString(entry.first));
     EXPECT_EQ(put.transfer.performPreflight(), 0);
     EXPECT_EQ(put.transfer.perform(), 0);
     EXPECT_EQ(put.transfer.response->status, 200);

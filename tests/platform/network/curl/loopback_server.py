@@ -21,6 +21,7 @@ Routes of the http and https modes:
   /redirect-keep/N?to=P status N (any 3xx) to P (default /echo); 307 and 308
                         keep the method and body
   /status/N             status N with header X-Status-Test: yes, body "status N"
+                        (no body for 1xx, 204 and 304)
   /set-cookie?c=TEXT    200 with Set-Cookie: TEXT (c may repeat)
   /page?h=NAME:VALUE&b=TEXT
                         200 with body TEXT (its escapes are bytes) and the given headers (h may
@@ -85,9 +86,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         for name, value in headers:
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        # A 1xx, 204 or 304 answer has no body, and no length for one: bytes
+        # sent after it would be read as the start of the next response on
+        # the kept-alive connection. A HEAD answer states the length only.
+        bodiless = status < 200 or status in (204, 304)
+        if not bodiless:
+            self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if self.command != "HEAD":
+        if self.command != "HEAD" and not bodiless:
             self.wfile.write(body)
 
     def do_OPTIONS(self):
