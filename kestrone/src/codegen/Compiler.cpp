@@ -134,9 +134,16 @@ void Compiler::collectLocations(
         return;
     }
     runPaused([&] {
-        esprima::Parser parser(codeBlock->realm(), codeBlock->source(), codeBlock->info() && codeBlock->info()->isModule);
-        NodeGenerator builder(parser.allocator);
-        Node* root = parser.parseProgram(builder);
+        Node* root;
+        if (CodeBlockInfo* info = codeBlock->info()) {
+            // Parsed as the first time (eval code with its caller's strictness
+            // and permissions), so that the same tree gives the same records.
+            root = parseProgramAgain(codeBlock->realm(), codeBlock->source(), info);
+        } else {
+            esprima::Parser parser(codeBlock->realm(), codeBlock->source(), false);
+            NodeGenerator builder(parser.allocator);
+            root = parser.parseProgram(builder);
+        }
         ByteCodeGenerator::recordLocations(codeBlock, root, table);
     });
 }

@@ -17,7 +17,9 @@
 #include "runtime/PlatformBridge.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/SandBox.h"
 #include "runtime/ScriptFunctionObject.h"
+#include "runtime/VMInstance.h"
 #include "runtime/String.h"
 
 #include <gc.h>
@@ -237,12 +239,32 @@ Value Script::execute(ExecutionState& parent)
     ExtendedExecutionState state(context, nullptr, &parent, 0, nullptr, m_topCodeBlock->isStrict());
     auto* record = new GlobalEnvironmentRecord(context, this);
     state.setLexicalEnvironment(new LexicalEnvironment(record, nullptr));
-    if (m_topCodeBlock->namesByName())
-        instantiateEvalDeclarations(state);
-    else
-        instantiateGlobalDeclarations(state, record);
-
     ByteCodeBlock* block = m_topCodeBlock->byteCodeBlock();
+    try {
+        if (m_topCodeBlock->namesByName())
+            instantiateEvalDeclarations(state);
+        else
+            instantiateGlobalDeclarations(state, record);
+    } catch (const Value& thrown) {
+        // A declaration the realm refuses throws before the first statement
+        // runs, where no frame of the script is recorded: the error is
+        // thrown again with the script's frame at its start.
+        SandBox* sandBox = context->vmInstance()->currentSandBox();
+        if (!sandBox)
+            throw;
+        StackTraceVector trace;
+        StackTraceData frame = StackTraceData::empty();
+        frame.sourceName = m_sourceName;
+        frame.sourceText = m_sourceCode;
+        frame.line = 1;
+        frame.column = 1;
+        frame.sourceIndex = 0;
+        frame.hasScriptCode = 1;
+        frame.isEval = m_topCodeBlock->namesByName() ? 1 : 0;
+        trace.append(frame);
+        sandBox->rethrowWithStackTrace(parent, thrown, trace);
+    }
+
     Value* registers = createRegisterFile(block, Value(context->globalThisValue()));
     // A classic script's byte code is used once.
     m_topCodeBlock->setByteCodeBlock(nullptr);

@@ -103,6 +103,7 @@ CodeBlockInfo::CodeBlockInfo(ScopeRecord* scope, CodeBlockInfo* parent, bool isE
     , allowArguments(scope->allowArguments)
     , isEvalCode(isEvalCode)
     , isEvalCodeInFunction(false)
+    , allowNewTarget(false)
     , isModule(isModule)
 {
     if (!parent) {
@@ -746,12 +747,13 @@ CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, boo
     return parseScriptCodeBlocks(context, source, options);
 }
 
-ParsedProgram parseProgramCodeBlocks(
-    Context* context, String* source, const ScriptParseOptions& options)
+namespace {
+
+// Parses a program with the permissions `options` give: those of a direct
+// eval's caller, with the private names of the classes around it.
+Node* parseWithOptions(esprima::Parser& parser, const ScriptParseOptions& options)
 {
-    ParsedProgram result;
     CodeBlockInfo* parent = options.parent;
-    esprima::Parser parser(context, source, options.isModule, options.strict);
     // Direct eval code may do what its caller may do.
     esprima::ParserContext* top = parser.parserContext;
     top->allowSuperCall = options.allowSuperCall || (parent && parent->allowSuperCall);
@@ -782,6 +784,19 @@ ParsedProgram parseProgramCodeBlocks(
     // Uses in the eval code are checked against the enclosing classes.
     if (privateNames)
         parser.validatePrivateNames(privateNames);
+    return program;
+}
+
+} // namespace
+
+ParsedProgram parseProgramCodeBlocks(
+    Context* context, String* source, const ScriptParseOptions& options)
+{
+    ParsedProgram result;
+    CodeBlockInfo* parent = options.parent;
+    esprima::Parser parser(context, source, options.isModule, options.strict);
+    Node* program = parseWithOptions(parser, options);
+    esprima::ParserContext* top = parser.parserContext;
     ScopeRecord* scope = static_cast<ProgramNode*>(program)->scope;
     if (parent) {
         scope->hasEval |= parent->hasEval;
@@ -797,6 +812,7 @@ ParsedProgram parseProgramCodeBlocks(
         scope->inWith = top->inWith;
         CodeBlockInfo* codeBlock = buildTree(context, scope, parent, options.isEvalMode, false);
         codeBlock->isEvalCodeInFunction = options.isEvalCodeInFunction;
+        codeBlock->allowNewTarget = top->allowNewTarget;
         computeRecursively(codeBlock);
         result.codeBlock = codeBlock;
     } else {
@@ -822,6 +838,22 @@ CodeBlockParseResult parseScriptCodeBlocks(
     ThreadLocal::astAllocator().reset();
     GC_enable();
     return result;
+}
+
+Node* parseProgramAgain(Context* context, String* source, CodeBlockInfo* codeBlock)
+{
+    ScriptParseOptions options;
+    options.isModule = codeBlock->isModule;
+    options.isEvalMode = codeBlock->isEvalCode;
+    options.isEvalCodeInFunction = codeBlock->isEvalCodeInFunction;
+    options.inWithStatement = codeBlock->inWith;
+    options.strict = codeBlock->isStrict;
+    options.allowSuperCall = codeBlock->allowSuperCall;
+    options.allowSuperProperty = codeBlock->allowSuperProperty;
+    options.allowNewTarget = codeBlock->allowNewTarget;
+    options.parent = codeBlock->parent;
+    esprima::Parser parser(context, source, options.isModule, options.strict);
+    return parseWithOptions(parser, options);
 }
 
 FunctionBodyNode* parseSingleFunction(Context* context, String* source, CodeBlockInfo* codeBlock)

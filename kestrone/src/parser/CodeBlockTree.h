@@ -210,6 +210,8 @@ public:
     bool allowArguments : 1;
     bool isEvalCode : 1;
     bool isEvalCodeInFunction : 1;
+    // Direct eval code that may use new.target (its caller may).
+    bool allowNewTarget : 1;
     // Code of a module source (the program and every function in it).
     bool isModule : 1;
 
@@ -275,6 +277,13 @@ ParsedProgram parseProgramCodeBlocks(
 CodeBlockParseResult parseScriptCodeBlocks(
     Context* context, String* source, const ScriptParseOptions& options);
 CodeBlockParseResult parseScriptCodeBlocks(Context* context, String* source, bool isModule, bool strict = false);
+
+// Parses a program's text again as `codeBlock` (its top code block) was
+// first parsed: as a module or not, strict or not, and for direct eval code
+// with its caller's permissions (super, new.target, arguments, with, the
+// private names of the classes around it). The tree lives in the arena until
+// the caller resets it; errors are thrown as esprima::Error.
+Node* parseProgramAgain(Context* context, String* source, CodeBlockInfo* codeBlock);
 
 // Parses one function again from its record, building its syntax tree; the
 // nested functions are jumped over by their recorded ranges and stay stubs.

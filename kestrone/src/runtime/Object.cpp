@@ -438,7 +438,9 @@ ObjectGetResult Object::get(ExecutionState& state, const ObjectPropertyName& nam
         object = object->getPrototypeObject(state);
         if (!object)
             return ObjectGetResult();
-        if (object->isProxyObject())
+        // A proxy answers with its trap, and a typed array ends the lookup
+        // at a numeric key it does not hold: both are asked as a whole.
+        if (object->isProxyObject() || object->isTypedArrayObject())
             return object->get(state, name, receiver);
     }
 }

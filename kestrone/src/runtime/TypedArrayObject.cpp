@@ -212,13 +212,21 @@ bool TypedArrayObject::set(ExecutionState& state, const ObjectPropertyName& name
     switch (kind) {
     case KeyKind::Element:
     case KeyKind::InvalidNumeric: {
-        // The receiver is not consulted: the value is converted and stored
-        // when the index is valid after the conversion (which may have
-        // resized the buffer).
-        Value numeric = toElementNumeric(state, typedArrayType(), value);
-        if (index != SIZE_MAX)
-            setConvertedElement(index, numeric);
-        return true;
+        if (receiver.isObject() && receiver.asPointerValue() == this) {
+            // The value is converted and stored when the index is valid
+            // after the conversion (which may have resized the buffer).
+            Value numeric = toElementNumeric(state, typedArrayType(), value);
+            if (index != SIZE_MAX)
+                setConvertedElement(index, numeric);
+            return true;
+        }
+        // Reached for another receiver (through a prototype chain or
+        // Reflect.set): a numeric key this array does not hold is accepted
+        // and ignored; an element is written the ordinary way, as a data
+        // property of the receiver.
+        if (kind == KeyKind::InvalidNumeric)
+            return true;
+        break;
     }
     case KeyKind::Ordinary:
         break;

@@ -63,6 +63,9 @@ struct SerializeWalk {
     ValueRef** transfer { nullptr };
     size_t transferCount { 0 };
     SerializedTypedData* result { nullptr };
+    // The first value the walk could not copy, and its text for the error.
+    ValueRef* uncloneable { nullptr };
+    StringRef* uncloneableText { nullptr };
 };
 
 struct DeserializeWalk {
@@ -247,6 +250,8 @@ SerializedTypedData* serializeValue(ExecutionStateRef* state, ValueRef* value, S
     } else if (object->extraData() || value->isCallable() || value->isErrorObject() || value->isGlobalObject()
         || value->isPromiseObject()) {
         // No platform object can be copied yet.
+        if (!walk.uncloneable)
+            walk.uncloneable = value;
         return nullptr;
     } else if (value->isArrayBufferObject()) {
         node = new SerializedTypedData(SerializedTypedData::ArrayBuffer);
@@ -439,6 +444,11 @@ SerializedTypedData* Serializer::serializeWithTransfer(ExecutionContext* executi
                 walk->memo.add(entry, node);
             }
             walk->result = serializeValue(state, walk->root, *walk);
+            // The error names the value that could not be copied by its
+            // string conversion (which page code may override, and which may
+            // throw: the thrown value is named then).
+            if (!walk->result && walk->uncloneable && !walk->pending.code)
+                walk->uncloneableText = walk->uncloneable->toString(state);
             return ValueRef::createNull();
         },
         &walk);
@@ -447,8 +457,13 @@ SerializedTypedData* Serializer::serializeWithTransfer(ExecutionContext* executi
     if (walk.pending.code)
         throw new DOMException(executionContext, walk.pending.code, walk.pending.message);
     if (!result.isSuccessful() || !walk.result) {
-        std::string what = result.isSuccessful() ? std::string("null")
-                                                 : result.resultOrErrorToString(context)->toStdUTF8String();
+        std::string what;
+        if (!result.isSuccessful())
+            what = result.resultOrErrorToString(context)->toStdUTF8String();
+        else if (walk.uncloneableText)
+            what = walk.uncloneableText->toStdUTF8String();
+        else
+            what = "null";
         throw new DOMException(executionContext, DOMException::DataCloneError, cloneFailureText(what).c_str());
     }
     return walk.result;

@@ -50,6 +50,32 @@ TEST_F(BuiltinTypedArray, IntegerIndexedKeys)
     expectAll(cases, std::size(cases));
 }
 
+// A typed array on a prototype chain answers every numeric key itself: the
+// lookup ends there (undefined past its length, never a value from further
+// up), and a store through the chain writes an element to the receiver as
+// an ordinary property or, for a key it does not hold, does nothing.
+TEST_F(BuiltinTypedArray, NumericKeysThroughAnotherReceiver)
+{
+    static const Case cases[] = {
+        { "Object.prototype.NaN = 1; Object.prototype[5] = 1; Object.prototype['-0'] = 1; Object.prototype['1.5'] = 1;"
+          "Object.prototype.Infinity = 1; var o = Object.create(new Int8Array([7, 8]));"
+          "[o.NaN, o[5], o['-0'], o['1.5'], o.Infinity, o[1], 'NaN' in o, '1' in o].join()",
+            ",,,,,8,false,true" },
+        { "Object.prototype.x = 3; Object.create(new Int8Array(2)).x", "3" },
+        { "var ta = new Int8Array([7, 8]), o = Object.create(ta); o[0] = 9; o[5] = 9; o['1.5'] = 9; o['-0'] = 9;"
+          "[ta[0], o[0], Object.keys(o).join('|')].join()",
+            "7,9,0" },
+        { "var ta = new Int8Array(2), r = {}; [Reflect.set(ta, 1, 4, r), r[1], ta[1], Reflect.set(ta, 7, 4, r), 7 in r].join()",
+            "true,4,0,true,false" },
+        { "var ta = new Int8Array(2), other = new Int8Array(2); Reflect.set(ta, 0, 5, other) + ',' + ta[0] + ',' + other[0]",
+            "true,0,5" },
+        { "var ta = new Int8Array(2); Reflect.set(ta, 0, 5, 1) + ',' + ta[0]", "false,0" },
+        { "var ta = new Int8Array(2), r = Object.freeze({}); Reflect.set(ta, 0, 5, r)", "false" },
+        { "var ta = new Int8Array([1]); Reflect.get(ta, 0, {}) + ',' + Reflect.get(ta, 3, {})", "1,undefined" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinTypedArray, ResizableBuffersKeepTheViewWindow)
 {
     static const Case cases[] = {

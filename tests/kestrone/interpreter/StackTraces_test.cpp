@@ -98,6 +98,39 @@ TEST_F(StackTraces, ThrowsRecordTheFramesOfScriptCode)
         EXPECT_EQ(frames(c.source), c.expected) << c.source;
 }
 
+// The positions of eval code come from parsing its text again, as its first
+// parse did: with its caller's permissions (new.target, super, private
+// names), which a plain program does not have.
+TEST_F(StackTraces, EvalCodeKeepsItsPositionsWithItsCallersPermissions)
+{
+    const Case cases[] = {
+        { "function f() {\n  return eval('1;\\n  new.target; throw 2');\n}\nf();",
+            "eval code:2:21 eval\napp.js:2:10 f\napp.js:4:1" },
+        { "class A { m() { return eval('1;\\n super.x; throw 3'); } }\nnew A().m();",
+            "eval code:2:17 eval\napp.js:1:24 m\napp.js:2:1" },
+        { "class B { #p = 1; m() { return eval('this.#p;\\n throw 4'); } }\nnew B().m();",
+            "eval code:2:8 eval\napp.js:1:32 m\napp.js:2:1" },
+        { "class C { x = eval('1;\\n throw 5'); }\nnew C();", "eval code:2:8 eval\napp.js:1:15 x\napp.js:2:5" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frames(c.source), c.expected) << c.source;
+}
+
+// A declaration the realm refuses throws before the script's first statement
+// runs; the error still names the script.
+TEST_F(StackTraces, DeclarationErrorsNameTheScript)
+{
+    const Case cases[] = {
+        { "function NaN() {}", "app.js:1:1" },
+        { "var a = 1;\nlet undefined;", "app.js:1:1" },
+        { "(0, eval)('function Infinity() {}');", "eval code:1:1 eval\n[native eval]\napp.js:1:1" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frames(c.source), c.expected) << c.source;
+    EXPECT_EQ(uncaughtStack("var a = 1;\nlet undefined;"),
+        "SyntaxError: redeclaration of non-configurable global property undefined\nat app.js:1:1\nvar a = 1;\n^");
+}
+
 TEST_F(StackTraces, StackTextOfErrors)
 {
     // An uncaught error gets the frames of its throw point.
