@@ -1,5 +1,4 @@
-#include "LoopbackServer.h"
-#include "support/LoadingTestSupport.h"
+#include "support/LoopbackLoadingFixture.h"
 
 #include "core/loader/NetworkURLResourceRequestJobDelegate.h"
 #include "core/page/WebView.h"
@@ -33,33 +32,14 @@ size_t countLines(const std::string& text, const std::string& prefix)
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class NetworkJobTest : public VexaTest::LoadingFixture {
+class NetworkJobTest : public VexaTest::LoopbackLoadingFixture {
 protected:
-    void SetUp() override
+    void setUpOnEngineThread() override
     {
-        server = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Http);
-        ASSERT_TRUE(server->isRunning());
-        LoadingFixture::SetUp();
-        onEngineThread([this] {
-            page = makeDocument(sameOrigin("/page.html"));
-            (*roots)[2] = page;
-            view->setPublicHandler(OnReceivedError, [this](void* data) {
-                auto* record = static_cast<ReceivedErrorRecord*>(data);
-                hostErrors.push_back(std::to_string(record->errorCode) + " " + record->url->toUTF8String());
-            });
+        view->setPublicHandler(OnReceivedError, [this](void* data) {
+            auto* record = static_cast<ReceivedErrorRecord*>(data);
+            hostErrors.push_back(std::to_string(record->errorCode) + " " + record->url->toUTF8String());
         });
-    }
-    void TearDown() override
-    {
-        LoadingFixture::TearDown();
-        server.reset();
-    }
-
-    std::string sameOrigin(const std::string& path) const { return server->url(path); }
-    // The same server under another name: another origin.
-    std::string crossOrigin(const std::string& path) const
-    {
-        return "http://localhost:" + std::to_string(server->port()) + path;
     }
 
     ResourceRequest* start(const std::string& url, Journal& journal, const std::function<void(RequestData*)>& configure = nullptr,
@@ -84,8 +64,6 @@ protected:
         settle();
     }
 
-    std::unique_ptr<LoopbackServer> server;
-    Document* page { nullptr };
     // The body start sends.
     std::string sendBody;
     std::vector<std::string> hostErrors;

@@ -1,5 +1,4 @@
-#include "LoopbackServer.h"
-#include "support/LoadingTestSupport.h"
+#include "support/LoopbackLoadingFixture.h"
 #include "support/LogCapture.h"
 
 #include "core/dom/DOMException.h"
@@ -86,30 +85,8 @@ std::string failure(const std::function<void()>& call)
     return "";
 }
 
-class XMLHttpRequestTest : public VexaTest::LoadingFixture {
+class XMLHttpRequestTest : public VexaTest::LoopbackLoadingFixture {
 protected:
-    void SetUp() override
-    {
-        server = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Http);
-        ASSERT_TRUE(server->isRunning());
-        LoadingFixture::SetUp();
-        onEngineThread([this] {
-            page = makeDocument(sameOrigin("/page.html"));
-            (*roots)[2] = page;
-        });
-    }
-    void TearDown() override
-    {
-        LoadingFixture::TearDown();
-        server.reset();
-    }
-
-    std::string sameOrigin(const std::string& path) const { return server->url(path); }
-    std::string crossOrigin(const std::string& path) const
-    {
-        return "http://localhost:" + std::to_string(server->port()) + path;
-    }
-
     // A new request with an observer (engine thread).
     XMLHttpRequest* create(Recording& recording)
     {
@@ -138,8 +115,6 @@ protected:
         return request;
     }
 
-    std::unique_ptr<LoopbackServer> server;
-    Document* page { nullptr };
 };
 
 TEST_F(XMLHttpRequestTest, AsynchronousLoadEventsInOrder)

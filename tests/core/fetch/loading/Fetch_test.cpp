@@ -1,5 +1,4 @@
-#include "LoopbackServer.h"
-#include "support/LoadingTestSupport.h"
+#include "support/LoopbackLoadingFixture.h"
 
 #include "core/dom/DOMException.h"
 #include "core/fetch/Body.h"
@@ -165,29 +164,8 @@ private:
     ReadLog* m_log;
 };
 
-class FetchTest : public VexaTest::LoadingFixture {
+class FetchTest : public VexaTest::LoopbackLoadingFixture {
 protected:
-    void SetUp() override
-    {
-        server = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Http);
-        ASSERT_TRUE(server->isRunning());
-        LoadingFixture::SetUp();
-        onEngineThread([this] {
-            page = makeDocument(sameOrigin("/page.html"));
-            (*roots)[2] = page;
-        });
-    }
-    void TearDown() override
-    {
-        LoadingFixture::TearDown();
-        server.reset();
-    }
-
-    std::string sameOrigin(const std::string& path) const { return server->url(path); }
-    std::string crossOrigin(const std::string& path) const
-    {
-        return "http://localhost:" + std::to_string(server->port()) + path;
-    }
     ExecutionContext* context() const { return page->executionContext(); }
     // Cells 4 to 7 of the roots, in turn.
     void** nextRoot() { return &(*roots)[4 + (m_nextRoot++ % 4)]; }
@@ -235,8 +213,6 @@ protected:
         return consume(operation->response());
     }
 
-    std::unique_ptr<LoopbackServer> server;
-    Document* page { nullptr };
     size_t m_nextRoot { 0 };
 };
 
