@@ -139,6 +139,8 @@ TEST_F(FetchBindings, RequestAndResponseObjects)
         { "Object.prototype.toString.call(new Response()) + Object.prototype.toString.call(new Request('x'))",
             "[object Response][object Request]" },
         { "Object.getOwnPropertyDescriptor(Response.prototype, 'status').get.call({})", "TypeError: Illegal invocation" },
+        { "fetch('/echo', { method: 'TRACE' })", "TypeError: " },
+        { "fetch('/echo', { mode: 'x' })", "TypeError: the provided value for RequestMode is not valid" },
         { "[fetch.length, Request.length, Response.length, ReadableStream.length, ReadableStreamDefaultReader.length].join()",
             "1,1,0,0,1" },
     });
@@ -172,6 +174,8 @@ TEST_F(FetchBindings, BodyPromises)
             "104 105,true,true" },
         { "new Response('x').formData().then(() => result = 'resolved', e => result = e.name)", "TypeError" },
         { "fetch('/page?b=').then(r => r.arrayBuffer()).then(b => result = b.byteLength)", "0" },
+        { "fetch(new Request('/echo'), { method: 'POST' }).then(r => r.text()).then(t => result = t.split(' ')[0])",
+            "GET" },
         { "fetch('/page?b=abc').then(r => { const c = r.clone(); return Promise.all([r.text(), c.text()]); })\n"
           "  .then(t => result = t.join())",
             "abc,abc" },
