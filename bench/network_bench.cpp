@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -127,14 +128,14 @@ private:
     std::atomic<bool>* m_ended;
 };
 
-void setMemoryCounters(benchmark::State& state, long rssBefore)
-{
-    state.counters["peakAddedRSSMB"] = static_cast<double>(readStatusKiB("VmHWM:") - rssBefore) / 1024.0;
-    state.counters["MBps"] = benchmark::Counter(static_cast<double>(kLargeBody) / 1e6,
-        benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_XMLHttpRequest100MB(benchmark::State& state)
+// Loads the large body once per iteration and reports the time, the rate
+// and the peak resident memory the loads added. On the engine thread,
+// `start` begins one load (whatever it makes is kept through the load) and
+// sets `ended` at its end, counting the bytes into `received` as it goes or
+// in `count` afterwards.
+void timeLargeLoads(benchmark::State& state,
+    const std::function<void(const std::string& url, std::atomic<bool>* ended, uint64_t* received)>& start,
+    const std::function<void(uint64_t* received)>& count = nullptr)
 {
     Loopback& shared = loopback();
     std::string url = shared.server.url("/bytes?n=" + std::to_string(kLargeBody));
@@ -142,24 +143,35 @@ void BM_XMLHttpRequest100MB(benchmark::State& state)
     resetPeak();
     for (auto _ : state) {
         std::atomic<bool> ended { false };
-        uint64_t size = 0;
-        onEngineThread([&] {
-            auto* request = new XMLHttpRequest(shared.context());
-            shared.keep(request);
-            request->setObserver(new EndObserver(&ended));
-            request->open(String::fromASCII("GET"), String::fromUTF8(url));
-            request->send(nullptr);
-        });
+        uint64_t received = 0;
+        onEngineThread([&] { start(url, &ended, &received); });
         waitFor(ended);
         onEngineThread([&] {
-            auto* request = static_cast<XMLHttpRequest*>(shared.roots[3]);
-            size = request->request()->loaded();
+            if (count)
+                count(&received);
             shared.keep(nullptr);
         });
-        if (size != kLargeBody)
+        if (received != kLargeBody)
             state.SkipWithError("short body");
     }
-    setMemoryCounters(state, before);
+    state.counters["peakAddedRSSMB"] = static_cast<double>(readStatusKiB("VmHWM:") - before) / 1024.0;
+    state.counters["MBps"] = benchmark::Counter(static_cast<double>(kLargeBody) / 1e6,
+        benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_XMLHttpRequest100MB(benchmark::State& state)
+{
+    Loopback& shared = loopback();
+    timeLargeLoads(
+        state,
+        [&](const std::string& url, std::atomic<bool>* ended, uint64_t*) {
+            auto* request = new XMLHttpRequest(shared.context());
+            shared.keep(request);
+            request->setObserver(new EndObserver(ended));
+            request->open(String::fromASCII("GET"), String::fromUTF8(url));
+            request->send(nullptr);
+        },
+        [&](uint64_t* received) { *received = static_cast<XMLHttpRequest*>(shared.roots[3])->request()->loaded(); });
 }
 BENCHMARK(BM_XMLHttpRequest100MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -208,21 +220,9 @@ private:
 void BM_FetchStream100MB(benchmark::State& state)
 {
     Loopback& shared = loopback();
-    std::string url = shared.server.url("/bytes?n=" + std::to_string(kLargeBody));
-    long before = readStatusKiB("VmRSS:");
-    resetPeak();
-    for (auto _ : state) {
-        std::atomic<bool> ended { false };
-        uint64_t read = 0;
-        onEngineThread([&] {
-            shared.keep(FetchOperation::fetch(shared.context(), String::fromUTF8(url), nullptr, new StartReading(&read, &ended)));
-        });
-        waitFor(ended);
-        onEngineThread([&] { shared.keep(nullptr); });
-        if (read != kLargeBody)
-            state.SkipWithError("short body");
-    }
-    setMemoryCounters(state, before);
+    timeLargeLoads(state, [&](const std::string& url, std::atomic<bool>* ended, uint64_t* received) {
+        shared.keep(FetchOperation::fetch(shared.context(), String::fromUTF8(url), nullptr, new StartReading(received, ended)));
+    });
 }
 BENCHMARK(BM_FetchStream100MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

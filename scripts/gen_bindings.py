@@ -1055,7 +1055,7 @@ class Generator:
                "// QUENDRIL_BINDING_MEMBER(interface, member, kind, required arguments,\n"
                "//     argument count, dictionary argument position (-1 none), its dictionary)\n"
                "// with kind a (read-only attribute), s (attribute with a setter), o\n"
-               "// (operation) or c (constructor).\n"]
+               "// (operation), f (static operation) or c (constructor).\n"]
         for interface in units:
             for member in interface.members:
                 if member.kind not in ("attribute", "operation", "constructor"):
@@ -1065,7 +1065,7 @@ class Generator:
                 elif member.kind == "constructor":
                     kind = "c"
                 else:
-                    kind = "o"
+                    kind = "f" if member.static else "o"
                 position = -1
                 dictionary = ""
                 for index, argument in enumerate(member.arguments):

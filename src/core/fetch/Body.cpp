@@ -129,6 +129,23 @@ ReadableStream* Body::getStream()
     return m_stream;
 }
 
+ReadableStream* Body::streamForReading()
+{
+    if (!m_stream || m_initQueued || !hasInit() || m_init.kind == BodyInit::StreamKind)
+        return m_stream;
+    m_initQueued = true;
+    if (m_stream->state() != ReadableStream::Readable || m_stream->disturbed() || m_stream->locked())
+        return m_stream;
+    if (m_init.kind == BodyInit::TextKind) {
+        std::string bytes = m_init.text->toUTF8String();
+        m_stream->enqueue(bytes.data(), bytes.size());
+    } else if (m_init.blob) {
+        m_stream->enqueue(m_init.blob->data(), static_cast<size_t>(m_init.blob->size()));
+    }
+    m_stream->finish();
+    return m_stream;
+}
+
 bool Body::disturbedOrLocked() const { return m_stream && (m_stream->disturbed() || m_stream->locked()); }
 
 bool Body::bodyUsed() const { return m_stream && m_stream->disturbed(); }
@@ -240,6 +257,8 @@ void Body::consumeInit(ConsumeType type, BodyConsumer* consumer)
     if (m_init.kind == BodyInit::BufferKind && m_init.blob && (type == TextType || type == ArrayBufferType)) {
         if (type == TextType)
             consumer->resolveText(m_init.blob->text());
+        else if (m_init.buffer)
+            consumer->resolveBuffer(m_init.buffer, m_init.blob->data(), static_cast<size_t>(m_init.blob->size()));
         else
             consumer->resolveBytes(m_init.blob->data(), static_cast<size_t>(m_init.blob->size()));
         return;

@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Kestrone {
+class ValueRef;
+}
+
 namespace Quendril {
 
 class Blob;
@@ -37,6 +41,9 @@ struct BodyInit {
     String* text { nullptr };
     // The Blob, or the buffer's bytes.
     Blob* blob { nullptr };
+    // The script's ArrayBuffer a buffer body was made from, which
+    // arrayBuffer() gives back (null for a view or a native body).
+    Kestrone::ValueRef* buffer { nullptr };
     ReadableStream* stream { nullptr };
 };
 
@@ -55,6 +62,9 @@ public:
     virtual void resolveJSON(String*) = 0;
     // arrayBuffer(): the bytes, valid during the call only.
     virtual void resolveBytes(const char* data, size_t size) = 0;
+    // arrayBuffer() of a body made from a script's ArrayBuffer: that buffer
+    // itself; a consumer without script values takes the bytes.
+    virtual void resolveBuffer(Kestrone::ValueRef*, const char* data, size_t size) { resolveBytes(data, size); }
     virtual void resolveBlob(Blob*) = 0;
     virtual void reject(Failure, String* message) = 0;
 };
@@ -73,6 +83,10 @@ public:
     ExecutionContext* context() const { return m_context; }
     // The stream, made on first use.
     ReadableStream* getStream();
+    // The stream a script reads through the body attribute: null without
+    // one; for a body made from text, bytes or a Blob, its bytes are queued
+    // and the stream finished the first time, so a reader gets them.
+    ReadableStream* streamForReading();
     ReadableStream* existingStream() const { return m_stream; }
     bool disturbedOrLocked() const;
     bool bodyUsed() const;
@@ -106,6 +120,7 @@ private:
     BodyInit m_init;
     String* m_contentType;
     ReadableStream* m_stream { nullptr };
+    bool m_initQueued { false };
 };
 
 } // namespace Quendril

@@ -72,6 +72,11 @@ void ReadableStreamBuffer::clear()
     m_unread = 0;
 }
 
+void ReadRequest::valueSteps(Kestrone::ValueRef*)
+{
+    errorSteps(String::fromASCII("ReadableStream chunk is not bytes"));
+}
+
 ReadableStreamDefaultReader::ReadableStreamDefaultReader(ExecutionContext* context, ReadableStream* stream)
     : ScriptWrappable(this)
     , m_context(context)
@@ -126,6 +131,12 @@ void ReadableStreamDefaultController::enqueue(const char* data, size_t size)
         m_stream->enqueue(data, size);
 }
 
+void ReadableStreamDefaultController::enqueue(Kestrone::ValueRef* chunk)
+{
+    if (m_stream->state() == ReadableStream::Readable && !m_stream->isFinished())
+        m_stream->enqueue(chunk);
+}
+
 void ReadableStreamDefaultController::close()
 {
     if (m_stream->state() == ReadableStream::Readable)
@@ -169,6 +180,14 @@ void ReadableStream::enqueue(const char* data, size_t size)
     notifyUnread();
 }
 
+void ReadableStream::enqueue(Kestrone::ValueRef* chunk)
+{
+    if (m_state != Readable)
+        return;
+    m_values.append(chunk);
+    serve();
+}
+
 void ReadableStream::finish()
 {
     m_finished = true;
@@ -183,6 +202,7 @@ void ReadableStream::fail(String* message)
     m_errorMessage = message;
     m_source = nullptr;
     m_buffer->clear();
+    m_values.clear();
     GCVector<ReadRequest*> pending = takePending();
     for (ReadRequest* request : pending)
         request->errorSteps(message);
@@ -195,6 +215,7 @@ void ReadableStream::close()
     m_state = Closed;
     m_finished = true;
     m_buffer->clear();
+    m_values.clear();
     GCVector<ReadRequest*> pending = takePending();
     for (ReadRequest* request : pending)
         request->closeSteps();
@@ -229,18 +250,24 @@ void ReadableStream::serve()
         return;
     m_serving = true;
     while (m_state == Readable && !m_reader->m_pending.isEmpty()) {
-        if (m_buffer->isEmpty()) {
+        if (!hasQueued()) {
             if (m_finished)
                 close();
             break;
         }
         ReadRequest* request = m_reader->m_pending[0];
         m_reader->m_pending.removeAt(0);
+        if (!m_values.isEmpty()) {
+            Kestrone::ValueRef* chunk = m_values[0];
+            m_values.removeAt(0);
+            request->valueSteps(chunk);
+            continue;
+        }
         const char* data;
         size_t size = m_buffer->take(kChunkSize, &data);
         request->chunkSteps(data, size);
     }
-    if (m_state == Readable && m_finished && m_buffer->isEmpty() && !m_reader->m_pending.isEmpty())
+    if (m_state == Readable && m_finished && !hasQueued() && !m_reader->m_pending.isEmpty())
         close();
     m_serving = false;
 }

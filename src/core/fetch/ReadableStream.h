@@ -15,6 +15,10 @@
 #include <deque>
 #include <string>
 
+namespace Kestrone {
+class ValueRef;
+}
+
 namespace Quendril {
 
 class ExecutionContext;
@@ -28,6 +32,9 @@ public:
     // A chunk of at most ReadableStream::kChunkSize bytes, valid during the
     // call only.
     virtual void chunkSteps(const char* data, size_t size) = 0;
+    // A chunk a script enqueued, handed on as it was. A reader that takes
+    // only bytes fails instead.
+    virtual void valueSteps(Kestrone::ValueRef*);
     // The stream is closed: {done: true, value: undefined}.
     virtual void closeSteps() = 0;
     // The stream failed; message is the error's text ("Failed to fetch"
@@ -94,11 +101,15 @@ public:
     bool acquired() const { return m_acquired; }
     void setAcquired(bool acquired) { m_acquired = acquired; }
     ReadableStream* stream() const { return m_stream; }
+    // The promise behind the script's closed attribute, made on first read.
+    ScriptWrappable* closedPromise() const { return m_closedPromise; }
+    void setClosedPromise(ScriptWrappable* promise) { m_closedPromise = promise; }
 
 private:
     friend class ReadableStream;
     ExecutionContext* m_context;
     ReadableStream* m_stream;
+    ScriptWrappable* m_closedPromise { nullptr };
     bool m_acquired { false };
     // Pending reads, oldest first.
     GCVector<ReadRequest*> m_pending;
@@ -114,6 +125,8 @@ public:
     // Queues a chunk: the oldest pending read takes it, or a later read
     // does. Ignored unless the stream is readable.
     void enqueue(const char* data, size_t size);
+    // Queues a chunk a script gave, under the same rules.
+    void enqueue(Kestrone::ValueRef* chunk);
     void close();
     // Discards what is queued; pending and later reads fail with message.
     void error(String* message);
@@ -154,6 +167,8 @@ public:
 
     // Engine side: bytes from the source. Pending reads take them at once.
     void enqueue(const char* data, size_t size);
+    // Engine side: a chunk a script enqueued through the controller.
+    void enqueue(Kestrone::ValueRef* chunk);
     // The source has no more bytes: reads drain what is queued, then end.
     void finish();
     // The source failed: queued bytes are dropped and every read, pending
@@ -169,6 +184,7 @@ public:
     void read(ReadRequest*, bool disturb = true);
 
 private:
+    bool hasQueued() const { return !m_buffer->isEmpty() || !m_values.isEmpty(); }
     void serve();
     void notifyUnread();
     // The pending reads, leaving the queue empty (a step may queue anew).
@@ -178,6 +194,8 @@ private:
     ReadableStreamDefaultController* m_controller;
     ReadableStreamDefaultReader* m_reader;
     ReadableStreamBuffer* m_buffer;
+    // Script chunks, oldest first.
+    GCVector<Kestrone::ValueRef*> m_values;
     ReadableStreamSource* m_source { nullptr };
     String* m_errorMessage { nullptr };
     State m_state { Readable };

@@ -347,7 +347,16 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "Headers", "new Headers()" },
         { "MessageChannel", "new MessageChannel()" },
         { "MessagePort", "new MessageChannel().port1" },
+        { "Request", "new Request('x')" },
+        { "Response", "new Response()" },
+        { "ReadableStream", "new ReadableStream()" },
+        { "ReadableStreamDefaultReader", "new ReadableStreamDefaultReader(new ReadableStream())" },
+        { "ReadableStreamDefaultController", "(() => { let c; new ReadableStream({ start(x) { c = x; } }); return c; })()" },
     };
+    // The controller's interface has no window global: the sweep names it
+    // through one.
+    run("window.ReadableStreamDefaultController = " + std::string(receivers[sizeof(receivers) / sizeof(receivers[0]) - 1].expression)
+        + ".constructor");
     auto receiverOf = [&](const std::string& interface) -> std::string {
         for (const Receiver& receiver : receivers) {
             if (interface == receiver.interface)
@@ -382,7 +391,16 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
             }
             continue;
         }
-        if (member.kind == 'o') {
+        if (member.kind == 'f') {
+            // A static operation: no receiver to check.
+            if (member.required) {
+                EXPECT_EQ(run(interface + "['" + name + "'](" + arguments(member.required - 1, -1, "") + ")"),
+                    "TypeError: Failed to execute '" + name + "' on '" + interface + "': needs "
+                        + std::to_string(member.required) + " parameter, but only "
+                        + std::to_string(member.required - 1) + " present.")
+                    << context;
+            }
+        } else if (member.kind == 'o') {
             std::string function = holder + "['" + name + "']";
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
                 "TypeError: Illegal invocation")
@@ -424,6 +442,7 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         for (int i = 0; i < member.count; ++i)
             probes += std::string(i ? ", " : "") + "probe(" + std::to_string(i) + ")";
         std::string target = member.kind == 'c' ? "new " + interface + "(" + probes + ")"
+            : member.kind == 'f'                ? interface + "['" + name + "'](" + probes + ")"
                                                 : holder + "['" + name + "'].call(" + receiverOf(interface) + ", "
                 + probes + ")";
         std::string source = "const log = []; const probe = i => new Proxy({}, { get(t, k) { log.push(i);"
