@@ -2,7 +2,7 @@
 // into composite mode, the layers' tiles, and the oracle that a page
 // composited from layer tiles shows the same pixels as the page painted
 // directly.
-#include "WebViewTestSupport.h"
+#include "BlankPageFixture.h"
 #include "support/LogCapture.h"
 
 #include "kestrone/HeapStress.h"
@@ -26,33 +26,8 @@ using VexaTest::onEngineThread;
 
 namespace {
 
-class CompositeModeTest : public VexaTest::WebViewFixture {
+class CompositeModeTest : public VexaTest::BlankPageFixture {
 protected:
-    Document* showPage(const char* markup)
-    {
-        view->loadURL(String::fromUTF8("about:blank"));
-        view->resize(kWidth, kHeight);
-        Document* document = view->mainContext()->document();
-        Element* html = document->documentElement();
-        if (!html) {
-            html = document->createElement(String::fromASCII("html"));
-            document->appendChild(html);
-        }
-        Element* body = document->body();
-        if (!body) {
-            body = document->createElement(String::fromASCII("body"));
-            html->appendChild(body);
-        }
-        body->setAttribute("style", String::fromASCII("margin:0"));
-        body->setInnerHTML(String::fromUTF8(markup));
-        return document;
-    }
-    Element* byId(Document* document, const char* id) { return document->getElementById(String::fromUTF8(id)); }
-    RenderOutcome renderNow()
-    {
-        view->setNeedsRendering();
-        return view->renderer()->render();
-    }
     // The owners' ids of the view's layers, in order ("html" for the root).
     std::vector<std::string> layerNames()
     {
