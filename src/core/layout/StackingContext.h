@@ -160,6 +160,12 @@ public:
     // owner's coordinates (its own opacity and transform are the
     // compositor's).
     void paintLayerContent(Canvas&, PaintRecord&);
+    // Composites what the context paints after this call, until the
+    // canvas state is restored, through its owner's mask layers.
+    void paintMask(Canvas&);
+    // The pixel count of the largest mask image made so far (for the
+    // memory tests).
+    static uint64_t largestMaskImagePixels();
 
 private:
     StackingContext(FrameBox* owner, StackingContext* parent);
