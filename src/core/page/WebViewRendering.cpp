@@ -84,6 +84,9 @@ LayoutRect deviceRectOf(const LayoutRect& rect, double ratio, uint32_t width, ui
 }
 
 constexpr uint64_t kStyleSheetDelayInMilliseconds = 1000;
+// The time a rendering after a delayed one may spend on tiles ahead of the
+// scrolling.
+constexpr uint64_t kMarginTileBudgetInMilliseconds = 100;
 constexpr uint64_t kProfilingThresholdInMilliseconds = 16;
 
 } // namespace
@@ -386,6 +389,22 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage)
     m_needsPainting = false;
 }
 
+void WebView::fillVisibleTiles()
+{
+    float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
+    LayoutRect viewport = viewportRect();
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    Frame* documentFrame = document ? document->frame() : nullptr;
+    uint8_t directions = documentFrame && documentFrame->isFrameDocument()
+        ? static_cast<FrameDocument*>(documentFrame)->scrollDirections()
+        : 0;
+    bool beyondBudget = m_delayedRendering
+        && currentTimeInMicroseconds() - m_lastRenderingTime > kMarginTileBudgetInMilliseconds * 1000;
+    // Only the root layer scrolls with the document.
+    for (StackingContext* layer : m_layers)
+        layer->fillVisibleTiles(viewport, ratio, layer->parent() ? 0 : directions, beyondBudget);
+}
+
 RenderOutcome WebView::rendering(bool force)
 {
     RenderOutcome outcome;
@@ -401,6 +420,7 @@ RenderOutcome WebView::rendering(bool force)
             < kStyleSheetDelayInMilliseconds) {
         QUENDRIL_LOG_INFO("delay rendering due to pending stylesheet");
         m_needsRendering = false;
+        m_delayedRendering = true;
         if (Canvas* canvas = m_renderer->preparePainting()) {
             m_mainContext->clearCanvas(canvas);
             Canvas::destroy(canvas);
@@ -474,6 +494,8 @@ RenderOutcome WebView::rendering(bool force)
             // rendering.
             outcome = RenderOutcome();
             m_needsPainting = false;
+            if (compositing)
+                fillVisibleTiles();
         } else {
             outcome.damageX = outcome.updatedX = updated.x.raw();
             outcome.damageY = outcome.updatedY = updated.y.raw();
@@ -487,6 +509,8 @@ RenderOutcome WebView::rendering(bool force)
         m_layerTable.clear();
         PaintDamageCollector::recordLayers(m_rootStackingContext, m_layerTable);
         clearMachineStack();
+    } else if (m_compositeMode) {
+        fillVisibleTiles();
     }
 
     dropBoxShadowImages();
@@ -560,6 +584,7 @@ void WebView::enterIdleMode()
 {
     QUENDRIL_LOG_INFO("enter idle mode");
     m_idle = true;
+    m_delayedRendering = false;
     m_renderedSinceIdle = false;
     onIdle();
     if (m_idleModeJob & 1)

@@ -203,6 +203,51 @@ TEST_F(CompositeModeTest, OnlyTilesInTheViewportHoldPixels)
     EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
 }
 
+TEST_F(CompositeModeTest, ARenderingWithNothingToPaintPaintsTilesAheadOfTheScrolling)
+{
+    // Rows of 128 CSS pixels (3 columns) in a view 240 tall. After each
+    // scroll a rendering with nothing else to paint adds the row ahead of
+    // the scrolling and gives back the tiles beyond it.
+    struct Step {
+        int scrollTo;
+        std::vector<uint32_t> rowsAfterScroll, rowsAfterIdleRendering;
+    };
+    const std::vector<Step> steps = {
+        { 0, { 0, 1 }, { 0, 1 } },
+        { 200, { 1, 2, 3 }, { 1, 2, 3, 4 } },
+        { 150, { 1, 2, 3 }, { 0, 1, 2, 3 } },
+    };
+    auto paintedRows = [this] {
+        std::vector<uint32_t> rows;
+        LayerTiles* tiles = view->layers().front()->tiles();
+        for (uint32_t row = 0; row < tiles->rows(); ++row) {
+            size_t painted = 0;
+            for (uint32_t column = 0; column < tiles->columns(); ++column)
+                painted += tiles->surface(row * tiles->columns() + column) != nullptr;
+            EXPECT_TRUE(painted == 0 || painted == tiles->columns()) << "row " << row;
+            if (painted)
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+        renderNow();
+        ASSERT_FALSE(view->layers().empty());
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.scrollTo);
+            static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(step.scrollTo));
+            view->setNeedsFullRepainting();
+            renderNow();
+            EXPECT_EQ(paintedRows(), step.rowsAfterScroll);
+            renderNow();
+            EXPECT_EQ(paintedRows(), step.rowsAfterIdleRendering);
+        }
+    });
+    EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
+}
+
 TEST_F(CompositeModeTest, RasterScaleFollowsTheLargestTransformScale)
 {
     std::vector<float> scales;
