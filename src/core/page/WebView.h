@@ -223,7 +223,9 @@ private:
     void paintOntoCanvas(RenderOutcome&, const LayoutRect& damage, LayoutPoint scroll);
     // Composite mode: repaints the layers' damaged and missing tiles, then
     // composites every layer onto the host's buffer inside the damage.
-    void compositeLayers(RenderOutcome&, const LayoutRect& damage);
+    // Repaints the layers' tiles that tileDamage (view coordinates) touches
+    // or that are missing, and composites them inside damage.
+    void compositeLayers(RenderOutcome&, const LayoutRect& damage, const LayoutRect& tileDamage);
     // A rendering in composite mode with nothing to paint: the layers paint
     // their missing tiles in sight and the ones ahead of the scrolling.
     void fillVisibleTiles();
@@ -290,6 +292,9 @@ private:
     // last idle: tiles ahead of the scrolling then wait once a rendering
     // has taken 100 ms.
     bool m_delayedRendering { false };
+    // The document's scroll position at the last painting: a rendering
+    // that finds it moved paints.
+    LayoutPoint m_paintedScroll;
     CompositeModeSwitch m_compositeModeSwitch { CompositeModeSwitch::Automatic };
     bool m_layerPassRestarted { false };
     bool m_active { true };

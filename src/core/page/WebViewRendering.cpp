@@ -363,12 +363,12 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     Canvas::destroy(canvas);
 }
 
-void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage)
+void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage)
 {
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();
     for (StackingContext* layer : m_layers)
-        layer->updateTiles(damage, viewport, ratio);
+        layer->updateTiles(tileDamage, viewport, ratio);
     Compositor* compositor = m_renderer->prepareCompositor();
     if (!compositor) {
         outcome = RenderOutcome();
@@ -440,6 +440,16 @@ RenderOutcome WebView::rendering(bool force)
     if (m_mainContext)
         m_mainContext->updateRepaintTracker();
 
+    LayoutPoint scroll;
+    Frame* documentFrame = document ? document->frame() : nullptr;
+    if (documentFrame && documentFrame->isFrameDocument()) {
+        auto* frame = static_cast<FrameDocument*>(documentFrame);
+        scroll = { frame->scrollPositionX(), frame->scrollPositionY() };
+    }
+    // A scrolled document shows other pixels.
+    if (scroll != m_paintedScroll)
+        m_needsPainting = true;
+
     if (m_needsPainting) {
         outcome.rendered = true;
         // A composited root context puts the view in composite mode.
@@ -450,17 +460,20 @@ RenderOutcome WebView::rendering(bool force)
             QUENDRIL_LOG_INFO("Start composite mode");
         if (!compositing && wasCompositing)
             QUENDRIL_LOG_INFO("End composite mode");
-        Frame* documentFrame = document ? document->frame() : nullptr;
         FrameBox* root = rootElementBox(m_mainContext);
         bool repaintEverything = m_repaintAll || (wasCompositing && !compositing) || (root && root->isAbsolutelyPositioned());
         m_repaintAll = false;
-        LayoutPoint scroll;
-        if (documentFrame && documentFrame->isFrameDocument()) {
-            auto* frame = static_cast<FrameDocument*>(documentFrame);
-            scroll = { frame->scrollPositionX(), frame->scrollPositionY() };
-        }
         if (!m_rootStackingContext)
             repaintEverything = true;
+        // In composite mode a scroll moves the layers under the compositor:
+        // their tiles keep their pixels (only the tiles it brings into
+        // sight are painted), while the whole view is composited again.
+        // Painted directly, a scrolled view is painted again in full.
+        LayoutPoint scrolled { scroll.x - m_paintedScroll.x, scroll.y - m_paintedScroll.y };
+        bool scrolledLayers = scrolled != LayoutPoint() && compositing && wasCompositing && !repaintEverything;
+        if (scrolled != LayoutPoint() && !scrolledLayers)
+            repaintEverything = true;
+        m_paintedScroll = scroll;
         m_previousDamage = std::move(m_damage);
         m_damage = DamageMap();
         LayoutRect viewport = viewportRect();
@@ -469,8 +482,8 @@ RenderOutcome WebView::rendering(bool force)
         if (documentFrame && documentFrame->isFrameBox()) {
             static const DamageMap kNoLayoutDamage;
             const DamageMap& layoutDamage = m_mainContext ? m_mainContext->repaintTracker().damage() : kNoLayoutDamage;
-            PaintDamageCollector collector(
-                previousOverflow, m_overflowRects, documentFrame, repaintEverything, m_layerTable, layoutDamage, viewport);
+            PaintDamageCollector collector(previousOverflow, m_overflowRects, documentFrame, repaintEverything, m_layerTable,
+                layoutDamage, viewport, scrolledLayers ? scrolled : LayoutPoint());
             m_damage = collector.damageMap();
         } else if (repaintEverything) {
             // An empty document changes nothing but the whole view.
@@ -486,6 +499,11 @@ RenderOutcome WebView::rendering(bool force)
         }
         if (m_mainContext)
             m_mainContext->cleanRepaintTracker();
+        LayoutRect tileDamage = damageOf(m_damage, 0);
+        if (scrolledLayers) {
+            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
+            addDamage(m_damage, 0, { -pixel, -pixel, viewport.width + twoPixels, viewport.height + twoPixels });
+        }
         LayoutRect damage = damageOf(m_damage, 0);
         LayoutRect updated = toDeviceRect(damage, width, height);
         if (updated.isEmpty()) {
@@ -502,7 +520,7 @@ RenderOutcome WebView::rendering(bool force)
             outcome.damageWidth = outcome.updatedWidth = updated.width.raw();
             outcome.damageHeight = outcome.updatedHeight = updated.height.raw();
             if (compositing)
-                compositeLayers(outcome, damage);
+                compositeLayers(outcome, damage, tileDamage);
             else
                 paintOntoCanvas(outcome, damage, scroll);
         }

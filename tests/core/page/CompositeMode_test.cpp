@@ -59,6 +59,11 @@ const char* const kTallWithFixed = "<div style='height:100px;background:red'></d
                                    "<p>Text below the fixed box</p>"
                                    "<div style='height:2000px;background:linear-gradient(red,blue)'></div>";
 
+// The tall page with a stacking context that scrolls with the page.
+const std::string kTallWithMovingContext = std::string("<div id=moving style='position:relative;z-index:1;left:10px;top:150px;"
+                                                       "width:40px;height:40px;background:orange'></div>")
+    + kTallWithFixed;
+
 TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
 {
     struct Case {
@@ -78,6 +83,22 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
             [this](Document* document) {
                 static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
                 view->setNeedsFullRepainting();
+            } },
+        // The view notices the scroll itself: the layers keep their tiles.
+        { "a context moved as the page scrolls", kTallWithMovingContext.c_str(),
+            [this](Document* document) {
+                static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(60));
+                byId(document, "moving")->setAttribute("style", String::fromASCII("position:relative;z-index:1;left:90px;top:130px;"
+                                                                                  "width:40px;height:40px;background:orange"));
+            } },
+        { "page scrolled twice, then a colour change", kTallWithFixed,
+            [this](Document* document) {
+                auto* frame = static_cast<FrameDocument*>(document->frame());
+                frame->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
+                renderNow();
+                frame->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(90));
+                byId(document, "fixed")->setAttribute("style", String::fromASCII("position:fixed;left:100px;top:10px;width:20px;height:20px;background:lime"));
+                static_cast<Element*>(document->body()->firstChild())->setAttribute("style", String::fromASCII("height:100px;background:navy"));
             } },
     };
     for (const Case& c : cases) {
@@ -246,6 +267,31 @@ TEST_F(CompositeModeTest, ARenderingWithNothingToPaintPaintsTilesAheadOfTheScrol
         }
     });
     EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
+}
+
+TEST_F(CompositeModeTest, AScrollPaintsOnlyTheTilesItBringsIntoSight)
+{
+    // Rows of 128 CSS pixels, 3 columns; the view shows rows 0 and 1, and
+    // after a scroll to 100 rows 0 to 2. A full repaint request paints all
+    // nine tiles again; a scroll the view finds itself only the new row.
+    for (bool repaintRequest : { true, false }) {
+        SCOPED_TRACE(repaintRequest ? "full repaint request" : "scroll alone");
+        uint64_t painted = 0;
+        onEngineThread([&] {
+            giveTarget();
+            Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+            renderNow();
+            uint64_t before = StackingContext::paintedTileCount();
+            static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(100));
+            if (repaintRequest)
+                view->setNeedsFullRepainting();
+            renderNow();
+            painted = StackingContext::paintedTileCount() - before;
+        });
+        EXPECT_EQ(painted, repaintRequest ? 9u : 3u);
+        EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
+        pixels.assign(pixels.size(), kUntouched);
+    }
 }
 
 TEST_F(CompositeModeTest, RasterScaleFollowsTheLargestTransformScale)
