@@ -168,12 +168,16 @@ void BM_FrameAfterOneTextChange(benchmark::State& state)
 BENCHMARK(BM_FrameAfterOneTextChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The page (taller than the view, so painted from layer tiles) scrolls by
-// 40 CSS pixels a frame, down to its end and back to the top. The scroll
-// reaches the view as the embedder's repaint request; between frames the
-// view renders once with nothing to paint, as it does when it waits.
+// 40 CSS pixels a frame, down to its end and back to the top. With
+// repaintRequest the scroll also asks for a full repaint (all tiles in
+// sight are painted again: the baseline); without, the view finds the
+// scroll itself and paints only the tiles it brings into sight. Between
+// frames the view renders once with nothing to paint, as it does when it
+// waits.
 void BM_ScrollFrameComposited(benchmark::State& state)
 {
     float ratio = static_cast<float>(state.range(0));
+    bool repaintRequest = state.range(1);
     Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
     auto* view = static_cast<VexaDelegate::WebContainerImpl*>(page.container())->view();
     auto onEngine = [](const std::function<void()>& work) { VexaDelegate::ThreadedCallHelper::instance()->runAndWait(work); };
@@ -202,7 +206,10 @@ void BM_ScrollFrameComposited(benchmark::State& state)
                     frame->setScrollPosition(Quendril::LayoutUnit(), Quendril::LayoutUnit::fromInt(y + step));
                 }
                 y = frame->scrollPositionY().toInt();
-                view->setNeedsFullRepainting();
+                if (repaintRequest)
+                    view->setNeedsFullRepainting();
+                else
+                    view->setNeedsRendering();
             });
         });
         if (!rendered) {
@@ -221,6 +228,10 @@ void BM_ScrollFrameComposited(benchmark::State& state)
         = benchmark::Counter(static_cast<double>(scrollFrameTiles), benchmark::Counter::kAvgIterations);
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
-BENCHMARK(BM_ScrollFrameComposited)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScrollFrameComposited)
+    ->ArgsProduct({ { 1, 2 }, { 1, 0 } })
+    ->ArgNames({ "ratio", "repaintRequest" })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
