@@ -4,9 +4,18 @@
 // the same boxes plain (colour and square solid border) as the baseline of
 // the same run; and the frame after one box's text changes (the script
 // bindings reach text but not yet attributes or styles), with the area it
-// repainted. Peak RSS is reported beside each time.
+// repainted; and a frame of a page scroll in composite mode, with the layer
+// tiles it repainted. Peak RSS is reported beside each time.
+#include "core/dom/Document.h"
+#include "core/layout/FrameDocument.h"
+#include "core/layout/StackingContext.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/WebView.h"
+#include "core/render/Renderer.h"
+#include "public/delegate/ThreadedCallHelper.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
+#include "public/delegate/WebContainerImpl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,5 +166,72 @@ void BM_FrameAfterOneTextChange(benchmark::State& state)
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_FrameAfterOneTextChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The page (taller than the view, so painted from layer tiles) scrolls by
+// 40 CSS pixels a frame, down to its end and back to the top. With
+// repaintRequest the scroll also asks for a full repaint (all tiles in
+// sight are painted again: the baseline); without, the view finds the
+// scroll itself and paints only the tiles it brings into sight. Between
+// frames the view renders once with nothing to paint, as it does when it
+// waits.
+void BM_ScrollFrameComposited(benchmark::State& state)
+{
+    float ratio = static_cast<float>(state.range(0));
+    bool repaintRequest = state.range(1);
+    Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(page.container())->view();
+    auto onEngine = [](const std::function<void()>& work) { VexaDelegate::ThreadedCallHelper::instance()->runAndWait(work); };
+    auto documentFrame = [view]() -> Quendril::FrameDocument* {
+        Quendril::Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
+        Quendril::Frame* frame = document ? document->frame() : nullptr;
+        return frame && frame->isFrameDocument() ? static_cast<Quendril::FrameDocument*>(frame) : nullptr;
+    };
+    bool composite = false;
+    onEngine([&] { composite = view->compositeMode(); });
+    if (!composite) {
+        state.SkipWithError("the page is not composited");
+        return;
+    }
+    int y = 0, step = 40;
+    uint64_t scrollFrameTiles = 0, tilesBefore = 0;
+    for (auto _ : state) {
+        bool rendered = page.renderAfter([&] {
+            onEngine([&] {
+                tilesBefore = Quendril::StackingContext::paintedTileCount();
+                Quendril::FrameDocument* frame = documentFrame();
+                if (!frame)
+                    return;
+                if (!frame->setScrollPosition(Quendril::LayoutUnit(), Quendril::LayoutUnit::fromInt(y + step))) {
+                    step = -step;
+                    frame->setScrollPosition(Quendril::LayoutUnit(), Quendril::LayoutUnit::fromInt(y + step));
+                }
+                y = frame->scrollPositionY().toInt();
+                if (repaintRequest)
+                    view->setNeedsFullRepainting();
+                else
+                    view->setNeedsRendering();
+            });
+        });
+        if (!rendered) {
+            state.SkipWithError("no rendering");
+            break;
+        }
+        state.PauseTiming();
+        onEngine([&] {
+            scrollFrameTiles += Quendril::StackingContext::paintedTileCount() - tilesBefore;
+            view->setNeedsRendering();
+            view->renderer()->render();
+        });
+        state.ResumeTiming();
+    }
+    state.counters["tilesPerScrollFrame"]
+        = benchmark::Counter(static_cast<double>(scrollFrameTiles), benchmark::Counter::kAvgIterations);
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(BM_ScrollFrameComposited)
+    ->ArgsProduct({ { 1, 2 }, { 1, 0 } })
+    ->ArgNames({ "ratio", "repaintRequest" })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

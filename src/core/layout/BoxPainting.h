@@ -14,6 +14,7 @@
 
 namespace Quendril {
 
+class BackgroundLayerList;
 class Canvas;
 class ComputedStyle;
 class Element;
@@ -25,6 +26,12 @@ class NativeImageData;
 // element is given (element: the root background, drawn with the geometry
 // of the html element's frame).
 void paintBackground(Canvas&, FrameBox* box, Element* element);
+// Layer index of a background or mask list: its image (or gradient, when
+// image is null) sized by the layer's size, placed by its position in
+// positioning and repeated as the layer says, drawn clipped to area. The
+// intrinsic size is the image's (a gradient's: its box's padding box).
+void paintImageLayer(Canvas&, FrameBox*, const BackgroundLayerList&, uint32_t index, NativeImageData*, GradientData*,
+    float intrinsicWidth, float intrinsicHeight, const FloatRect& area, const FloatRect& positioning, ImageFilterQuality);
 // False for the html element, and for the body while the html element has
 // no background: their backgrounds are the root background.
 bool boxPaintsOwnBackground(const FrameBox&);

@@ -74,6 +74,92 @@ bool boxPaintsOwnBackground(const FrameBox& box)
     return true;
 }
 
+void paintImageLayer(Canvas& canvas, FrameBox* box, const BackgroundLayerList& layers, uint32_t i, NativeImageData* image,
+    GradientData* gradient, float intrinsicWidth, float intrinsicHeight, const FloatRect& area, const FloatRect& positioning,
+    ImageFilterQuality quality)
+{
+    const BackgroundLayerList* background = &layers;
+    canvas.save();
+    canvas.translate(area.x, area.y);
+    canvas.clipRect(FloatRect { 0, 0, area.width, area.height });
+
+    // The drawn size.
+    float w = intrinsicWidth, h = intrinsicHeight;
+    bool sizedByLengths = false;
+    int32_t keyword = background->sizeCount() ? background->sizeKeyword(i % background->sizeCount()) : 0;
+    bool hasLengths = background->sizeCount() ? background->hasSizeLengths(i % background->sizeCount()) : true;
+    float ratio = intrinsicHeight > 0 ? intrinsicWidth / intrinsicHeight : 1;
+    if (!hasLengths && keyword == BackgroundLayer::Cover) {
+        if (positioning.width / positioning.height < ratio)
+            w = positioning.height * ratio, h = positioning.height;
+        else
+            w = positioning.width, h = positioning.width / ratio;
+    } else if (!hasLengths && keyword == BackgroundLayer::Contain) {
+        if (positioning.width / positioning.height <= ratio)
+            w = positioning.width, h = positioning.width / ratio;
+        else
+            w = positioning.height * ratio, h = positioning.height;
+    } else if (hasLengths && background->sizeCount()) {
+        LengthSize size = background->sizeLengths(i % background->sizeCount());
+        if (!size.width.isAuto() || !size.height.isAuto()) {
+            sizedByLengths = true;
+            if (!size.width.isAuto())
+                w = size.width.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.width), box);
+            if (!size.height.isAuto())
+                h = size.height.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.height), box);
+            if (size.height.isAuto())
+                h = intrinsicWidth > 0 ? intrinsicHeight * w / intrinsicWidth : 0;
+            else if (size.width.isAuto())
+                w = intrinsicHeight > 0 ? intrinsicWidth * h / intrinsicHeight : 0;
+        }
+    }
+
+    // The position.
+    Length positionX = backgroundLayerValue(
+        i, background->positionXCount(), [&](size_t k) { return background->positionX(k); }, Length(0, Length::Percent));
+    Length positionY = backgroundLayerValue(
+        i, background->positionYCount(), [&](size_t k) { return background->positionY(k); }, Length(0, Length::Percent));
+    float px = positionX.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.width - w), box);
+    float py = positionY.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.height - h), box);
+    float x = LayoutUnit::fromFloat(positioning.x + px - area.x).toFloat();
+    float y = LayoutUnit::fromFloat(positioning.y + py - area.y).toFloat();
+
+    int32_t repeatX = backgroundLayerValue(i, background->repeatXCount(), [&](size_t k) { return background->repeatX(k); }, 0);
+    int32_t repeatY = backgroundLayerValue(i, background->repeatYCount(), [&](size_t k) { return background->repeatY(k); }, 0);
+    if (image) {
+        auto drawOne = [&](const FloatRect& destination) {
+            if (image->drawsItself())
+                image->draw(&canvas, destination, quality);
+            else
+                canvas.drawImage(image, destination, quality);
+        };
+        auto drawTiled = [&](const FloatRect& tiledArea, bool alongX, bool alongY) {
+            if (image->drawsItself())
+                image->drawTiled(&canvas, tiledArea, alongX, alongY, quality, w, h);
+            else
+                canvas.drawImageTiled(image, tiledArea, alongX, alongY, quality, w, h);
+        };
+        if (!repeatX && !repeatY) {
+            if (positioning.x == area.x && positioning.y == area.y && w == area.width && h == area.height)
+                drawOne({ x, y, w, h });
+            else
+                drawTiled({ x, y, area.width, area.height }, true, true);
+        } else if (repeatX && !repeatY) {
+            drawTiled({ x, y, w, area.height }, false, true);
+        } else if (!repeatX && repeatY) {
+            drawTiled({ x, y, area.width, h }, true, false);
+        } else {
+            drawOne({ x, y, w, h });
+        }
+    } else if (!sizedByLengths) {
+        paintGradientBackgroundTiles(canvas, box, gradient, w, h, false, false, quality, x, y, w, h);
+    } else {
+        paintGradientBackgroundTiles(canvas, box, gradient, w, h, !repeatX, !repeatY, quality, x, y,
+            !repeatX ? area.width : w, !repeatY ? area.height : h);
+    }
+    canvas.restore();
+}
+
 namespace {
 
 struct BackgroundLayerAreas {
@@ -148,86 +234,8 @@ void paintBackgroundImageLayers(Canvas& canvas, FrameBox* box, Element* element,
             }
         }
         (void)element;
-
-        canvas.save();
-        canvas.translate(area.x, area.y);
-        canvas.clipRect(FloatRect { 0, 0, area.width, area.height });
-
-        // The drawn size.
-        float w = intrinsicWidth, h = intrinsicHeight;
-        bool sizedByLengths = false;
-        int32_t keyword = background->sizeCount() ? background->sizeKeyword(i % background->sizeCount()) : 0;
-        bool hasLengths = background->sizeCount() ? background->hasSizeLengths(i % background->sizeCount()) : true;
-        float ratio = intrinsicHeight > 0 ? intrinsicWidth / intrinsicHeight : 1;
-        if (!hasLengths && keyword == BackgroundLayer::Cover) {
-            if (positioning.width / positioning.height < ratio)
-                w = positioning.height * ratio, h = positioning.height;
-            else
-                w = positioning.width, h = positioning.width / ratio;
-        } else if (!hasLengths && keyword == BackgroundLayer::Contain) {
-            if (positioning.width / positioning.height <= ratio)
-                w = positioning.width, h = positioning.width / ratio;
-            else
-                w = positioning.height * ratio, h = positioning.height;
-        } else if (hasLengths && background->sizeCount()) {
-            LengthSize size = background->sizeLengths(i % background->sizeCount());
-            if (!size.width.isAuto() || !size.height.isAuto()) {
-                sizedByLengths = true;
-                if (!size.width.isAuto())
-                    w = size.width.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.width), box);
-                if (!size.height.isAuto())
-                    h = size.height.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.height), box);
-                if (size.height.isAuto())
-                    h = intrinsicWidth > 0 ? intrinsicHeight * w / intrinsicWidth : 0;
-                else if (size.width.isAuto())
-                    w = intrinsicHeight > 0 ? intrinsicWidth * h / intrinsicHeight : 0;
-            }
-        }
-
-        // The position.
-        Length positionX = backgroundLayerValue(
-            i, background->positionXCount(), [&](size_t k) { return background->positionX(k); }, Length(0, Length::Percent));
-        Length positionY = backgroundLayerValue(
-            i, background->positionYCount(), [&](size_t k) { return background->positionY(k); }, Length(0, Length::Percent));
-        float px = positionX.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.width - w), box);
-        float py = positionY.toPixelValueForFrame(LayoutUnit::fromFloat(positioning.height - h), box);
-        float x = LayoutUnit::fromFloat(positioning.x + px - area.x).toFloat();
-        float y = LayoutUnit::fromFloat(positioning.y + py - area.y).toFloat();
-
-        int32_t repeatX = backgroundLayerValue(i, background->repeatXCount(), [&](size_t k) { return background->repeatX(k); }, 0);
-        int32_t repeatY = backgroundLayerValue(i, background->repeatYCount(), [&](size_t k) { return background->repeatY(k); }, 0);
-        if (image) {
-            auto drawOne = [&](const FloatRect& destination) {
-                if (image->drawsItself())
-                    image->draw(&canvas, destination, quality);
-                else
-                    canvas.drawImage(image, destination, quality);
-            };
-            auto drawTiled = [&](const FloatRect& tiledArea, bool alongX, bool alongY) {
-                if (image->drawsItself())
-                    image->drawTiled(&canvas, tiledArea, alongX, alongY, quality, w, h);
-                else
-                    canvas.drawImageTiled(image, tiledArea, alongX, alongY, quality, w, h);
-            };
-            if (!repeatX && !repeatY) {
-                if (positioning.x == area.x && positioning.y == area.y && w == area.width && h == area.height)
-                    drawOne({ x, y, w, h });
-                else
-                    drawTiled({ x, y, area.width, area.height }, true, true);
-            } else if (repeatX && !repeatY) {
-                drawTiled({ x, y, w, area.height }, false, true);
-            } else if (!repeatX && repeatY) {
-                drawTiled({ x, y, area.width, h }, true, false);
-            } else {
-                drawOne({ x, y, w, h });
-            }
-        } else if (!sizedByLengths) {
-            paintGradientBackgroundTiles(canvas, box, gradient, w, h, false, false, quality, x, y, w, h);
-        } else {
-            paintGradientBackgroundTiles(canvas, box, gradient, w, h, !repeatX, !repeatY, quality, x, y,
-                !repeatX ? area.width : w, !repeatY ? area.height : h);
-        }
-        canvas.restore();
+        paintImageLayer(canvas, box, *background, i, image, gradient, intrinsicWidth, intrinsicHeight, area, positioning,
+            quality);
     }
 }
 

@@ -51,6 +51,14 @@ bool FrameDocument::setScrollPosition(LayoutUnit x, LayoutUnit y)
 {
     LayoutPoint clamped = clampScrollOffset(*this, { x, y });
     bool moved = clamped.x != m_scrollPositionX || clamped.y != m_scrollPositionY;
+    if (clamped.x != m_scrollPositionX) {
+        m_scrollDirections = static_cast<uint8_t>((m_scrollDirections & ~(ScrolledLeft | ScrolledRight))
+            | (clamped.x > m_scrollPositionX ? ScrolledRight : ScrolledLeft));
+    }
+    if (clamped.y != m_scrollPositionY) {
+        m_scrollDirections = static_cast<uint8_t>((m_scrollDirections & ~(ScrolledUp | ScrolledDown))
+            | (clamped.y > m_scrollPositionY ? ScrolledDown : ScrolledUp));
+    }
     m_scrollPositionX = clamped.x;
     m_scrollPositionY = clamped.y;
     return moved;

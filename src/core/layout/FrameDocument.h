@@ -22,8 +22,14 @@ public:
     LayoutUnit scrollPositionX() const { return m_scrollPositionX; }
     LayoutUnit scrollPositionY() const { return m_scrollPositionY; }
     // Stores the position clamped to what the content allows, each axis in
-    // [0, limit]; true when it moved.
+    // [0, limit]; true when it moved. A move records its direction on the
+    // axes it moved along.
     bool setScrollPosition(LayoutUnit x, LayoutUnit y);
+    // The directions of the last move along each axis: ScrolledUp or
+    // ScrolledDown, ScrolledLeft or ScrolledRight (layers paint tiles ahead
+    // of the scrolling).
+    enum ScrollDirection : uint8_t { ScrolledUp = 0x08, ScrolledDown = 0x10, ScrolledLeft = 0x40, ScrolledRight = 0x80 };
+    uint8_t scrollDirections() const { return m_scrollDirections; }
     // Clamps the stored position again after a layout.
     // (A position at the origin stays there whatever the content.)
     void clampScrollPosition()
@@ -45,6 +51,7 @@ public:
 private:
     LayoutUnit m_scrollPositionX;
     LayoutUnit m_scrollPositionY;
+    uint8_t m_scrollDirections { 0 };
     bool m_countersDirty { false };
     bool m_quotesDirty { false };
 };

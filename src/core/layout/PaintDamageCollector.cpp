@@ -134,11 +134,12 @@ bool PaintDamageCollector::groupsChangedSince(StackingContext* root, const Layer
 
 PaintDamageCollector::PaintDamageCollector(const OverflowMap& previousOverflow, OverflowMap& currentOverflow,
     Frame* documentFrame, bool fullRepaint, LayerTable& layers, const DamageMap& trackerDamage,
-    const LayoutRect& viewport)
+    const LayoutRect& viewport, LayoutPoint scrolled)
     : m_previousOverflow(previousOverflow)
     , m_currentOverflow(currentOverflow)
     , m_layers(layers)
     , m_trackerDamage(trackerDamage)
+    , m_scrolled(scrolled)
 {
     if (fullRepaint)
         addDamage(m_damage, 0, viewport);
@@ -157,11 +158,19 @@ PaintDamageCollector::PaintDamageCollector(const OverflowMap& previousOverflow, 
     }
     for (const auto& entry : m_layers) {
         const LayerRecord& record = entry.second;
-        if (!(record.visited && record.unchanged))
+        if (!(record.visited && record.unchanged)) {
             addDamage(m_damage, 0, record.ownerRect);
+            if (m_scrolled != LayoutPoint())
+                addDamage(m_damage, 0, movedByScrolling(record.ownerRect));
+        }
     }
     for (auto& entry : m_damage)
         entry.second = inflateByOnePixel(entry.second);
+}
+
+LayoutRect PaintDamageCollector::movedByScrolling(const LayoutRect& rect) const
+{
+    return { rect.x - m_scrolled.x, rect.y - m_scrolled.y, rect.width, rect.height };
 }
 
 void PaintDamageCollector::addFrameDamage(FrameBox& frame, const SkMatrix& matrix, const LayoutRect& rect)
@@ -221,7 +230,7 @@ void PaintDamageCollector::visitFrame(FrameBox& frame, const SkMatrix& matrix)
             if (record->opacity == damageStyleOpacity(frame))
                 damaged = needs || record->transform != context->cachedTransform();
             LayoutRect ownerRect = transformLayoutRect(visualOverflowRect(frame), matrix);
-            if (record->ownerRect == ownerRect)
+            if (record->ownerRect == ownerRect || (m_scrolled != LayoutPoint() && movedByScrolling(record->ownerRect) == ownerRect))
                 record->unchanged = true;
         }
         LayoutRect tracked = damageOf(m_trackerDamage, key);

@@ -40,8 +40,13 @@ class PaintDamageCollector {
 public:
     // viewport: (0, 0, inner width, inner height) in layout units.
     // trackerDamage: the layout damage of the document's context.
+    // scrolled: how far the document scrolled since the table was
+    // recorded; a stacking context moved by that scrolling alone has not
+    // changed, and the old place of one that changed is taken both where
+    // it was and where the scrolling carried it.
     PaintDamageCollector(const OverflowMap& previousOverflow, OverflowMap& currentOverflow, Frame* documentFrame,
-        bool fullRepaint, LayerTable& layers, const DamageMap& trackerDamage, const LayoutRect& viewport);
+        bool fullRepaint, LayerTable& layers, const DamageMap& trackerDamage, const LayoutRect& viewport,
+        LayoutPoint scrolled = LayoutPoint());
 
     const DamageMap& damageMap() const { return m_damage; }
 
@@ -63,6 +68,9 @@ private:
 
     void visitFrame(FrameBox&, const SkMatrix&);
     void addFrameDamage(FrameBox&, const SkMatrix&, const LayoutRect&);
+    // A view rectangle of the last rendering where the scrolling has
+    // carried it.
+    LayoutRect movedByScrolling(const LayoutRect&) const;
 
     const OverflowMap& m_previousOverflow;
     OverflowMap& m_currentOverflow;
@@ -70,6 +78,7 @@ private:
     const DamageMap& m_trackerDamage;
     DamageMap m_damage;
     std::vector<ClipEntry> m_clips;
+    LayoutPoint m_scrolled;
 };
 
 } // namespace Quendril

@@ -153,6 +153,14 @@ public:
     // view damage (view coordinates) touches or that are missing, and gives
     // back those outside the viewport; true when a tile was painted.
     bool updateTiles(const LayoutRect& viewDamage, const LayoutRect& viewport, float deviceScale);
+    // Composite mode, a rendering with nothing else to paint: paints the
+    // missing tiles in sight and, ahead of the scrolling, one more row or
+    // column in each direction scrollDirections holds (FrameDocument's
+    // flags) unless beyondBudget; gives back the tiles outside that range.
+    // Paints only unseen tiles, so answers false.
+    bool fillVisibleTiles(const LayoutRect& viewport, float deviceScale, uint8_t scrollDirections, bool beyondBudget);
+    // The number of tiles painted so far (for tests and benchmarks).
+    static uint64_t paintedTileCount();
     // Draws the tiles onto the compositor under the context's accumulated
     // transform, ancestor clips and opacity.
     void composite(Compositor&);
@@ -160,6 +168,12 @@ public:
     // owner's coordinates (its own opacity and transform are the
     // compositor's).
     void paintLayerContent(Canvas&, PaintRecord&);
+    // Composites what the context paints after this call, until the
+    // canvas state is restored, through its owner's mask layers.
+    void paintMask(Canvas&);
+    // The pixel count of the largest mask image made so far (for the
+    // memory tests).
+    static uint64_t largestMaskImagePixels();
 
 private:
     StackingContext(FrameBox* owner, StackingContext* parent);
@@ -171,6 +185,14 @@ private:
     void decideComposited(ComputeStackingContextContext&, LayerPassResult&);
     void collectLayers(float runningScale, LayerPassResult&);
     LayoutRect computeVisibleRect();
+    // The tile set for the layer's current size and scale, and the
+    // matrices between the owner's and the view's coordinates; false when
+    // the layer paints no tiles.
+    bool prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView);
+    LayoutRect tileInOwner(uint32_t row, uint32_t column) const;
+    // Paints the clip part (tile coordinates) of a tile, making its surface
+    // when it has none.
+    void paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromView, float deviceScale);
 
     FrameBox* m_owner;
     StackingContext* m_parent;

@@ -8,6 +8,7 @@
 #include "core/layout/BoxPainting.h"
 #include "core/layout/ClippingAncestorChain.h"
 #include "core/layout/FrameBox.h"
+#include "core/layout/FrameDocument.h"
 #include "core/layout/LayerTiles.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/PaintRecord.h"
@@ -19,9 +20,14 @@
 #include "platform/canvas/CanvasSurface.h"
 #include "platform/canvas/Compositor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Quendril {
 
 namespace {
+
+uint64_t s_paintedTiles = 0;
 
 float compositedOpacityOf(const FrameBox& box)
 {
@@ -66,13 +72,12 @@ void StackingContext::paintLayerContent(Canvas& canvas, PaintRecord& record)
     canvas.restore();
 }
 
-bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect& viewport, float deviceScale)
+bool StackingContext::prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView)
 {
     if (!isComposited())
         return false;
     const LayoutRect& visible = m_visibleRect;
-    SkMatrix toView = PaintDamageCollector::accumulatedTransform(*m_owner);
-    SkMatrix fromView;
+    toView = PaintDamageCollector::accumulatedTransform(*m_owner);
     bool transparent = !(compositedOpacityOf(*m_owner) > 0);
     if (visible.isEmpty() || transparent || !toView.invert(&fromView)) {
         if (m_tiles)
@@ -90,54 +95,131 @@ bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect
         bool single = inViewport || (style && style->hasEffectiveFilter());
         m_tiles = LayerTiles::create(width, height, m_rasterScale, deviceScale, single);
     }
+    return true;
+}
+
+LayoutRect StackingContext::tileInOwner(uint32_t row, uint32_t column) const
+{
+    return tileMovedBy(m_tiles->tileRect(row, column), m_visibleRect.x, m_visibleRect.y);
+}
+
+void StackingContext::paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromView,
+    float deviceScale)
+{
+    CanvasSurface* surface = m_tiles->surface(index);
+    if (!surface) {
+        surface = Canvas::create(deviceScale, static_cast<size_t>(tile.width.raw() >> 6),
+            static_cast<size_t>(tile.height.raw() >> 6), 0, m_rasterScale);
+        m_tiles->setSurface(index, surface);
+    }
+    CanvasCairo* canvas = CanvasCairo::createForSurface(deviceScale * m_rasterScale, surface, 0);
+    if (!canvas)
+        return;
+    canvas->save();
+    FloatRect clipRect = toFloatRect(clip);
+    canvas->clipRect(clipRect);
+    canvas->clear(Color::transparent());
+    PaintRecord record;
+    record.composited = true;
+    record.damageClip = clipRect;
+    record.hasDamageClip = true;
+    canvas->translate(-tile.x, -tile.y);
+    // Children placed from the view origin start from this matrix.
+    record.rootMatrix = canvas->matrix();
+    record.rootMatrix.preConcat(fromView);
+    paintLayerContent(*canvas, record);
+    canvas->restore();
+    Canvas::destroy(canvas);
+    ++s_paintedTiles;
+}
+
+bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect& viewport, float deviceScale)
+{
+    SkMatrix toView, fromView;
+    if (!prepareTiles(viewport, deviceScale, toView, fromView))
+        return false;
     LayoutRect damage = viewDamage.isEmpty() ? LayoutRect() : transformLayoutRect(viewDamage, fromView);
     bool painted = false;
     for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
         for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
             size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
-            LayoutRect local = m_tiles->tileRect(row, column);
-            LayoutRect tile = tileMovedBy(local, visible.x, visible.y);
+            LayoutRect tile = tileInOwner(row, column);
             if (tile.isEmpty() || LayoutRect::intersect(transformLayoutRect(tile, toView), viewport).isEmpty()) {
                 // Out of sight: its pixels are given back.
                 m_tiles->releaseSurface(index);
                 continue;
             }
-            CanvasSurface* surface = m_tiles->surface(index);
             LayoutRect clip;
-            if (!surface) {
-                surface = Canvas::create(deviceScale, static_cast<size_t>(local.width.raw() >> 6),
-                    static_cast<size_t>(local.height.raw() >> 6), 0, m_rasterScale);
-                m_tiles->setSurface(index, surface);
-                clip = { LayoutUnit(), LayoutUnit(), local.width, local.height };
+            if (!m_tiles->surface(index)) {
+                clip = { LayoutUnit(), LayoutUnit(), tile.width, tile.height };
             } else {
                 clip = LayoutRect::intersect(damage, tile);
                 if (clip.isEmpty())
                     continue;
                 clip = tileMovedBy(clip, -tile.x, -tile.y);
             }
-            CanvasCairo* canvas = CanvasCairo::createForSurface(deviceScale * m_rasterScale, surface, 0);
-            if (!canvas)
-                continue;
-            canvas->save();
-            FloatRect clipRect = toFloatRect(clip);
-            canvas->clipRect(clipRect);
-            canvas->clear(Color::transparent());
-            PaintRecord record;
-            record.composited = true;
-            record.damageClip = clipRect;
-            record.hasDamageClip = true;
-            canvas->translate(-tile.x, -tile.y);
-            // Children placed from the view origin start from this matrix.
-            record.rootMatrix = canvas->matrix();
-            record.rootMatrix.preConcat(fromView);
-            paintLayerContent(*canvas, record);
-            canvas->restore();
-            Canvas::destroy(canvas);
+            paintTile(index, tile, clip, fromView, deviceScale);
             painted = true;
         }
     }
     return painted;
 }
+
+bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceScale, uint8_t scrollDirections,
+    bool beyondBudget)
+{
+    SkMatrix toView, fromView;
+    if (!prepareTiles(viewport, deviceScale, toView, fromView))
+        return false;
+    // The smallest range of rows and columns holding every tile in sight.
+    uint32_t firstRow = UINT32_MAX, lastRow = 0, firstColumn = UINT32_MAX, lastColumn = 0;
+    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
+        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+            LayoutRect tile = tileInOwner(row, column);
+            if (tile.isEmpty() || LayoutRect::intersect(transformLayoutRect(tile, toView), viewport).isEmpty())
+                continue;
+            firstRow = std::min(firstRow, row);
+            lastRow = std::max(lastRow, row);
+            firstColumn = std::min(firstColumn, column);
+            lastColumn = std::max(lastColumn, column);
+        }
+    }
+    if (firstRow == UINT32_MAX) {
+        m_tiles->releaseSurfaces();
+        return false;
+    }
+    uint32_t inFirstRow = firstRow, inLastRow = lastRow, inFirstColumn = firstColumn, inLastColumn = lastColumn;
+    // One more row or column ahead of the scrolling.
+    if ((scrollDirections & FrameDocument::ScrolledDown) && lastRow + 1 < m_tiles->rows())
+        ++lastRow;
+    if ((scrollDirections & FrameDocument::ScrolledUp) && firstRow > 0)
+        --firstRow;
+    if ((scrollDirections & FrameDocument::ScrolledRight) && lastColumn + 1 < m_tiles->columns())
+        ++lastColumn;
+    if ((scrollDirections & FrameDocument::ScrolledLeft) && firstColumn > 0)
+        --firstColumn;
+    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
+        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+            size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
+            if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn) {
+                m_tiles->releaseSurface(index);
+                continue;
+            }
+            if (m_tiles->surface(index))
+                continue;
+            bool margin = row < inFirstRow || row > inLastRow || column < inFirstColumn || column > inLastColumn;
+            if (margin && beyondBudget)
+                continue;
+            LayoutRect tile = tileInOwner(row, column);
+            if (tile.isEmpty())
+                continue;
+            paintTile(index, tile, { LayoutUnit(), LayoutUnit(), tile.width, tile.height }, fromView, deviceScale);
+        }
+    }
+    return false;
+}
+
+uint64_t StackingContext::paintedTileCount() { return s_paintedTiles; }
 
 void StackingContext::composite(Compositor& compositor)
 {

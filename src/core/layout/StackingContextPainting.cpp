@@ -141,6 +141,10 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
     const ComputedStyle* style = m_owner->style();
     applyTextDecorationsOfBox(canvas, *m_owner);
     canvas.setVisible(style && style->visibility() == 0);
+    // A mask lasts until the state it was set in is restored: this one,
+    // which ends before the caller's opacity layer does.
+    canvas.save();
+    paintMask(canvas);
 
     bool filtered = m_flags & FilterAffected;
     {
@@ -185,6 +189,7 @@ void StackingContext::paintBody(Canvas& canvas, PaintRecord& record)
     canvas.translate(scroll.x, scroll.y);
     if (clips)
         canvas.restore();
+    canvas.restore();
 }
 
 void StackingContext::paintChild(StackingContext* child, Canvas& canvas, PaintRecord& record)

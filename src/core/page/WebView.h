@@ -223,7 +223,12 @@ private:
     void paintOntoCanvas(RenderOutcome&, const LayoutRect& damage, LayoutPoint scroll);
     // Composite mode: repaints the layers' damaged and missing tiles, then
     // composites every layer onto the host's buffer inside the damage.
-    void compositeLayers(RenderOutcome&, const LayoutRect& damage);
+    // Repaints the layers' tiles that tileDamage (view coordinates) touches
+    // or that are missing, and composites them inside damage.
+    void compositeLayers(RenderOutcome&, const LayoutRect& damage, const LayoutRect& tileDamage);
+    // A rendering in composite mode with nothing to paint: the layers paint
+    // their missing tiles in sight and the ones ahead of the scrolling.
+    void fillVisibleTiles();
     // Hands the tile sets of the last rendering to the layers of this one
     // (stacking contexts are rebuilt with the frame tree) and gives back
     // those no layer takes.
@@ -283,6 +288,13 @@ private:
     bool m_keepsAnimating { false };
     bool m_repaintAll { true };
     bool m_compositeMode { false };
+    // A rendering was delayed for a pending style sheet since the view was
+    // last idle: tiles ahead of the scrolling then wait once a rendering
+    // has taken 100 ms.
+    bool m_delayedRendering { false };
+    // The document's scroll position at the last painting: a rendering
+    // that finds it moved paints.
+    LayoutPoint m_paintedScroll;
     CompositeModeSwitch m_compositeModeSwitch { CompositeModeSwitch::Automatic };
     bool m_layerPassRestarted { false };
     bool m_active { true };

@@ -84,6 +84,9 @@ LayoutRect deviceRectOf(const LayoutRect& rect, double ratio, uint32_t width, ui
 }
 
 constexpr uint64_t kStyleSheetDelayInMilliseconds = 1000;
+// The time a rendering after a delayed one may spend on tiles ahead of the
+// scrolling.
+constexpr uint64_t kMarginTileBudgetInMilliseconds = 100;
 constexpr uint64_t kProfilingThresholdInMilliseconds = 16;
 
 } // namespace
@@ -360,12 +363,12 @@ void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, 
     Canvas::destroy(canvas);
 }
 
-void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage)
+void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage, const LayoutRect& tileDamage)
 {
     float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
     LayoutRect viewport = viewportRect();
     for (StackingContext* layer : m_layers)
-        layer->updateTiles(damage, viewport, ratio);
+        layer->updateTiles(tileDamage, viewport, ratio);
     Compositor* compositor = m_renderer->prepareCompositor();
     if (!compositor) {
         outcome = RenderOutcome();
@@ -386,6 +389,22 @@ void WebView::compositeLayers(RenderOutcome& outcome, const LayoutRect& damage)
     m_needsPainting = false;
 }
 
+void WebView::fillVisibleTiles()
+{
+    float ratio = devicePixelRatio() > 0 ? devicePixelRatio() : 1.0f;
+    LayoutRect viewport = viewportRect();
+    Document* document = m_mainContext ? m_mainContext->document() : nullptr;
+    Frame* documentFrame = document ? document->frame() : nullptr;
+    uint8_t directions = documentFrame && documentFrame->isFrameDocument()
+        ? static_cast<FrameDocument*>(documentFrame)->scrollDirections()
+        : 0;
+    bool beyondBudget = m_delayedRendering
+        && currentTimeInMicroseconds() - m_lastRenderingTime > kMarginTileBudgetInMilliseconds * 1000;
+    // Only the root layer scrolls with the document.
+    for (StackingContext* layer : m_layers)
+        layer->fillVisibleTiles(viewport, ratio, layer->parent() ? 0 : directions, beyondBudget);
+}
+
 RenderOutcome WebView::rendering(bool force)
 {
     RenderOutcome outcome;
@@ -401,6 +420,7 @@ RenderOutcome WebView::rendering(bool force)
             < kStyleSheetDelayInMilliseconds) {
         QUENDRIL_LOG_INFO("delay rendering due to pending stylesheet");
         m_needsRendering = false;
+        m_delayedRendering = true;
         if (Canvas* canvas = m_renderer->preparePainting()) {
             m_mainContext->clearCanvas(canvas);
             Canvas::destroy(canvas);
@@ -420,6 +440,16 @@ RenderOutcome WebView::rendering(bool force)
     if (m_mainContext)
         m_mainContext->updateRepaintTracker();
 
+    LayoutPoint scroll;
+    Frame* documentFrame = document ? document->frame() : nullptr;
+    if (documentFrame && documentFrame->isFrameDocument()) {
+        auto* frame = static_cast<FrameDocument*>(documentFrame);
+        scroll = { frame->scrollPositionX(), frame->scrollPositionY() };
+    }
+    // A scrolled document shows other pixels.
+    if (scroll != m_paintedScroll)
+        m_needsPainting = true;
+
     if (m_needsPainting) {
         outcome.rendered = true;
         // A composited root context puts the view in composite mode.
@@ -430,17 +460,20 @@ RenderOutcome WebView::rendering(bool force)
             QUENDRIL_LOG_INFO("Start composite mode");
         if (!compositing && wasCompositing)
             QUENDRIL_LOG_INFO("End composite mode");
-        Frame* documentFrame = document ? document->frame() : nullptr;
         FrameBox* root = rootElementBox(m_mainContext);
         bool repaintEverything = m_repaintAll || (wasCompositing && !compositing) || (root && root->isAbsolutelyPositioned());
         m_repaintAll = false;
-        LayoutPoint scroll;
-        if (documentFrame && documentFrame->isFrameDocument()) {
-            auto* frame = static_cast<FrameDocument*>(documentFrame);
-            scroll = { frame->scrollPositionX(), frame->scrollPositionY() };
-        }
         if (!m_rootStackingContext)
             repaintEverything = true;
+        // In composite mode a scroll moves the layers under the compositor:
+        // their tiles keep their pixels (only the tiles it brings into
+        // sight are painted), while the whole view is composited again.
+        // Painted directly, a scrolled view is painted again in full.
+        LayoutPoint scrolled { scroll.x - m_paintedScroll.x, scroll.y - m_paintedScroll.y };
+        bool scrolledLayers = scrolled != LayoutPoint() && compositing && wasCompositing && !repaintEverything;
+        if (scrolled != LayoutPoint() && !scrolledLayers)
+            repaintEverything = true;
+        m_paintedScroll = scroll;
         m_previousDamage = std::move(m_damage);
         m_damage = DamageMap();
         LayoutRect viewport = viewportRect();
@@ -449,8 +482,8 @@ RenderOutcome WebView::rendering(bool force)
         if (documentFrame && documentFrame->isFrameBox()) {
             static const DamageMap kNoLayoutDamage;
             const DamageMap& layoutDamage = m_mainContext ? m_mainContext->repaintTracker().damage() : kNoLayoutDamage;
-            PaintDamageCollector collector(
-                previousOverflow, m_overflowRects, documentFrame, repaintEverything, m_layerTable, layoutDamage, viewport);
+            PaintDamageCollector collector(previousOverflow, m_overflowRects, documentFrame, repaintEverything, m_layerTable,
+                layoutDamage, viewport, scrolledLayers ? scrolled : LayoutPoint());
             m_damage = collector.damageMap();
         } else if (repaintEverything) {
             // An empty document changes nothing but the whole view.
@@ -466,6 +499,11 @@ RenderOutcome WebView::rendering(bool force)
         }
         if (m_mainContext)
             m_mainContext->cleanRepaintTracker();
+        LayoutRect tileDamage = damageOf(m_damage, 0);
+        if (scrolledLayers) {
+            LayoutUnit pixel = LayoutUnit::fromInt(1), twoPixels = LayoutUnit::fromInt(2);
+            addDamage(m_damage, 0, { -pixel, -pixel, viewport.width + twoPixels, viewport.height + twoPixels });
+        }
         LayoutRect damage = damageOf(m_damage, 0);
         LayoutRect updated = toDeviceRect(damage, width, height);
         if (updated.isEmpty()) {
@@ -474,19 +512,23 @@ RenderOutcome WebView::rendering(bool force)
             // rendering.
             outcome = RenderOutcome();
             m_needsPainting = false;
+            if (compositing)
+                fillVisibleTiles();
         } else {
             outcome.damageX = outcome.updatedX = updated.x.raw();
             outcome.damageY = outcome.updatedY = updated.y.raw();
             outcome.damageWidth = outcome.updatedWidth = updated.width.raw();
             outcome.damageHeight = outcome.updatedHeight = updated.height.raw();
             if (compositing)
-                compositeLayers(outcome, damage);
+                compositeLayers(outcome, damage, tileDamage);
             else
                 paintOntoCanvas(outcome, damage, scroll);
         }
         m_layerTable.clear();
         PaintDamageCollector::recordLayers(m_rootStackingContext, m_layerTable);
         clearMachineStack();
+    } else if (m_compositeMode) {
+        fillVisibleTiles();
     }
 
     dropBoxShadowImages();
@@ -560,6 +602,7 @@ void WebView::enterIdleMode()
 {
     QUENDRIL_LOG_INFO("enter idle mode");
     m_idle = true;
+    m_delayedRendering = false;
     m_renderedSinceIdle = false;
     onIdle();
     if (m_idleModeJob & 1)

@@ -2,7 +2,7 @@
 // into composite mode, the layers' tiles, and the oracle that a page
 // composited from layer tiles shows the same pixels as the page painted
 // directly.
-#include "WebViewTestSupport.h"
+#include "BlankPageFixture.h"
 #include "support/LogCapture.h"
 
 #include "kestrone/HeapStress.h"
@@ -26,33 +26,8 @@ using VexaTest::onEngineThread;
 
 namespace {
 
-class CompositeModeTest : public VexaTest::WebViewFixture {
+class CompositeModeTest : public VexaTest::BlankPageFixture {
 protected:
-    Document* showPage(const char* markup)
-    {
-        view->loadURL(String::fromUTF8("about:blank"));
-        view->resize(kWidth, kHeight);
-        Document* document = view->mainContext()->document();
-        Element* html = document->documentElement();
-        if (!html) {
-            html = document->createElement(String::fromASCII("html"));
-            document->appendChild(html);
-        }
-        Element* body = document->body();
-        if (!body) {
-            body = document->createElement(String::fromASCII("body"));
-            html->appendChild(body);
-        }
-        body->setAttribute("style", String::fromASCII("margin:0"));
-        body->setInnerHTML(String::fromUTF8(markup));
-        return document;
-    }
-    Element* byId(Document* document, const char* id) { return document->getElementById(String::fromUTF8(id)); }
-    RenderOutcome renderNow()
-    {
-        view->setNeedsRendering();
-        return view->renderer()->render();
-    }
     // The owners' ids of the view's layers, in order ("html" for the root).
     std::vector<std::string> layerNames()
     {
@@ -84,6 +59,11 @@ const char* const kTallWithFixed = "<div style='height:100px;background:red'></d
                                    "<p>Text below the fixed box</p>"
                                    "<div style='height:2000px;background:linear-gradient(red,blue)'></div>";
 
+// The tall page with a stacking context that scrolls with the page.
+const std::string kTallWithMovingContext = std::string("<div id=moving style='position:relative;z-index:1;left:10px;top:150px;"
+                                                       "width:40px;height:40px;background:orange'></div>")
+    + kTallWithFixed;
+
 TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
 {
     struct Case {
@@ -103,6 +83,22 @@ TEST_F(CompositeModeTest, CompositedPixelsEqualDirectPixels)
             [this](Document* document) {
                 static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
                 view->setNeedsFullRepainting();
+            } },
+        // The view notices the scroll itself: the layers keep their tiles.
+        { "a context moved as the page scrolls", kTallWithMovingContext.c_str(),
+            [this](Document* document) {
+                static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(60));
+                byId(document, "moving")->setAttribute("style", String::fromASCII("position:relative;z-index:1;left:90px;top:130px;"
+                                                                                  "width:40px;height:40px;background:orange"));
+            } },
+        { "page scrolled twice, then a colour change", kTallWithFixed,
+            [this](Document* document) {
+                auto* frame = static_cast<FrameDocument*>(document->frame());
+                frame->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(150));
+                renderNow();
+                frame->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(90));
+                byId(document, "fixed")->setAttribute("style", String::fromASCII("position:fixed;left:100px;top:10px;width:20px;height:20px;background:lime"));
+                static_cast<Element*>(document->body()->firstChild())->setAttribute("style", String::fromASCII("height:100px;background:navy"));
             } },
     };
     for (const Case& c : cases) {
@@ -226,6 +222,76 @@ TEST_F(CompositeModeTest, OnlyTilesInTheViewportHoldPixels)
     EXPECT_EQ(count, size_t(columns) * rows);
     EXPECT_EQ(painted, 3u * 2u);
     EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
+}
+
+TEST_F(CompositeModeTest, ARenderingWithNothingToPaintPaintsTilesAheadOfTheScrolling)
+{
+    // Rows of 128 CSS pixels (3 columns) in a view 240 tall. After each
+    // scroll a rendering with nothing else to paint adds the row ahead of
+    // the scrolling and gives back the tiles beyond it.
+    struct Step {
+        int scrollTo;
+        std::vector<uint32_t> rowsAfterScroll, rowsAfterIdleRendering;
+    };
+    const std::vector<Step> steps = {
+        { 0, { 0, 1 }, { 0, 1 } },
+        { 200, { 1, 2, 3 }, { 1, 2, 3, 4 } },
+        { 150, { 1, 2, 3 }, { 0, 1, 2, 3 } },
+    };
+    auto paintedRows = [this] {
+        std::vector<uint32_t> rows;
+        LayerTiles* tiles = view->layers().front()->tiles();
+        for (uint32_t row = 0; row < tiles->rows(); ++row) {
+            size_t painted = 0;
+            for (uint32_t column = 0; column < tiles->columns(); ++column)
+                painted += tiles->surface(row * tiles->columns() + column) != nullptr;
+            EXPECT_TRUE(painted == 0 || painted == tiles->columns()) << "row " << row;
+            if (painted)
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    onEngineThread([&] {
+        giveTarget();
+        Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+        renderNow();
+        ASSERT_FALSE(view->layers().empty());
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.scrollTo);
+            static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(step.scrollTo));
+            view->setNeedsFullRepainting();
+            renderNow();
+            EXPECT_EQ(paintedRows(), step.rowsAfterScroll);
+            renderNow();
+            EXPECT_EQ(paintedRows(), step.rowsAfterIdleRendering);
+        }
+    });
+    EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
+}
+
+TEST_F(CompositeModeTest, AScrollPaintsOnlyTheTilesItBringsIntoSight)
+{
+    // Rows of 128 CSS pixels, 3 columns; the view shows rows 0 and 1, and
+    // after a scroll to 100 rows 0 to 2. A full repaint request paints all
+    // nine tiles again; a scroll the view finds itself only the new row.
+    for (bool repaintRequest : { true, false }) {
+        SCOPED_TRACE(repaintRequest ? "full repaint request" : "scroll alone");
+        uint64_t painted = 0;
+        onEngineThread([&] {
+            giveTarget();
+            Document* document = showPage("<div style='height:20000px;background:teal'></div>");
+            renderNow();
+            uint64_t before = StackingContext::paintedTileCount();
+            static_cast<FrameDocument*>(document->frame())->setScrollPosition(LayoutUnit(), LayoutUnit::fromInt(100));
+            if (repaintRequest)
+                view->setNeedsFullRepainting();
+            renderNow();
+            painted = StackingContext::paintedTileCount() - before;
+        });
+        EXPECT_EQ(painted, repaintRequest ? 9u : 3u);
+        EXPECT_EQ(countPixels(0xFF008080u), size_t(kWidth) * kHeight);
+        pixels.assign(pixels.size(), kUntouched);
+    }
 }
 
 TEST_F(CompositeModeTest, RasterScaleFollowsTheLargestTransformScale)

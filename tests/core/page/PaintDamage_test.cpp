@@ -1,7 +1,7 @@
 // Incremental painting: after a change made through the DOM the view
 // repaints only what the change touched, and what it shows then equals a
 // full painting of the final state.
-#include "WebViewTestSupport.h"
+#include "BlankPageFixture.h"
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
@@ -17,35 +17,7 @@ using VexaTest::onEngineThread;
 
 namespace {
 
-class PaintDamageTest : public VexaTest::WebViewFixture {
-protected:
-    // Loads a blank page whose body holds markup, on the engine thread.
-    Document* showPage(const char* markup)
-    {
-        view->loadURL(String::fromUTF8("about:blank"));
-        // The window takes the view's size (the fixture's screen has none).
-        view->resize(kWidth, kHeight);
-        Document* document = view->mainContext()->document();
-        Element* html = document->documentElement();
-        if (!html) {
-            html = document->createElement(String::fromASCII("html"));
-            document->appendChild(html);
-        }
-        Element* body = document->body();
-        if (!body) {
-            body = document->createElement(String::fromASCII("body"));
-            html->appendChild(body);
-        }
-        body->setAttribute("style", String::fromASCII("margin:0"));
-        body->setInnerHTML(String::fromUTF8(markup));
-        return document;
-    }
-    Element* byId(Document* document, const char* id) { return document->getElementById(String::fromUTF8(id)); }
-    RenderOutcome renderNow()
-    {
-        view->setNeedsRendering();
-        return view->renderer()->render();
-    }
+class PaintDamageTest : public VexaTest::BlankPageFixture {
 };
 
 // Boxes of every kind the damage walk meets: plain blocks, an absolutely
