@@ -4,7 +4,9 @@
 #include "core/dom/Element.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/page/GlobalScope.h"
+#include "core/page/WebView.h"
 #include "core/page/Window.h"
+#include "core/render/Renderer.h"
 #include "platform/text/String.h"
 
 #include <cstring>
@@ -229,6 +231,13 @@ GlobalScope* timerScopeOf(Element* element)
     return window ? window->globalScope() : nullptr;
 }
 
+Renderer* rendererOf(Element* element)
+{
+    Document* document = element->ownerDocument();
+    WebView* view = document ? document->webView() : nullptr;
+    return view ? view->renderer() : nullptr;
+}
+
 void stopBlinking(Element* element, RareElementMembers* members)
 {
     if (!members->caretBlinkTimer)
@@ -265,6 +274,8 @@ void focusStateChanged(Element* element, uint32_t oldState, uint32_t newState)
         RareElementMembers* members = elementMembers(element);
         if (!members || (!members->caretBlinkTimer && !members->caretVisible))
             return;
+        if (Renderer* renderer = rendererOf(element))
+            renderer->hideSoftwareKeyboardIfPossible();
         stopBlinking(element, members);
         members->caretVisible = false;
         element->setNeedsRepaint();
@@ -283,6 +294,8 @@ void focusStateChanged(Element* element, uint32_t oldState, uint32_t newState)
         members->caretBlinkTimer = scope->addTimer(
             kCaretBlinkMilliseconds, true, [](void* data) { blinkCaret(static_cast<Element*>(data)); }, element);
     }
+    if (Renderer* renderer = rendererOf(element))
+        renderer->showSoftwareKeyboardIfPossible();
 }
 
 } // namespace FormControlAttributes
