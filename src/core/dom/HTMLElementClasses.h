@@ -285,28 +285,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLButtonElement)
 };
 
-// select
-class HTMLSelectElement final : public HTMLElement {
-public:
-    HTMLSelectElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLSelectElement)
-};
-
-// optgroup
-class HTMLOptGroupElement final : public HTMLElement {
-public:
-    HTMLOptGroupElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLOptGroupElement)
-};
-
 // q, blockquote
 class HTMLQuoteElement final : public HTMLElement {
 public:

@@ -274,6 +274,15 @@ TEST_F(FormControlLayoutTest, ALiveChangeOfTheShownTextAsksForALayout)
     byId("c")->setAttribute("selected", Quendril::String::fromASCII(""));
     updateAsTheViewWould();
     EXPECT_EQ(shown("abc"), "001");
+
+    // The select shows more options, then a group of them is disabled.
+    byId("s")->setAttribute("size", str("3"));
+    updateAsTheViewWould();
+    EXPECT_EQ(shown("abc"), "111");
+    loadPage("<select id=s size=3><option id=a>a<optgroup id=g><option id=b>b<option id=c>c</optgroup></select>");
+    byId("g")->setAttribute("disabled", str(""));
+    updateAsTheViewWould();
+    EXPECT_EQ(shown("abc"), "100");
 }
 
 TEST_F(FormControlLayoutTest, FocusPutsTheCaretAtTheEndAndBlinksItUntilBlur)
