@@ -316,6 +316,10 @@ TEST(VexaSnapshot, PagesPaintTheirBlockBoxes)
                 { 50, 51, white }, { 101, 20, white } } },
         { "<div style=\"height:50px;background:blue\"><div style=\"width:20px;height:20px;background:lime\"></div></div>",
             { { 10, 10, { 0, 255, 0, 255 } }, { 30, 10, { 0, 0, 255, 255 } }, { 30, 60, white } } },
+        // A form control with appearance none paints nothing of its own.
+        { "<input style=\"display:block;width:40px;height:20px;border:0;background:blue\">"
+          "<input style=\"display:block;width:40px;height:20px;border:0;background:blue;appearance:none\">",
+            { { 20, 10, { 0, 0, 255, 255 } }, { 20, 30, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -340,6 +344,26 @@ TEST(VexaSnapshot, ABodyBackgroundCoversTheWholeView)
     ASSERT_TRUE(readPNG(output, image)) << output;
     for (size_t at : { size_t(0), image.pixels.size() / 2, image.pixels.size() - 1 })
         EXPECT_EQ(image.pixels[at], (std::array<unsigned char, 4> { 0, 128, 0, 255 })) << at;
+}
+
+TEST(VexaSnapshot, TheBodysMarginAttributesPlaceItsContent)
+{
+    // leftmargin and topmargin give both sides of their axis.
+    std::string output = temporaryPath("margins.png");
+    ASSERT_EQ(run("--timeout 20000 --html '<body leftmargin=20 topmargin=5><div style=\"height:10px;background:blue\">"
+                  "</div></body>' -o '" + output + "'"),
+        0);
+    Image image;
+    ASSERT_TRUE(readPNG(output, image)) << output;
+    const std::array<unsigned char, 4> white { 255, 255, 255, 255 };
+    const std::array<unsigned char, 4> blue { 0, 0, 255, 255 };
+    auto at = [&](unsigned x, unsigned y) { return image.pixels[y * image.width + x]; };
+    EXPECT_EQ(at(19, 10), white);
+    EXPECT_EQ(at(20, 5), blue);
+    EXPECT_EQ(at(20, 4), white);
+    EXPECT_EQ(at(image.width - 21, 14), blue);
+    EXPECT_EQ(at(image.width - 20, 14), white);
+    EXPECT_EQ(at(20, 15), white);
 }
 
 // Writes a page beside nothing else and answers its path; its images are

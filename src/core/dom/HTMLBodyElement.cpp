@@ -20,6 +20,10 @@ namespace {
 const char* const windowHandlerAttributes[]
     = { "onblur", "onerror", "onfocus", "onload", "onresize", "onmessage", "onmessageerror", "onunload" };
 
+// The body's own margin attributes, which its margins follow.
+const char* const marginAttributes[]
+    = { "marginwidth", "leftmargin", "rightmargin", "marginheight", "topmargin", "bottommargin" };
+
 // A margin attribute as a length: a non-negative number is taken as CSS
 // pixels, a non-negative length with a unit as written; percentages,
 // negative values and other text give nothing (empty).
@@ -75,6 +79,12 @@ void HTMLBodyElement::attributeChanged(
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
     if (name.prefix() || name.namespaceURI())
         return;
+    for (const char* attribute : marginAttributes) {
+        if (name.localName()->equals(attribute)) {
+            setNeedsStyleRecalc(0);
+            return;
+        }
+    }
     EventTarget* window = windowTarget();
     if (!window)
         return;
@@ -136,10 +146,20 @@ void HTMLBodyElement::collectPresentationalStyle(CSSStyleDeclaration& declaratio
     Document* document = ownerDocument();
     BrowsingContext* context = document ? document->browsingContext() : nullptr;
     HTMLIFrameElement* frame = context && context->parent() ? context->owner() : nullptr;
-    if (!frame || document->body() != this)
-        return;
-    declareMargins(declaration, frame->getAttribute("marginwidth"), "margin-left", "margin-right");
-    declareMargins(declaration, frame->getAttribute("marginheight"), "margin-top", "margin-bottom");
+    // The first text that reads gives both margins of its axis: the frame
+    // element's attribute, then the body's own ones.
+    String* horizontal[] = { frame ? frame->getAttribute("marginwidth") : nullptr, getAttribute("marginwidth"),
+        getAttribute("leftmargin"), getAttribute("rightmargin") };
+    for (String* text : horizontal) {
+        if (declareMargins(declaration, text, "margin-left", "margin-right"))
+            break;
+    }
+    String* vertical[] = { frame ? frame->getAttribute("marginheight") : nullptr, getAttribute("marginheight"),
+        getAttribute("topmargin"), getAttribute("bottommargin") };
+    for (String* text : vertical) {
+        if (declareMargins(declaration, text, "margin-top", "margin-bottom"))
+            break;
+    }
 }
 
 } // namespace Quendril

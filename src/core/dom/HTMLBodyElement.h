@@ -1,8 +1,11 @@
 // The body element: its window event-handler attributes and members (blur,
 // error, focus, load, resize, message, messageerror, unload) work on the
-// document's window, not on the element. In a document shown by an inline
-// frame, the frame element's marginwidth and marginheight give the body's
-// margins (both sides of their axis), over the style sheets' defaults.
+// document's window, not on the element. The margin attributes give the
+// body's margins (both sides of their axis) over the style sheets'
+// defaults: in a document shown by an inline frame the frame element's
+// marginwidth and marginheight first, then the body's own marginwidth,
+// leftmargin, rightmargin (and marginheight, topmargin, bottommargin); the
+// first that reads as a length wins.
 #pragma once
 
 #include "core/dom/HTMLElement.h"

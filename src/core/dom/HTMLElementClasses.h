@@ -219,17 +219,6 @@ public:
     QUENDRIL_WRAPPER_OF(HTMLFormElement)
 };
 
-// input
-class HTMLInputElement final : public HTMLElement {
-public:
-    HTMLInputElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLInputElement)
-};
-
 // label
 class HTMLLabelElement final : public HTMLElement {
 public:
@@ -294,50 +283,6 @@ public:
     }
 
     QUENDRIL_WRAPPER_OF(HTMLButtonElement)
-};
-
-// select
-class HTMLSelectElement final : public HTMLElement {
-public:
-    HTMLSelectElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLSelectElement)
-};
-
-// textarea
-class HTMLTextAreaElement final : public HTMLElement {
-public:
-    HTMLTextAreaElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLTextAreaElement)
-};
-
-// option
-class HTMLOptionElement final : public HTMLElement {
-public:
-    HTMLOptionElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLOptionElement)
-};
-
-// optgroup
-class HTMLOptGroupElement final : public HTMLElement {
-public:
-    HTMLOptGroupElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLOptGroupElement)
 };
 
 // q, blockquote

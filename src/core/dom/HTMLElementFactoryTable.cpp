@@ -9,14 +9,19 @@
 #include "core/dom/HTMLElementClasses.h"
 #include "core/dom/HTMLIFrameElement.h"
 #include "core/dom/HTMLImageElement.h"
+#include "core/dom/HTMLInputElement.h"
 #include "core/dom/HTMLLinkElement.h"
 #include "core/dom/HTMLListElements.h"
 #include "core/dom/HTMLMetaElement.h"
 #include "core/dom/HTMLObjectElement.h"
+#include "core/dom/HTMLOptGroupElement.h"
+#include "core/dom/HTMLOptionElement.h"
 #include "core/dom/HTMLScriptElement.h"
+#include "core/dom/HTMLSelectElement.h"
 #include "core/dom/HTMLStyleElement.h"
 #include "core/dom/HTMLTableElement.h"
 #include "core/dom/HTMLTemplateElement.h"
+#include "core/dom/HTMLTextAreaElement.h"
 
 namespace Quendril {
 

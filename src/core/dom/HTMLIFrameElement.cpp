@@ -82,6 +82,12 @@ void HTMLIFrameElement::attributeChanged(
         setNeedsStyleRecalc(0);
         return;
     }
+    // The frame's natural size comes from these: its box is laid out
+    // again (a repaint alone would keep the old size).
+    if (isFrameAttribute(name, "width") || isFrameAttribute(name, "height")) {
+        setNeedsLayout();
+        return;
+    }
     if (isFrameAttribute(name, "name")) {
         if (m_childContext)
             m_childContext->setName(attributeRemoved ? nullptr : newValue);

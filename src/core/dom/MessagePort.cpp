@@ -13,6 +13,8 @@
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
 
+#include <utility>
+
 namespace Quendril {
 
 namespace {
@@ -71,6 +73,12 @@ void MessagePort::postMessage(Kestrone::ContextRef* senderContext, Kestrone::Val
     SerializedTypedData* tree = Serializer::serializeWithTransfer(m_context, senderContext, message, transfer, transferCount);
     if (m_entangledPort && !doomed)
         m_entangledPort->enqueue(tree);
+}
+
+void MessagePort::transferReceive(MessagePort* transferred)
+{
+    std::swap(m_pendingMessages, transferred->m_pendingMessages);
+    entangle(transferred->m_entangledPort);
 }
 
 void MessagePort::enqueue(SerializedTypedData* message)

@@ -1,10 +1,11 @@
 // One end of a message channel: postMessage clones a value and delivers it
 // as a "message" event at the entangled port, each message from its own idle
 // callback of the view's loop, once that port is started (start(), or an
-// onmessage assignment); until then messages wait in its queue. Ports do not
-// travel in transfer lists yet: a transfer list may name them only to refuse
-// the post (the port itself) or drop the message (its partner). Engine
-// thread only.
+// onmessage assignment); until then messages wait in its queue. A port sent
+// in a transfer list is detached, and its copy in the receiving context
+// takes over its partner and its queued messages; a transfer list naming
+// the port itself refuses the post, one naming its partner drops the
+// message. Engine thread only.
 #pragma once
 
 #include "core/dom/EventTarget.h"
@@ -46,6 +47,15 @@ public:
     void close();
     bool isStarted() const { return m_started; }
 
+    // Set once the port was sent in a transfer list.
+    bool isDetached() const { return m_detached; }
+    // The sending side of a transfer: the port is detached and keeps its
+    // partner until its copy takes it over.
+    void transfer() { m_detached = true; }
+    // The copy of a transferred port: takes over that port's queued
+    // messages (unstarted) and its partner.
+    void transferReceive(MessagePort* transferred);
+
     // The "message" handler; setting it (also to null) starts the port.
     EventListener* onmessage() const;
     void setOnmessage(EventListener*);
@@ -59,6 +69,7 @@ private:
     ExecutionContext* m_context;
     MessagePort* m_entangledPort { nullptr };
     bool m_started { false };
+    bool m_detached { false };
     GCVector<SerializedTypedData*> m_pendingMessages;
 };
 

@@ -83,6 +83,9 @@ public:
     bool caretVisible { false };
     int32_t caretX { 0 };
     int32_t caretY { 0 };
+    // The repeating timer that blinks the caret while the control has
+    // focus; 0 when none.
+    uint32_t caretBlinkTimer { 0 };
 };
 
 } // namespace Quendril

@@ -1,7 +1,12 @@
 #include "core/layout/FormControlAttributes.h"
 
+#include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/RareNodeMembers.h"
+#include "core/page/GlobalScope.h"
+#include "core/page/WebView.h"
+#include "core/page/Window.h"
+#include "core/render/Renderer.h"
 #include "platform/text/String.h"
 
 #include <cstring>
@@ -215,6 +220,82 @@ void setCaret(Element* element, uint32_t offset, bool visible)
     RareElementMembers* members = ensureElementMembers(element);
     members->caretOffset = offset;
     members->caretVisible = visible;
+}
+
+namespace {
+
+GlobalScope* timerScopeOf(Element* element)
+{
+    Document* document = element->ownerDocument();
+    Window* window = document ? document->window() : nullptr;
+    return window ? window->globalScope() : nullptr;
+}
+
+Renderer* rendererOf(Element* element)
+{
+    Document* document = element->ownerDocument();
+    WebView* view = document ? document->webView() : nullptr;
+    return view ? view->renderer() : nullptr;
+}
+
+void stopBlinking(Element* element, RareElementMembers* members)
+{
+    if (!members->caretBlinkTimer)
+        return;
+    if (GlobalScope* scope = timerScopeOf(element))
+        scope->removeTimer(members->caretBlinkTimer);
+    members->caretBlinkTimer = 0;
+}
+
+} // namespace
+
+void shownStateChanged(Element* element)
+{
+    if (element->isInRenderedDocument())
+        element->setNeedsLayout();
+}
+
+void blinkCaret(Element* element)
+{
+    RareElementMembers* members = ensureElementMembers(element);
+    members->caretVisible = !members->caretVisible;
+    element->setNeedsRepaint();
+}
+
+void focusStateChanged(Element* element, uint32_t oldState, uint32_t newState)
+{
+    bool wasFocused = oldState & Node::FocusState;
+    bool focused = newState & Node::FocusState;
+    if (wasFocused == focused)
+        return;
+    if (!focused) {
+        // Whatever the control became meanwhile (disabled, another type),
+        // a caret that blinks stops with the focus.
+        RareElementMembers* members = elementMembers(element);
+        if (!members || (!members->caretBlinkTimer && !members->caretVisible))
+            return;
+        if (Renderer* renderer = rendererOf(element))
+            renderer->hideSoftwareKeyboardIfPossible();
+        stopBlinking(element, members);
+        members->caretVisible = false;
+        element->setNeedsRepaint();
+        return;
+    }
+    if (element->getAttribute("disabled") || !isTextField(element))
+        return;
+    RareElementMembers* members = ensureElementMembers(element);
+    stopBlinking(element, members);
+    if (!isPlaceholderShown(element)) {
+        members->caretOffset = static_cast<uint32_t>(displayText(element)->toUTF16NonGCString().size());
+        // The caret's place comes from the next layout.
+        element->setNeedsLayout();
+    }
+    if (GlobalScope* scope = timerScopeOf(element)) {
+        members->caretBlinkTimer = scope->addTimer(
+            kCaretBlinkMilliseconds, true, [](void* data) { blinkCaret(static_cast<Element*>(data)); }, element);
+    }
+    if (Renderer* renderer = rendererOf(element))
+        renderer->showSoftwareKeyboardIfPossible();
 }
 
 } // namespace FormControlAttributes

@@ -64,6 +64,27 @@ void setCaretPosition(Element*, LayoutPoint);
 // Moves the caret (offset into the display text) and shows or hides it.
 void setCaret(Element*, uint32_t offset, bool visible);
 
+// ---- Changes -------------------------------------------------------------------------
+// What a control or option shows changed (an attribute, its text): its
+// frames are made again and laid out at the next update, when it is in a
+// document shown in a view.
+void shownStateChanged(Element*);
+
+// ---- Focus -------------------------------------------------------------------------
+// The caret blink period.
+constexpr uint32_t kCaretBlinkMilliseconds = 500;
+// A text field that is not disabled gaining focus (the focus bit of the
+// pseudo-class state): the caret moves to the end of the shown text (left
+// alone while the placeholder shows) and a repeating timer on the window
+// starts to blink it, repainting the control at each turn; the host is
+// asked to show its software keyboard. Losing focus hides the caret, stops
+// the timer and asks the host to hide the keyboard. Other state changes do
+// nothing.
+void focusStateChanged(Element*, uint32_t oldState, uint32_t newState);
+// One turn of the blink: the caret shows if it was hidden and hides if it
+// showed.
+void blinkCaret(Element*);
+
 } // namespace FormControlAttributes
 
 } // namespace Quendril

@@ -212,8 +212,28 @@ void FrameInputBox::placeCaret(Element* element)
         element->storeScrollOffsets(left, top);
 }
 
+bool FrameInputBox::drawsNothing() const
+{
+    ComputedStyle* style = this->style();
+    return style && style->appearance() == 1;
+}
+
+void FrameInputBox::paintContent(PaintingContext& context)
+{
+    if (!drawsNothing())
+        FrameBlockBox::paintContent(context);
+}
+
+void FrameInputBox::paintBackgroundAndBorders(Canvas& canvas)
+{
+    if (!drawsNothing())
+        FrameBlockBox::paintBackgroundAndBorders(canvas);
+}
+
 void FrameInputBox::paintLineBoxes(Canvas& canvas)
 {
+    if (drawsNothing())
+        return;
     FrameBlockBox::paintLineBoxes(canvas);
     Element* element = control();
     if (!element || !FormControlAttributes::isCaretVisible(element))

@@ -26,6 +26,10 @@ public:
     void updateShownText();
 
     void layout(LayoutContext&, LayoutWantToResolve) override;
+    // With appearance none the control paints nothing: no background, no
+    // borders, no text, no caret.
+    void paintContent(PaintingContext&) override;
+    void paintBackgroundAndBorders(Canvas&) override;
     // The lines, then the caret when it shows.
     void paintLineBoxes(Canvas&) override;
 
@@ -38,6 +42,7 @@ private:
     // in view into the element.
     void placeCaret(Element*);
     LayoutUnit fontLineHeight() const;
+    bool drawsNothing() const;
 };
 
 } // namespace Quendril

@@ -3,6 +3,7 @@
 #include "binding/KestroneBindingInstance.h"
 #include "binding/ScriptStringConversion.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/MessagePort.h"
 #include "kestrone/ArrayBufferObjectRef.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/Evaluator.h"
@@ -66,13 +67,28 @@ struct SerializeWalk {
     // The first value the walk could not copy, and its text for the error.
     ValueRef* uncloneable { nullptr };
     StringRef* uncloneableText { nullptr };
+    // The nodes of the transfer list's ports, in list order.
+    GCVector<SerializedTypedData*> transferredNodes;
 };
 
 struct DeserializeWalk {
     WalkMemo<SerializedTypedData*, ValueRef*> memo;
+    ExecutionContext* context { nullptr };
     SerializedTypedData* root { nullptr };
     ValueRef* result { nullptr };
+    GCVector<ScriptWrappable*>* transferred { nullptr };
 };
+
+// The port of a transfer-list entry that can be transferred: a message port
+// not detached yet.
+MessagePort* transferablePort(ValueRef* entry)
+{
+    ScriptWrappable* native = nativeObjectFromValue(entry);
+    if (!native || !native->isMessagePort())
+        return nullptr;
+    auto* port = static_cast<MessagePort*>(native);
+    return port->isDetached() ? nullptr : port;
+}
 
 StringRef* propertyKey(const char* text) { return StringRef::createFromASCII(text, strlen(text)); }
 
@@ -381,8 +397,20 @@ ValueRef* deserializeValue(ExecutionStateRef* state, SerializedTypedData* node, 
     case SerializedTypedData::Object:
         value = ObjectRef::create(state);
         break;
-    case SerializedTypedData::PlatformObject:
-        return nullptr;
+    case SerializedTypedData::PlatformObject: {
+        // A transferred port, rebuilt once: a new port of this context takes
+        // over the old one.
+        MessagePort* transferred = node->transferredPort;
+        if (!transferred || !walk.context)
+            return nullptr;
+        node->transferredPort = nullptr;
+        auto* port = new MessagePort(walk.context);
+        port->transferReceive(transferred);
+        value = port->scriptObject();
+        if (!value)
+            return nullptr;
+        break;
+    }
     }
     walk.memo.add(node, value);
     switch (node->kind) {
@@ -432,11 +460,21 @@ SerializedTypedData* Serializer::serializeWithTransfer(ExecutionContext* executi
     Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
         context,
         +[](ExecutionStateRef* state, SerializeWalk* walk) -> ValueRef* {
-            // ArrayBuffers of the transfer list are copied (no platform
-            // object can be transferred yet); the buffers stay usable.
+            // ArrayBuffers of the transfer list are copied (they stay
+            // usable); its ports get nodes of their own, which the value's
+            // references to them share.
             for (size_t i = 0; i < walk->transferCount; ++i) {
                 ValueRef* entry = walk->transfer[i];
-                if (!entry->isArrayBufferObject() || walk->memo.find(entry))
+                if (walk->memo.find(entry))
+                    continue;
+                if (MessagePort* port = transferablePort(entry)) {
+                    auto* node = new SerializedTypedData(SerializedTypedData::PlatformObject);
+                    node->transferredPort = port;
+                    walk->transferredNodes.append(node);
+                    walk->memo.add(entry, node);
+                    continue;
+                }
+                if (!entry->isArrayBufferObject())
                     continue;
                 auto* node = new SerializedTypedData(SerializedTypedData::ArrayBuffer);
                 if (!copyBufferBytes(entry->asArrayBufferObject(), node, walk->pending))
@@ -466,18 +504,36 @@ SerializedTypedData* Serializer::serializeWithTransfer(ExecutionContext* executi
             what = "null";
         throw new DOMException(executionContext, DOMException::DataCloneError, cloneFailureText(what).c_str());
     }
+    // The whole value is copied: only now are the ports detached.
+    for (SerializedTypedData* node : walk.transferredNodes) {
+        node->transferredPort->transfer();
+        walk.result->transferred.append(node);
+    }
     return walk.result;
 }
 
 ValueRef* Serializer::deserialize(ExecutionContext* executionContext, Kestrone::ContextRef* context,
-    SerializedTypedData* root)
+    SerializedTypedData* root, GCVector<ScriptWrappable*>* transferred)
 {
     DeserializeWalk walk;
+    walk.context = executionContext;
     walk.root = root;
+    walk.transferred = transferred;
     Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
         context,
         +[](ExecutionStateRef* state, DeserializeWalk* walk) -> ValueRef* {
             walk->result = deserializeValue(state, walk->root, *walk);
+            // Then the transferred objects, in transfer-list order (those
+            // the value refers to are built already).
+            for (uint64_t i = 0; walk->result && i < walk->root->transferred.size(); ++i) {
+                ValueRef* object = deserializeValue(state, walk->root->transferred[i], *walk);
+                if (!object) {
+                    walk->result = nullptr;
+                    break;
+                }
+                if (walk->transferred)
+                    walk->transferred->append(nativeObjectFromValue(object));
+            }
             return ValueRef::createUndefined();
         },
         &walk);

@@ -21,6 +21,8 @@ class ValueRef;
 namespace Quendril {
 
 class ExecutionContext;
+class MessagePort;
+class ScriptWrappable;
 
 // One node of the tree.
 class SerializedTypedData : public Collected {
@@ -76,21 +78,35 @@ public:
     size_t viewByteOffset { 0 };
     size_t viewByteLength { 0 };
     size_t viewLength { 0 };
+    // A platform object of the transfer list: the port whose partnership
+    // and queued messages a new port takes over where the tree is rebuilt
+    // (null once taken).
+    MessagePort* transferredPort { nullptr };
+    // On the root: the nodes of the transferred platform objects, in the
+    // order of the transfer list.
+    GCVector<SerializedTypedData*> transferred;
 };
 
 class Serializer {
 public:
     // The tree of value, with the ArrayBuffers of the transfer list copied
-    // (they stay usable); other transfer entries are ignored. Throws a
-    // DOMException DataCloneError for a value that cannot be cloned (a
-    // function, an error, a promise, a platform object, a detached buffer,
-    // a view other than the integer arrays up to 32 bits) or when page code
-    // run by the walk throws.
+    // (they stay usable) and its message ports transferred: once the whole
+    // value is copied, each such port is detached and its node names it,
+    // wherever the value refers to it. Other transfer entries (detached
+    // ports included) are ignored. Throws a DOMException DataCloneError for
+    // a value that cannot be cloned (a function, an error, a promise, a
+    // platform object not transferred, a detached buffer, a view other than
+    // the integer arrays up to 32 bits) or when page code run by the walk
+    // throws; the ports are then left as they were.
     static SerializedTypedData* serializeWithTransfer(ExecutionContext*, Kestrone::ContextRef*,
         Kestrone::ValueRef* value, Kestrone::ValueRef** transfer, size_t transferCount);
     // A fresh value from the tree, in the given context; a DOMException
-    // DataCloneError when it cannot be built.
-    static Kestrone::ValueRef* deserialize(ExecutionContext*, Kestrone::ContextRef*, SerializedTypedData*);
+    // DataCloneError when it cannot be built. A transferred port becomes a
+    // new port of the context that takes over the old one's partner and
+    // queued messages (once: a second rebuild fails). With transferred, the
+    // new objects are appended there in transfer-list order.
+    static Kestrone::ValueRef* deserialize(ExecutionContext*, Kestrone::ContextRef*, SerializedTypedData*,
+        GCVector<ScriptWrappable*>* transferred = nullptr);
 };
 
 } // namespace Quendril

@@ -171,6 +171,14 @@ void ComputedStyle::setZIndex(int32_t value)
     ensureLength(RareDataKind::ZIndex)->setPayloadWord(static_cast<uint32_t>(value));
 }
 
+uint32_t ComputedStyle::appearance() const
+{
+    const ComputedStyleRareDataEntry* entry = findRareData(RareDataKind::Appearance);
+    return entry ? static_cast<uint32_t>(entry->payload.payloadWord()) : 0;
+}
+
+void ComputedStyle::setAppearance(uint32_t value) { ensureLength(RareDataKind::Appearance)->setPayloadWord(value); }
+
 bool ComputedStyle::hasPseudoStyleRules(uint32_t kind) const
 {
     if (kind == FirstLineInherited)

@@ -294,6 +294,10 @@ public:
     // The z-index number of rare kind 1; 0 without an entry.
     int32_t zIndex() const;
     void setZIndex(int32_t);
+    // 0 auto, 1 none (form controls then draw nothing of their own); the
+    // number of rare kind 74, 0 without an entry.
+    uint32_t appearance() const;
+    void setAppearance(uint32_t);
 
     // ---- Inherited values --------------------------------------------------------
     const Color& color() const { return m_color; }

@@ -45,6 +45,8 @@ void applyBackgroundProperty(PropertyApplication&, const CSSStyleValuePair&);
 // Transform and visual effects: transform, transform-origin, object-fit,
 // object-position, opacity, filter, clip, clip-path.
 void applyEffectProperty(PropertyApplication&, const CSSStyleValuePair&);
+// Interaction: appearance.
+void applyInteractionProperty(PropertyApplication&, const CSSStyleValuePair&);
 
 // After a non-inherited property copied the parent's value for `inherit`:
 // sets childHasExplicitInheritance on the style of the element's parent node

@@ -490,7 +490,7 @@ namespace {
 // no effect here yet (or ever: cursor, src, fx, fy, fr, the border
 // shorthands) and for all and the logical border shorthands, which the
 // dispatch handles itself.
-enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect };
+enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction };
 
 PropertyFamily propertyFamily(uint32_t key)
 {
@@ -559,6 +559,8 @@ PropertyFamily propertyFamily(uint32_t key)
     case 166:
     case 197:
         return F::Font;
+    case 191:
+        return F::Interaction;
     default:
         break;
     }
@@ -617,6 +619,8 @@ void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pai
         return applyBackgroundProperty(application, pair);
     case PropertyFamily::Effect:
         return applyEffectProperty(application, pair);
+    case PropertyFamily::Interaction:
+        return applyInteractionProperty(application, pair);
     case PropertyFamily::None:
         return;
     }

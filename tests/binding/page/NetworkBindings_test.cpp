@@ -226,6 +226,24 @@ TEST_F(NetworkBindings, MessageChannels)
         "a|");
 }
 
+TEST_F(NetworkBindings, PortsTravelInTransferLists)
+{
+    loadBlankPage();
+    // A failed clone leaves the port as it was; a transferred port is
+    // detached (it no longer clones) and its copy, the same object wherever
+    // the message names it, takes over its queued messages and partner.
+    EXPECT_EQ(runAsync("const c = new MessageChannel(), d = new MessageChannel(), got = [];"
+                       " c.port2.postMessage('queued');"
+                       " try { d.port1.postMessage({p: c.port1, f: () => 1}, [c.port1]); } catch (e) { got.push(e.name); }"
+                       " d.port1.postMessage({port: c.port1, again: c.port1}, [c.port1]);"
+                       " try { d.port1.postMessage(c.port1, [c.port1]); } catch (e) { got.push(e.name); }"
+                       " d.port2.onmessage = e => { const p = e.data.port;"
+                       "   got.push((p === e.data.again) + ' ' + (p !== c.port1) + ' ' + (p instanceof MessagePort));"
+                       "   p.onmessage = f => { got.push(f.data); if (f.data === 'after') result = got.join('|'); };"
+                       "   c.port2.postMessage('after'); };"),
+        "DataCloneError|DataCloneError|true true true|queued|after");
+}
+
 TEST_F(NetworkBindings, ChildFramesByIndexAndWindowHandlers)
 {
     writeFile("child.html", "<p>child</p>");

@@ -14,7 +14,9 @@
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/CanvasCairo.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ protected:
         return text ? text->text()->toUTF8String() : "(no text)";
     }
     FrameBlockBox* blockOf(const char* id) { return static_cast<FrameBlockBox*>(byId(id)->frame()); }
+    // Style, frames and layout only where something asked for them, as the
+    // view's rendering does.
+    void updateAsTheViewWould() { context->layoutIfNeeded(); }
     double firstLineY(const char* id) { return pixels(blockOf(id)->lineBoxAt(0)->y()); }
     // "1" for each option of ids that takes room, "0" for one that does not.
     std::string shown(const char* ids)
@@ -230,6 +235,118 @@ TEST_F(FormControlLayoutTest, OnlyAVisibleCaretIsPainted)
     };
     EXPECT_EQ(paint(false), (std::vector<uint32_t> { 0, 0, 0, 0, 0 }));
     EXPECT_EQ(paint(true), (std::vector<uint32_t> { 0, 0xffff0000u, 0xffff0000u, 0, 0 }));
+}
+
+TEST_F(FormControlLayoutTest, ALiveChangeOfTheShownTextAsksForALayout)
+{
+    struct Case {
+        const char* body;
+        std::function<void(Element*)> change;
+        const char* shown;
+    };
+    auto setAttribute = [](const char* name, const char* value) {
+        return [=](Element* element) { element->setAttribute(name, Quendril::String::fromUTF8(value)); };
+    };
+    const Case cases[] = {
+        { "<input id=c value=abc>", setAttribute("value", "xyz"), "xyz" },
+        { "<input id=c placeholder=a>", setAttribute("placeholder", "b"), "b" },
+        { "<input id=c value=ab>", setAttribute("type", "password"), "\xE2\x97\x8F\xE2\x97\x8F" },
+        { "<input id=c type=checkbox>", setAttribute("checked", ""), "\xE2\x9C\x94" },
+        { "<textarea id=c>one</textarea>",
+            [](Element* element) { element->firstChild()->setTextContent(Quendril::String::fromASCII("two")); }, "two" },
+        { "<textarea id=c>one</textarea>",
+            [](Element* element) { element->removeChild(element->firstChild()); }, "" },
+        { "<select><option id=c selected>a</select>",
+            [](Element* element) { element->firstChild()->setTextContent(Quendril::String::fromASCII("b")); }, "b" },
+        { "<select><option id=c selected>a</select>", setAttribute("label", "L"), "L" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        loadPage(c.body);
+        c.change(byId("c"));
+        updateAsTheViewWould();
+        EXPECT_EQ(shownText("c"), c.shown);
+    }
+
+    // The selection moves: the select's one line shows the new option.
+    loadPage("<select id=s><option id=a>a<option id=b selected>b<option id=c>c</select>");
+    byId("b")->removeAttribute(Quendril::String::fromASCII("selected"));
+    byId("c")->setAttribute("selected", Quendril::String::fromASCII(""));
+    updateAsTheViewWould();
+    EXPECT_EQ(shown("abc"), "001");
+
+    // The select shows more options, then a group of them is disabled.
+    byId("s")->setAttribute("size", str("3"));
+    updateAsTheViewWould();
+    EXPECT_EQ(shown("abc"), "111");
+    loadPage("<select id=s size=3><option id=a>a<optgroup id=g><option id=b>b<option id=c>c</optgroup></select>");
+    byId("g")->setAttribute("disabled", str(""));
+    updateAsTheViewWould();
+    EXPECT_EQ(shown("abc"), "100");
+}
+
+TEST_F(FormControlLayoutTest, FocusPutsTheCaretAtTheEndAndBlinksItUntilBlur)
+{
+    loadPage("<input id=c value=abc style='width:50px;height:10px;padding:0;border:0'>"
+             "<input id=p placeholder=hint><input id=d disabled value=x><input id=k type=checkbox checked>"
+             "<textarea id=t>ab</textarea>");
+    Element* input = byId("c");
+    input->setPseudoClassState(Quendril::Node::FocusState, true);
+    updateAsTheViewWould();
+    EXPECT_EQ(FormControlAttributes::caretOffset(input), 3u);
+    EXPECT_EQ(pixels(FormControlAttributes::caretPosition(input).x), 30);
+    // Each turn of the blink timer flips the caret.
+    EXPECT_FALSE(FormControlAttributes::isCaretVisible(input));
+    FormControlAttributes::blinkCaret(input);
+    EXPECT_TRUE(FormControlAttributes::isCaretVisible(input));
+    FormControlAttributes::blinkCaret(input);
+    EXPECT_FALSE(FormControlAttributes::isCaretVisible(input));
+    FormControlAttributes::blinkCaret(input);
+    // Blur hides it, also after the control was disabled while focused.
+    input->setAttribute("disabled", str(""));
+    input->setPseudoClassState(Quendril::Node::FocusState, false);
+    EXPECT_FALSE(FormControlAttributes::isCaretVisible(input));
+
+    // A shown placeholder, a disabled control and a checkbox keep the caret
+    // at 0; a text area takes it to its end.
+    const std::pair<const char*, uint32_t> others[] = { { "p", 0 }, { "d", 0 }, { "k", 0 }, { "t", 2 } };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.first);
+        byId(other.first)->setPseudoClassState(Quendril::Node::FocusState, true);
+        EXPECT_EQ(FormControlAttributes::caretOffset(byId(other.first)), other.second);
+    }
+}
+
+TEST_F(FormControlLayoutTest, AppearanceNoneDrawsNothingOfTheControl)
+{
+    // inherit and unset take the parent's value; without a declaration it
+    // is auto, whatever the parent says.
+    loadPage("<div style='appearance:none'><input id=a style='appearance:inherit'>"
+             "<input id=b style='appearance:unset'><input id=c></div><input id=d style='appearance:none'>");
+    std::string values;
+    for (const char* id : { "a", "b", "c", "d" })
+        values += std::to_string(byId(id)->computedStyle()->appearance());
+    EXPECT_EQ(values, "1101");
+
+    // Background, text and caret of a 50x10 control, with appearance auto
+    // and none: the count of painted pixels.
+    auto paintedPixels = [&](const char* appearance) {
+        loadPage(std::string("<input id=c value=ab style='width:50px;height:10px;padding:0;border:0;"
+                             "background:red;caret-color:blue;appearance:")
+            + appearance + "'>");
+        FormControlAttributes::setCaret(byId("c"), 1, true);
+        relayout();
+        std::vector<uint32_t> pixels(60 * 20, 0);
+        CanvasCairo* canvas = CanvasCairo::createForBuffer(reinterpret_cast<uint8_t*>(pixels.data()), 60, 20, 60 * 4, 1);
+        canvas->setVisible(true);
+        blockOf("c")->paintBackgroundAndBorders(*canvas);
+        blockOf("c")->paintLineBoxes(*canvas);
+        canvas->flush();
+        Canvas::destroy(canvas);
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t pixel) { return pixel != 0; });
+    };
+    EXPECT_EQ(paintedPixels("auto"), 50 * 10);
+    EXPECT_EQ(paintedPixels("none"), 0);
 }
 
 TEST_F(FormControlLayoutTest, OptionsShowTheirLabels)

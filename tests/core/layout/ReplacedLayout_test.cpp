@@ -109,6 +109,15 @@ TEST_F(ReplacedLayoutTest, SizesOfImagesCanvasesFramesAndObjects)
         EXPECT_EQ(box.width, c.width);
         EXPECT_EQ(box.height, c.height);
     }
+
+    // A new width or height attribute resizes the frame at the view's next
+    // layout, with nothing else asking for one.
+    loadPage("<iframe id=r style='border:0'></iframe>");
+    byId("r")->setAttribute("width", str("120"));
+    byId("r")->setAttribute("height", str("40"));
+    context->layoutIfNeeded();
+    EXPECT_EQ(box("r").width, 120);
+    EXPECT_EQ(box("r").height, 40);
 }
 
 TEST_F(ReplacedLayoutTest, PlacementOnLinesAndAsBoxes)

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 using namespace VexaTest;
 using namespace Quendril;
@@ -229,6 +231,64 @@ TEST_F(HeadAndFrameElementsTest, FramesNameTheirChildAndGiveItsBodyMargins)
         EXPECT_EQ(bodyMargin(0), 2.5);
         EXPECT_EQ(bodyMargin(2), 2.5);
         EXPECT_EQ(bodyMargin(3), 3);
+    });
+}
+
+TEST_F(HeadAndFrameElementsTest, TheBodysOwnMarginAttributesGiveItsMargins)
+{
+    HostCallbacksScope callbacks(this);
+    ASSERT_TRUE(load("about:blank"));
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> attributes;
+        float horizontal;
+        float vertical;
+    };
+    // The first text that reads wins for its axis; the default is 8 px.
+    const Case cases[] = {
+        { { { "leftmargin", "10" } }, 10, 8 },
+        { { { "leftmargin", "10" }, { "marginwidth", "0" } }, 0, 8 },
+        { { { "rightmargin", "7" } }, 7, 8 },
+        { { { "marginwidth", "-4" }, { "leftmargin", "6" } }, 6, 8 },
+        { { { "marginheight", "abc" }, { "topmargin", "8" }, { "bottommargin", "2" } }, 8, 8 },
+        { { { "bottommargin", "3" } }, 8, 3 },
+        { { { "topmargin", "50%" } }, 8, 8 },
+    };
+    onEngineThread([&] {
+        Element* body = document()->body();
+        ASSERT_TRUE(body);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.attributes[0].first);
+            for (const char* name : { "marginwidth", "leftmargin", "rightmargin", "marginheight", "topmargin",
+                     "bottommargin" })
+                body->removeAttribute(String::fromASCII(name));
+            for (const auto& attribute : c.attributes)
+                body->setAttribute(attribute.first, String::fromASCII(attribute.second));
+            document()->browsingContext()->resolveStyleIfNeeded();
+            ComputedStyle* style = body->computedStyle();
+            // Sides: 0 top, 1 right, 2 bottom, 3 left.
+            EXPECT_EQ(style->marginSide(3).value(), c.horizontal);
+            EXPECT_EQ(style->marginSide(1).value(), c.horizontal);
+            EXPECT_EQ(style->marginSide(0).value(), c.vertical);
+            EXPECT_EQ(style->marginSide(2).value(), c.vertical);
+        }
+    });
+
+    // In a frame, the frame element's attribute comes first.
+    HTMLIFrameElement* frame = nullptr;
+    onEngineThread([&] {
+        frame = static_cast<HTMLIFrameElement*>(make("iframe"));
+        frame->setAttribute("marginwidth", String::fromASCII("5"));
+        frame->setAttribute("srcdoc", String::fromASCII("<body leftmargin=20 topmargin=4><p>x"));
+        listen(frame, "load", "iframe");
+        document()->documentElement()->appendChild(frame);
+    });
+    ASSERT_TRUE(waitUntil([&] { return journalHas("iframe load"); }));
+    onEngineThread([&] {
+        Document* child = frame->contentDocument();
+        child->browsingContext()->resolveStyleIfNeeded();
+        ComputedStyle* style = child->body()->computedStyle();
+        EXPECT_EQ(style->marginSide(3).value(), 5);
+        EXPECT_EQ(style->marginSide(0).value(), 4);
     });
 }
 
