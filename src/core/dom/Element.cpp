@@ -448,7 +448,16 @@ Attr* Element::removeAttributeNode(Attr* attr)
 long Element::idAttributeIndex() const
 {
     // The plain id; else the entry an internal set by the name "id" wrote
-    // to (the first without a prefix whose local name is "id").
+    // to (the first without a prefix whose local name is "id"). Large
+    // stores answer both through their hash index; small ones are scanned
+    // once.
+    if (m_attributes.size() >= ElementAttributeStore::hashThreshold) {
+        QualifiedName id = plainName("id");
+        long index = m_attributes.find(QualifiedNameQuery(id, QualifiedNameQuery::MatchAllParts));
+        if (index < 0)
+            index = m_attributes.find(QualifiedNameQuery(id, QualifiedNameQuery::MatchQualifiedNameText));
+        return index;
+    }
     long byText = -1;
     for (size_t i = 0; i < m_attributes.size(); ++i) {
         const QualifiedName& name = m_attributes[i].name;

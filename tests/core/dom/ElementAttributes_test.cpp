@@ -256,6 +256,14 @@ TEST_F(ElementAttributesTest, IdAtomFollowsTheIdAttributeOnEveryPath)
     EXPECT_EQ(utf8(other->idAtom()), "plain");
     EXPECT_EQ(utf8(other->getAttributeNS(str("urn:x"), str("id"))), "not-an-id");
 
+    // The same past the size where the store keeps a hash index.
+    for (int i = 0; i < 40; ++i)
+        other->setAttribute(str(("a" + std::to_string(i)).c_str()), str("v"));
+    other->setAttributeNS(nullptr, str("id"), str("large"));
+    EXPECT_EQ(other->idAtom(), AtomicString::createAtomicString(str("large")));
+    other->removeAttributeNS(nullptr, str("id"));
+    EXPECT_EQ(utf8(other->idAtom()), "");
+
     Attr* detached = element->removeAttributeNode(node);
     EXPECT_EQ(detached, node);
     EXPECT_EQ(utf8(element->idAtom()), "");
