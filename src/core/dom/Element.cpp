@@ -61,7 +61,6 @@ bool isASCII(const String* string)
 Element::Element(Document* document, const QualifiedName& name)
     : Node(document)
     , m_tagName(name)
-    , m_id(String::emptyString)
 {
 }
 
@@ -446,14 +445,57 @@ Attr* Element::removeAttributeNode(Attr* attr)
 
 // ---- Bookkeeping -----------------------------------------------------------
 
+long Element::idAttributeIndex() const
+{
+    // The plain id; else the entry an internal set by the name "id" wrote
+    // to (the first without a prefix whose local name is "id"). Large
+    // stores answer both through their hash index; small ones are scanned
+    // once.
+    if (m_attributes.size() >= ElementAttributeStore::hashThreshold) {
+        QualifiedName id = plainName("id");
+        long index = m_attributes.find(QualifiedNameQuery(id, QualifiedNameQuery::MatchAllParts));
+        if (index < 0)
+            index = m_attributes.find(QualifiedNameQuery(id, QualifiedNameQuery::MatchQualifiedNameText));
+        return index;
+    }
+    long byText = -1;
+    for (size_t i = 0; i < m_attributes.size(); ++i) {
+        const QualifiedName& name = m_attributes[i].name;
+        if (name.prefix() || !name.localName()->equals("id"))
+            continue;
+        if (!name.namespaceURI())
+            return static_cast<long>(i);
+        if (byText < 0)
+            byText = static_cast<long>(i);
+    }
+    return byText;
+}
+
+String* Element::storedIdAtom() const
+{
+    long index = idAttributeIndex();
+    return index >= 0 ? m_attributes[static_cast<size_t>(index)].value : String::emptyString;
+}
+
 void Element::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
 {
     if (isPlainName(name, "id")) {
-        String* newId = removed ? String::emptyString : AtomicString::createAtomicString(newValue);
-        if (newId == m_id)
+        // The stored value is replaced by its atom (the same text), which
+        // idAtom() hands out from then on.
+        String* oldId = added || !oldValue ? String::emptyString : AtomicString::createAtomicString(oldValue);
+        String* newId = String::emptyString;
+        if (removed) {
+            clearFlag(HasIdAttribute);
+        } else {
+            newId = AtomicString::createAtomicString(newValue);
+            long index = idAttributeIndex();
+            if (index >= 0)
+                m_attributes[static_cast<size_t>(index)].value = newId;
+            setFlag(HasIdAttribute);
+        }
+        if (newId == oldId)
             return;
-        m_id = newId;
         updateNamedItem(oldValue, newValue, added, removed);
         setNeedsStyleRecalc(1);
     } else if (isPlainName(name, "class")) {
@@ -624,9 +666,10 @@ void Element::moveNamedItemCounts(Document* from)
     if (!from || from == to)
         return;
     String* name = getAttribute("name");
-    if (m_id->length()) {
-        from->updateNamedItemFilter(m_id, false, true);
-        to->updateNamedItemFilter(m_id, true, false);
+    String* id = idAtom();
+    if (id->length()) {
+        from->updateNamedItemFilter(id, false, true);
+        to->updateNamedItemFilter(id, true, false);
     }
     if (name && name->length()) {
         from->updateNamedItemFilter(name, false, true);

@@ -128,8 +128,9 @@ public:
     Attr* removeAttributeNode(Attr*);
 
     // ---- Reflections and bookkeeping --------------------------------------------
-    // The id atom: the empty string when there is none.
-    String* idAtom() const { return m_id; }
+    // The id atom: the empty string when there is none. The id attribute's
+    // stored value is kept as an atom, so no separate field holds it.
+    String* idAtom() const { return hasFlag(HasIdAttribute) ? storedIdAtom() : String::emptyString; }
     // The id attribute's value, or null.
     String* idAttribute() const;
     String* className() const;
@@ -230,6 +231,12 @@ protected:
     Element(Document*, const QualifiedName&);
 
 private:
+    // Set while the element carries an id attribute.
+    static constexpr uint32_t HasIdAttribute = 1u << 16;
+
+    // The value of the id attribute (an atom); the flag says there is one.
+    String* storedIdAtom() const;
+    long idAttributeIndex() const;
     // The name is taken by value: it may live in the store that the change
     // replaces.
     void notifyAttributeChanged(
@@ -249,7 +256,6 @@ private:
     static String* styleAttributeValue(void* userData, const ElementAttribute&);
 
     QualifiedName m_tagName;
-    String* m_id;
     CollectedTightArray<String*> m_classNames;
     ElementAttributeStore m_attributes;
 };

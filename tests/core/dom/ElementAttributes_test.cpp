@@ -233,6 +233,43 @@ TEST_F(ElementAttributesTest, IdClassAndTabIndexBookkeeping)
     EXPECT_EQ(utf8(names[1]), "p:q");
 }
 
+// The id atom comes from the id attribute itself, whichever way it is set:
+// a long value (not interned by the parser), an Attr node, a namespaced
+// "id" (not an id), removal.
+TEST_F(ElementAttributesTest, IdAtomFollowsTheIdAttributeOnEveryPath)
+{
+    Element* element = createHTMLElement(document(), "div");
+    std::string longId(100, 'x');
+    element->setAttribute(str("id"), str(longId.c_str()));
+    EXPECT_EQ(element->idAtom(), AtomicString::createAtomicString(str(longId.c_str())));
+    EXPECT_EQ(utf8(element->getAttribute(str("id"))), longId);
+
+    Attr* node = element->getAttributeNode(str("id"));
+    ASSERT_NE(node, nullptr);
+    node->setValue(str("by-node"));
+    EXPECT_EQ(element->idAtom(), AtomicString::createAtomicString(str("by-node")));
+
+    Element* other = createHTMLElement(document(), "div");
+    other->setAttributeNS(str("urn:x"), str("id"), str("not-an-id"));
+    EXPECT_EQ(utf8(other->idAtom()), "");
+    other->setAttributeNS(nullptr, str("id"), str("plain"));
+    EXPECT_EQ(utf8(other->idAtom()), "plain");
+    EXPECT_EQ(utf8(other->getAttributeNS(str("urn:x"), str("id"))), "not-an-id");
+
+    // The same past the size where the store keeps a hash index.
+    for (int i = 0; i < 40; ++i)
+        other->setAttribute(str(("a" + std::to_string(i)).c_str()), str("v"));
+    other->setAttributeNS(nullptr, str("id"), str("large"));
+    EXPECT_EQ(other->idAtom(), AtomicString::createAtomicString(str("large")));
+    other->removeAttributeNS(nullptr, str("id"));
+    EXPECT_EQ(utf8(other->idAtom()), "");
+
+    Attr* detached = element->removeAttributeNode(node);
+    EXPECT_EQ(detached, node);
+    EXPECT_EQ(utf8(element->idAtom()), "");
+    EXPECT_EQ(utf8(detached->value()), "by-node");
+}
+
 TEST_F(ElementAttributesTest, ShallowClonesGetTheirClassAndAttributesInOrder)
 {
     Element* original = createHTMLElement(document(), "td");

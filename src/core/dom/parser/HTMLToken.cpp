@@ -44,6 +44,13 @@ void TokenCharacterBuffer::clear()
     m_allASCII = true;
     m_allBMP = true;
     m_length = 0;
+    // A moderate overflow block is kept for the next long run of text; a
+    // large one goes back to the collector.
+    if (m_overflow && m_overflow->capacity() <= keptOverflowCapacity) {
+        if (m_overflow->length())
+            m_overflow->resize(0);
+        return;
+    }
     releaseOverflow();
 }
 
@@ -57,8 +64,9 @@ void TokenCharacterBuffer::assign(const TokenCharacterBuffer& other)
     m_length = other.m_length;
     size_t inlineUsed = m_length < inlineCapacity ? m_length : inlineCapacity;
     std::memcpy(m_inline, other.m_inline, inlineUsed * sizeof(char32_t));
-    if (other.m_overflow) {
-        m_overflow = newCodePointBuffer();
+    if (other.m_overflow && other.m_overflow->length()) {
+        if (!m_overflow)
+            m_overflow = newCodePointBuffer();
         for (size_t i = 0; i < other.m_overflow->length(); ++i)
             m_overflow->append((*other.m_overflow)[i]);
     }
@@ -102,11 +110,20 @@ String* TokenCharacterBuffer::toString() const
 
 HTMLTokenAttribute& HTMLTokenAttributeList::append()
 {
+    if (m_size < m_constructed) {
+        // A kept entry: its blocks are reused.
+        HTMLTokenAttribute& entry = m_entries[m_size++];
+        if (entry.name.length())
+            entry.name.resize(0);
+        if (entry.value.length())
+            entry.value.resize(0);
+        return entry;
+    }
     if (m_size + 1 > m_capacity) {
         size_t capacity = UTF32String::smallestPowerOfTwoAbove(m_size + 1);
         auto* entries = static_cast<HTMLTokenAttribute*>(GC_MALLOC(capacity * sizeof(HTMLTokenAttribute)));
         RELEASE_ASSERT(entries);
-        for (size_t i = 0; i < m_size; ++i) {
+        for (size_t i = 0; i < m_constructed; ++i) {
             new (&entries[i]) HTMLTokenAttribute { std::move(m_entries[i].name), std::move(m_entries[i].value) };
             m_entries[i].~HTMLTokenAttribute();
         }
@@ -115,18 +132,26 @@ HTMLTokenAttribute& HTMLTokenAttributeList::append()
         m_entries = entries;
         m_capacity = capacity;
     }
+    ++m_constructed;
     return *new (&m_entries[m_size++]) HTMLTokenAttribute();
 }
 
 void HTMLTokenAttributeList::clear()
 {
+    if (m_capacity > keptCapacity)
+        release();
+    m_size = 0;
+}
+
+void HTMLTokenAttributeList::release()
+{
     if (!m_entries)
         return;
-    for (size_t i = 0; i < m_size; ++i)
+    for (size_t i = 0; i < m_constructed; ++i)
         m_entries[i].~HTMLTokenAttribute();
     GC_FREE(m_entries);
     m_entries = nullptr;
-    m_size = m_capacity = 0;
+    m_size = m_capacity = m_constructed = 0;
 }
 
 DOCTYPETokenData* DOCTYPETokenData::create()

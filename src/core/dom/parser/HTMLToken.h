@@ -17,6 +17,8 @@ namespace Quendril {
 class TokenCharacterBuffer {
 public:
     static constexpr size_t inlineCapacity = 256;
+    // The largest overflow block (in code points) that clear() keeps.
+    static constexpr size_t keptOverflowCapacity = 16384;
 
     TokenCharacterBuffer() = default;
     ~TokenCharacterBuffer() { releaseOverflow(); }
@@ -39,7 +41,7 @@ public:
     }
     // Deep copy of other's flags and characters.
     void assign(const TokenCharacterBuffer& other);
-    // Back to the empty state; the overflow buffer is dropped.
+    // Back to the empty state.
     void clear();
 
     size_t length() const { return m_length; }
@@ -77,11 +79,13 @@ struct HTMLTokenAttribute {
 
 // The attributes of a tag token in source order, duplicates included. The
 // entry array lives in the collected heap (it points at the name and value
-// blocks); its capacity is the smallest power of two above the count.
+// blocks); its capacity is the smallest power of two above the count. A
+// cleared list keeps a small array and its entries' blocks for the next tag,
+// so a page of ordinary tags allocates nothing here after the first few.
 class HTMLTokenAttributeList {
 public:
     HTMLTokenAttributeList() = default;
-    ~HTMLTokenAttributeList() { clear(); }
+    ~HTMLTokenAttributeList() { release(); }
     HTMLTokenAttributeList(const HTMLTokenAttributeList&) = delete;
     HTMLTokenAttributeList& operator=(const HTMLTokenAttributeList&) = delete;
 
@@ -91,13 +95,20 @@ public:
     const HTMLTokenAttribute& operator[](size_t index) const { return m_entries[index]; }
     // Adds an attribute with empty name and value and returns it.
     HTMLTokenAttribute& append();
-    // Frees every name and value and the entry array.
+    // Empties the list. Up to keptCapacity entries stay for reuse; a larger
+    // array is freed with every name and value.
     void clear();
 
+    static constexpr size_t keptCapacity = 32;
+
 private:
+    void release();
+
     HTMLTokenAttribute* m_entries { nullptr };
     size_t m_size { 0 };
     size_t m_capacity { 0 };
+    // Entries constructed so far (in use or kept for reuse).
+    size_t m_constructed { 0 };
 };
 
 // What a DOCTYPE token carries besides its name. The identifiers grow one

@@ -84,6 +84,12 @@ const std::vector<Case>& cases()
         { "attributes in order", "<DIV Class=a ID=\"B\" x='y' Y>", {},
             { "<div class=\"a\" id=\"B\" x=\"y\" y=\"\">" } },
         { "duplicate attributes kept", "<a x=1 x=2>", {}, { "<a x=\"1\" x=\"2\">" } },
+        // The token's attribute and text buffers are reused from tag to tag
+        // and run to run: nothing of an earlier token shows in a later one.
+        { "attributes do not carry over", "<a href=\"long-value\" title=t><b x><i>", {},
+            { "<a href=\"long-value\" title=\"t\">", "<b x=\"\">", "<i>" } },
+        { "long runs do not carry over", std::string(300, 'a') + "<p>" + std::string(260, 'b'), {},
+            { "\"" + std::string(300, 'a') + "\"", "<p>", "\"" + std::string(260, 'b') + "\"" } },
         { "odd attribute names", "<a \"=1 '=2 <=3 ==4>", {}, { "<a \"=\"1\" '=\"2\" <=\"3\" ==\"4\">" } },
         { "empty unquoted value at >", "<a x=>", {}, { "<a x=\"\">" } },
         { "self-closing start tag", "<br/>", {}, { "<br />" } },
