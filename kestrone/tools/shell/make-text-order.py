@@ -12,7 +12,14 @@ the Octane benchmarks given (the suite is read in place), each group by name. Fu
 gone since the list was made are ignored by the linker; re-run this script when
 the engine's code has changed much.
 
-usage: make-text-order.py SHELL [--suite DIR] [NAME...]
+With --keep-order the current list is refreshed rather than made anew: the
+empty script's functions move to the front (those already listed in their
+listed order, then the new ones), the rest keeps its order, and functions the
+benchmarks run that the list lacks are added at its end, hottest first. That
+gathers code renamed or added since the list was made without reshuffling the
+hot code of the benchmarks, whose pages a new order may spread.
+
+usage: make-text-order.py SHELL [--suite DIR] [--keep-order] [NAME...]
 """
 import argparse
 import os
@@ -86,6 +93,8 @@ def main():
     parser.add_argument("shell")
     parser.add_argument("--suite", default=os.path.join(ROOT, "..", "shared", "bench", "octane"))
     parser.add_argument("--output", default=os.path.join(HERE, "text-order.txt"))
+    parser.add_argument("--keep-order", action="store_true",
+                        help="refresh the current list instead of making a new one")
     parser.add_argument("names", nargs="*", default=DEFAULT_BENCHMARKS)
     args = parser.parse_args()
 
@@ -94,12 +103,9 @@ def main():
     octane = __import__("run-octane")
     with tempfile.TemporaryDirectory() as scratch:
         empty = os.path.join(scratch, "empty.js")
-        shim = os.path.join(scratch, "shim.js")
         tail = os.path.join(scratch, "tail.js")
         with open(empty, "w") as f:
             f.write("\n")
-        with open(shim, "w") as f:
-            f.write(octane.DATE_SHIM)
         with open(tail, "w") as f:
             f.write(octane.TAIL)
         # The empty script's functions first, then the benchmarks' others;
@@ -112,13 +118,22 @@ def main():
             if not os.path.isfile(source):
                 print("%s: not found, skipped" % source)
                 continue
-            costs = profile(args.shell, [shim, os.path.join(args.suite, "base.js"), source, tail], scratch, name)
+            costs = profile(args.shell, [os.path.join(args.suite, "base.js"), source, tail], scratch, name)
             total = sum(costs.values()) or 1
             for function, cost in costs.items():
                 heat[function] = heat.get(function, 0.0) + cost / total
         def hottest_first(functions):
             return sorted(functions, key=lambda function: (-heat.get(function, 0.0), function))
-        order = hottest_first(first) + hottest_first(set(heat) - set(first))
+        if args.keep_order:
+            with open(args.output) as f:
+                current = [line.strip() for line in f if line.strip()]
+            listed = set(current)
+            order = [function for function in current if function in first]
+            order += hottest_first(set(first) - listed)
+            order += [function for function in current if function not in first]
+            order += hottest_first(set(heat) - listed - set(first))
+        else:
+            order = hottest_first(first) + hottest_first(set(heat) - set(first))
 
     with open(args.output, "w") as f:
         for function in order:
