@@ -109,28 +109,6 @@ public:
         ExecutionState* m_outer;
     };
 
-    // === and == without a call for the common operands: one word (a double
-    // only when it is not NaN), two numbers, and for === anything but two
-    // pointers (strings and big integers compare by content).
-    static bool strictEquals(ExecutionState& state, const Value& left, const Value& right)
-    {
-        if (left.word() == right.word())
-            return !left.isDouble() || left.asNumber() == left.asNumber();
-        if (left.isNumber() && right.isNumber())
-            return left.asNumber() == right.asNumber();
-        if (left.isPointerValue() && right.isPointerValue())
-            return left.strictEqualsTo(state, right);
-        return false;
-    }
-    static bool looseEquals(ExecutionState& state, const Value& left, const Value& right)
-    {
-        if (left.word() == right.word())
-            return !left.isDouble() || left.asNumber() == left.asNumber();
-        if (left.isNumber() && right.isNumber())
-            return left.asNumber() == right.asNumber();
-        return left.abstractEqualsTo(state, right);
-    }
-
     // The routine behind an opcode whose semantics are not built yet: logs
     // "<opcode> is not yet supported (<routine>)" and stops the process.
     [[noreturn]] static void notYetSupported(const char* opcode, const char* routine);

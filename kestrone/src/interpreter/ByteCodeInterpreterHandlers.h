@@ -283,7 +283,7 @@ KESTRONE_DEFINE_OPCODE(LooseEquals)
     KESTRONE_RECORD(LooseEquals);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    bool equal = ByteCodeInterpreter::looseEquals(*state, left, right);
+    bool equal = (left.isInt32() && right.isInt32()) ? left == right : left.abstractEqualsTo(*state, right);
     KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
     KESTRONE_ADVANCE(LooseEquals);
 }
@@ -293,7 +293,7 @@ KESTRONE_DEFINE_OPCODE(StrictEquals)
     KESTRONE_RECORD(StrictEquals);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    bool equal = ByteCodeInterpreter::strictEquals(*state, left, right);
+    bool equal = (left.isInt32() && right.isInt32()) ? left == right : left.strictEqualsTo(*state, right);
     KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
     KESTRONE_ADVANCE(StrictEquals);
 }
@@ -771,8 +771,11 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
     KESTRONE_RECORD(JumpOnEquality);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    bool equal = record->strict ? ByteCodeInterpreter::strictEquals(*state, left, right)
-                                : ByteCodeInterpreter::looseEquals(*state, left, right);
+    bool equal;
+    if (left.isInt32() && right.isInt32())
+        equal = left == right;
+    else
+        equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
     if (equal != static_cast<bool>(record->jumpWhen)) {
         KESTRONE_JUMP_TO(reinterpret_cast<uint8_t*>(record->target));
     }
