@@ -35,6 +35,7 @@ ByteCodeGenerateContext::ByteCodeGenerateContext(const ByteCodeGenerateContext& 
     , recursiveStatementStack(parent.recursiveStatementStack)
     , lexicalBlockIndex(parent.lexicalBlockIndex)
     , numeralLiterals(parent.numeralLiterals)
+    , numeralLiteralSlots(parent.numeralLiteralSlots)
     , optionalChainJumps(parent.optionalChainJumps)
 {
     inWithBody = parent.inWithBody;

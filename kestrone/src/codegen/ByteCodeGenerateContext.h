@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,9 @@ struct ByteCodeGenerateContext {
     // The values of the numeral-literal slots, in slot order, while
     // NumeralLiteralsInRegisters is set; shared with child contexts.
     std::vector<Value>* numeralLiterals = nullptr;
+    // The slot of each value there, by its word: large literal tables find
+    // their repeated numbers without a walk over every slot.
+    std::unordered_map<uint64_t, uint16_t>* numeralLiteralSlots = nullptr;
     // While an optional chain is generated: the jumps of its `?.` links to
     // where the chain gives undefined; shared with child contexts.
     std::vector<size_t>* optionalChainJumps = nullptr;

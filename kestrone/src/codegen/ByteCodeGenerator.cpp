@@ -18,7 +18,9 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     generateContext.realm = context;
     generateContext.lexicalBlockIndex = codeBlock->topBlockIndex();
     std::vector<Value> numeralLiterals;
+    std::unordered_map<uint64_t, uint16_t> numeralLiteralSlots;
     generateContext.numeralLiterals = &numeralLiterals;
+    generateContext.numeralLiteralSlots = &numeralLiteralSlots;
     generateContext.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
     NodeCodeGeneration::emitStatement(root, generateContext);
     block->numeralLiteralValues() = numeralLiterals;
@@ -50,7 +52,9 @@ void ByteCodeGenerator::recordLocations(
     context.lexicalBlockIndex = codeBlock->topBlockIndex();
     context.locationRecords = &table;
     std::vector<Value> numeralLiterals;
+    std::unordered_map<uint64_t, uint16_t> numeralLiteralSlots;
     context.numeralLiterals = &numeralLiterals;
+    context.numeralLiteralSlots = &numeralLiteralSlots;
     context.setFlag(ByteCodeGenerateContext::NumeralLiteralsInRegisters, true);
     NodeCodeGeneration::emitStatement(root, context);
 }

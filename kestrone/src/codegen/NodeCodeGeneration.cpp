@@ -1439,13 +1439,16 @@ static constexpr size_t numeralLiteralSlotLimit = 4096;
 uint16_t numeralLiteralRegister(LiteralNode* literal, ByteCodeGenerateContext& context)
 {
     std::vector<Value>& values = *context.numeralLiterals;
-    size_t index = 0;
-    while (index < values.size() && !(values[index] == literal->value))
-        index++;
-    if (index == values.size()) {
+    size_t index;
+    auto found = context.numeralLiteralSlots->find(literal->value.word());
+    if (found != context.numeralLiteralSlots->end()) {
+        index = found->second;
+    } else {
         if (values.size() == numeralLiteralSlotLimit)
             return context.takeRegister();
+        index = values.size();
         values.push_back(literal->value);
+        context.numeralLiteralSlots->emplace(literal->value.word(), static_cast<uint16_t>(index));
     }
     uint16_t reg = static_cast<uint16_t>(ByteCodeGenerator::firstLiteralSlot + index);
     context.pushRegister(reg);

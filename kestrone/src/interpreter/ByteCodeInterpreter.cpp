@@ -23,6 +23,8 @@ namespace Kestrone {
 void* opcodeHandlerTable[opcodeCount];
 
 ByteCodeInterpreter::DirectCatch* ByteCodeInterpreter::s_directCatch = nullptr;
+ExecutionState* ByteCodeInterpreter::s_throwTaker = nullptr;
+ExecutionState* ByteCodeInterpreter::s_throwGiver = nullptr;
 
 ByteCodeInterpreter::ProgramCounterScope::ProgramCounterScope(ExecutionState* state, uint8_t** slot)
     : m_state(state)

@@ -72,6 +72,43 @@ public:
     // The innermost such part being run, or null (one engine thread).
     static DirectCatch* s_directCatch;
 
+    // A throw leaving a script function called straight from such a part
+    // comes back the same way: the part's call hands its state over here
+    // (`s_throwTaker`, taken by the callee's call as it starts), and the
+    // callee's outermost run then gives a throw of its own to the part's
+    // DirectCatch and ends with the empty value (`s_throwGiver` is the
+    // state of the innermost such callee). A giver's own calls of script
+    // functions take their throws the same way, so a throw goes up a chain
+    // of plain calls with no native unwinding.
+    static ExecutionState* s_throwTaker;
+    static ExecutionState* s_throwGiver;
+    // Whether the run whose previous program-counter slot is `previousSlot`
+    // takes the throws of the script functions it calls as values.
+    static bool takesCalleeThrows(ExecutionState* state, uint8_t** previousSlot)
+    {
+        if (s_throwGiver == state && !previousSlot)
+            return true;
+        DirectCatch* directCatch = s_directCatch;
+        return directCatch && directCatch->state == state && directCatch->callerSlot == previousSlot;
+    }
+    // Marks the callee state of a call that gives its throws back while its
+    // outermost run is active; puts the outer giver back on the way out,
+    // also when an exception passes.
+    class ThrowGiverScope {
+    public:
+        explicit ThrowGiverScope(ExecutionState* callee)
+            : m_outer(s_throwGiver)
+        {
+            s_throwGiver = callee;
+        }
+        ~ThrowGiverScope() { s_throwGiver = m_outer; }
+        ThrowGiverScope(const ThrowGiverScope&) = delete;
+        ThrowGiverScope& operator=(const ThrowGiverScope&) = delete;
+
+    private:
+        ExecutionState* m_outer;
+    };
+
     // The routine behind an opcode whose semantics are not built yet: logs
     // "<opcode> is not yet supported (<routine>)" and stops the process.
     [[noreturn]] static void notYetSupported(const char* opcode, const char* routine);

@@ -784,27 +784,34 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
 
 // Calls --------------------------------------------------------------------
 
-KESTRONE_DEFINE_OPCODE(CallFunction)
-{
-    KESTRONE_RECORD(CallFunction);
-    const Value& callee = KESTRONE_REGISTER(record->callee);
-    if (!callee.isPointerValue())
-        ByteCodeInterpreter::throwCalleeIsNotAFunction(*state);
-    KESTRONE_REGISTER(record->dst) = callee.asPointerValue()->call(
-        *state, Value(), record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
-    KESTRONE_ADVANCE(CallFunction);
-}
+// A call that takes its callee's throw as a value (see s_throwTaker) ends
+// this run with the empty value when the callee gave one.
+#define KESTRONE_CALL_HANDLER(Name, receiverValue)                                                                   \
+    KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
+    {                                                                                                                 \
+        KESTRONE_RECORD(Name);                                                                                        \
+        const Value& callee = KESTRONE_REGISTER(record->callee);                                                      \
+        if (!callee.isPointerValue())                                                                                 \
+            ByteCodeInterpreter::throwCalleeIsNotAFunction(*state);                                                   \
+        PointerValue* target = callee.asPointerValue();                                                               \
+        if (__builtin_expect(ByteCodeInterpreter::takesCalleeThrows(state, publisher.previous()), 0)                  \
+            && target->isScriptFunctionObject()) {                                                                    \
+            ByteCodeInterpreter::s_throwTaker = state;                                                                \
+            Value result = target->call(*state, receiverValue, record->argumentCount,                                 \
+                &KESTRONE_REGISTER(record->firstArgument));                                                           \
+            if (ByteCodeInterpreter::s_directCatch->threw)                                                            \
+                return Value(Value::EmptyValue);                                                                      \
+            KESTRONE_REGISTER(record->dst) = result;                                                                  \
+            KESTRONE_ADVANCE(Name);                                                                                   \
+        }                                                                                                             \
+        KESTRONE_REGISTER(record->dst)                                                                                \
+            = target->call(*state, receiverValue, record->argumentCount, &KESTRONE_REGISTER(record->firstArgument)); \
+        KESTRONE_ADVANCE(Name);                                                                                       \
+    }
 
-KESTRONE_DEFINE_OPCODE(CallMethod)
-{
-    KESTRONE_RECORD(CallMethod);
-    const Value& callee = KESTRONE_REGISTER(record->callee);
-    if (!callee.isPointerValue())
-        ByteCodeInterpreter::throwCalleeIsNotAFunction(*state);
-    KESTRONE_REGISTER(record->dst) = callee.asPointerValue()->call(*state, KESTRONE_REGISTER(record->receiver),
-        record->argumentCount, &KESTRONE_REGISTER(record->firstArgument));
-    KESTRONE_ADVANCE(CallMethod);
-}
+KESTRONE_CALL_HANDLER(CallFunction, Value())
+KESTRONE_CALL_HANDLER(CallMethod, KESTRONE_REGISTER(record->receiver))
+#undef KESTRONE_CALL_HANDLER
 
 KESTRONE_DEFINE_OPCODE(NewClosure)
 {
@@ -978,6 +985,14 @@ KESTRONE_DEFINE_OPCODE(Throw)
     {
         ByteCodeInterpreter::DirectCatch* directCatch = ByteCodeInterpreter::s_directCatch;
         if (directCatch && directCatch->state == state && directCatch->callerSlot == publisher.previous()) {
+            state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
+            *directCatch->thrown = KESTRONE_REGISTER(record->value);
+            directCatch->threw = true;
+            return Value(Value::EmptyValue);
+        }
+        // The outermost run of a callee whose caller takes its throw.
+        if (ByteCodeInterpreter::s_throwGiver == state && !publisher.previous()) {
+            directCatch = ByteCodeInterpreter::s_directCatch;
             state->context()->recordException(*state, KESTRONE_REGISTER(record->value));
             *directCatch->thrown = KESTRONE_REGISTER(record->value);
             directCatch->threw = true;

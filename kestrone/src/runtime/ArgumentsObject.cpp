@@ -68,6 +68,14 @@ ArgumentsObject::ArgumentsObject(ExecutionState& state, Object* prototype, Objec
     }
 }
 
+Value ArgumentsObject::plainLength(ExecutionState& state) const
+{
+    VMInstance* vm = state.context()->vmInstance();
+    if (m_structure == vm->structureForMappedArguments() || m_structure == vm->structureForUnmappedArguments())
+        return m_values[0].toValue();
+    return Value(Value::EmptyValue);
+}
+
 uint32_t ArgumentsObject::indexOf(const ObjectPropertyName& name)
 {
     if (name.isIndex())

@@ -56,6 +56,10 @@ public:
                                                                         : Value(Value::EmptyValue);
     }
     void setIndexedArgumentValue(ExecutionState& state, uint32_t index, const Value& value);
+    // The value of "length" while it is still the data property the object
+    // was made with (the object keeps its first structure); the empty value
+    // otherwise, for the ordinary lookup.
+    Value plainLength(ExecutionState& state) const;
 
 
 private:

@@ -253,6 +253,10 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
 
 Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
+    // Whether the caller's run takes this call's throw as a value (only a
+    // plain call of this function hands its state over).
+    bool givesThrows = ByteCodeInterpreter::s_throwTaker == &state;
+    ByteCodeInterpreter::s_throwTaker = nullptr;
     checkStackLimit(state);
     ExecutionBudget::spend();
     Context* context = state.context();
@@ -311,6 +315,10 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     bindCall(calleeState, code, record, environment, slots, argc, argv);
     slots[0] = receiver;
     slots[1] = Value(this);
+    if (givesThrows) {
+        ByteCodeInterpreter::ThrowGiverScope giver(&calleeState);
+        return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+    }
     return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
 }
 

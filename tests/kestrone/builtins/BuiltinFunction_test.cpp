@@ -91,6 +91,21 @@ TEST_F(BuiltinFunction, CallAndApply)
         { "var a = new Object(); a.length = 2; a[0] = 'x'; a[1] = 'y';"
           "(function (p, q) { return p + q }).apply(null, a)",
             "xy" },
+        // An arguments object passes its elements by its "length" as it stands:
+        // assigned, redefined as an accessor or deleted.
+        { "function g() { return [].join.call(arguments, '') }"
+          " function f() { return g.apply(null, arguments) } f(1, 2, 3)",
+            "123" },
+        { "function g() { return arguments.length } function f() { arguments.length = 1; return g.apply(null, arguments) }"
+          " f(1, 2, 3)",
+            "1" },
+        { "function g() { return [].join.call(arguments, '') }"
+          " function f() { Object.defineProperty(arguments, 'length', { get() { return 2 } }); return g.apply(null, arguments) }"
+          " f(1, 2, 3)",
+            "12" },
+        { "function g() { return arguments.length } function f() { 'use strict'; delete arguments.length;"
+          " return g.apply(null, arguments) } f(1, 2, 3)",
+            "0" },
         { "(function () {}).apply(null, 1)", "TypeError: Function.prototype.apply: first argument is not an object" },
         { "Function.prototype.call.call(1)", "TypeError: Function.prototype.call: this value is not a Function object" },
         { "Function.prototype.apply.length + ':' + Function.prototype.call.length", "2:1" },

@@ -36,6 +36,49 @@ TEST_F(CallsAndConstruction, NewAndNewTarget)
     expectAll(cases, std::size(cases));
 }
 
+// A throw out of functions called straight from a try or catch part comes
+// back to it as a value; everything around it must behave as if it had
+// unwound: finally parts, nested tries, throws through natives and
+// generators, and later calls that do not throw.
+TEST_F(CallsAndConstruction, ThrowsLeavingCalledFunctions)
+{
+    static const Case cases[] = {
+        { "function t(v){ throw v } var r; try { t(1) } catch (e) { r = e } r", "1" },
+        { "var o = { m(v){ throw v + 1 } }; var r; try { o.m(1); r = 'no' } catch (e) { r = e } r", "2" },
+        // Through a chain of calls, the value left in the callers' registers untouched.
+        { "function a(){ throw 'deep' } function b(){ var x = a(); return 'b' + x } function c(){ return b() + 'c' }"
+          " var r = 'r'; try { r = c() } catch (e) { r += e } r",
+          "rdeep" },
+        // The callee's own try takes it first; a rethrow from its catch goes on.
+        { "function t(){ try { throw 1 } catch (e) { return e + 1 } } var r; try { r = t() } catch (e) { r = 'x' } r", "2" },
+        { "function t(){ try { throw 1 } catch (e) { throw e + 1 } } var r; try { t() } catch (e) { r = e } r", "2" },
+        { "var log = ''; function t(){ try { throw 'a' } finally { log += 'f' } }"
+          " try { t() } catch (e) { log += e } log",
+          "fa" },
+        { "var log = ''; function t(){ throw 'a' } try { try { t() } finally { log += 'f' } } catch (e) { log += e } log",
+          "fa" },
+        // A throw out of a catch part, and one after a call that returned.
+        { "function t(v){ throw v } function k(){ return 'k' } var r = '';"
+          " try { try { t(1) } catch (e) { r += e + k(); t(2) } } catch (e) { r += e } r",
+          "1k2" },
+        // Natives, bound functions, getters and generators in the way unwind as before.
+        { "function t(v){ throw v } var r; try { [1].forEach(function(x){ t(x + 1) }) } catch (e) { r = e } r", "2" },
+        { "function t(v){ throw v } var r; try { t.bind(null, 3)() } catch (e) { r = e } r", "3" },
+        { "var o = { get g(){ throw 4 } }; function f(){ return o.g } var r; try { f() } catch (e) { r = e } r", "4" },
+        { "function* g(){ throw 5 } function f(){ return g().next() } var r; try { f() } catch (e) { r = e } r", "5" },
+        { "async function a(){ throw 6 } var r; try { r = typeof a().then } catch (e) { r = e } r", "function" },
+        // A caught throw leaves nothing behind: later throws from getters and
+        // callees reach their own catches, and plain calls return their values.
+        { "function t(v){ throw v } var o = { get g(){ throw 'g' } }; var r = '';"
+          " for (var i = 0; i < 3; i++) { try { t(i) } catch (e) { r += e } try { o.g } catch (e) { r += e } }"
+          " r + (function(){ return 'end' })()",
+          "0g1g2gend" },
+        { "function t(){ throw new TypeError('bad') } var r; try { t() } catch (e) { r = e instanceof TypeError && e.message } r",
+          "bad" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(CallsAndConstruction, OptionalCalls)
 {
     static const Case cases[] = {

@@ -217,6 +217,28 @@ TEST_F(ScriptExecution, NumbersAreReadFromLiteralSlots)
     EXPECT_NE(text.find("Add left=r2 right=r7"), std::string::npos) << text;
     EXPECT_EQ(run("var n = 0.5 + 0.5 + 1; n + -0 === 2 && 1 / -0"), "-Infinity");
     EXPECT_NE(dump("'text'").find("LoadLiteral"), std::string::npos);
+    // A table past the slot limit: numbers after it load as literals, and
+    // repeated ones still find their slots.
+    std::string table = "var t = [";
+    for (int i = 0; i < 5000; i++)
+        table += std::to_string(i) + ".5,";
+    table += "7.5, 4999.5, 0.5]; t[5000] + t[5001] + t[5002] + t.length";
+    EXPECT_EQ(run(table), "10010.5");
+}
+
+TEST_F(ScriptExecution, StrictAndLooseEquality)
+{
+    static const Case cases[] = {
+        { "var n = NaN; [n === n, n == n, n !== n, 0 === -0, 1 === 1.5 - 0.5, 'a' + 'b' === 'ab'].join()",
+          "false,false,true,true,true,true" },
+        { "var o = {}; [o === o, o === {}, null == undefined, null === undefined, 1 == '1', 1 === '1', 2n === 2n].join()",
+          "true,false,true,false,true,false,true" },
+        // The same operators testing conditions inside a function.
+        { "(function(x, y){ var r = ''; if (x === x) r += 'a'; if (y === y) r += 'b'; if (y != y) r += 'c';"
+          " if (x == 0) r += 'd'; if (x === null) r += 'e'; return r })(-0, NaN)",
+          "acd" },
+    };
+    expectAll(cases, std::size(cases));
 }
 
 TEST_F(ScriptExecution, ConstantLeftOperandsOfLogicalOperatorsFold)

@@ -112,8 +112,17 @@ Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t
             strings.apply.string(), "%s: first argument is not an object");
     auto* list = static_cast<Object*>(argv[1].asPointerValue());
     bool isArray = ArrayObject::isArrayObject(list);
-    double length = isArray ? static_cast<ArrayObject*>(list)->length()
-                            : list->get(state, ObjectPropertyName(strings.length)).value(state, argv[1]).toNumber(state);
+    bool isArguments = !isArray && list->isArgumentsObject();
+    double length;
+    if (isArray) {
+        length = static_cast<ArrayObject*>(list)->length();
+    } else {
+        // An arguments object answers its own "length" slot while it has one.
+        Value lengthValue = isArguments ? static_cast<ArgumentsObject*>(list)->plainLength(state) : Value(Value::EmptyValue);
+        if (lengthValue.isEmpty())
+            lengthValue = list->get(state, ObjectPropertyName(strings.length)).value(state, argv[1]);
+        length = lengthValue.toNumber(state);
+    }
     // ToLength, then a bound that keeps the copy within reason.
     double count = std::isnan(length) || length <= 0 ? 0 : std::floor(length);
     constexpr double maximumArguments = 65535;
@@ -129,7 +138,6 @@ Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t
     // Filled elements of a fast array and plain entries of an arguments
     // object are read directly; the rest (holes, accessors) by the ordinary
     // lookup, which also walks the prototypes.
-    bool isArguments = !isArray && list->isArgumentsObject();
     for (size_t index = 0; index < size; index++) {
         Value value(Value::EmptyValue);
         if (isArray)
