@@ -282,7 +282,8 @@ bool LineFormattingContext::itemFits(FrameBox& item, LayoutUnit width)
     bool floating = item.isFloating();
     bool canBreak = floating || InlineItem::allowsWrapping(ownerStyle);
     const LineSpaceRecord& record = floating ? lineSpaceRecords.back() : lineSpaceRecords.front();
-    if (canBreak && (record.floatSides || lineWidthUsed.raw() || canSplitTextBox(item)))
+    if (canBreak && (record.floatSides || lineWidthUsed.raw() || canSplitTextBox(item)
+            || (floating && meetsFloatOutsideContent(item, record))))
         return fitsInRemainingSpace(item, width);
     return true;
 }
@@ -304,12 +305,31 @@ bool LineFormattingContext::fitsInRemainingSpace(FrameBox& item, LayoutUnit widt
     }
     const LineSpaceRecord& record = lineSpaceRecords.back();
     if (!lineWidthUsed.raw() && record.width == contentRight - contentLeft && !record.leftFloatsWidth.raw()
-        && !record.rightFloatsWidth.raw())
+        && !record.rightFloatsWidth.raw() && !meetsFloatOutsideContent(item, record))
         return true;
     LayoutUnit free = (record.width - record.leftFloatsWidth) - record.rightFloatsWidth;
     if (record.offsetY.raw())
         return item.width() <= free;
     return item.width() <= (free - lineWidthUsed) - pendingEdgeWidth;
+}
+
+// Floats of the formatting context beside the line but outside this block's
+// content box narrow none of its lines, yet a wide float must not run into
+// them: a left float that has a left float beside it stays inside the content
+// box, and it may not reach past a right float's edge (the mirror holds for a
+// right float). Such a float is then tested against the content width.
+bool LineFormattingContext::meetsFloatOutsideContent(FrameBox& item, const LineSpaceRecord& record)
+{
+    LayoutUnit outerLeft = LayoutUnit::fromRaw(INT32_MIN);
+    LayoutUnit outerRight = LayoutUnit::fromRaw(INT32_MAX);
+    layoutContext->availableLineRange((blockOffsetY + lineTop) + record.offsetY, LayoutUnit(), outerLeft, outerRight);
+    bool leftBeside = outerLeft.raw() != INT32_MIN;
+    bool rightBeside = outerRight.raw() != INT32_MAX;
+    LayoutUnit width = InlineItem::marginBoxWidth(item);
+    ComputedStyle* style = item.style();
+    if (style && style->floating() == ComputedStyle::FloatRight)
+        return rightBeside || (leftBeside && contentRight - width < outerLeft);
+    return leftBeside || (rightBeside && contentLeft + width > outerRight);
 }
 
 bool LineFormattingContext::canSplitTextBox(FrameBox& item)
