@@ -8,6 +8,7 @@
 
 #include "core/dom/Element.h"
 #include "core/layout/ContainingBlock.h"
+#include "core/layout/FrameCounterText.h"
 #include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameInline.h"
 #include "core/layout/FrameText.h"
@@ -77,6 +78,13 @@ namespace {
             text->setWidth(font->textWidth(view));
         }
         text->setHeight(InlineItem::fontMetrics(style).height);
+    }
+
+    bool isOutsideListMarker(const FrameBox& box)
+    {
+        Frame* text = box.isFrameBlockBox() ? box.firstChild() : nullptr;
+        return text && text->isFrameCounterText()
+            && static_cast<FrameCounterText*>(text)->kind() == FrameCounterText::OutsideMarker;
     }
 
     void registerRelativeLineChildren(LayoutContext& context, InlineBoxLayoutParentBox& parent)
@@ -368,7 +376,10 @@ void LineFormattingContext::appendToLine(FrameBox& item)
         commitStartEdges(*currentParent);
     }
     lineWidthUsed += InlineItem::marginBoxWidth(item) + wordSpacingFor(item, *currentParent);
-    lastItemIsSpace = InlineItem::isSingleSpace(&item);
+    // An outside list marker takes no room and hangs before the line: a
+    // space after it still starts the line and collapses away.
+    if (!isOutsideListMarker(item))
+        lastItemIsSpace = InlineItem::isSingleSpace(&item);
 }
 
 LayoutUnit LineFormattingContext::wordSpacingFor(FrameBox& item, Frame& parent)
