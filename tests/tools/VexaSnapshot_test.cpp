@@ -316,6 +316,10 @@ TEST(VexaSnapshot, PagesPaintTheirBlockBoxes)
                 { 50, 51, white }, { 101, 20, white } } },
         { "<div style=\"height:50px;background:blue\"><div style=\"width:20px;height:20px;background:lime\"></div></div>",
             { { 10, 10, { 0, 255, 0, 255 } }, { 30, 10, { 0, 0, 255, 255 } }, { 30, 60, white } } },
+        // A relatively positioned inline element paints its content in its
+        // own stacking context, moved by its offset.
+        { "<span style=\"position:relative;left:50px\"><span style=\"padding:0 10px;background:lime\">&nbsp;</span></span>",
+            { { 60, 10, { 0, 255, 0, 255 } }, { 10, 10, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
