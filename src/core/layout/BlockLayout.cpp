@@ -539,6 +539,13 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
         }
     }
 
+    if (inClearanceRun) {
+        // The last children collapsed through after clearance: the part of
+        // their margins beyond the clearance already lies inside this box,
+        // so their margin does not join this box's bottom margin as well.
+        state.pendingBottomPositive = LayoutUnit();
+        state.pendingBottomNegative = LayoutUnit();
+    }
     if (state.atTop && state.topAdjoinsFirstChild) {
         // Every child collapsed through and its margins joined this box's
         // top margin: they do not join its bottom margin a second time.
