@@ -400,6 +400,27 @@ LayoutUnit LineFormattingContext::wordSpacingFor(FrameBox& item, Frame& parent)
 
 // ---- Words -------------------------------------------------------------------------------------------
 
+// The end margin, border and padding of the inline elements that close
+// right after the pending word (the ones the break does not lie in): no break
+// can come between the word and them, so they take room on its line.
+LayoutUnit LineFormattingContext::closingEdgesAfterWord(Frame* breaker)
+{
+    LayoutUnit edges;
+    Frame* breakerParent = breaker ? breaker->parent() : nullptr;
+    for (Frame* up = pendingWord.back()->parent(); up && up->isInlineNonReplacedBox(); up = up->parent()) {
+        auto* fragment = static_cast<InlineNonReplacedBox*>(up);
+        if (breakerParent && breakerParent->isFrameInline() && breakerParent == fragment->origin())
+            break;
+        // A fragment opened inside the word counts among its pieces.
+        if (std::find(pendingWord.begin(), pendingWord.end(), fragment) != pendingWord.end())
+            continue;
+        ComputedStyle* style = fragment->style();
+        edges += style && style->direction() == 1 ? fragment->marginBorderPaddingLeft()
+                                                  : fragment->marginBorderPaddingRight();
+    }
+    return edges;
+}
+
 void LineFormattingContext::commitPendingWord(Frame* breaker)
 {
     // A word that does not fit moves to a new line once; there it fits or
@@ -410,7 +431,7 @@ void LineFormattingContext::commitPendingWord(Frame* breaker)
             return;
         }
         FrameBox* first = pendingWord.front();
-        LayoutUnit width = pendingWordWidth(pendingWord);
+        LayoutUnit width = pendingWordWidth(pendingWord) + closingEdgesAfterWord(breaker);
         if (itemFits(*first, width)) {
             resolveSoftHyphen(false);
             auto* firstParent = static_cast<InlineBoxLayoutParentBox*>(first->parent());

@@ -124,6 +124,7 @@ public:
     bool itemFits(FrameBox& item, LayoutUnit width);
     bool fitsInRemainingSpace(FrameBox& item, LayoutUnit width);
     bool meetsFloatOutsideContent(FrameBox& item, const LineSpaceRecord&);
+    LayoutUnit closingEdgesAfterWord(Frame* breaker);
     bool canSplitTextBox(FrameBox& item);
     InlineTextBox* splitTextBoxToFit(InlineTextBox& item);
     void appendToLine(FrameBox& item);
