@@ -27,10 +27,18 @@ namespace {
     // and floats count no width.
     LayoutUnit pendingWordWidth(const LineFormattingContext::BoxVector& word)
     {
-        LayoutUnit width = InlineItem::marginBoxWidth(*word.front());
+        // An inline element opened inside the word counts its margins as
+        // they are: a negative one pulls the rest of the word back.
+        auto pieceWidth = [](const FrameBox& piece) {
+            if (!piece.isInlineNonReplacedBox())
+                return InlineItem::marginBoxWidth(piece);
+            LayoutBoxExtent margin = piece.margin();
+            return piece.width() + (margin.left + margin.right);
+        };
+        LayoutUnit width = pieceWidth(*word.front());
         for (size_t i = 1; i < word.size(); ++i) {
             if (!InlineItem::isOutOfFlow(*word[i]))
-                width += InlineItem::marginBoxWidth(*word[i]);
+                width += pieceWidth(*word[i]);
         }
         // An inline element opened before the word and closed inside it
         // puts its end margin, border and padding between two pieces that
