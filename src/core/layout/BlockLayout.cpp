@@ -565,7 +565,9 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
     }
     if (hasFlag(EstablishesBlockFormattingContext))
         maxBottom = max(maxBottom, context.clearance(absoluteY, 3));
-    return maxBottom - top + own.trailingMargin;
+    // A negative trailing margin pulls the content's end up, but never
+    // above its start: a content height is not negative.
+    return max(LayoutUnit(), maxBottom - top + own.trailingMargin);
 }
 
 // ---- Self-collapsing ----------------------------------------------------------------------------
