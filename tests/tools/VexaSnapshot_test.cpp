@@ -320,6 +320,9 @@ TEST(VexaSnapshot, PagesPaintTheirBlockBoxes)
         // own stacking context, moved by its offset.
         { "<span style=\"position:relative;left:50px\"><span style=\"padding:0 10px;background:lime\">&nbsp;</span></span>",
             { { 60, 10, { 0, 255, 0, 255 } }, { 10, 10, white } } },
+        // An inline block inside it moves with it once.
+        { "<span style=\"position:relative;left:50px\"><span style=\"display:inline-block;width:20px;height:20px;background:lime\"></span></span>",
+            { { 60, 10, { 0, 255, 0, 255 } }, { 110, 10, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
