@@ -320,6 +320,13 @@ TEST(VexaSnapshot, PagesPaintTheirBlockBoxes)
         { "<input style=\"display:block;width:40px;height:20px;border:0;background:blue\">"
           "<input style=\"display:block;width:40px;height:20px;border:0;background:blue;appearance:none\">",
             { { 20, 10, { 0, 0, 255, 255 } }, { 20, 30, white } } },
+        // A relatively positioned inline element paints its content in its
+        // own stacking context, moved by its offset.
+        { "<span style=\"position:relative;left:50px\"><span style=\"padding:0 10px;background:lime\">&nbsp;</span></span>",
+            { { 60, 10, { 0, 255, 0, 255 } }, { 10, 10, white } } },
+        // An inline block inside it moves with it once.
+        { "<span style=\"position:relative;left:50px\"><span style=\"display:inline-block;width:20px;height:20px;background:lime\"></span></span>",
+            { { 60, 10, { 0, 255, 0, 255 } }, { 110, 10, white } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

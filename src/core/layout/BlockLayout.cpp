@@ -539,6 +539,13 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
         }
     }
 
+    if (inClearanceRun) {
+        // The last children collapsed through after clearance: the part of
+        // their margins beyond the clearance already lies inside this box,
+        // so their margin does not join this box's bottom margin as well.
+        state.pendingBottomPositive = LayoutUnit();
+        state.pendingBottomNegative = LayoutUnit();
+    }
     if (state.atTop && state.topAdjoinsFirstChild) {
         // Every child collapsed through and its margins joined this box's
         // top margin: they do not join its bottom margin a second time.
@@ -558,7 +565,9 @@ LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
     }
     if (hasFlag(EstablishesBlockFormattingContext))
         maxBottom = max(maxBottom, context.clearance(absoluteY, 3));
-    return maxBottom - top + own.trailingMargin;
+    // A negative trailing margin pulls the content's end up, but never
+    // above its start: a content height is not negative.
+    return max(LayoutUnit(), maxBottom - top + own.trailingMargin);
 }
 
 // ---- Self-collapsing ----------------------------------------------------------------------------

@@ -304,6 +304,21 @@ void computeInlineVisibleRect(FrameBox& box, VisibleRectContext& context)
     }
 }
 
+void InlineNonReplacedBox::paintChildren(PaintingContext& context)
+{
+    // The line passes run here, in the fragment's own coordinates: its
+    // line skips it, as it paints in its stacking context.
+    if (context.stage != PaintingContext::InlineContent)
+        return;
+    Canvas& canvas = context.canvas;
+    canvas.save();
+    applyTextDecorationsOfBox(canvas, *this);
+    setVisibleFromStyle(canvas, *this);
+    for (int32_t pass = 0; pass < 3; ++pass)
+        paintItems(*this, canvas, pass, LayoutUnit(), LayoutUnit());
+    canvas.restore();
+}
+
 void paintInlineLayoutBox(FrameBox& box, Canvas& canvas, int32_t pass, LayoutUnit x, LayoutUnit y)
 {
     if (box.isInlineNonReplacedBox())

@@ -8,6 +8,7 @@
 
 #include "core/dom/Element.h"
 #include "core/layout/ContainingBlock.h"
+#include "core/layout/FrameCounterText.h"
 #include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameInline.h"
 #include "core/layout/FrameText.h"
@@ -26,10 +27,18 @@ namespace {
     // and floats count no width.
     LayoutUnit pendingWordWidth(const LineFormattingContext::BoxVector& word)
     {
-        LayoutUnit width = InlineItem::marginBoxWidth(*word.front());
+        // An inline element opened inside the word counts its margins as
+        // they are: a negative one pulls the rest of the word back.
+        auto pieceWidth = [](const FrameBox& piece) {
+            if (!piece.isInlineNonReplacedBox())
+                return InlineItem::marginBoxWidth(piece);
+            LayoutBoxExtent margin = piece.margin();
+            return piece.width() + (margin.left + margin.right);
+        };
+        LayoutUnit width = pieceWidth(*word.front());
         for (size_t i = 1; i < word.size(); ++i) {
             if (!InlineItem::isOutOfFlow(*word[i]))
-                width += InlineItem::marginBoxWidth(*word[i]);
+                width += pieceWidth(*word[i]);
         }
         // An inline element opened before the word and closed inside it
         // puts its end margin, border and padding between two pieces that
@@ -77,6 +86,13 @@ namespace {
             text->setWidth(font->textWidth(view));
         }
         text->setHeight(InlineItem::fontMetrics(style).height);
+    }
+
+    bool isOutsideListMarker(const FrameBox& box)
+    {
+        Frame* text = box.isFrameBlockBox() ? box.firstChild() : nullptr;
+        return text && text->isFrameCounterText()
+            && static_cast<FrameCounterText*>(text)->kind() == FrameCounterText::OutsideMarker;
     }
 
     void registerRelativeLineChildren(LayoutContext& context, InlineBoxLayoutParentBox& parent)
@@ -282,7 +298,8 @@ bool LineFormattingContext::itemFits(FrameBox& item, LayoutUnit width)
     bool floating = item.isFloating();
     bool canBreak = floating || InlineItem::allowsWrapping(ownerStyle);
     const LineSpaceRecord& record = floating ? lineSpaceRecords.back() : lineSpaceRecords.front();
-    if (canBreak && (record.floatSides || lineWidthUsed.raw() || canSplitTextBox(item)))
+    if (canBreak && (record.floatSides || lineWidthUsed.raw() || canSplitTextBox(item)
+            || (floating && meetsFloatOutsideContent(item, record))))
         return fitsInRemainingSpace(item, width);
     return true;
 }
@@ -304,12 +321,31 @@ bool LineFormattingContext::fitsInRemainingSpace(FrameBox& item, LayoutUnit widt
     }
     const LineSpaceRecord& record = lineSpaceRecords.back();
     if (!lineWidthUsed.raw() && record.width == contentRight - contentLeft && !record.leftFloatsWidth.raw()
-        && !record.rightFloatsWidth.raw())
+        && !record.rightFloatsWidth.raw() && !meetsFloatOutsideContent(item, record))
         return true;
     LayoutUnit free = (record.width - record.leftFloatsWidth) - record.rightFloatsWidth;
     if (record.offsetY.raw())
         return item.width() <= free;
     return item.width() <= (free - lineWidthUsed) - pendingEdgeWidth;
+}
+
+// Floats of the formatting context beside the line but outside this block's
+// content box narrow none of its lines, yet a wide float must not run into
+// them: a left float that has a left float beside it stays inside the content
+// box, and it may not reach past a right float's edge (the mirror holds for a
+// right float). Such a float is then tested against the content width.
+bool LineFormattingContext::meetsFloatOutsideContent(FrameBox& item, const LineSpaceRecord& record)
+{
+    LayoutUnit outerLeft = LayoutUnit::fromRaw(INT32_MIN);
+    LayoutUnit outerRight = LayoutUnit::fromRaw(INT32_MAX);
+    layoutContext->availableLineRange((blockOffsetY + lineTop) + record.offsetY, LayoutUnit(), outerLeft, outerRight);
+    bool leftBeside = outerLeft.raw() != INT32_MIN;
+    bool rightBeside = outerRight.raw() != INT32_MAX;
+    LayoutUnit width = InlineItem::marginBoxWidth(item);
+    ComputedStyle* style = item.style();
+    if (style && style->floating() == ComputedStyle::FloatRight)
+        return rightBeside || (leftBeside && contentRight - width < outerLeft);
+    return leftBeside || (rightBeside && contentLeft + width > outerRight);
 }
 
 bool LineFormattingContext::canSplitTextBox(FrameBox& item)
@@ -348,7 +384,10 @@ void LineFormattingContext::appendToLine(FrameBox& item)
         commitStartEdges(*currentParent);
     }
     lineWidthUsed += InlineItem::marginBoxWidth(item) + wordSpacingFor(item, *currentParent);
-    lastItemIsSpace = InlineItem::isSingleSpace(&item);
+    // An outside list marker takes no room and hangs before the line: a
+    // space after it still starts the line and collapses away.
+    if (!isOutsideListMarker(item))
+        lastItemIsSpace = InlineItem::isSingleSpace(&item);
 }
 
 LayoutUnit LineFormattingContext::wordSpacingFor(FrameBox& item, Frame& parent)
@@ -369,6 +408,27 @@ LayoutUnit LineFormattingContext::wordSpacingFor(FrameBox& item, Frame& parent)
 
 // ---- Words -------------------------------------------------------------------------------------------
 
+// The end margin, border and padding of the inline elements that close
+// right after the pending word (the ones the break does not lie in): no break
+// can come between the word and them, so they take room on its line.
+LayoutUnit LineFormattingContext::closingEdgesAfterWord(Frame* breaker)
+{
+    LayoutUnit edges;
+    Frame* breakerParent = breaker ? breaker->parent() : nullptr;
+    for (Frame* up = pendingWord.back()->parent(); up && up->isInlineNonReplacedBox(); up = up->parent()) {
+        auto* fragment = static_cast<InlineNonReplacedBox*>(up);
+        if (breakerParent && breakerParent->isFrameInline() && breakerParent == fragment->origin())
+            break;
+        // A fragment opened inside the word counts among its pieces.
+        if (std::find(pendingWord.begin(), pendingWord.end(), fragment) != pendingWord.end())
+            continue;
+        ComputedStyle* style = fragment->style();
+        edges += style && style->direction() == 1 ? fragment->marginBorderPaddingLeft()
+                                                  : fragment->marginBorderPaddingRight();
+    }
+    return edges;
+}
+
 void LineFormattingContext::commitPendingWord(Frame* breaker)
 {
     // A word that does not fit moves to a new line once; there it fits or
@@ -379,7 +439,7 @@ void LineFormattingContext::commitPendingWord(Frame* breaker)
             return;
         }
         FrameBox* first = pendingWord.front();
-        LayoutUnit width = pendingWordWidth(pendingWord);
+        LayoutUnit width = pendingWordWidth(pendingWord) + closingEdgesAfterWord(breaker);
         if (itemFits(*first, width)) {
             resolveSoftHyphen(false);
             auto* firstParent = static_cast<InlineBoxLayoutParentBox*>(first->parent());

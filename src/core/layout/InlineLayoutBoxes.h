@@ -86,6 +86,10 @@ public:
 
     Frame* origin() const { return m_origin; }
 
+    // A fragment with a stacking context of its own paints its items when
+    // that context reaches its inline content.
+    void paintChildren(PaintingContext&) override;
+
 private:
     Frame* m_origin;
 };

@@ -398,6 +398,11 @@ void LayoutContext::applyRelativePositions(FrameBox* containingBlock)
 
 void LayoutContext::applyInlineAncestorOffsets(FrameBox* box)
 {
+    // A box placed inside an inline box fragment moves with the fragment,
+    // which carries the offset of its own element already.
+    Frame* holder = box->parent();
+    if (holder && holder->isInlineNonReplacedBox())
+        return;
     Node* node = box->node();
     Node* parent = node ? node->parentNode() : nullptr;
     while (parent && parent->isElement()) {

@@ -86,8 +86,11 @@ namespace {
         if (left)
             fragment.setX(fragment.x() + m);
         fragment.setWidth(fragment.width() + (b + p));
+        // Edges under a pixel are left out of the enclosing fragments; a
+        // negative margin that outweighs the border and padding narrows
+        // them, as it pulled the content that follows back.
         LayoutUnit all = (b + p) + m;
-        if (all.raw() < 64)
+        if (all.raw() >= 0 && all.raw() < 64)
             return;
         for (Frame* up = fragment.parent(); up && up->isInlineNonReplacedBox(); up = up->parent()) {
             auto* outer = static_cast<InlineNonReplacedBox*>(up);
@@ -258,7 +261,9 @@ void LineFormattingContext::placeChildrenHorizontally(InlineBoxLayoutParentBox& 
         child->setX(pen + margin.left);
         if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child))
             placeChildrenHorizontally(*fragment, fragment->border().left + fragment->padding().left);
-        LayoutUnit advance = InlineItem::marginBoxWidth(*child);
+        // A negative margin pulls what follows back over the box, as it
+        // lowered the width the line has used: the advance is not held at 0.
+        LayoutUnit advance = child->width() + (margin.left + margin.right);
         if (takesWordSpacing(*child))
             advance += wordSpacingFor(*child, parent);
         pen += advance;

@@ -363,7 +363,15 @@ LayoutUnit LineFormattingContext::lineAdvance(Frame* breaker, bool keepHeight)
     }
     if (keepHeight || h.raw() || pendingFloats.empty())
         return h;
-    return layoutContext->lastFloatTop() - y;
+    LayoutUnit advance = layoutContext->lastFloatTop() - y;
+    // A float held back by floats beside the block (outside its content box)
+    // waits for the next one of them to end.
+    if (advance.raw() <= 0) {
+        LayoutUnit next = layoutContext->nextFloatChange(y, LayoutUnit());
+        if (next.raw() > 0)
+            return next;
+    }
+    return advance;
 }
 
 void LineFormattingContext::registerFinishedLine(Frame* breaker)

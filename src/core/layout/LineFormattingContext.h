@@ -123,6 +123,8 @@ public:
     void commitPendingWord(Frame* breaker);
     bool itemFits(FrameBox& item, LayoutUnit width);
     bool fitsInRemainingSpace(FrameBox& item, LayoutUnit width);
+    bool meetsFloatOutsideContent(FrameBox& item, const LineSpaceRecord&);
+    LayoutUnit closingEdgesAfterWord(Frame* breaker);
     bool canSplitTextBox(FrameBox& item);
     InlineTextBox* splitTextBoxToFit(InlineTextBox& item);
     void appendToLine(FrameBox& item);

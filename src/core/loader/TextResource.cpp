@@ -43,9 +43,18 @@ void TextResource::didDataReceived(const char* bytes, size_t length)
             m_converter = new TextConverter(m_charset);
         }
     }
+    // Chunks are decoded as one stream: a character cut between two chunks
+    // waits in the converter for its end, and the finish flushes what is left.
     if (textLength)
-        m_text = m_text->concat(m_converter->convert(text, textLength, true));
+        m_text = m_text->concat(m_converter->convert(text, textLength, false));
     Resource::didDataReceived(bytes, length);
+}
+
+void TextResource::didLoadFinished()
+{
+    if (m_converter)
+        m_text = m_text->concat(m_converter->convert(nullptr, 0, true));
+    Resource::didLoadFinished();
 }
 
 uint64_t TextResource::byteSize() const

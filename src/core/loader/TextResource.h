@@ -16,6 +16,7 @@ public:
     void setRequestHeaders() override;
     bool isTextResource() const override { return true; }
     void didDataReceived(const char* bytes, size_t length) override;
+    void didLoadFinished() override;
     uint64_t byteSize() const override;
     Type type() const override { return TypeText; }
 

@@ -272,10 +272,13 @@ String* TextConverter::convert(const char* bytes, size_t count, bool flush)
         return text;
     }
 
-    // A whole input in one UTF-8 chunk: nothing can be pending in the
-    // converter, so the engine's own decoder gives the same text faster.
-    if (flush && !m_inputStarted && m_isUTF8)
-        return count ? String::fromUTF8(bytes, count) : String::emptyString;
+    // UTF-8 takes the engine's own decoder, which gives the same text
+    // faster; it keeps a character cut at a chunk's end for the next chunk.
+    if (m_isUTF8) {
+        if (flush && !count && !m_carryLength)
+            return String::emptyString;
+        return convertUTF8Stream(bytes, count, flush);
+    }
 
     String* text = convertWithICU(bytes, count, flush);
     m_inputStarted = !flush;

@@ -15,6 +15,9 @@
 #include "platform/canvas/font/Font.h"
 #include "support/LogCapture.h"
 
+#include <string>
+#include <vector>
+
 using namespace Quendril;
 using VexaTest::onEngineThread;
 using VexaTest::waitUntil;
@@ -369,6 +372,32 @@ TEST_F(ResourceLoaderTest, TextResourcesDecodeByTheResponseOrTheCharsetAskedFor)
         EXPECT_TRUE(empty->text()->isEmpty());
         EXPECT_EQ(empty->converter(), nullptr);
     });
+}
+
+TEST_F(ResourceLoaderTest, TextResourceDecodesItsChunksAsOneStream)
+{
+    // A character cut between two chunks comes out whole; one cut off by the
+    // end of the body becomes U+FFFD when the load finishes.
+    struct Case {
+        const char* charset;
+        std::vector<std::string> chunks;
+        const char* text;
+    } cases[] = {
+        { "utf-8", { "a\xC3", "\xA9" "b" }, "a\xC3\xA9" "b" },
+        { "utf-8", { "\xE2", "\x82", "\xAC" }, "\xE2\x82\xAC" },
+        { "utf-8", { "\xF0\x9F", "\x98\x80!" }, "\xF0\x9F\x98\x80!" },
+        { "utf-8", { "a\xC3" }, "a\xEF\xBF\xBD" },
+        { "shift_jis", { "\x82", "\xA0" }, "\xE3\x81\x82" },
+    };
+    for (const Case& c : cases) {
+        onEngineThread([&] {
+            TextResource* text = loader()->createTextResource(url("data:text/css,"), String::fromUTF8(c.charset));
+            for (const std::string& chunk : c.chunks)
+                text->didDataReceived(chunk.data(), chunk.size());
+            text->didLoadFinished();
+            EXPECT_EQ(text->text()->toUTF8String(), c.text) << c.charset << " " << c.chunks.size();
+        });
+    }
 }
 
 TEST_F(ResourceLoaderTest, ElementEventsComeLaterExceptForScripts)
