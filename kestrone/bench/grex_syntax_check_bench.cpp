@@ -9,6 +9,7 @@
 #include "KestroneBenchSupport.h"
 #include "grex/GrexByteCompiler.h"
 #include "grex/GrexCompiledPattern.h"
+#include "grex/GrexErrorCode.h"
 #include "grex/GrexPattern.h"
 #include "kestrone/ThreadLocal.h"
 #include "parser/syntax/EsprimaError.h"
@@ -185,7 +186,10 @@ void BM_CompileLiteral(benchmark::State& state)
         RUZ::Grex::CompiledPattern* compiled
             = tree ? RUZ::Grex::byteCompile(*tree, ThreadLocal::regExpMemoryRegion(), error) : nullptr;
         if (!compiled) {
-            state.SkipWithError("the literal did not compile");
+            // Deep nesting stops at the compiler's depth limit.
+            if (tree)
+                RUZ::Grex::GrexPattern::release(tree);
+            state.SkipWithError(RUZ::Grex::errorMessage(error));
             break;
         }
         peak = std::max(peak, heapPeak - before);
