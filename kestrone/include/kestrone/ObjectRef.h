@@ -200,6 +200,13 @@ public:
     // Undefined for functions without a "prototype"; otherwise the
     // prototype object, made on first use.
     ValueRef* getFunctionPrototype(ExecutionStateRef* state);
+
+    // For a script function that will run under scopes of the embedder's
+    // (objects in its scope chain the script's text does not show): the
+    // function and every function inside it then find each name by name at
+    // run time. Their code is compiled again on the next call. Does nothing
+    // for other functions.
+    void reanalyseCodeBlocks();
 };
 
 class GlobalObjectRef : public ObjectRef {

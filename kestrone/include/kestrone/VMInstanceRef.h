@@ -55,6 +55,9 @@ public:
     Evaluator::EvaluatorResult executePendingJob();
     // There is no code cache.
     bool isCodeCacheEnabled() { return false; }
+    // Has nothing to apply to: the setting is ignored with a notice through
+    // the error logger.
+    void setCodeCacheMinimumSourceLength(size_t length);
 };
 
 class ContextRef {

@@ -1,10 +1,12 @@
 #include "api/ExtendedNativeFunctionObject.h"
 #include "api/HandleConversion.h"
+#include "parser/CodeBlockTree.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectPropertyName.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "runtime/StaticStrings.h"
 
 #include <alloca.h>
@@ -114,6 +116,13 @@ ValueRef* FunctionObjectRef::getFunctionPrototype(ExecutionStateRef* stateRef)
             ObjectPropertyDescriptor::WritablePresent | ObjectPropertyDescriptor::NonEnumerablePresent
                 | ObjectPropertyDescriptor::NonConfigurablePresent));
     return toValueRef(Value(prototype));
+}
+
+void FunctionObjectRef::reanalyseCodeBlocks()
+{
+    Object* function = toImpl(this);
+    if (function->isScriptFunctionObject())
+        static_cast<ScriptFunctionObject*>(function)->codeBlock()->reanalyseForRunTimeScopes();
 }
 
 ObjectRef* GlobalObjectRef::objectPrototype(ExecutionStateRef* state)

@@ -1,6 +1,7 @@
 #include "api/HandleConversion.h"
 #include "runtime/Context.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/Global.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/PromiseObject.h"
 #include "runtime/SandBox.h"
@@ -41,6 +42,13 @@ PersistentHolder<VMInstanceRef> VMInstanceRef::create(const char* locale, const 
 void VMInstanceRef::setMaxCompiledByteCodeSize(size_t size)
 {
     toImpl(this)->setMaxCompiledByteCodeSize(size);
+}
+
+// The engine keeps no code cache. An embedder written for one keeps running:
+// the call is reported, not fatal.
+void VMInstanceRef::setCodeCacheMinimumSourceLength(size_t)
+{
+    logError("If you want to use this function, you should enable code cache\n");
 }
 
 typedef VMInstanceRef::PromiseHook EmbedderPromiseHook;

@@ -8,23 +8,13 @@
 #include "parser/syntax/Lexer.h"
 #include "runtime/SourceStringView.h"
 
-#include <unordered_map>
-
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace RUZ {
 namespace Grex {
-
-// The names' 24-bit hash, spread over the word before the map reduces it to
-// a bucket.
-struct GroupNameHash {
-    size_t operator()(const std::u16string& name) const
-    {
-        uint64_t hash = hashString16(name.data(), static_cast<uint32_t>(name.size()));
-        return size_t((hash * 0x9E3779B97F4A7C15ull) >> 20);
-    }
-};
 
 template<typename Delegate, typename CharType>
 class Parser {
@@ -56,17 +46,17 @@ public:
             m_backReferenceLimit = m_groupCount;
             reparse = true;
         }
-        if (m_identityEscapeKSeen && !m_names.empty())
+        if (m_identityEscapeKSeen && m_nameCount)
             return ErrorCode::InvalidNamedBackreference;
         if (!m_forwardNames.empty()) {
-            if (m_names.empty()) {
+            if (!m_nameCount) {
                 if (isUnicode())
                     return ErrorCode::InvalidNamedBackreference;
                 m_forwardReferencesAllowed = false;
                 reparse = true;
             } else {
-                for (const std::u16string& name : m_forwardNames) {
-                    if (m_names.find(name) == m_names.end())
+                for (const NameEntry& name : m_forwardNames) {
+                    if (!findName(name))
                         return ErrorCode::InvalidNamedBackreference;
                 }
             }
@@ -98,8 +88,19 @@ private:
     // different alternatives of the disjunction that holds both.
     struct OpenParenthesis {
         ParenthesesType type;
-        uint64_t openSerial;
-        uint64_t lastBarSerial;
+        uint32_t openSerial;
+        uint32_t lastBarSerial;
+    };
+
+    // A group name: where its units are (in the pattern when written without
+    // escapes, else in m_nameArena), its hash (0 for an empty table slot) and
+    // the serial of the last group that bears it.
+    struct NameEntry {
+        uint32_t offset;
+        uint32_t length;
+        uint32_t hash;
+        uint32_t inArena : 1;
+        uint32_t serial : 31;
     };
 
     struct SavedClassLevel {
@@ -174,7 +175,9 @@ private:
         m_maxBackReference = 0;
         m_identityEscapeKSeen = false;
         m_parentheses.clear();
-        m_names.clear();
+        std::fill(m_names.begin(), m_names.end(), NameEntry { 0, 0, 0, 0, 0 });
+        m_nameCount = 0;
+        m_nameArena.clear();
         m_forwardNames.clear();
         m_serial = 1;
         m_topLastBarSerial = 0;
@@ -385,11 +388,11 @@ private:
     // Whether a group named like the one opened at serial previous may not be
     // repeated now: no bar of the innermost disjunction that holds both lies
     // between them. The open parentheses opened before it all hold it.
-    bool isDuplicateOf(uint64_t previous) const
+    bool isDuplicateOf(uint32_t previous) const
     {
         auto holder = std::lower_bound(m_parentheses.begin(), m_parentheses.end(), previous,
-            [](const OpenParenthesis& open, uint64_t serial) { return open.openSerial < serial; });
-        uint64_t lastBar = holder == m_parentheses.begin() ? m_topLastBarSerial : (holder - 1)->lastBarSerial;
+            [](const OpenParenthesis& open, uint32_t serial) { return open.openSerial < serial; });
+        uint32_t lastBar = holder == m_parentheses.begin() ? m_topLastBarSerial : (holder - 1)->lastBarSerial;
         return lastBar < previous;
     }
 
@@ -419,7 +422,7 @@ private:
             pushParenthesis(ParenthesesType::Lookahead);
             return;
         case '<': {
-            std::optional<std::u16string> name = readGroupName();
+            std::optional<NameEntry> name = readGroupName();
             if (failed())
                 return;
             if (name) {
@@ -427,18 +430,17 @@ private:
                     fail(ErrorCode::InvalidNamedBackreference);
                     return;
                 }
-                uint64_t serial = m_serial;
-                auto found = m_names.find(*name);
-                if (found != m_names.end()) {
-                    if (isDuplicateOf(found->second)) {
+                uint32_t serial = m_serial;
+                if (NameEntry* found = findName(*name)) {
+                    if (isDuplicateOf(found->serial)) {
                         fail(ErrorCode::DuplicateGroupName);
                         return;
                     }
-                    found->second = serial;
+                    found->serial = serial;
                 } else {
-                    m_names.emplace(*name, serial);
+                    addName(*name, serial);
                 }
-                m_delegate.beginGroup(true, true, *name);
+                m_delegate.beginGroup(true, true, m_nameUnits);
                 m_groupCount++;
                 pushParenthesis(ParenthesesType::Group);
                 return;
@@ -472,17 +474,23 @@ private:
     }
 
     // Index just after '<'. A name closed by '>', or null with the index back
-    // just after '<' (an escape error stays set).
-    std::optional<std::u16string> readGroupName()
+    // just after '<' (an escape error stays set). The name's units are left
+    // in m_nameUnits; the entry refers to them in the pattern when the name
+    // is written without escapes.
+    std::optional<NameEntry> readGroupName()
     {
         uint32_t start = m_index;
-        std::u16string name;
+        m_nameUnits.clear();
+        bool escaped = false;
         bool first = true;
         while (!atEnd()) {
             if (peek() == '>' && !first) {
+                uint32_t length = uint32_t(m_nameUnits.size());
+                uint32_t hash = hashString16(m_nameUnits.data(), length);
                 m_index++;
-                return name;
+                return NameEntry { escaped ? nameArenaOffset : start, length, hash, 0, 0 };
             }
+            escaped |= peek() == '\\';
             std::optional<uint32_t> c = readGroupNameCodePoint();
             if (!c)
                 return std::nullopt;
@@ -491,14 +499,93 @@ private:
                 break;
             first = false;
             if (*c > 0xFFFF) {
-                name.push_back(char16_t(0xD800 + ((*c - 0x10000) >> 10)));
-                name.push_back(char16_t(0xDC00 + ((*c - 0x10000) & 0x3FF)));
+                m_nameUnits.push_back(char16_t(0xD800 + ((*c - 0x10000) >> 10)));
+                m_nameUnits.push_back(char16_t(0xDC00 + ((*c - 0x10000) & 0x3FF)));
             } else {
-                name.push_back(char16_t(*c));
+                m_nameUnits.push_back(char16_t(*c));
             }
         }
         m_index = start;
         return std::nullopt;
+    }
+
+    // A name written with escapes is kept decoded in m_nameArena; its entry
+    // comes from readGroupName with this offset and is placed on keeping.
+    static constexpr uint32_t nameArenaOffset = 0xFFFFFFFF;
+
+    // Keeps the units of the name just read when they are not in the pattern.
+    NameEntry keptName(NameEntry name)
+    {
+        if (name.offset == nameArenaOffset) {
+            name.offset = uint32_t(m_nameArena.size());
+            name.inArena = 1;
+            m_nameArena.append(m_nameUnits);
+        }
+        return name;
+    }
+
+    bool sameUnits(const NameEntry& a, const NameEntry& b) const
+    {
+        if (a.hash != b.hash || a.length != b.length)
+            return false;
+        for (uint32_t i = 0; i < a.length; i++) {
+            if (nameUnit(a, i) != nameUnit(b, i))
+                return false;
+        }
+        return true;
+    }
+
+    // A unit of a kept name, or of the name just read (m_nameUnits).
+    char16_t nameUnit(const NameEntry& name, uint32_t i) const
+    {
+        if (name.offset == nameArenaOffset)
+            return m_nameUnits[i];
+        if (name.inArena)
+            return m_nameArena[name.offset + i];
+        return char16_t(m_pattern[name.offset + i]);
+    }
+
+    // The table of group names is open-addressed and sized once, when the
+    // first name comes, for the number of "(?<" in the pattern: at most three
+    // quarters full.
+    size_t nameSlot(uint32_t hash) const
+    {
+        unsigned shift = 64 - m_nameTableBits;
+        return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+
+    NameEntry* findName(const NameEntry& name)
+    {
+        if (m_names.empty())
+            return nullptr;
+        size_t mask = m_names.size() - 1;
+        for (size_t slot = nameSlot(name.hash);; slot = (slot + 1) & mask) {
+            NameEntry& entry = m_names[slot];
+            if (!entry.hash)
+                return nullptr;
+            if (sameUnits(entry, name))
+                return &entry;
+        }
+    }
+
+    void addName(const NameEntry& name, uint32_t serial)
+    {
+        if (m_names.empty()) {
+            size_t openings = 0;
+            for (uint32_t i = 0; i + 2 < m_length; i++)
+                openings += m_pattern[i] == '(' && m_pattern[i + 1] == '?' && m_pattern[i + 2] == '<';
+            m_nameTableBits = 3;
+            while ((size_t(1) << m_nameTableBits) * 3 < 4 * openings)
+                m_nameTableBits++;
+            m_names.assign(size_t(1) << m_nameTableBits, NameEntry { 0, 0, 0, 0, 0 });
+        }
+        size_t mask = m_names.size() - 1;
+        size_t slot = nameSlot(name.hash);
+        while (m_names[slot].hash)
+            slot = (slot + 1) & mask;
+        m_names[slot] = keptName(name);
+        m_names[slot].serial = serial;
+        m_nameCount++;
     }
 
     // Index at the 'u'. Unicode form: \u{...} or four hex digits joined with a
@@ -645,17 +732,17 @@ private:
         uint32_t afterK = m_index;
         if (peekIs('<')) {
             m_index++;
-            std::optional<std::u16string> name = readGroupName();
+            std::optional<NameEntry> name = readGroupName();
             if (failed())
                 return;
             if (name) {
-                if (m_names.find(*name) != m_names.end()) {
-                    m_delegate.addNamedBackReference(*name);
+                if (findName(*name)) {
+                    m_delegate.addNamedBackReference(m_nameUnits);
                     return;
                 }
                 if (m_forwardReferencesAllowed) {
-                    m_delegate.addNamedForwardReference(*name);
-                    m_forwardNames.push_back(std::move(*name));
+                    m_delegate.addNamedForwardReference(m_nameUnits);
+                    m_forwardNames.push_back(keptName(*name));
                     return;
                 }
             }
@@ -1400,8 +1487,6 @@ private:
         return containsStrings;
     }
 
-    using NameMap = std::unordered_map<std::u16string, uint64_t, GroupNameHash>;
-
     Delegate& m_delegate;
     ErrorCode m_error { ErrorCode::NoError };
     const CharType* m_pattern;
@@ -1414,10 +1499,17 @@ private:
     bool m_forwardReferencesAllowed;
     bool m_identityEscapeKSeen { false };
     std::vector<OpenParenthesis> m_parentheses;
-    uint64_t m_serial { 1 };
-    uint64_t m_topLastBarSerial { 0 };
-    NameMap m_names;
-    std::vector<std::u16string> m_forwardNames;
+    // At most one serial per unit of the pattern, so 31 bits hold them.
+    uint32_t m_serial { 1 };
+    uint32_t m_topLastBarSerial { 0 };
+    // Group names seen so far, with the serial of the last group of each.
+    std::vector<NameEntry> m_names;
+    unsigned m_nameTableBits { 0 };
+    size_t m_nameCount { 0 };
+    // The units of the name read last, and of kept names written with escapes.
+    std::u16string m_nameUnits;
+    std::u16string m_nameArena;
+    std::vector<NameEntry> m_forwardNames;
 };
 
 template<typename Delegate, typename CharType>

@@ -372,6 +372,24 @@ void CodeBlockInfo::computeVariables()
     }
 }
 
+void CodeBlockInfo::reanalyseForRunTimeScopes()
+{
+    // A tree, so a plain work list visits each code block once, without
+    // native recursion however deep the functions nest.
+    std::vector<CodeBlockInfo*> pending { this };
+    while (!pending.empty()) {
+        CodeBlockInfo* codeBlock = pending.back();
+        pending.pop_back();
+        codeBlock->inWith = true;
+        codeBlock->canUseIndexedVariableStorage = false;
+        codeBlock->computeVariables();
+        codeBlock->compiled = nullptr;
+        for (CodeBlockInfo* child : codeBlock->children)
+            pending.push_back(child);
+    }
+    hasDescendantWithNonIndexedStorage = true;
+}
+
 CodeBlockNameLookup CodeBlockInfo::lookupName(AtomicString name, uint16_t blockIndex) const
 {
     CodeBlockNameLookup result;

@@ -93,6 +93,12 @@ public:
     void markHeapAllocatedBlocks(uint16_t blockIndex, CodeBlockInfo* stop);
     // Decides registers and heap slots.
     void computeVariables();
+    // For code an embedder runs under scopes the parser did not see: this
+    // code and every function inside it find each name by name at run time,
+    // as inside `with`, and keep no variable in registers. The variables are
+    // numbered again and the compiled code is dropped (made anew on the next
+    // call).
+    void reanalyseForRunTimeScopes();
     // Finds a name used from `blockIndex` of this code block, through the
     // enclosing code blocks that address their names by index; not found
     // means the name is resolved by name at run time.

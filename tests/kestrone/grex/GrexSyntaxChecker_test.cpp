@@ -128,6 +128,13 @@ TEST(GrexSyntaxChecker, GroupNames)
         { u"(?<\\ud835\\udc00>x)", "", 0 },
         { u"(?<\\u0061>x)\\k<a>", "", 0 },
         { u"(?<\\u{61}>x)", "", 0 },
+        // A name is the same however it is written.
+        { u"(?<\\u0061b>x)(?<ab>y)", "", 12 },
+        { u"(?<ab>x)(?<a\\u{62}>y)", "u", 12 },
+        { u"(?<\\ud835\\udc00>x)(?<\U0001D400>y)", "u", 12 },
+        { u"\\k<\\u0061>(?<a>x)", "u", 0 },
+        { u"\\k<\\u0061>(?<b>x)", "u", 21 },
+        { u"(?<\\u0061>x)|(?<a>y)\\k<\\u{61}>", "u", 0 },
         { u"(?<a\\u{110000}>x)", "", 19 },
         { u"(?<\\x61>x)", "", 18 },
         { u"(?<a-b>x)", "", 11 },
@@ -407,7 +414,7 @@ TEST(GrexSyntaxChecker, LargeInputs)
         named += u"(?<n" + std::u16string(number.begin(), number.end()) + u">";
     }
     named.append(50000, u')');
-    // The name table grows many times; every name is still found afterwards.
+    // Every name is still found among many.
     expectCodes({ { named, "u", 0 }, { named + u"(?<n0>z)", "u", 12 }, { named + u"(?<n49999>z)", "u", 12 },
         { u"\\k<n25000>" + named, "u", 0 }, { u"\\k<n50000>" + named, "u", 21 },
         { named + u"|(?<n0>z)\\k<n7>", "u", 0 } });

@@ -7,6 +7,8 @@
 #include "kestrone/ScriptRef.h"
 #include "kestrone/StringRef.h"
 #include "kestrone/VMInstanceRef.h"
+#include "parser/CodeBlockTree.h"
+#include "runtime/ScriptFunctionObject.h"
 #include "../KestroneTestPlatform.h"
 
 #include <cmath>
@@ -192,6 +194,36 @@ TEST_F(HandleObjectsTest, NativeDataAccessorsReadAndRefuseAsTheirRecordSays)
     EXPECT_EQ(run("holder.open = 1; 'ok'"), "ok");
     EXPECT_EQ(run("holder.fixed = 1; 'sloppy'"), "sloppy");
     EXPECT_EQ(run("'use strict'; holder.fixed = 1"), "!TypeError: Cannot modify non-writable property 'fixed'");
+}
+
+TEST_F(HandleObjectsTest, ReanalysedFunctionsFindEveryNameByName)
+{
+    EXPECT_EQ(run("var f = function (p) { let b = p + 1; let d = p * 3;"
+                  "  { let c = b * 2; var g = () => c + p + b; } return g() + d; }; f(1)"),
+        "10");
+    FunctionObjectRef* function = contextRef()->globalObject()->get(es(), name("f"))->asFunctionObject();
+    CodeBlockInfo* code = static_cast<ScriptFunctionObject*>(toImpl(function))->codeBlock();
+    std::string before = dumpCodeBlockTree(code);
+    EXPECT_NE(before.find(":r"), std::string::npos) << before;
+    function->reanalyseCodeBlocks();
+    // No register holds a variable of the function or of the arrow inside;
+    // the code is compiled again and gives the same results.
+    std::string after = dumpCodeBlockTree(code);
+    EXPECT_EQ(after.find(":r"), std::string::npos) << after;
+    EXPECT_TRUE(code->inWith && code->children[0]->inWith) << after;
+    EXPECT_EQ(run("f(1) + f(2)"), "27");
+    // Native functions have no code blocks: nothing happens.
+    contextRef()->globalObject()->get(es(), name("parseInt"))->asFunctionObject()->reanalyseCodeBlocks();
+    EXPECT_EQ(run("parseInt('12')"), "12");
+}
+
+TEST_F(HandleObjectsTest, CodeCacheSettingsAreReportedAndIgnored)
+{
+    VMInstanceRef* vm = contextRef()->vmInstance();
+    testing::internal::CaptureStderr();
+    vm->setCodeCacheMinimumSourceLength(1024);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "If you want to use this function, you should enable code cache\n");
+    EXPECT_FALSE(vm->isCodeCacheEnabled());
 }
 
 TEST_F(HandleObjectsTest, WrappersContainersAndGlobalAccessors)

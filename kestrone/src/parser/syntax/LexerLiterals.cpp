@@ -792,6 +792,7 @@ void KestroneLexer::readRegularExpression(Token& token)
     }
     size_t bodyEnd = index - 1;
     std::u16string body;
+    body.reserve(bodyEnd - start - 1);
     for (size_t i = start + 1; i < bodyEnd; i++)
         body.push_back(unitAt(i));
 
