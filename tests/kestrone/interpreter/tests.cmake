@@ -1,7 +1,7 @@
 # The kestrone shell seen from outside: -e texts, files, print, load, uncaught
 # errors and --dump-bytecode.
 add_test(NAME kestrone_interpreter.shell
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/kestrone/tools/shell/check-shell.py $<TARGET_FILE:kestrone-shell>
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/kestrone/tools/shell/check-shell.py $<TARGET_FILE:kestrone-shell>
     $<TARGET_FILE:kestrone-tokens>)
 set_tests_properties(kestrone_interpreter.shell PROPERTIES LABELS unit)
 
