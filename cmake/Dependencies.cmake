@@ -40,3 +40,17 @@ target_compile_definitions(vexa_gc INTERFACE GC_THREADS GC_NO_THREAD_REDIRECTS)
 # Compiler flags shared by every target of the project.
 add_library(vexa_options INTERFACE)
 target_compile_options(vexa_options INTERFACE ${VEXA_WARNING_FLAGS})
+
+# The build's generators and the tests run Python scripts hundreds of times.
+# A Python version manager (pyenv and the like) puts a shell-script shim first
+# on PATH that takes seconds to start on a busy machine, so every use takes
+# the interpreter that the name python3 finally runs, by its own path.
+if(NOT Python3_EXECUTABLE)
+  find_program(VEXA_PYTHON3_ON_PATH python3 REQUIRED)
+  execute_process(COMMAND ${VEXA_PYTHON3_ON_PATH} -c "import sys; print(sys.executable)"
+    OUTPUT_VARIABLE vexa_python3 OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vexa_python3_status)
+  if(vexa_python3_status EQUAL 0 AND EXISTS "${vexa_python3}")
+    set(Python3_EXECUTABLE ${vexa_python3} CACHE FILEPATH "The Python interpreter of the generators and tests")
+  endif()
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)

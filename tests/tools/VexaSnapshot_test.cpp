@@ -384,6 +384,24 @@ std::string writePage(const std::string& body)
 
 std::string fixture(const char* name) { return std::string("file://") + VEXA_IMAGE_FIXTURES_DIR + "/" + name; }
 
+// The animated fixture with its first frame held for 655 s instead of 0.1 s,
+// written beside the page: a snapshot shows the first frame however long the
+// run takes from the first paint to the one it writes (an instrumented build
+// takes longer than 0.1 s).
+std::string heldFirstFrameGIF()
+{
+    std::ifstream in(std::string(VEXA_IMAGE_FIXTURES_DIR) + "/animated-once.gif", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The first graphic control extension: 21 F9 04, flags, delay (16 bits, little-endian).
+    size_t control = bytes.find("\x21\xF9\x04");
+    EXPECT_NE(control, std::string::npos);
+    if (control != std::string::npos && control + 5 < bytes.size())
+        bytes[control + 4] = bytes[control + 5] = '\xFF';
+    std::string path = temporaryPath("held.gif");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return "file://" + path;
+}
+
 TEST(VexaSnapshot, PagesPaintTheirImages)
 {
     struct Probe {
@@ -418,7 +436,7 @@ TEST(VexaSnapshot, PagesPaintTheirImages)
         { "<img src='" + fixture("q.png") + "' style='position:relative;left:30px;top:40px'>", "1",
             { { 35, 45, red }, { 45, 55, black }, { 5, 5, white } } },
         // An animated GIF shows its first frame (all red) at once.
-        { "<img src='" + fixture("animated-once.gif") + "' style='display:block;width:40px;height:40px'>", "1",
+        { "<img src='" + heldFirstFrameGIF() + "' style='display:block;width:40px;height:40px'>", "1",
             { { 20, 20, red }, { 0, 0, red }, { 39, 39, red }, { 40, 20, white } } },
         // An inline frame paints its document inside its border, clipped
         // to the content box.

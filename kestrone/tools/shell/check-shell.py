@@ -240,13 +240,17 @@ def small_address_space():
 
 
 # A heap that cannot grow: a RangeError the script may catch and go on
-# after, and uncaught a clean end with status 1, never an abort.
-for source, stdout in [
+# after, and uncaught a clean end with status 1, never an abort. A shell
+# built with AddressSanitizer cannot start under an address-space limit (its
+# shadow memory is reserved at start-up): its build sets
+# KESTRONE_CHECK_NO_ADDRESS_LIMIT and these cases are left out.
+address_limit_cases = [] if os.environ.get("KESTRONE_CHECK_NO_ADDRESS_LIMIT") else [
     ("var a = []; try { for (;;) a.push(new Array(10000).fill(0.5)) } catch (e) { print(e.name, e.message) } "
      "a = null; var b = []; for (var i = 0; i < 1000; i++) b.push({}); print(b.length)",
      "RangeError out of memory\n1000\n"),
     ("var a = []; for (;;) a.push({ x: [1, 2, 3, 4, 5, 6, 7, 8] })", ""),
-]:
+]
+for source, stdout in address_limit_cases:
     completed = subprocess.run([shell, "-e", source], capture_output=True, text=True, timeout=120,
                                preexec_fn=small_address_space)
     status = 0 if stdout else 1

@@ -1,9 +1,14 @@
 # The kestrone shell seen from outside: -e texts, files, print, load, uncaught
 # errors and --dump-bytecode.
 add_test(NAME kestrone_interpreter.shell
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/kestrone/tools/shell/check-shell.py $<TARGET_FILE:kestrone-shell>
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/kestrone/tools/shell/check-shell.py $<TARGET_FILE:kestrone-shell>
     $<TARGET_FILE:kestrone-tokens>)
 set_tests_properties(kestrone_interpreter.shell PROPERTIES LABELS unit)
+if(VEXA_SANITIZE MATCHES "address")
+  # AddressSanitizer reserves its shadow memory at start-up and cannot run
+  # under the address-space limit of the out-of-memory cases.
+  set_tests_properties(kestrone_interpreter.shell PROPERTIES ENVIRONMENT KESTRONE_CHECK_NO_ADDRESS_LIMIT=1)
+endif()
 
 # The test262 runner over its own fixture folder, one file per metadata form
 # and per limit (a worker that aborts, a test that never ends), plainly and

@@ -71,7 +71,9 @@ LoopbackServer::LoopbackServer(Mode mode)
         close(toChild[1]);
         close(fromChild[0]);
         close(fromChild[1]);
-        execlp("python3", "python3", VEXA_LOOPBACK_SERVER_SCRIPT, "--mode", modeName, "--dir",
+        // The interpreter the build found, by its own path: a version
+        // manager's shim on PATH would cost seconds for every server.
+        execl(VEXA_PYTHON3, "python3", VEXA_LOOPBACK_SERVER_SCRIPT, "--mode", modeName, "--dir",
             m_directory.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
