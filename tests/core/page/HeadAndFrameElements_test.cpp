@@ -124,6 +124,56 @@ TEST_F(HeadAndFrameElementsTest, MetaSetsContentLanguageAndReferrerPolicy)
     });
 }
 
+// Image requests send the referrer the element's referrerpolicy gives, else
+// the page's policy; a no-referrer meta drops it.
+TEST_F(HeadAndFrameElementsTest, ImagesSendTheReferrerThePoliciesGive)
+{
+    HostCallbacksScope callbacks(this);
+    std::ifstream file(std::string(VEXA_IMAGE_FIXTURES_DIR) + "/q.png", std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    writeFile("q.png", png);
+    writeFile("page.html", "<!DOCTYPE html><p>page");
+    ASSERT_TRUE(load(fileURL("page.html")));
+    std::string page = fileURL("page.html");
+    auto request = [&](const char* tag, const char* policy) {
+        onEngineThread([&] {
+            Element* image = make("img");
+            listen(image, "load", tag);
+            if (policy)
+                image->setAttribute("referrerpolicy", String::fromASCII(policy));
+            image->setAttribute("src", String::fromUTF8(fileURL("q.png?n=") + tag));
+            document()->body()->appendChild(image);
+        });
+        ASSERT_TRUE(waitUntil([&] { return journalHas(std::string(tag) + " load"); })) << tag;
+    };
+    request("default", nullptr);
+    request("attribute", "no-referrer");
+    onEngineThread([&] {
+        Element* meta = make("meta");
+        meta->setAttribute("name", String::fromASCII("referrer"));
+        meta->setAttribute("content", String::fromASCII("no-referrer"));
+        document()->head()->appendChild(meta);
+    });
+    request("meta", nullptr);
+    request("origin", "origin");
+    std::string log = fetchLog(server.get());
+    const std::pair<const char*, std::string> cases[] = {
+        { "default", "Referer: " + page + "\r\n" },
+        { "attribute", "" },
+        { "meta", "" },
+        { "origin", "Referer: " + server->url("") + "\r\n" },
+    };
+    for (const auto& c : cases) {
+        size_t at = log.find(std::string("?n=") + c.first + " ");
+        ASSERT_NE(at, std::string::npos) << c.first;
+        std::string block = log.substr(at, log.find("\r\n\r\n", at) - at);
+        if (c.second.empty())
+            EXPECT_EQ(block.find("Referer:"), std::string::npos) << c.first << "\n" << block;
+        else
+            EXPECT_NE(block.find(c.second), std::string::npos) << c.first << "\n" << block;
+    }
+}
+
 TEST_F(HeadAndFrameElementsTest, BaseElementsMoveTheBaseURL)
 {
     HostCallbacksScope callbacks(this);
