@@ -1,5 +1,8 @@
 // Text measuring per character: simple Latin text (cached advances),
-// shaped Arabic text (HarfBuzz), and characters from a fallback face.
+// shaped Arabic text (HarfBuzz), and characters from a fallback face; and
+// the simple-text test of one Latin character asked of ICU (the earlier
+// path, run for every character textWidth measures) against the table that
+// answers it now.
 #include "BenchSupport.h"
 #include "platform/canvas/font/FontImplCairo.h"
 #include "platform/canvas/font/FontSelector.h"
@@ -8,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
 
 using namespace Quendril;
@@ -58,5 +62,27 @@ void BM_TextWidthFallback(benchmark::State& state)
     measure(state, U"\u2D30\u2D31\u2D32\u2D33\u2D34\u2D35\u2D36\u2D37\u2D38\u2D39\u2D3A\u2D3B");
 }
 BENCHMARK(BM_TextWidthFallback);
+
+const char32_t kLatin[] = U"The quick brown fox jumps over the lazy dog, again and again.";
+
+void BM_SimpleTextBitsFromICU(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const char32_t* c = kLatin; *c; ++c)
+            benchmark::DoNotOptimize(FontImplCairo::simpleTextBits(*c));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (std::size(kLatin) - 1)));
+}
+BENCHMARK(BM_SimpleTextBitsFromICU);
+
+void BM_SimpleTextBitsFromTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const char32_t* c = kLatin; *c; ++c)
+            benchmark::DoNotOptimize(FontImplCairo::tabledSimpleTextBits(*c));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (std::size(kLatin) - 1)));
+}
+BENCHMARK(BM_SimpleTextBitsFromTable);
 
 } // namespace

@@ -7,10 +7,14 @@
 #include "BenchSupport.h"
 
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
 #include "core/dom/parser/HTMLParser.h"
+#include "core/layout/FrameBox.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
+#include "platform/canvas/font/FontSelector.h"
+#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
@@ -65,6 +69,10 @@ Page loadPage(const std::string& markup)
     Page page;
     page.context = BrowsingContext::create(nullptr);
     page.document = page.context->createDocument(ResourceURL::create(String::fromUTF8("http://example.com/")));
+    // Without a view the document has no font selector and text measures
+    // 0 px: give it the platform's, so "Vexa Box" is found and lines break.
+    page.document->setFontSelectorForTesting(
+        new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache));
     page.document->window()->resize(800, 600);
     parseHTMLDocument(page.document, String::fromUTF8(markup));
     page.document->setRenderedInView(true);
@@ -74,6 +82,14 @@ Page loadPage(const std::string& markup)
     page.context->setFlags(BrowsingContext::NeedsLayout);
     page.context->layoutIfNeeded();
     return page;
+}
+
+// The laid-out body's height in pixels, reported beside the times so a
+// run shows that text was measured (unmeasured text lays out 0 px tall).
+double pageHeight(const Page& page)
+{
+    Frame* body = page.document->body() ? page.document->body()->frame() : nullptr;
+    return body && body->isFrameBox() ? static_cast<FrameBox*>(body)->height().raw() / 64.0 : 0;
 }
 
 void relayout(Page& page)
@@ -87,6 +103,7 @@ void BM_Paragraphs(benchmark::State& state)
     Page page = loadPage(paragraphsPage());
     for (auto _ : state)
         relayout(page);
+    state.counters["pageHeight"] = pageHeight(page);
     state.counters["timePerParagraph"]
         = benchmark::Counter(5000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(page.document);
@@ -114,6 +131,7 @@ void runLongLine(benchmark::State& state, const char* style)
     Page page = loadPage(longWordPage(length, style));
     for (auto _ : state)
         relayout(page);
+    state.counters["pageHeight"] = pageHeight(page);
     state.counters["timePerCharacter"] = benchmark::Counter(
         static_cast<double>(length), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(page.document);
@@ -123,12 +141,12 @@ void BM_BreakWordIn40px(benchmark::State& state)
 {
     runLongLine(state, "width: 40px; overflow-wrap: break-word");
 }
-BENCHMARK(BM_BreakWordIn40px)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BreakWordIn40px)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_NowrapLine(benchmark::State& state)
 {
     runLongLine(state, "white-space: nowrap");
 }
-BENCHMARK(BM_NowrapLine)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NowrapLine)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

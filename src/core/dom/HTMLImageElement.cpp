@@ -198,8 +198,12 @@ void HTMLImageElement::loadImage(String* text)
 
     auto* request = new RequestData();
     request->url = url;
+    // The referrer follows the element's referrerpolicy, else the page's.
+    int32_t policy = document->referrerPolicy() < 0 ? ReferrerPolicyEmpty : document->referrerPolicy();
+    if (String* attribute = getAttribute("referrerpolicy"))
+        policy = parseReferrerPolicy(attribute);
     if (document->url())
-        request->referrer = new ReferrerURL(*document->url());
+        request->referrer = new ReferrerURL(*document->url(), static_cast<ReferrerPolicy>(policy));
     request->destination = DestinationImage;
     request->syncMode = url->kind() == ResourceURL::File ? RequestSyncModeSynchronous : RequestSyncModeAsynchronous;
     applyCrossOriginAttribute(this, request);

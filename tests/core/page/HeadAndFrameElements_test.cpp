@@ -1,7 +1,8 @@
 // Meta, base, iframe and object elements in pages loaded into a view: the
 // transparent-background request, the base URL, child browsing contexts
 // with their names, load events, body margins and framing refusals, object
-// placeholders, and the load or error event of images.
+// placeholders, and the load or error event of images, with the CORS check
+// of crossorigin ones.
 #include "LoopbackPageFixture.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLBaseElement.h"
@@ -19,6 +20,7 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -120,6 +122,56 @@ TEST_F(HeadAndFrameElementsTest, MetaSetsContentLanguageAndReferrerPolicy)
         referrer->setAttribute("content", String::fromASCII("no-referrer"));
         EXPECT_EQ(document()->referrerPolicy(), ReferrerPolicyNoReferrer);
     });
+}
+
+// Image requests send the referrer the element's referrerpolicy gives, else
+// the page's policy; a no-referrer meta drops it.
+TEST_F(HeadAndFrameElementsTest, ImagesSendTheReferrerThePoliciesGive)
+{
+    HostCallbacksScope callbacks(this);
+    std::ifstream file(std::string(VEXA_IMAGE_FIXTURES_DIR) + "/q.png", std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    writeFile("q.png", png);
+    writeFile("page.html", "<!DOCTYPE html><p>page");
+    ASSERT_TRUE(load(fileURL("page.html")));
+    std::string page = fileURL("page.html");
+    auto request = [&](const char* tag, const char* policy) {
+        onEngineThread([&] {
+            Element* image = make("img");
+            listen(image, "load", tag);
+            if (policy)
+                image->setAttribute("referrerpolicy", String::fromASCII(policy));
+            image->setAttribute("src", String::fromUTF8(fileURL("q.png?n=") + tag));
+            document()->body()->appendChild(image);
+        });
+        ASSERT_TRUE(waitUntil([&] { return journalHas(std::string(tag) + " load"); })) << tag;
+    };
+    request("default", nullptr);
+    request("attribute", "no-referrer");
+    onEngineThread([&] {
+        Element* meta = make("meta");
+        meta->setAttribute("name", String::fromASCII("referrer"));
+        meta->setAttribute("content", String::fromASCII("no-referrer"));
+        document()->head()->appendChild(meta);
+    });
+    request("meta", nullptr);
+    request("origin", "origin");
+    std::string log = fetchLog(server.get());
+    const std::pair<const char*, std::string> cases[] = {
+        { "default", "Referer: " + page + "\r\n" },
+        { "attribute", "" },
+        { "meta", "" },
+        { "origin", "Referer: " + server->url("") + "\r\n" },
+    };
+    for (const auto& c : cases) {
+        size_t at = log.find(std::string("?n=") + c.first + " ");
+        ASSERT_NE(at, std::string::npos) << c.first;
+        std::string block = log.substr(at, log.find("\r\n\r\n", at) - at);
+        if (c.second.empty())
+            EXPECT_EQ(block.find("Referer:"), std::string::npos) << c.first << "\n" << block;
+        else
+            EXPECT_NE(block.find(c.second), std::string::npos) << c.first << "\n" << block;
+    }
 }
 
 TEST_F(HeadAndFrameElementsTest, BaseElementsMoveTheBaseURL)
@@ -315,6 +367,74 @@ TEST_F(HeadAndFrameElementsTest, ImagesReportLoadOrErrorOnce)
     std::vector<std::string> heard = entries();
     std::sort(heard.begin(), heard.end());
     EXPECT_EQ(heard, (std::vector<std::string> { "good load", "missing error", "text error" }));
+}
+
+// Images from another origin: without crossorigin they load with the
+// page's cookies; with it the reply must pass the CORS check, anonymous
+// requests carry no cookies and use-credentials ones need the exact origin
+// and Access-Control-Allow-Credentials.
+TEST_F(HeadAndFrameElementsTest, CrossOriginImagesRunTheCORSCheckOnlyWhenAsked)
+{
+    HostCallbacksScope callbacks(this);
+    LoopbackServer other(LoopbackServer::Mode::Http);
+    ASSERT_TRUE(other.isRunning());
+    std::ifstream file(std::string(VEXA_IMAGE_FIXTURES_DIR) + "/q.png", std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    writeFile("q.png", png, &other);
+    std::string escaped;
+    for (unsigned char byte : png) {
+        char hex[4];
+        snprintf(hex, sizeof hex, "%%%02X", byte);
+        escaped += hex;
+    }
+    // Both servers listen on 127.0.0.1, so a cookie set by one goes to both.
+    ASSERT_TRUE(load(server->url("/set-cookie?c=k=v")));
+    writeFile("page.html", "<!DOCTYPE html><p>page");
+    ASSERT_TRUE(load(fileURL("page.html")));
+    std::string origin = server->url("");
+    auto reply = [&](const char* tag, const std::string& headers) {
+        return other.url("/page?n=" + std::string(tag) + "&h=Content-Type:image/png" + headers + "&b=" + escaped);
+    };
+    struct Case {
+        const char* label;
+        const char* crossorigin;
+        std::string src;
+        const char* event;
+        bool cookie;
+    };
+    const Case cases[] = {
+        { "plain", nullptr, other.url("/files/q.png?n=plain"), "load", true },
+        { "anonymous unallowed", "", other.url("/files/q.png?n=unallowed"), "error", false },
+        { "anonymous", "anonymous", reply("anonymous", "&h=Access-Control-Allow-Origin:*"), "load", false },
+        { "credentials to any", "use-credentials", reply("any", "&h=Access-Control-Allow-Origin:*"), "error", true },
+        { "credentials", "use-credentials",
+            reply("credentials", "&h=Access-Control-Allow-Origin:" + origin + "&h=Access-Control-Allow-Credentials:true"),
+            "load", true },
+    };
+    onEngineThread([&] {
+        for (const Case& c : cases) {
+            Element* image = make("img");
+            listen(image, "load", c.label);
+            listen(image, "error", c.label);
+            if (c.crossorigin)
+                image->setAttribute("crossorigin", String::fromASCII(c.crossorigin));
+            image->setAttribute("src", String::fromUTF8(c.src));
+            document()->body()->appendChild(image);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return entries().size() >= std::size(cases); }));
+    std::string log = fetchLog(&other);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(journalHas(std::string(c.label) + " " + c.event)) << c.label;
+        std::string tag = c.src.substr(c.src.find("n=") + 2);
+        tag = tag.substr(0, tag.find('&'));
+        size_t request = log.find("n=" + tag);
+        ASSERT_NE(request, std::string::npos) << c.label;
+        size_t end = log.find("\r\n\r\n", request);
+        std::string block = log.substr(request, end == std::string::npos ? std::string::npos : end - request);
+        EXPECT_EQ(block.find("Cookie: k=v") != std::string::npos, c.cookie) << c.label << "\n" << block;
+    }
 }
 
 TEST_F(HeadAndFrameElementsTest, FramingRefusalsLeaveAnEmptyHiddenChild)

@@ -74,6 +74,29 @@ TEST_F(LinkedStyleSheetsTest, SheetsApplyInTreeOrderAndDelayPaintingWhileLoading
     EXPECT_EQ(requestsFor("/files/print.css"), 1u);
 }
 
+// A sheet still loading a second after the page started no longer holds
+// painting back.
+TEST_F(LinkedStyleSheetsTest, PaintingGoesOnAfterASecondOfPendingSheets)
+{
+    HostCallbacksScope callbacks(this);
+    LogCapture log;
+    writeFile("slow.css", "#t { font-size: 30px }");
+    writeFile("page.html", "<!DOCTYPE html><link rel=stylesheet href='slow.css?delay=4000'><p id=t>x");
+    onEngineThread([&] { giveTarget(); });
+    auto started = std::chrono::steady_clock::now();
+    startLoad(fileURL("page.html"));
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(1300));
+    const char* delayed = "delay rendering due to pending stylesheet";
+    onEngineThread([&] {
+        ASSERT_EQ(pendingSheets(), 1u);
+        size_t delays = log.linesContaining(delayed).size();
+        view->setNeedsRendering();
+        EXPECT_TRUE(view->rendering(false).rendered);
+        EXPECT_EQ(log.linesContaining(delayed).size(), delays);
+    });
+    ASSERT_TRUE(waitLoaded());
+}
+
 TEST_F(LinkedStyleSheetsTest, RemovingOrRetargetingALoadingLinkGivesBackItsCount)
 {
     HostCallbacksScope callbacks(this);
