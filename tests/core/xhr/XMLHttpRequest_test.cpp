@@ -471,6 +471,13 @@ TEST_F(XMLHttpRequestTest, HiddenResponseHeaders)
 
 TEST_F(XMLHttpRequestTest, CrossOriginPreflights)
 {
+    // The other origin holds a cookie, which a credentialed request carries
+    // there and the preflighted PUT without credentials must not.
+    Recording cookie;
+    run("GET", crossOrigin("/set-cookie?c=there=1"), cookie, [](XMLHttpRequest* r) { r->setWithCredentials(true); });
+    Recording credentialed;
+    run("GET", crossOrigin("/echo?with"), credentialed, [](XMLHttpRequest* r) { r->setWithCredentials(true); });
+
     VexaTest::LogCapture log;
     Recording put;
     XMLHttpRequest* request = run("PUT", crossOrigin("/allow"), put, [](XMLHttpRequest* r) { r->setRequestHeader(s("X-A"), s("1")); }, "body");
@@ -490,6 +497,10 @@ TEST_F(XMLHttpRequestTest, CrossOriginPreflights)
     XMLHttpRequest* serverLog = run("GET", sameOrigin("/log"), logged);
     onEngineThread([&] {
         std::string seen = text(serverLog->responseText());
+        size_t withCookie = seen.find("GET /echo?with");
+        ASSERT_NE(withCookie, std::string::npos) << seen;
+        EXPECT_TRUE(contains(seen.substr(withCookie, seen.find("\r\n\r\n", withCookie) - withCookie), "Cookie: there=1"))
+            << seen;
         size_t preflight = seen.find("OPTIONS /allow");
         ASSERT_NE(preflight, std::string::npos) << seen;
         EXPECT_TRUE(contains(seen.substr(preflight), "Access-Control-Request-Headers: x-a\r\n")) << seen;
