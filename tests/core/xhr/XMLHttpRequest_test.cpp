@@ -117,10 +117,10 @@ protected:
 
 };
 
-TEST_F(XMLHttpRequestTest, AsynchronousLoadEventsInOrder)
+// The events of a successful asynchronous load, in order, on the request
+// and on its upload object.
+void expectLoadEventsInOrder(const Recording& recording)
 {
-    Recording recording;
-    XMLHttpRequest* request = run("GET", sameOrigin("/echo"), recording);
     Events own = without(recording.events, "upload.");
     ASSERT_GE(own.size(), 9u);
     EXPECT_EQ(Events(own.begin(), own.begin() + 5), (Events { "rs1", "loadstart", "rs2", "rs3", "progress" }));
@@ -137,6 +137,13 @@ TEST_F(XMLHttpRequestTest, AsynchronousLoadEventsInOrder)
             progressKind.push_back(event);
     }
     EXPECT_EQ(upload, progressKind);
+}
+
+TEST_F(XMLHttpRequestTest, AsynchronousLoadEventsInOrder)
+{
+    Recording recording;
+    XMLHttpRequest* request = run("GET", sameOrigin("/echo"), recording);
+    expectLoadEventsInOrder(recording);
     onEngineThread([&] {
         EXPECT_EQ(request->status(), 200);
         EXPECT_EQ(text(request->statusText()), "OK");
@@ -149,6 +156,40 @@ TEST_F(XMLHttpRequestTest, AsynchronousLoadEventsInOrder)
     auto done = std::find(stream.events.begin(), stream.events.end(), "rs4");
     EXPECT_GE(std::count(stream.events.begin(), done, "rs3"), 2);
     onEngineThread([&] { EXPECT_EQ(text(streamed->responseText()), std::string(20 * 1024, 'x')); });
+}
+
+// A page served over TLS sees the same events, and so does one whose view
+// loads over HTTP/2.
+TEST_F(XMLHttpRequestTest, SecurePagesSeeTheSameEvents)
+{
+    setenv("IGNORE_SSL_VERIFY", "1", 1);
+    struct Case {
+        LoopbackServer::Mode mode;
+        const char* path;
+        const char* body;
+    } cases[] = {
+        { LoopbackServer::Mode::Https, "/echo", "GET /echo HTTP/1.1" },
+        { LoopbackServer::Mode::Http2, "/a.txt", "first" },
+    };
+    for (const Case& c : cases) {
+        LoopbackServer secure(c.mode);
+        ASSERT_TRUE(secure.isRunning());
+        onEngineThread([&] {
+            view->setUseHttp2(c.mode == LoopbackServer::Mode::Http2);
+            page = makeDocument(secure.url("/page.html"));
+            (*roots)[2] = page;
+        });
+        Recording recording;
+        XMLHttpRequest* request = run("GET", secure.url(c.path), recording);
+        SCOPED_TRACE(secure.url(c.path));
+        expectLoadEventsInOrder(recording);
+        onEngineThread([&] {
+            EXPECT_EQ(request->status(), 200);
+            EXPECT_TRUE(contains(text(request->responseText()), c.body)) << text(request->responseText());
+        });
+    }
+    onEngineThread([&] { view->setUseHttp2(false); });
+    unsetenv("IGNORE_SSL_VERIFY");
 }
 
 TEST_F(XMLHttpRequestTest, EveryStatusLoadsWithItsHeadersAndBody)
@@ -323,22 +364,39 @@ TEST_F(XMLHttpRequestTest, FailuresEndWithErrorOrTimeout)
         std::string url;
         uint32_t timeout;
         Events ending;
+        bool withCredentials;
+        // The response header a refused cross-origin load's log line names.
+        const char* blamed;
     } cases[] = {
-        { sameOrigin("/slow?ms=3000"), 200, { "rs4", "progress", "timeout", "loadend" } },
-        { sameOrigin("/close-early"), 0, { "rs4", "progress", "error", "loadend" } },
-        { sameOrigin("/reset"), 0, { "rs4", "progress", "error", "loadend" } },
-        { sameOrigin("/headers?n=100000"), 0, { "rs4", "progress", "error", "loadend" } },
-        // A cross-origin response without permission.
-        { crossOrigin("/echo"), 0, { "rs4", "progress", "error", "loadend" } },
+        { sameOrigin("/slow?ms=3000"), 200, { "rs4", "progress", "timeout", "loadend" }, false, nullptr },
+        { sameOrigin("/close-early"), 0, { "rs4", "progress", "error", "loadend" }, false, nullptr },
+        { sameOrigin("/reset"), 0, { "rs4", "progress", "error", "loadend" }, false, nullptr },
+        { sameOrigin("/headers?n=100000"), 0, { "rs4", "progress", "error", "loadend" }, false, nullptr },
+        // Cross-origin responses without permission: none at all, and one
+        // that allows the origin but not credentials.
+        { crossOrigin("/echo"), 0, { "rs4", "progress", "error", "loadend" }, false, "Access-Control-Allow-Origin" },
+        { crossOrigin("/allow"), 0, { "rs4", "progress", "error", "loadend" }, true,
+            "Access-Control-Allow-Credentials" },
     };
     for (const Case& c : cases) {
+        VexaTest::LogCapture log;
         Recording recording;
-        XMLHttpRequest* request = run("GET", c.url, recording, [&c](XMLHttpRequest* r) { r->setTimeout(c.timeout); });
+        XMLHttpRequest* request = run("GET", c.url, recording, [&c](XMLHttpRequest* r) {
+            r->setTimeout(c.timeout);
+            r->setWithCredentials(c.withCredentials);
+        });
         EXPECT_EQ(tail(without(recording.events, "upload."), 4), c.ending) << c.url;
         onEngineThread([&] {
             EXPECT_EQ(request->status(), 0) << c.url;
             EXPECT_EQ(text(request->getAllResponseHeaders()), "") << c.url;
         });
+        if (c.blamed) {
+            EXPECT_EQ(log.linesContaining("Failed to load " + c.url
+                              + " : request doesn't pass CORS check, please check " + c.blamed + " header in reponse")
+                          .size(),
+                1u)
+                << c.url;
+        }
     }
 }
 
@@ -413,6 +471,13 @@ TEST_F(XMLHttpRequestTest, HiddenResponseHeaders)
 
 TEST_F(XMLHttpRequestTest, CrossOriginPreflights)
 {
+    // The other origin holds a cookie, which a credentialed request carries
+    // there and the preflighted PUT without credentials must not.
+    Recording cookie;
+    run("GET", crossOrigin("/set-cookie?c=there=1"), cookie, [](XMLHttpRequest* r) { r->setWithCredentials(true); });
+    Recording credentialed;
+    run("GET", crossOrigin("/echo?with"), credentialed, [](XMLHttpRequest* r) { r->setWithCredentials(true); });
+
     VexaTest::LogCapture log;
     Recording put;
     XMLHttpRequest* request = run("PUT", crossOrigin("/allow"), put, [](XMLHttpRequest* r) { r->setRequestHeader(s("X-A"), s("1")); }, "body");
@@ -432,6 +497,10 @@ TEST_F(XMLHttpRequestTest, CrossOriginPreflights)
     XMLHttpRequest* serverLog = run("GET", sameOrigin("/log"), logged);
     onEngineThread([&] {
         std::string seen = text(serverLog->responseText());
+        size_t withCookie = seen.find("GET /echo?with");
+        ASSERT_NE(withCookie, std::string::npos) << seen;
+        EXPECT_TRUE(contains(seen.substr(withCookie, seen.find("\r\n\r\n", withCookie) - withCookie), "Cookie: there=1"))
+            << seen;
         size_t preflight = seen.find("OPTIONS /allow");
         ASSERT_NE(preflight, std::string::npos) << seen;
         EXPECT_TRUE(contains(seen.substr(preflight), "Access-Control-Request-Headers: x-a\r\n")) << seen;

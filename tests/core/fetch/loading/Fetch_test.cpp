@@ -341,13 +341,15 @@ TEST_F(FetchTest, RequestBodiesAndMethods)
     EXPECT_EQ(echoed.substr(echoed.size() - 3), "a=1");
 
     // Without a body a POST goes out empty instead of never.
-    RequestInit bodiless;
-    bodiless.method = s("DELETE");
-    Outcome deleted;
-    run(sameOrigin("/echo"), deleted, &bodiless);
-    ASSERT_TRUE(deleted.response) << deleted.rejection;
-    echoed = consume(deleted.response);
-    EXPECT_TRUE(contains(echoed, "DELETE /echo HTTP/1.1")) << echoed;
+    for (const char* method : { "POST", "DELETE" }) {
+        RequestInit bodiless;
+        bodiless.method = s(method);
+        Outcome sentEmpty;
+        run(sameOrigin("/echo"), sentEmpty, &bodiless);
+        ASSERT_TRUE(sentEmpty.response) << method << " " << sentEmpty.rejection;
+        echoed = consume(sentEmpty.response);
+        EXPECT_TRUE(contains(echoed, std::string(method) + " /echo HTTP/1.1")) << echoed;
+    }
 
     // Bytes cannot be sent as text: the fetch fails rather than hang.
     RequestInit bytes;
