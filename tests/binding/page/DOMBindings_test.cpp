@@ -128,6 +128,12 @@ TEST_F(DOMBindings, EventTargetAndEvents)
           "t.dispatchEvent(new Event('a', {cancelable: true}))",
             "false" },
         { "let hit = 0; addEventListener('q', () => hit++); dispatchEvent(new Event('q')); hit", "1" },
+        // A throwing error listener sees the listener's error once; its own
+        // throw is only logged, not reported to itself again.
+        { "let errors = 0; addEventListener('error', () => { errors++; throw 2; });"
+          "const t = new EventTarget(); t.addEventListener('x', () => { throw 1; });"
+          "t.dispatchEvent(new Event('x')); t.dispatchEvent(new Event('x')); errors",
+            "2" },
         { "new EventTarget().dispatchEvent({})", "TypeError: Illegal invocation" },
         { "Event.prototype.stopPropagation.call(undefined)", "TypeError: Illegal invocation" },
         { "Event('x')", "TypeError: Constructor 'Event' requires 'new'" },
