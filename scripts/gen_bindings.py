@@ -441,6 +441,13 @@ class Generator:
         if name == "EventListener":
             used.add("core/dom/EventListener.h")
             return "(%s->isUndefinedOrNull() ? nullptr : EventListener::create(%s))" % (value, value)
+        if name == "sequence":
+            inner = self.definition(type_.inner.name)
+            if inner is None or inner.kind != "interface":
+                fail("sequence of %s" % type_.inner.name)
+            used.add(self.header(inner))
+            return "Bindings::sequenceOf<%s>(state, %s, &ScriptWrappable::is%s)" % (
+                self.native_class(inner), value, inner.name)
         definition = self.definition(name)
         if definition is None:
             fail("unknown type %s" % name)
@@ -477,6 +484,8 @@ class Generator:
             return "EventListener*"
         if name == "undefined":
             return "void"
+        if name == "sequence":
+            return "GCVector<%s>" % self.native_type(type_.inner, used)
         definition = self.definition(name)
         if definition.kind == "interface":
             used.add(self.header(definition))
@@ -501,6 +510,9 @@ class Generator:
             return "Kestrone::ValueRef::createDouble(%s)" % expression
         if name == "any":
             return "Bindings::anyResult(%s)" % expression
+        if name == "sequence" and self.is_interface(type_.inner.name):
+            used.add(self.header(self.definition(type_.inner.name)))
+            return "Bindings::sequenceResult(state, %s)" % expression
         if self.is_interface(name):
             used.add(self.header(self.definition(name)))
             return "Bindings::wrapperResult(%s)" % expression

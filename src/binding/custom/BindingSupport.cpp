@@ -72,6 +72,33 @@ ScriptWrappable* windowNative(ExecutionStateRef* state, ValueRef* value)
     return checkedNative(state, value, &ScriptWrappable::isWindow);
 }
 
+int32_t sequenceLength(ExecutionStateRef* state, ValueRef* value)
+{
+    if (value->isUndefined())
+        return 0;
+    if (!value->isObject())
+        throwIllegalInvocation(state);
+    double length = value->asObject()->get(state, asciiString("length"))->toNumber(state);
+    if (std::isnan(length) || length <= 0)
+        return 0;
+    if (length >= INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(length);
+}
+
+ValueRef* sequenceElement(ExecutionStateRef* state, ValueRef* value, int32_t index)
+{
+    return value->asObject()->get(state, ValueRef::createInt32(index));
+}
+
+ValueRef* wrapperArray(ExecutionStateRef* state, ScriptWrappable* const* natives, uint64_t count)
+{
+    Kestrone::ArrayObjectRef* array = Kestrone::ArrayObjectRef::create(state);
+    for (uint64_t index = 0; index < count; ++index)
+        array->set(state, ValueRef::createDouble(static_cast<double>(index)), wrapperResult(natives[index]));
+    return array;
+}
+
 Kestrone::StringRef* asciiString(const char* text) { return Kestrone::StringRef::createFromASCII(text, strlen(text)); }
 
 String* toNativeString(ExecutionStateRef* state, ValueRef* value)

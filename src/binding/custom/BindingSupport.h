@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace Quendril {
 
@@ -54,6 +55,36 @@ template<typename T>
 T* windowReceiver(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
 {
     return static_cast<T*>(windowNative(state, value));
+}
+
+// The element count of a sequence argument or member: 0 for undefined; for an
+// object its "length" as a saturated 32-bit integer (NaN and negatives 0);
+// "Illegal invocation" for null and every other value, which is never read
+// as an object.
+int32_t sequenceLength(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+Kestrone::ValueRef* sequenceElement(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, int32_t index);
+// A sequence of platform objects: each element in index order must pass the
+// brand check; the first that does not stops the conversion.
+template<typename T>
+GCVector<T*> sequenceOf(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value, BrandCheck check)
+{
+    GCVector<T*> natives;
+    int32_t length = sequenceLength(state, value);
+    for (int32_t index = 0; index < length; ++index)
+        natives.append(static_cast<T*>(checkedNative(state, sequenceElement(state, value, index), check)));
+    return natives;
+}
+// A new array of the natives' wrappers, in order.
+Kestrone::ValueRef* wrapperArray(Kestrone::ExecutionStateRef*, ScriptWrappable* const* natives, uint64_t count);
+template<typename T>
+Kestrone::ValueRef* sequenceResult(Kestrone::ExecutionStateRef* state, GCVector<T*> natives)
+{
+    static_assert(std::is_base_of<ScriptWrappable, T>::value, "a sequence result holds platform objects");
+    GCVector<ScriptWrappable*> wrappables;
+    wrappables.reserve(natives.size());
+    for (T* native : natives)
+        wrappables.append(native);
+    return wrapperArray(state, wrappables.begin(), wrappables.size());
 }
 
 Kestrone::StringRef* asciiString(const char*);

@@ -10,6 +10,10 @@ MessageEvent::MessageEvent(ExecutionContext* context, String* type, const Messag
     , m_origin(init.origin ? init.origin : String::emptyString)
     , m_lastEventId(init.lastEventId ? init.lastEventId : String::emptyString)
 {
+    // The event keeps its own copy: the record's array may be reused.
+    m_ports.reserve(init.ports.size());
+    for (uint64_t i = 0; i < init.ports.size(); ++i)
+        m_ports.append(init.ports[i]);
 }
 
 MessageEvent* MessageEvent::createPosted(

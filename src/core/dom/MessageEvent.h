@@ -5,15 +5,18 @@
 
 #include "core/dom/Event.h"
 #include "kestrone/ValueRef.h"
+#include "platform/memory/GCVector.h"
 
 namespace Quendril {
 
+class MessagePort;
 class Window;
 
 struct MessageEventInit : EventInit {
     Kestrone::ValueRef* data { Kestrone::ValueRef::createNull() };
     String* origin { nullptr };
     String* lastEventId { nullptr };
+    GCVector<MessagePort*> ports;
 };
 
 class MessageEvent final : public Event {
@@ -28,12 +31,15 @@ public:
     String* origin() const { return m_origin; }
     String* lastEventId() const { return m_lastEventId; }
     Window* source() const { return m_source; }
+    // The ports the message carries, in the order given.
+    const GCVector<MessagePort*>& ports() const { return m_ports; }
 
 private:
     Kestrone::ValueRef* m_data;
     String* m_origin;
     String* m_lastEventId;
     Window* m_source { nullptr };
+    GCVector<MessagePort*> m_ports;
 };
 
 } // namespace Quendril

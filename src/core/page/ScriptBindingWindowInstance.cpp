@@ -53,7 +53,7 @@ void ScriptBindingWindowInstance::reportError(const ScriptErrorReport& report)
 {
     // A script run while the window is being made (the built-in polyfill)
     // has no document to give the event yet.
-    if (!m_window->document())
+    if (!m_window->document() || m_reportingError)
         return;
     ErrorEventInit init;
     init.message = report.message;
@@ -62,6 +62,11 @@ void ScriptBindingWindowInstance::reportError(const ScriptErrorReport& report)
     init.colno = report.colno;
     init.error = report.error;
     auto* event = new ErrorEvent(m_window->executionContext(), String::fromASCII("error"), init);
+    m_reportingError = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset { m_reportingError };
     m_window->dispatchEventByUA(event);
 }
 

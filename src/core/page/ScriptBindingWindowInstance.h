@@ -34,6 +34,10 @@ public:
 
 private:
     Window* m_window;
+    // Set while an error event is being dispatched: an error thrown by one of
+    // its listeners is only logged, or a throwing listener would report
+    // itself again without end.
+    bool m_reportingError { false };
 };
 
 } // namespace Quendril

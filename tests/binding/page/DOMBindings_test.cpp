@@ -128,6 +128,12 @@ TEST_F(DOMBindings, EventTargetAndEvents)
           "t.dispatchEvent(new Event('a', {cancelable: true}))",
             "false" },
         { "let hit = 0; addEventListener('q', () => hit++); dispatchEvent(new Event('q')); hit", "1" },
+        // A throwing error listener sees the listener's error once; its own
+        // throw is only logged, not reported to itself again.
+        { "let errors = 0; addEventListener('error', () => { errors++; throw 2; });"
+          "const t = new EventTarget(); t.addEventListener('x', () => { throw 1; });"
+          "t.dispatchEvent(new Event('x')); t.dispatchEvent(new Event('x')); errors",
+            "2" },
         { "new EventTarget().dispatchEvent({})", "TypeError: Illegal invocation" },
         { "Event.prototype.stopPropagation.call(undefined)", "TypeError: Illegal invocation" },
         { "Event('x')", "TypeError: Constructor 'Event' requires 'new'" },
@@ -150,6 +156,23 @@ TEST_F(DOMBindings, EventTargetAndEvents)
         { "const e = new MessageEvent('m', {data: [1], origin: 'o', lastEventId: 'i', bubbles: true});"
           "[e.data[0], e.origin, e.lastEventId, e.bubbles, e.isTrusted].join()",
             "1,o,i,true,false" },
+        // Each read of ports is a new, ordinary array of the given ports.
+        { "const c = new MessageChannel(); const e = new MessageEvent('m', {ports: [c.port1, c.port2]});"
+          "const p = e.ports; p.push(1);"
+          "[p[0] === c.port1, p[1] === c.port2, p !== e.ports, Array.isArray(p), Object.isFrozen(p),"
+          " e.ports.length, new MessageEvent('m').ports.length].join()",
+            "true,true,true,true,false,2,0" },
+        { "[{length: -1}, {length: NaN}, {}, undefined].map(ports => new MessageEvent('m', {ports}).ports.length)"
+          ".join()",
+            "0,0,0,0" },
+        { "new MessageEvent('m', {ports: null})", "TypeError: Illegal invocation" },
+        { "new MessageEvent('m', {ports: 'ab'})", "TypeError: Illegal invocation" },
+        // The conversion stops at the first element that is not a port.
+        { "const c = new MessageChannel(); const log = [];"
+          "const ports = {length: 3, get 0() { log.push(0); return c.port1; }, get 1() { log.push(1); return 5; },"
+          " get 2() { log.push(2); return c.port2; }};"
+          "try { new MessageEvent('m', {ports}); } catch (e) { log.push(e.message); } log.join()",
+            "0,1,Illegal invocation" },
         // Dictionary members are all read before any is converted.
         { "const log = []; new Event({toString() { log.push('type'); return 't'; }},"
           "{get bubbles() { log.push('bubbles'); return 1; }}); log.join()",
@@ -232,7 +255,7 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "eventPhase,cancelBubble,bubbles,cancelable,defaultPrevented,composed,timeStamp,stopPropagation,"
             "stopImmediatePropagation,preventDefault,initEvent" },
         { "CustomEvent", "1 Event constructor,detail,initCustomEvent" },
-        { "MessageEvent", "1 Event constructor,data,origin,lastEventId,source" },
+        { "MessageEvent", "1 Event constructor,data,origin,lastEventId,source,ports" },
         { "DOMException",
             "0 none constructor,INDEX_SIZE_ERR,HIERARCHY_REQUEST_ERR,WRONG_DOCUMENT_ERR,INVALID_CHARACTER_ERR,"
             "NO_MODIFICATION_ALLOWED_ERR,NOT_FOUND_ERR,NOT_SUPPORTED_ERR,INUSE_ATTRIBUTE_ERR,INVALID_STATE_ERR,"
