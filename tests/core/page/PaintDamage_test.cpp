@@ -146,7 +146,10 @@ TEST_F(PaintDamageTest, NothingChangedRepaintsNothing)
     RenderOutcome outcome;
     onEngineThread([&] {
         giveTarget();
-        Document* document = showPage("<div id=box style='width:60px;height:40px;background:blue'></div>");
+        // The translucent group keeps its fractional opacity between
+        // renderings, so it does not count as changed either.
+        Document* document = showPage("<div id=box style='width:60px;height:40px;background:blue'></div>"
+                                      "<div style='width:60px;height:40px;background:red;opacity:0.3'></div>");
         renderNow();
         // The same value again: layout runs, nothing moves.
         byId(document, "box")->setAttribute("style", String::fromASCII("width:60px;height:40px;background:blue"));
