@@ -671,7 +671,7 @@ TEST(VexaSnapshot, PageScriptsChangeTheDumpedTree)
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)
 {
     setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
-    for (const char* page : { "blocks", "positioned", "borders", "text" }) {
+    for (const char* page : { "blocks", "positioned", "borders", "border-images", "text" }) {
         for (const char* ratio : { "1", "2" }) {
             std::string name = std::string(page) + "-ratio" + ratio;
             SCOPED_TRACE(name);
