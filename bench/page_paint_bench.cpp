@@ -7,6 +7,7 @@
 // repainted; and a frame of a page scroll in composite mode, with the layer
 // tiles it repainted. Peak RSS is reported beside each time.
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/StackingContext.h"
 #include "core/page/BrowsingContext.h"
@@ -166,6 +167,36 @@ void BM_FrameAfterOneTextChange(benchmark::State& state)
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
 }
 BENCHMARK(BM_FrameAfterOneTextChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One box's background colour changes through its style attribute: the
+// frame repaints that box (grown by a pixel) only.
+void BM_FrameAfterOneColourChange(benchmark::State& state)
+{
+    float ratio = static_cast<float>(state.range(0));
+    Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
+    auto* view = static_cast<VexaDelegate::WebContainerImpl*>(page.container())->view();
+    int flip = 0;
+    for (auto _ : state) {
+        const char* colour = ++flip % 2 ? "#c00" : "#0c0";
+        bool rendered = page.renderAfter([&] {
+            VexaDelegate::ThreadedCallHelper::instance()->runAndWait([&] {
+                Quendril::Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
+                Quendril::Element* box = document ? document->getElementById(Quendril::String::fromUTF8("b7")) : nullptr;
+                if (box)
+                    box->setAttribute("style", Quendril::String::fromUTF8(
+                        (std::string("float:left;width:120px;height:80px;margin:10px;border:4px solid #222;background:") + colour).c_str()));
+            });
+        });
+        if (!rendered) {
+            state.SkipWithError("no rendering");
+            break;
+        }
+    }
+    state.counters["updatedDevicePixels"] = page.updatedArea();
+    state.counters["viewDevicePixels"] = 800.0 * 600.0 * ratio * ratio;
+    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(BM_FrameAfterOneColourChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The page (taller than the view, so painted from layer tiles) scrolls by
 // 40 CSS pixels a frame, down to its end and back to the top. With

@@ -532,6 +532,66 @@ TEST(VexaSnapshot, DumpLayoutPlacesImages)
         unsetenv("FONTCONFIG_FILE");
 }
 
+TEST(VexaSnapshot, BoxFontTextPaintsItsSquaresInItsLaidOutBoxes)
+{
+    // Each letter of the box font is a 10 px square filling its cell: every
+    // text box the layout dump reports holds exactly its letters' squares
+    // in its span's colour, and spaces and the margin between stay blank.
+    const char* savedFontConfig = getenv("FONTCONFIG_FILE");
+    std::string saved = savedFontConfig ? savedFontConfig : "";
+    setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
+    std::string page = temporaryPath("spans.html");
+    std::ofstream(page) << "<!DOCTYPE html><body style=\"margin:3px;font:10px 'Vexa Box'\">ab <span style=\"color:red\">cd"
+                           "</span> <span style=\"color:blue;margin-left:7px\">ef</span></body>";
+    std::string layout, output = temporaryPath("spans.png");
+    ASSERT_EQ(run("--timeout 20000 --size 200x50 --dump-layout '" + page + "'", &layout), 0);
+    ASSERT_EQ(run("--timeout 20000 --size 200x50 -o '" + output + "' '" + page + "'"), 0);
+    if (savedFontConfig)
+        setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    else
+        unsetenv("FONTCONFIG_FILE");
+    Image image;
+    ASSERT_TRUE(readPNG(output, image)) << output;
+    const std::array<unsigned char, 4> white { 255, 255, 255, 255 };
+    // The text boxes in dump order, each with its colour.
+    const std::array<unsigned char, 4> colours[] = { { 0, 0, 0, 255 }, { 255, 0, 0, 255 }, white, { 0, 0, 255, 255 } };
+    std::vector<bool> covered(image.width, false);
+    size_t boxes = 0;
+    for (const std::string& line : linesOf(layout)) {
+        size_t open = line.find("InlineTextBox #text \"");
+        if (open == std::string::npos)
+            continue;
+        size_t textStart = open + 21, textEnd = line.find('"', textStart);
+        std::string text = line.substr(textStart, textEnd - textStart);
+        double x, y, width, height;
+        ASSERT_EQ(sscanf(line.c_str() + textEnd + 1, "%lf %lf %lf %lf", &x, &y, &width, &height), 4) << line;
+        ASSERT_LT(boxes, std::size(colours)) << layout;
+        ASSERT_EQ(width, 10.0 * text.size()) << line;
+        ASSERT_EQ(height, 10.0) << line;
+        for (size_t letter = 0; letter < text.size(); ++letter) {
+            const auto& expected = text[letter] == ' ' ? white : colours[boxes];
+            for (unsigned py = unsigned(y); py < unsigned(y + height); ++py) {
+                for (unsigned px = unsigned(x) + 10 * letter; px < unsigned(x) + 10 * (letter + 1); ++px) {
+                    covered[px] = true;
+                    ASSERT_EQ(image.pixels[py * image.width + px], expected) << line << " at " << px << "," << py;
+                }
+            }
+        }
+        ++boxes;
+    }
+    EXPECT_EQ(boxes, std::size(colours)) << layout;
+    // Outside the text boxes nothing paints: the body's margin, the span's
+    // margin and the rest of the line.
+    for (unsigned px = 0; px < 120; ++px) {
+        if (!covered[px]) {
+            for (unsigned py = 0; py < 16; ++py)
+                ASSERT_EQ(image.pixels[py * image.width + px], white) << px << "," << py;
+        }
+    }
+    for (unsigned px = 0; px < 120; ++px)
+        ASSERT_EQ(image.pixels[13 * image.width + px], white) << "below the line at " << px;
+}
+
 TEST(VexaSnapshot, APageThatCannotBeOpenedFails)
 {
     std::string missing = temporaryPath("missing.html");
@@ -636,7 +696,7 @@ TEST(VexaSnapshot, PageScriptsChangeTheDumpedTree)
 TEST(VexaSnapshot, SmallPagesMatchTheirReviewedImages)
 {
     setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1);
-    for (const char* page : { "blocks", "positioned", "borders", "text" }) {
+    for (const char* page : { "blocks", "positioned", "borders", "border-images", "text" }) {
         for (const char* ratio : { "1", "2" }) {
             std::string name = std::string(page) + "-ratio" + ratio;
             SCOPED_TRACE(name);

@@ -32,7 +32,9 @@ const char* const kPage = "<div id=abs style='position:absolute;left:200px;top:1
                           "<div id=inner style='width:300px;height:25px;background:teal'></div>"
                           "<div style='width:300px;height:100px;background:maroon'></div></div>"
                           "<div id=float style='float:right;width:30px;height:30px;background:purple'></div>"
-                          "<p id=text style='margin:0;color:black'>Some <span id=span style='color:red'>words</span> here</p>";
+                          "<p id=text style='margin:0;color:black'>Some <span id=span style='color:red'>words</span> here</p>"
+                          "<div id=shadowed style='position:absolute;left:260px;top:150px;width:20px;height:20px;background:gray;"
+                          "box-shadow:12px 12px 6px black;outline:3px solid orange'></div>";
 
 TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
 {
@@ -66,6 +68,10 @@ TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
             } },
         { "scroll", [this](Document* document) { byId(document, "scroller")->setScrollOffsets(30, 20); } },
         { "text", [this](Document* document) { byId(document, "span")->firstChild()->setTextContent(String::fromUTF8("WORDS")); } },
+        // What a box paints outside its border box is repainted when it
+        // goes or comes.
+        { "shadow and outline gone", style("shadowed", "position:absolute;left:260px;top:150px;width:20px;height:20px;background:gray") },
+        { "shadow added", style("block", "margin:20px 0 0 20px;width:60px;height:30px;background:blue;box-shadow:-15px 20px 8px 4px green") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +152,10 @@ TEST_F(PaintDamageTest, NothingChangedRepaintsNothing)
     RenderOutcome outcome;
     onEngineThread([&] {
         giveTarget();
-        Document* document = showPage("<div id=box style='width:60px;height:40px;background:blue'></div>");
+        // The translucent group keeps its fractional opacity between
+        // renderings, so it does not count as changed either.
+        Document* document = showPage("<div id=box style='width:60px;height:40px;background:blue'></div>"
+                                      "<div style='width:60px;height:40px;background:red;opacity:0.3'></div>");
         renderNow();
         // The same value again: layout runs, nothing moves.
         byId(document, "box")->setAttribute("style", String::fromASCII("width:60px;height:40px;background:blue"));

@@ -229,10 +229,15 @@ TEST_F(StackingContextTest, HitTestingFollowsReversePaintOrder)
         { "<p id=para style='margin:0'><span id=inl style='display:inline-block;width:30px;height:10px'></span></p>"
           "<div id=block style='height:40px'></div>",
             { { 5, 5, "inl" }, { 50, 5, "para" }, { 5, 30, "block" } } },
+        // Text gives the element whose box holds it; the line beside it
+        // gives the block.
+        { "<p id=para style='margin:0'><span id=word>ab</span></p>",
+            { { 2, 5, "word" }, { 700, 5, "para" } } },
         // A transform is undone before the test.
         { "<div id=moved style='transform:translate(100px,0);width:20px;height:20px'></div>",
             { { 110, 10, "moved" }, { 10, 10, "body" } } },
     };
+    measuresText = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);
         load(std::string("<!DOCTYPE html><html><body style='margin:0'>") + c.markup + "</body></html>");
