@@ -146,18 +146,16 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(BM_FullPaintDecorated)->Apply(sizes);
 BENCHMARK(BM_FullPaintPlainBaseline)->Apply(sizes);
 
-// One box's text changes: the frame repaints that text only.
-void BM_FrameAfterOneTextChange(benchmark::State& state)
+// Times the frames that follow one change each on an 800x600 view at the
+// benchmark's ratio; `change` makes the change of the frame numbered by its
+// argument.
+template<typename Change> void timeFramesAfterChanges(benchmark::State& state, Page& page, Change change)
 {
     float ratio = static_cast<float>(state.range(0));
-    Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
     int flip = 0;
     for (auto _ : state) {
-        std::string text = ++flip % 2 ? "Box A" : "Box B";
-        bool rendered = page.renderAfter([&] {
-            page.container()->EvaluateJavaScript("document.getElementById('b7').firstChild.textContent = '" + text + "'");
-        });
-        if (!rendered) {
+        ++flip;
+        if (!page.renderAfter([&] { change(flip); })) {
             state.SkipWithError("no rendering");
             break;
         }
@@ -165,6 +163,17 @@ void BM_FrameAfterOneTextChange(benchmark::State& state)
     state.counters["updatedDevicePixels"] = page.updatedArea();
     state.counters["viewDevicePixels"] = 800.0 * 600.0 * ratio * ratio;
     state.counters["peakRSS_MB"] = peakRSSMegabytes();
+}
+
+// One box's text changes: the frame repaints that text only.
+void BM_FrameAfterOneTextChange(benchmark::State& state)
+{
+    float ratio = static_cast<float>(state.range(0));
+    Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
+    timeFramesAfterChanges(state, page, [&](int flip) {
+        std::string text = flip % 2 ? "Box A" : "Box B";
+        page.container()->EvaluateJavaScript("document.getElementById('b7').firstChild.textContent = '" + text + "'");
+    });
 }
 BENCHMARK(BM_FrameAfterOneTextChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -175,26 +184,16 @@ void BM_FrameAfterOneColourChange(benchmark::State& state)
     float ratio = static_cast<float>(state.range(0));
     Page page(static_cast<unsigned>(800 * ratio), static_cast<unsigned>(600 * ratio), ratio, false);
     auto* view = static_cast<VexaDelegate::WebContainerImpl*>(page.container())->view();
-    int flip = 0;
-    for (auto _ : state) {
-        const char* colour = ++flip % 2 ? "#c00" : "#0c0";
-        bool rendered = page.renderAfter([&] {
-            VexaDelegate::ThreadedCallHelper::instance()->runAndWait([&] {
-                Quendril::Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
-                Quendril::Element* box = document ? document->getElementById(Quendril::String::fromUTF8("b7")) : nullptr;
-                if (box)
-                    box->setAttribute("style", Quendril::String::fromUTF8(
-                        (std::string("float:left;width:120px;height:80px;margin:10px;border:4px solid #222;background:") + colour).c_str()));
-            });
+    timeFramesAfterChanges(state, page, [&](int flip) {
+        const char* colour = flip % 2 ? "#c00" : "#0c0";
+        VexaDelegate::ThreadedCallHelper::instance()->runAndWait([&] {
+            Quendril::Document* document = view->mainContext() ? view->mainContext()->document() : nullptr;
+            Quendril::Element* box = document ? document->getElementById(Quendril::String::fromUTF8("b7")) : nullptr;
+            if (box)
+                box->setAttribute("style", Quendril::String::fromUTF8(
+                    (std::string("float:left;width:120px;height:80px;margin:10px;border:4px solid #222;background:") + colour).c_str()));
         });
-        if (!rendered) {
-            state.SkipWithError("no rendering");
-            break;
-        }
-    }
-    state.counters["updatedDevicePixels"] = page.updatedArea();
-    state.counters["viewDevicePixels"] = 800.0 * 600.0 * ratio * ratio;
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    });
 }
 BENCHMARK(BM_FrameAfterOneColourChange)->Arg(1)->Arg(2)->ArgName("ratio")->Unit(benchmark::kMillisecond)->UseRealTime();
 

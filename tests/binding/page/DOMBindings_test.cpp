@@ -6,6 +6,7 @@
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
 #include "support/EngineThread.h"
+#include "support/ScriptCases.h"
 
 #include <gtest/gtest.h>
 
@@ -40,29 +41,10 @@ protected:
     // The value of a script as text, or "Name: message" of what it threw.
     std::string run(const std::string& source)
     {
-        return container->EvaluateJavaScript(
-            "(() => { try { return String(eval(" + quoted(source) + ")); } catch (e) { return e.name + ': ' + e.message; } })()");
+        return VexaTest::runScript(container, source);
     }
-    static std::string quoted(const std::string& text)
-    {
-        std::string out = "'";
-        for (char c : text) {
-            if (c == '\'' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        return out + "'";
-    }
-
-    struct Case {
-        const char* source;
-        const char* expected;
-    };
-    void expectAll(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases)
-            EXPECT_EQ(run(c.source), c.expected) << c.source;
-    }
+    using Case = VexaTest::ScriptCase;
+    void expectAll(const std::vector<Case>& cases) { VexaTest::expectScriptCases(container, cases); }
 
     WebContainer* container { nullptr };
 };

@@ -7,6 +7,7 @@
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
 #include "support/EngineThread.h"
+#include "support/ScriptCases.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,7 @@ protected:
     // The value of a script as text, or "Name: message" of what it threw.
     std::string run(const std::string& source)
     {
-        return container->EvaluateJavaScript("(() => { try { return String(eval(" + quoted(source)
-            + ")); } catch (e) { return e.name + ': ' + e.message; } })()");
+        return runScript(container, source);
     }
     // Runs a script that eventually sets the global `result` and waits for it.
     std::string runAsync(const std::string& source)
@@ -77,29 +77,8 @@ protected:
         });
         return text;
     }
-    static std::string quoted(const std::string& text)
-    {
-        std::string out = "'";
-        for (char c : text) {
-            if (c == '\n') {
-                out += "\\n";
-                continue;
-            }
-            if (c == '\'' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        return out + "'";
-    }
-    struct Case {
-        const char* source;
-        const char* expected;
-    };
-    void expectAll(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases)
-            EXPECT_EQ(run(c.source), c.expected) << c.source;
-    }
+    using Case = ScriptCase;
+    void expectAll(const std::vector<Case>& cases) { expectScriptCases(container, cases); }
     // A blank page of the server's origin, for scripts that fetch from it.
     void loadBlankPage() { ASSERT_EQ(loadAndRead("blank.html", "<p id=out>ready</p>"), "ready"); }
 
