@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <gc.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <vector>
@@ -131,9 +130,7 @@ void paintPage(benchmark::State& state, bool plain)
         benchmark::DoNotOptimize(pixels.data());
     }
     GC_FREE(cell);
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peakRSSMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peakRSSMB"] = VexaBench::peakRSSMegabytes();
     state.counters["boxes"] = kColumns * kRows;
 }
 

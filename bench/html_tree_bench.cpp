@@ -219,23 +219,6 @@ BENCHMARK(BM_SerializePage)->Unit(benchmark::kMillisecond);
 
 // ---- Side by side with gumbo ---------------------------------------------------
 
-// The peak memory of one parse, measured in a fresh process of this program
-// (VEXA_HTML_BENCH_PEAK=engine:N or gumbo:N, N a page number, or "empty"):
-// the resident set's high-water mark reset after the page is built, less the
-// resident set at that point. The child prints the bytes and exits before
-// the benchmarks start.
-long readStatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (!line.compare(0, length, field))
-            return std::atol(line.c_str() + length + 1);
-    }
-    return -1;
-}
-
 void parseWithEngine(String* text)
 {
     Document* document = newDocument();
@@ -252,6 +235,11 @@ void parseWithGumbo(const std::string& page)
 }
 #endif
 
+// The peak memory of one parse, measured in a fresh process of this program
+// (VEXA_HTML_BENCH_PEAK=engine:N or gumbo:N, N a page number, or "empty"):
+// the resident set's high-water mark reset after the page is built, less the
+// resident set at that point. The child prints the bytes and exits before
+// the benchmarks start.
 // The child's side: registered only in a child, which runs it alone.
 void measurePeak(benchmark::State& state)
 {
@@ -266,7 +254,7 @@ void measurePeak(benchmark::State& state)
         VexaBench::startCollector();
         text = String::fromUTF8(page);
     }
-    long before = readStatusKiB("VmRSS:");
+    long before = VexaBench::readStatusKiB("VmRSS:");
     if (FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", reset);
         std::fclose(reset);
@@ -282,7 +270,7 @@ void measurePeak(benchmark::State& state)
 #endif
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    long peak = readStatusKiB("VmHWM:");
+    long peak = VexaBench::readStatusKiB("VmHWM:");
     std::printf("peak_bytes=%ld seconds=%f\n", (peak - before) * 1024, seconds);
     std::fflush(stdout);
     _exit(0);

@@ -1,13 +1,13 @@
 // Image decoding throughput by format (bytes of encoded input per second,
 // with the decoded size and the process's peak resident memory as counters)
 // and the shadow blur per megapixel.
+#include "BenchSupport.h"
 #include "platform/canvas/ShadowBlur.h"
 #include "platform/canvas/image/ImageDecoder.h"
 #include "platform/canvas/image/ImageEncoder.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
-#include <sys/resource.h>
 #include <webp/encode.h>
 
 #include <cstdlib>
@@ -97,9 +97,7 @@ void BM_Decode(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
     state.counters["encodedKB"] = static_cast<double>(data.size()) / 1024;
     state.counters["decodedMB"] = kSide * kSide * 4 / 1048576.0;
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.counters["peakRssMB"] = VexaBench::peakRSSMegabytes();
 }
 BENCHMARK(BM_Decode)
     ->ArgName("png0_jpeg1_gif2_webp3")

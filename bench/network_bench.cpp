@@ -41,18 +41,6 @@ using namespace Quendril;
 
 constexpr uint64_t kLargeBody = 100ull * 1000 * 1000;
 
-long readStatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (!line.compare(0, length, field))
-            return std::atol(line.c_str() + length + 1);
-    }
-    return 0;
-}
-
 // Resets the peak resident size to the current one.
 void resetPeak()
 {
@@ -139,7 +127,7 @@ void timeLargeLoads(benchmark::State& state,
 {
     Loopback& shared = loopback();
     std::string url = shared.server.url("/bytes?n=" + std::to_string(kLargeBody));
-    long before = readStatusKiB("VmRSS:");
+    long before = VexaBench::readStatusKiB("VmRSS:");
     resetPeak();
     for (auto _ : state) {
         std::atomic<bool> ended { false };
@@ -154,7 +142,7 @@ void timeLargeLoads(benchmark::State& state,
         if (received != kLargeBody)
             state.SkipWithError("short body");
     }
-    state.counters["peakAddedRSSMB"] = static_cast<double>(readStatusKiB("VmHWM:") - before) / 1024.0;
+    state.counters["peakAddedRSSMB"] = static_cast<double>(VexaBench::readStatusKiB("VmHWM:") - before) / 1024.0;
     state.counters["MBps"] = benchmark::Counter(static_cast<double>(kLargeBody) / 1e6,
         benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -6,6 +6,7 @@
 // bindings reach text but not yet attributes or styles), with the area it
 // repainted; and a frame of a page scroll in composite mode, with the layer
 // tiles it repainted. Peak RSS is reported beside each time.
+#include "BenchSupport.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/layout/FrameDocument.h"
@@ -19,8 +20,6 @@
 #include "public/delegate/WebContainerImpl.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -45,13 +44,6 @@ std::string decoratedPage(bool plain)
     }
     page += "</body></html>";
     return page;
-}
-
-double peakRSSMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 class Page {
@@ -129,7 +121,7 @@ void fullPaint(benchmark::State& state, bool plain)
             break;
         }
     }
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = VexaBench::peakRSSMegabytes();
 }
 
 void BM_FullPaintDecorated(benchmark::State& state) { fullPaint(state, false); }
@@ -162,7 +154,7 @@ template<typename Change> void timeFramesAfterChanges(benchmark::State& state, P
     }
     state.counters["updatedDevicePixels"] = page.updatedArea();
     state.counters["viewDevicePixels"] = 800.0 * 600.0 * ratio * ratio;
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = VexaBench::peakRSSMegabytes();
 }
 
 // One box's text changes: the frame repaints that text only.
@@ -256,7 +248,7 @@ void BM_ScrollFrameComposited(benchmark::State& state)
     }
     state.counters["tilesPerScrollFrame"]
         = benchmark::Counter(static_cast<double>(scrollFrameTiles), benchmark::Counter::kAvgIterations);
-    state.counters["peakRSS_MB"] = peakRSSMegabytes();
+    state.counters["peakRSS_MB"] = VexaBench::peakRSSMegabytes();
 }
 BENCHMARK(BM_ScrollFrameComposited)
     ->ArgsProduct({ { 1, 2 }, { 1, 0 } })

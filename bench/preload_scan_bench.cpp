@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <gc.h>
-#include <sys/resource.h>
 
 #include <string>
 
@@ -56,9 +55,7 @@ String* textOf(int which)
 
 void setPeakRSS(benchmark::State& state)
 {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MB"] = VexaBench::peakRSSMegabytes();
 }
 
 void BM_PreloadScan(benchmark::State& state)

@@ -18,8 +18,6 @@
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
-#include <sys/resource.h>
-
 #include <string>
 #include <vector>
 
@@ -34,13 +32,6 @@ struct Page {
     Document* document;
     std::vector<HTMLImageElement*>* images;
 };
-
-double peakRSSMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Images: each img gets one of `distinct` 16x16 images; spans: the baseline.
 Page loadPage(bool images, int distinct)
@@ -86,7 +77,7 @@ void relayout(benchmark::State& state, bool images, int distinct)
         page.context->layoutIfNeeded();
     }
     state.counters["elements"] = kElements;
-    state.counters["peakRSSMB"] = peakRSSMegabytes();
+    state.counters["peakRSSMB"] = VexaBench::peakRSSMegabytes();
     benchmark::DoNotOptimize(page.document);
 }
 
@@ -112,7 +103,7 @@ void BM_RelayoutAfterOneImageArrives(benchmark::State& state)
         page.context->updateFrameTreeIfNeeded();
         page.context->layoutIfNeeded();
     }
-    state.counters["peakRSSMB"] = peakRSSMegabytes();
+    state.counters["peakRSSMB"] = VexaBench::peakRSSMegabytes();
     benchmark::DoNotOptimize(page.document);
 }
 BENCHMARK(BM_RelayoutAfterOneImageArrives)->Unit(benchmark::kMillisecond);
