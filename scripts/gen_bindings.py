@@ -576,6 +576,17 @@ class Generator:
     def hook_name(self, member, interface, suffix=""):
         return "%s%s%sCustom" % (member.name, interface.name, suffix)
 
+    def open_setter(self, member, interface, getter, signature, code):
+        """Records the attribute's getter; for a writable attribute also opens
+        its setter function in code and answers True."""
+        member.getter_function = getter
+        member.setter_function = None
+        if member.readonly:
+            return False
+        member.setter_function = "%s%sSetterFunction" % (member.name, interface.name)
+        code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
+        return True
+
     def receiver(self, interface):
         native = self.native_class(interface)
         if interface.attributes.get("Global"):
@@ -748,13 +759,8 @@ class Generator:
                     code.append("    return Bindings::eventHandlerCallback(impl->%s());\n}\n\n" % member.name)
                 else:
                     code.append('    return Bindings::eventHandlerResult(impl, "%s");\n}\n\n' % handler_type)
-                member.getter_function = getter
-                member.setter_function = None
-                if member.readonly:
+                if not self.open_setter(member, interface, getter, signature, code):
                     continue
-                setter = "%s%sSetterFunction" % (member.name, interface.name)
-                member.setter_function = setter
-                code.append("Kestrone::ValueRef* %s%s\n{\n" % (setter, signature))
                 code.append(self.receiver(interface))
                 value = "argc ? argv[0] : Kestrone::ValueRef::createUndefined()"
                 if native_accessors:
@@ -772,13 +778,8 @@ class Generator:
                 implemented = member.attributes.get("ImplementedAs", member.name)
                 code.extend(self.native_call("impl->%s()" % implemented, member.type, used))
             code.append("}\n\n")
-            member.getter_function = getter
-            member.setter_function = None
-            if member.readonly:
+            if not self.open_setter(member, interface, getter, signature, code):
                 continue
-            setter = "%s%sSetterFunction" % (member.name, interface.name)
-            member.setter_function = setter
-            code.append("Kestrone::ValueRef* %s%s\n{\n" % (setter, signature))
             code.append("    (void)argc;\n")
             code.append(self.receiver(interface))
             value_type = self.native_type(member.type, used)
