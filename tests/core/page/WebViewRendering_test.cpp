@@ -37,6 +37,18 @@ protected:
             return over;
         }));
     }
+    // On the engine thread, with the engine in `mode`: a second view that
+    // paints into the fixture's pixels, showing about:blank.
+    WebView* makeBufferedBlankView(int32_t mode)
+    {
+        engine->setRendererMode(mode);
+        WebView* other = makeView();
+        (*roots)[2] = other;
+        other->renderer()->setPreRenderingHook(
+            [this] { return RenderTarget { pixels.data(), kWidth * 4, kHeight }; });
+        other->loadURL(String::fromUTF8("about:blank"));
+        return other;
+    }
 };
 
 TEST_F(WebViewRenderingTest, SoftwareRenderingOfAboutBlankFillsTheViewWithTheBackground)
@@ -410,12 +422,7 @@ TEST_F(WebViewRenderingTest, EveryEngineModeGetsARendererThatPaintsIntoTheBuffer
         SCOPED_TRACE(mode);
         pixels.assign(pixels.size(), kUntouched);
         onEngineThread([&] {
-            engine->setRendererMode(mode);
-            WebView* other = makeView();
-            (*roots)[2] = other;
-            other->renderer()->setPreRenderingHook(
-                [this] { return RenderTarget { pixels.data(), kWidth * 4, kHeight }; });
-            other->loadURL(String::fromUTF8("about:blank"));
+            WebView* other = makeBufferedBlankView(mode);
             EXPECT_TRUE(other->renderer()->render().rendered);
             other->destroy();
         });
@@ -432,12 +439,7 @@ TEST_F(WebViewRenderingTest, EveryEngineModeCompositesAPageTallerThanTheView)
         pixels.assign(pixels.size(), kUntouched);
         bool composite = false;
         onEngineThread([&] {
-            engine->setRendererMode(mode);
-            WebView* other = makeView();
-            (*roots)[2] = other;
-            other->renderer()->setPreRenderingHook(
-                [this] { return RenderTarget { pixels.data(), kWidth * 4, kHeight }; });
-            other->loadURL(String::fromUTF8("about:blank"));
+            WebView* other = makeBufferedBlankView(mode);
             other->resize(kWidth, kHeight);
             Document* document = other->mainContext()->document();
             Element* html = document->createElement(String::fromASCII("html"));
