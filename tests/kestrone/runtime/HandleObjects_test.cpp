@@ -3,6 +3,7 @@
 #include "api/HandleConversion.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/ObjectRef.h"
+#include "kestrone/PlatformRef.h"
 #include "kestrone/PromiseObjectRef.h"
 #include "kestrone/ScriptRef.h"
 #include "kestrone/StringRef.h"
@@ -301,6 +302,12 @@ TEST_F(HandleObjectsTest, ModulesRunThroughTheHandles)
     EXPECT_TRUE(parsed.script->isModule());
     ASSERT_EQ(parsed.script->moduleRequestsLength(), 2u);
     EXPECT_EQ(parsed.script->moduleRequest(1)->toStdUTF8String(), "./b.mjs");
+    // A platform's success answer carries the empty message and no code.
+    PlatformRef::LoadModuleResult loaded(parsed.script);
+    EXPECT_EQ(loaded.script, parsed.script);
+    ASSERT_TRUE(loaded.errorMessage);
+    EXPECT_EQ(loaded.errorMessage->length(), 0u);
+    EXPECT_EQ(loaded.errorCode, ErrorCode::None);
 
     auto run = [&](ScriptRef* module) {
         Evaluator::EvaluatorResult result = Evaluator::execute(
