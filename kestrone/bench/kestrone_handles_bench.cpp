@@ -123,15 +123,22 @@ void BM_CompressAndReadBack2MB(benchmark::State& state)
         source += "function f" + std::to_string(i) + "(a, b) { return a * " + std::to_string(i % 97) + " + b; }\n";
     VMInstanceRef* vm = toRef<VMInstanceRef>(VexaBench::kestroneEngine().vm);
     long freed = 0;
+    // Only the compression and the read back are timed: making the string
+    // and measuring the memory (heap trims included) are not.
     for (auto _ : state) {
+        state.PauseTiming();
         StringRef* string = StringRef::createCompressibleFromLatin1(
             vm, reinterpret_cast<const unsigned char*>(source.data()), source.size());
         auto* compressible = static_cast<CompressibleString*>(toImpl(string));
         malloc_trim(0);
         long before = residentKilobytes();
-        compressible->compress();
+        state.ResumeTiming();
+        if (!compressible->compress())
+            state.SkipWithError("the string did not compress");
+        state.PauseTiming();
         malloc_trim(0);
         freed = before - residentKilobytes();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(string->charAt(source.size() - 1));
     }
     state.counters["rss_freed_kb"] = static_cast<double>(freed);

@@ -9,7 +9,7 @@ namespace Kestrone {
 
 PlatformRef::LoadModuleResult::LoadModuleResult(ScriptRef* loaded)
     : script(loaded)
-    , errorMessage(nullptr)
+    , errorMessage(StringRef::emptyString())
     , errorCode(ErrorCode::None)
 {
 }

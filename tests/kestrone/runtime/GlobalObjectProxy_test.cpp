@@ -18,13 +18,14 @@ using KestroneTest::RuntimeTest;
 
 std::vector<std::string> proxyLog;
 
-// Logs each access as "kind:name" ("-" for none) and refuses "blocked".
+// Logs each access as "kind:name" ("-" for none) and refuses names that
+// start with "blocked".
 void recordAccess(ExecutionStateRef* state, GlobalObjectProxyObjectRef*, GlobalObjectRef*,
     GlobalObjectProxyObjectRef::AccessOperationType kind, AtomicStringRef* name)
 {
     std::string entry = std::to_string(static_cast<int>(kind)) + ":" + (name ? name->string()->toStdUTF8String() : "-");
     proxyLog.push_back(entry);
-    if (name && name->string()->equalsWithASCIIString("blocked", 7))
+    if (name && name->string()->toStdUTF8String().rfind("blocked", 0) == 0)
         state->throwException(TypeErrorObjectRef::create(state, StringRef::createFromASCII("refused", 7)));
 }
 
@@ -47,6 +48,8 @@ protected:
                 FunctionObjectRef::NativeFunctionInfo info(nullptr, logRead, 0, true, false);
                 AccessorPropertyDescriptor probe { FunctionObjectRef::create(state, info), nullptr, 0 };
                 targetGlobal->defineAccessorProperty(state, AtomicStringRef::create(state->context(), "probe")->string(), probe);
+                targetGlobal->defineAccessorProperty(
+                    state, AtomicStringRef::create(state->context(), "blockedProbe")->string(), probe);
                 GlobalObjectProxyObjectRef* proxy = GlobalObjectProxyObjectRef::create(state, targetGlobal, recordAccess);
                 state->context()->globalObject()->defineDataProperty(
                     state, AtomicStringRef::create(state->context(), "w")->string(), proxy, true, true, true);
@@ -104,6 +107,8 @@ TEST_F(GlobalObjectProxyTest, ARefusingCheckLeavesTheTargetUntouched)
 {
     EXPECT_EQ(run("w.blocked = 5"), "!TypeError: refused 1:blocked");
     EXPECT_EQ(run("w.blocked"), "!TypeError: refused 0:blocked");
+    // A refused read never reaches the target's getter.
+    EXPECT_EQ(run("w.blockedProbe"), "!TypeError: refused 0:blockedProbe");
     ExecutionStateRef* es = toRef<ExecutionStateRef>(&state);
     EXPECT_FALSE(target->globalObject()->hasOwnProperty(es, AtomicStringRef::create(target.get(), "blocked")->string()));
 }

@@ -3,6 +3,7 @@
 #include "api/HandleConversion.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/ObjectRef.h"
+#include "kestrone/PlatformRef.h"
 #include "kestrone/PromiseObjectRef.h"
 #include "kestrone/ScriptRef.h"
 #include "kestrone/StringRef.h"
@@ -281,7 +282,11 @@ TEST_F(HandleObjectsTest, ParseErrorsComeBackInTheResult)
     InitializeScriptResult parsed = contextRef()->scriptParser()->initializeScript(text("let let = 1"), text("bad.js"));
     EXPECT_EQ(parsed.script, nullptr);
     EXPECT_EQ(parsed.parseErrorCode, ErrorCode::SyntaxError);
-    EXPECT_FALSE(parsed.parseErrorMessage->toStdUTF8String().empty());
+    EXPECT_EQ(static_cast<int>(parsed.parseErrorCode), 3);
+    // The message is the parser's own, as a script's eval reports it.
+    std::string message = parsed.parseErrorMessage->toStdUTF8String();
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(run("try { eval('let let = 1') } catch (e) { e.message }"), message);
     InitializeScriptResult good = contextRef()->scriptParser()->initializeScript(text("1 + 1"), text("good.js"));
     ASSERT_TRUE(good.script);
     EXPECT_EQ(good.parseErrorMessage->length(), 0u);
@@ -297,6 +302,12 @@ TEST_F(HandleObjectsTest, ModulesRunThroughTheHandles)
     EXPECT_TRUE(parsed.script->isModule());
     ASSERT_EQ(parsed.script->moduleRequestsLength(), 2u);
     EXPECT_EQ(parsed.script->moduleRequest(1)->toStdUTF8String(), "./b.mjs");
+    // A platform's success answer carries the empty message and no code.
+    PlatformRef::LoadModuleResult loaded(parsed.script);
+    EXPECT_EQ(loaded.script, parsed.script);
+    ASSERT_TRUE(loaded.errorMessage);
+    EXPECT_EQ(loaded.errorMessage->length(), 0u);
+    EXPECT_EQ(loaded.errorCode, ErrorCode::None);
 
     auto run = [&](ScriptRef* module) {
         Evaluator::EvaluatorResult result = Evaluator::execute(
@@ -328,6 +339,14 @@ TEST_F(HandleObjectsTest, ModulesRunThroughTheHandles)
     EXPECT_TRUE(json->wasThereErrorOnModuleEvaluation());
 }
 
+// Counts the reactions that ran in the second context.
+int otherReactions = 0;
+ValueRef* countReaction(ExecutionStateRef*, ValueRef*, size_t, ValueRef**, bool)
+{
+    otherReactions++;
+    return ValueRef::createUndefined();
+}
+
 TEST_F(HandleObjectsTest, JobsGiveOneNoticeEachAndDropOnlyTheirContext)
 {
     KestroneTest::TestPlatform* platform = KestroneTest::testPlatform();
@@ -336,23 +355,28 @@ TEST_F(HandleObjectsTest, JobsGiveOneNoticeEachAndDropOnlyTheirContext)
     while (vmRef->hasPendingJob())
         vmRef->executePendingJob();
     PersistentHolder<ContextRef> other = ContextRef::create(vmRef);
+    otherReactions = 0;
     size_t before = platform->jobNoticeCount();
-    run("Promise.resolve().then(() => 1); Promise.resolve().then(() => 2)");
+    run("var ran = 0; Promise.resolve().then(() => ran++); Promise.resolve().then(() => ran++)");
     EXPECT_EQ(platform->jobNoticeCount() - before, 2u);
     Evaluator::execute(other.get(), +[](ExecutionStateRef* state) -> ValueRef* {
         PromiseObjectRef* promise = PromiseObjectRef::create(state);
         promise->fulfill(state, ValueRef::createInt32(1));
         ValueRef* then = promise->get(state, AtomicStringRef::create(state->context(), "then")->string());
-        ValueRef* callback = state->context()->globalObject()->get(state, AtomicStringRef::create(state->context(), "Object")->string());
+        ValueRef* callback = FunctionObjectRef::create(
+            state, FunctionObjectRef::NativeFunctionInfo(nullptr, countReaction, 1, true, false));
         return then->call(state, promise, 1, &callback);
     });
     EXPECT_EQ(platform->jobNoticeCount() - before, 3u);
     EXPECT_EQ(vmRef->pendingJobCount(), 3u);
     contextRef()->dropQueuedJobs();
     EXPECT_EQ(vmRef->pendingJobCount(), 1u);
+    // What is left is the other context's reaction.
     Evaluator::EvaluatorResult result = vmRef->executePendingJob();
     EXPECT_TRUE(result.isSuccessful());
     EXPECT_FALSE(vmRef->hasPendingJob());
+    EXPECT_EQ(otherReactions, 1);
+    EXPECT_EQ(run("ran"), "0");
 }
 
 } // namespace

@@ -144,6 +144,35 @@ TEST_F(HandleValuesTest, TypeTestsAskTheHeapValue)
     EXPECT_EQ(array->asObject()->get(handleState(), ValueRef::createInt32(1))->asInt32(), 2);
 }
 
+TEST_F(HandleValuesTest, StringHandlesMakeAndCompareUnits)
+{
+    StringRef* empty = StringRef::createFromUTF16(u"", 0);
+    EXPECT_EQ(empty->length(), 0u);
+    {
+        StringRef::StringBufferAccessData data = empty->stringBufferAccessData();
+        EXPECT_FALSE(data.has8BitContent);
+        ASSERT_TRUE(data.buffer);
+        EXPECT_EQ(static_cast<const char16_t*>(data.buffer)[0], u'\0');
+    }
+    StringRef* accented = StringRef::createFromUTF16(u"caf\u00e9", 4);
+    struct Case {
+        const char* characters;
+        size_t length;
+        bool equal;
+    } cases[] = {
+        // Bytes compare unsigned with the units.
+        { "caf\xe9", 4, true },
+        { "caf", 3, false },
+        { "caf\xe9s", 5, false },
+        { "cafe", 4, false },
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(accented->equalsWithASCIIString(item.characters, item.length), item.equal) << item.characters;
+    EXPECT_TRUE(accented->substring(1, 3)->equalsWithASCIIString("af", 2));
+    EXPECT_EQ(accented->toStdUTF8String(), "caf\xc3\xa9");
+    EXPECT_TRUE(StringRef::createFromUTF8("caf\xc3\xa9", 5)->equals(accented));
+}
+
 TEST_F(HandleValuesTest, CallPassesEveryArgumentAndRefusesNumbers)
 {
     ExecutionStateRef* es = handleState();
