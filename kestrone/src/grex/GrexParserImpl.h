@@ -55,8 +55,8 @@ public:
                 m_forwardReferencesAllowed = false;
                 reparse = true;
             } else {
-                for (const NameEntry& name : m_forwardNames) {
-                    if (!findName(name))
+                for (const ForwardName& name : m_forwardNames) {
+                    if (!findName(name.hash, &name.entry))
                         return ErrorCode::InvalidNamedBackreference;
                 }
             }
@@ -83,24 +83,46 @@ private:
         AfterOperator,
     };
 
-    // An open parenthesis. Serials number the opening parentheses and the
-    // bars in source order; they tell whether two groups of one name lie in
-    // different alternatives of the disjunction that holds both.
+    // An open parenthesis, in 8 bytes. Serials number the opening
+    // parentheses and the bars in source order, at most one per unit of the
+    // pattern; they tell whether two groups of one name lie in different
+    // alternatives of the disjunction that holds both.
     struct OpenParenthesis {
-        ParenthesesType type;
-        uint32_t openSerial;
+        uint32_t openSerial : 30;
+        uint32_t type : 2; // a ParenthesesType
         uint32_t lastBarSerial;
     };
+    static_assert(maximumPatternLength < (1u << 30), "serials must fit in 30 bits");
 
-    // A group name: where its units are (in the pattern when written without
-    // escapes, else in m_nameArena), its hash (0 for an empty table slot) and
-    // the serial of the last group that bears it.
+    // A kept group name, in 8 bytes so that a deep or long pattern's name
+    // table stays small: where its units are (in the pattern when written
+    // without escapes, else in m_nameArena), in both places followed by a
+    // '>' that no name contains; the hash bits that tell most unequal names
+    // apart without reading them; and the serial of the last group that
+    // bears it (0 for an empty table slot).
     struct NameEntry {
-        uint32_t offset;
-        uint32_t length;
-        uint32_t hash;
+        uint32_t offset : 21;
+        uint32_t tag : 11;
         uint32_t inArena : 1;
         uint32_t serial : 31;
+    };
+    static constexpr uint32_t tagMask = (1u << 11) - 1;
+    // Offsets in the pattern, and in the arena, which is never longer than
+    // the pattern: a kept name takes at most the units it is written with.
+    static_assert(maximumPatternLength < (1u << 21), "name offsets must fit in 21 bits");
+
+    // A name just read: its units are in m_nameUnits; start is its first
+    // unit in the pattern, where it lies as it is when not escaped.
+    struct ReadName {
+        uint32_t start;
+        uint32_t hash;
+        bool escaped;
+    };
+
+    // A forward reference, checked once the whole pattern is read.
+    struct ForwardName {
+        NameEntry entry;
+        uint32_t hash;
     };
 
     struct SavedClassLevel {
@@ -175,7 +197,7 @@ private:
         m_maxBackReference = 0;
         m_identityEscapeKSeen = false;
         m_parentheses.clear();
-        std::fill(m_names.begin(), m_names.end(), NameEntry { 0, 0, 0, 0, 0 });
+        std::fill(m_names.begin(), m_names.end(), NameEntry {});
         m_nameCount = 0;
         m_nameArena.clear();
         m_forwardNames.clear();
@@ -219,7 +241,7 @@ private:
                     break;
                 }
                 m_delegate.endGroup();
-                ParenthesesType type = m_parentheses.back().type;
+                ParenthesesType type = ParenthesesType(m_parentheses.back().type);
                 m_parentheses.pop_back();
                 if (type == ParenthesesType::Group)
                     last = LastToken::Atom;
@@ -382,7 +404,7 @@ private:
 
     void pushParenthesis(ParenthesesType type)
     {
-        m_parentheses.push_back({ type, m_serial++, 0 });
+        m_parentheses.push_back({ m_serial++, uint32_t(type), 0 });
     }
 
     // Whether a group named like the one opened at serial previous may not be
@@ -422,7 +444,7 @@ private:
             pushParenthesis(ParenthesesType::Lookahead);
             return;
         case '<': {
-            std::optional<NameEntry> name = readGroupName();
+            std::optional<ReadName> name = readGroupName();
             if (failed())
                 return;
             if (name) {
@@ -431,7 +453,7 @@ private:
                     return;
                 }
                 uint32_t serial = m_serial;
-                if (NameEntry* found = findName(*name)) {
+                if (NameEntry* found = findName(name->hash, nullptr)) {
                     if (isDuplicateOf(found->serial)) {
                         fail(ErrorCode::DuplicateGroupName);
                         return;
@@ -475,9 +497,8 @@ private:
 
     // Index just after '<'. A name closed by '>', or null with the index back
     // just after '<' (an escape error stays set). The name's units are left
-    // in m_nameUnits; the entry refers to them in the pattern when the name
-    // is written without escapes.
-    std::optional<NameEntry> readGroupName()
+    // in m_nameUnits.
+    std::optional<ReadName> readGroupName()
     {
         uint32_t start = m_index;
         m_nameUnits.clear();
@@ -488,7 +509,7 @@ private:
                 uint32_t length = uint32_t(m_nameUnits.size());
                 uint32_t hash = hashString16(m_nameUnits.data(), length);
                 m_index++;
-                return NameEntry { escaped ? nameArenaOffset : start, length, hash, 0, 0 };
+                return ReadName { start, hash, escaped };
             }
             escaped |= peek() == '\\';
             std::optional<uint32_t> c = readGroupNameCodePoint();
@@ -509,82 +530,98 @@ private:
         return std::nullopt;
     }
 
-    // A name written with escapes is kept decoded in m_nameArena; its entry
-    // comes from readGroupName with this offset and is placed on keeping.
-    static constexpr uint32_t nameArenaOffset = 0xFFFFFFFF;
-
-    // Keeps the units of the name just read when they are not in the pattern.
-    NameEntry keptName(NameEntry name)
+    // The name just read, kept: a name written with escapes is kept decoded
+    // in m_nameArena, with a '>' after it as in the pattern.
+    NameEntry keptName(const ReadName& name, uint32_t serial)
     {
-        if (name.offset == nameArenaOffset) {
-            name.offset = uint32_t(m_nameArena.size());
-            name.inArena = 1;
+        NameEntry entry {};
+        entry.tag = name.hash & tagMask;
+        entry.serial = serial;
+        if (name.escaped) {
+            entry.offset = uint32_t(m_nameArena.size());
+            entry.inArena = 1;
             m_nameArena.append(m_nameUnits);
+            m_nameArena.push_back('>');
+        } else {
+            entry.offset = name.start;
         }
-        return name;
+        return entry;
     }
 
-    bool sameUnits(const NameEntry& a, const NameEntry& b) const
+    // A unit of a kept name; the unit after its last is '>'.
+    char16_t keptUnit(const NameEntry& name, uint32_t i) const
     {
-        if (a.hash != b.hash || a.length != b.length)
-            return false;
-        for (uint32_t i = 0; i < a.length; i++) {
-            if (nameUnit(a, i) != nameUnit(b, i))
+        return name.inArena ? m_nameArena[name.offset + i] : char16_t(m_pattern[name.offset + i]);
+    }
+
+    // Whether a kept name has the units of the name just read. A shorter kept
+    // name stops at its '>', which no name unit equals, so no unit past it is
+    // read.
+    bool isNameJustRead(const NameEntry& entry) const
+    {
+        uint32_t length = uint32_t(m_nameUnits.size());
+        for (uint32_t i = 0; i < length; i++) {
+            if (keptUnit(entry, i) != m_nameUnits[i])
                 return false;
         }
-        return true;
+        return keptUnit(entry, length) == '>';
     }
 
-    // A unit of a kept name, or of the name just read (m_nameUnits).
-    char16_t nameUnit(const NameEntry& name, uint32_t i) const
+    bool sameKeptNames(const NameEntry& a, const NameEntry& b) const
     {
-        if (name.offset == nameArenaOffset)
-            return m_nameUnits[i];
-        if (name.inArena)
-            return m_nameArena[name.offset + i];
-        return char16_t(m_pattern[name.offset + i]);
+        for (uint32_t i = 0;; i++) {
+            char16_t unit = keptUnit(a, i);
+            if (unit != keptUnit(b, i))
+                return false;
+            if (unit == '>')
+                return true;
+        }
     }
 
     // The table of group names is open-addressed and sized once, when the
-    // first name comes, for the number of "(?<" in the pattern: at most three
-    // quarters full.
+    // first name comes, for the number of "(?<" in the pattern that open no
+    // lookbehind: at most three quarters full.
     size_t nameSlot(uint32_t hash) const
     {
         unsigned shift = 64 - m_nameTableBits;
         return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift);
     }
 
-    NameEntry* findName(const NameEntry& name)
+    // The entry of the name with this hash that equals the kept one, or the
+    // name just read when kept is null.
+    NameEntry* findName(uint32_t hash, const NameEntry* kept)
     {
         if (m_names.empty())
             return nullptr;
         size_t mask = m_names.size() - 1;
-        for (size_t slot = nameSlot(name.hash);; slot = (slot + 1) & mask) {
+        uint32_t tag = hash & tagMask;
+        for (size_t slot = nameSlot(hash);; slot = (slot + 1) & mask) {
             NameEntry& entry = m_names[slot];
-            if (!entry.hash)
+            if (!entry.serial)
                 return nullptr;
-            if (sameUnits(entry, name))
+            if (entry.tag == tag && (kept ? sameKeptNames(entry, *kept) : isNameJustRead(entry)))
                 return &entry;
         }
     }
 
-    void addName(const NameEntry& name, uint32_t serial)
+    void addName(const ReadName& name, uint32_t serial)
     {
         if (m_names.empty()) {
             size_t openings = 0;
-            for (uint32_t i = 0; i + 2 < m_length; i++)
-                openings += m_pattern[i] == '(' && m_pattern[i + 1] == '?' && m_pattern[i + 2] == '<';
+            for (uint32_t i = 0; i + 3 < m_length; i++) {
+                openings += m_pattern[i] == '(' && m_pattern[i + 1] == '?' && m_pattern[i + 2] == '<'
+                    && m_pattern[i + 3] != '=' && m_pattern[i + 3] != '!';
+            }
             m_nameTableBits = 3;
             while ((size_t(1) << m_nameTableBits) * 3 < 4 * openings)
                 m_nameTableBits++;
-            m_names.assign(size_t(1) << m_nameTableBits, NameEntry { 0, 0, 0, 0, 0 });
+            m_names.assign(size_t(1) << m_nameTableBits, NameEntry {});
         }
         size_t mask = m_names.size() - 1;
         size_t slot = nameSlot(name.hash);
-        while (m_names[slot].hash)
+        while (m_names[slot].serial)
             slot = (slot + 1) & mask;
-        m_names[slot] = keptName(name);
-        m_names[slot].serial = serial;
+        m_names[slot] = keptName(name, serial);
         m_nameCount++;
     }
 
@@ -732,17 +769,17 @@ private:
         uint32_t afterK = m_index;
         if (peekIs('<')) {
             m_index++;
-            std::optional<NameEntry> name = readGroupName();
+            std::optional<ReadName> name = readGroupName();
             if (failed())
                 return;
             if (name) {
-                if (findName(*name)) {
+                if (findName(name->hash, nullptr)) {
                     m_delegate.addNamedBackReference(m_nameUnits);
                     return;
                 }
                 if (m_forwardReferencesAllowed) {
                     m_delegate.addNamedForwardReference(m_nameUnits);
-                    m_forwardNames.push_back(keptName(*name));
+                    m_forwardNames.push_back({ keptName(*name, 1), name->hash });
                     return;
                 }
             }
@@ -1509,7 +1546,7 @@ private:
     // The units of the name read last, and of kept names written with escapes.
     std::u16string m_nameUnits;
     std::u16string m_nameArena;
-    std::vector<NameEntry> m_forwardNames;
+    std::vector<ForwardName> m_forwardNames;
 };
 
 template<typename Delegate, typename CharType>
