@@ -46,10 +46,10 @@ public:
             m_backReferenceLimit = m_groupCount;
             reparse = true;
         }
-        if (m_identityEscapeKSeen && m_nameCount)
+        if (m_identityEscapeKSeen && !m_nameEntries.empty())
             return ErrorCode::InvalidNamedBackreference;
         if (!m_forwardNames.empty()) {
-            if (!m_nameCount) {
+            if (m_nameEntries.empty()) {
                 if (isUnicode())
                     return ErrorCode::InvalidNamedBackreference;
                 m_forwardReferencesAllowed = false;
@@ -94,22 +94,24 @@ private:
     };
     static_assert(maximumPatternLength < (1u << 30), "serials must fit in 30 bits");
 
-    // A kept group name, in 8 bytes so that a deep or long pattern's name
-    // table stays small: where its units are (in the pattern when written
+    // A kept group name: where its units are (in the pattern when written
     // without escapes, else in m_nameArena), in both places followed by a
-    // '>' that no name contains; the hash bits that tell most unequal names
-    // apart without reading them; and the serial of the last group that
-    // bears it (0 for an empty table slot).
+    // '>' that no name contains; and the serial of the last group that
+    // bears it.
     struct NameEntry {
-        uint32_t offset : 21;
-        uint32_t tag : 11;
+        uint32_t offset : 31;
         uint32_t inArena : 1;
-        uint32_t serial : 31;
+        uint32_t serial;
     };
-    static constexpr uint32_t tagMask = (1u << 11) - 1;
-    // Offsets in the pattern, and in the arena, which is never longer than
-    // the pattern: a kept name takes at most the units it is written with.
-    static_assert(maximumPatternLength < (1u << 21), "name offsets must fit in 21 bits");
+
+    // A slot of the name table holds, in 4 bytes so that the table of a
+    // long or deep pattern stays small, its entry's index in m_nameEntries
+    // plus one (0 for an empty slot) and, above it, hash bits that the slot
+    // index does not use, which tell most unequal names apart without
+    // reading an entry. A named group takes at least five units.
+    static constexpr unsigned slotIndexBits = 18;
+    static constexpr uint32_t slotIndexMask = (1u << slotIndexBits) - 1;
+    static_assert(maximumPatternLength / 5 < slotIndexMask, "entry indexes must fit in the slot");
 
     // A name just read: its units are in m_nameUnits; start is its first
     // unit in the pattern, where it lies as it is when not escaped.
@@ -197,8 +199,8 @@ private:
         m_maxBackReference = 0;
         m_identityEscapeKSeen = false;
         m_parentheses.clear();
-        std::fill(m_names.begin(), m_names.end(), NameEntry {});
-        m_nameCount = 0;
+        std::fill(m_nameSlots.begin(), m_nameSlots.end(), 0);
+        m_nameEntries.clear();
         m_nameArena.clear();
         m_forwardNames.clear();
         m_serial = 1;
@@ -404,7 +406,41 @@ private:
 
     void pushParenthesis(ParenthesesType type)
     {
+        if (m_parentheses.size() == m_parentheses.capacity() && m_parentheses.size() >= 32)
+            reserveForNesting();
         m_parentheses.push_back({ m_serial++, uint32_t(type), 0 });
+    }
+
+    // When the open parentheses first outgrow a small stack: makes room for
+    // the deepest nesting the rest of the pattern reaches, counting '(' and
+    // ')' outside escapes and classes, so that a deep pattern's stack is one
+    // block, neither copied nor twice held while it grows.
+    void reserveForNesting()
+    {
+        if (m_nestingReserved)
+            return;
+        m_nestingReserved = true;
+        size_t depth = m_parentheses.size() + 1;
+        size_t deepest = depth;
+        unsigned classDepth = 0;
+        for (uint32_t i = m_index; i < m_length; i++) {
+            uint32_t c = m_pattern[i];
+            if (c == '\\') {
+                i++;
+            } else if (classDepth) {
+                if (c == ']')
+                    classDepth--;
+                else if (c == '[' && m_mode == ParseMode::UnicodeSets)
+                    classDepth++;
+            } else if (c == '[') {
+                classDepth = 1;
+            } else if (c == '(') {
+                deepest = std::max(deepest, ++depth);
+            } else if (c == ')' && depth) {
+                depth--;
+            }
+        }
+        m_parentheses.reserve(deepest);
     }
 
     // Whether a group named like the one opened at serial previous may not be
@@ -535,7 +571,6 @@ private:
     NameEntry keptName(const ReadName& name, uint32_t serial)
     {
         NameEntry entry {};
-        entry.tag = name.hash & tagMask;
         entry.serial = serial;
         if (name.escaped) {
             entry.offset = uint32_t(m_nameArena.size());
@@ -580,7 +615,8 @@ private:
 
     // The table of group names is open-addressed and sized once, when the
     // first name comes, for the number of "(?<" in the pattern that open no
-    // lookbehind: at most three quarters full.
+    // lookbehind: at most three quarters full. The entries are reserved for
+    // as many.
     size_t nameSlot(uint32_t hash) const
     {
         unsigned shift = 64 - m_nameTableBits;
@@ -591,22 +627,27 @@ private:
     // name just read when kept is null.
     NameEntry* findName(uint32_t hash, const NameEntry* kept)
     {
-        if (m_names.empty())
+        if (m_nameSlots.empty())
             return nullptr;
-        size_t mask = m_names.size() - 1;
-        uint32_t tag = hash & tagMask;
+        size_t mask = m_nameSlots.size() - 1;
+        uint32_t tag = slotTag(hash);
         for (size_t slot = nameSlot(hash);; slot = (slot + 1) & mask) {
-            NameEntry& entry = m_names[slot];
-            if (!entry.serial)
+            uint32_t content = m_nameSlots[slot];
+            if (!content)
                 return nullptr;
-            if (entry.tag == tag && (kept ? sameKeptNames(entry, *kept) : isNameJustRead(entry)))
+            if ((content & ~slotIndexMask) != tag)
+                continue;
+            NameEntry& entry = m_nameEntries[(content & slotIndexMask) - 1];
+            if (kept ? sameKeptNames(entry, *kept) : isNameJustRead(entry))
                 return &entry;
         }
     }
 
+    static uint32_t slotTag(uint32_t hash) { return hash << slotIndexBits; }
+
     void addName(const ReadName& name, uint32_t serial)
     {
-        if (m_names.empty()) {
+        if (m_nameSlots.empty()) {
             size_t openings = 0;
             for (uint32_t i = 0; i + 3 < m_length; i++) {
                 openings += m_pattern[i] == '(' && m_pattern[i + 1] == '?' && m_pattern[i + 2] == '<'
@@ -615,14 +656,15 @@ private:
             m_nameTableBits = 3;
             while ((size_t(1) << m_nameTableBits) * 3 < 4 * openings)
                 m_nameTableBits++;
-            m_names.assign(size_t(1) << m_nameTableBits, NameEntry {});
+            m_nameSlots.assign(size_t(1) << m_nameTableBits, 0);
+            m_nameEntries.reserve(openings);
         }
-        size_t mask = m_names.size() - 1;
+        size_t mask = m_nameSlots.size() - 1;
         size_t slot = nameSlot(name.hash);
-        while (m_names[slot].serial)
+        while (m_nameSlots[slot])
             slot = (slot + 1) & mask;
-        m_names[slot] = keptName(name, serial);
-        m_nameCount++;
+        m_nameEntries.push_back(keptName(name, serial));
+        m_nameSlots[slot] = uint32_t(m_nameEntries.size()) | slotTag(name.hash);
     }
 
     // Index at the 'u'. Unicode form: \u{...} or four hex digits joined with a
@@ -1536,13 +1578,14 @@ private:
     bool m_forwardReferencesAllowed;
     bool m_identityEscapeKSeen { false };
     std::vector<OpenParenthesis> m_parentheses;
+    bool m_nestingReserved { false };
     // At most one serial per unit of the pattern, so 31 bits hold them.
     uint32_t m_serial { 1 };
     uint32_t m_topLastBarSerial { 0 };
     // Group names seen so far, with the serial of the last group of each.
-    std::vector<NameEntry> m_names;
+    std::vector<uint32_t> m_nameSlots;
+    std::vector<NameEntry> m_nameEntries;
     unsigned m_nameTableBits { 0 };
-    size_t m_nameCount { 0 };
     // The units of the name read last, and of kept names written with escapes.
     std::u16string m_nameUnits;
     std::u16string m_nameArena;
