@@ -5,7 +5,10 @@
 // reads the literal as the script reader does (lexing and the syntax check);
 // BM_CompileLiteral builds its pattern tree and byte code. Doubling the length
 // should at most double the time and the counter "peak_kb", the most heap
-// the native allocator held for one run beyond what it held before.
+// the native allocator held for one run beyond what it held before. The
+// counter "faults" is the mean of minor page faults per run: fresh pages are
+// costly on a virtual machine, and the C library hands large freed blocks
+// back, so a run that needs more than it kept pays for every page again.
 #include "KestroneBenchSupport.h"
 #include "grex/GrexByteCompiler.h"
 #include "grex/GrexCompiledPattern.h"
@@ -24,6 +27,8 @@
 #include <new>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 // The native heap in use and its highest mark since the last reset, counted
@@ -32,6 +37,13 @@ size_t heapInUse = 0;
 size_t heapPeak = 0;
 
 void resetHeapPeak() { heapPeak = heapInUse; }
+
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 } // namespace
 
@@ -147,6 +159,7 @@ void runLexer(benchmark::State& state, const std::string& text)
     Context context(VexaBench::kestroneEngine().vm);
     String* source = String::fromASCII(text.data(), text.size());
     size_t peak = 0;
+    long faults = minorFaults();
     try {
         for (auto _ : state) {
             size_t before = heapInUse;
@@ -160,6 +173,7 @@ void runLexer(benchmark::State& state, const std::string& text)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
     state.counters["peak_kb"] = double(peak) / 1024;
+    state.counters["faults"] = benchmark::Counter(double(minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_CheckLiteral(benchmark::State& state)
@@ -178,6 +192,7 @@ void BM_CompileLiteral(benchmark::State& state)
     String* pattern = String::fromASCII(body.data(), body.size());
     uint16_t flags = kind == ClassSets ? 0x40 : 0x20;
     size_t peak = 0;
+    long faults = minorFaults();
     for (auto _ : state) {
         size_t before = heapInUse;
         resetHeapPeak();
@@ -198,6 +213,7 @@ void BM_CompileLiteral(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
     state.counters["peak_kb"] = double(peak) / 1024;
+    state.counters["faults"] = benchmark::Counter(double(minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 const std::vector<int64_t> literalSizes = { 1 << 18, 1 << 19, 1 << 20 };

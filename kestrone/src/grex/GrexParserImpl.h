@@ -46,17 +46,17 @@ public:
             m_backReferenceLimit = m_groupCount;
             reparse = true;
         }
-        if (m_identityEscapeKSeen && m_nameCount)
+        if (m_identityEscapeKSeen && !m_nameEntries.empty())
             return ErrorCode::InvalidNamedBackreference;
         if (!m_forwardNames.empty()) {
-            if (!m_nameCount) {
+            if (m_nameEntries.empty()) {
                 if (isUnicode())
                     return ErrorCode::InvalidNamedBackreference;
                 m_forwardReferencesAllowed = false;
                 reparse = true;
             } else {
-                for (const NameEntry& name : m_forwardNames) {
-                    if (!findName(name))
+                for (const ForwardName& name : m_forwardNames) {
+                    if (!findName(name.hash, &name.entry))
                         return ErrorCode::InvalidNamedBackreference;
                 }
             }
@@ -83,24 +83,48 @@ private:
         AfterOperator,
     };
 
-    // An open parenthesis. Serials number the opening parentheses and the
-    // bars in source order; they tell whether two groups of one name lie in
-    // different alternatives of the disjunction that holds both.
+    // An open parenthesis, in 8 bytes. Serials number the opening
+    // parentheses and the bars in source order, at most one per unit of the
+    // pattern; they tell whether two groups of one name lie in different
+    // alternatives of the disjunction that holds both.
     struct OpenParenthesis {
-        ParenthesesType type;
-        uint32_t openSerial;
+        uint32_t openSerial : 30;
+        uint32_t type : 2; // a ParenthesesType
         uint32_t lastBarSerial;
     };
+    static_assert(maximumPatternLength < (1u << 30), "serials must fit in 30 bits");
 
-    // A group name: where its units are (in the pattern when written without
-    // escapes, else in m_nameArena), its hash (0 for an empty table slot) and
-    // the serial of the last group that bears it.
+    // A kept group name: where its units are (in the pattern when written
+    // without escapes, else in m_nameArena), in both places followed by a
+    // '>' that no name contains; and the serial of the last group that
+    // bears it.
     struct NameEntry {
-        uint32_t offset;
-        uint32_t length;
-        uint32_t hash;
+        uint32_t offset : 31;
         uint32_t inArena : 1;
-        uint32_t serial : 31;
+        uint32_t serial;
+    };
+
+    // A slot of the name table holds, in 4 bytes so that the table of a
+    // long or deep pattern stays small, its entry's index in m_nameEntries
+    // plus one (0 for an empty slot) and, above it, hash bits that the slot
+    // index does not use, which tell most unequal names apart without
+    // reading an entry. A named group takes at least five units.
+    static constexpr unsigned slotIndexBits = 18;
+    static constexpr uint32_t slotIndexMask = (1u << slotIndexBits) - 1;
+    static_assert(maximumPatternLength / 5 < slotIndexMask, "entry indexes must fit in the slot");
+
+    // A name just read: its units are in m_nameUnits; start is its first
+    // unit in the pattern, where it lies as it is when not escaped.
+    struct ReadName {
+        uint32_t start;
+        uint32_t hash;
+        bool escaped;
+    };
+
+    // A forward reference, checked once the whole pattern is read.
+    struct ForwardName {
+        NameEntry entry;
+        uint32_t hash;
     };
 
     struct SavedClassLevel {
@@ -175,8 +199,8 @@ private:
         m_maxBackReference = 0;
         m_identityEscapeKSeen = false;
         m_parentheses.clear();
-        std::fill(m_names.begin(), m_names.end(), NameEntry { 0, 0, 0, 0, 0 });
-        m_nameCount = 0;
+        std::fill(m_nameSlots.begin(), m_nameSlots.end(), 0);
+        m_nameEntries.clear();
         m_nameArena.clear();
         m_forwardNames.clear();
         m_serial = 1;
@@ -219,7 +243,7 @@ private:
                     break;
                 }
                 m_delegate.endGroup();
-                ParenthesesType type = m_parentheses.back().type;
+                ParenthesesType type = ParenthesesType(m_parentheses.back().type);
                 m_parentheses.pop_back();
                 if (type == ParenthesesType::Group)
                     last = LastToken::Atom;
@@ -382,7 +406,41 @@ private:
 
     void pushParenthesis(ParenthesesType type)
     {
-        m_parentheses.push_back({ type, m_serial++, 0 });
+        if (m_parentheses.size() == m_parentheses.capacity() && m_parentheses.size() >= 32)
+            reserveForNesting();
+        m_parentheses.push_back({ m_serial++, uint32_t(type), 0 });
+    }
+
+    // When the open parentheses first outgrow a small stack: makes room for
+    // the deepest nesting the rest of the pattern reaches, counting '(' and
+    // ')' outside escapes and classes, so that a deep pattern's stack is one
+    // block, neither copied nor twice held while it grows.
+    void reserveForNesting()
+    {
+        if (m_nestingReserved)
+            return;
+        m_nestingReserved = true;
+        size_t depth = m_parentheses.size() + 1;
+        size_t deepest = depth;
+        unsigned classDepth = 0;
+        for (uint32_t i = m_index; i < m_length; i++) {
+            uint32_t c = m_pattern[i];
+            if (c == '\\') {
+                i++;
+            } else if (classDepth) {
+                if (c == ']')
+                    classDepth--;
+                else if (c == '[' && m_mode == ParseMode::UnicodeSets)
+                    classDepth++;
+            } else if (c == '[') {
+                classDepth = 1;
+            } else if (c == '(') {
+                deepest = std::max(deepest, ++depth);
+            } else if (c == ')' && depth) {
+                depth--;
+            }
+        }
+        m_parentheses.reserve(deepest);
     }
 
     // Whether a group named like the one opened at serial previous may not be
@@ -422,7 +480,7 @@ private:
             pushParenthesis(ParenthesesType::Lookahead);
             return;
         case '<': {
-            std::optional<NameEntry> name = readGroupName();
+            std::optional<ReadName> name = readGroupName();
             if (failed())
                 return;
             if (name) {
@@ -431,7 +489,7 @@ private:
                     return;
                 }
                 uint32_t serial = m_serial;
-                if (NameEntry* found = findName(*name)) {
+                if (NameEntry* found = findName(name->hash, nullptr)) {
                     if (isDuplicateOf(found->serial)) {
                         fail(ErrorCode::DuplicateGroupName);
                         return;
@@ -475,9 +533,8 @@ private:
 
     // Index just after '<'. A name closed by '>', or null with the index back
     // just after '<' (an escape error stays set). The name's units are left
-    // in m_nameUnits; the entry refers to them in the pattern when the name
-    // is written without escapes.
-    std::optional<NameEntry> readGroupName()
+    // in m_nameUnits.
+    std::optional<ReadName> readGroupName()
     {
         uint32_t start = m_index;
         m_nameUnits.clear();
@@ -488,7 +545,7 @@ private:
                 uint32_t length = uint32_t(m_nameUnits.size());
                 uint32_t hash = hashString16(m_nameUnits.data(), length);
                 m_index++;
-                return NameEntry { escaped ? nameArenaOffset : start, length, hash, 0, 0 };
+                return ReadName { start, hash, escaped };
             }
             escaped |= peek() == '\\';
             std::optional<uint32_t> c = readGroupNameCodePoint();
@@ -509,83 +566,105 @@ private:
         return std::nullopt;
     }
 
-    // A name written with escapes is kept decoded in m_nameArena; its entry
-    // comes from readGroupName with this offset and is placed on keeping.
-    static constexpr uint32_t nameArenaOffset = 0xFFFFFFFF;
-
-    // Keeps the units of the name just read when they are not in the pattern.
-    NameEntry keptName(NameEntry name)
+    // The name just read, kept: a name written with escapes is kept decoded
+    // in m_nameArena, with a '>' after it as in the pattern.
+    NameEntry keptName(const ReadName& name, uint32_t serial)
     {
-        if (name.offset == nameArenaOffset) {
-            name.offset = uint32_t(m_nameArena.size());
-            name.inArena = 1;
+        NameEntry entry {};
+        entry.serial = serial;
+        if (name.escaped) {
+            entry.offset = uint32_t(m_nameArena.size());
+            entry.inArena = 1;
             m_nameArena.append(m_nameUnits);
+            m_nameArena.push_back('>');
+        } else {
+            entry.offset = name.start;
         }
-        return name;
+        return entry;
     }
 
-    bool sameUnits(const NameEntry& a, const NameEntry& b) const
+    // A unit of a kept name; the unit after its last is '>'.
+    char16_t keptUnit(const NameEntry& name, uint32_t i) const
     {
-        if (a.hash != b.hash || a.length != b.length)
-            return false;
-        for (uint32_t i = 0; i < a.length; i++) {
-            if (nameUnit(a, i) != nameUnit(b, i))
+        return name.inArena ? m_nameArena[name.offset + i] : char16_t(m_pattern[name.offset + i]);
+    }
+
+    // Whether a kept name has the units of the name just read. A shorter kept
+    // name stops at its '>', which no name unit equals, so no unit past it is
+    // read.
+    bool isNameJustRead(const NameEntry& entry) const
+    {
+        uint32_t length = uint32_t(m_nameUnits.size());
+        for (uint32_t i = 0; i < length; i++) {
+            if (keptUnit(entry, i) != m_nameUnits[i])
                 return false;
         }
-        return true;
+        return keptUnit(entry, length) == '>';
     }
 
-    // A unit of a kept name, or of the name just read (m_nameUnits).
-    char16_t nameUnit(const NameEntry& name, uint32_t i) const
+    bool sameKeptNames(const NameEntry& a, const NameEntry& b) const
     {
-        if (name.offset == nameArenaOffset)
-            return m_nameUnits[i];
-        if (name.inArena)
-            return m_nameArena[name.offset + i];
-        return char16_t(m_pattern[name.offset + i]);
+        for (uint32_t i = 0;; i++) {
+            char16_t unit = keptUnit(a, i);
+            if (unit != keptUnit(b, i))
+                return false;
+            if (unit == '>')
+                return true;
+        }
     }
 
     // The table of group names is open-addressed and sized once, when the
-    // first name comes, for the number of "(?<" in the pattern: at most three
-    // quarters full.
+    // first name comes, for the number of "(?<" in the pattern that open no
+    // lookbehind: at most three quarters full. The entries are reserved for
+    // as many.
     size_t nameSlot(uint32_t hash) const
     {
         unsigned shift = 64 - m_nameTableBits;
         return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift);
     }
 
-    NameEntry* findName(const NameEntry& name)
+    // The entry of the name with this hash that equals the kept one, or the
+    // name just read when kept is null.
+    NameEntry* findName(uint32_t hash, const NameEntry* kept)
     {
-        if (m_names.empty())
+        if (m_nameSlots.empty())
             return nullptr;
-        size_t mask = m_names.size() - 1;
-        for (size_t slot = nameSlot(name.hash);; slot = (slot + 1) & mask) {
-            NameEntry& entry = m_names[slot];
-            if (!entry.hash)
+        size_t mask = m_nameSlots.size() - 1;
+        uint32_t tag = slotTag(hash);
+        for (size_t slot = nameSlot(hash);; slot = (slot + 1) & mask) {
+            uint32_t content = m_nameSlots[slot];
+            if (!content)
                 return nullptr;
-            if (sameUnits(entry, name))
+            if ((content & ~slotIndexMask) != tag)
+                continue;
+            NameEntry& entry = m_nameEntries[(content & slotIndexMask) - 1];
+            if (kept ? sameKeptNames(entry, *kept) : isNameJustRead(entry))
                 return &entry;
         }
     }
 
-    void addName(const NameEntry& name, uint32_t serial)
+    static uint32_t slotTag(uint32_t hash) { return hash << slotIndexBits; }
+
+    void addName(const ReadName& name, uint32_t serial)
     {
-        if (m_names.empty()) {
+        if (m_nameSlots.empty()) {
             size_t openings = 0;
-            for (uint32_t i = 0; i + 2 < m_length; i++)
-                openings += m_pattern[i] == '(' && m_pattern[i + 1] == '?' && m_pattern[i + 2] == '<';
+            for (uint32_t i = 0; i + 3 < m_length; i++) {
+                openings += m_pattern[i] == '(' && m_pattern[i + 1] == '?' && m_pattern[i + 2] == '<'
+                    && m_pattern[i + 3] != '=' && m_pattern[i + 3] != '!';
+            }
             m_nameTableBits = 3;
             while ((size_t(1) << m_nameTableBits) * 3 < 4 * openings)
                 m_nameTableBits++;
-            m_names.assign(size_t(1) << m_nameTableBits, NameEntry { 0, 0, 0, 0, 0 });
+            m_nameSlots.assign(size_t(1) << m_nameTableBits, 0);
+            m_nameEntries.reserve(openings);
         }
-        size_t mask = m_names.size() - 1;
+        size_t mask = m_nameSlots.size() - 1;
         size_t slot = nameSlot(name.hash);
-        while (m_names[slot].hash)
+        while (m_nameSlots[slot])
             slot = (slot + 1) & mask;
-        m_names[slot] = keptName(name);
-        m_names[slot].serial = serial;
-        m_nameCount++;
+        m_nameEntries.push_back(keptName(name, serial));
+        m_nameSlots[slot] = uint32_t(m_nameEntries.size()) | slotTag(name.hash);
     }
 
     // Index at the 'u'. Unicode form: \u{...} or four hex digits joined with a
@@ -732,17 +811,17 @@ private:
         uint32_t afterK = m_index;
         if (peekIs('<')) {
             m_index++;
-            std::optional<NameEntry> name = readGroupName();
+            std::optional<ReadName> name = readGroupName();
             if (failed())
                 return;
             if (name) {
-                if (findName(*name)) {
+                if (findName(name->hash, nullptr)) {
                     m_delegate.addNamedBackReference(m_nameUnits);
                     return;
                 }
                 if (m_forwardReferencesAllowed) {
                     m_delegate.addNamedForwardReference(m_nameUnits);
-                    m_forwardNames.push_back(keptName(*name));
+                    m_forwardNames.push_back({ keptName(*name, 1), name->hash });
                     return;
                 }
             }
@@ -1499,17 +1578,18 @@ private:
     bool m_forwardReferencesAllowed;
     bool m_identityEscapeKSeen { false };
     std::vector<OpenParenthesis> m_parentheses;
+    bool m_nestingReserved { false };
     // At most one serial per unit of the pattern, so 31 bits hold them.
     uint32_t m_serial { 1 };
     uint32_t m_topLastBarSerial { 0 };
     // Group names seen so far, with the serial of the last group of each.
-    std::vector<NameEntry> m_names;
+    std::vector<uint32_t> m_nameSlots;
+    std::vector<NameEntry> m_nameEntries;
     unsigned m_nameTableBits { 0 };
-    size_t m_nameCount { 0 };
     // The units of the name read last, and of kept names written with escapes.
     std::u16string m_nameUnits;
     std::u16string m_nameArena;
-    std::vector<NameEntry> m_forwardNames;
+    std::vector<ForwardName> m_forwardNames;
 };
 
 template<typename Delegate, typename CharType>

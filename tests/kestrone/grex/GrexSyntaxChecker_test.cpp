@@ -135,6 +135,13 @@ TEST(GrexSyntaxChecker, GroupNames)
         { u"\\k<\\u0061>(?<a>x)", "u", 0 },
         { u"\\k<\\u0061>(?<b>x)", "u", 21 },
         { u"(?<\\u0061>x)|(?<a>y)\\k<\\u{61}>", "u", 0 },
+        // A name that begins another is a name of its own.
+        { u"(?<a>x)(?<ab>y)\\k<ab>\\k<a>", "u", 0 },
+        { u"(?<ab>x)\\k<a>", "u", 21 },
+        { u"(?<a>x)\\k<ab>", "u", 21 },
+        { u"\\k<a\\u0062>(?<a>x)", "u", 21 },
+        { u"\\k<a>(?<a\\u0062>x)", "u", 21 },
+        { u"(?<a\\u0062>x)(?<a>y)(?<abc>z)", "", 0 },
         { u"(?<a\\u{110000}>x)", "", 19 },
         { u"(?<\\x61>x)", "", 18 },
         { u"(?<a-b>x)", "", 11 },

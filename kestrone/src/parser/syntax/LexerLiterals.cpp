@@ -790,11 +790,20 @@ void KestroneLexer::readRegularExpression(Token& token)
             break;
         }
     }
-    size_t bodyEnd = index - 1;
-    std::u16string body;
-    body.reserve(bodyEnd - start - 1);
-    for (size_t i = start + 1; i < bodyEnd; i++)
-        body.push_back(unitAt(i));
+    // An ASCII body of an 8-bit source is made into a string straight from
+    // the source; any other body is copied out once.
+    size_t bodyStart = start + 1;
+    size_t bodyLength = index - 1 - bodyStart;
+    String* bodyString;
+    if (m_is8Bit && allASCII && bodyLength) {
+        bodyString = String::fromASCII(reinterpret_cast<const char*>(m_latin1 + bodyStart), bodyLength);
+    } else {
+        std::u16string body;
+        body.reserve(bodyLength);
+        for (size_t i = bodyStart; i < bodyStart + bodyLength; i++)
+            body.push_back(unitAt(i));
+        bodyString = makeString(body, allASCII);
+    }
 
     std::u16string flags;
     bool flagsASCII = true;
@@ -811,7 +820,6 @@ void KestroneLexer::readRegularExpression(Token& token)
         index += count;
     }
 
-    String* bodyString = makeString(body, allASCII);
     String* flagsString = makeString(flags, flagsASCII);
     if (String* message = RegExpObject::checkSyntax(bodyString, flagsString))
         throwErrorAt(index, lineNumber, index - lineStart + 1, message);
