@@ -46,6 +46,10 @@ CodeBlockIdentifier makeIdentifier(AtomicString name, bool onStack, uint8_t decl
 
 } // namespace
 
+// Every function of a loaded script keeps one record: keep it in the
+// collector's 240-byte size class.
+static_assert(sizeof(CodeBlockInfo) <= 240, "a code block record fits 240 bytes");
+
 void* CodeBlockInfo::operator new(size_t size)
 {
     void* memory = GC_MALLOC(size);
@@ -313,11 +317,11 @@ void CodeBlockInfo::computeVariables()
                 identifier.index = heapSlot++;
             }
         }
-        identifierOnStackCount = nextRegister;
-        identifierOnHeapCount = heapSlot;
+        identifierOnStackCount = static_cast<int32_t>(nextRegister);
+        identifierOnHeapCount = static_cast<int32_t>(heapSlot);
         int64_t maximum = 0;
         computeBlockVariables(0, 0, maximum);
-        lexicalBlockStackAllocatedIdentifierMaximumDepth = maximum;
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = static_cast<int32_t>(maximum);
         return;
     }
 
@@ -343,11 +347,11 @@ void CodeBlockInfo::computeVariables()
         }
     }
     identifierOnStackCount = parent ? 2 : 1;
-    identifierOnHeapCount = static_cast<int64_t>(identifiers.size());
+    identifierOnHeapCount = static_cast<int32_t>(identifiers.size());
     if (canUseIndexedVariableStorage) {
         int64_t maximum = 0;
         computeBlockVariables(0, 0, maximum);
-        lexicalBlockStackAllocatedIdentifierMaximumDepth = maximum;
+        lexicalBlockStackAllocatedIdentifierMaximumDepth = static_cast<int32_t>(maximum);
     } else {
         for (CodeBlockBlock* block : blocks) {
             block->canAllocateEnvironmentOnStack = false;

@@ -159,14 +159,17 @@ public:
     // On the root of a script's tree: that script.
     Script* script = nullptr;
 
-    size_t startIndex;
-    size_t endIndex;
-    size_t startLine;
-    size_t startColumn;
+    // Source positions fit 32 bits (a string holds at most 2^29 units). A
+    // record is kept for every function of a loaded script, most of them
+    // never called, so its size counts.
+    uint32_t startIndex;
+    uint32_t endIndex;
+    uint32_t startLine;
+    uint32_t startColumn;
     // Where the parameters (or a class initializer's text) begin.
-    size_t parametersStartIndex;
-    size_t parametersStartLine;
-    size_t parametersStartColumn;
+    uint32_t parametersStartIndex;
+    uint32_t parametersStartLine;
+    uint32_t parametersStartColumn;
     uint16_t functionLength;
     uint16_t parameterCount;
     uint16_t functionBodyBlockIndex;
@@ -175,9 +178,11 @@ public:
     // function had when its constructor returned: the next one starts with
     // room for them instead of growing one property at a time.
     uint8_t constructedPropertyCount = 0;
-    int64_t identifierOnStackCount = 0;
-    int64_t identifierOnHeapCount = 0;
-    int64_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
+    // Counted in 32 bits: a function past registerLimit is refused, and no
+    // source holds 2^31 names.
+    int32_t identifierOnStackCount = 0;
+    int32_t identifierOnHeapCount = 0;
+    int32_t lexicalBlockStackAllocatedIdentifierMaximumDepth = 0;
 
     bool canUseIndexedVariableStorage : 1;
     // Strict eval code: its top-level names live in a record of its own,

@@ -233,15 +233,55 @@ int usage()
     return 2;
 }
 
+struct Input {
+    bool isText;
+    std::string value;
+    bool isModule;
+};
+
+// Runs the inputs in one realm and returns the exit status. The realm lives
+// in this function's frame: once it returns, no stale word of it on the stack
+// keeps the scripts' objects alive through the collections that close the
+// engine.
+__attribute__((noinline)) int runInputs(const std::vector<Input>& inputs)
+{
+    int status = 0;
+    PersistentHolder<VMInstanceRef> vm = VMInstanceRef::create();
+    PersistentHolder<ContextRef> holder = ContextRef::create(vm.get());
+    ContextRef* context = holder.get();
+    Evaluator::execute(context, defineShellFunctions);
+    for (const Input& input : inputs) {
+        Job job;
+        if (input.isText) {
+            job = { utf8(input.value), utf8("<command line>"), false, nullptr };
+        } else {
+            std::string contents;
+            if (!readFile(input.value, contents)) {
+                fprintf(stderr, "kestrone: cannot read %s\n", input.value.c_str());
+                status = 2;
+                break;
+            }
+            job = { utf8(contents), utf8(input.value), input.isModule, nullptr };
+        }
+        // An uncaught error ends its script only: the next one runs in the
+        // same realm, and the exit status reports the failure.
+        if (runJob(context, job))
+            status = 1;
+        if (drainJobs(context))
+            status = 1;
+        // A module whose evaluation failed later (after a top-level
+        // await, or in a module it waited for) reports it now.
+        if (job.promise && job.promise->isPromiseObject()
+            && job.promise->asPromiseObject()->state() == PromiseObjectRef::PromiseState::Rejected)
+            status = reportUncaught(context, job.promise->asPromiseObject()->promiseResult());
+    }
+    return status;
+}
+
 } // namespace
 
 static int runShell(int argc, char** argv)
 {
-    struct Input {
-        bool isText;
-        std::string value;
-        bool isModule;
-    };
     std::vector<Input> inputs;
     bool modules = false;
     auto isModuleFile = [&](const std::string& path) {
@@ -268,38 +308,7 @@ static int runShell(int argc, char** argv)
     // collector's default is a third) keeps larger heaps about a fifth
     // smaller for no measurable loss of speed.
     GC_set_free_space_divisor(6);
-    int status = 0;
-    {
-        PersistentHolder<VMInstanceRef> vm = VMInstanceRef::create();
-        PersistentHolder<ContextRef> holder = ContextRef::create(vm.get());
-        ContextRef* context = holder.get();
-        Evaluator::execute(context, defineShellFunctions);
-        for (const Input& input : inputs) {
-            Job job;
-            if (input.isText) {
-                job = { utf8(input.value), utf8("<command line>"), false, nullptr };
-            } else {
-                std::string contents;
-                if (!readFile(input.value, contents)) {
-                    fprintf(stderr, "kestrone: cannot read %s\n", input.value.c_str());
-                    status = 2;
-                    break;
-                }
-                job = { utf8(contents), utf8(input.value), input.isModule, nullptr };
-            }
-            // An uncaught error ends its script only: the next one runs in the
-            // same realm, and the exit status reports the failure.
-            if (runJob(context, job))
-                status = 1;
-            if (drainJobs(context))
-                status = 1;
-            // A module whose evaluation failed later (after a top-level
-            // await, or in a module it waited for) reports it now.
-            if (job.promise && job.promise->isPromiseObject()
-                && job.promise->asPromiseObject()->state() == PromiseObjectRef::PromiseState::Rejected)
-                status = reportUncaught(context, job.promise->asPromiseObject()->promiseResult());
-        }
-    }
+    int status = runInputs(inputs);
     Kestrone::finalizeKestrone();
     return status;
 }
