@@ -137,18 +137,35 @@ OrderedHashTable::Entry* OrderedHashTable::lookup(const Value& key, uint64_t has
 {
     size_t mask = m_capacity - 1;
     Entry* tombstone = nullptr;
-    for (size_t index = hash & mask;; index = (index + 1) & mask) {
+    size_t index = hash & mask;
+    for (;; index = (index + 1) & mask) {
         Entry& entry = m_slots[index];
         if (!entry.mark)
             return tombstone ? tombstone : &entry;
         if (entry.mark == removedMark) {
             if (!tombstone)
                 tombstone = &entry;
-            continue;
+        } else if (entry.key == key || sameValueZero(entry.key, key)) {
+            return &entry;
         }
-        if (entry.key == key || sameValueZero(entry.key, key))
+        // No key stored further on comes through here: the key is absent.
+        if (!entry.passed)
+            break;
+    }
+    if (tombstone)
+        return tombstone;
+    for (;; index = (index + 1) & mask) {
+        Entry& entry = m_slots[index];
+        if (!entry.mark || entry.mark == removedMark)
             return &entry;
     }
+}
+
+void OrderedHashTable::countPassed(Entry* slots, size_t capacity, uint64_t hash, const Entry* slot, uint32_t delta)
+{
+    size_t mask = capacity - 1;
+    for (size_t index = hash & mask; &slots[index] != slot; index = (index + 1) & mask)
+        slots[index].passed += delta;
 }
 
 OrderedHashTable::Entry* OrderedHashTable::find(ExecutionState&, const Value& key)
@@ -190,19 +207,25 @@ void OrderedHashTable::insert(const Value& key, uint64_t hash, Entry* slot, cons
     if (slot->mark == removedMark)
         m_tombstones--;
     uint32_t place = static_cast<uint32_t>(m_usedPlaces++);
-    *slot = Entry { key, value, place + 1 };
+    countPassed(m_slots, m_capacity, hash, slot, 1);
+    *slot = Entry { key, value, place + 1, slot->passed };
     m_order[place] = static_cast<uint32_t>(slot - m_slots);
     m_liveCount++;
 }
 
-bool OrderedHashTable::remove(ExecutionState& state, const Value& key)
+bool OrderedHashTable::remove(ExecutionState&, const Value& key)
 {
-    Entry* entry = find(state, key);
-    if (!entry)
+    if (!m_liveCount)
+        return false;
+    Value normalized = normalizedKey(key);
+    uint64_t hash = hashOf(normalized);
+    Entry* entry = lookup(normalized, hash);
+    if (!isLive(*entry))
         return false;
     // The slot stays a tombstone (probe paths run through it) and the order
     // place goes stale until the next rebuild.
-    *entry = Entry { Value(), Value(), removedMark };
+    countPassed(m_slots, m_capacity, hash, entry, UINT32_MAX);
+    *entry = Entry { Value(), Value(), removedMark, entry->passed };
     m_liveCount--;
     m_tombstones++;
     // A table left with few entries shrinks.
@@ -300,10 +323,12 @@ void OrderedHashTable::rebuild(size_t capacity, size_t orderCapacity)
         const Entry& entry = m_slots[m_order[place]];
         if (entry.mark != place + 1)
             continue;
-        size_t index = hashOf(entry.key) & mask;
+        uint64_t hash = hashOf(entry.key);
+        size_t index = hash & mask;
         while (slots[index].mark)
             index = (index + 1) & mask;
-        slots[index] = Entry { entry.key, entry.value, static_cast<uint32_t>(count + 1) };
+        countPassed(slots, capacity, hash, &slots[index], 1);
+        slots[index] = Entry { entry.key, entry.value, static_cast<uint32_t>(count + 1), 0 };
         order[count++] = static_cast<uint32_t>(index);
     }
     if (m_slots)

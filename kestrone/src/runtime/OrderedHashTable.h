@@ -1,6 +1,10 @@
 // The store behind Map and Set: an open-addressed table of entries (linear
 // probing under SameValueZero, so a lookup usually touches one cache line of
-// the table), and beside it the insertion order, a list of slot numbers. An
+// the table), and beside it the insertion order, a list of slot numbers. Each
+// slot counts the keys stored past it whose probe path runs through it; a
+// search for an absent key stops at the first slot no key runs past, instead
+// of walking on to a free slot (a key deleted and set again, in a large
+// table, then finds its place without reading a further cache line). An
 // entry records its place in that list; a deleted entry leaves a tombstone in
 // the table and a stale place in the list, skipped because no entry records
 // it any more. A key deleted and added again takes its tombstone back and a
@@ -37,6 +41,9 @@ public:
         // The entry's order place + 1; 0 for a slot never used (so fresh
         // zeroed memory is an empty table), removedMark for a tombstone.
         uint32_t mark;
+        // How many keys stored past this slot probe through it (0 in a slot
+        // never used); kept when the slot's entry changes.
+        uint32_t passed;
     };
 
     struct CompactionRecord {
@@ -85,8 +92,11 @@ private:
     static bool isLive(const Entry& entry) { return entry.mark && entry.mark != removedMark; }
     // The live entry of the normalized `key` or, when it is absent, the slot
     // a new entry of it takes (the first tombstone on its probe path, else
-    // the free slot that ends it). The table must have slots.
+    // the first free slot after it). The table must have slots.
     Entry* lookup(const Value& key, uint64_t hash);
+    // Adds `delta` to the passed counts of the slots from the home slot of
+    // `hash` up to, not including, `slot`.
+    static void countPassed(Entry* slots, size_t capacity, uint64_t hash, const Entry* slot, uint32_t delta);
     // Adds an absent normalized key, rebuilding first when the order list is full.
     void insert(const Value& key, uint64_t hash, Entry* slot, const Value& value);
     // Makes room for `liveCount` entries and more: drops the stale places in

@@ -88,6 +88,19 @@ TEST_F(BuiltinMapSet, AgreesWithAListThroughChurn)
           "var ok = s.size == 50000 && s.has(0.5) && !s.has(1) && s.has(49999.5); for (var x of s) { ok = ok && x == 0.5; break }"
           "s.clear(); ok + ',' + s.size + ',' + s.add(-0).has(0)",
             "true,0,true" },
+        // A key deleted and set again at once, and absent keys looked up, in
+        // a table filled to its growth point (long probe paths): never two
+        // entries of one key, never a present key missed.
+        { "var m = new Map(), bad = 0; for (var i = 0; i < 3000; i++) m.set(i, i);"
+          "for (var i = 0; i < 30000; i++) {"
+          "  var k = (i * 7919) % 3000;"
+          "  if (m.get(k) === undefined) bad++;"
+          "  m.delete(k); if (m.has(k) || m.has(k + 3000)) bad++; m.set(k, i);"
+          "  if (i % 2 == 0) { m.delete((k + 1) % 3000); m.set((k + 1) % 3000, -1) }"
+          "}"
+          "var n = 0; for (var e of m) n++;"
+          "bad + ',' + m.size + ',' + n",
+            "0,3000,3000" },
     };
     expectAll(cases, std::size(cases));
 }
