@@ -218,6 +218,9 @@ private:
     // a popped record then: the stack and the formatting list do not
     // contain it, and the functions that popped it have returned.
     void recycleClosedItems();
+    // Queues a record that is neither on the stack nor in the formatting
+    // list for recycleClosedItems.
+    void closeItem(HTMLParserItem*);
     void popUntilPopped(HTMLTreeTag);
     void popUntilPopped(HTMLParserItem*);
     void popUntilHeadingPopped();

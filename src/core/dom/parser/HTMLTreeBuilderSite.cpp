@@ -48,8 +48,12 @@ void HTMLTreeBuilder::pop()
     if (item->is(T::Template))
         flushPendingText();
     item->node->finishParsingChildren();
-    if (item->isRoot || item->kept)
-        return;
+    if (!item->isRoot && !item->kept)
+        closeItem(item);
+}
+
+void HTMLTreeBuilder::closeItem(HTMLParserItem* item)
+{
     if (!m_closedItems) {
         m_closedItems = allocateCollectedItems<HTMLParserItem*>(maximumSpareItems);
         m_spareItems = allocateCollectedItems<HTMLParserItem*>(maximumSpareItems);

@@ -156,6 +156,11 @@ TEST_F(TreeBuilderTest, ClosedElementRecordsAreReusedOnlyWhenFree)
         // adopted and reopened after them.
         { "<a>1<div>" + spans + "2</a>3",
             "<html><head></head><body><a>1</a><div><a>" + spans + "2</a>3</div></body></html>" },
+        // Closed formatting elements give their records back; the next
+        // ones are adopted as usual.
+        { "<b>1</b><i>2</i><u>3<b>4</u>5<p>6</b>7",
+            "<html><head></head><body><b>1</b><i>2</i><u>3<b>4</b></u><b>5</b><p><b>6</b>7</p>"
+            "</body></html>" },
         { "<b><i>" + spans + "<p>x</b>y",
             "<html><head></head><body><b><i>" + spans + "</i></b><i><p><b>x</b>y</p></i></body>"
             "</html>" },
