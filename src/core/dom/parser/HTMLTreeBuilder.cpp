@@ -193,6 +193,16 @@ void HTMLTreeBuilder::processToken(HTMLTreeToken& token)
 {
     if (m_stopped)
         return;
+    if (!m_tokenDepth && m_closedItemCount)
+        recycleClosedItems();
+    struct DepthScope {
+        unsigned& depth;
+        explicit DepthScope(unsigned& value)
+            : depth(++value)
+        {
+        }
+        ~DepthScope() { --depth; }
+    } depthScope(m_tokenDepth);
     if (inForeignContent() && token.type != HTMLTreeToken::EndOfFile) {
         processForeign(token);
     } else {

@@ -73,7 +73,8 @@ struct HTMLTreeToken {
 // An open element with the name of the token that made it and, for
 // formatting elements, its attributes, so they can be made again from it.
 // The namespace is the element's (four words: one per element while the
-// page is parsed).
+// page is parsed). Records of popped elements are reused for later ones
+// unless they are kept: see HTMLTreeBuilder::recycleClosedItems.
 class HTMLParserItem : public Collected {
 public:
     Node* node { nullptr };
@@ -81,6 +82,9 @@ public:
     HTMLTreeTag tag { HTMLTreeTag::Other }; // Other outside the HTML namespace
     bool isRoot { false };
     bool isHTML { false };
+    // Referred to from outside the open-element stack (the active
+    // formatting list, the head or context slot): never reused.
+    bool kept { false };
     uint32_t attributeCount { 0 };
     HTMLTreeAttribute* attributes { nullptr };
 
@@ -209,6 +213,14 @@ private:
     // the element pushed next opens beside it.
     void makeRoomOnStack();
     void pop();
+    // Between top-level tokens, makes the records popped during the last
+    // one spare for makeItem, except those that are kept. Nothing else holds
+    // a popped record then: the stack and the formatting list do not
+    // contain it, and the functions that popped it have returned.
+    void recycleClosedItems();
+    // Queues a record that is neither on the stack nor in the formatting
+    // list for recycleClosedItems.
+    void closeItem(HTMLParserItem*);
     void popUntilPopped(HTMLTreeTag);
     void popUntilPopped(HTMLParserItem*);
     void popUntilHeadingPopped();
@@ -265,6 +277,17 @@ private:
     CollectedArray<HTMLParserItem*> m_stack;
     size_t m_openTemplates { 0 };
     CollectedArray<HTMLParserItem*> m_formatting;
+    // Records popped since the last top-level token, then records ready for
+    // reuse: two scanned blocks of maximumSpareItems entries, made on the
+    // first pop. Records beyond them are left to the collector.
+    static constexpr size_t maximumSpareItems = 512;
+    HTMLParserItem** m_closedItems { nullptr };
+    HTMLParserItem** m_spareItems { nullptr };
+    size_t m_closedItemCount { 0 };
+    size_t m_spareItemCount { 0 };
+    // Nesting of processToken: a script run while an element is made may
+    // write markup that is parsed before the outer token is done.
+    unsigned m_tokenDepth { 0 };
     CollectedArray<uint32_t> m_templateModes;
     Mode m_mode { Initial };
     Mode m_originalMode { Initial };

@@ -420,6 +420,9 @@ void HTMLTreeBuilder::runAdoptionAgency(HTMLTreeToken& token)
         if (!furthestBlock) {
             popUntilPopped(formatting);
             removeFormatting(formatting);
+            // Off the stack and out of the list: its record can be reused.
+            formatting->kept = false;
+            closeItem(formatting);
             return;
         }
         HTMLParserItem* commonAncestor = m_stack[static_cast<size_t>(formattingIndex - 1)];

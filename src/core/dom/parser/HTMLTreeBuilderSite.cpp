@@ -48,6 +48,35 @@ void HTMLTreeBuilder::pop()
     if (item->is(T::Template))
         flushPendingText();
     item->node->finishParsingChildren();
+    if (!item->isRoot && !item->kept)
+        closeItem(item);
+}
+
+void HTMLTreeBuilder::closeItem(HTMLParserItem* item)
+{
+    if (!m_closedItems) {
+        m_closedItems = allocateCollectedItems<HTMLParserItem*>(maximumSpareItems);
+        m_spareItems = allocateCollectedItems<HTMLParserItem*>(maximumSpareItems);
+    }
+    if (m_closedItemCount < maximumSpareItems)
+        m_closedItems[m_closedItemCount++] = item;
+}
+
+void HTMLTreeBuilder::recycleClosedItems()
+{
+    for (size_t i = 0; i < m_closedItemCount; ++i) {
+        HTMLParserItem* item = m_closedItems[i];
+        m_closedItems[i] = nullptr;
+        // Kept after it was popped (the head is named once it is made), or
+        // pushed again (the head, while a token is reprocessed in it).
+        if (item->kept || item == m_headItem || item == m_contextItem)
+            continue;
+        if (m_spareItemCount < maximumSpareItems) {
+            *item = HTMLParserItem();
+            m_spareItems[m_spareItemCount++] = item;
+        }
+    }
+    m_closedItemCount = 0;
 }
 
 void HTMLTreeBuilder::makeRoomOnStack()
@@ -267,6 +296,7 @@ void HTMLTreeBuilder::appendFormatting(HTMLParserItem* item)
     }
     if (matches >= 3)
         removeFormatting(oldest);
+    item->kept = true;
     m_formatting.append(item);
 }
 
@@ -344,7 +374,13 @@ String* HTMLParserItem::namespaceURI() const
 HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, String* namespaceURI,
     const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
 {
-    auto* item = new HTMLParserItem;
+    HTMLParserItem* item;
+    if (m_spareItemCount) {
+        item = m_spareItems[--m_spareItemCount];
+        m_spareItems[m_spareItemCount] = nullptr;
+    } else {
+        item = new HTMLParserItem;
+    }
     item->node = element;
     item->localName = localName;
     item->isHTML = namespaceURI == m_htmlNamespace;
@@ -365,8 +401,11 @@ HTMLParserItem* HTMLTreeBuilder::recreateFromItem(HTMLParserItem* old)
 {
     Element* element
         = createElement(old->localName, old->namespaceURI(), old->attributes, old->attributeCount);
-    return makeItem(
+    // The copy takes the old record's place in the formatting list.
+    HTMLParserItem* item = makeItem(
         element, old->localName, old->namespaceURI(), old->attributes, old->attributeCount, old->tag);
+    item->kept = true;
+    return item;
 }
 
 HTMLParserItem* HTMLTreeBuilder::insertElement(

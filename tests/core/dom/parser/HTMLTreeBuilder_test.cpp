@@ -133,6 +133,48 @@ TEST_F(TreeBuilderTest, MisnestedAndMisplacedMarkupIsRepaired)
     }
 }
 
+// The records of closed elements are reused for later ones: the head, the
+// formatting elements and their copies must keep theirs while they are
+// referred to, whatever was closed in between.
+TEST_F(TreeBuilderTest, ClosedElementRecordsAreReusedOnlyWhenFree)
+{
+    std::string spans;
+    for (int i = 0; i < 300; ++i)
+        spans += "<span></span>";
+    struct Case {
+        std::string markup;
+        std::string document;
+    } cases[] = {
+        // The head is pushed again for the style after the template in it
+        // was closed.
+        { "<head></head><template></template><style>b</style><p>x",
+            "<html><head><template></template><style>b</style></head><body><p>x</p></body></html>" },
+        { "<head></head><template><i></i></template><!--c--><title>t</title>",
+            "<html><head><template><i></i></template><title>t</title></head><!--c--><body></body>"
+            "</html>" },
+        // Formatting elements opened before hundreds of closed elements are
+        // adopted and reopened after them.
+        { "<a>1<div>" + spans + "2</a>3",
+            "<html><head></head><body><a>1</a><div><a>" + spans + "2</a>3</div></body></html>" },
+        // Closed formatting elements give their records back; the next
+        // ones are adopted as usual.
+        { "<b>1</b><i>2</i><u>3<b>4</u>5<p>6</b>7",
+            "<html><head></head><body><b>1</b><i>2</i><u>3<b>4</b></u><b>5</b><p><b>6</b>7</p>"
+            "</body></html>" },
+        { "<b><i>" + spans + "<p>x</b>y",
+            "<html><head></head><body><b><i>" + spans + "</i></b><i><p><b>x</b>y</p></i></body>"
+            "</html>" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup.substr(0, 60));
+        roots->document = newDocument();
+        EXPECT_EQ(parseDocument(test.markup), test.document);
+        // The document is still whole after a collection.
+        GC_gcollect();
+        EXPECT_EQ(utf8(serializeMarkup(document(), false)), test.document);
+    }
+}
+
 TEST_F(TreeBuilderTest, LaterHtmlAndBodyTagsOnlyAddMissingAttributes)
 {
     parseDocument("<html a=1><body a=1><html a=2 c=3><body a=2 b=3>");
