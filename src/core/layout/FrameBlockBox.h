@@ -101,6 +101,8 @@ public:
     // The line boxes in three passes (inline boxes and text, atomic
     // inline-level boxes, replaced boxes), every line in one pass first.
     virtual void paintLineBoxes(Canvas&);
+    // The floats of the line boxes, each whole, in the block's float stage.
+    void paintLineFloats(Canvas&);
     // The box's own rectangle, then, unless it says the content cannot
     // show, its children's or its lines'.
     void computeVisibleRect(VisibleRectContext&) override;
