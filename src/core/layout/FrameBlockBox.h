@@ -112,7 +112,9 @@ public:
         LayoutUnit containingBlockContentWidth);
     static void applyRelativePosition(LayoutContext&, FrameBox*);
     // Moves a block inside a relatively positioned inline with the
-    // inline's offset, on each axis where the block has none of its own.
+    // inline's offset, on each axis where the block has none of its own;
+    // a relatively positioned block, already moved by its own offset,
+    // moves with the inline on both.
     static void applyInlineRelativePosition(LayoutContext&, Frame* inlineBox, FrameBox* block);
 
 protected:
