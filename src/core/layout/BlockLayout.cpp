@@ -640,8 +640,9 @@ void FrameBlockBox::applyInlineRelativePosition(LayoutContext& context, Frame* i
     FrameBox* outer = nearestBlockContainer(inlineBox);
     LayoutPoint offset = relativePositionOffset(context, inlineBox, block, outer ? outer->contentWidth() : LayoutUnit());
     ComputedStyle* own = block->style();
-    bool ownHorizontal = own && (!own->insetLeft().isAuto() || !own->insetRight().isAuto());
-    bool ownVertical = own && (!own->insetTop().isAuto() || !own->insetBottom().isAuto());
+    bool relative = own && own->position() == ComputedStyle::Relative;
+    bool ownHorizontal = !relative && own && (!own->insetLeft().isAuto() || !own->insetRight().isAuto());
+    bool ownVertical = !relative && own && (!own->insetTop().isAuto() || !own->insetBottom().isAuto());
     if (!ownHorizontal)
         block->setX(block->x() + offset.x);
     if (!ownVertical)

@@ -83,6 +83,8 @@ void FrameBlockBox::paintContent(PaintingContext& context)
         paintChildren(context);
         if (context.stage == PaintingContext::BlockLevelBoxes)
             outline();
+    } else if (context.stage == PaintingContext::Floats) {
+        paintLineFloats(canvas);
     } else if (context.stage == PaintingContext::InlineContent) {
         paintLineBoxes(canvas);
         outline();
@@ -96,8 +98,18 @@ void FrameBlockBox::paintChildren(PaintingContext& context)
 {
     if (childrenAreBlockLevel())
         FrameBox::paintChildren(context);
+    else if (context.stage == PaintingContext::Floats)
+        paintLineFloats(context.canvas);
     else if (context.stage == PaintingContext::InlineContent)
         paintLineBoxes(context.canvas);
+}
+
+void FrameBlockBox::paintLineFloats(Canvas& canvas)
+{
+    for (uint64_t i = 0; i < lineBoxCount(); ++i) {
+        LineBox* line = lineBoxAt(i);
+        paintInlineLayoutBox(*line, canvas, kLineFloatPass, line->x(), line->y());
+    }
 }
 
 void FrameBlockBox::paintLineBoxes(Canvas& canvas)

@@ -101,6 +101,8 @@ public:
     // The line boxes in three passes (inline boxes and text, atomic
     // inline-level boxes, replaced boxes), every line in one pass first.
     virtual void paintLineBoxes(Canvas&);
+    // The floats of the line boxes, each whole, in the block's float stage.
+    void paintLineFloats(Canvas&);
     // The box's own rectangle, then, unless it says the content cannot
     // show, its children's or its lines'.
     void computeVisibleRect(VisibleRectContext&) override;
@@ -110,7 +112,9 @@ public:
         LayoutUnit containingBlockContentWidth);
     static void applyRelativePosition(LayoutContext&, FrameBox*);
     // Moves a block inside a relatively positioned inline with the
-    // inline's offset, on each axis where the block has none of its own.
+    // inline's offset, on each axis where the block has none of its own;
+    // a relatively positioned block, already moved by its own offset,
+    // moves with the inline on both.
     static void applyInlineRelativePosition(LayoutContext&, Frame* inlineBox, FrameBox* block);
 
 protected:

@@ -156,7 +156,8 @@ void paintInlineNonReplacedBox(InlineNonReplacedBox&, Canvas&, int32_t pass, Lay
 // The items of a line box or inline box fragment at (x, y).
 void paintItems(InlineBoxLayoutParentBox& box, Canvas& canvas, int32_t pass, LayoutUnit x, LayoutUnit y)
 {
-    if (pass >= 0 && pass < 3 && !box.hasFlag(kPassBits[pass]))
+    // Floats need the pass bit of atomic inline-level boxes.
+    if (pass >= 0 && pass <= kLineFloatPass && !box.hasFlag(kPassBits[pass == kLineFloatPass ? 1 : pass]))
         return;
     for (uint64_t i = 0; i < box.itemCount(); ++i) {
         FrameBox* child = box.itemAt(i);
@@ -173,10 +174,10 @@ void paintItems(InlineBoxLayoutParentBox& box, Canvas& canvas, int32_t pass, Lay
             paintInlineTextBox(static_cast<InlineTextBox&>(*child), canvas, pass, childX, childY);
         } else if (child->isFrameReplaced()) {
             int32_t stage = -1;
-            if (pass == 2)
+            if (child->isFloating())
+                stage = pass == kLineFloatPass ? PaintingContext::Floats : -1;
+            else if (pass == 2)
                 stage = PaintingContext::InlineContent;
-            else if (pass == 1 && child->isFloating())
-                stage = PaintingContext::Floats;
             else if (pass == 1 && isAtomicInlineLevel(*child))
                 stage = PaintingContext::InlineContent;
             if (stage < 0)
@@ -186,11 +187,13 @@ void paintItems(InlineBoxLayoutParentBox& box, Canvas& canvas, int32_t pass, Lay
             child->paintContent(context);
             canvas.translate(-childX, -childY);
         } else if (!isAtomicInlineLevel(*child) && !child->isFloating()) {
+            if (pass == kLineFloatPass)
+                continue;
             canvas.translate(childX, childY);
             PaintingContext context { canvas, pass };
             child->paintContent(context);
             canvas.translate(-childX, -childY);
-        } else if (pass == 1) {
+        } else if (pass == (child->isFloating() ? kLineFloatPass : 1)) {
             // An inline block or float: painted whole, as one unit.
             canvas.save();
             canvas.translate(childX, childY);
@@ -314,6 +317,7 @@ void InlineNonReplacedBox::paintChildren(PaintingContext& context)
     canvas.save();
     applyTextDecorationsOfBox(canvas, *this);
     setVisibleFromStyle(canvas, *this);
+    paintItems(*this, canvas, kLineFloatPass, LayoutUnit(), LayoutUnit());
     for (int32_t pass = 0; pass < 3; ++pass)
         paintItems(*this, canvas, pass, LayoutUnit(), LayoutUnit());
     canvas.restore();

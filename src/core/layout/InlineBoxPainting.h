@@ -1,7 +1,7 @@
 // The painting of the boxes inline layout makes: line boxes, inline box
 // fragments and text boxes, in the three passes of a block's lines (0
-// inline boxes and text, 1 atomic inline-level boxes and floats, 2
-// replaced boxes), and their painting flags.
+// inline boxes and text, 1 atomic inline-level boxes, 2 replaced boxes)
+// and the pass of their floats, and their painting flags.
 #pragma once
 
 #include "platform/geometry/LayoutGeometry.h"
@@ -23,6 +23,12 @@ class VisibleRectContext;
 // (unless it has a stacking context of its own), then computes the item's
 // own flags.
 void computeInlineItemPaintingFlags(InlineBoxLayoutParentBox&);
+
+// The pass that paints only the floats of lines, each whole: it runs in
+// the float stage of the block that holds the lines, so that floats come
+// over block backgrounds and under all line content of their stacking
+// context.
+constexpr int32_t kLineFloatPass = 3;
 
 // Paints a line box, inline box fragment or text box with its corner at
 // (x, y) in the pass; other boxes are ignored.

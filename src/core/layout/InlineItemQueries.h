@@ -2,6 +2,7 @@
 // their margin-box width and the metrics of their font.
 #pragma once
 
+#include "core/layout/FrameCounterText.h"
 #include "core/layout/InlineLayoutBoxes.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/font/Font.h"
@@ -35,6 +36,14 @@ namespace InlineItem {
     {
         LayoutBoxExtent margin = box.margin();
         return max(LayoutUnit(), box.width() + (margin.left + margin.right));
+    }
+
+    // The box of a list marker that sits outside its list item's lines.
+    inline bool isOutsideListMarker(const FrameBox& box)
+    {
+        Frame* text = box.isFrameBlockBox() ? box.firstChild() : nullptr;
+        return text && text->isFrameCounterText()
+            && static_cast<FrameCounterText*>(text)->kind() == FrameCounterText::OutsideMarker;
     }
 
     inline bool isOutOfFlow(const Frame& frame)

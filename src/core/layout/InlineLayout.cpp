@@ -88,13 +88,6 @@ namespace {
         text->setHeight(InlineItem::fontMetrics(style).height);
     }
 
-    bool isOutsideListMarker(const FrameBox& box)
-    {
-        Frame* text = box.isFrameBlockBox() ? box.firstChild() : nullptr;
-        return text && text->isFrameCounterText()
-            && static_cast<FrameCounterText*>(text)->kind() == FrameCounterText::OutsideMarker;
-    }
-
     void registerRelativeLineChildren(LayoutContext& context, InlineBoxLayoutParentBox& parent)
     {
         for (uint64_t i = 0; i < parent.itemCount(); ++i) {
@@ -386,7 +379,7 @@ void LineFormattingContext::appendToLine(FrameBox& item)
     lineWidthUsed += InlineItem::marginBoxWidth(item) + wordSpacingFor(item, *currentParent);
     // An outside list marker takes no room and hangs before the line: a
     // space after it still starts the line and collapses away.
-    if (!isOutsideListMarker(item))
+    if (!InlineItem::isOutsideListMarker(item))
         lastItemIsSpace = InlineItem::isSingleSpace(&item);
 }
 

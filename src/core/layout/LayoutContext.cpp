@@ -389,10 +389,11 @@ void LayoutContext::applyRelativePositions(FrameBox* containingBlock)
     std::vector<RelativeRegistration> list = std::move(found->second);
     m_relativePositionedBoxes.erase(found);
     for (const RelativeRegistration& registration : list) {
+        // A relatively positioned box inside a relatively positioned inline
+        // moves by both offsets.
         if (registration.ownOffset)
             FrameBlockBox::applyRelativePosition(*this, registration.box);
-        else
-            applyInlineAncestorOffsets(registration.box);
+        applyInlineAncestorOffsets(registration.box);
     }
 }
 

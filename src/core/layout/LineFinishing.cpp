@@ -259,6 +259,10 @@ void LineFormattingContext::placeChildrenHorizontally(InlineBoxLayoutParentBox& 
         }
         LayoutBoxExtent margin = child->margin();
         child->setX(pen + margin.left);
+        // An outside marker stays at the start of the line, whatever the
+        // alignment of its content.
+        if (!rightToLeft && parent.isLineBox() && InlineItem::isOutsideListMarker(*child))
+            child->setX(textIndent + margin.left);
         if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child))
             placeChildrenHorizontally(*fragment, fragment->border().left + fragment->padding().left);
         // A negative margin pulls what follows back over the box, as it

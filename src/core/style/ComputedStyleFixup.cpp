@@ -288,6 +288,11 @@ void ComputedStyle::resolveRelativeLengths(const Length& fontSize, const Length&
     }
 
     convert(m_lineHeight, conversion);
+    // A percentage line height computes to a length of the element's own
+    // font size, which descendants inherit as it is (normal is the
+    // percentage -100 and stays).
+    if (m_lineHeight.isPercent() && m_lineHeight.value() != -100.0f && fontSize.isFixed())
+        m_lineHeight = Length(m_lineHeight.value() * fontSize.value(), Length::Fixed);
 
     if (m_sharedData) {
         Length ComputedStyleSharedData::*const fields[] = { &ComputedStyleSharedData::m_textIndent,

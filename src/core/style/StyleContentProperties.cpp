@@ -140,22 +140,14 @@ void applyCounters(PropertyApplication& application, const Pair& pair, RareDataK
     default:
         return;
     }
-    // The lists of several declarations add up. A list taken from the
-    // parent is never written: the style gets a copy of its own first.
-    auto* own = style->rareRecord<CounterDirectives>(kind);
-    if (own && own == parentList) {
-        auto* copy = new CounterDirectives;
-        for (uint64_t i = 0; i < parentList->directives.size(); ++i)
-            copy->directives.append(parentList->directives[i]);
-        style->replaceRareData(kind, copy);
-        own = copy;
-    }
+    // The last declaration applied wins, as for any other property: its
+    // pairs go to a new list, so neither an earlier declaration's pairs nor
+    // a list taken from the parent are kept or written.
+    auto* own = new CounterDirectives;
+    style->replaceRareData(kind, own);
     const CSSStyleValueList& items = contentValueList(pair);
-    for (uint64_t i = 0; i + 1 < items.size(); i += 2) {
-        if (!own)
-            own = style->ensureRecord<CounterDirectives>(kind);
+    for (uint64_t i = 0; i + 1 < items.size(); i += 2)
         own->directives.append({ contentString(items.at(i)), items.at(i + 1).intValue() });
-    }
 }
 
 // ---- Lists --------------------------------------------------------------------------------

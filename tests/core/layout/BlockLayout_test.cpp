@@ -5,6 +5,8 @@
 #include "core/layout/LayoutTestSupport.h"
 
 #include "core/dom/Document.h"
+#include "core/layout/FrameBlockBox.h"
+#include "core/layout/InlineLayoutBoxes.h"
 
 using namespace LayoutTest;
 
@@ -193,6 +195,23 @@ TEST_F(BlockLayoutTest, AWidthOnlyLayoutKeepsTheHeight)
     frame->layout(context, ResolveHeight);
     EXPECT_EQ(pixels(frame->height()), 50);
     EXPECT_FALSE(frame->hasFlag(Frame::NeedsLayout));
+}
+
+TEST_F(BlockLayoutTest, AnOutsideMarkerStaysAtTheLineStartUnderAnyAlignment)
+{
+    for (const char* align : { "left", "center", "right" }) {
+        SCOPED_TRACE(align);
+        load(std::string("<!DOCTYPE html><body style='margin:0'><ul style='margin:0;padding-left:40px'>"
+                         "<li id=i style='text-align:")
+            + align + "'>a</li></ul>");
+        auto* item = static_cast<FrameBlockBox*>(boxOf("i"));
+        ASSERT_TRUE(item && item->lineBoxCount() > 0);
+        LineBox* line = item->lineBoxAt(0);
+        ASSERT_TRUE(line->itemCount() > 0);
+        FrameBox* marker = line->itemAt(0);
+        ASSERT_TRUE(marker->node() && marker->node()->isPseudoElement());
+        EXPECT_EQ(pixels(sumXUpTo(marker, document()->frame())), 40);
+    }
 }
 
 } // namespace

@@ -108,12 +108,13 @@ TEST_F(StyleContentPropertiesTest, AttrReadsTheAttributeAndNotesItsNameOnce)
     EXPECT_EQ(attributeNameCount("title"), 1u);
 }
 
-TEST_F(StyleContentPropertiesTest, CounterListsAddUpAndShareTheParentsList)
+TEST_F(StyleContentPropertiesTest, ALaterCounterListWinsAndUnsetSharesTheParentsList)
 {
     apply("counter-reset: a 1 b 2");
     EXPECT_EQ(counters(RareDataKind::CounterReset), "a 1 b 2");
+    // Two rules that match one element: the later one's list alone counts.
     apply("counter-reset: c 3");
-    EXPECT_EQ(counters(RareDataKind::CounterReset), "a 1 b 2 c 3");
+    EXPECT_EQ(counters(RareDataKind::CounterReset), "c 3");
     for (const char* none : { "counter-reset: none", "counter-reset: initial" }) {
         apply("counter-reset: d");
         apply(none);
@@ -122,7 +123,7 @@ TEST_F(StyleContentPropertiesTest, CounterListsAddUpAndShareTheParentsList)
     EXPECT_FALSE(parentMarked());
 
     // unset takes the parent's list object itself and marks the parent; a
-    // later declaration writes a copy, never the parent's list.
+    // later declaration writes a list of its own, never the parent's.
     apply("counter-increment: x 1", parentStyle, nullptr, body);
     apply("counter-increment: unset");
     EXPECT_EQ(style->rareRecord<CounterDirectives>(RareDataKind::CounterIncrement),
@@ -130,7 +131,7 @@ TEST_F(StyleContentPropertiesTest, CounterListsAddUpAndShareTheParentsList)
     EXPECT_TRUE(parentMarked());
     apply("counter-increment: y 2");
     EXPECT_EQ(counters(RareDataKind::CounterIncrement, parentStyle), "x 1");
-    EXPECT_EQ(counters(RareDataKind::CounterIncrement), "x 1 y 2");
+    EXPECT_EQ(counters(RareDataKind::CounterIncrement), "y 2");
 
     parentStyle->setChildHasExplicitInheritance(false);
     apply("counter-reset: inherit");

@@ -55,6 +55,11 @@ TEST_F(StyleResolutionTest, ComputedValuesOfATreeAndASheet)
         { "#t { width: 50% !important }", "width: 10px", "width 50%" },
         { "#t { width: 50% }", "width: 10px", "width 10px" },
         { "#p { color: red } #t { color: inherit }", "", "color inherited" },
+        // A percentage line height is a length of its element's font size;
+        // a child inherits the length, not the percentage.
+        { "#t { font-size: 20px; line-height: 150% }", "", "line-height 30px" },
+        { "#p { font-size: 20px; line-height: 200% } #t { font-size: 40px }", "", "line-height 40px" },
+        { "#p { line-height: 2 } #t { font-size: 40px }", "", "line-height 2(num)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheet);
@@ -75,6 +80,8 @@ TEST_F(StyleResolutionTest, ComputedValuesOfATreeAndASheet)
             actual = length(style->fontSize());
         else if (name == "font-weight")
             actual = std::to_string(style->fontWeight());
+        else if (name == "line-height")
+            actual = length(style->lineHeight());
         else if (name == "width")
             actual = length(style->rareLength(RareDataKind::Width));
         else if (name == "color")

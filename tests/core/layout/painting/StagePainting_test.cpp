@@ -73,7 +73,17 @@ TEST_F(StagePaintingTest, BoxesPaintInTheirStages)
             { { 25, 25, "0,0,255,255" }, { 57, 25, "0,128,0,255" }, { 75, 25, "0,0,0,0" } } },
         // A transparent colour paints nothing.
         { "<div style='height:50px;background:rgba(255,0,0,0)'></div>", { { 10, 10, "0,0,0,0" } } },
+        // A float paints whole, over what came before it: its own background
+        // under its blocks.
+        { "<div style='float:left;width:40px;height:40px;background:red'><div style='height:20px;background:lime'></div></div>",
+            { { 10, 10, "0,255,0,255" }, { 10, 30, "255,0,0,255" } } },
+        // A float among lines paints under all their content, here the
+        // background of an inline box it runs into.
+        { "<div style='float:left;width:40px;height:40px;margin-right:-40px;background:red'></div>"
+          "<span style='padding-left:30px;background:lime'>&nbsp;</span>",
+            { { 10, 8, "0,255,0,255" }, { 10, 35, "255,0,0,255" } } },
     };
+    measuresText = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);
         load(std::string("<html><body style='margin:0'>") + c.markup + "</body></html>");

@@ -76,14 +76,16 @@ protected:
         lineOf(box).appendChild(run);
         return run;
     }
-    // The block's flags, then its inline content in stage 3 at (x, y).
+    // The block's flags, then the block in the four stages at (x, y).
     static void paint(VexaTest::TestCanvas& target, FrameBlockBox* box, float x = 0, float y = 0)
     {
         box->establishesStackingContextIfNeedsAndComputingPaintingFlags();
         target.canvas->save();
         target.canvas->translate(x, y);
-        PaintingContext context { *target.canvas, PaintingContext::InlineContent };
-        box->paintContent(context);
+        for (int32_t stage = PaintingContext::BlockLevelBoxes; stage <= PaintingContext::InlineContent; ++stage) {
+            PaintingContext context { *target.canvas, stage };
+            box->paintContent(context);
+        }
         target.canvas->restore();
         EXPECT_EQ(target.canvas->stateDepth(), 1u) << "saves and restores are balanced";
     }
@@ -154,8 +156,9 @@ TEST_F(TextPaintingTest, DecorationsReachTextButNotInlineBlocks)
     EXPECT_EQ(differences(canvases[0], canvases[1], 50, 70), 0);
 }
 
-TEST_F(TextPaintingTest, FloatsOnALinePaintAfterItsText)
+TEST_F(TextPaintingTest, FloatsOnALinePaintUnderItsText)
 {
+    // The float paints in the float stage, before any line content.
     VexaTest::TestCanvas target(40, 20);
     FrameBlockBox* box = block("color: rgb(0, 0, 255)", 40);
     text(box, "ab", 0);
@@ -163,7 +166,7 @@ TEST_F(TextPaintingTest, FloatsOnALinePaintAfterItsText)
         static_cast<Element*>(box->node()));
     lineOf(box).appendChild(floating);
     paint(target, box);
-    EXPECT_EQ(target.at(5, 5), 0xffff0000u);
+    EXPECT_EQ(target.at(5, 5), 0xff0000ffu);
     EXPECT_EQ(target.at(15, 5), 0xff0000ffu);
     for (Frame* marked : { static_cast<Frame*>(floating), static_cast<Frame*>(box) })
         EXPECT_TRUE(marked->hasFlag(Frame::ContainsFloat));
