@@ -164,6 +164,31 @@ TEST(VexaSnapshot, ARunStopsAtItsTimeLimitAndSaysWhatTheEngineIsDoing)
     }
 }
 
+TEST(VexaSnapshot, ASlowPageEndsTheRunAtItsLimitAndIsNamed)
+{
+    // 160 KB of formatting elements misnested around blocks: seconds of
+    // tree building, far past a 200 ms limit.
+    std::string page = temporaryPath("slow.html");
+    {
+        std::ofstream file(page);
+        for (int i = 0; i < 200; ++i) {
+            for (int j = 0; j < 100; ++j)
+                file << "<a><div>";
+            file << "</a>";
+        }
+    }
+    std::string output = temporaryPath("slow.png");
+    std::string errors;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run("--timeout 200 -o '" + output + "' '" + page + "'", nullptr, &errors), 1);
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(errors.find("no page-loaded report within 200 ms; the engine is still busy with the page " + page),
+        std::string::npos)
+        << errors;
+    EXPECT_NE(access(output.c_str(), F_OK), 0);
+    EXPECT_LT(seconds, 20);
+}
+
 TEST(VexaSnapshot, AnOrdinaryRunWritesNothingToStandardError)
 {
     // No warning from the built-in style sheet or anything else.
