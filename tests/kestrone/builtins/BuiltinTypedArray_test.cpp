@@ -62,6 +62,35 @@ TEST_F(BuiltinTypedArray, ElementsByIntegerKey)
     expectAll(cases, std::size(cases));
 }
 
+// "length" read by a function that has run often enough to cache the
+// prototype's getter: views that grow with their buffer or lose it, an own
+// property that hides the getter, a receiver that is no typed array, and a
+// getter replaced after the reads were cached.
+TEST_F(BuiltinTypedArray, LengthReadsInFunctions)
+{
+    static const char* const functions
+        = "function len(a) { return a.length; } function warm(a) { for (var i = 0; i < 10; i++) len(a); return len(a); }";
+    static const std::pair<const char*, const char*> cases[] = {
+        { "var t = new Uint8Array(5), f = new Float64Array(2), r = new ArrayBuffer(4, { maxByteLength: 8 }),"
+          "v = new Int16Array(r); var s = [warm(t), warm(f), warm(v)]; r.resize(8); s.push(len(v)); t.buffer.transfer();"
+          "s.push(len(t)); s.join()",
+            "5,2,2,4,0" },
+        { "var o = new Int32Array(3); Object.defineProperty(o, 'length', { value: 'own' }); [warm(new Int32Array(3)), len(o)].join()",
+            "3,own" },
+        { "warm(new Uint8Array(1)); len(Object.create(Uint8Array.prototype))",
+            "TypeError: TypedArray.prototype.get length: called on incompatible receiver" },
+        { "warm(new Int8Array(2)); var T = Object.getPrototypeOf(Int8Array.prototype), g = Object.getOwnPropertyDescriptor(T, 'length');"
+          "Object.defineProperty(T, 'length', { get: function () { return 'replaced ' + g.get.call(this); } });"
+          "len(new Int8Array(2)) + ',' + warm(new BigInt64Array(1))",
+            "replaced 2,replaced 1" },
+    };
+    for (const auto& test : cases) {
+        std::string source = std::string(functions) + test.first;
+        Case single[] = { { source.c_str(), test.second } };
+        expectAll(single, 1);
+    }
+}
+
 TEST_F(BuiltinTypedArray, IntegerIndexedKeys)
 {
     static const Case cases[] = {
