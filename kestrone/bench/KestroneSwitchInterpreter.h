@@ -18,6 +18,7 @@
 #include "runtime/Object.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/String.h"
+#include "runtime/TypedArrayObject.h"
 
 #include <cmath>
 

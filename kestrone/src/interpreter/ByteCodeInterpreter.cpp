@@ -14,6 +14,7 @@
 #include "runtime/Object.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/String.h"
+#include "runtime/TypedArrayObject.h"
 
 #include <cmath>
 #include <cstring>

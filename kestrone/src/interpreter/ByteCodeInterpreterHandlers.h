@@ -402,6 +402,16 @@ KESTRONE_DEFINE_OPCODE(GetByValue)
                 KESTRONE_REGISTER(record->dst) = element;
                 KESTRONE_ADVANCE(GetByValue);
             }
+        } else if (intKey.isInt32() && base.isPointerValue()) {
+            // An element of a typed array of a number kind, below its length.
+            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());
+            Value element;
+            if (kind >= 0
+                && TypedArrayObject::readNumberElement(
+                    base.asPointerValue(), kind, static_cast<uint32_t>(intKey.asInt32()), element)) {
+                KESTRONE_REGISTER(record->dst) = element;
+                KESTRONE_ADVANCE(GetByValue);
+            }
         }
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())) {
@@ -431,6 +441,16 @@ KESTRONE_DEFINE_OPCODE(SetByValue)
             && __builtin_expect(static_cast<ArrayObject*>(base.asPointerValue())
                                     ->trySetFastElement(static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value)), 1)) {
             KESTRONE_ADVANCE(SetByValue);
+        }
+        if (intKey.isInt32() && base.isPointerValue()) {
+            // A number stored into an element of a typed array of a number
+            // kind, below its length.
+            int kind = TypedArrayObject::numberKindOf(base.asPointerValue());
+            if (kind >= 0
+                && TypedArrayObject::writeNumberElement(base.asPointerValue(), kind,
+                    static_cast<uint32_t>(intKey.asInt32()), KESTRONE_REGISTER(record->value))) {
+                KESTRONE_ADVANCE(SetByValue);
+            }
         }
         int64_t index = ArrayObject::indexOfKeyValue(KESTRONE_REGISTER(record->key));
         if (index >= 0 && base.isPointerValue() && ArrayObject::isArrayObject(base.asPointerValue())

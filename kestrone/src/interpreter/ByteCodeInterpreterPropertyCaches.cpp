@@ -19,10 +19,14 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
+#include "runtime/NativeFunctionObject.h"
+#include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
+#include "runtime/TypedArrayObject.h"
+#include "runtime/builtins/BuiltinTypedArray.h"
 
 #include <algorithm>
 #include <gc.h>
@@ -211,10 +215,18 @@ Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, con
     if (attributes.isNativeAccessor())
         return ObjectGetResult::nativeAccessor(attributes.nativeAccessorData(), holder, holder->values()[slot])
             .value(state, receiver);
-    if (attributes.isAccessorPair())
-        return ObjectGetResult::scriptAccessor(reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word()),
-            attributes.isEnumerable(), attributes.isConfigurable())
+    if (attributes.isAccessorPair()) {
+        auto* pair = reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word());
+        // The typed arrays' "length" getter on a typed array of a number kind
+        // is answered without the native call.
+        Value getter = pair->getter().toValue();
+        if (receiver.isPointerValue() && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()
+            && static_cast<NativeFunctionObject*>(getter.asPointerValue())->info().callback == builtinTypedArrayLengthGetter
+            && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
+            return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
+        return ObjectGetResult::scriptAccessor(pair, attributes.isEnumerable(), attributes.isConfigurable())
             .value(state, receiver);
+    }
     return holder->valueAt(slot);
 }
 

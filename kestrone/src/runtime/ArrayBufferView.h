@@ -46,6 +46,12 @@ public:
     static void bufferChanged(Object* view, uint8_t* data, size_t byteLength);
 
 protected:
+    // Used only to read a subclass's class tag: touches nothing.
+    explicit ArrayBufferView(ClassTagOnlyTag tag)
+        : Object(tag)
+    {
+    }
+
     void update(uint8_t* data, size_t byteLength, bool isDetached);
 
     ArrayBufferObject* m_buffer = nullptr;

@@ -105,11 +105,15 @@ Value ScriptFunctionObject::prototypeProperty(ExecutionState& state)
 {
     const AtomicString& prototypeName = state.context()->staticStrings().prototype;
     ObjectStructure* own = structure();
-    // A deleted "length" or "name" moves it out of its slot.
-    if (own->propertyCount() > prototypeSlot && own->propertyAt(prototypeSlot).key == StructureKey(prototypeName)
-        && own->propertyAt(prototypeSlot).attributes.isInlineWord()
-        && !own->propertyAt(prototypeSlot).attributes.isAccessorPair())
-        return valueAt(prototypeSlot);
+    // A deleted "length" or "name" moves it out of its slot. The entry list
+    // is read once (instanceof comes here for every test).
+    const StructureEntry* entries = own->propertyList();
+    if (entries && own->propertyCount() > prototypeSlot) {
+        const StructureEntry& entry = entries[prototypeSlot];
+        if (entry.key == StructureKey(prototypeName) && entry.attributes.isInlineWord()
+            && !entry.attributes.isAccessorPair())
+            return valueAt(prototypeSlot);
+    }
     return get(state, ObjectPropertyName(prototypeName)).value(state, Value(this));
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/String.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kestrone {
@@ -24,6 +25,28 @@ TypedArrayObject* TypedArrayObject::create(ExecutionState& state, TypedArrayType
     }
     KESTRONE_RELEASE_ASSERT_NOT_REACHED();
 }
+
+TypedArrayObject::NumberKindTags TypedArrayObject::readNumberKindTags()
+{
+    static_assert(static_cast<int>(TypedArrayType::Float64) == numberKindCount - 1
+            && static_cast<int>(TypedArrayType::BigInt64) == numberKindCount,
+        "the number kinds are the codes below the BigInt kinds");
+    NumberKindTags kinds {};
+#define KESTRONE_READ_TAG(kind, element, name)                                                              \
+    if constexpr (!ElementTraits<TypedArrayType::kind>::isBigInt)                                           \
+        kinds.tags[static_cast<int>(TypedArrayType::kind)] = TypedArrayKindObject<TypedArrayType::kind>::readClassTag();
+    KESTRONE_FOR_EACH_TYPED_ARRAY_KIND(KESTRONE_READ_TAG)
+#undef KESTRONE_READ_TAG
+    kinds.lowest = UINTPTR_MAX;
+    kinds.highest = 0;
+    for (uintptr_t tag : kinds.tags) {
+        kinds.lowest = std::min(kinds.lowest, tag);
+        kinds.highest = std::max(kinds.highest, tag);
+    }
+    return kinds;
+}
+
+const TypedArrayObject::NumberKindTags TypedArrayObject::s_numberKindTags = TypedArrayObject::readNumberKindTags();
 
 TypedArrayObject* TypedArrayObject::allocateTypedArray(
     ExecutionState& state, TypedArrayType type, Object* newTarget, size_t length)

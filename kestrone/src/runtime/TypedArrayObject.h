@@ -47,6 +47,17 @@ public:
     void setElement(ExecutionState& state, size_t index, const Value& value);
 
     bool isTypedArrayObject() const override { return true; }
+
+    // The interpreter's element paths, without a virtual call: the kind of
+    // `value` when it is a typed array of a number kind (read from its class
+    // tag, the first word), or -1; then a read of an element below the
+    // length, or a store of a number into one. Both answer false for
+    // anything they leave to the full path (an index past the length, a
+    // value that needs a conversion).
+    static int numberKindOf(const PointerValue* value);
+    static bool readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result);
+    static bool writeNumberElement(PointerValue* array, int kind, uint32_t index, const Value& value);
+
     bool needsEnumerationOperation() const override { return true; }
     bool hasNonStructureOwnKeys() const override { return true; }
     // Ordinary keys live in the structure as on any object, so the inline
@@ -68,10 +79,28 @@ public:
     using Object::set;
 
 protected:
+    explicit TypedArrayObject(ClassTagOnlyTag tag)
+        : ArrayBufferView(tag)
+    {
+    }
+
     // What a property name denotes: a valid element index, a numeric key
     // that is not one (-0, 1.5, beyond the length), or an ordinary key.
     enum class KeyKind { Element, InvalidNumeric, Ordinary };
     KeyKind classify(ExecutionState& state, const ObjectPropertyName& name, size_t& index) const;
+
+private:
+    // The class tags of the number kinds (codes 0 to 8), with their lowest
+    // and highest address so that most other objects fail one range test;
+    // read from probes when the library loads.
+    static constexpr int numberKindCount = 9;
+    struct NumberKindTags {
+        uintptr_t tags[numberKindCount];
+        uintptr_t lowest;
+        uintptr_t highest;
+    };
+    static NumberKindTags readNumberKindTags();
+    static const NumberKindTags s_numberKindTags;
 };
 
 // One element kind. The element fast paths handle int32 keys inline.
@@ -89,6 +118,40 @@ public:
     TypedArrayType typedArrayType() const override { return T; }
 
     Element* elements() const { return reinterpret_cast<Element*>(m_rawAddress); }
+
+    // This class's virtual table, from a probe that touches nothing.
+    static uintptr_t readClassTag()
+    {
+        TypedArrayKindObject probe(ClassTagOnly);
+        probe.m_structure = nullptr;
+        probe.m_prototypeOrRareData = nullptr;
+        probe.m_values = nullptr;
+        return *reinterpret_cast<const uintptr_t*>(&probe);
+    }
+
+    bool readNumberElement(uint32_t index, Value& result) const
+    {
+        if constexpr (ElementTraits<T>::isBigInt) {
+            return false;
+        } else {
+            if (index >= m_arrayLength)
+                return false;
+            result = readFast(static_cast<int32_t>(index));
+            return true;
+        }
+    }
+
+    bool writeNumberElement(uint32_t index, const Value& value)
+    {
+        if constexpr (ElementTraits<T>::isBigInt) {
+            return false;
+        } else {
+            if (index >= m_arrayLength || !value.isNumber())
+                return false;
+            elements()[index] = ElementTraits<T>::fromNumber(value.asNumber());
+            return true;
+        }
+    }
 
     Value elementAt(size_t index) const override
     {
@@ -139,6 +202,11 @@ public:
     }
 
 private:
+    explicit TypedArrayKindObject(ClassTagOnlyTag tag)
+        : TypedArrayObject(tag)
+    {
+    }
+
     Value readFast(int32_t index) const
     {
         Element element = elements()[index];
@@ -152,5 +220,42 @@ private:
             return Value(element);
     }
 };
+
+inline int TypedArrayObject::numberKindOf(const PointerValue* value)
+{
+    uintptr_t tag = *reinterpret_cast<const uintptr_t*>(value);
+    const NumberKindTags& kinds = s_numberKindTags;
+    if (tag < kinds.lowest || tag > kinds.highest)
+        return -1;
+    for (int kind = 0; kind < numberKindCount; kind++) {
+        if (kinds.tags[kind] == tag)
+            return kind;
+    }
+    return -1;
+}
+
+inline bool TypedArrayObject::readNumberElement(PointerValue* array, int kind, uint32_t index, Value& result)
+{
+    switch (static_cast<TypedArrayType>(kind)) {
+#define KESTRONE_READ_KIND(kind, element, name) \
+    case TypedArrayType::kind:                  \
+        return static_cast<TypedArrayKindObject<TypedArrayType::kind>*>(array)->readNumberElement(index, result);
+        KESTRONE_FOR_EACH_TYPED_ARRAY_KIND(KESTRONE_READ_KIND)
+#undef KESTRONE_READ_KIND
+    }
+    return false;
+}
+
+inline bool TypedArrayObject::writeNumberElement(PointerValue* array, int kind, uint32_t index, const Value& value)
+{
+    switch (static_cast<TypedArrayType>(kind)) {
+#define KESTRONE_WRITE_KIND(kind, element, name) \
+    case TypedArrayType::kind:                   \
+        return static_cast<TypedArrayKindObject<TypedArrayType::kind>*>(array)->writeNumberElement(index, value);
+        KESTRONE_FOR_EACH_TYPED_ARRAY_KIND(KESTRONE_WRITE_KIND)
+#undef KESTRONE_WRITE_KIND
+    }
+    return false;
+}
 
 } // namespace Kestrone

@@ -509,10 +509,11 @@ bool Value::instanceOf(ExecutionState& state, const Value& constructor) const
     Symbol* hasInstance = state.context()->vmInstance()->hasInstanceSymbol();
     // A script function without an own Symbol.hasInstance whose prototype is
     // Function.prototype finds the built-in handler there (a fixed property:
-    // never replaced nor deleted), which answers OrdinaryHasInstance.
+    // never replaced nor deleted), which answers OrdinaryHasInstance. A
+    // structure without symbol keys needs no search.
     if (target->isScriptFunctionObject()
         && target->rawPrototype() == state.context()->globalObject()->functionPrototype(state)
-        && !target->structure()->findProperty(StructureKey(hasInstance)).found())
+        && (!target->structure()->hasSymbolKey() || !target->structure()->findProperty(StructureKey(hasInstance)).found()))
         return Object::ordinaryHasInstance(state, constructor, *this);
     Value handler = target->get(state, ObjectPropertyName(hasInstance)).value(state, constructor);
     if (!handler.isUndefinedOrNull()) {

@@ -166,6 +166,11 @@ TEST_F(BuiltinFunction, HasInstanceAndInstanceof)
           "(2 instanceof H) + ':' + (new H() instanceof H)",
             "true:false" },
         { "function N() {} Object.setPrototypeOf(N, null); new N() instanceof N", "true" },
+        // Another own symbol key first, the handler added later.
+        { "function S() {} S[Symbol.iterator] = 1; var s = new S(), r = [s instanceof S, 1 instanceof S];"
+          "Object.defineProperty(S, Symbol.hasInstance, { value: function (v) { return v === 1 } });"
+          "r.push(s instanceof S, 1 instanceof S); r.join()",
+            "true,false,false,true" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -25,6 +25,72 @@ TEST_F(BuiltinTypedArray, ElementConversions)
     expectAll(cases, std::size(cases));
 }
 
+// Elements read and written by an int32 key inside functions (the paths a
+// loop takes), for every number kind: wrapping and clamping, values that
+// need a conversion, keys below zero and past the length, a view with an
+// offset, and a buffer detached after the function has run.
+TEST_F(BuiltinTypedArray, ElementsByIntegerKey)
+{
+    static const Case cases[] = {
+        { "function fill(a) { for (var i = 0; i < 4; i++) a[i] = i * 100 + 0.5; var s = [];"
+          "  for (var i = -1; i <= 4; i++) s.push(a[i]); return s.join(); }"
+          "[Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array,"
+          "  Float64Array].map(function (T) { return fill(new T(4)); }).join(';')",
+            ",0,100,-56,44,;,0,100,200,44,;,0,100,200,255,;,0,100,200,300,;,0,100,200,300,;,0,100,200,300,;"
+            ",0,100,200,300,;,0.5,100.5,200.5,300.5,;,0.5,100.5,200.5,300.5," },
+        { "function put(a, i, v) { a[i] = v; return a[i]; } var a = new Int16Array(3);"
+          "[put(a, 0, -40000), put(a, 1, '7'), put(a, 2, { valueOf: function () { return 9; } }), put(a, 0, true),"
+          "  put(a, -1, 5), put(a, 3, 5), Object.keys(a).join('|')].join()",
+            "25536,7,9,1,,,0|1|2" },
+        { "function put(a, i, v) { a[i] = v; return a[i]; } var u = new Uint32Array(2);"
+          "[put(u, 0, 4294967301), put(u, 1, -1), put(u, 0, NaN), put(u, 1, Infinity), put(u, 1, 1.9), put(u, 1, -1.9)].join()",
+            "5,4294967295,0,0,1,4294967295" },
+        { "function put(a, i, v) { a[i] = v; return a[i]; } var d = new Float64Array(2), f = new Float32Array(1);"
+          "d[0] = -0; d[1] = NaN; f[0] = 0.1; f[0] = -0;"
+          "[Object.is(d[0], -0), d[1], Object.is(f[0], -0), put(new Float32Array(1), 0, 16777217)].join()",
+            "true,NaN,true,16777216" },
+        { "var b = new Uint8Array(8), v = b.subarray(2, 5); for (var i = 0; i < 4; i++) v[i] = i + 1;"
+          "b.join() + ';' + v[3] + ';' + v.length",
+            "0,0,1,2,3,0,0,0;undefined;3" },
+        { "function g(a, i) { return a[i]; } var t = new Int32Array([1, 2]); g(t, 0); g(t, 1); t.buffer.transfer(); t[0] = 4;"
+          "[g(t, 0), t.length].join()",
+            ",0" },
+        { "function put(a, i, v) { a[i] = v; return a[i]; } var big = new BigInt64Array(1); big[0] = 5n;"
+          "big[0] + ',' + put(new BigUint64Array(1), 0, -1n)",
+            "5,18446744073709551615" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// "length" read by a function that has run often enough to cache the
+// prototype's getter: views that grow with their buffer or lose it, an own
+// property that hides the getter, a receiver that is no typed array, and a
+// getter replaced after the reads were cached.
+TEST_F(BuiltinTypedArray, LengthReadsInFunctions)
+{
+    static const char* const functions
+        = "function len(a) { return a.length; } function warm(a) { for (var i = 0; i < 10; i++) len(a); return len(a); }";
+    static const std::pair<const char*, const char*> cases[] = {
+        { "var t = new Uint8Array(5), f = new Float64Array(2), r = new ArrayBuffer(4, { maxByteLength: 8 }),"
+          "v = new Int16Array(r); var s = [warm(t), warm(f), warm(v)]; r.resize(8); s.push(len(v)); t.buffer.transfer();"
+          "s.push(len(t)); s.join()",
+            "5,2,2,4,0" },
+        { "var o = new Int32Array(3); Object.defineProperty(o, 'length', { value: 'own' }); [warm(new Int32Array(3)), len(o)].join()",
+            "3,own" },
+        { "warm(new Uint8Array(1)); len(Object.create(Uint8Array.prototype))",
+            "TypeError: TypedArray.prototype.get length: called on incompatible receiver" },
+        { "warm(new Int8Array(2)); var T = Object.getPrototypeOf(Int8Array.prototype), g = Object.getOwnPropertyDescriptor(T, 'length');"
+          "Object.defineProperty(T, 'length', { get: function () { return 'replaced ' + g.get.call(this); } });"
+          "len(new Int8Array(2)) + ',' + warm(new BigInt64Array(1))",
+            "replaced 2,replaced 1" },
+    };
+    for (const auto& test : cases) {
+        std::string source = std::string(functions) + test.first;
+        Case single[] = { { source.c_str(), test.second } };
+        expectAll(single, 1);
+    }
+}
+
 TEST_F(BuiltinTypedArray, IntegerIndexedKeys)
 {
     static const Case cases[] = {

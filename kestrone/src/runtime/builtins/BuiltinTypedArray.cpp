@@ -226,6 +226,15 @@ TypedArrayObject* accessorReceiver(ExecutionState& state, const Value& thisValue
     return static_cast<TypedArrayObject*>(thisValue.asPointerValue());
 }
 
+} // namespace
+
+Value builtinTypedArrayLengthGetter(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
+{
+    return Value(static_cast<double>(accessorReceiver(state, thisValue, "get length")->arrayLength()));
+}
+
+namespace {
+
 Value builtinTypedArrayBufferGetter(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
     return Value(accessorReceiver(state, thisValue, "get buffer")->buffer());
@@ -241,10 +250,6 @@ Value builtinTypedArrayByteOffsetGetter(ExecutionState& state, const Value& this
     return Value(static_cast<double>(accessorReceiver(state, thisValue, "get byteOffset")->byteOffset()));
 }
 
-Value builtinTypedArrayLengthGetter(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
-{
-    return Value(static_cast<double>(accessorReceiver(state, thisValue, "get length")->arrayLength()));
-}
 
 Value builtinTypedArrayToStringTagGetter(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {

@@ -1,5 +1,6 @@
 // What the ArrayBuffer, DataView and typed-array builtins share: ToIndex,
-// SpeciesConstructor and the typed-array creation operations.
+// SpeciesConstructor, the typed-array creation operations and the length
+// getter.
 #pragma once
 
 #include "runtime/TypedArrayType.h"
@@ -31,4 +32,9 @@ TypedArrayObject* typedArrayCreateSameType(ExecutionState& state, TypedArrayObje
 // Defines the members of %TypedArray%.prototype in their fixed order.
 void defineTypedArrayPrototypeMembers(ExecutionState& state, GlobalObject* global, Object* prototype);
 } // namespace Builtins
+
+// The getter of %TypedArray%.prototype.length, which the interpreter's
+// property caches recognise so that they can answer without calling it.
+Value builtinTypedArrayLengthGetter(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*);
+
 } // namespace Kestrone
