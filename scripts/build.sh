@@ -4,10 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 # CI builds once from nothing: the JavaScript engine goes in unity batches
-# there (a third of the compiler time; developers keep one file per step).
+# there (a third of the compiler time; developers keep one file per step),
+# with line tables for debug information.
 ci_args=""
 if [ "${CI:-}" = true ]; then
-  ci_args="-DVEXA_UNITY_KESTRONE=ON"
+  ci_args="-DVEXA_UNITY_KESTRONE=ON -DVEXA_LINE_TABLES_ONLY=ON"
 fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   # shellcheck disable=SC2086
