@@ -3,8 +3,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
+# CI builds once from nothing: the JavaScript engine goes in unity batches
+# there (a third of the compiler time; developers keep one file per step),
+# with line tables for debug information.
+ci_args=""
+if [ "${CI:-}" = true ]; then
+  ci_args="-DVEXA_UNITY_KESTRONE=ON -DVEXA_LINE_TABLES_ONLY=ON"
+fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  # shellcheck disable=SC2086
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-    ${VEXA_CMAKE_ARGS:-}
+    $ci_args ${VEXA_CMAKE_ARGS:-}
 fi
 cmake --build "$BUILD_DIR" -- ${NINJA_ARGS:-}

@@ -32,11 +32,19 @@ report_time() { # name start
 }
 
 build_start=$SECONDS
+# CI throws the build away: line tables are enough for the reports.
+ci_args=""
+if [ "${CI:-}" = true ]; then
+  ci_args="-DVEXA_LINE_TABLES_ONLY=ON"
+fi
 # The fuzz build is the one clang build CI makes: warnings are errors there,
-# so a new clang warning fails the run.
+# so a new clang warning fails the run. It is built whole, seldom step by
+# step: the JavaScript engine goes in unity batches.
 if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
+  # shellcheck disable=SC2086
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVEXA_FUZZ=ON -DVEXA_WERROR=ON -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCHMARKS=OFF > /dev/null
+    -DVEXA_FUZZ=ON -DVEXA_WERROR=ON -DVEXA_BUILD_TESTS=OFF -DVEXA_BUILD_BENCHMARKS=OFF \
+    -DVEXA_UNITY_KESTRONE=ON $ci_args > /dev/null
 fi
 # shellcheck disable=SC2086
 cmake --build "$FUZZ_DIR" --target $TARGETS

@@ -21,7 +21,7 @@ typedef FunctionObjectRef::NativeFunctionWithNewTargetPointer EmbedderCallbackWi
 
 // Arguments up to this many bytes cross the bridge on the machine stack;
 // longer lists go through a collected block.
-constexpr size_t stackArgumentBytes = 511;
+constexpr size_t stackHandleBytes = 511;
 
 void* embedderCallbackOf(ExecutionState& state)
 {
@@ -43,7 +43,7 @@ ValueRef** handlesOf(size_t argc, Value* argv, ValueRef** stackBlock)
 
 // A callback that answers null gives undefined: the empty value would break
 // the engine wherever the result is used.
-Value resultOf(ValueRef* result)
+Value callbackResultOf(ValueRef* result)
 {
     return result ? toValue(result) : Value();
 }
@@ -51,18 +51,18 @@ Value resultOf(ValueRef* result)
 Value callBridge(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     auto callback = reinterpret_cast<EmbedderCallback>(embedderCallbackOf(state));
-    bool onStack = argc * sizeof(ValueRef*) <= stackArgumentBytes;
+    bool onStack = argc * sizeof(ValueRef*) <= stackHandleBytes;
     ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
-    return resultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, newTarget));
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, newTarget));
 }
 
 Value callBridgeWithNewTarget(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     auto callback = reinterpret_cast<EmbedderCallbackWithNewTarget>(embedderCallbackOf(state));
-    bool onStack = argc * sizeof(ValueRef*) <= stackArgumentBytes;
+    bool onStack = argc * sizeof(ValueRef*) <= stackHandleBytes;
     ValueRef** arguments = handlesOf(argc, argv, onStack ? static_cast<ValueRef**>(alloca(argc * sizeof(ValueRef*) + 1)) : nullptr);
     ObjectRef* target = toRef<ObjectRef>(newTarget);
-    return resultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, &target));
+    return callbackResultOf(callback(toRef<ExecutionStateRef>(&state), toValueRef(thisValue), argc, arguments, &target));
 }
 
 FunctionObjectRef* createFunction(ExecutionStateRef* stateRef, const FunctionObjectRef::NativeFunctionInfo& info, bool builtin)

@@ -5,6 +5,7 @@
 #include "codegen/ByteCodeGenerator.h"
 #include "codegen/CompileError.h"
 #include "codegen/NodeCodeGenerationLiterals.h"
+#include "codegen/RecordAppend.h"
 #include "codegen/SuspensionCodeGeneration.h"
 #include "kestrone/ErrorCode.h"
 #include "kestrone/ThreadLocal.h"
@@ -29,12 +30,6 @@ namespace {
 
 const char* const uninitializedMessage = "Cannot access '%s' before initialization";
 const char* const constantAssignmentMessage = "Assignment to constant variable '%s'";
-
-template<typename Record>
-size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node)
-{
-    return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
-}
 
 // Identifiers -----------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/ByteCodeGenerateContext.h"
 #include "codegen/ByteCodeGenerator.h"
+#include "codegen/RecordAppend.h"
 #include "interpreter/ByteCodeInterpreterLiterals.h"
 #include "codegen/NodeCodeGeneration.h"
 #include "codegen/SuspensionCodeGeneration.h"
@@ -24,14 +25,6 @@ namespace Kestrone {
 
 namespace {
 
-template<typename Record>
-size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node)
-{
-    return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
-}
-
-
-constexpr uint16_t noRegister = ByteCodeGenerator::noRegister;
 
 // The step flags of BuildObjectLiteral records.
 enum ObjectLiteralFlag : uint8_t {

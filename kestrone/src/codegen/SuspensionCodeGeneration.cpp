@@ -4,6 +4,7 @@
 #include "codegen/ByteCodeGenerateContext.h"
 #include "codegen/ByteCodeGenerator.h"
 #include "codegen/NodeCodeGeneration.h"
+#include "codegen/RecordAppend.h"
 #include "parser/CodeBlockTree.h"
 #include "parser/InterpretedCodeBlock.h"
 #include "parser/ast/Node.h"
@@ -12,14 +13,6 @@
 namespace Kestrone {
 
 namespace {
-
-constexpr uint16_t noRegister = ByteCodeGenerator::noRegister;
-
-template<typename Record>
-size_t append(ByteCodeGenerateContext& context, const Record& record, Node* node)
-{
-    return context.byteCodeBlock->appendRecord(record, &context, node ? node->sourceIndex : SIZE_MAX);
-}
 
 uint64_t tailLength(ByteCodeGenerateContext& context)
 {

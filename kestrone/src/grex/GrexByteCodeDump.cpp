@@ -20,7 +20,7 @@ const char* const kindNames[compiledTermKindCount] = {
     "RetreatInput", "RequireInputBehind", "DotStarSpanExpand",
 };
 
-std::string codePointText(uint32_t c)
+std::string codePointLabel(uint32_t c)
 {
     if (c > 0x20 && c < 0x7F)
         return std::string(1, char(c));
@@ -76,13 +76,13 @@ std::string dumpCompiledTerm(const CompiledPattern& pattern, const CompiledTerm&
     case CompiledTermKind::CharacterFixed:
     case CompiledTermKind::CharacterGreedy:
     case CompiledTermKind::CharacterLazy:
-        add(codePointText(term.character()));
+        add(codePointLabel(term.character()));
         break;
     case CompiledTermKind::CasePairOnce:
     case CompiledTermKind::CasePairFixed:
     case CompiledTermKind::CasePairGreedy:
     case CompiledTermKind::CasePairLazy:
-        add(codePointText(term.lower()) + "," + codePointText(term.upper()));
+        add(codePointLabel(term.lower()) + "," + codePointLabel(term.upper()));
         break;
     case CompiledTermKind::ClassMatch:
         add(std::string(term.inverted() ? "[^" : "[") + dumpClassMembers(*term.operand.characterClass) + "]");

@@ -17,7 +17,7 @@ using Kestrone::RegExpObject;
 namespace {
 
 // The recursive steps keep this much native stack above the engine's limit.
-constexpr size_t stackLimitReserve = 0x20000;
+constexpr size_t compilerStackReserve = 0x20000;
 
 // An emitter error: low byte 1, second byte the error code.
 constexpr uint32_t errorWord(ErrorCode code)
@@ -434,7 +434,7 @@ CompiledPattern* byteCompile(GrexPattern& pattern, Kestrone::RegExpMemoryRegion*
 {
     if (!stackLimit)
         stackLimit = Kestrone::ThreadLocal::stackLimit();
-    stackLimit += stackLimitReserve;
+    stackLimit += compilerStackReserve;
     if (stackAtOrBelow(stackLimit)) {
         error = ErrorCode::TooManyNestedDisjunctions;
         return nullptr;

@@ -19,7 +19,7 @@ using Kestrone::RegExpObject;
 
 namespace {
 
-constexpr size_t stackLimitReserve = 0x20000;
+constexpr size_t matchStackReserve = 0x20000;
 constexpr uint32_t unset = 0xFFFFFFFF;
 constexpr uint64_t skipped = ~uint64_t(0);
 
@@ -1268,7 +1268,7 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
         if (!state)
             return interpretOutOfMemory;
         state->clear();
-        Interpreter<CharType> interpreter(pattern, characters, length, start, position, output, stackLimit + stackLimitReserve,
+        Interpreter<CharType> interpreter(pattern, characters, length, start, position, output, stackLimit + matchStackReserve,
             scratch);
         result = interpreter.run(state);
         if (result == MatchStatus::Match) {

@@ -14,7 +14,7 @@ using Kestrone::RegExpObject;
 
 namespace {
 
-ParseMode parseModeOf(uint16_t flags)
+ParseMode parseModeOfFlags(uint16_t flags)
 {
     if (flags & RegExpObject::Unicode)
         return ParseMode::Unicode;
@@ -33,7 +33,7 @@ bool hasCodePoints(const GrexCharacterClass& characterClass)
 
 GrexPatternConstructor::GrexPatternConstructor(GrexPattern& pattern, size_t stackLimit)
     : m_pattern(pattern)
-    , m_rootClassConstructor(pattern.flags & RegExpObject::IgnoreCase, parseModeOf(pattern.flags),
+    , m_rootClassConstructor(pattern.flags & RegExpObject::IgnoreCase, parseModeOfFlags(pattern.flags),
           &pattern.classMemberCount)
     , m_currentClassConstructor(&m_rootClassConstructor)
     , m_stackLimit(stackLimit)
@@ -117,7 +117,7 @@ Kestrone::String* GrexPatternConstructor::nameString(const std::u16string& name)
 // A literal with other case forms under i becomes a class of all of them.
 void GrexPatternConstructor::addCaseVariantClass(uint32_t c)
 {
-    GrexClassConstructor variants(true, parseModeOf(m_pattern.flags), &m_pattern.classMemberCount);
+    GrexClassConstructor variants(true, parseModeOfFlags(m_pattern.flags), &m_pattern.classMemberCount);
     variants.addCharacter(c);
     GrexCharacterClass* characterClass = m_pattern.adoptClass(variants.takeClass());
     appendClassTerm(characterClass, false, m_direction == Direction::Backward);
@@ -331,7 +331,7 @@ void GrexPatternConstructor::beginNestedClass()
     if (!building())
         return;
     m_nestedClassConstructors.push_back(std::make_unique<GrexClassConstructor>(
-        m_pattern.flags & RegExpObject::IgnoreCase, parseModeOf(m_pattern.flags), &m_pattern.classMemberCount));
+        m_pattern.flags & RegExpObject::IgnoreCase, parseModeOfFlags(m_pattern.flags), &m_pattern.classMemberCount));
     m_currentClassConstructor = m_nestedClassConstructors.back().get();
 }
 

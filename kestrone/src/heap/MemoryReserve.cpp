@@ -62,7 +62,7 @@ void* GC_CALLBACK allocationFailed(size_t)
     // Nothing is left to give back: the process cannot go on safely.
     static const char message[] = "out of memory\n";
     fflush(nullptr);
-    if (write(STDERR_FILENO, message, sizeof(message) - 1) < 0) {
+    if (::write(STDERR_FILENO, message, sizeof(message) - 1) < 0) {
     }
     _exit(1);
 }

@@ -40,7 +40,7 @@ constexpr uint8_t spreadFlag = 0x10;
 constexpr uint8_t inParametersFlag = 0x40;
 enum CallSpecialKind : uint8_t { SpreadCall = 0, PossibleDirectEval = 2, CallThroughName = 3, SuperCall = 4, DynamicImportCall = 5 };
 
-LexicalEnvironment* environmentOf(ExecutionState& state)
+LexicalEnvironment* runningEnvironmentOf(ExecutionState& state)
 {
     return ByteCodeInterpreter::runningEnvironment(state);
 }
@@ -49,7 +49,7 @@ LexicalEnvironment* environmentOf(ExecutionState& state)
 // else undefined.
 Value thisForName(ExecutionState& state, const AtomicString& name, Value* callee)
 {
-    for (LexicalEnvironment* environment = environmentOf(state); environment; environment = environment->outer()) {
+    for (LexicalEnvironment* environment = runningEnvironmentOf(state); environment; environment = environment->outer()) {
         EnvironmentRecord* record = environment->record();
         if (!record->hasBinding(state, name).isFound())
             continue;
@@ -175,7 +175,7 @@ Value ByteCodeInterpreter::callSlow(ExecutionState& state, ByteCodeBlock* block,
 
 namespace {
 
-const char* const alreadyDeclaredMessage = "Identifier '%s' has already been declared";
+const char* const redeclarationMessage = "Identifier '%s' has already been declared";
 
 // The record sloppy eval code declares its vars in: the nearest function
 // call's or the global one.
@@ -219,7 +219,7 @@ void checkVarName(ExecutionState& state, LexicalEnvironment* environment, Enviro
                 && !static_cast<DeclarativeEnvironmentRecord*>(record)->isCatchParameterRecord();
         if (lexical)
             ErrorObject::throwBuiltinError(
-                state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
+                state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), redeclarationMessage);
         if (record == varScope)
             return;
     }
@@ -232,12 +232,12 @@ void checkGlobalDefinitions(ExecutionState& state, GlobalEnvironmentRecord* glob
     for (CodeBlockInfo* child : code->info()->children) {
         if (child->isInstantiatedByEnclosingCode() && !global->canDeclareGlobalFunction(state, child->functionName))
             ErrorObject::throwBuiltinError(
-                state, ErrorCode::TypeError, child->functionName.string(), false, String::emptyString(), alreadyDeclaredMessage);
+                state, ErrorCode::TypeError, child->functionName.string(), false, String::emptyString(), redeclarationMessage);
     }
     for (AtomicString name : code->varNames()) {
         if (!global->canDeclareGlobalVar(state, name))
             ErrorObject::throwBuiltinError(
-                state, ErrorCode::TypeError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
+                state, ErrorCode::TypeError, name.string(), false, String::emptyString(), redeclarationMessage);
     }
 }
 
@@ -259,7 +259,7 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
     Context* context = state.context();
     InterpretedCodeBlock* caller = callerBlock->codeBlock();
     CodeBlockInfo* callerInfo = caller->info();
-    LexicalEnvironment* callerEnvironment = environmentOf(state);
+    LexicalEnvironment* callerEnvironment = runningEnvironmentOf(state);
 
     ScriptParseOptions options;
     options.isEvalMode = true;
@@ -292,7 +292,7 @@ Value ByteCodeInterpreter::directEval(ExecutionState& state, ByteCodeBlock* call
         auto checkName = [&](AtomicString name) {
             if (argumentsReserved && name == arguments)
                 ErrorObject::throwBuiltinError(
-                    state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), alreadyDeclaredMessage);
+                    state, ErrorCode::SyntaxError, name.string(), false, String::emptyString(), redeclarationMessage);
             checkVarName(state, callerEnvironment, varScope, name, inParameters);
         };
         for (AtomicString name : code->varNames())

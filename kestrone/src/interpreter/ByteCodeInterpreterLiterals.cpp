@@ -19,6 +19,7 @@
 #include "runtime/ObjectPropertyDescriptor.h"
 #include "runtime/ObjectStructure.h"
 #include "runtime/PrivateMembers.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -406,11 +407,6 @@ Object* classKeyOf(const Value& runningFunction)
 const Value& runningFunctionOf(ByteCodeBlock* block, Value* registerFile)
 {
     return registerFile[block->requiredOperandRegisters() + 1];
-}
-
-[[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), message);
 }
 
 // The constructor and prototype of a class; with heritage, their parents

@@ -44,7 +44,7 @@ constexpr size_t maximumSetChain = 64;
 // Prototypes checked for cacheability before a write records an addition.
 constexpr size_t checkedSetPrototypes = 11;
 
-ObjectPropertyName atomName(String* atom)
+ObjectPropertyName atomPropertyName(String* atom)
 {
     return ObjectPropertyName::fromWord(reinterpret_cast<uintptr_t>(atom) | 1);
 }
@@ -260,7 +260,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     auto* record = reinterpret_cast<Record::GetNamedPropertyCached*>(recordBytes);
     const Value& base = registerFile[record->object];
     String* name = nameOfGetRecord(record);
-    ObjectPropertyName propertyName = atomName(name);
+    ObjectPropertyName propertyName = atomPropertyName(name);
     Context* context = state.context();
 
     Object* start;
@@ -457,7 +457,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
         record->cache = cache;
     }
 
-    ObjectPropertyName propertyName = atomName(name);
+    ObjectPropertyName propertyName = atomPropertyName(name);
     StructureKey key = propertyName.toStructureKey(state);
     ObjectStructure* before = object->structure();
     ObjectStructure::FindResult own = before->findProperty(key);

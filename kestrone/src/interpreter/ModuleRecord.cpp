@@ -72,7 +72,7 @@ ErrorObject* syntaxError(ExecutionState& state, String* message)
     return ErrorObject::createError(state, ErrorCode::SyntaxError, message, true);
 }
 
-__attribute__((noinline)) void clearStackBelow()
+__attribute__((noinline)) void clearStackBelowModule()
 {
     volatile char area[512];
     for (size_t index = 0; index < sizeof(area); index++)
@@ -489,7 +489,7 @@ ModuleRecord::Completion ModuleRecord::executeModule(
     } catch (const Value& thrown) {
         result = { true, thrown };
     }
-    clearStackBelow();
+    clearStackBelowModule();
     return result;
 }
 

@@ -110,7 +110,7 @@ private:
     FinalizationRegistryObject* m_registry;
 };
 
-__attribute__((noinline)) void clearStackBelow()
+__attribute__((noinline)) void clearStackBelowCleanup()
 {
     volatile char area[16384];
     for (size_t index = 0; index < sizeof(area); index++)
@@ -121,7 +121,7 @@ __attribute__((noinline)) void clearStackBelow()
 
 void FinalizationRegistryObject::collectAndScheduleCleanups()
 {
-    clearStackBelow();
+    clearStackBelowCleanup();
     GC_gcollect();
     scheduleCleanups();
 }

@@ -12,7 +12,7 @@ namespace Kestrone {
 
 namespace {
 
-[[noreturn]] void throwBindingError(ExecutionState& state, ErrorCode code, const AtomicString& name, const char* message)
+[[noreturn]] void throwGlobalBindingError(ExecutionState& state, ErrorCode code, const AtomicString& name, const char* message)
 {
     ErrorObject::throwBuiltinError(state, code, name.string(), false, String::emptyString(), message);
 }
@@ -80,9 +80,9 @@ void GlobalEnvironmentRecord::setMutableBinding(ExecutionState& state, const Ato
     if (lexical != BindingLookupResult::notFoundIndex) {
         StoredValue& slot = m_context->globalLexicalValues()[lexical];
         if (!slot.word())
-            throwBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
+            throwGlobalBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
         if (!(m_context->globalLexicalDeclarations()[lexical].flags & GlobalLexicalDeclaration::isMutable))
-            throwBindingError(state, ErrorCode::TypeError, name, "Assignment to constant variable '%s'");
+            throwGlobalBindingError(state, ErrorCode::TypeError, name, "Assignment to constant variable '%s'");
         slot.set(value);
         return;
     }
@@ -96,7 +96,7 @@ BindingValueResult GlobalEnvironmentRecord::getBindingValue(ExecutionState& stat
     if (lexical != BindingLookupResult::notFoundIndex) {
         const StoredValue& slot = m_context->globalLexicalValues()[lexical];
         if (!slot.word())
-            throwBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
+            throwGlobalBindingError(state, ErrorCode::ReferenceError, name, "Cannot access '%s' before initialization");
         return { true, slot.toValue() };
     }
     Value receiver(m_globalObject);

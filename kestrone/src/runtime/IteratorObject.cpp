@@ -7,6 +7,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/Symbol.h"
@@ -17,20 +18,6 @@
 #include <new>
 
 namespace Kestrone {
-
-namespace {
-
-[[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", message);
-}
-
-StaticStrings& stringsOf(ExecutionState& state)
-{
-    return state.context()->staticStrings();
-}
-
-} // namespace
 
 Value IteratorObject::next(ExecutionState& state)
 {

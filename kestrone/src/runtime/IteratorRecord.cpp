@@ -8,6 +8,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/Object.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
@@ -16,20 +17,6 @@
 #include <gc.h>
 
 namespace Kestrone {
-
-namespace {
-
-[[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, String::emptyString(), false, String::emptyString(), message);
-}
-
-Value getProperty(ExecutionState& state, Object* object, const ObjectPropertyName& name)
-{
-    return object->get(state, name).value(state, Value(object));
-}
-
-} // namespace
 
 void* IteratorRecord::operator new(size_t size)
 {

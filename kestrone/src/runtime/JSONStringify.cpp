@@ -13,6 +13,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/NumberObject.h"
 #include "runtime/ObjectPropertyDescriptor.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringObject.h"
@@ -28,16 +29,6 @@ namespace Kestrone {
 namespace JSON {
 
 namespace {
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
-
-Object* asObject(const Value& value)
-{
-    return static_cast<Object*>(value.asPointerValue());
-}
 
 [[noreturn]] void throwInvalidLength(ExecutionState& state)
 {

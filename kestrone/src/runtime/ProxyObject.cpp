@@ -6,6 +6,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/IteratorObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 
@@ -28,16 +29,6 @@ const char* const accessInvariantText = "%s: Proxy Type Error.";
 [[noreturn]] void throwDescriptorError(ExecutionState& state)
 {
     ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "Proxy::getOwnPropertyDescriptor error");
-}
-
-Object* asObject(const Value& value)
-{
-    return static_cast<Object*>(value.asPointerValue());
-}
-
-StaticStrings& stringsOf(ExecutionState& state)
-{
-    return state.context()->staticStrings();
 }
 
 // The handler's trap: undefined when absent or null.

@@ -11,6 +11,7 @@
 #include "runtime/NativeFunctionObject.h"
 #include "runtime/NumberObject.h"
 #include "runtime/ObjectStructure.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/SandBox.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -28,11 +29,6 @@ namespace Kestrone {
 // Objects, symbols' registry and BigInt arithmetic are not built yet; the
 // conversions stop at those paths until they are.
 #define KESTRONE_NOT_YET_SUPPORTED() KESTRONE_RELEASE_ASSERT_NOT_REACHED()
-
-[[noreturn]] static void throwTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", message);
-}
 
 // ToString ---------------------------------------------------------------
 

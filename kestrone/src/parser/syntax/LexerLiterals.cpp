@@ -21,7 +21,7 @@ namespace Kestrone {
 
 namespace {
 
-inline bool isDecimalDigit(char32_t c)
+inline bool isDecimalDigitCharacter(char32_t c)
 {
     return c >= '0' && c <= '9';
 }
@@ -156,7 +156,7 @@ void KestroneLexer::readNumber(Token& token)
                 return;
             }
         }
-        while (index < m_length && (isDecimalDigit(unitAt(index)) || unitAt(index) == '_')) {
+        while (index < m_length && (isDecimalDigitCharacter(unitAt(index)) || unitAt(index) == '_')) {
             hasSeparators |= unitAt(index) == '_';
             index++;
         }
@@ -165,7 +165,7 @@ void KestroneLexer::readNumber(Token& token)
     if (index < m_length && unitAt(index) == '.') {
         index++;
         hasFraction = true;
-        while (index < m_length && (isDecimalDigit(unitAt(index)) || unitAt(index) == '_')) {
+        while (index < m_length && (isDecimalDigitCharacter(unitAt(index)) || unitAt(index) == '_')) {
             hasSeparators |= unitAt(index) == '_';
             index++;
         }
@@ -175,9 +175,9 @@ void KestroneLexer::readNumber(Token& token)
         hasExponent = true;
         if (index < m_length && (unitAt(index) == '+' || unitAt(index) == '-'))
             index++;
-        if (index >= m_length || !isDecimalDigit(unitAt(index)))
+        if (index >= m_length || !isDecimalDigitCharacter(unitAt(index)))
             throwIllegalAt(index);
-        while (index < m_length && (isDecimalDigit(unitAt(index)) || unitAt(index) == '_')) {
+        while (index < m_length && (isDecimalDigitCharacter(unitAt(index)) || unitAt(index) == '_')) {
             hasSeparators |= unitAt(index) == '_';
             index++;
         }
@@ -291,7 +291,7 @@ void KestroneLexer::readRadixNumber(Token& token, size_t start, unsigned bitsPer
         isBigInt = true;
     }
     // A literal runs into no identifier character or further digit: 0b12, 0o9, 0x1g.
-    if (index < m_length && (startsIdentifierAt(index) || isDecimalDigit(unitAt(index))))
+    if (index < m_length && (startsIdentifierAt(index) || isDecimalDigitCharacter(unitAt(index))))
         throwIllegalAt(index);
     if (hasSeparators)
         checkNumericSeparators(start, isBigInt, radix == 16 ? 'x' : radix == 8 ? 'o' : 'b');
@@ -408,7 +408,7 @@ uint32_t KestroneLexer::readLegacyOctalEscape(char16_t first, bool decodeMode)
             value = value * 8 + (unitAt(index) - '0');
             index++;
         }
-    } else if (first == '0' && !decodeMode && !(index < m_length && isDecimalDigit(unitAt(index)))) {
+    } else if (first == '0' && !decodeMode && !(index < m_length && isDecimalDigitCharacter(unitAt(index)))) {
         // A lone \0 is the NUL escape, not an octal one; \08 and \09 are
         // legacy escapes that strict code refuses.
         return 256;
@@ -629,7 +629,7 @@ void KestroneLexer::readTemplatePart(Token& token, bool head)
                 case 'v': value = 0x0B; index++; break;
                 case '0':
                     index++;
-                    if (index < m_length && isDecimalDigit(unitAt(index)))
+                    if (index < m_length && isDecimalDigitCharacter(unitAt(index)))
                         throwErrorAt(index, lineNumber, index - lineStart + 1, "Octal literals are not allowed in template strings.");
                     value = 0;
                     break;

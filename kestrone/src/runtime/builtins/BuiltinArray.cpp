@@ -1,5 +1,6 @@
 // Array: the installation, the constructor with isArray, from and of,
 // ArraySpeciesCreate, the array iterators, and join and toString.
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/builtins/BuiltinArray.h"
 
 #include "runtime/ArrayIteratorObject.h"
@@ -21,21 +22,6 @@
 namespace Kestrone {
 
 namespace {
-
-StaticStrings& stringsOf(ExecutionState& state)
-{
-    return state.context()->staticStrings();
-}
-
-Object* asObject(const Value& value)
-{
-    return static_cast<Object*>(value.asPointerValue());
-}
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
 
 // Construct(constructor, [length]) or Construct(constructor, []).
 Object* constructWith(ExecutionState& state, const Value& constructor, size_t argc, Value* argv)

@@ -8,6 +8,7 @@
 #include "runtime/Context.h"
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/builtins/BuiltinArray.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 using ArrayLike::ElementWalk;
 using ArrayLike::indexValue;
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
 
 // The common start of the callback methods: ToObject of the this value, its
 // length, then the callable test of the callback.

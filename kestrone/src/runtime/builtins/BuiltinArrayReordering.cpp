@@ -10,6 +10,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionBudget.h"
 #include "runtime/ExecutionState.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -25,17 +26,7 @@ namespace {
 
 using ArrayLike::ElementWalk;
 
-Object* asObject(const Value& value)
-{
-    return static_cast<Object*>(value.asPointerValue());
-}
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
-
-[[noreturn]] void throwInvalidLength(ExecutionState& state)
+[[noreturn]] void throwInvalidArrayLength(ExecutionState& state)
 {
     ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", "Invalid array length");
 }
@@ -70,7 +61,7 @@ SpliceRange spliceRange(ExecutionState& state, size_t argc, Value* argv, uint64_
         range.removed = count <= 0 ? 0 : count >= room ? length - range.start : static_cast<uint64_t>(count);
     }
     if (length - range.removed + range.inserted > ArrayLike::maximumLength)
-        throwInvalidLength(state);
+        throwInvalidArrayLength(state);
     return range;
 }
 
@@ -221,14 +212,14 @@ Value concat(ExecutionState& state, const Value& thisValue, size_t argc, Value* 
         Value element = item ? argv[item - 1] : Value(object);
         if (!isConcatSpreadable(state, element)) {
             if (count >= ArrayLike::maximumLength)
-                throwInvalidLength(state);
+                throwInvalidArrayLength(state);
             ArrayLike::createDataPropertyOrThrow(state, result, count++, element);
             continue;
         }
         Object* spread = asObject(element);
         uint64_t length = ArrayLike::length(state, spread);
         if (count + length > ArrayLike::maximumLength)
-            throwInvalidLength(state);
+            throwInvalidArrayLength(state);
         ElementWalk(spread).forward(state, 0, length, [&](uint64_t index, const Value& value) {
             ArrayLike::createDataPropertyOrThrow(state, result, count + index, value);
             return true;

@@ -5,6 +5,7 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/IteratorObject.h"
 #include "runtime/PrototypeObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -14,11 +15,6 @@
 namespace Kestrone {
 
 namespace {
-
-StaticStrings& stringsOf(ExecutionState& state)
-{
-    return state.context()->staticStrings();
-}
 
 // A new error of kind `code` whose prototype comes from new.target (the
 // active function for a plain call), with "message" and "cause" from the

@@ -1,4 +1,5 @@
 // Function and Function.prototype.
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/builtins/BuiltinFunction.h"
 
 #include "parser/CodeBlockTree.h"
@@ -25,11 +26,6 @@
 namespace Kestrone {
 
 namespace {
-
-StaticStrings& stringsOf(ExecutionState& state)
-{
-    return state.context()->staticStrings();
-}
 
 // Function.prototype itself: callable, answers undefined.
 Value builtinFunctionPrototype(ExecutionState&, const Value&, size_t, Value*, Object*)

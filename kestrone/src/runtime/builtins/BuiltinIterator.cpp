@@ -160,7 +160,7 @@ Value builtinIteratorPrototypeMap(ExecutionState& state, const Value& thisValue,
     return Value(new IteratorHelperObject(state, mapHelperAdvance, record, data));
 }
 
-Object* newPrototype(ExecutionState& state, Object* prototype)
+Object* newIteratorPrototype(ExecutionState& state, Object* prototype)
 {
     auto* object = new PrototypeObject(state, prototype);
     object->convertToNonTransitionStructure(state, true);
@@ -177,17 +177,17 @@ void GlobalObject::installIterator(ExecutionState& state)
     VMInstance* vm = m_context->vmInstance();
     AtomicString iteratorTag(state, "Iterator");
 
-    m_asyncIteratorPrototype = newPrototype(state, m_objectPrototype);
+    m_asyncIteratorPrototype = newIteratorPrototype(state, m_objectPrototype);
     Builtins::defineSymbolMethod(state, m_asyncIteratorPrototype, vm->asyncIteratorSymbol(),
         AtomicString(state, "[Symbol.asyncIterator]"), builtinReturnThis, 0);
 
-    m_iteratorPrototype = newPrototype(state, m_objectPrototype);
+    m_iteratorPrototype = newIteratorPrototype(state, m_objectPrototype);
     Builtins::defineSymbolMethod(state, m_iteratorPrototype, vm->iteratorSymbol(),
         AtomicString(state, "[Symbol.iterator]"), builtinReturnThis, 0);
     Builtins::defineValue(
         state, m_iteratorPrototype, ObjectPropertyName(vm->toStringTagSymbol()), Value(iteratorTag.string()));
 
-    m_hostIteratorPrototype = newPrototype(state, m_iteratorPrototype);
+    m_hostIteratorPrototype = newIteratorPrototype(state, m_iteratorPrototype);
     Builtins::defineMethod(state, m_hostIteratorPrototype, strings.next, builtinHostIteratorNext, 0);
     Builtins::defineValue(state, m_hostIteratorPrototype, ObjectPropertyName(vm->toStringTagSymbol()),
         Value(iteratorTag.string()), Builtins::toStringTagAttributes);
@@ -199,12 +199,12 @@ void GlobalObject::installIterator(ExecutionState& state)
     // has no "constructor" link.
     constructor->setValueAt(0, Value(m_iteratorPrototype));
 
-    m_wrapForValidIteratorPrototype = newPrototype(state, m_iteratorPrototype);
+    m_wrapForValidIteratorPrototype = newIteratorPrototype(state, m_iteratorPrototype);
     Builtins::defineMethod(state, m_wrapForValidIteratorPrototype, strings.next, builtinWrapForValidNext, 0);
     Builtins::defineMethod(
         state, m_wrapForValidIteratorPrototype, strings.stringReturn, builtinWrapForValidReturn, 0);
 
-    m_iteratorHelperPrototype = newPrototype(state, m_iteratorPrototype);
+    m_iteratorHelperPrototype = newIteratorPrototype(state, m_iteratorPrototype);
     Builtins::defineValue(state, m_iteratorHelperPrototype, ObjectPropertyName(vm->toStringTagSymbol()),
         Value(AtomicString(state, "Iterator Helper").string()), Builtins::toStringTagAttributes);
     Builtins::defineMethod(state, m_iteratorHelperPrototype, strings.next, builtinIteratorHelperNext, 0);

@@ -7,6 +7,7 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/MapObject.h"
 #include "runtime/PrototypeObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
@@ -15,11 +16,6 @@
 namespace Kestrone {
 
 namespace {
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
 
 MapObject* thisMap(ExecutionState& state, const Value& thisValue, const char* functionName)
 {

@@ -6,6 +6,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/IteratorObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -19,16 +20,6 @@
 namespace Kestrone {
 
 namespace {
-
-StaticStrings& stringsOf(ExecutionState& state)
-{
-    return state.context()->staticStrings();
-}
-
-Object* asObject(const Value& value)
-{
-    return static_cast<Object*>(value.asPointerValue());
-}
 
 Value builtinObjectConstructor(ExecutionState& state, const Value&, size_t, Value* argv, Object* newTarget)
 {
@@ -45,11 +36,6 @@ Value builtinObjectConstructor(ExecutionState& state, const Value&, size_t, Valu
 {
     ErrorObject::throwBuiltinError(
         state, ErrorCode::TypeError, stringsOf(state).Object.string(), false, functionName.string(), messageTemplate);
-}
-
-[[noreturn]] void throwPlainTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", message);
 }
 
 // ObjectDefineProperties: every descriptor is read before the first
@@ -175,7 +161,7 @@ Value builtinObjectDefineProperty(ExecutionState& state, const Value&, size_t, V
         throwObjectError(state, stringsOf(state).defineProperty, "%s: first argument is not an object");
     ObjectPropertyName key(state, argv[1].toPropertyKey(state));
     if (!argv[2].isObject())
-        throwPlainTypeError(state, "Property description must be an object");
+        throwTypeError(state, "Property description must be an object");
     ObjectPropertyDescriptor descriptor(state, asObject(argv[2]));
     asObject(argv[0])->defineOwnPropertyThrowsException(state, key, descriptor);
     return argv[0];
@@ -277,18 +263,18 @@ Value builtinObjectEntries(ExecutionState& state, const Value&, size_t, Value* a
 Value builtinObjectPreventExtensions(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
 {
     if (argv[0].isObject() && !asObject(argv[0])->preventExtensions(state))
-        throwPlainTypeError(state, "PreventExtensions is false");
+        throwTypeError(state, "PreventExtensions is false");
     return argv[0];
 }
 
 Value builtinObjectSetPrototypeOf(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
 {
     if (argv[0].isUndefinedOrNull() || (!argv[1].isObject() && !argv[1].isNull()))
-        throwPlainTypeError(state, "");
+        throwTypeError(state, "");
     if (!argv[0].isObject())
         return argv[0];
     if (!asObject(argv[0])->setPrototype(state, argv[1]))
-        throwPlainTypeError(state, "can't set prototype of this object");
+        throwTypeError(state, "can't set prototype of this object");
     return argv[0];
 }
 
@@ -472,7 +458,7 @@ Value builtinObjectPrototypeSetProto(ExecutionState& state, const Value& thisVal
     if (!argv[0].isObject() && !argv[0].isNull())
         return Value();
     if (!object->setPrototype(state, argv[0]))
-        throwPlainTypeError(state, "can't set prototype of this object");
+        throwTypeError(state, "can't set prototype of this object");
     return Value();
 }
 

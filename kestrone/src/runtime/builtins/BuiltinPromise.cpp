@@ -12,6 +12,7 @@
 #include "runtime/KestroneAssert.h"
 #include "runtime/NativeFunctionObjectWithSlots.h"
 #include "runtime/PromiseObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
@@ -24,34 +25,9 @@ namespace Kestrone {
 
 namespace {
 
-Object* asObject(const Value& value)
-{
-    return static_cast<Object*>(value.asPointerValue());
-}
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
-
-StaticStrings& stringsOf(ExecutionState& state)
-{
-    return state.context()->staticStrings();
-}
-
 [[noreturn]] void throwPromiseError(ExecutionState& state, const char* functionName, const char* templateString)
 {
     ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "Promise", false, functionName, templateString);
-}
-
-[[noreturn]] void throwPlainTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", message);
-}
-
-Value getProperty(ExecutionState& state, Object* object, const ObjectPropertyName& name)
-{
-    return object->get(state, name).value(state, Value(object));
 }
 
 // SpeciesConstructor(object, the realm's Promise).
@@ -62,13 +38,13 @@ Object* speciesConstructor(ExecutionState& state, Object* object)
     if (constructor.isUndefined())
         return fallback;
     if (!constructor.isObject())
-        throwPlainTypeError(state, "constructor is not an object");
+        throwTypeError(state, "constructor is not an object");
     Value species = getProperty(
         state, asObject(constructor), ObjectPropertyName(state.context()->vmInstance()->speciesSymbol()));
     if (species.isUndefinedOrNull())
         return fallback;
     if (!species.isConstructor())
-        throwPlainTypeError(state, "Symbol.species is not a constructor");
+        throwTypeError(state, "Symbol.species is not a constructor");
     return asObject(species);
 }
 
@@ -105,7 +81,7 @@ Value getPromiseResolve(ExecutionState& state, Object* constructor)
 {
     Value resolve = getProperty(state, constructor, ObjectPropertyName(stringsOf(state).resolve));
     if (!isCallable(resolve))
-        throwPlainTypeError(state, "Promise resolve is not callable");
+        throwTypeError(state, "Promise resolve is not callable");
     return resolve;
 }
 
@@ -323,7 +299,7 @@ Value runCombinator(ExecutionState& state, const Value& thisValue, const Value& 
 {
     if (!thisValue.isObject()) {
         if (kind == Combinator::AllSettled)
-            throwPlainTypeError(state, "this value of allSettled is not Object");
+            throwTypeError(state, "this value of allSettled is not Object");
         throwPromiseError(state, functionName, "%s: this value is not an object");
     }
     Object* constructor = asObject(thisValue);
@@ -387,7 +363,7 @@ Value builtinPromiseResolve(ExecutionState& state, const Value& thisValue, size_
 Value builtinPromiseWithResolvers(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
     if (!thisValue.isObject())
-        throwPlainTypeError(state, "Callee is not a constructor");
+        throwTypeError(state, "Callee is not a constructor");
     PromiseCapability capability = PromiseObject::newPromiseCapability(state, asObject(thisValue));
     StaticStrings& strings = stringsOf(state);
     auto* result = new Object(state);

@@ -5,6 +5,7 @@
 #include "runtime/ErrorObject.h"
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/VMInstance.h"
 #include "runtime/builtins/BuiltinInstallation.h"
@@ -12,11 +13,6 @@
 namespace Kestrone {
 
 namespace {
-
-Object* asObject(const Value& value)
-{
-    return static_cast<Object*>(value.asPointerValue());
-}
 
 [[noreturn]] void throwReflectError(ExecutionState& state, const char* templateString)
 {

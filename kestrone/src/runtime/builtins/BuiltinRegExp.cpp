@@ -12,6 +12,7 @@
 #include "runtime/PrototypeObject.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/RegExpPrototypeObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -22,11 +23,6 @@
 namespace Kestrone {
 
 namespace {
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
 
 [[noreturn]] void throwNotRegExp(ExecutionState& state, const char* functionName)
 {
@@ -43,11 +39,6 @@ RegExpObject* thisRegExp(ExecutionState& state, const Value& thisValue, const ch
     if (!object->isRegExpObject())
         throwNotRegExp(state, functionName);
     return static_cast<RegExpObject*>(object);
-}
-
-Value getProperty(ExecutionState& state, Object* object, const ObjectPropertyName& name)
-{
-    return object->get(state, name).value(state, Value(object));
 }
 
 // IsRegExp: Symbol.match decides when defined, else the RegExp type test.

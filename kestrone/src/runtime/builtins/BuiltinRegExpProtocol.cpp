@@ -12,6 +12,7 @@
 #include "runtime/GlobalObject.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/RegExpStringIteratorObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -29,16 +30,6 @@ namespace Kestrone {
 namespace {
 
 using GCValueVector = std::vector<Value, GCAllocator<Value>>;
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
-
-Value getProperty(ExecutionState& state, Object* object, const ObjectPropertyName& name)
-{
-    return object->get(state, name).value(state, Value(object));
-}
 
 Value getIndex(ExecutionState& state, Object* object, uint64_t index)
 {

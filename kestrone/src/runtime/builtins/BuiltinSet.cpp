@@ -6,6 +6,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/GlobalObject.h"
 #include "runtime/PrototypeObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/SetObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
@@ -15,11 +16,6 @@
 namespace Kestrone {
 
 namespace {
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
 
 SetObject* thisSet(ExecutionState& state, const Value& thisValue, const char* functionName)
 {

@@ -6,6 +6,7 @@
 // replace and split match a RegExp whose protocol is untouched natively, with
 // the outcome the protocol methods would give, without their property reads
 // and result arrays.
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/builtins/BuiltinString.h"
 
 #include "runtime/ArrayObject.h"
@@ -40,11 +41,6 @@ namespace {
 VMInstance* vmOf(ExecutionState& state)
 {
     return state.context()->vmInstance();
-}
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
 }
 
 // IsRegExp: Symbol.match decides when it is defined, else the object kind.

@@ -36,7 +36,7 @@ namespace StringBuiltins {
 
 namespace {
 
-[[noreturn]] void throwInvalidLength(ExecutionState& state)
+[[noreturn]] void throwInvalidStringLength(ExecutionState& state)
 {
     ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
 }
@@ -50,7 +50,7 @@ size_t relativePosition(ExecutionState& state, const Value& value, size_t length
     return position >= length ? length : static_cast<size_t>(position);
 }
 
-size_t clampedPosition(ExecutionState& state, const Value& value, size_t length)
+size_t clampedStringPosition(ExecutionState& state, const Value& value, size_t length)
 {
     double position = Builtins::toIntegerOrInfinity(state, value);
     if (position <= 0)
@@ -141,7 +141,7 @@ String* pad(ExecutionState& state, const Value& thisValue, size_t argc, Value* a
         return string;
     // Refused before anything is built.
     if (maxLength > String::maximumLength)
-        throwInvalidLength(state);
+        throwInvalidStringLength(state);
     String* truncatedFiller = repeatToLength(filler, static_cast<size_t>(maxLength - length));
     StringBuilder builder;
     builder.appendString(atStart ? truncatedFiller : string);
@@ -215,7 +215,7 @@ String* convertCaseWithICU(ExecutionState& state, String* string, const char* lo
         GC_FREE(buffer);
         if (mapped < 0 || static_cast<size_t>(mapped) > String::maximumLength) {
             access.release();
-            throwInvalidLength(state);
+            throwInvalidStringLength(state);
         }
         capacity = mapped;
         buffer = allocateUnits<char16_t>(static_cast<size_t>(capacity));
@@ -278,7 +278,7 @@ String* latin1ToUpperCase(ExecutionState& state, String* string)
     size_t resultLength = length + sharpS;
     if (resultLength > String::maximumLength) {
         access.release();
-        throwInvalidLength(state);
+        throwInvalidStringLength(state);
     }
     auto* buffer = allocateUnits<LChar>(resultLength);
     size_t position = 0;
@@ -372,8 +372,8 @@ Value substring(ExecutionState& state, const Value& thisValue, size_t argc, Valu
     if (!argc)
         return Value(string);
     size_t length = string->length();
-    size_t a = clampedPosition(state, argv[0], length);
-    size_t b = argc < 2 || argv[1].isUndefined() ? length : clampedPosition(state, argv[1], length);
+    size_t a = clampedStringPosition(state, argv[0], length);
+    size_t b = argc < 2 || argv[1].isUndefined() ? length : clampedStringPosition(state, argv[1], length);
     size_t from = std::min(a, b);
     size_t to = std::max(a, b);
     if (to - from == 1)
@@ -511,7 +511,7 @@ Value normalize(ExecutionState& state, const Value& thisValue, size_t argc, Valu
     if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR)
         fail();
     if (size < 0 || static_cast<size_t>(size) > String::maximumLength)
-        throwInvalidLength(state);
+        throwInvalidStringLength(state);
     auto* buffer = allocateUnits<char16_t>(static_cast<size_t>(size));
     status = U_ZERO_ERROR;
     int32_t written = call<ICU::unorm2_normalize>(normalizer, source.data(), length, buffer, size, &status);

@@ -9,6 +9,7 @@
 #include "runtime/IteratorObject.h"
 #include "runtime/PrototypeObject.h"
 #include "runtime/ArrayLikeOperations.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/TypedArrayObject.h"
@@ -21,11 +22,6 @@
 namespace Kestrone {
 
 namespace {
-
-[[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", message);
-}
 
 [[noreturn]] void throwOffsetError(ExecutionState& state)
 {
@@ -274,13 +270,13 @@ public:
     }
 };
 
-struct KindEntry {
+struct TypedArrayKindEntry {
     TypedArrayType type;
     const char* name;
     NativeFunctionPointer constructor;
 };
 
-const KindEntry kindTable[] = {
+const TypedArrayKindEntry typedArrayKinds[] = {
 #define KESTRONE_KIND_ENTRY(kind, element, name) \
     { TypedArrayType::kind, name, builtinTypedArrayKindConstructor<TypedArrayType::kind> },
     KESTRONE_FOR_EACH_TYPED_ARRAY_KIND(KESTRONE_KIND_ENTRY)
@@ -353,7 +349,7 @@ void GlobalObject::installTypedArray(ExecutionState& state)
             Builtins::createFunction(state, AtomicString(state, getter.getterName), getter.function, 0), nullptr);
 
     AtomicString bytesPerElement(state, "BYTES_PER_ELEMENT");
-    for (const KindEntry& kind : kindTable) {
+    for (const TypedArrayKindEntry& kind : typedArrayKinds) {
         AtomicString name(state, kind.name);
         NativeFunctionObject* constructor = Builtins::createConstructor(state, name, kind.constructor, 3);
         auto* kindPrototype = new TypedArrayPrototypeObject(state, prototype);
@@ -366,7 +362,7 @@ void GlobalObject::installTypedArray(ExecutionState& state)
         m_typedArrayConstructors[static_cast<size_t>(kind.type)] = constructor;
         m_typedArrayPrototypes[static_cast<size_t>(kind.type)] = kindPrototype;
     }
-    for (const KindEntry& kind : kindTable)
+    for (const TypedArrayKindEntry& kind : typedArrayKinds)
         Builtins::publishGlobal(
             state, this, AtomicString(state, kind.name), Value(m_typedArrayConstructors[static_cast<size_t>(kind.type)]));
 }

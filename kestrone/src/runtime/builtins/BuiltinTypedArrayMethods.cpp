@@ -10,6 +10,7 @@
 #include "runtime/ExecutionState.h"
 #include "runtime/GCVector.h"
 #include "runtime/GlobalObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/StringBuilder.h"
@@ -31,11 +32,6 @@ TypedArrayObject* validate(ExecutionState& state, const Value& thisValue)
 {
     TypedArrayObject::validateTypedArray(state, thisValue);
     return static_cast<TypedArrayObject*>(thisValue.asPointerValue());
-}
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
 }
 
 // A relative index (negative counts from the end) clamped to [0, length].

@@ -7,6 +7,7 @@
 #include "runtime/IteratorObject.h"
 #include "runtime/IteratorRecord.h"
 #include "runtime/PrototypeObject.h"
+#include "runtime/RuntimeHelpers.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
@@ -17,16 +18,6 @@
 namespace Kestrone {
 
 namespace {
-
-bool isCallable(const Value& value)
-{
-    return value.isPointerValue() && value.asPointerValue()->isCallable();
-}
-
-[[noreturn]] void throwTypeError(ExecutionState& state, const char* message)
-{
-    ErrorObject::throwBuiltinError(state, ErrorCode::TypeError, "", false, "", message);
-}
 
 void requireNew(ExecutionState& state, Object* newTarget)
 {

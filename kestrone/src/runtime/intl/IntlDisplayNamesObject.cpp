@@ -35,7 +35,7 @@ bool isLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(char c)
+bool isCodeDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -172,7 +172,7 @@ String* IntlDisplayNamesObject::canonicalCode(ExecutionState& state, String* typ
     }
     if (Intl::equalsText(Value(type), "region")) {
         bool letters = code.size() == 2 && isLetter(code[0]) && isLetter(code[1]);
-        bool digits = code.size() == 3 && isDigit(code[0]) && isDigit(code[1]) && isDigit(code[2]);
+        bool digits = code.size() == 3 && isCodeDigit(code[0]) && isCodeDigit(code[1]) && isCodeDigit(code[2]);
         if (!letters && !digits)
             fail("Invalid region code");
         for (char& c : code)
@@ -183,7 +183,7 @@ String* IntlDisplayNamesObject::canonicalCode(ExecutionState& state, String* typ
         if (code.size() != 4)
             fail("Invalid script code");
         for (char c : code) {
-            if (!isLetter(c) && !isDigit(c))
+            if (!isLetter(c) && !isCodeDigit(c))
                 fail("Invalid script code");
         }
         code[0] = upper(code[0]);

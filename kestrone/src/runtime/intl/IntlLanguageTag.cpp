@@ -17,14 +17,14 @@ bool isAlpha(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(char c)
+bool isTagDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 bool isAlnum(char c)
 {
-    return isAlpha(c) || isDigit(c);
+    return isAlpha(c) || isTagDigit(c);
 }
 
 char toLower(char c)
@@ -150,7 +150,7 @@ public:
 
         // Region.
         if (hasSubtag()
-            && (isAlphaSubtag(current(), 2, 2) || (current().size() == 3 && allOf(current(), isDigit)))) {
+            && (isAlphaSubtag(current(), 2, 2) || (current().size() == 3 && allOf(current(), isTagDigit)))) {
             std::string region = current();
             for (char& c : region)
                 c = toUpper(c);
@@ -167,7 +167,7 @@ public:
         while (hasSubtag()) {
             const std::string& subtag = current();
             bool isVariant = isAlnumSubtag(subtag, 5, 8)
-                || (subtag.size() == 4 && isDigit(subtag[0]) && allOf(subtag, isAlnum));
+                || (subtag.size() == 4 && isTagDigit(subtag[0]) && allOf(subtag, isAlnum));
             if (!isVariant)
                 break;
             std::string variant = lowered(subtag);

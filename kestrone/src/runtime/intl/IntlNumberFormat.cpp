@@ -141,7 +141,7 @@ std::u16string buildSkeleton(ExecutionState& state, Object* holder, bool account
     return std::u16string(skeleton.begin(), skeleton.end());
 }
 
-[[noreturn]] void throwFormatError(ExecutionState& state)
+[[noreturn]] void throwNumberFormatError(ExecutionState& state)
 {
     Intl::throwError(state, ErrorCode::TypeError, "Failed to format a number");
 }
@@ -155,7 +155,7 @@ std::u16string resultText(ExecutionState& state, UFormattedNumber* result)
         },
         status);
     if (U_FAILURE(status))
-        throwFormatError(state);
+        throwNumberFormatError(state);
     return text;
 }
 
@@ -164,7 +164,7 @@ NumberFormatHandles* formatInto(ExecutionState& state, Object* object, double x,
 {
     NumberFormatHandles* handles = handlesOf(object);
     if (!handles)
-        throwFormatError(state);
+        throwNumberFormatError(state);
     UErrorCode status = U_ZERO_ERROR;
     if (decimal)
         call<ICU::unumf_formatDecimal>(
@@ -172,11 +172,11 @@ NumberFormatHandles* formatInto(ExecutionState& state, Object* object, double x,
     else
         call<ICU::unumf_formatDouble>(handles->formatter, x, handles->result, &status);
     if (U_FAILURE(status))
-        throwFormatError(state);
+        throwNumberFormatError(state);
     return handles;
 }
 
-Value builtinBoundFormat(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
+Value builtinBoundNumberFormat(ExecutionState& state, const Value&, size_t, Value* argv, Object*)
 {
     Object* callee = state.resolveCallee();
     Intl::brandedSlotHolder(state, Value(callee), initializedNumberFormat);
@@ -495,7 +495,7 @@ Value IntlNumberFormat::formatToParts(ExecutionState& state, Object* object, dou
     UErrorCode status = U_ZERO_ERROR;
     UFieldPositionIterator* iterator = call<ICU::ufieldpositer_open>(&status);
     if (U_FAILURE(status) || !iterator)
-        throwFormatError(state);
+        throwNumberFormatError(state);
     call<ICU::unumf_resultGetAllFieldPositions>(handles->result, iterator, &status);
     std::vector<IntlFieldSpan> spans;
     bool finite = std::isfinite(x);
@@ -511,7 +511,7 @@ Value IntlNumberFormat::formatToParts(ExecutionState& state, Object* object, dou
     }
     call<ICU::ufieldpositer_close>(iterator);
     if (U_FAILURE(status))
-        throwFormatError(state);
+        throwNumberFormatError(state);
     Intl::normalizeFieldSpans(spans, text.size());
     ValueVector parts;
     for (const IntlFieldSpan& span : spans) {
@@ -546,7 +546,7 @@ Value IntlNumberFormat::formatGetter(ExecutionState& state, const Value& thisVal
     Object* holder = Intl::brandedSlotHolder(state, thisValue, initializedNumberFormat);
     if (Intl::hasSlot(state, holder, "format"))
         return Intl::readSlot(state, holder, "format");
-    NativeFunctionObject* function = Builtins::createFunction(state, AtomicString(), builtinBoundFormat, 1);
+    NativeFunctionObject* function = Builtins::createFunction(state, AtomicString(), builtinBoundNumberFormat, 1);
     function->ensureRareData()->setInternalSlot(holder);
     holder->set(state, ObjectPropertyName(AtomicString(state, "format")), Value(function));
     return Value(function);

@@ -22,14 +22,14 @@ namespace {
 
 constexpr double maximumValue = 8.64e15;
 
-IntlRelativeTimeFormatObject* thisFormat(ExecutionState& state, const Value& thisValue)
+IntlRelativeTimeFormatObject* thisRelativeTimeFormat(ExecutionState& state, const Value& thisValue)
 {
     if (!thisValue.isObject() || !thisValue.asPointerValue()->isIntlRelativeTimeFormatObject())
         Intl::throwIncompatibleReceiver(state);
     return static_cast<IntlRelativeTimeFormatObject*>(thisValue.asPointerValue());
 }
 
-[[noreturn]] void throwFormatError(ExecutionState& state)
+[[noreturn]] void throwRelativeTimeFormatError(ExecutionState& state)
 {
     Intl::throwError(state, ErrorCode::TypeError, "failed to format time");
 }
@@ -51,10 +51,10 @@ int checkedUnit(ExecutionState& state, String* unit, double x, bool toParts, con
 }
 
 // Closes the per-call ICU objects of formatToParts on every path.
-struct PartsHandles {
+struct RelativeTimePartsHandles {
     UFormattedRelativeDateTime* result = nullptr;
     UConstrainedFieldPosition* position = nullptr;
-    ~PartsHandles()
+    ~RelativeTimePartsHandles()
     {
         if (position)
             RuntimeICUBinder::call<ICU::ucfpos_close>(position);
@@ -173,7 +173,7 @@ String* IntlRelativeTimeFormatObject::format(ExecutionState& state, String* unit
         },
         status);
     if (U_FAILURE(status))
-        throwFormatError(state);
+        throwRelativeTimeFormatError(state);
     return Intl::stringFromUnits(text);
 }
 
@@ -181,11 +181,11 @@ Value IntlRelativeTimeFormatObject::formatToParts(ExecutionState& state, String*
 {
     const char* name = nullptr;
     URelativeDateTimeUnit icuUnit = checkedUnit(state, unit, x, true, name);
-    PartsHandles handles;
+    RelativeTimePartsHandles handles;
     UErrorCode status = U_ZERO_ERROR;
     handles.result = RuntimeICUBinder::call<ICU::ureldatefmt_openResult>(&status);
     if (U_FAILURE(status) || !handles.result)
-        throwFormatError(state);
+        throwRelativeTimeFormatError(state);
     if (Intl::equalsText(Value(m_numeric), "always"))
         RuntimeICUBinder::call<ICU::ureldatefmt_formatNumericToResult>(m_formatter, x, icuUnit, handles.result, &status);
     else
@@ -194,11 +194,11 @@ Value IntlRelativeTimeFormatObject::formatToParts(ExecutionState& state, String*
     int32_t length = 0;
     const UChar* chars = U_SUCCESS(status) ? RuntimeICUBinder::call<ICU::ufmtval_getString>(value, &length, &status) : nullptr;
     if (U_FAILURE(status) || !chars)
-        throwFormatError(state);
+        throwRelativeTimeFormatError(state);
     std::u16string text(chars, static_cast<size_t>(length));
     handles.position = RuntimeICUBinder::call<ICU::ucfpos_open>(&status);
     if (U_FAILURE(status))
-        throwFormatError(state);
+        throwRelativeTimeFormatError(state);
     RuntimeICUBinder::call<ICU::ucfpos_constrainCategory>(handles.position, UFIELD_CATEGORY_NUMBER, &status);
     std::vector<IntlFieldSpan> spans;
     while (U_SUCCESS(status) && RuntimeICUBinder::call<ICU::ufmtval_nextPosition>(value, handles.position, &status) && U_SUCCESS(status)) {
@@ -209,7 +209,7 @@ Value IntlRelativeTimeFormatObject::formatToParts(ExecutionState& state, String*
         spans.push_back({ begin, end, field });
     }
     if (U_FAILURE(status))
-        throwFormatError(state);
+        throwRelativeTimeFormatError(state);
     Intl::normalizeFieldSpans(spans, text.size());
 
     ValueVector parts;
@@ -255,7 +255,7 @@ Value IntlRelativeTimeFormatObject::supportedLocalesOf(ExecutionState& state, co
 
 Value IntlRelativeTimeFormatObject::formatMethod(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
-    IntlRelativeTimeFormatObject* format = thisFormat(state, thisValue);
+    IntlRelativeTimeFormatObject* format = thisRelativeTimeFormat(state, thisValue);
     double x = Builtins::argument(argc, argv, 0).toNumber(state);
     String* unit = Builtins::argument(argc, argv, 1).toString(state);
     return Value(format->format(state, unit, x));
@@ -264,7 +264,7 @@ Value IntlRelativeTimeFormatObject::formatMethod(ExecutionState& state, const Va
 Value IntlRelativeTimeFormatObject::formatToPartsMethod(
     ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
-    IntlRelativeTimeFormatObject* format = thisFormat(state, thisValue);
+    IntlRelativeTimeFormatObject* format = thisRelativeTimeFormat(state, thisValue);
     double x = Builtins::argument(argc, argv, 0).toNumber(state);
     String* unit = Builtins::argument(argc, argv, 1).toString(state);
     return format->formatToParts(state, unit, x);
@@ -272,7 +272,7 @@ Value IntlRelativeTimeFormatObject::formatToPartsMethod(
 
 Value IntlRelativeTimeFormatObject::resolvedOptionsMethod(ExecutionState& state, const Value& thisValue, size_t, Value*, Object*)
 {
-    return thisFormat(state, thisValue)->resolvedOptions(state);
+    return thisRelativeTimeFormat(state, thisValue)->resolvedOptions(state);
 }
 
 } // namespace Kestrone
