@@ -19,12 +19,39 @@
 #include "platform/threading/ThreadPool.h"
 #include "platform/url/ResourceURL.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <new>
 
 namespace Quendril {
+
+namespace {
+
+// How far past the bytes already received a declared Content-Length is
+// believed when room is made for the body. Room never touched costs address
+// space, not memory, so a server that claims more than it sends costs little.
+constexpr uint64_t kBodyReserveSlack = 128u << 20;
+// A transfer buffer larger than this is given back once handed over.
+constexpr size_t kKeptBufferCapacity = 1u << 20;
+
+// Moves the received bytes to the end of the body. With a declared length
+// the body grows once to its full size rather than by doubling, which
+// would hold the old and the new copy together.
+void appendToBody(std::vector<char>& body, std::vector<char>& buffer, uint64_t declared)
+{
+    size_t needed = body.size() + buffer.size();
+    if (needed > body.capacity() && declared > needed)
+        body.reserve(static_cast<size_t>(std::min<uint64_t>(declared, needed + kBodyReserveSlack)));
+    body.insert(body.end(), buffer.begin(), buffer.end());
+    if (buffer.capacity() > kKeptBufferCapacity)
+        std::vector<char>().swap(buffer);
+    else
+        buffer.clear();
+}
+
+} // namespace
 
 // One transfer, from send to its completion handler. Uncollectable: it keeps
 // the request alive while a transfer thread works for it, and transfer
@@ -229,8 +256,7 @@ void NetworkWork::deliverData(MessageLoopTask*, void* data)
         request->m_dataTask = nullptr;
         if (request->m_currentWork != work)
             return;
-        request->response()->body.insert(request->response()->body.end(), work->buffer.begin(), work->buffer.end());
-        work->buffer.clear();
+        appendToBody(request->response()->body, work->buffer, request->m_total);
     }
     uint64_t opened = request->openCount();
     request->changeReadyState(ResourceRequest::Loading, true);
@@ -529,8 +555,8 @@ void NetworkWork::responseHandler(NetworkWork* work)
         } else {
             request->m_currentWork = nullptr;
             hasData = !work->buffer.empty() || request->m_dataTask;
-            request->response()->body.insert(request->response()->body.end(), work->buffer.begin(), work->buffer.end());
-            work->buffer.clear();
+            appendToBody(request->response()->body, work->buffer, request->m_total);
+            std::vector<char>().swap(work->buffer);
             if (request->m_dataTask) {
                 work->loop->cancelTask(request->m_dataTask);
                 request->m_dataTask = nullptr;

@@ -431,6 +431,30 @@ void ResourceURL::construct(String* url, String* base)
         u = u.substr(colon + 1);
         absolute = false;
     }
+    if (absolute) {
+        // Schemes are case-insensitive and written lower-case.
+        for (size_t i = 0; i < colon; ++i) {
+            if (u[i] >= 'A' && u[i] <= 'Z')
+                u[i] = u[i] | 0x20;
+        }
+        // A special scheme other than file always has an authority: what
+        // follows the ":", past any slashes, is the host ("https:x" is
+        // "https://x/").
+        CodePoints scheme = u.substr(0, colon);
+        if (isSpecialScheme(scheme) && !(scheme == ascii("file"))
+            && !(colon + 2 < u.size() && u[colon + 1] == '/' && u[colon + 2] == '/')) {
+            size_t rest = colon + 1;
+            while (rest < u.size() && u[rest] == '/')
+                ++rest;
+            CodePoints tail = u.substr(rest);
+            size_t hostEnd = 0;
+            while (hostEnd < tail.size() && tail[hostEnd] != '/' && tail[hostEnd] != '?' && tail[hostEnd] != '#')
+                ++hostEnd;
+            if (hostEnd == tail.size() || tail[hostEnd] != '/')
+                tail.insert(hostEnd, 1, U'/');
+            u = u.substr(0, colon + 1) + ascii("//") + tail;
+        }
+    }
     bool failed = false;
     if (!absolute) {
         if (b.empty()) {

@@ -65,10 +65,14 @@ TEST_F(ResourceURLTest, ResolvesReferencesAgainstBase)
         { "mailto:a@b", "", "mailto:a@b" },
         { "mailto:a@b", "http://h/", "mailto:a@b" },
         { "x-app+v1.2:go", "http://h/", "x-app+v1.2:go" },
-        { "HTTP://h/x", "https://other/", "HTTP://h/x" },
+        { "HTTP://h/x", "https://other/", "http://h/x" },
+        { "Mailto:a@b", "", "mailto:a@b" },
         // A special scheme without "/" against a base of that scheme is relative.
         { "http:x", "http://h/a/b", "http://h/a/x" },
-        { "https:x", "http://h/a/b", "https:x" },
+        // Against another scheme it is absolute, and what follows is the host.
+        { "https:x", "http://h/a/b", "https://x/" },
+        { "HTTPS:/x/y", "http://h/a/b", "https://x/y" },
+        { "ws:x?q", "", "ws://x/?q" },
         // A base with an opaque path takes a fragment only.
         { "a", "about:blank", "a" },
         { "a", "data:text/plain,x", "a" },
