@@ -742,9 +742,12 @@ void Element::setInlineEventHandler(String* type, String* source)
 ShadowRoot* Element::attachShadowRoot(bool closed)
 {
     auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
-    if (!rare->shadowRoot)
+    if (!rare->shadowRoot) {
         rare->shadowRoot = new ShadowRoot(
             document(), this, closed ? ShadowRoot::Mode::Closed : ShadowRoot::Mode::Open);
+        if (isConnected())
+            rare->shadowRoot->setFlag(Connected);
+    }
     return rare->shadowRoot;
 }
 

@@ -9,6 +9,8 @@
 #include "core/page/BrowsingContext.h"
 #include "platform/logging/Assertions.h"
 
+#include <vector>
+
 namespace Quendril {
 
 namespace {
@@ -140,13 +142,10 @@ Node* Node::parentOrShadowHost() const
     return nullptr;
 }
 
-bool Node::isConnected() const
-{
-    const Node* node = this;
-    while (Node* up = node->parentOrShadowHost())
-        node = up;
-    return node->isDocument();
-}
+// The flag is kept by every path that links a subtree to a parent or a
+// shadow root to its host, so the answer needs no walk to the root: a deep
+// tree would otherwise pay its depth on each insertion.
+bool Node::isConnected() const { return m_flags & Connected; }
 
 // ---- Validity -------------------------------------------------------------
 
@@ -302,8 +301,10 @@ void Node::connectSubtree(Node* parent, Node* node)
             current->m_document = up->m_document;
             current->didMoveToNewDocument(oldDocument);
         }
-        if (up->hasFlag(Connected))
+        if (up->hasFlag(Connected)) {
             current->setFlag(Connected);
+            setConnectedInShadowTrees(current, true);
+        }
         current->didConnect();
     }
 }
@@ -312,7 +313,36 @@ void Node::disconnectSubtree(Node* node)
 {
     for (Node* current = node; current; current = current->traverseNext(node)) {
         current->clearFlag(Connected);
+        setConnectedInShadowTrees(current, false);
         current->willBeRemovedFromDocument();
+    }
+}
+
+// A shadow tree is connected exactly when its host is. Only the flag
+// follows the host: the shadow tree's own nodes are told of connection
+// when they are inserted into a connected root, as before. Nested shadow
+// trees are taken from a work list, not by recursion.
+void Node::setConnectedInShadowTrees(Node* host, bool connected)
+{
+    if (!host->isElement())
+        return;
+    ShadowRoot* first = static_cast<Element*>(host)->shadowRoot();
+    if (!first)
+        return;
+    std::vector<Node*> roots { first };
+    while (!roots.empty()) {
+        Node* root = roots.back();
+        roots.pop_back();
+        for (Node* current = root; current; current = current->traverseNext(root)) {
+            if (connected)
+                current->setFlag(Connected);
+            else
+                current->clearFlag(Connected);
+            if (current->isElement()) {
+                if (ShadowRoot* inner = static_cast<Element*>(current)->shadowRoot())
+                    roots.push_back(inner);
+            }
+        }
     }
 }
 

@@ -279,6 +279,7 @@ private:
     void unlink(Node* child);
     static void connectSubtree(Node* parent, Node* node);
     static void disconnectSubtree(Node* node);
+    static void setConnectedInShadowTrees(Node* host, bool connected);
     static void markSubtreeForStyle(Node* node);
     [[noreturn]] void throwException(uint16_t code, const char* message = nullptr) const;
     Node* convertNodesIntoNode(const NodeOrString*, size_t count);

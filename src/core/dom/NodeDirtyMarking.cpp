@@ -67,10 +67,8 @@ bool Node::ownerDocumentIsRendered() const { return m_document && m_document->is
 
 bool Node::isInRenderedDocument() const
 {
-    const Node* node = this;
-    while (Node* up = node->parentOrShadowHost())
-        node = up;
-    return node->isDocument() && static_cast<const Document*>(node)->isRenderedInView();
+    // A connected node's root is its own document.
+    return isConnected() && m_document && m_document->isRenderedInView();
 }
 
 Node* Node::parentForFrameTree() const

@@ -318,6 +318,47 @@ TEST_F(NodeTreeTest, ConnectionFollowsTheDocumentTree)
     }
 }
 
+// Shadow trees follow their host in and out of the document, nested ones
+// too, and a root attached to a connected host starts connected; a parser
+// move keeps the flag right as well.
+TEST_F(NodeTreeTest, ShadowTreesFollowTheirHostsConnection)
+{
+    auto* host = element("div");
+    ShadowRoot* root = host->attachShadowRoot(false);
+    auto* innerHost = root->appendChild(element("p"));
+    ShadowRoot* innerRoot = static_cast<Element*>(innerHost)->attachShadowRoot(false);
+    auto* deep = innerRoot->appendChild(text("x"));
+    std::vector<Node*> shadowNodes { root, innerHost, innerRoot, deep };
+    for (Node* node : shadowNodes)
+        EXPECT_FALSE(node->isConnected());
+
+    document()->appendChild(host);
+    for (Node* node : shadowNodes)
+        EXPECT_TRUE(node->isConnected()) << node->nodeName()->toUTF8String();
+    auto* late = element("b");
+    EXPECT_TRUE(late->attachShadowRoot(false)->appendChild(text("y")) != nullptr);
+    host->appendChild(late);
+    EXPECT_TRUE(late->shadowRoot()->firstChild()->isConnected());
+    auto* lateRoot = element("i");
+    host->appendChild(lateRoot);
+    EXPECT_TRUE(lateRoot->attachShadowRoot(false)->isConnected());
+
+    document()->removeChild(host);
+    for (Node* node : shadowNodes)
+        EXPECT_FALSE(node->isConnected()) << node->nodeName()->toUTF8String();
+    EXPECT_FALSE(late->shadowRoot()->firstChild()->isConnected());
+    EXPECT_FALSE(lateRoot->shadowRoot()->isConnected());
+
+    auto* bin = fragment();
+    bin->parserAppendChild(host);
+    EXPECT_FALSE(deep->isConnected());
+    bin->parserRemoveChild(host);
+    document()->parserAppendChild(host);
+    EXPECT_TRUE(deep->isConnected());
+    document()->parserRemoveChild(host);
+    EXPECT_FALSE(deep->isConnected());
+}
+
 // A shadow host is an ancestor of its shadow tree: putting it inside makes
 // a cycle, so the check crosses from the root to its host.
 TEST_F(NodeTreeTest, ShadowHostCannotGoIntoItsOwnShadowTree)
