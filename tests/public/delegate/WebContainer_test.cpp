@@ -154,7 +154,8 @@ TEST_F(Containers, LoadURLCompletesPathsIntoFileURLs)
             "file://" + real },
         // The scheme test is case-sensitive: this is a path that does not exist.
         { "HTTPS://example.invalid/", "file://HTTPS://example.invalid/" },
-        { "FILE:///no/such/file", "FILE:///no/such/file" },
+        // A URL's scheme is kept in lower case.
+        { "FILE:///no/such/file", "file:///no/such/file" },
     };
     for (const auto& [text, url] : cases) {
         container->LoadURL(text);
