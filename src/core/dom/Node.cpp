@@ -142,11 +142,6 @@ Node* Node::parentOrShadowHost() const
     return nullptr;
 }
 
-// The flag is kept by every path that links a subtree to a parent or a
-// shadow root to its host, so the answer needs no walk to the root: a deep
-// tree would otherwise pay its depth on each insertion.
-bool Node::isConnected() const { return m_flags & Connected; }
-
 // ---- Validity -------------------------------------------------------------
 
 void Node::checkCommonValidity(Node* node, Node* child)

@@ -150,7 +150,6 @@ public:
     bool hasFlag(uint32_t flag) const { return m_flags & flag; }
     void setFlag(uint32_t flag) { m_flags |= flag; }
     void clearFlag(uint32_t flag) { m_flags &= ~flag; }
-    bool isConnectedFlag() const { return m_flags & Connected; }
     RareNodeMembers* rareMembers() const { return m_rareMembers; }
     ComputedStyle* computedStyle() const { return m_computedStyle; }
     void setComputedStyle(ComputedStyle* style) { m_computedStyle = style; }
@@ -169,7 +168,9 @@ public:
     void parserTakeAllChildrenOf(Node* other);
 
     // Parent links reach a document, crossing from shadow roots to hosts.
-    bool isConnected() const;
+    // The flag is kept by every path that links a subtree to a parent or a
+    // shadow root to its host, so no walk to the root is needed.
+    bool isConnected() const { return m_flags & Connected; }
     // The parent, or the host of a shadow root.
     Node* parentOrShadowHost() const;
 

@@ -394,7 +394,7 @@ uint16_t Node::compareDocumentPosition(const Node* other) const
         return otherwise;
     };
 
-    if (node1->isConnectedFlag() != node2->isConnectedFlag() || topmost(node1) != topmost(node2))
+    if (node1->isConnected() != node2->isConnected() || topmost(node1) != topmost(node2))
         return search(other, this, disconnectedPreceding, disconnectedFollowing);
 
     if (attr2) {
