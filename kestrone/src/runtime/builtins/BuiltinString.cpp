@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <string>
 
 namespace Kestrone {
 
@@ -71,32 +72,49 @@ char16_t toUint16(ExecutionState& state, const Value& value)
     return static_cast<char16_t>(value.toUint32(state) & 0xFFFF);
 }
 
+// The string of units gathered by fromCharCode and fromCodePoint, 8-bit when
+// every unit fits. The units go to one buffer rather than a string builder,
+// which would spend a piece on every unit above 0xFF (String.fromCodePoint
+// applied to thousands of code points).
+String* stringFromUnits(ExecutionState& state, const std::u16string& units)
+{
+    if (units.size() > String::maximumLength)
+        ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "Invalid string length");
+    for (char16_t unit : units) {
+        if (unit > 0xFF)
+            return String::createUTF16(units.data(), units.size());
+    }
+    return String::fromUTF16(units.data(), units.size());
+}
+
 Value builtinStringFromCharCode(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
 {
     if (argc == 1)
         return Value(StringObject::unitString(state, toUint16(state, argv[0])));
-    StringBuilder builder;
+    std::u16string units;
+    units.reserve(argc);
     for (size_t i = 0; i < argc; i++)
-        builder.appendChar(toUint16(state, argv[i]));
-    return Value(builder.finalize(&state));
+        units.push_back(toUint16(state, argv[i]));
+    return Value(stringFromUnits(state, units));
 }
 
 Value builtinStringFromCodePoint(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
 {
-    StringBuilder builder;
+    std::u16string units;
+    units.reserve(argc);
     for (size_t i = 0; i < argc; i++) {
         double number = argv[i].toNumber(state);
         if (!(number >= 0 && number <= 0x10FFFF) || number != std::trunc(number))
             ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "", false, "", "invalid code point");
         auto codePoint = static_cast<char32_t>(number);
         if (codePoint < 0x10000) {
-            builder.appendChar(static_cast<char16_t>(codePoint));
+            units.push_back(static_cast<char16_t>(codePoint));
         } else {
-            builder.appendChar(static_cast<char16_t>(((codePoint - 0x10000) >> 10) + 0xD800));
-            builder.appendChar(static_cast<char16_t>((codePoint & 0x3FF) + 0xDC00));
+            units.push_back(static_cast<char16_t>(((codePoint - 0x10000) >> 10) + 0xD800));
+            units.push_back(static_cast<char16_t>((codePoint & 0x3FF) + 0xDC00));
         }
     }
-    return Value(builder.finalize(&state));
+    return Value(stringFromUnits(state, units));
 }
 
 Value builtinStringRaw(ExecutionState& state, const Value&, size_t argc, Value* argv, Object*)
