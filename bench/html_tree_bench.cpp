@@ -382,7 +382,7 @@ BENCHMARK(BM_EngineVsGumbo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 // ---- Bounded cost --------------------------------------------------------------
 
 // Arg: megabytes. Arg 0 of the second range: nested ("<div>" repeated), 1:
-// flat ("<p>x" repeated). Reports ns_per_byte.
+// flat ("<p>x" repeated). Reports ns_per_byte and the collections per parse.
 void BM_NestingCost(benchmark::State& state)
 {
     size_t size = static_cast<size_t>(state.range(0)) * 1024 * 1024;
@@ -393,16 +393,22 @@ void BM_NestingCost(benchmark::State& state)
     while (markup.size() < size)
         markup += unit;
     state.SetLabel(flat ? "flat" : "nested");
+    VexaBench::startCollector();
     String* text = String::fromUTF8(markup);
     double seconds = 0;
+    size_t collections = 0;
     for (auto _ : state) {
         Document* document = newDocument();
+        size_t before = GC_get_gc_no();
         auto start = std::chrono::steady_clock::now();
         parseHTMLDocument(document, text);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        collections += GC_get_gc_no() - before;
     }
     state.counters["ns_per_byte"]
         = seconds * 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(markup.size()));
+    state.counters["collections"]
+        = static_cast<double>(collections) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NestingCost)
     ->ArgsProduct({ { 1, 4, 16 }, { 0, 1 } })
