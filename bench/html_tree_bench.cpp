@@ -172,22 +172,38 @@ void BM_ParsePageIntoTree(benchmark::State& state)
 BENCHMARK(BM_ParsePageIntoTree)->Unit(benchmark::kMillisecond);
 
 // Collected bytes allocated per element and text node of the parsed page
-// (the parser's own passing allocations included).
+// (the parser's own passing allocations included), and the mean collector
+// block of an element and of a text node record (element_block,
+// text_block: the collector rounds each record up to a 16-byte size class).
 void BM_HeapBytesPerNode(benchmark::State& state)
 {
+    VexaBench::startCollector();
     String* text = String::fromUTF8(generatedPage());
-    double perNode = 0;
+    double perNode = 0, elementBlocks = 0, textBlocks = 0;
     for (auto _ : state) {
         Document* document = newDocument();
         size_t before = GC_get_total_bytes();
         parseHTMLDocument(document, text);
         size_t bytes = GC_get_total_bytes() - before;
-        size_t nodes = 0;
-        for (Node* node = document; node; node = node->traverseNext(document))
-            nodes += node->nodeType() == Node::ElementNode || node->nodeType() == Node::TextNode;
-        perNode = static_cast<double>(bytes) / static_cast<double>(nodes);
+        size_t elements = 0, texts = 0;
+        elementBlocks = 0;
+        textBlocks = 0;
+        for (Node* node = document; node; node = node->traverseNext(document)) {
+            if (node->nodeType() == Node::ElementNode) {
+                ++elements;
+                elementBlocks += GC_size(node);
+            } else if (node->nodeType() == Node::TextNode) {
+                ++texts;
+                textBlocks += GC_size(node);
+            }
+        }
+        perNode = static_cast<double>(bytes) / static_cast<double>(elements + texts);
+        elementBlocks /= static_cast<double>(elements);
+        textBlocks /= static_cast<double>(texts);
     }
     state.counters["bytes_per_node"] = perNode;
+    state.counters["element_block"] = elementBlocks;
+    state.counters["text_block"] = textBlocks;
 }
 BENCHMARK(BM_HeapBytesPerNode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -366,7 +382,7 @@ BENCHMARK(BM_EngineVsGumbo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 // ---- Bounded cost --------------------------------------------------------------
 
 // Arg: megabytes. Arg 0 of the second range: nested ("<div>" repeated), 1:
-// flat ("<p>x" repeated). Reports ns_per_byte.
+// flat ("<p>x" repeated). Reports ns_per_byte and the collections per parse.
 void BM_NestingCost(benchmark::State& state)
 {
     size_t size = static_cast<size_t>(state.range(0)) * 1024 * 1024;
@@ -377,16 +393,22 @@ void BM_NestingCost(benchmark::State& state)
     while (markup.size() < size)
         markup += unit;
     state.SetLabel(flat ? "flat" : "nested");
+    VexaBench::startCollector();
     String* text = String::fromUTF8(markup);
     double seconds = 0;
+    size_t collections = 0;
     for (auto _ : state) {
         Document* document = newDocument();
+        size_t before = GC_get_gc_no();
         auto start = std::chrono::steady_clock::now();
         parseHTMLDocument(document, text);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        collections += GC_get_gc_no() - before;
     }
     state.counters["ns_per_byte"]
         = seconds * 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(markup.size()));
+    state.counters["collections"]
+        = static_cast<double>(collections) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NestingCost)
     ->ArgsProduct({ { 1, 4, 16 }, { 0, 1 } })

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dom/CollectedArray.h"
+#include "core/dom/ElementNameTable.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
 #include "platform/memory/GCVector.h"
@@ -375,6 +376,8 @@ public:
     // The document's @font-face table and web-font resources, made on
     // first use.
     DocumentFontFaces* fontFaces();
+    // The name records this document's elements share.
+    ElementNameTable& elementNames() { return m_elementNames; }
 
 private:
     struct NamedItem {
@@ -406,6 +409,7 @@ private:
     StyleResolver* m_styleResolver { nullptr };
     DOMImplementation* m_implementation { nullptr };
     CollectedArray<NamedItem> m_namedItems;
+    ElementNameTable m_elementNames;
     CollectedArray<Element*> m_clickInProgress;
     bool m_ranBuiltinPolyfill { false };
     bool m_domContentLoadedFired { false };

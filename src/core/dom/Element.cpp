@@ -60,7 +60,7 @@ bool isASCII(const String* string)
 
 Element::Element(Document* document, const QualifiedName& name)
     : Node(document)
-    , m_tagName(name)
+    , m_tagName(document ? document->elementNames().find(name) : ElementNameTable::newRecord(name))
 {
 }
 
@@ -71,13 +71,13 @@ NamedElement::NamedElement(Document* document, const QualifiedName& name)
 
 bool Element::isHTMLElementInHTMLDocument() const
 {
-    return m_tagName.namespaceURI() == htmlNamespaceURI() && document()
+    return m_tagName->namespaceURI() == htmlNamespaceURI() && document()
         && document()->isHTMLDocument();
 }
 
 String* Element::tagName() const
 {
-    String* name = m_tagName.toString();
+    String* name = m_tagName->toString();
     return isHTMLElementInHTMLDocument() ? name->toUpperCaseASCII() : name;
 }
 
@@ -119,11 +119,11 @@ Node* Element::cloneNodeShallow() const
 {
     Element* copy;
     if (isHTMLElement())
-        copy = createHTMLElement(document(), m_tagName);
+        copy = createHTMLElement(document(), *m_tagName);
     else if (isSVGElement())
-        copy = new SVGElement(document(), m_tagName.localName());
+        copy = new SVGElement(document(), m_tagName->localName());
     else
-        copy = new NamedElement(document(), m_tagName);
+        copy = new NamedElement(document(), *m_tagName);
     // Each attribute is matched by its exact name: a text query for
     // xlink:href would also find a plain href copied before it and overwrite
     // its value.

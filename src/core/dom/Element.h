@@ -35,8 +35,8 @@ public:
     NodeType nodeType() const override { return ElementNode; }
     // The tag name.
     String* nodeName() const override { return tagName(); }
-    String* prefix() const override { return m_tagName.prefix(); }
-    String* localName() const override { return m_tagName.localName(); }
+    String* prefix() const override { return m_tagName->prefix(); }
+    String* localName() const override { return m_tagName->localName(); }
     Node* firstChildForFrameTree() const override;
     // A copy with the same name (through the element factories) that gets
     // this element's attributes one by one.
@@ -53,8 +53,8 @@ public:
     virtual bool hasTabIndex() const { return hasFlag(HasTabIndex); }
     virtual int32_t tabIndex() const;
 
-    const QualifiedName& tagQName() const { return m_tagName; }
-    String* namespaceURI() const { return m_tagName.namespaceURI(); }
+    const QualifiedName& tagQName() const { return *m_tagName; }
+    String* namespaceURI() const { return m_tagName->namespaceURI(); }
     // The qualified name, upper-cased for HTML elements of HTML documents.
     String* tagName() const;
     // In the HTML namespace and owned by an HTML document.
@@ -255,7 +255,8 @@ private:
     void installStyleAttributeProvider(size_t index);
     static String* styleAttributeValue(void* userData, const ElementAttribute&);
 
-    QualifiedName m_tagName;
+    // A record shared by the elements of this name (ElementNameTable).
+    const QualifiedName* m_tagName;
     CollectedTightArray<String*> m_classNames;
     ElementAttributeStore m_attributes;
 };

@@ -15,8 +15,13 @@
 #include "core/dom/UserAgentStyleSheet.h"
 #include "core/page/Window.h"
 
+#include <gc.h>
+#include <gc/gc_allocator.h>
+
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +126,50 @@ TEST_F(DocumentFactoriesTest, ElementsGetTheirClassFromTheDocumentKind)
     EXPECT_EQ(utf8(namespaced->nodeName()), "p:q");
     ProcessingInstruction* instruction = xml->createProcessingInstruction(str("t"), str("d"));
     EXPECT_EQ(utf8(instruction->nodeName()), "t");
+}
+
+TEST_F(DocumentFactoriesTest, ElementsOfOneNameShareOneNameRecord)
+{
+    Element* div = document()->createElement(str("div"));
+    EXPECT_EQ(&div->tagQName(), &document()->createElement(str("DIV"))->tagQName());
+    EXPECT_NE(&div->tagQName(), &document()->createElement(str("span"))->tagQName());
+
+    // Prefix, namespace and local name each tell records apart, through
+    // growth of the table past its first size.
+    struct Made {
+        Element* element;
+        std::string prefix, namespaceURI, localName;
+    };
+    // Scanned storage: the elements are in no tree.
+    std::vector<Made, gc_allocator<Made>> made;
+    for (int i = 0; i < 300; ++i) {
+        std::string prefix = i % 3 ? "p" + std::to_string(i % 5) : "";
+        std::string namespaceURI = "urn:" + std::to_string(i % 7);
+        std::string localName = "n" + std::to_string(i % 11);
+        std::string qualified = prefix.empty() ? localName : prefix + ":" + localName;
+        made.push_back({ document()->createElementNS(str(namespaceURI.c_str()), str(qualified.c_str())),
+            prefix, namespaceURI, localName });
+    }
+    GC_gcollect();
+    for (const Made& one : made) {
+        Element* element = one.element;
+        EXPECT_EQ(one.prefix.empty() ? "(null)" : one.prefix, utf8(element->prefix()));
+        EXPECT_EQ(one.namespaceURI, utf8(element->namespaceURI()));
+        EXPECT_EQ(one.localName, utf8(element->localName()));
+        Element* again = document()->createElementNS(element->namespaceURI(), element->tagName());
+        EXPECT_EQ(&element->tagQName(), &again->tagQName()) << utf8(element->tagName());
+    }
+
+    // An element keeps its name in another document; a clone made there
+    // shares that document's record.
+    HTMLDocument* other = document()->implementation()->createHTMLDocument(nullptr);
+    Element* moved = made.back().element;
+    other->adoptNode(moved);
+    EXPECT_EQ(made.back().localName, utf8(moved->localName()));
+    auto* clone = static_cast<Element*>(moved->cloneNode(false));
+    EXPECT_EQ(clone->tagQName(), moved->tagQName());
+    EXPECT_EQ(&clone->tagQName(),
+        &other->createElementNS(moved->namespaceURI(), moved->tagName())->tagQName());
 }
 
 TEST_F(DocumentFactoriesTest, ImplementationMakesDetachedDocuments)

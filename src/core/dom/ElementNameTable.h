@@ -1,0 +1,39 @@
+// The shared name records of a document's elements. An element holds one
+// pointer to a record instead of the three words of its name; elements of
+// the same name share the record. The table only finds existing records:
+// a record lives as long as an element points at it, and moving an element
+// to another document keeps its record.
+#pragma once
+
+#include "core/dom/QualifiedName.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quendril {
+
+class ElementNameTable {
+public:
+    ElementNameTable() = default;
+    ElementNameTable(const ElementNameTable&) = delete;
+    ElementNameTable& operator=(const ElementNameTable&) = delete;
+
+    // The record equal to name, made and entered on first use.
+    const QualifiedName* find(const QualifiedName& name);
+    size_t size() const { return m_count; }
+
+    // A record of its own for an element made without a document.
+    static const QualifiedName* newRecord(const QualifiedName& name);
+
+private:
+    static size_t hashOf(const QualifiedName&);
+    void grow();
+
+    // Open addressing, linear probing; a power-of-two count of slots, at
+    // most half of them used.
+    const QualifiedName** m_slots { nullptr };
+    uint32_t m_capacity { 0 };
+    uint32_t m_count { 0 };
+};
+
+} // namespace Quendril
