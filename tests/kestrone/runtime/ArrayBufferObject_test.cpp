@@ -1,6 +1,7 @@
 #include "../interpreter/ScriptExecutionTestSupport.h"
 
 #include "KestroneMinimalPlatform.h"
+#include "../KestroneTestPlatform.h"
 #include "runtime/ArrayBufferObject.h"
 #include "runtime/BackingStore.h"
 #include "runtime/Global.h"
@@ -42,10 +43,13 @@ protected:
         platform = new RefusingPlatform;
         Global::initialize(new PlatformBridge(platform));
     }
+    // Finalizing deleted the program's platform: a new one takes its place
+    // as the program's, so that tests run after these count its notices.
     void TearDown() override
     {
         Global::finalize();
-        Global::initialize(new PlatformBridge(new KestroneTools::MinimalPlatform));
+        KestroneTest::testPlatform() = new KestroneTools::MinimalPlatform;
+        Global::initialize(new PlatformBridge(KestroneTest::testPlatform()));
     }
 
     RefusingPlatform* platform = nullptr;
