@@ -5,10 +5,11 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 # CI builds once from nothing: the JavaScript engine goes in unity batches
 # there (a third of the compiler time; developers keep one file per step),
-# with line tables for debug information, linked by lld when it is there.
+# the tests in batches of 16 files instead of 8, with line tables for debug
+# information, linked by lld when it is there.
 ci_args=""
 if [ "${CI:-}" = true ]; then
-  ci_args="-DVEXA_UNITY_KESTRONE=ON -DVEXA_LINE_TABLES_ONLY=ON"
+  ci_args="-DVEXA_UNITY_KESTRONE=ON -DVEXA_LINE_TABLES_ONLY=ON -DVEXA_UNITY_TEST_BATCH_SIZE=16"
   if command -v ld.lld >/dev/null; then
     ci_args="$ci_args -DVEXA_LINKER=lld"
   fi
