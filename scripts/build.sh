@@ -5,10 +5,12 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 # CI builds once from nothing: the JavaScript engine goes in unity batches
 # there (a third of the compiler time; developers keep one file per step),
-# with line tables for debug information, linked by lld when it is there.
+# each test executable in one batch (0: no limit) instead of batches of 8
+# files, with line tables for debug information, linked by lld when it is
+# there.
 ci_args=""
 if [ "${CI:-}" = true ]; then
-  ci_args="-DVEXA_UNITY_KESTRONE=ON -DVEXA_LINE_TABLES_ONLY=ON"
+  ci_args="-DVEXA_UNITY_KESTRONE=ON -DVEXA_LINE_TABLES_ONLY=ON -DVEXA_UNITY_TEST_BATCH_SIZE=0"
   if command -v ld.lld >/dev/null; then
     ci_args="$ci_args -DVEXA_LINKER=lld"
   fi

@@ -17,7 +17,7 @@ using namespace Quendril;
 
 namespace {
 
-std::vector<uint8_t> fixture(const std::string& name)
+std::vector<uint8_t> fixtureBytes(const std::string& name)
 {
     std::ifstream file(std::string(VEXA_CANVAS_IMAGES_DIR) + "/" + name, std::ios::binary);
     EXPECT_TRUE(file.good()) << name;
@@ -46,7 +46,7 @@ const char* const kThird = "...............g";
 TEST(AnimatedGIFNativeImageData, FramesDurationsAndTheEndOfThePlays)
 {
     VexaTest::initializeCollectorForTests();
-    std::vector<uint8_t> once = fixture("animated-once.gif");
+    std::vector<uint8_t> once = fixtureBytes("animated-once.gif");
     AnimatedGIFNativeImageDataImpl* image = AnimatedGIFNativeImageDataImpl::create(once, "once.gif", 0, 1);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->isAnimatedGIF());
@@ -79,7 +79,7 @@ TEST(AnimatedGIFNativeImageData, FramesDurationsAndTheEndOfThePlays)
     EXPECT_EQ(frameText(image), kThird);
 
     // An endless animation keeps its file.
-    std::vector<uint8_t> forever = fixture("animated-forever.gif");
+    std::vector<uint8_t> forever = fixtureBytes("animated-forever.gif");
     AnimatedGIFNativeImageDataImpl* endless = AnimatedGIFNativeImageDataImpl::create(forever, "forever.gif", 0, 1);
     ASSERT_NE(endless, nullptr);
     for (int i = 0; i < 9; ++i)
@@ -99,7 +99,7 @@ TEST(AnimatedGIFNativeImageData, FramesDurationsAndTheEndOfThePlays)
 TEST(AnimatedGIFNativeImageData, ElementsSharingTheImageAdvanceItOncePerFrameDuration)
 {
     VexaTest::initializeCollectorForTests();
-    std::vector<uint8_t> once = fixture("animated-once.gif");
+    std::vector<uint8_t> once = fixtureBytes("animated-once.gif");
     AnimatedGIFNativeImageDataImpl* image = AnimatedGIFNativeImageDataImpl::create(once, "once.gif", 0, 1);
     ASSERT_NE(image, nullptr);
     struct Call {
