@@ -1,5 +1,6 @@
 #include "runtime/OrderedHashTable.h"
 
+#include "heap/LargePages.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/BigInt.h"
 #include "runtime/ErrorObject.h"
@@ -313,6 +314,9 @@ void OrderedHashTable::compactOrder()
 void OrderedHashTable::rebuild(size_t capacity, size_t orderCapacity)
 {
     Entry* slots = allocate<Entry>(capacity, true);
+    // Lookups read a large table at random places: with large pages they do
+    // not also miss the address translation.
+    LargePages::adviseFreshBlock(slots, capacity * sizeof(Entry));
     uint32_t* order = allocate<uint32_t>(orderCapacity, false);
     // Only once nothing can fail: a cursor must not replay a rebuild that
     // did not happen.
