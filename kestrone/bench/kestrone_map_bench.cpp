@@ -72,7 +72,7 @@ void BM_DependentRandomRead(benchmark::State& benchmarkState)
         return;
     }
     if (benchmarkState.range(1))
-        LargePages::adviseFreshBlock(memory, bytes);
+        LargePages::zero(memory, bytes);
     auto* buffer = static_cast<uint64_t*>(memory);
     std::vector<uint64_t> order(lines);
     for (size_t line = 0; line < lines; line++)

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <gc.h>
+#include <gc/gc_mark.h>
 #include <sys/mman.h>
 
 namespace Kestrone {
@@ -21,6 +23,14 @@ bool kernelOffersLargePages()
     return offered;
 }
 
+// Scanned whole, like the collector's own kind of GC_MALLOC, but handed out
+// unzeroed: allocateScanned zeroes it through the page tables instead.
+unsigned unclearedScannedKind()
+{
+    static const unsigned kind = GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 0);
+    return kind;
+}
+
 } // namespace
 
 LargePages::Range LargePages::wholePagesIn(const void* block, size_t bytes)
@@ -33,22 +43,38 @@ LargePages::Range LargePages::wholePagesIn(const void* block, size_t bytes)
     return Range { begin, end };
 }
 
-void LargePages::adviseFreshBlock(void* block, size_t bytes)
+void* LargePages::allocateScanned(size_t bytes)
 {
-    Range range = wholePagesIn(block, bytes);
-    if (range.begin == range.end)
-        return;
+    if (bytes < 2 * pageSize)
+        return GC_MALLOC(bytes);
+    void* block = GC_generic_malloc(bytes, static_cast<int>(unclearedScannedKind()));
+    // Zeroed before anything else is allocated: a collection meanwhile would
+    // only scan stale words, which keeps garbage alive but breaks nothing.
+    if (block)
+        zero(block, bytes);
+    return block;
+}
+
+void LargePages::zero(void* block, size_t bytes)
+{
     static const bool offered = kernelOffersLargePages();
-    if (!offered)
+    Range range = wholePagesIn(block, bytes);
+    auto* start = static_cast<char*>(block);
+    auto* begin = reinterpret_cast<char*>(range.begin);
+    auto* end = reinterpret_cast<char*>(range.end);
+    bool givenBack = false;
+    if (begin != end) {
+        if (offered)
+            madvise(begin, end - begin, MADV_HUGEPAGE);
+        // Private anonymous pages given back read as zero at their next touch.
+        givenBack = !madvise(begin, end - begin, MADV_DONTNEED);
+    }
+    if (!givenBack) {
+        memset(start, 0, bytes);
         return;
-    void* begin = reinterpret_cast<void*>(range.begin);
-    size_t length = range.end - range.begin;
-    if (madvise(begin, length, MADV_HUGEPAGE))
-        return;
-    // The collector has already written the zeroes, through small pages. The
-    // heap is private anonymous memory, so pages given back read as zero
-    // again, and each is then mapped afresh as one large page.
-    madvise(begin, length, MADV_DONTNEED);
+    }
+    memset(start, 0, begin - start);
+    memset(end, 0, start + bytes - end);
 }
 
 } // namespace Kestrone
