@@ -14,15 +14,21 @@ function filledMap(size) {
     return map;
 }
 
+// The keys visited are (i * 7919) % size, stepped with small-integer adds:
+// the remainder of a large number costs time that grows with the quotient's
+// bits, so computing it each round would cost the small map more than the
+// large one and hide part of the large map's time.
 function churn(map, size) {
     if (!map)
         return benchUnsupported;
-    var sum = 0;
+    var sum = 0, key = 0, step = 7919 % size;
     for (var i = 0; i < OPERATIONS / 3; i++) {
-        var key = (i * 7919) % size;
         sum += map.get(key);
         map.delete(key);
         map.set(key, i);
+        key += step;
+        if (key >= size)
+            key -= size;
     }
     return sum;
 }

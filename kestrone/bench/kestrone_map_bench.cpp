@@ -5,8 +5,11 @@
 // at least one read from memory (no two keys in a row share a cache line),
 // so beside it runs a chain of dependent reads at random places of a buffer
 // the size of that table: the machine's memory latency, the least a
-// large-table round costs more than a small-table one.
+// large-table round costs more than a small-table one. The large buffer is
+// read with small pages and with the large pages the table asks for.
 #include "KestroneBenchSupport.h"
+
+#include "heap/LargePages.h"
 
 #include "runtime/ExecutionState.h"
 #include "runtime/OrderedHashTable.h"
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <new>
 #include <random>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -55,12 +59,21 @@ void BM_OrderedHashTableChurn(benchmark::State& benchmarkState)
 BENCHMARK(BM_OrderedHashTableChurn)->Arg(1000)->Arg(1000000);
 
 // One read per iteration, each at a place the previous read gave (a random
-// cycle over cache lines), in a buffer of range(0) MiB.
+// cycle over cache lines), in a buffer of range(0) MiB, on large pages when
+// range(1) is 1.
 void BM_DependentRandomRead(benchmark::State& benchmarkState)
 {
     constexpr size_t lineWords = 64 / sizeof(uint64_t);
-    size_t lines = (static_cast<size_t>(benchmarkState.range(0)) << 20) / 64;
-    std::vector<uint64_t> buffer(lines * lineWords);
+    size_t bytes = static_cast<size_t>(benchmarkState.range(0)) << 20;
+    size_t lines = bytes / 64;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        benchmarkState.SkipWithError("no memory");
+        return;
+    }
+    if (benchmarkState.range(1))
+        LargePages::zero(memory, bytes);
+    auto* buffer = static_cast<uint64_t*>(memory);
     std::vector<uint64_t> order(lines);
     for (size_t line = 0; line < lines; line++)
         order[line] = line;
@@ -71,7 +84,8 @@ void BM_DependentRandomRead(benchmark::State& benchmarkState)
     for (auto _ : benchmarkState)
         place = buffer[place];
     benchmark::DoNotOptimize(place);
+    munmap(memory, bytes);
 }
-BENCHMARK(BM_DependentRandomRead)->Arg(1)->Arg(48);
+BENCHMARK(BM_DependentRandomRead)->Args({ 1, 0 })->Args({ 48, 0 })->Args({ 48, 1 });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "runtime/OrderedHashTable.h"
 
+#include "heap/LargePages.h"
 #include "kestrone/HeapStress.h"
 #include "runtime/BigInt.h"
 #include "runtime/ErrorObject.h"
@@ -312,7 +313,12 @@ void OrderedHashTable::compactOrder()
 
 void OrderedHashTable::rebuild(size_t capacity, size_t orderCapacity)
 {
-    Entry* slots = allocate<Entry>(capacity, true);
+    // Lookups read a large table at random places: on large pages they do
+    // not also miss the address translation.
+    HeapStress::countAllocation();
+    auto* slots = static_cast<Entry*>(LargePages::allocateScanned(capacity * sizeof(Entry)));
+    if (!slots)
+        throw std::bad_alloc();
     uint32_t* order = allocate<uint32_t>(orderCapacity, false);
     // Only once nothing can fail: a cursor must not replay a rebuild that
     // did not happen.

@@ -101,6 +101,13 @@ TEST_F(BuiltinMapSet, AgreesWithAListThroughChurn)
           "var n = 0; for (var e of m) n++;"
           "bad + ',' + m.size + ',' + n",
             "0,3000,3000" },
+        // A table past two large pages (memory the kernel zeroes): every
+        // key set is found with its value, the keys deleted are gone.
+        { "var m = new Map(), bad = 0; for (var i = 0; i < 120000; i++) m.set(i, i % 1000 ? i : { v: i });"
+          "for (var i = 0; i < 120000; i += 3) m.delete(i);"
+          "for (var i = 0; i < 120000; i++) { var e = m.get(i); if (i % 3 == 0 ? e !== undefined : i % 1000 ? e !== i : !e || e.v !== i) bad++ }"
+          "bad + ',' + m.size",
+            "0,80000" },
     };
     expectAll(cases, std::size(cases));
 }

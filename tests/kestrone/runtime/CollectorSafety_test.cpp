@@ -4,6 +4,7 @@
 
 #include "kestrone/Heap.h"
 #include "runtime/AtomicString.h"
+#include "runtime/OrderedHashTable.h"
 #include "runtime/RopeString.h"
 #include "runtime/StringKinds.h"
 #include "runtime/StringOperations.h"
@@ -182,6 +183,31 @@ TEST_F(ObjectTest, SubstitutionCapturesSurviveCollections)
         collectAndChurn();
     }
     EXPECT_GT(GC_get_gc_no(), collectionsBefore);
+}
+
+// Fills a Map's table of 120000 keys (past two large pages), one value in a
+// thousand a string that only the table holds.
+__attribute__((noinline)) OrderedHashTable* filledTable(ExecutionState& state)
+{
+    auto* table = new (GC_MALLOC(sizeof(OrderedHashTable))) OrderedHashTable;
+    for (int32_t key = 0; key < 120000; key++) {
+        std::string text = "value " + std::to_string(key);
+        table->set(state, Value(key), key % 1000 ? Value(key) : Value(String::fromASCII(text.data(), text.size())));
+    }
+    return table;
+}
+
+TEST_F(ObjectTest, LargeMapTableValuesSurviveCollections)
+{
+    OrderedHashTable* table = filledTable(state);
+    collectAndChurn();
+    size_t wrong = 0;
+    for (int32_t key = 0; key < 120000; key += 1000) {
+        OrderedHashTable::Entry* entry = table->find(state, Value(key));
+        wrong += !entry || !entry->value.isString()
+            || entry->value.asString()->toUTF8StdString() != "value " + std::to_string(key);
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 } // namespace
