@@ -56,7 +56,8 @@ struct HTMLTreeToken {
     bool selfClosing { false };
     CollectedArray<HTMLTreeAttribute> attributes;
 
-    // Back to an empty token, keeping the character buffer's storage.
+    // Back to an empty token, keeping the storage of the characters and
+    // the attributes for the next one.
     void reset()
     {
         type = None;
@@ -66,7 +67,7 @@ struct HTMLTreeToken {
         characters.clear();
         doctype = nullptr;
         selfClosing = false;
-        attributes.clear();
+        attributes.removeAllKeepingStorage();
     }
 };
 
@@ -204,7 +205,12 @@ private:
     void removeStackEntry(size_t index)
     {
         m_openTemplates -= m_stack[index]->is(HTMLTreeTag::Template);
-        m_stack.removeAt(index);
+        // The stack keeps its block when it pops: its depth swings across
+        // a power of two on every few tags.
+        if (index + 1 == m_stack.size())
+            m_stack.removeLastKeepingStorage();
+        else
+            m_stack.removeAt(index);
     }
     // The tree depth of the next element opened: a template's content adds
     // a level of its own.

@@ -304,7 +304,7 @@ void HTMLTreeBuilder::clearFormattingToLastMarker()
 {
     while (!m_formatting.isEmpty()) {
         HTMLParserItem* entry = m_formatting.last();
-        m_formatting.removeAt(m_formatting.size() - 1);
+        m_formatting.removeLastKeepingStorage();
         if (!entry)
             return;
     }
