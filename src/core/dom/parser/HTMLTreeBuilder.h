@@ -13,6 +13,7 @@
 
 #include "core/dom/CollectedArray.h"
 #include "core/dom/QualifiedName.h"
+#include "core/dom/parser/HTMLAtomCache.h"
 #include "core/dom/parser/HTMLTreeBuilderTags.h"
 
 #include "platform/memory/Collected.h"
@@ -153,6 +154,8 @@ public:
     }
     // The element kind of an interned HTML tag name.
     static HTMLTreeTag tagFor(String* name);
+    // The parse's cache of short atoms (names, values and texts).
+    HTMLAtomCache& atomCache() { return m_atomCache; }
 
 private:
     struct Place {
@@ -307,6 +310,7 @@ private:
     Node* m_pendingParent { nullptr };
     Node* m_pendingBefore { nullptr };
     std::u32string m_pendingText;
+    HTMLAtomCache m_atomCache;
     String* m_htmlNamespace;
     String* m_svgNamespace;
     String* m_mathNamespace;
