@@ -69,24 +69,6 @@ namespace {
         }
     }
 
-    // Whether the collector may start a collection before parseBytes more
-    // have been allocated. It collects once the bytes allocated since the
-    // last collection reach a share of the data found live then (at least
-    // the set minimum), a limit it fixes at each collection: one raised now
-    // only counts from the next collection on, so without a collection
-    // first the parse would be collected halfway under the old limit. The
-    // estimate of the limit errs low (a needless collection costs less than
-    // one that marks the half-built tree).
-    bool collectionDueDuringParse(size_t parseBytes)
-    {
-        size_t used = GC_get_heap_size() - std::min(GC_get_heap_size(), GC_get_free_bytes());
-        size_t sinceCollection = GC_get_bytes_since_gc();
-        size_t live = used - std::min(used, sinceCollection);
-        size_t divisor = std::max<size_t>(GC_get_free_space_divisor(), 1);
-        size_t limit = std::max<size_t>(GC_get_min_bytes_allocd(), live / divisor);
-        return sinceCollection + parseBytes >= limit;
-    }
-
 } // namespace
 
 HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
@@ -97,8 +79,11 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
     if (bytes <= m_savedMinimum)
         return;
     m_raised = true;
+    // As much allocated since the last collection as the parse may need:
+    // most of it is likely garbage (an earlier document), and collecting it
+    // now lets the parse reuse its pages instead of growing the heap again.
     bool longText = textLength >= longTextLength;
-    if (longText && collectionDueDuringParse(bytes))
+    if (longText && GC_get_bytes_since_gc() >= bytes)
         GC_gcollect();
     GC_set_min_bytes_allocd(bytes);
     size_t free = GC_get_free_bytes();

@@ -6,12 +6,13 @@
 //
 // For the scope's life the collector lets about bytesPerInputByte times the
 // text's length be allocated between collections, and the heap is grown
-// once by that much. A long text first collects when the collector would
-// otherwise collect during the parse: the collection then marks before the
-// new tree exists rather than halfway through it, and the parse reuses the
+// once by that much, so the parse finds free blocks all the way and the
+// collector has no cause to run. A long text first collects when that much
+// has been allocated since the last collection: the parse then reuses the
 // pages it frees (the garbage of an earlier document, say) instead of
-// growing the heap. Pages added for a long text are advised as huge pages,
-// so the kernel maps them in 2 MiB steps.
+// growing the heap further, and the collection marks before the new tree
+// exists. Pages added for a long text are advised as huge pages, so the
+// kernel maps them in 2 MiB steps.
 #pragma once
 
 #include <cstddef>

@@ -30,28 +30,26 @@ size_t allocateLiveChain(size_t bytes)
 // A long text's parse gets the heap it needs before it starts: while it
 // allocates up to most of bytesPerInputByte per input character, the
 // collector neither collects (marking the half-built tree) nor grows the
-// heap again, and the threshold is restored afterwards. Garbage left from
-// before (an earlier document) is collected once, at the start.
+// heap again, and the threshold is restored afterwards. When as much as a
+// parse may need was allocated since the last collection (the tree of an
+// earlier parse, now garbage), that is collected once, at the start.
 TEST(HTMLParseHeapScopeTest, ALongParseRunsWithoutCollectionsOrHeapGrowth)
 {
     VexaTest::initializeCollectorForTests();
-    constexpr size_t textLength = HTMLParseHeapScope::longTextLength + (size_t(1) << 20);
-    constexpr size_t parseBytes = textLength * HTMLParseHeapScope::bytesPerInputByte * 3 / 4;
     size_t savedMinimum = GC_get_min_bytes_allocd();
-    for (bool garbageFirst : { false, true }) {
-        SCOPED_TRACE(garbageFirst ? "garbage first" : "fresh");
-        if (garbageFirst) {
-            ASSERT_NE(allocateLiveChain(parseBytes), 0u);
-        }
+    // A parse, then one half as long after it.
+    for (size_t textLength : { 2 * HTMLParseHeapScope::longTextLength, HTMLParseHeapScope::longTextLength }) {
+        bool second = textLength == HTMLParseHeapScope::longTextLength;
+        SCOPED_TRACE(second ? "second parse" : "first parse");
         size_t collectionsBefore = GC_get_gc_no();
         {
             HTMLParseHeapScope scope(textLength);
             size_t collections = GC_get_gc_no();
             size_t heap = GC_get_heap_size();
-            if (garbageFirst) {
+            if (second) {
                 EXPECT_GT(collections, collectionsBefore);
             }
-            EXPECT_NE(allocateLiveChain(parseBytes), 0u);
+            EXPECT_NE(allocateLiveChain(textLength * HTMLParseHeapScope::bytesPerInputByte * 3 / 4), 0u);
             EXPECT_EQ(GC_get_gc_no(), collections);
             EXPECT_EQ(GC_get_heap_size(), heap);
         }
