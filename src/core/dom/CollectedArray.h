@@ -62,6 +62,22 @@ public:
         m_items[m_count++] = item;
     }
 
+    // Empties the array but keeps its block (cleared, so it holds on to
+    // nothing) for the next items: for arrays refilled over and over.
+    void removeAllKeepingStorage()
+    {
+        if (m_count)
+            std::memset(static_cast<void*>(m_items), 0, m_count * sizeof(T));
+        m_count = 0;
+    }
+    // Removes the last item without shrinking the block: for stacks whose
+    // depth swings across a power of two.
+    void removeLastKeepingStorage()
+    {
+        --m_count;
+        std::memset(static_cast<void*>(m_items + m_count), 0, sizeof(T));
+    }
+
     void removeAt(size_t index)
     {
         std::memmove(static_cast<void*>(m_items + index), m_items + index + 1,

@@ -1,10 +1,75 @@
 #include "core/dom/parser/HTMLParseHeapScope.h"
 
 #include <gc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
 
 namespace Quendril {
+
+namespace {
+
+    struct AddressRange {
+        uintptr_t start;
+        uintptr_t end;
+    };
+
+    // The process's private, writable, anonymous mappings (the collector's
+    // heap sections among them), from /proc/self/maps. Empty where that
+    // cannot be read.
+    std::vector<AddressRange> anonymousMappings()
+    {
+        std::vector<AddressRange> ranges;
+        FILE* maps = std::fopen("/proc/self/maps", "r");
+        if (!maps)
+            return ranges;
+        char line[8192];
+        while (std::fgets(line, sizeof(line), maps)) {
+            unsigned long start = 0, end = 0, offset = 0, inode = 0;
+            unsigned major = 0, minor = 0;
+            char permissions[8] = {};
+            int nameStart = 0;
+            if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu %n", &start, &end, permissions, &offset,
+                    &major, &minor, &inode, &nameStart)
+                < 7)
+                continue;
+            bool named = nameStart > 0 && line[nameStart] && line[nameStart] != '\n';
+            if (inode || named || permissions[0] != 'r' || permissions[1] != 'w'
+                || permissions[3] != 'p')
+                continue;
+            ranges.push_back({ start, end });
+        }
+        std::fclose(maps);
+        return ranges;
+    }
+
+    // Advises the parts of the mappings in after that are not in before
+    // and start with a block of the collector's heap as huge pages (2 MiB
+    // aligned pieces only). The kernel then maps the parse's fresh heap in
+    // 2 MiB steps instead of 4 KiB faults.
+    void adviseHugePages(const std::vector<AddressRange>& before, const std::vector<AddressRange>& after)
+    {
+        constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+        for (AddressRange range : after) {
+            // The part of range above every mapping it grew from: a heap
+            // section mapped next to an older one joins its mapping.
+            for (const AddressRange& old : before) {
+                if (old.start <= range.start && old.end > range.start)
+                    range.start = std::min(old.end, range.end);
+            }
+            if (range.start >= range.end || !GC_is_heap_ptr(reinterpret_cast<void*>(range.start)))
+                continue;
+            uintptr_t start = (range.start + hugePage - 1) & ~(hugePage - 1);
+            uintptr_t end = range.end & ~(hugePage - 1);
+            if (start < end)
+                madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        }
+    }
+
+} // namespace
 
 HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
 {
@@ -14,10 +79,24 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
     if (bytes <= m_savedMinimum)
         return;
     m_raised = true;
+    // As much allocated since the last collection as the parse may need:
+    // most of it is likely garbage (an earlier document), and collecting it
+    // now lets the parse reuse its pages instead of growing the heap again.
+    bool longText = textLength >= longTextLength;
+    if (longText && GC_get_bytes_since_gc() >= bytes)
+        GC_gcollect();
     GC_set_min_bytes_allocd(bytes);
     size_t free = GC_get_free_bytes();
-    if (free < bytes)
+    if (free >= bytes)
+        return;
+    if (!longText) {
         GC_expand_hp(bytes - free);
+        return;
+    }
+    std::vector<AddressRange> before = anonymousMappings();
+    GC_expand_hp(bytes - free);
+    if (!before.empty())
+        adviseHugePages(before, anonymousMappings());
 }
 
 HTMLParseHeapScope::~HTMLParseHeapScope()

@@ -1,10 +1,18 @@
 // Keeps the collector from working against a parse. A tree grows by about
-// as many collected bytes as it has input; left alone, the collector runs
-// each time a share of the live data has been allocated again, so a large
-// page is marked over and over while it is built, and the heap grows in
-// many small steps. For the scope's life the collector lets about
-// bytesPerInputByte times the text's length be allocated between
-// collections, and the heap is grown once by that much.
+// as many collected bytes as it has input times bytesPerInputByte, and
+// nearly all of it stays live until the parse ends: a collection in the
+// middle marks the half-built tree and frees almost nothing, and each heap
+// growth hands out fresh pages the kernel must fault in one at a time.
+//
+// For the scope's life the collector lets about bytesPerInputByte times the
+// text's length be allocated between collections, and the heap is grown
+// once by that much, so the parse finds free blocks all the way and the
+// collector has no cause to run. A long text first collects when that much
+// has been allocated since the last collection: the parse then reuses the
+// pages it frees (the garbage of an earlier document, say) instead of
+// growing the heap further, and the collection marks before the new tree
+// exists. Pages added for a long text are advised as huge pages, so the
+// kernel maps them in 2 MiB steps.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +21,12 @@ namespace Quendril {
 
 class HTMLParseHeapScope {
 public:
-    static constexpr size_t bytesPerInputByte = 8;
+    static constexpr size_t bytesPerInputByte = 32;
     // The most the scope lets pass between collections.
-    static constexpr size_t maximumBytesBetweenCollections = size_t(256) << 20;
+    static constexpr size_t maximumBytesBetweenCollections = size_t(512) << 20;
+    // Texts from this length on may collect first and take huge pages:
+    // below it a collection costs more than the heap growth it saves.
+    static constexpr size_t longTextLength = size_t(1) << 20;
 
     explicit HTMLParseHeapScope(size_t textLength);
     ~HTMLParseHeapScope();

@@ -5,6 +5,7 @@
 #include "core/dom/Element.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLScriptElement.h"
+#include "core/dom/parser/HTMLAtomCache.h"
 #include "core/dom/parser/HTMLParseHeapScope.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
@@ -31,7 +32,8 @@ namespace {
 
     // Interns code points lower-cased for A-Z: ASCII names (nearly all) as
     // 8-bit atoms, built on the stack.
-    String* internLowerCase(AtomicStringTable& table, const char32_t* codePoints, size_t length)
+    String* internLowerCase(
+        AtomicStringTable& table, HTMLAtomCache& cache, const char32_t* codePoints, size_t length)
     {
         char bytes[64];
         if (length <= sizeof(bytes)) {
@@ -41,6 +43,8 @@ namespace {
                 ascii = c < 0x80;
                 bytes[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
             }
+            if (ascii && length <= HTMLAtomCache::maximumLength)
+                return cache.intern(table, bytes, length);
             if (ascii)
                 return AtomicString::createAtomicString(table, bytes, length);
         }
@@ -50,12 +54,12 @@ namespace {
     // An attribute's value. Short ASCII values repeat across a page (class
     // names, roles, link targets, sizes): they are interned, so every element
     // that carries one shares one string; the rest are plain copies.
-    String* attributeValue(AtomicStringTable& table, const UTF32String& value)
+    String* attributeValue(AtomicStringTable& table, HTMLAtomCache& cache, const UTF32String& value)
     {
         size_t length = value.length();
         if (!length)
             return String::emptyString;
-        constexpr size_t internedValueLimit = 32;
+        constexpr size_t internedValueLimit = HTMLAtomCache::maximumLength;
         if (length <= internedValueLimit) {
             char bytes[internedValueLimit];
             const char32_t* codePoints = value.data();
@@ -65,16 +69,17 @@ namespace {
                 bytes[i] = static_cast<char>(codePoints[i]);
             }
             if (ascii)
-                return AtomicString::createAtomicString(table, bytes, length);
+                return cache.intern(table, bytes, length);
         }
         return String::fromUTF32Vector(value);
     }
 
-    String* internedName(AtomicStringTable& table, const TokenCharacterBuffer& buffer)
+    String* internedName(
+        AtomicStringTable& table, HTMLAtomCache& cache, const TokenCharacterBuffer& buffer)
     {
         // Names that fit the inline part are interned straight from it.
         if (buffer.length() <= TokenCharacterBuffer::inlineCapacity)
-            return internLowerCase(table, buffer.inlineData(), buffer.length());
+            return internLowerCase(table, cache, buffer.inlineData(), buffer.length());
         return AtomicString::createLowerCaseAtomicString(table, buffer.toString());
     }
 
@@ -111,7 +116,7 @@ namespace {
 
     // Turns the tokenizer's record into the tree builder's token. The first of
     // duplicate attributes wins, and attributes with empty names are dropped.
-    void convertToken(HTMLToken& token, HTMLTreeToken& out)
+    void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache)
     {
         out.type = static_cast<HTMLTreeToken::Type>(token.type);
         switch (token.type) {
@@ -130,7 +135,7 @@ namespace {
         case HTMLToken::EndTag: {
             AtomicStringTable& table = AtomicStringTable::current();
             out.selfClosing = token.selfClosing;
-            out.name = internedName(table, token.data);
+            out.name = internedName(table, cache, token.data);
             out.tag = HTMLTreeBuilder::tagFor(out.name);
             size_t count = token.attributes.size();
             // Small tags compare names pairwise; large ones use a set.
@@ -142,8 +147,8 @@ namespace {
                 HTMLTokenAttribute& attribute = token.attributes[i];
                 if (!attribute.name.length())
                     continue;
-                String* name
-                    = internLowerCase(table, attribute.name.data(), attribute.name.length());
+                String* name = internLowerCase(
+                    table, cache, attribute.name.data(), attribute.name.length());
                 bool duplicate = false;
                 if (seen) {
                     duplicate = !seen->add(name);
@@ -157,12 +162,12 @@ namespace {
                 }
                 if (!duplicate)
                     out.attributes.append({ QualifiedName(nullptr, nullptr, name),
-                        attributeValue(table, attribute.value) });
+                        attributeValue(table, cache, attribute.value) });
             }
             break;
         }
         case HTMLToken::DOCTYPE:
-            out.name = internedName(AtomicStringTable::current(), token.data);
+            out.name = internedName(AtomicStringTable::current(), cache, token.data);
             out.doctype = token.doctype;
             token.doctype = nullptr;
             break;
@@ -178,7 +183,7 @@ namespace {
         HTMLTreeToken treeToken;
         while (tokenizer.nextToken(input, token)) {
             treeToken.reset();
-            convertToken(token, treeToken);
+            convertToken(token, treeToken, builder.atomCache());
             token.clear();
             bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
             builder.processToken(treeToken);
@@ -240,7 +245,7 @@ void HTMLParser::parse()
         if (!m_tokenizer.nextToken(m_input, m_token))
             break;
         treeToken.reset();
-        convertToken(m_token, treeToken);
+        convertToken(m_token, treeToken, m_builder.atomCache());
         m_token.clear();
         ended = treeToken.type == HTMLTreeToken::EndOfFile;
         m_builder.processToken(treeToken);

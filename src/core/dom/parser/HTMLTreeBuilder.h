@@ -13,6 +13,7 @@
 
 #include "core/dom/CollectedArray.h"
 #include "core/dom/QualifiedName.h"
+#include "core/dom/parser/HTMLAtomCache.h"
 #include "core/dom/parser/HTMLTreeBuilderTags.h"
 
 #include "platform/memory/Collected.h"
@@ -56,7 +57,8 @@ struct HTMLTreeToken {
     bool selfClosing { false };
     CollectedArray<HTMLTreeAttribute> attributes;
 
-    // Back to an empty token, keeping the character buffer's storage.
+    // Back to an empty token, keeping the storage of the characters and
+    // the attributes for the next one.
     void reset()
     {
         type = None;
@@ -66,7 +68,7 @@ struct HTMLTreeToken {
         characters.clear();
         doctype = nullptr;
         selfClosing = false;
-        attributes.clear();
+        attributes.removeAllKeepingStorage();
     }
 };
 
@@ -152,6 +154,8 @@ public:
     }
     // The element kind of an interned HTML tag name.
     static HTMLTreeTag tagFor(String* name);
+    // The parse's cache of short atoms (names, values and texts).
+    HTMLAtomCache& atomCache() { return m_atomCache; }
 
 private:
     struct Place {
@@ -204,7 +208,12 @@ private:
     void removeStackEntry(size_t index)
     {
         m_openTemplates -= m_stack[index]->is(HTMLTreeTag::Template);
-        m_stack.removeAt(index);
+        // The stack keeps its block when it pops: its depth swings across
+        // a power of two on every few tags.
+        if (index + 1 == m_stack.size())
+            m_stack.removeLastKeepingStorage();
+        else
+            m_stack.removeAt(index);
     }
     // The tree depth of the next element opened: a template's content adds
     // a level of its own.
@@ -301,6 +310,7 @@ private:
     Node* m_pendingParent { nullptr };
     Node* m_pendingBefore { nullptr };
     std::u32string m_pendingText;
+    HTMLAtomCache m_atomCache;
     String* m_htmlNamespace;
     String* m_svgNamespace;
     String* m_mathNamespace;

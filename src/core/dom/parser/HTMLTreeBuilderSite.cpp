@@ -16,6 +16,7 @@
 #include "core/dom/parser/HTMLTreeBuilderRules.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
+#include "core/util/AtomicStringTable.h"
 
 namespace Quendril {
 
@@ -304,7 +305,7 @@ void HTMLTreeBuilder::clearFormattingToLastMarker()
 {
     while (!m_formatting.isEmpty()) {
         HTMLParserItem* entry = m_formatting.last();
-        m_formatting.removeAt(m_formatting.size() - 1);
+        m_formatting.removeLastKeepingStorage();
         if (!entry)
             return;
     }
@@ -509,9 +510,9 @@ namespace {
     // Short ASCII runs repeat across a page (the white space between tags,
     // the words of table cells and list items): they are interned, so the
     // text nodes that hold the same run share one string.
-    String* textNodeData(const std::u32string& characters)
+    String* textNodeData(HTMLAtomCache& cache, const std::u32string& characters)
     {
-        constexpr size_t internedTextLimit = 32;
+        constexpr size_t internedTextLimit = HTMLAtomCache::maximumLength;
         size_t length = characters.size();
         if (length <= internedTextLimit) {
             char bytes[internedTextLimit];
@@ -521,7 +522,7 @@ namespace {
                 bytes[i] = static_cast<char>(characters[i]);
             }
             if (ascii)
-                return AtomicString::createAtomicString(bytes, length);
+                return cache.intern(AtomicStringTable::current(), bytes, length);
         }
         return String::fromUTF32Units(characters);
     }
@@ -536,7 +537,7 @@ void HTMLTreeBuilder::flushPendingText()
     Node* before = m_pendingBefore;
     if (before && before->parentNode() != parent)
         before = nullptr;
-    String* text = textNodeData(m_pendingText);
+    String* text = textNodeData(m_atomCache, m_pendingText);
     m_pendingText.clear();
     m_pendingParent = nullptr;
     m_pendingBefore = nullptr;
