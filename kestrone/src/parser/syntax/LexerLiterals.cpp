@@ -569,6 +569,11 @@ String* KestroneLexer::Token::stringValue(KestroneLexer& lexer)
         if (content.equals(word))
             return word;
     }
+    // In a 16-bit source a literal whose units all fit 8 bits is copied out
+    // narrow, so that what scripts build of it stays 8-bit (half the memory,
+    // and the 8-bit paths of matching and searching).
+    if (!lexer.m_is8Bit && isAllLatin1Units(lexer.m_utf16 + valueStart, length))
+        return String::fromUTF16(lexer.m_utf16 + valueStart, length);
     return lexer.makeSourceView(valueStart, valueEnd);
 }
 
