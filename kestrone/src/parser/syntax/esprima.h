@@ -208,6 +208,7 @@ public:
     void endIsolateCoverGrammar(CoverGrammarSave& save);
     void endInheritCoverGrammar(CoverGrammarSave& save);
     void checkStackLimit();
+    [[noreturn]] void throwRecursionLimit();
 
     // Errors.
     [[noreturn]] void throwError(const char* messageTemplate, String* firstArgument = nullptr,
@@ -481,6 +482,14 @@ private:
     static constexpr size_t nameCacheBits = 10;
     std::unique_ptr<AtomicString[]> m_nameCache;
 };
+
+// Every nesting step checks the stack: the frame the check is inlined into
+// marks the depth.
+inline void Parser::checkStackLimit()
+{
+    if (reinterpret_cast<size_t>(__builtin_frame_address(0)) < stackLimit)
+        throwRecursionLimit();
+}
 
 // The grammar saves and restores the cover flags around most
 // sub-expressions, so these stay inline.
