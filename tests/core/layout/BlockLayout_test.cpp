@@ -214,4 +214,55 @@ TEST_F(BlockLayoutTest, AnOutsideMarkerStaysAtTheLineStartUnderAnyAlignment)
     }
 }
 
+TEST_F(BlockLayoutTest, GeneratedInlineBlocksShrinkToTheirText)
+{
+    measuresText = true;
+    const struct {
+        const char* what;
+        const char* markup;
+    } cases[] = {
+        { "an inside list marker", "<ul><li id=t style='list-style-position:inside'>Text</li></ul>" },
+        { "an inline-block ::before",
+            "<style>#t::before { content: 'ab'; display: inline-block }</style><div id=t>Text</div>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(std::string("<!DOCTYPE html>") + c.markup);
+        auto* block = static_cast<FrameBlockBox*>(boxOf("t"));
+        ASSERT_TRUE(block && block->lineBoxCount() > 0);
+        EXPECT_EQ(block->lineBoxCount(), 1u);
+        LineBox* line = block->lineBoxAt(0);
+        ASSERT_TRUE(line->itemCount() > 1);
+        EXPECT_LT(pixels(line->itemAt(0)->width()), 40);
+    }
+}
+
+// A break after a collapsible space belongs to the space: one in a wrapping
+// element lets the next word wrap even where that word's own white-space
+// does not, and a space that may not wrap gives no break.
+TEST_F(BlockLayoutTest, ABreakAfterASpaceFollowsTheSpacesWhiteSpace)
+{
+    measuresText = true;
+    const struct {
+        const char* what;
+        const char* content;
+        size_t lines;
+    } cases[] = {
+        { "a wrapping space before a pre word", "aaaaaaaaaaaa<span class=normal> </span>b", 2 },
+        { "a nowrap space before a pre word", "aaaaaaaaaaaa<span class=nowrap> </span>b", 1 },
+        { "a pre space", "aaaaaaaaaaaa b", 1 },
+        { "a wrapping space collapsed into a nowrap one",
+            "aaaaaaaaaaaa<span class=normal><span class=nowrap> </span> </span>b", 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(std::string("<!DOCTYPE html><style>.normal { white-space: normal } .nowrap { white-space: nowrap }"
+                         "</style><div id=t style='white-space:pre;width:50px;font-size:10px'>")
+            + c.content + "</div>");
+        auto* block = static_cast<FrameBlockBox*>(boxOf("t"));
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->lineBoxCount(), c.lines);
+    }
+}
+
 } // namespace
