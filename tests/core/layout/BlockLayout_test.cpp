@@ -6,6 +6,7 @@
 
 #include "core/dom/Document.h"
 #include "core/layout/FrameBlockBox.h"
+#include "core/layout/InlineItemQueries.h"
 #include "core/layout/InlineLayoutBoxes.h"
 
 using namespace LayoutTest;
@@ -211,6 +212,34 @@ TEST_F(BlockLayoutTest, AnOutsideMarkerStaysAtTheLineStartUnderAnyAlignment)
         FrameBox* marker = line->itemAt(0);
         ASSERT_TRUE(marker->node() && marker->node()->isPseudoElement());
         EXPECT_EQ(pixels(sumXUpTo(marker, document()->frame())), 40);
+    }
+}
+
+// The marker box takes no width: its x is where its text ends, which is the
+// list item's border edge, past any padding, border or inner block.
+TEST_F(BlockLayoutTest, AnOutsideMarkerHangsOutsideTheItemsBox)
+{
+    const struct {
+        const char* what;
+        const char* item;
+    } cases[] = {
+        { "padding and border", "<li id=i style='padding-left:30px;border-left:5px solid'><span id=c>a</span></li>" },
+        { "an inner block with a margin",
+            "<li id=i><div style='margin-left:20px;padding-left:7px'><span id=c>a</span></div></li>" },
+        { "an empty item", "<li id=i style='padding-left:30px'><div id=c></div></li>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(std::string("<!DOCTYPE html><body style='margin:0'><ul style='margin:0;padding-left:40px'>") + c.item
+            + "</ul>");
+        Frame* root = document()->frame();
+        FrameBox* marker = nullptr;
+        for (Frame* frame = boxOf("i"); frame && !marker; frame = frame->traverseNext(boxOf("i"))) {
+            if (frame->isFrameBox() && InlineItem::isOutsideListMarker(*static_cast<FrameBox*>(frame)))
+                marker = static_cast<FrameBox*>(frame);
+        }
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(pixels(sumXUpTo(marker, root)), 40);
     }
 }
 
