@@ -186,8 +186,9 @@ void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, Layout
     } else {
         LayoutBoxExtent margin = this->margin();
         uint32_t ownDisplay = display();
-        bool inlineLevel = LayoutStyle::isInlineLevelDisplay(ownDisplay) && ownDisplay != ComputedStyle::Inline
-            && !(node() && node()->isPseudoElement());
+        // Generated boxes too: an inline-block ::before or an inside list
+        // marker that filled the line would push the content after it down.
+        bool inlineLevel = LayoutStyle::isInlineLevelDisplay(ownDisplay) && ownDisplay != ComputedStyle::Inline;
         bool shrink = isFloating() || isAbsolutelyPositioned() || inlineLevel;
         ComputedStyle* style = this->style();
         bool bothInsets = isAbsolutelyPositioned() && style && isLengthSet(style->insetLeft())

@@ -282,14 +282,14 @@ void LineFormattingContext::placeItem(FrameBox& first)
     }
 }
 
-bool LineFormattingContext::itemFits(FrameBox& item, LayoutUnit width)
+bool LineFormattingContext::itemFits(FrameBox& item, LayoutUnit width, bool breakAllowed)
 {
     InlineBoxLayoutParentBox* parent = item.parent() && item.parent()->isInlineBoxLayoutParentBox()
         ? static_cast<InlineBoxLayoutParentBox*>(item.parent())
         : currentParent;
     ComputedStyle* ownerStyle = parent && !parent->isLineBox() ? parent->style() : block->style();
     bool floating = item.isFloating();
-    bool canBreak = floating || InlineItem::allowsWrapping(ownerStyle);
+    bool canBreak = floating || breakAllowed || InlineItem::allowsWrapping(ownerStyle);
     const LineSpaceRecord& record = floating ? lineSpaceRecords.back() : lineSpaceRecords.front();
     if (canBreak && (record.floatSides || lineWidthUsed.raw() || canSplitTextBox(item)
             || (floating && meetsFloatOutsideContent(item, record))))
@@ -433,7 +433,7 @@ void LineFormattingContext::commitPendingWord(Frame* breaker)
         }
         FrameBox* first = pendingWord.front();
         LayoutUnit width = pendingWordWidth(pendingWord) + closingEdgesAfterWord(breaker);
-        if (itemFits(*first, width)) {
+        if (itemFits(*first, width, lastItemIsSpace && spacesAllowWrap)) {
             resolveSoftHyphen(false);
             auto* firstParent = static_cast<InlineBoxLayoutParentBox*>(first->parent());
             setCurrentParent(*firstParent);

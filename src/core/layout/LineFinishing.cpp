@@ -5,6 +5,7 @@
 // text boxes are merged.
 #include "core/layout/LineFormattingContext.h"
 
+#include "core/dom/PseudoElement.h"
 #include "core/layout/FirstLineStyle.h"
 #include "core/layout/FrameBlockBox.h"
 #include "core/layout/InlineItemQueries.h"
@@ -15,6 +16,24 @@
 namespace Quendril {
 
 namespace {
+
+    // How far the content of block starts past the border edge of the list
+    // item that owns marker: an outside marker hangs outside the item's box,
+    // not inside its padding. Zero when block is not inside that item.
+    LayoutUnit outsideMarkerHang(const FrameBox& marker, FrameBlockBox& block)
+    {
+        Node* node = marker.node();
+        Element* host = node && node->isPseudoElement() ? static_cast<PseudoElement*>(node)->host() : nullptr;
+        Frame* item = host ? host->frame() : nullptr;
+        LayoutUnit distance = block.border().left + block.padding().left;
+        Frame* frame = &block;
+        for (; frame && frame != item; frame = frame->parent()) {
+            if (!frame->isFrameBox())
+                return LayoutUnit();
+            distance += static_cast<FrameBox*>(frame)->x();
+        }
+        return frame ? distance : LayoutUnit();
+    }
 
     // The last (first) text box or in-flow atomic box below parent.
     FrameBox* lastLeafOf(InlineBoxLayoutParentBox& parent)
@@ -262,7 +281,7 @@ void LineFormattingContext::placeChildrenHorizontally(InlineBoxLayoutParentBox& 
         // An outside marker stays at the start of the line, whatever the
         // alignment of its content.
         if (!rightToLeft && parent.isLineBox() && InlineItem::isOutsideListMarker(*child))
-            child->setX(textIndent + margin.left);
+            child->setX((textIndent + margin.left) - outsideMarkerHang(*child, *block));
         if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child))
             placeChildrenHorizontally(*fragment, fragment->border().left + fragment->padding().left);
         // A negative margin pulls what follows back over the box, as it

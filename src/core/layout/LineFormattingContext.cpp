@@ -65,6 +65,7 @@ void LineFormattingContext::beginLine()
         floatsToRetry = pendingFloats.size();
     lineBreakPending = false;
     lastItemIsSpace = true;
+    spacesAllowWrap = false;
     brokeAtSoftHyphen = false;
     floatCountAtLineStart = layoutContext->floatCount();
 }

@@ -121,7 +121,7 @@ public:
     void layoutInlineFrame(Frame&);
     void placeItem(FrameBox& item);
     void commitPendingWord(Frame* breaker);
-    bool itemFits(FrameBox& item, LayoutUnit width);
+    bool itemFits(FrameBox& item, LayoutUnit width, bool breakAllowed = false);
     bool fitsInRemainingSpace(FrameBox& item, LayoutUnit width);
     bool meetsFloatOutsideContent(FrameBox& item, const LineSpaceRecord&);
     LayoutUnit closingEdgesAfterWord(Frame* breaker);
@@ -181,6 +181,9 @@ public:
     InlineBoxLayoutParentBox* currentParent { nullptr };
     bool lineBreakPending { false };
     bool lastItemIsSpace { false };
+    // The collapsible spaces since the last item that is not one include
+    // one whose own white-space wraps: a break may follow them.
+    bool spacesAllowWrap { false };
     bool brokeAtSoftHyphen { false };
     bool keepWordsWhole { true };
     bool firstLinePending { false };

@@ -63,8 +63,14 @@ void LineFormattingContext::layoutTextSegment(const TextSegment& segment)
         breakLineHere(nullptr);
     if (segment.kind != Word) {
         commitPendingWord(segment.frame);
-        if (segment.kind == CollapsibleSpace && lastItemIsSpace)
-            return;
+        if (segment.kind == CollapsibleSpace) {
+            // A break after a space is the space's own: one in a wrapping
+            // element lets the next word wrap even where that word may not.
+            bool wraps = InlineItem::allowsWrapping(segment.frame->style());
+            spacesAllowWrap = (lastItemIsSpace && spacesAllowWrap) || wraps;
+            if (lastItemIsSpace)
+                return;
+        }
     }
     Frame& frame = *segment.frame;
     String* text = static_cast<FrameText&>(frame).text();

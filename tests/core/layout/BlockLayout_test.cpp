@@ -6,6 +6,7 @@
 
 #include "core/dom/Document.h"
 #include "core/layout/FrameBlockBox.h"
+#include "core/layout/InlineItemQueries.h"
 #include "core/layout/InlineLayoutBoxes.h"
 
 using namespace LayoutTest;
@@ -211,6 +212,85 @@ TEST_F(BlockLayoutTest, AnOutsideMarkerStaysAtTheLineStartUnderAnyAlignment)
         FrameBox* marker = line->itemAt(0);
         ASSERT_TRUE(marker->node() && marker->node()->isPseudoElement());
         EXPECT_EQ(pixels(sumXUpTo(marker, document()->frame())), 40);
+    }
+}
+
+// The marker box takes no width: its x is where its text ends, which is the
+// list item's border edge, past any padding, border or inner block.
+TEST_F(BlockLayoutTest, AnOutsideMarkerHangsOutsideTheItemsBox)
+{
+    const struct {
+        const char* what;
+        const char* item;
+    } cases[] = {
+        { "padding and border", "<li id=i style='padding-left:30px;border-left:5px solid'><span id=c>a</span></li>" },
+        { "an inner block with a margin",
+            "<li id=i><div style='margin-left:20px;padding-left:7px'><span id=c>a</span></div></li>" },
+        { "an empty item", "<li id=i style='padding-left:30px'><div id=c></div></li>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(std::string("<!DOCTYPE html><body style='margin:0'><ul style='margin:0;padding-left:40px'>") + c.item
+            + "</ul>");
+        Frame* root = document()->frame();
+        FrameBox* marker = nullptr;
+        for (Frame* frame = boxOf("i"); frame && !marker; frame = frame->traverseNext(boxOf("i"))) {
+            if (frame->isFrameBox() && InlineItem::isOutsideListMarker(*static_cast<FrameBox*>(frame)))
+                marker = static_cast<FrameBox*>(frame);
+        }
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(pixels(sumXUpTo(marker, root)), 40);
+    }
+}
+
+TEST_F(BlockLayoutTest, GeneratedInlineBlocksShrinkToTheirText)
+{
+    measuresText = true;
+    const struct {
+        const char* what;
+        const char* markup;
+    } cases[] = {
+        { "an inside list marker", "<ul><li id=t style='list-style-position:inside'>Text</li></ul>" },
+        { "an inline-block ::before",
+            "<style>#t::before { content: 'ab'; display: inline-block }</style><div id=t>Text</div>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(std::string("<!DOCTYPE html>") + c.markup);
+        auto* block = static_cast<FrameBlockBox*>(boxOf("t"));
+        ASSERT_TRUE(block && block->lineBoxCount() > 0);
+        EXPECT_EQ(block->lineBoxCount(), 1u);
+        LineBox* line = block->lineBoxAt(0);
+        ASSERT_TRUE(line->itemCount() > 1);
+        EXPECT_LT(pixels(line->itemAt(0)->width()), 40);
+    }
+}
+
+// A break after a collapsible space belongs to the space: one in a wrapping
+// element lets the next word wrap even where that word's own white-space
+// does not, and a space that may not wrap gives no break.
+TEST_F(BlockLayoutTest, ABreakAfterASpaceFollowsTheSpacesWhiteSpace)
+{
+    measuresText = true;
+    const struct {
+        const char* what;
+        const char* content;
+        size_t lines;
+    } cases[] = {
+        { "a wrapping space before a pre word", "aaaaaaaaaaaa<span class=normal> </span>b", 2 },
+        { "a nowrap space before a pre word", "aaaaaaaaaaaa<span class=nowrap> </span>b", 1 },
+        { "a pre space", "aaaaaaaaaaaa b", 1 },
+        { "a wrapping space collapsed into a nowrap one",
+            "aaaaaaaaaaaa<span class=normal><span class=nowrap> </span> </span>b", 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(std::string("<!DOCTYPE html><style>.normal { white-space: normal } .nowrap { white-space: nowrap }"
+                         "</style><div id=t style='white-space:pre;width:50px;font-size:10px'>")
+            + c.content + "</div>");
+        auto* block = static_cast<FrameBlockBox*>(boxOf("t"));
+        ASSERT_TRUE(block);
+        EXPECT_EQ(block->lineBoxCount(), c.lines);
     }
 }
 
