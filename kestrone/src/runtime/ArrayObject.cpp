@@ -120,7 +120,10 @@ bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& 
 
 bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
 {
-    if (m_isSlow || m_length >= maximumFastLength || !isLengthWritable() || !isExtensible(state))
+    // An array serving as a prototype (Array.prototype) goes the general
+    // way, which tells the VM that a prototype gained an index property.
+    if (m_isSlow || m_length >= maximumFastLength || !isLengthWritable() || !isExtensible(state)
+        || isEverSetAsPrototypeObject())
         return false;
     // Any prototype could hold the new index (a setter, a read-only element)
     // or store it its own way: only plain objects and the realm's
