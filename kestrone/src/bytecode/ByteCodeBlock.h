@@ -119,14 +119,18 @@ public:
     // literals in the slots at the end. Inline: every call runs it.
     void fillRegisterFile(Value* registers, const Value& thisValue) const
     {
+        // Undefined up to the literals and in the slot past the end, then
+        // this, then the literals (the literal part is written once).
         size_t total = m_totalRegisters;
-        for (size_t index = 0; index <= total; index++)
-            new (&registers[index]) Value();
-        registers[m_requiredOperandRegisters] = thisValue;
         size_t literalCount = m_numeralLiteralValues.size();
-        Value* literals = registers + (total - literalCount);
+        size_t firstLiteral = total - literalCount;
+        for (size_t index = 0; index < firstLiteral; index++)
+            new (&registers[index]) Value();
+        new (&registers[total]) Value();
+        registers[m_requiredOperandRegisters] = thisValue;
+        const Value* literalValues = m_numeralLiteralValues.data();
         for (size_t index = 0; index < literalCount; index++)
-            literals[index] = m_numeralLiteralValues[index];
+            new (&registers[firstLiteral + index]) Value(literalValues[index]);
     }
     std::vector<JumpOutRecord>& jumpOutTable() { return m_jumpOutTable; }
     const std::vector<JumpOutRecord>& jumpOutTable() const { return m_jumpOutTable; }

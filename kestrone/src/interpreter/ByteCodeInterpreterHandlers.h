@@ -283,7 +283,14 @@ KESTRONE_DEFINE_OPCODE(LooseEquals)
     KESTRONE_RECORD(LooseEquals);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    bool equal = (left.isInt32() && right.isInt32()) ? left == right : left.abstractEqualsTo(*state, right);
+    bool equal;
+    if (left.isInt32() && right.isInt32())
+        equal = left == right;
+    else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
+        // x == null: undefined and null equal each other and nothing else.
+        equal = left.isUndefinedOrNull() && right.isUndefinedOrNull();
+    else
+        equal = left.abstractEqualsTo(*state, right);
     KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
     KESTRONE_ADVANCE(LooseEquals);
 }
@@ -293,7 +300,10 @@ KESTRONE_DEFINE_OPCODE(StrictEquals)
     KESTRONE_RECORD(StrictEquals);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    bool equal = (left.isInt32() && right.isInt32()) ? left == right : left.strictEqualsTo(*state, right);
+    // undefined and null have one word each.
+    bool equal = ((left.isInt32() && right.isInt32()) || left.isUndefinedOrNull() || right.isUndefinedOrNull())
+        ? left == right
+        : left.strictEqualsTo(*state, right);
     KESTRONE_REGISTER(record->dst) = Value(equal != static_cast<bool>(record->negate));
     KESTRONE_ADVANCE(StrictEquals);
 }
@@ -493,6 +503,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
         auto* cache = static_cast<ChainGetCache*>(reinterpret_cast<Record::GetNamedPropertyCached*>(record)->cache);
         auto* start = static_cast<Object*>(KESTRONE_REGISTER(record->object).asPointerValue());
         ObjectStructure* first = start->structure();
+        bool arrays = cache->arraysAllowed;
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
             if (entry.structures[0] != first)
@@ -500,7 +511,7 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
             Object* object = start;
             size_t level = 0;
             size_t count = entry.count();
-            while (isInlineCacheableObject(object)) {
+            while (isReadCacheableObject(object, arrays)) {
                 if (++level == count)
                     break;
                 object = object->rawPrototype();
@@ -794,6 +805,10 @@ KESTRONE_DEFINE_OPCODE(JumpOnEquality)
     bool equal;
     if (left.isInt32() && right.isInt32())
         equal = left == right;
+    else if (left.isUndefinedOrNull() || right.isUndefinedOrNull())
+        // undefined and null have one word each, and loosely equal each
+        // other and nothing else.
+        equal = record->strict ? left == right : left.isUndefinedOrNull() && right.isUndefinedOrNull();
     else
         equal = record->strict ? left.strictEqualsTo(*state, right) : left.abstractEqualsTo(*state, right);
     if (equal != static_cast<bool>(record->jumpWhen)) {

@@ -129,11 +129,13 @@ void rewriteOpcode(uint8_t* record, Opcode opcode)
 }
 
 // The objects of the chain from `start`, at most `limit`; stops before an
-// object the caches cannot describe.
-size_t collectChain(Object* start, Object** objects, size_t limit)
+// object the caches cannot describe (arrays pass when `arrays`: see
+// isReadCacheableObject).
+size_t collectChain(Object* start, Object** objects, size_t limit, bool arrays = false)
 {
     size_t count = 0;
-    for (Object* object = start; object && count < limit && isInlineCacheableObject(object); object = object->rawPrototype())
+    for (Object* object = start; object && count < limit && isReadCacheableObject(object, arrays);
+         object = object->rawPrototype())
         objects[count++] = object;
     return count;
 }
@@ -278,14 +280,17 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
             return start->get(state, propertyName, base).value(state, base);
     }
     auto genericRead = [&]() { return start->get(state, propertyName, base).value(state, base); };
-    if (!s_inlineCachesEnabled || !isInlineCacheableObject(start))
+    // Arrays may be in a cached chain unless the name is "length", which no
+    // array keeps in its structure.
+    bool arraysAllowed = name != context->staticStrings().length.string();
+    if (!s_inlineCachesEnabled || !isReadCacheableObject(start, arraysAllowed))
         return genericRead();
 
     uint8_t mode = record->mode & PropertyGetMode::mask;
     Object* objects[Limits::maximumChainStructures + 1];
     if (mode == PropertyGetMode::chain) {
         auto* cache = static_cast<ChainGetCache*>(record->cache);
-        size_t collected = collectChain(start, objects, cache->deepestLevel + 1);
+        size_t collected = collectChain(start, objects, cache->deepestLevel + 1, cache->arraysAllowed);
         for (size_t i = 0; i < cache->count; i++) {
             const ChainCacheEntry& entry = cache->entries[i];
             if (chainMatches(entry.structures, entry.count(), objects, collected))
@@ -319,7 +324,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     size_t slot = Limits::absentSlot;
     bool plainData = true;
     for (Object* object = start; object; object = object->rawPrototype()) {
-        if (count > Limits::maximumChainStructures || !isInlineCacheableObject(object)) {
+        if (count > Limits::maximumChainStructures || !isReadCacheableObject(object, arraysAllowed)) {
             giveUpGet(recordBytes, name);
             return genericRead();
         }
@@ -365,7 +370,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         cache = static_cast<ChainGetCache*>(record->cache);
     } else {
         cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
-        *cache = ChainGetCache { nullptr, 0, 0, name, 0 };
+        *cache = ChainGetCache { nullptr, 0, 0, name, 0, arraysAllowed };
         if (mode == PropertyGetMode::simple) {
             // The simple entries become one-structure chain entries, oldest last.
             auto* simple = static_cast<SimpleGetCache*>(record->cache);

@@ -14,6 +14,7 @@
 // cache allocations; the entry arrays and structure arrays hang off them.
 #pragma once
 
+#include "runtime/ArrayObject.h"
 #include "runtime/Global.h"
 #include "runtime/Object.h"
 
@@ -33,6 +34,17 @@ inline bool isInlineCacheableObject(Object* object)
     const void* tag = *reinterpret_cast<const void* const*>(object);
     const Global::ClassTags& tags = Global::classTags();
     return tag == tags.object || tag == tags.prototypeObject || object->isInlineCacheable();
+}
+
+// Whether a cached read may pass `object` (as the base or as a link of the
+// chain). With `arrays`, arrays qualify too: every own key of an array but
+// its indices and "length" sits in its structure, so a read of any other
+// name (caches never take index-like names) is described by structures as
+// for a plain object. Array.prototype is an array, so this is what lets a
+// method read on an array (push, join, ...) be cached.
+inline bool isReadCacheableObject(Object* object, bool arrays)
+{
+    return isInlineCacheableObject(object) || (arrays && ArrayObject::isArrayObject(object));
 }
 
 // The value of the accessor at `slot` of `holder` (a getter without a
@@ -82,6 +94,8 @@ struct ChainGetCache {
     String* name;
     // The largest structure count of an entry, less one.
     size_t deepestLevel;
+    // Whether arrays may be links of the chains (the name is not "length").
+    bool arraysAllowed;
 };
 
 // slot >= 0: the object's own writable data property at that slot (one

@@ -58,7 +58,12 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
         // Each call binds its parameters by position: their slots are found once.
         for (AtomicString name : info->parameterNames)
             m_parameterSlots.append(functionSlotOf(name));
-        m_environmentStaysInFrame = info->children.empty() && !info->hasEval && !info->usesArgumentsObject
+        // An arguments object holds on to the call's record only when it ties
+        // elements to parameters (sloppy code, a simple list of at least one
+        // parameter); otherwise nothing outlives the call that points to it.
+        bool argumentsKeepRecord = info->usesArgumentsObject && !info->isStrict && !info->hasNonSimpleParameterList
+            && !info->parameterNames.empty();
+        m_environmentStaysInFrame = info->children.empty() && !info->hasEval && !argumentsKeepRecord
             && !info->isGenerator && !info->isAsync;
         m_callBindsOnlySlots = info->children.empty() && !info->hasEval && !info->usesArgumentsObject
             && m_varNames.empty() && m_topLexicalNames.empty();

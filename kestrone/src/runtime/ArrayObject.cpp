@@ -118,6 +118,38 @@ bool ArrayObject::isLengthName(ExecutionState& state, const ObjectPropertyName& 
     return name.string() == length || name.string()->equals(length);
 }
 
+bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
+{
+    // An array serving as a prototype (Array.prototype) goes the general
+    // way, which tells the VM that a prototype gained an index property.
+    if (m_isSlow || m_length >= maximumFastLength || !isLengthWritable() || !isExtensible(state)
+        || isEverSetAsPrototypeObject())
+        return false;
+    // Any prototype could hold the new index (a setter, a read-only element)
+    // or store it its own way: only plain objects and the realm's
+    // Object.prototype without index keys, and arrays in fast mode with no
+    // elements, are passed over.
+    const Global::ClassTags& tags = Global::classTags();
+    for (Object* prototype = rawPrototype(); prototype; prototype = prototype->rawPrototype()) {
+        if (prototype->structure()->hasIndexLikeKey())
+            return false;
+        const void* tag = *reinterpret_cast<const void* const*>(prototype);
+        if (tag == s_classTag) {
+            auto* array = static_cast<ArrayObject*>(prototype);
+            if (array->m_isSlow || array->m_length)
+                return false;
+        } else if (tag != tags.object && tag != tags.prototypeObject
+            && prototype != state.context()->objectPrototype(state)) {
+            return false;
+        }
+    }
+    if (!reserveFast(m_length))
+        return false;
+    m_fastValues[m_length] = value;
+    m_length++;
+    return true;
+}
+
 bool ArrayObject::reserveFast(uint32_t index)
 {
     if (m_isSlow)

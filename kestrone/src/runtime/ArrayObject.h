@@ -58,6 +58,13 @@ public:
         m_fastValues[index] = value;
         return true;
     }
+    // Stores `value` as a new element at the length of a fast-mode array
+    // and grows the length by one, as an ordinary store there would, when
+    // nothing else can take part: the array is extensible with a writable
+    // length and every prototype is an ordinary object (or an array in fast
+    // mode) without index keys, so no setter, read-only element or exotic
+    // store is met on the way. False, with nothing changed, otherwise.
+    bool tryAppendFast(ExecutionState& state, const Value& value);
     // The array index a keyed access's key value denotes without converting
     // it: an int32 or an integral double in [0, 2^32 - 2]; -1 otherwise
     // (strings and the rest take the ordinary key conversion).

@@ -177,8 +177,11 @@ void ScriptFunctionObject::bindArgumentsObject(ExecutionState& state, Interprete
     // Sloppy code with a simple parameter list ties the elements to the
     // parameters, which then live in the call's record.
     bool mapped = !info->isStrict && !info->hasNonSimpleParameterList;
+    // Only an object that ties elements to parameters keeps the record (which
+    // may live in the call's frame otherwise).
+    EnvironmentRecord* tiedRecord = mapped && !info->parameterNames.empty() ? record : nullptr;
     Value object(new ArgumentsObject(state, state.context()->objectPrototype(state), this,
-        info->parameterNames.data(), info->parameterNames.size(), argc, argv, record, mapped));
+        info->parameterNames.data(), info->parameterNames.size(), argc, argv, tiedRecord, mapped));
     int64_t slot = code->functionSlotOf(name);
     if (slot >= 0)
         slots[slot] = object;
@@ -316,7 +319,17 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     }
     // The extended state carries the completion slots of try statements.
     ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
-    bindCall(calleeState, code, record, environment, slots, argc, argv);
+    if (code->callBindsOnlySlots()) {
+        // Most calls: parameters straight into their slots, here rather than
+        // through bindCall (whose frame costs more than this loop).
+        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
+        size_t count = parameterSlots.size();
+        const int64_t* parameterSlot = parameterSlots.data();
+        for (size_t index = 0; index < count; index++)
+            slots[parameterSlot[index]] = index < argc ? argv[index] : Value();
+    } else {
+        bindCall(calleeState, code, record, environment, slots, argc, argv);
+    }
     slots[0] = receiver;
     slots[1] = Value(this);
     if (givesThrows) {

@@ -457,6 +457,52 @@ TEST_F(BuiltinArray, RefusedStoresAndDeletesNameTheirKey)
     expectAll(cases, std::size(cases));
 }
 
+// A store at an array's length (push, or an assignment to a[a.length]) that
+// an index setter or read-only element on a prototype, an exotic prototype,
+// a non-extensible array or a read-only length has a say in goes the general
+// way; the plain case appends in place.
+TEST_F(BuiltinArray, AppendsMeetWhatThePrototypesHold)
+{
+    static const Case cases[] = {
+        { "var a = []; for (var i = 0; i < 100; i++) a.push(i); a[a.length] = 100; a.length + ',' + a[100] + "
+          "',' + a.push(1, 2, 3) + ',' + a[103]",
+            "101,100,104,3" },
+        { "var a = [, ,]; a.push(1); a[a.length] = 2; a.length + ',' + a[2] + a[3] + ',' + (1 in a)",
+            "4,12,false" },
+        { "var log = ''; Object.defineProperty(Object.prototype, '1', { set(v) { log += v }, configurable: true "
+          "}); var a = [0]; a.push(5); a[a.length] = 6; delete Object.prototype[1]; log + ',' + a.length + ',' "
+          "+ a.hasOwnProperty(1) + ',' + a[2]",
+            "5,3,false,6" },
+        { "Object.defineProperty(Object.prototype, '0', { value: 'ro', configurable: true }); var a = []; a[0] "
+          "= 1; var r = a.length + ',' + a[0]; delete Object.prototype[0]; r",
+            "0,ro" },
+        { "'use strict'; Object.defineProperty(Object.prototype, '0', { value: 'ro', configurable: true }); try "
+          "{ [].push(1) } finally { delete Object.prototype[0] }",
+            "TypeError: Cannot redefine non-configurable property '0'" },
+        { "var log = []; var a = []; Object.setPrototypeOf(a, new Proxy({}, { set(t, k, v, r) { log.push(k + "
+          "'=' + v); return true } })); Array.prototype.push.call(a, 1); a[a.length] = 2; log.join() + ':' + "
+          "a.length",
+            "0=1,1=2:1" },
+        { "var a = Object.preventExtensions([1]); a[1] = 2; var r = a.length + ','; try { a.push(3) } catch (e) "
+          "{ r += e.name } r",
+            "1,TypeError" },
+        { "var a = [1]; Object.defineProperty(a, 'length', { writable: false }); a[1] = 2; var r = a.length + "
+          "',' + a[1] + ','; try { a.push(3) } catch (e) { r += e.name } r",
+            "1,undefined,TypeError" },
+        { "var a = []; Object.setPrototypeOf(a, new Int8Array(2)); Array.prototype.push.call(a, 3); a[a.length] "
+          "= 4; a.length + ',' + a.hasOwnProperty(0) + a.hasOwnProperty(1) + ',' + a[0] + a[1]",
+            "2,truetrue,34" },
+        { "function F() {} F.prototype[0] = 'p'; var a = []; Object.setPrototypeOf(a, F.prototype); "
+          "Array.prototype.push.call(a, 1); a.length + ',' + a.hasOwnProperty(0) + a[0]",
+            "1,true1" },
+        { "var log = ''; Object.defineProperty(Array.prototype, '0', { set(v) { log += 's' + v }, configurable: "
+          "true }); var a = []; a.push(7); var r = log + ',' + a.length + ',' + a.hasOwnProperty(0); delete "
+          "Array.prototype[0]; r",
+            "s7,1,false" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, LengthsUpToTwoToTheFiftyThreeDoNotWrap)
 {
     static const Case cases[] = {

@@ -61,6 +61,26 @@ TEST_F(ArgumentsObjects, LengthCalleeAndDelete)
     expectAll(cases, std::size(cases));
 }
 
+// An object that ties no element to a parameter (no parameters, or strict
+// code) needs nothing of its call's record, which then lives in the call's
+// frame: the object keeps its elements after the call and after later calls
+// have reused the frame.
+TEST_F(ArgumentsObjects, UntiedObjectsOutliveTheirCall)
+{
+    static const Case cases[] = {
+        { "function keep(){ return arguments } function spoil(a, b, c){ var x = [a, b, c]; return x.length }"
+          " var kept = []; for (var i = 0; i < 200; i++) { kept.push(keep(i, 'v' + i)); spoil(1, 2, 3) }"
+          " kept[7][0] + kept[7][1] + kept[199].length + (kept[3].callee === keep)",
+          "7v72true" },
+        { "function s(a){ 'use strict'; a = 0; return arguments } var o = s(5, 6); spoil(); '' + o[0] + o[1] + o.length",
+          "562" },
+        { "function setter(){ arguments[0] = 'w'; return arguments } var q = setter(1); spoil(); q[0] = q[0] + 'x'; q[0] + q.length",
+          "wx1" },
+        { "function max(){ return Math.max.apply(null, arguments) } max(1, 9, 3)", "9" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 // Definitions come from builtins (Object.defineProperty) that join later;
 // the object's own operations are driven from here.
 TEST_F(ArgumentsObjects, DefinitionsMaterializeElements)

@@ -116,8 +116,8 @@ TEST_F(PropertyInlineCaches, PrototypesAndAbsentNamesTurnTheSiteIntoChains)
 }
 
 // Chain hits are answered inside the loop: a base whose prototype was
-// swapped, an array (never cached) and an arguments object meeting a warm
-// chain site must still read through the object model.
+// swapped, an array and an arguments object meeting a warm chain site must
+// still read through the object model.
 TEST_F(PropertyInlineCaches, ChainHitsFollowTheChainOfTheBase)
 {
     EXPECT_EQ(run("function pick(o){ return o.v } function P(){} P.prototype.v = 'p'; function Q(){} Q.prototype.v = 'q';"
@@ -129,6 +129,45 @@ TEST_F(PropertyInlineCaches, ChainHitsFollowTheChainOfTheBase)
     EXPECT_EQ(run("function len(o){ return o.length } function L(){} L.prototype.length = 7; var n = 0;"
                   " for (var i = 0; i < 10; i++) n += len(new L()); n + len([1, 2]) + len('abc')"),
         "75");
+}
+
+// Arrays and Array.prototype are links of cached chains for every name but
+// "length": a method read on an array hits its chain entry, and the site
+// still answers right when the method is replaced, shadowed by an own
+// property or by another prototype, when the array is in slow mode, and for
+// absent names that a prototype gains later. A "length" site keeps answering
+// each base's own length, arrays and their prototype included.
+TEST_F(PropertyInlineCaches, ArraysCacheEveryNameButLength)
+{
+    EXPECT_EQ(run("function m(a){ return a.join } var a = [1]; var s = 0;"
+                  " for (var i = 0; i < 10; i++) s += m(a) === Array.prototype.join; s"),
+        "10");
+    auto* site = readSite("m");
+    ASSERT_EQ(site->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+    auto* cache = static_cast<ChainGetCache*>(site->cache);
+    EXPECT_TRUE(cache->arraysAllowed);
+    ASSERT_EQ(cache->count, 1u);
+    EXPECT_EQ(cache->entries[0].count(), 2u);
+    EXPECT_EQ(cache->entries[0].structures[0], object("a")->structure());
+
+    EXPECT_EQ(run("var r = ''; var saved = Array.prototype.join; Array.prototype.join = function(){ return 'J' }; r += m(a)();"
+                  " var b = [2]; b.join = function(){ return 'own' }; r += m(b)();"
+                  " var c = [3]; Object.setPrototypeOf(c, { join: function(){ return 'proto' } }); r += m(c)();"
+                  " var d = []; d[100000] = 1; r += m(d)(); Array.prototype.join = saved; r + m([4, 5]).call([4, 5])"),
+        "JownprotoJ4,5");
+    EXPECT_EQ(run("function miss(o){ return o.nothing } var n = 0; for (var i = 0; i < 8; i++) n += miss([]) === undefined;"
+                  " n += miss({}) === undefined; Array.prototype.nothing = 'A'; n += miss([]) + miss({});"
+                  " Object.prototype.nothing = 'O'; n += miss({}) + miss(Object.create(null)); delete Array.prototype.nothing;"
+                  " n + miss([])"),
+        "9AundefinedOundefinedO");
+    EXPECT_EQ(run("function len(o){ return o.length } var t = ''; for (var i = 0; i < 6; i++) t += len([1, 2, 3]);"
+                  " t += len({ length: 'x' }) + len(Object.create(Array.prototype)) + len('ab') + len([])"
+                  " + len(new Uint8Array(4)) + len(function(p, q){}); var e = [1, 2]; e.length = 7; t + (len(e) + len([1]))"),
+        "333333x020428");
+    auto* lengthSite = readSite("len");
+    if ((lengthSite->mode & PropertyGetMode::mask) == PropertyGetMode::chain) {
+        EXPECT_FALSE(static_cast<ChainGetCache*>(lengthSite->cache)->arraysAllowed);
+    }
 }
 
 TEST_F(PropertyInlineCaches, PastThirtyTwoMissesNoEntriesButHits)

@@ -237,6 +237,13 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
         { "(function(x, y){ var r = ''; if (x === x) r += 'a'; if (y === y) r += 'b'; if (y != y) r += 'c';"
           " if (x == 0) r += 'd'; if (x === null) r += 'e'; return r })(-0, NaN)",
           "acd" },
+        // undefined and null against each other and against values that are
+        // falsy or convert, as values and as jump conditions.
+        { "(function(vals){ var r = []; for (var i = 0; i < vals.length; i++) { var v = vals[i];"
+          " r.push([v == null, v != undefined, v === null, v !== undefined, null == v].map(Number).join(''));"
+          " if (v == null) r.push('j'); if (undefined === v) r.push('u'); if (v !== null) r.push('n') } return r.join() })"
+          "([null, undefined, 0, '', false, {}, NaN, 'null'])",
+          "10111,j,10001,j,u,n,01010,n,01010,n,01010,n,01010,n,01010,n,01010,n" },
     };
     expectAll(cases, std::size(cases));
 }

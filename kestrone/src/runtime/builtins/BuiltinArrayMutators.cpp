@@ -45,6 +45,20 @@ uint64_t boundArgument(ExecutionState& state, size_t argc, Value* argv, size_t i
 Value push(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object*)
 {
     Object* object = thisValue.toObject(state);
+    // An array appends in place while nothing else can take part; the
+    // arguments left (none, usually) go the general way from the new length.
+    // push() without arguments still stores the length the general way (a
+    // frozen array throws).
+    if (argc && ArrayObject::isArrayObject(object)) {
+        auto* array = static_cast<ArrayObject*>(object);
+        size_t appended = 0;
+        while (appended < argc && array->tryAppendFast(state, argv[appended]))
+            appended++;
+        if (appended == argc)
+            return Value(static_cast<double>(array->length()));
+        argc -= appended;
+        argv += appended;
+    }
     uint64_t length = ArrayLike::length(state, object);
     if (exceedsMaximumLength(length, argc))
         throwInvalidLength(state);
