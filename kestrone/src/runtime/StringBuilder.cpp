@@ -156,18 +156,6 @@ void StringBuilder::reset()
     m_length = 0;
 }
 
-// 8-bit units into 8-bit or 16-bit storage; the first is a plain copy.
-static void copyUnits(LChar* target, const LChar* source, size_t count)
-{
-    memcpy(target, source, count);
-}
-
-static void copyUnits(char16_t* target, const LChar* source, size_t count)
-{
-    for (size_t i = 0; i < count; i++)
-        target[i] = source[i];
-}
-
 template<typename Unit>
 static void copyPieces(const StringBuilder& builder, size_t count, Unit* target,
     const StringBuilderPiece& (*pieceAt)(const StringBuilder&, size_t))
@@ -181,16 +169,17 @@ static void copyPieces(const StringBuilder& builder, size_t count, Unit* target,
             break;
         case StringBuilderPiece::Bytes: {
             const LChar* bytes = static_cast<const LChar*>(piece.payload);
-            copyUnits(target + position, bytes, piece.end);
-            position += piece.end;
+            for (size_t j = 0; j < piece.end; j++)
+                target[position++] = bytes[j];
             break;
         }
         default: {
             String* string = const_cast<String*>(static_cast<const String*>(piece.payload));
             StringBufferAccess access = string->bufferAccess();
             if (access.has8BitContent) {
-                copyUnits(target + position, access.latin1() + piece.start, piece.end - piece.start);
-                position += piece.end - piece.start;
+                const LChar* source = access.latin1();
+                for (size_t j = piece.start; j < piece.end; j++)
+                    target[position++] = source[j];
             } else {
                 const char16_t* source = access.utf16();
                 for (size_t j = piece.start; j < piece.end; j++)

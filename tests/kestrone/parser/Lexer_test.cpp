@@ -356,29 +356,6 @@ TEST_F(LexerTest, TypeofWordsAreStaticStrings)
     EXPECT_TRUE(token.stringValue(lexer)->isStringView()) << "other texts are views of the source";
 }
 
-// In a 16-bit source a literal whose units fit 8 bits gets 8-bit storage of
-// its own; one with a wider unit stays 16-bit.
-TEST_F(LexerTest, LiteralsOfAWideSourceAreNarrowWhenTheyFit)
-{
-    String* text = source("'\xE2\x82\xAC' 'caf\xC3\xA9 au lait, long enough for a view' 'x'");
-    ASSERT_FALSE(text->has8BitContent());
-    KestroneLexer lexer(&context, nullptr, text, false);
-    const std::pair<std::u16string, bool> expected[] = {
-        { u"\x20AC", false }, { u"caf\xE9 au lait, long enough for a view", true }, { u"x", true } };
-    for (const auto& test : expected) {
-        lexer.skipSpaceAndComments();
-        KestroneLexer::Token token;
-        lexer.readToken(token);
-        ASSERT_EQ(token.type, KestroneLexer::StringLiteral);
-        String* value = token.stringValue(lexer);
-        std::u16string units;
-        for (size_t i = 0; i < value->length(); i++)
-            units.push_back(value->charAt(i));
-        EXPECT_EQ(units, test.first);
-        EXPECT_EQ(value->has8BitContent(), test.second);
-    }
-}
-
 TEST_F(LexerTest, TokenTextOfASourceView)
 {
     // The lexer may read a view into a larger source: positions are the
@@ -574,24 +551,6 @@ TEST_F(LexerTest, RegularExpressionBodiesAndFlags)
         ASSERT_EQ(list.size(), 2u) << test.first;
         EXPECT_EQ(list[0].type, KestroneLexer::RegularExpressionLiteral);
         EXPECT_EQ(list[0].value, test.second);
-    }
-}
-
-// A body is an atom: lexing the same text again (a script evaluated once
-// more, a function parsed again) gives the same string, which the VM's
-// pattern cache takes as the same key.
-TEST_F(LexerTest, RegularExpressionBodiesAreInterned)
-{
-    auto bodyOf = [&](String* text) {
-        KestroneLexer lexer(&context, nullptr, text, false);
-        KestroneLexer::Token token;
-        lexer.readRegularExpression(token);
-        return token.string;
-    };
-    for (const char* text : { "/a+b/g", "/caf\xC3\xA9/" }) {
-        String* first = bodyOf(source(text));
-        EXPECT_EQ(bodyOf(source(text)), first) << text;
-        EXPECT_EQ(AtomicString(&context, first).string(), first) << text;
     }
 }
 

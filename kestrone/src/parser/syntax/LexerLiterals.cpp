@@ -3,9 +3,7 @@
 // Scanning only validates and delimits; values are made when asked for.
 #include "parser/syntax/Lexer.h"
 
-#include "runtime/AtomicString.h"
 #include "runtime/Context.h"
-#include "runtime/ExecutionState.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringConversions.h"
@@ -570,11 +568,6 @@ String* KestroneLexer::Token::stringValue(KestroneLexer& lexer)
         if (content.equals(word))
             return word;
     }
-    // In a 16-bit source a literal whose units all fit 8 bits is copied out
-    // narrow, so that what scripts build of it stays 8-bit (half the memory,
-    // and the 8-bit paths of matching and searching).
-    if (!lexer.m_is8Bit && isAllLatin1Units(lexer.m_utf16 + valueStart, length))
-        return String::fromUTF16(lexer.m_utf16 + valueStart, length);
     return lexer.makeSourceView(valueStart, valueEnd);
 }
 
@@ -798,11 +791,7 @@ void KestroneLexer::readRegularExpression(Token& token)
         }
     }
     // An ASCII body of an 8-bit source is made into a string straight from
-    // the source; any other body is copied out once. The body is then
-    // interned as a weak atom: the VM's pattern cache knows a source by its
-    // string object, so every evaluation of the same text (a script loaded
-    // again, a function parsed again) shares one parsed pattern, while the
-    // bodies of code that is gone (eval of ever new literals) are dropped.
+    // the source; any other body is copied out once.
     size_t bodyStart = start + 1;
     size_t bodyLength = index - 1 - bodyStart;
     String* bodyString;
@@ -815,8 +804,6 @@ void KestroneLexer::readRegularExpression(Token& token)
             body.push_back(unitAt(i));
         bodyString = makeString(body, allASCII);
     }
-    ExecutionState internState(context());
-    bodyString = AtomicString(internState, bodyString).string();
 
     std::u16string flags;
     bool flagsASCII = true;
