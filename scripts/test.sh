@@ -26,12 +26,4 @@ if [ $sanitize -eq 1 ]; then
 fi
 bash scripts/build.sh
 cd "${BUILD_DIR:-build}"
-# Many tests spend their time waiting (loads that fail or time out, a
-# loopback server, threads handing work over): CI runs twice as many tests
-# as there are cores. The page, loader and request tests on 2 cores: 63-66 s
-# at -j2, 47-51 s at -j4, for the same CPU time.
-jobs=$(nproc)
-if [ "${CI:-}" = true ]; then
-  jobs=$((jobs * 2))
-fi
-ctest --output-on-failure -j "$jobs" "$@"
+ctest --output-on-failure -j "$(nproc)" "$@"
