@@ -36,12 +36,14 @@ set_tests_properties(conformance.kestrone-test262-fixture-gc-stress PROPERTIES E
 
 # test262 run through the engine: all of language/ and annexB/language, and
 # the builtins being built, compared with the expected passes (skipped when
-# the suite is not beside the checkout). The whole suite: the same command with the folders
+# the suite is not beside the checkout). A file may take 30 s: the slowest
+# (every locale through every Intl constructor) needs about 2 s alone and
+# shares two cores with other tests in CI. The whole suite: the same command with the folders
 # language built-ins annexB, or none for everything.
 add_test(NAME conformance.kestrone-test262
   COMMAND $<TARGET_FILE:kestrone-test262> --suite ${CMAKE_SOURCE_DIR}/../shared/conformance/test262
     --expectations ${CMAKE_SOURCE_DIR}/kestrone/tools/test262/expected-passes.txt
-    --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2
+    --unsupported-features ${KESTRONE_TEST262_FEATURES} --jobs 2 --timeout 30
     language annexB/language built-ins/Array built-ins/ArrayBuffer built-ins/ArrayIteratorPrototype built-ins/BigInt built-ins/Boolean
     built-ins/DataView built-ins/TypedArray built-ins/TypedArrayConstructors
     built-ins/AsyncFromSyncIteratorPrototype built-ins/AsyncFunction built-ins/AsyncGeneratorFunction
