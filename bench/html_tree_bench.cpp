@@ -17,6 +17,7 @@
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/dom/parser/MarkupSerializer.h"
+#include "core/util/ClearStack.h"
 #include "core/util/SegmentedTextInput.h"
 #include "platform/text/String.h"
 
@@ -242,6 +243,29 @@ void parseWithEngine(String* text)
     benchmark::DoNotOptimize(document);
 }
 
+struct EngineParse {
+    double seconds { 0 };
+    size_t collections { 0 };
+};
+
+// One timed parse into a new document, in a frame of its own: the document
+// is reachable only from this frame, so once it returns and the caller
+// clears the stack (clearStack), the next parse can reuse its pages as the
+// engine's steady state does, rather than growing the heap past a document
+// that stale stack words keep alive.
+__attribute__((noinline)) EngineParse timedEngineParse(String* text)
+{
+    Document* document = newDocument();
+    size_t before = GC_get_gc_no();
+    auto start = std::chrono::steady_clock::now();
+    parseHTMLDocument(document, text);
+    EngineParse result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.collections = GC_get_gc_no() - before;
+    benchmark::DoNotOptimize(document);
+    return result;
+}
+
 #if VEXA_HAVE_GUMBO
 void parseWithGumbo(const std::string& page)
 {
@@ -332,7 +356,9 @@ ChildMeasurement measureInChild(const char* parser, const std::string& page)
 // parse in a fresh process (fresh_*: the heap grows from nothing, as for a
 // page load); the peak memory of those fresh parses in MB with
 // peak_vs_gumbo; the engine's peak bytes per input byte over an empty
-// page's (rss_per_byte); and its collections during a parse.
+// page's (rss_per_byte); its collections during a parse; and the
+// collector's heap after the iterations (heap_MB), which stays flat when each
+// parse reuses the pages of the one before.
 void BM_EngineVsGumbo(benchmark::State& state)
 {
 #if !VEXA_HAVE_GUMBO
@@ -346,15 +372,15 @@ void BM_EngineVsGumbo(benchmark::State& state)
     double engineSeconds = 1e9, gumboSeconds = 1e9;
     size_t collections = 0;
     for (auto _ : state) {
-        Document* document = newDocument();
-        size_t before = GC_get_gc_no();
-        auto start = std::chrono::steady_clock::now();
-        parseHTMLDocument(document, text);
+        EngineParse parse = timedEngineParse(text);
+        // The parse's frame is gone; its stale words below this frame would
+        // otherwise keep the document alive into the next iteration.
+        clearStack();
+        collections = parse.collections;
         auto middle = std::chrono::steady_clock::now();
-        collections = GC_get_gc_no() - before;
         parseWithGumbo(page);
         auto end = std::chrono::steady_clock::now();
-        engineSeconds = std::min(engineSeconds, std::chrono::duration<double>(middle - start).count());
+        engineSeconds = std::min(engineSeconds, parse.seconds);
         gumboSeconds = std::min(gumboSeconds, std::chrono::duration<double>(end - middle).count());
     }
     double megabytes = static_cast<double>(page.size()) / (1024 * 1024);
@@ -362,6 +388,7 @@ void BM_EngineVsGumbo(benchmark::State& state)
     state.counters["gumbo_MBps"] = megabytes / gumboSeconds;
     state.counters["engine_vs_gumbo"] = gumboSeconds / engineSeconds;
     state.counters["collections"] = static_cast<double>(collections);
+    state.counters["heap_MB"] = static_cast<double>(GC_get_heap_size()) / (1024 * 1024);
     std::string pageArg = std::to_string(which);
     ChildMeasurement engineChild = measureInChild("engine", pageArg);
     ChildMeasurement gumboChild = measureInChild("gumbo", pageArg);

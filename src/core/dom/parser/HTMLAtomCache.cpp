@@ -1,13 +1,15 @@
 #include "core/dom/parser/HTMLAtomCache.h"
 
 #include "core/dom/CollectedArray.h"
+#include "core/dom/parser/HTMLTreeBuilder.h"
 #include "core/util/AtomicString.h"
 
 #include <cstring>
 
 namespace Quendril {
 
-String* HTMLAtomCache::intern(AtomicStringTable& table, const char* bytes, size_t length)
+// The slot holding the atom for the bytes, filled from the table on a miss.
+size_t HTMLAtomCache::slotFor(AtomicStringTable& table, const char* bytes, size_t length)
 {
     uint32_t hash = 2166136261u;
     for (size_t i = 0; i < length; ++i)
@@ -17,12 +19,29 @@ String* HTMLAtomCache::intern(AtomicStringTable& table, const char* bytes, size_
         m_atoms = allocateCollectedItems<String*>(slotCount);
     Key& key = m_keys[slot];
     if (m_atoms[slot] && key.length == length && !std::memcmp(key.bytes, bytes, length))
-        return m_atoms[slot];
-    String* atom = AtomicString::createAtomicString(table, bytes, length);
-    m_atoms[slot] = atom;
+        return slot;
+    m_atoms[slot] = AtomicString::createAtomicString(table, bytes, length);
     key.length = static_cast<uint32_t>(length);
+    key.tag = unknownTag;
     std::memcpy(key.bytes, bytes, length);
-    return atom;
+    return slot;
+}
+
+String* HTMLAtomCache::intern(AtomicStringTable& table, const char* bytes, size_t length)
+{
+    size_t slot = slotFor(table, bytes, length);
+    return m_atoms[slot];
+}
+
+String* HTMLAtomCache::internTagName(
+    AtomicStringTable& table, const char* bytes, size_t length, HTMLTreeTag& tag)
+{
+    size_t slot = slotFor(table, bytes, length);
+    Key& key = m_keys[slot];
+    if (key.tag == unknownTag)
+        key.tag = static_cast<uint8_t>(HTMLTreeBuilder::tagForASCII(bytes, length));
+    tag = static_cast<HTMLTreeTag>(key.tag);
+    return m_atoms[slot];
 }
 
 } // namespace Quendril

@@ -7,6 +7,8 @@
 // a few kilobytes that stay cached; a miss goes on to the table.
 #pragma once
 
+#include "core/dom/parser/HTMLTreeBuilderTags.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,12 +28,21 @@ public:
 
     // The atom of table for the bytes (ASCII, at most maximumLength).
     String* intern(AtomicStringTable&, const char* bytes, size_t length);
+    // The same for a lower-case tag name, with its tree builder tag in tag.
+    // The tag is looked up once per fill of the name's slot, not per token.
+    String* internTagName(AtomicStringTable&, const char* bytes, size_t length, HTMLTreeTag& tag);
 
 private:
     static constexpr size_t slotCount = 512;
+    // A slot whose tag is not looked up yet (no tag has this value).
+    static constexpr uint8_t unknownTag = 0xFF;
+    static_assert(htmlTreeTagCount < unknownTag, "tags fit below the unknown mark");
+
+    size_t slotFor(AtomicStringTable&, const char* bytes, size_t length);
 
     struct Key {
         uint32_t length;
+        uint8_t tag;
         char bytes[maximumLength];
     };
 

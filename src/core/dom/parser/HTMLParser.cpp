@@ -83,6 +83,29 @@ namespace {
         return AtomicString::createLowerCaseAtomicString(table, buffer.toString());
     }
 
+    // A tag's name interned, with its tree builder tag: short ASCII names
+    // take the tag cached beside their atom.
+    String* internedTagName(AtomicStringTable& table, HTMLAtomCache& cache,
+        const TokenCharacterBuffer& buffer, HTMLTreeTag& tag)
+    {
+        size_t length = buffer.length();
+        if (length <= HTMLAtomCache::maximumLength && length <= TokenCharacterBuffer::inlineCapacity) {
+            const char32_t* codePoints = buffer.inlineData();
+            char bytes[HTMLAtomCache::maximumLength];
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                char32_t c = codePoints[i];
+                ascii = c < 0x80;
+                bytes[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+            }
+            if (ascii)
+                return cache.internTagName(table, bytes, length, tag);
+        }
+        String* name = internedName(table, cache, buffer);
+        tag = HTMLTreeBuilder::tagFor(name);
+        return name;
+    }
+
     // Finds the duplicates of a tag with many attributes in linear time: an
     // open-addressing set of the names' atoms (ordinary memory: the atoms
     // are held by the token's attribute array meanwhile).
@@ -135,8 +158,7 @@ namespace {
         case HTMLToken::EndTag: {
             AtomicStringTable& table = AtomicStringTable::current();
             out.selfClosing = token.selfClosing;
-            out.name = internedName(table, cache, token.data);
-            out.tag = HTMLTreeBuilder::tagFor(out.name);
+            out.name = internedTagName(table, cache, token.data, out.tag);
             size_t count = token.attributes.size();
             // Small tags compare names pairwise; large ones use a set.
             constexpr size_t pairwiseLimit = 16;

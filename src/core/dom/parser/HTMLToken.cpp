@@ -54,7 +54,7 @@ void TokenCharacterBuffer::clear()
     releaseOverflow();
 }
 
-void TokenCharacterBuffer::assign(const TokenCharacterBuffer& other)
+void TokenCharacterBuffer::assignWithOverflow(const TokenCharacterBuffer& other)
 {
     if (&other == this)
         return;

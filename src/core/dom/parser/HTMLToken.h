@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Quendril {
 
@@ -39,8 +40,20 @@ public:
             appendToOverflow(c);
         ++m_length;
     }
-    // Deep copy of other's flags and characters.
-    void assign(const TokenCharacterBuffer& other);
+    // Deep copy of other's flags and characters. A name that fits the
+    // inline part, into a buffer without an overflow block (the tokenizer's
+    // copy of every start tag's name), is copied here without a call.
+    void assign(const TokenCharacterBuffer& other)
+    {
+        if (other.m_length > inlineCapacity || m_overflow || &other == this) {
+            assignWithOverflow(other);
+            return;
+        }
+        m_allASCII = other.m_allASCII;
+        m_allBMP = other.m_allBMP;
+        m_length = other.m_length;
+        std::memcpy(m_inline, other.m_inline, m_length * sizeof(char32_t));
+    }
     // Back to the empty state.
     void clear();
 
@@ -62,6 +75,7 @@ public:
 
 private:
     void appendToOverflow(char32_t);
+    void assignWithOverflow(const TokenCharacterBuffer& other);
     void releaseOverflow();
 
     bool m_allASCII { true };

@@ -91,20 +91,27 @@ namespace {
 HTMLTreeTag HTMLTreeBuilder::tagFor(String* name)
 {
     size_t length = name->length();
-    if (!length || length > 12)
+    if (!length || length > maximumTagNameLength)
         return T::Other;
-    char buffer[16];
+    char buffer[maximumTagNameLength];
     for (size_t i = 0; i < length; ++i) {
         char32_t c = name->charAt(i);
         if (c >= 0x80)
             return T::Other;
         buffer[i] = static_cast<char>(c);
     }
-    buffer[length] = 0;
+    return tagForASCII(buffer, length);
+}
+
+HTMLTreeTag HTMLTreeBuilder::tagForASCII(const char* name, size_t length)
+{
+    if (!length || length > maximumTagNameLength)
+        return T::Other;
     const uint8_t* slots = tagSlots();
-    for (size_t slot = hashTagName(buffer, length) % tagSlotCount; slots[slot];
+    for (size_t slot = hashTagName(name, length) % tagSlotCount; slots[slot];
          slot = (slot + 1) % tagSlotCount) {
-        if (!std::strcmp(buffer, htmlTreeTagNames[slots[slot]]))
+        const char* candidate = htmlTreeTagNames[slots[slot]];
+        if (!std::strncmp(name, candidate, length) && !candidate[length])
             return static_cast<T>(slots[slot]);
     }
     return T::Other;

@@ -154,6 +154,10 @@ public:
     }
     // The element kind of an interned HTML tag name.
     static HTMLTreeTag tagFor(String* name);
+    // The same for a name of length ASCII bytes.
+    static HTMLTreeTag tagForASCII(const char* name, size_t length);
+    // The longest name of a tag the tree builder knows.
+    static constexpr size_t maximumTagNameLength = 12;
     // The parse's cache of short atoms (names, values and texts).
     HTMLAtomCache& atomCache() { return m_atomCache; }
 

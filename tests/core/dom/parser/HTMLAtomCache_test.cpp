@@ -1,4 +1,5 @@
 #include "core/dom/parser/HTMLAtomCache.h"
+#include "core/dom/parser/HTMLTreeBuilder.h"
 #include "core/util/AtomicString.h"
 #include "core/util/AtomicStringTable.h"
 #include "platform/text/String.h"
@@ -7,6 +8,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,49 @@ TEST(HTMLAtomCacheTest, GivesTheTablesAtomForEveryText)
             ASSERT_TRUE(atom->equals(String::fromUTF8(text))) << text;
         }
         GC_gcollect();
+    }
+}
+
+// A tag name's tag is the tree builder's tag for its atom, whether its slot
+// was filled by a tag name, by the same bytes as a text, or by colliding
+// texts in between.
+TEST(HTMLAtomCacheTest, GivesEachTagNameItsTag)
+{
+    VexaTest::initializeCollectorForTests();
+    AtomicStringTable& table = AtomicStringTable::current();
+    const struct {
+        const char* name;
+        HTMLTreeTag tag;
+    } known[] = {
+        { "div", HTMLTreeTag::Div },
+        { "table", HTMLTreeTag::Table },
+        { "blockquote", HTMLTreeTag::Blockquote },
+        { "a", HTMLTreeTag::A },
+        { "tbod", HTMLTreeTag::Other },
+        { "tbodyx", HTMLTreeTag::Other },
+        { "custom-element", HTMLTreeTag::Other },
+        { "", HTMLTreeTag::Other },
+    };
+    std::vector<std::string> names;
+    for (const auto& entry : known)
+        names.push_back(entry.name);
+    for (int i = 0; i < 3000; ++i)
+        names.push_back(i % 2 ? "w" + std::to_string(i) : names[static_cast<size_t>(i) % 4]);
+    HTMLAtomCache cache;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) {
+            if (!round)
+                cache.intern(table, name.data(), name.size());
+            HTMLTreeTag tag = HTMLTreeTag::Xmp;
+            String* atom = cache.internTagName(table, name.data(), name.size(), tag);
+            ASSERT_EQ(atom, AtomicString::createAtomicString(table, name.data(), name.size())) << name;
+            ASSERT_EQ(tag, HTMLTreeBuilder::tagFor(atom)) << name;
+        }
+    }
+    for (const auto& entry : known) {
+        HTMLTreeTag tag = HTMLTreeTag::Xmp;
+        cache.internTagName(table, entry.name, std::strlen(entry.name), tag);
+        EXPECT_EQ(tag, entry.tag) << entry.name;
     }
 }
 

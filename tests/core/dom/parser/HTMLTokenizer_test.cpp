@@ -330,6 +330,25 @@ TEST_F(HTMLTokenizerTest, LongDataGoesToTheOverflowBuffer)
     EXPECT_EQ(copy.length(), 300u);
     EXPECT_NE(copy.overflow(), buffer.overflow());
     EXPECT_EQ(copy.at(299), buffer.at(299));
+
+    // A short copy over a long one, and one into a fresh buffer, take the
+    // source's length, characters and flags.
+    TokenCharacterBuffer shortName;
+    shortName.append('x');
+    shortName.append(U'\u00E9');
+    for (TokenCharacterBuffer* target : { &copy, &buffer }) {
+        target->assign(shortName);
+        EXPECT_EQ(target->length(), 2u);
+        EXPECT_EQ(target->at(1), U'\u00E9');
+        EXPECT_FALSE(target->allASCII());
+        EXPECT_TRUE(target->toString()->equals(shortName.toString()));
+    }
+    TokenCharacterBuffer fresh;
+    fresh.assign(shortName);
+    EXPECT_TRUE(fresh.toString()->equals(shortName.toString()));
+    EXPECT_FALSE(fresh.allASCII());
+    fresh.assign(copy);
+    EXPECT_EQ(fresh.length(), 2u);
 }
 
 TEST_F(HTMLTokenizerTest, CharacterBufferFlagsFollowTheWidestCodePoint)
