@@ -156,6 +156,64 @@ bool isPlainData(StructureAttributes attributes)
     return attributes.isInlineWord() && !attributes.isAccessorPair();
 }
 
+bool anySuperseded(ObjectStructure* const* structures, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        if (structures[i] && structures[i]->isSuperseded())
+            return true;
+    }
+    return false;
+}
+
+ObjectStructure** pendingOf(Record::GetNamedPropertyCached* record)
+{
+    switch (record->mode & PropertyGetMode::mask) {
+    case PropertyGetMode::simple:
+        return &static_cast<SimpleGetCache*>(record->cache)->pending;
+    case PropertyGetMode::chain:
+        return &static_cast<ChainGetCache*>(record->cache)->pending;
+    default:
+        return nullptr;
+    }
+}
+
+// Drops the entries of a read record that name a superseded structure: an
+// object they described has changed since (a large object still being
+// built, one property after another), so no object can match them again.
+// Returns whether it dropped any; such a miss is the site following its
+// object, not a new shape, and is not counted against the site.
+bool dropOutgrownEntries(Record::GetNamedPropertyCached* record)
+{
+    bool dropped = false;
+    switch (record->mode & PropertyGetMode::mask) {
+    case PropertyGetMode::simple: {
+        auto* cache = static_cast<SimpleGetCache*>(record->cache);
+        for (size_t i = 0; i < Limits::simpleEntries; i++) {
+            if (cache->structures[i] && cache->structures[i]->isSuperseded()) {
+                cache->structures[i] = nullptr;
+                dropped = true;
+            }
+        }
+        break;
+    }
+    case PropertyGetMode::chain: {
+        auto* cache = static_cast<ChainGetCache*>(record->cache);
+        size_t kept = 0;
+        for (size_t i = 0; i < cache->count; i++) {
+            if (anySuperseded(cache->entries[i].structures, cache->entries[i].count()))
+                dropped = true;
+            else
+                cache->entries[kept++] = cache->entries[i];
+        }
+        cache->count = kept;
+        break;
+    }
+    default:
+        break;
+    }
+    return dropped;
+}
+
 } // namespace
 
 void ByteCodeInterpreter::setInlineCachesEnabled(bool enabled)
@@ -305,11 +363,24 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         }
     }
 
-    if (record->missCounter > Limits::missLimit)
-        return genericRead();
-    record->missCounter++;
-    if (record->missCounter <= 4)
-        return genericRead();
+    bool outgrown = dropOutgrownEntries(record);
+    ObjectStructure** pending = pendingOf(record);
+    if (outgrown || (pending && *pending == start->structure())) {
+        // The site follows its object: the new structure is cached, whatever
+        // the site missed before, once it is met a second time.
+        if (*pending != start->structure()) {
+            *pending = start->structure();
+            return genericRead();
+        }
+        *pending = nullptr;
+        record->missCounter = std::min<uint16_t>(record->missCounter, Limits::missLimit - 1);
+    } else {
+        if (record->missCounter > Limits::missLimit)
+            return genericRead();
+        record->missCounter++;
+        if (record->missCounter <= 4)
+            return genericRead();
+    }
     if (isIndexLike(name)) {
         giveUpGet(recordBytes, name);
         return genericRead();
@@ -348,7 +419,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         SimpleGetCache* cache;
         if (mode == PropertyGetMode::none) {
             cache = static_cast<SimpleGetCache*>(allocateCacheMemory(block, sizeof(SimpleGetCache), true));
-            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name };
+            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name, nullptr };
             record->cache = cache;
             record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::simple;
             rewriteOpcode(recordBytes, Opcode::GetNamedPropertyFast);
@@ -370,7 +441,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         cache = static_cast<ChainGetCache*>(record->cache);
     } else {
         cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
-        *cache = ChainGetCache { nullptr, 0, 0, name, 0, arraysAllowed };
+        *cache = ChainGetCache { nullptr, 0, 0, name, 0, arraysAllowed, nullptr };
         if (mode == PropertyGetMode::simple) {
             // The simple entries become one-structure chain entries, oldest last.
             auto* simple = static_cast<SimpleGetCache*>(record->cache);
@@ -403,6 +474,22 @@ void giveUpSet(Record::SetNamedProperty* record)
     record->cache = nullptr;
     record->level = 0;
     record->missCounter = Limits::gaveUp;
+}
+
+// dropOutgrownEntries for a write record.
+bool dropOutgrownSetEntries(Record::SetNamedProperty* record)
+{
+    auto* cache = static_cast<SetCache*>(record->cache);
+    if (!cache)
+        return false;
+    size_t kept = 0;
+    for (size_t i = 0; i < cache->count; i++) {
+        if (!anySuperseded(cache->entries[i].structures, cache->entries[i].count))
+            cache->entries[kept++] = cache->entries[i];
+    }
+    bool dropped = kept != cache->count;
+    cache->count = kept;
+    return dropped;
 }
 
 } // namespace
@@ -446,7 +533,17 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     // Every miss counts: a site that keeps meeting new shapes stops adding
     // entries after 32 misses, as reads do, instead of allocating new
     // entries for ever.
-    if (record->missCounter > Limits::missLimit || ++record->missCounter <= 3) {
+    auto* setCache = static_cast<SetCache*>(record->cache);
+    if (dropOutgrownSetEntries(record) || (setCache && setCache->pending && setCache->pending == object->structure())) {
+        // As for reads: cached when met a second time.
+        if (setCache->pending != object->structure()) {
+            setCache->pending = object->structure();
+            setNamedSlow(state, base, name, value);
+            return;
+        }
+        setCache->pending = nullptr;
+        record->missCounter = std::min<uint16_t>(record->missCounter, Limits::missLimit);
+    } else if (record->missCounter > Limits::missLimit || ++record->missCounter <= 3) {
         setNamedSlow(state, base, name, value);
         return;
     }
@@ -458,7 +555,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     auto* cache = static_cast<SetCache*>(record->cache);
     if (!cache) {
         cache = static_cast<SetCache*>(allocateCacheMemory(block, sizeof(SetCache), true));
-        *cache = SetCache { nullptr, 0, 0 };
+        *cache = SetCache { nullptr, 0, 0, nullptr };
         record->cache = cache;
     }
 

@@ -8,7 +8,11 @@
 // chains newest first. A write record keeps a list of own-property and
 // add-property entries. Records that miss more than 32 times add no entries
 // (and keep hitting the ones they have); a record that meets something it
-// cannot cache gives up for good (no cache, counter 33).
+// cannot cache gives up for good (no cache, counter 33). A miss that finds
+// entries naming a superseded structure (a large object with a private
+// structure that changed since) drops them and is not counted: the site is
+// following one object as it grows, and caches its new structure, even past
+// the limit, when it meets that structure a second time.
 //
 // Every cache is collected memory kept alive by the byte-code block's list of
 // cache allocations; the entry arrays and structure arrays hang off them.
@@ -70,10 +74,15 @@ struct PropertyGetMode {
     static constexpr uint8_t mask = 3;
 };
 
+// `pending`: the structure a site met when it dropped outgrown entries (see
+// above); it is cached when met again, so that an object that changes
+// between every two reads is never marked as cached (a cached private
+// structure copies its list on each change).
 struct SimpleGetCache {
     ObjectStructure* structures[PropertyCacheLimits::simpleEntries];
     uint8_t slots[PropertyCacheLimits::simpleEntries];
     String* name;
+    ObjectStructure* pending;
 };
 
 // The structures of an object and of its prototypes, base first; the slot is
@@ -96,6 +105,7 @@ struct ChainGetCache {
     size_t deepestLevel;
     // Whether arrays may be links of the chains (the name is not "length").
     bool arraysAllowed;
+    ObjectStructure* pending;
 };
 
 // slot >= 0: the object's own writable data property at that slot (one
@@ -111,6 +121,7 @@ struct SetCache {
     SetCacheEntry* entries;
     size_t count;
     size_t capacity;
+    ObjectStructure* pending;
 };
 
 } // namespace Kestrone
