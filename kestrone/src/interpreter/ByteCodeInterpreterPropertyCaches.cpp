@@ -275,19 +275,23 @@ Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, con
     if (attributes.isNativeAccessor())
         return ObjectGetResult::nativeAccessor(attributes.nativeAccessorData(), holder, holder->values()[slot])
             .value(state, receiver);
-    if (attributes.isAccessorPair()) {
-        auto* pair = reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word());
-        // The typed arrays' "length" getter on a typed array of a number kind
-        // is answered without the native call.
-        Value getter = pair->getter().toValue();
-        if (receiver.isPointerValue() && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()
-            && static_cast<NativeFunctionObject*>(getter.asPointerValue())->info().callback == builtinTypedArrayLengthGetter
-            && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
-            return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
-        return ObjectGetResult::scriptAccessor(pair, attributes.isEnumerable(), attributes.isConfigurable())
-            .value(state, receiver);
-    }
+    if (attributes.isAccessorPair())
+        return readCachedAccessorPair(state, holder, slot, receiver);
     return holder->valueAt(slot);
+}
+
+Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot, const Value& receiver)
+{
+    auto* pair = reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word());
+    // The typed arrays' "length" getter on a typed array of a number kind
+    // is answered without the native call.
+    Value getter = pair->getter().toValue();
+    if (receiver.isPointerValue() && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()
+        && static_cast<NativeFunctionObject*>(getter.asPointerValue())->info().callback == builtinTypedArrayLengthGetter
+        && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
+        return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
+    // Reading the value runs the getter; the pair's other attributes play no part.
+    return ObjectGetResult::scriptAccessor(pair, false, false).value(state, receiver);
 }
 
 namespace {
@@ -299,6 +303,8 @@ Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object
     Object* holder = objects[entry.count() - 1];
     if (entry.isPlainData())
         return holder->valueAt(entry.slot);
+    if (entry.isAccessorPair())
+        return readCachedAccessorPair(state, holder, entry.slot, base);
     return readCachedAccessor(state, holder, entry.slot, base);
 }
 
@@ -394,6 +400,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     bool found = false;
     size_t slot = Limits::absentSlot;
     bool plainData = true;
+    bool accessorPair = false;
     for (Object* object = start; object; object = object->rawPrototype()) {
         if (count > Limits::maximumChainStructures || !isReadCacheableObject(object, arraysAllowed)) {
             giveUpGet(recordBytes, name);
@@ -407,6 +414,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
             found = true;
             slot = result.index;
             plainData = isPlainData(result.entry->attributes);
+            accessorPair = result.entry->attributes.isAccessorPair();
             break;
         }
     }
@@ -451,7 +459,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
                 auto** structures
                     = static_cast<ObjectStructure**>(allocateCacheMemory(block, sizeof(ObjectStructure*), false));
                 structures[0] = simple->structures[i];
-                insertEntryFirst(block, cache, ChainCacheEntry { structures, (1 << 1) | 1, simple->slots[i] });
+                insertEntryFirst(block, cache, ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i] });
             }
             rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
         }
@@ -459,7 +467,9 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::chain;
     }
     ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
-        static_cast<uint16_t>((count << 1) | (plainData ? 1 : 0)), static_cast<uint16_t>(slot) };
+        static_cast<uint16_t>((count << 2) | (plainData ? ChainCacheEntry::plainData : 0)
+            | (accessorPair ? ChainCacheEntry::accessorPair : 0)),
+        static_cast<uint16_t>(slot) };
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
     return readChainEntry(state, entry, objects, base);

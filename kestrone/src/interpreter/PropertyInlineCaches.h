@@ -54,6 +54,10 @@ inline bool isReadCacheableObject(Object* object, bool arrays)
 // The value of the accessor at `slot` of `holder` (a getter without a
 // lookup: a cached chain showed where the property is) for `receiver`.
 Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);
+// The same for a slot known to hold a getter/setter pair: whether a slot
+// holds a pair is part of its structure's attributes, so an entry can record
+// it, and the read skips the attributes.
+Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);
 
 struct PropertyCacheLimits {
     static constexpr uint16_t missLimit = 32;
@@ -87,13 +91,19 @@ struct SimpleGetCache {
 
 // The structures of an object and of its prototypes, base first; the slot is
 // in the last object of the chain (absentSlot: the property is nowhere).
+// The low two bits of countAndKind tell a plain data property (1) or a
+// getter/setter pair (2); the count is above them.
 struct ChainCacheEntry {
     ObjectStructure** structures;
-    uint16_t countAndPlainData;
+    uint16_t countAndKind;
     uint16_t slot;
 
-    size_t count() const { return countAndPlainData >> 1; }
-    bool isPlainData() const { return countAndPlainData & 1; }
+    static constexpr uint16_t plainData = 1;
+    static constexpr uint16_t accessorPair = 2;
+
+    size_t count() const { return countAndKind >> 2; }
+    bool isPlainData() const { return countAndKind & plainData; }
+    bool isAccessorPair() const { return countAndKind & accessorPair; }
 };
 
 struct ChainGetCache {
