@@ -524,6 +524,9 @@ KESTRONE_DEFINE_OPCODE(GetNamedProperty)
                 KESTRONE_REGISTER(record->dst) = Value();
             else if (entry.isPlainData())
                 KESTRONE_REGISTER(record->dst) = object->valueAt(entry.slot);
+            else if (entry.isAccessorPair())
+                KESTRONE_REGISTER(record->dst)
+                    = readCachedAccessorPair(*state, object, entry.slot, KESTRONE_REGISTER(record->object));
             else
                 KESTRONE_REGISTER(record->dst)
                     = readCachedAccessor(*state, object, entry.slot, KESTRONE_REGISTER(record->object));

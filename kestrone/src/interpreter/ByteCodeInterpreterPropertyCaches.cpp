@@ -156,6 +156,64 @@ bool isPlainData(StructureAttributes attributes)
     return attributes.isInlineWord() && !attributes.isAccessorPair();
 }
 
+bool anySuperseded(ObjectStructure* const* structures, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        if (structures[i] && structures[i]->isSuperseded())
+            return true;
+    }
+    return false;
+}
+
+ObjectStructure** pendingOf(Record::GetNamedPropertyCached* record)
+{
+    switch (record->mode & PropertyGetMode::mask) {
+    case PropertyGetMode::simple:
+        return &static_cast<SimpleGetCache*>(record->cache)->pending;
+    case PropertyGetMode::chain:
+        return &static_cast<ChainGetCache*>(record->cache)->pending;
+    default:
+        return nullptr;
+    }
+}
+
+// Drops the entries of a read record that name a superseded structure: an
+// object they described has changed since (a large object still being
+// built, one property after another), so no object can match them again.
+// Returns whether it dropped any; such a miss is the site following its
+// object, not a new shape, and is not counted against the site.
+bool dropOutgrownEntries(Record::GetNamedPropertyCached* record)
+{
+    bool dropped = false;
+    switch (record->mode & PropertyGetMode::mask) {
+    case PropertyGetMode::simple: {
+        auto* cache = static_cast<SimpleGetCache*>(record->cache);
+        for (size_t i = 0; i < Limits::simpleEntries; i++) {
+            if (cache->structures[i] && cache->structures[i]->isSuperseded()) {
+                cache->structures[i] = nullptr;
+                dropped = true;
+            }
+        }
+        break;
+    }
+    case PropertyGetMode::chain: {
+        auto* cache = static_cast<ChainGetCache*>(record->cache);
+        size_t kept = 0;
+        for (size_t i = 0; i < cache->count; i++) {
+            if (anySuperseded(cache->entries[i].structures, cache->entries[i].count()))
+                dropped = true;
+            else
+                cache->entries[kept++] = cache->entries[i];
+        }
+        cache->count = kept;
+        break;
+    }
+    default:
+        break;
+    }
+    return dropped;
+}
+
 } // namespace
 
 void ByteCodeInterpreter::setInlineCachesEnabled(bool enabled)
@@ -217,19 +275,23 @@ Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, con
     if (attributes.isNativeAccessor())
         return ObjectGetResult::nativeAccessor(attributes.nativeAccessorData(), holder, holder->values()[slot])
             .value(state, receiver);
-    if (attributes.isAccessorPair()) {
-        auto* pair = reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word());
-        // The typed arrays' "length" getter on a typed array of a number kind
-        // is answered without the native call.
-        Value getter = pair->getter().toValue();
-        if (receiver.isPointerValue() && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()
-            && static_cast<NativeFunctionObject*>(getter.asPointerValue())->info().callback == builtinTypedArrayLengthGetter
-            && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
-            return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
-        return ObjectGetResult::scriptAccessor(pair, attributes.isEnumerable(), attributes.isConfigurable())
-            .value(state, receiver);
-    }
+    if (attributes.isAccessorPair())
+        return readCachedAccessorPair(state, holder, slot, receiver);
     return holder->valueAt(slot);
+}
+
+Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot, const Value& receiver)
+{
+    auto* pair = reinterpret_cast<ObjectAccessorPair*>(holder->values()[slot].word());
+    // The typed arrays' "length" getter on a typed array of a number kind
+    // is answered without the native call.
+    Value getter = pair->getter().toValue();
+    if (receiver.isPointerValue() && getter.isObject() && getter.asPointerValue()->isNativeFunctionObject()
+        && static_cast<NativeFunctionObject*>(getter.asPointerValue())->info().callback == builtinTypedArrayLengthGetter
+        && TypedArrayObject::numberKindOf(receiver.asPointerValue()) >= 0)
+        return Value(static_cast<double>(static_cast<TypedArrayObject*>(receiver.asPointerValue())->arrayLength()));
+    // Reading the value runs the getter; the pair's other attributes play no part.
+    return ObjectGetResult::scriptAccessor(pair, false, false).value(state, receiver);
 }
 
 namespace {
@@ -241,6 +303,8 @@ Value readChainEntry(ExecutionState& state, const ChainCacheEntry& entry, Object
     Object* holder = objects[entry.count() - 1];
     if (entry.isPlainData())
         return holder->valueAt(entry.slot);
+    if (entry.isAccessorPair())
+        return readCachedAccessorPair(state, holder, entry.slot, base);
     return readCachedAccessor(state, holder, entry.slot, base);
 }
 
@@ -305,11 +369,24 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         }
     }
 
-    if (record->missCounter > Limits::missLimit)
-        return genericRead();
-    record->missCounter++;
-    if (record->missCounter <= 4)
-        return genericRead();
+    bool outgrown = dropOutgrownEntries(record);
+    ObjectStructure** pending = pendingOf(record);
+    if (outgrown || (pending && *pending == start->structure())) {
+        // The site follows its object: the new structure is cached, whatever
+        // the site missed before, once it is met a second time.
+        if (*pending != start->structure()) {
+            *pending = start->structure();
+            return genericRead();
+        }
+        *pending = nullptr;
+        record->missCounter = std::min<uint16_t>(record->missCounter, Limits::missLimit - 1);
+    } else {
+        if (record->missCounter > Limits::missLimit)
+            return genericRead();
+        record->missCounter++;
+        if (record->missCounter <= 4)
+            return genericRead();
+    }
     if (isIndexLike(name)) {
         giveUpGet(recordBytes, name);
         return genericRead();
@@ -323,6 +400,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
     bool found = false;
     size_t slot = Limits::absentSlot;
     bool plainData = true;
+    bool accessorPair = false;
     for (Object* object = start; object; object = object->rawPrototype()) {
         if (count > Limits::maximumChainStructures || !isReadCacheableObject(object, arraysAllowed)) {
             giveUpGet(recordBytes, name);
@@ -336,6 +414,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
             found = true;
             slot = result.index;
             plainData = isPlainData(result.entry->attributes);
+            accessorPair = result.entry->attributes.isAccessorPair();
             break;
         }
     }
@@ -348,7 +427,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         SimpleGetCache* cache;
         if (mode == PropertyGetMode::none) {
             cache = static_cast<SimpleGetCache*>(allocateCacheMemory(block, sizeof(SimpleGetCache), true));
-            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name };
+            *cache = SimpleGetCache { { nullptr, nullptr, nullptr }, { 0, 0, 0 }, name, nullptr };
             record->cache = cache;
             record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::simple;
             rewriteOpcode(recordBytes, Opcode::GetNamedPropertyFast);
@@ -370,7 +449,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         cache = static_cast<ChainGetCache*>(record->cache);
     } else {
         cache = static_cast<ChainGetCache*>(allocateCacheMemory(block, sizeof(ChainGetCache), true));
-        *cache = ChainGetCache { nullptr, 0, 0, name, 0, arraysAllowed };
+        *cache = ChainGetCache { nullptr, 0, 0, name, 0, arraysAllowed, nullptr };
         if (mode == PropertyGetMode::simple) {
             // The simple entries become one-structure chain entries, oldest last.
             auto* simple = static_cast<SimpleGetCache*>(record->cache);
@@ -380,7 +459,7 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
                 auto** structures
                     = static_cast<ObjectStructure**>(allocateCacheMemory(block, sizeof(ObjectStructure*), false));
                 structures[0] = simple->structures[i];
-                insertEntryFirst(block, cache, ChainCacheEntry { structures, (1 << 1) | 1, simple->slots[i] });
+                insertEntryFirst(block, cache, ChainCacheEntry { structures, (1 << 2) | ChainCacheEntry::plainData, simple->slots[i] });
             }
             rewriteOpcode(recordBytes, Opcode::GetNamedProperty);
         }
@@ -388,7 +467,9 @@ Value ByteCodeInterpreter::propertyGetCacheMiss(
         record->mode = (record->mode & ~PropertyGetMode::mask) | PropertyGetMode::chain;
     }
     ChainCacheEntry entry { copyStructures(block, objects, count, nullptr),
-        static_cast<uint16_t>((count << 1) | (plainData ? 1 : 0)), static_cast<uint16_t>(slot) };
+        static_cast<uint16_t>((count << 2) | (plainData ? ChainCacheEntry::plainData : 0)
+            | (accessorPair ? ChainCacheEntry::accessorPair : 0)),
+        static_cast<uint16_t>(slot) };
     insertEntryFirst(block, cache, entry);
     cache->deepestLevel = std::max(cache->deepestLevel, count - 1);
     return readChainEntry(state, entry, objects, base);
@@ -403,6 +484,22 @@ void giveUpSet(Record::SetNamedProperty* record)
     record->cache = nullptr;
     record->level = 0;
     record->missCounter = Limits::gaveUp;
+}
+
+// dropOutgrownEntries for a write record.
+bool dropOutgrownSetEntries(Record::SetNamedProperty* record)
+{
+    auto* cache = static_cast<SetCache*>(record->cache);
+    if (!cache)
+        return false;
+    size_t kept = 0;
+    for (size_t i = 0; i < cache->count; i++) {
+        if (!anySuperseded(cache->entries[i].structures, cache->entries[i].count))
+            cache->entries[kept++] = cache->entries[i];
+    }
+    bool dropped = kept != cache->count;
+    cache->count = kept;
+    return dropped;
 }
 
 } // namespace
@@ -446,7 +543,17 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     // Every miss counts: a site that keeps meeting new shapes stops adding
     // entries after 32 misses, as reads do, instead of allocating new
     // entries for ever.
-    if (record->missCounter > Limits::missLimit || ++record->missCounter <= 3) {
+    auto* setCache = static_cast<SetCache*>(record->cache);
+    if (dropOutgrownSetEntries(record) || (setCache && setCache->pending && setCache->pending == object->structure())) {
+        // As for reads: cached when met a second time.
+        if (setCache->pending != object->structure()) {
+            setCache->pending = object->structure();
+            setNamedSlow(state, base, name, value);
+            return;
+        }
+        setCache->pending = nullptr;
+        record->missCounter = std::min<uint16_t>(record->missCounter, Limits::missLimit);
+    } else if (record->missCounter > Limits::missLimit || ++record->missCounter <= 3) {
         setNamedSlow(state, base, name, value);
         return;
     }
@@ -458,7 +565,7 @@ void ByteCodeInterpreter::propertySetCacheMiss(
     auto* cache = static_cast<SetCache*>(record->cache);
     if (!cache) {
         cache = static_cast<SetCache*>(allocateCacheMemory(block, sizeof(SetCache), true));
-        *cache = SetCache { nullptr, 0, 0 };
+        *cache = SetCache { nullptr, 0, 0, nullptr };
         record->cache = cache;
     }
 

@@ -8,7 +8,11 @@
 // chains newest first. A write record keeps a list of own-property and
 // add-property entries. Records that miss more than 32 times add no entries
 // (and keep hitting the ones they have); a record that meets something it
-// cannot cache gives up for good (no cache, counter 33).
+// cannot cache gives up for good (no cache, counter 33). A miss that finds
+// entries naming a superseded structure (a large object with a private
+// structure that changed since) drops them and is not counted: the site is
+// following one object as it grows, and caches its new structure, even past
+// the limit, when it meets that structure a second time.
 //
 // Every cache is collected memory kept alive by the byte-code block's list of
 // cache allocations; the entry arrays and structure arrays hang off them.
@@ -50,6 +54,10 @@ inline bool isReadCacheableObject(Object* object, bool arrays)
 // The value of the accessor at `slot` of `holder` (a getter without a
 // lookup: a cached chain showed where the property is) for `receiver`.
 Value readCachedAccessor(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);
+// The same for a slot known to hold a getter/setter pair: whether a slot
+// holds a pair is part of its structure's attributes, so an entry can record
+// it, and the read skips the attributes.
+Value readCachedAccessorPair(ExecutionState& state, Object* holder, size_t slot, const Value& receiver);
 
 struct PropertyCacheLimits {
     static constexpr uint16_t missLimit = 32;
@@ -70,21 +78,32 @@ struct PropertyGetMode {
     static constexpr uint8_t mask = 3;
 };
 
+// `pending`: the structure a site met when it dropped outgrown entries (see
+// above); it is cached when met again, so that an object that changes
+// between every two reads is never marked as cached (a cached private
+// structure copies its list on each change).
 struct SimpleGetCache {
     ObjectStructure* structures[PropertyCacheLimits::simpleEntries];
     uint8_t slots[PropertyCacheLimits::simpleEntries];
     String* name;
+    ObjectStructure* pending;
 };
 
 // The structures of an object and of its prototypes, base first; the slot is
 // in the last object of the chain (absentSlot: the property is nowhere).
+// The low two bits of countAndKind tell a plain data property (1) or a
+// getter/setter pair (2); the count is above them.
 struct ChainCacheEntry {
     ObjectStructure** structures;
-    uint16_t countAndPlainData;
+    uint16_t countAndKind;
     uint16_t slot;
 
-    size_t count() const { return countAndPlainData >> 1; }
-    bool isPlainData() const { return countAndPlainData & 1; }
+    static constexpr uint16_t plainData = 1;
+    static constexpr uint16_t accessorPair = 2;
+
+    size_t count() const { return countAndKind >> 2; }
+    bool isPlainData() const { return countAndKind & plainData; }
+    bool isAccessorPair() const { return countAndKind & accessorPair; }
 };
 
 struct ChainGetCache {
@@ -96,6 +115,7 @@ struct ChainGetCache {
     size_t deepestLevel;
     // Whether arrays may be links of the chains (the name is not "length").
     bool arraysAllowed;
+    ObjectStructure* pending;
 };
 
 // slot >= 0: the object's own writable data property at that slot (one
@@ -111,6 +131,7 @@ struct SetCache {
     SetCacheEntry* entries;
     size_t count;
     size_t capacity;
+    ObjectStructure* pending;
 };
 
 } // namespace Kestrone

@@ -291,7 +291,7 @@ ObjectStructureWithTransition* ObjectStructureWithTransition::createRoot()
 }
 
 ObjectStructureWithTransition::ObjectStructureWithTransition(StructureEntry* entries, size_t count, uint8_t flags)
-    : ObjectStructure(flags & ~(TransitionTableIsMap | IsReferencedByInlineCache | MayBeShared))
+    : ObjectStructure(flags & ~(TransitionTableIsMap | IsReferencedByInlineCache | MayBeShared | Superseded))
     , m_entries(entries)
     , m_propertyCount(count)
     , m_transitionTable(nullptr)
@@ -424,7 +424,7 @@ ObjectStructure* ObjectStructureWithTransition::convertToNonTransitionStructure(
 // Private list structures ---------------------------------------------------
 
 ObjectStructureWithoutTransition::ObjectStructureWithoutTransition(StructureEntryList* list, uint8_t flags)
-    : ObjectStructure(flags & ~TransitionTableIsMap)
+    : ObjectStructure(flags & ~(TransitionTableIsMap | Superseded))
     , m_list(list)
     , m_lastFoundIndex(0)
 {
@@ -467,6 +467,7 @@ ObjectStructure* ObjectStructureWithoutTransition::addProperty(const StructureKe
         m_list = nullptr;
         appendToList(list, added);
     }
+    markSuperseded();
     if (list->count > maximumListPropertyCount)
         return new ObjectStructureWithMap(list, flags & ~HasNonAtomicKey);
     return new ObjectStructureWithoutTransition(list, flags);
@@ -477,6 +478,7 @@ ObjectStructure* ObjectStructureWithoutTransition::removeProperty(size_t index)
     StructureEntryList* list = listWithout(m_list->entries, m_list->count, index);
     if (!keepsStorage())
         m_list = nullptr;
+    markSuperseded();
     return new ObjectStructureWithoutTransition(list, flagsOf(list->entries, list->count));
 }
 
@@ -491,6 +493,7 @@ ObjectStructure* ObjectStructureWithoutTransition::replacePropertyAttributes(
         m_list = nullptr;
     }
     list->entries[index].attributes = attributes;
+    markSuperseded();
     return new ObjectStructureWithoutTransition(
         list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasNonAtomicKey | HasEnumerableProperty));
 }
@@ -522,7 +525,7 @@ public:
 };
 
 ObjectStructureWithMap::ObjectStructureWithMap(StructureEntryList* list, uint8_t flags, PropertyIndexMap* map)
-    : ObjectStructure((flags & ~(TransitionTableIsMap | HasNonAtomicKey)))
+    : ObjectStructure(flags & ~(TransitionTableIsMap | HasNonAtomicKey | Superseded))
     , m_list(list)
     , m_indexMap(map)
 {
@@ -568,6 +571,7 @@ ObjectStructure* ObjectStructureWithMap::addProperty(const StructureKey& key, St
     if (keepsStorage() || !m_list) {
         StructureEntryList* list = copyList(propertyList(), count, StructureEntryList::grownCapacity(count + 1));
         list->entries[list->count++] = added;
+        markSuperseded();
         return new ObjectStructureWithMap(list, flags);
     }
     StructureEntryList* list = m_list;
@@ -580,6 +584,7 @@ ObjectStructure* ObjectStructureWithMap::addProperty(const StructureKey& key, St
         map->lastFoundKey = key;
         map->lastFoundIndex = list->count - 1;
     }
+    markSuperseded();
     return new ObjectStructureWithMap(list, flags, map);
 }
 
@@ -590,6 +595,7 @@ ObjectStructure* ObjectStructureWithMap::removeProperty(size_t index)
         m_list = nullptr;
         m_indexMap = nullptr;
     }
+    markSuperseded();
     if (list->count <= maximumListPropertyCount)
         return new ObjectStructureWithoutTransition(list, flagsOf(list->entries, list->count));
     return new ObjectStructureWithMap(list, flagsOf(list->entries, list->count, false));
@@ -608,6 +614,7 @@ ObjectStructure* ObjectStructureWithMap::replacePropertyAttributes(size_t index,
         m_indexMap = nullptr;
     }
     list->entries[index].attributes = attributes;
+    markSuperseded();
     return new ObjectStructureWithMap(list, m_flags & (HasIndexLikeKey | HasSymbolKey | HasEnumerableProperty), map);
 }
 

@@ -152,6 +152,11 @@ public:
         // for a structure cache): it never hands its storage to a successor,
         // so each object copies on its first change.
         MayBeShared = 1 << 6,
+        // A private structure whose object has moved on to a successor: no
+        // object has it any more (unless it may be shared). Inline caches
+        // take an entry for it as outgrown rather than as a sign of a site
+        // that meets ever new shapes.
+        Superseded = 1 << 7,
     };
 
     struct FindResult {
@@ -185,6 +190,7 @@ public:
     bool isReferencedByInlineCache() const { return m_flags & IsReferencedByInlineCache; }
     void markReferencedByInlineCache() { m_flags |= IsReferencedByInlineCache; }
     bool mayBeShared() const { return m_flags & MayBeShared; }
+    bool isSuperseded() const { return m_flags & Superseded; }
 
     // The flags that `entry` adds.
     static uint8_t flagsOf(const StructureEntry& entry, bool countNonAtomic = true);
@@ -200,6 +206,12 @@ protected:
     }
     // Keeps its storage on change: an inline cache or another object may see it.
     bool keepsStorage() const { return m_flags & (IsReferencedByInlineCache | MayBeShared); }
+    // Called by a private structure that hands its object a successor.
+    void markSuperseded()
+    {
+        if (!(m_flags & MayBeShared))
+            m_flags |= Superseded;
+    }
     static const StructureEntry* linearFind(
         const StructureEntry* entries, size_t count, uint8_t flags, const StructureKey& key, size_t& index);
 

@@ -198,6 +198,52 @@ TEST_F(PropertyInlineCaches, PastThirtyTwoMissesNoEntriesButHits)
     EXPECT_EQ(static_cast<SimpleGetCache*>(readSite("get")->cache), cache);
 }
 
+// A large object (a private structure) that keeps growing while its sites
+// run gives each site a new structure per step; those misses follow one
+// object and must not use up the site's budget, while many distinct large
+// objects still do.
+TEST_F(PropertyInlineCaches, SitesFollowAGrowingLargeObject)
+{
+    EXPECT_EQ(run("function get(o){ return o.x } function put(o, v){ o.x = v } function get2(o){ return o.x }"
+                  " var o = {}; for (var i = 0; i < 70; i++) o['p' + i] = i; o.x = 0; var s = 0;"
+                  " for (var k = 0; k < 40; k++) { o['q' + k] = k;"
+                  "   for (var r = 0; r < 6; r++) { put(o, k + r); s += get(o); } }"
+                  " var many = []; for (var i = 0; i < 40; i++) {"
+                  "   var m = {}; for (var j = 0; j < 70; j++) m['p' + j] = j; m.x = i; many.push(m); }"
+                  " var t = 0; for (var i = 0; i < 40; i++) t += get2(many[i]); s + ',' + t"),
+        "5280,780");
+    ObjectStructure* grown = object("o")->structure();
+    EXPECT_FALSE(grown->isTransitionStructure());
+    EXPECT_FALSE(grown->isSuperseded());
+
+    auto* read = readSite("get");
+    ASSERT_EQ(read->mode & PropertyGetMode::mask, PropertyGetMode::simple);
+    EXPECT_LT(read->missCounter, PropertyCacheLimits::missLimit);
+    EXPECT_EQ(static_cast<SimpleGetCache*>(read->cache)->structures[0], grown);
+    auto* write = writeSite("put");
+    ASSERT_NE(write->cache, nullptr);
+    EXPECT_LE(write->missCounter, PropertyCacheLimits::missLimit);
+    EXPECT_EQ(static_cast<SetCache*>(write->cache)->entries[0].structures[0], grown);
+    EXPECT_GT(readSite("get2")->missCounter, PropertyCacheLimits::missLimit);
+
+    // Removing a property or changing its attributes moves the object on too,
+    // and the sites answer for its new structure.
+    EXPECT_EQ(run("delete o.q3; Object.defineProperty(o, 'q4', { enumerable: false }); put(o, 4); put(o, 5);"
+                  " '' + get(o) + get(o) + o.x"),
+        "555");
+    EXPECT_TRUE(grown->isSuperseded());
+    EXPECT_EQ(static_cast<SimpleGetCache*>(read->cache)->structures[0], object("o")->structure());
+    EXPECT_EQ(static_cast<SetCache*>(write->cache)->entries[0].structures[0], object("o")->structure());
+
+    // An object that changes between every two reads is never cached again:
+    // a cached private structure would copy its whole list on each addition.
+    EXPECT_EQ(run("function get3(o){ return o.x } var g = {}; for (var i = 0; i < 70; i++) g['p' + i] = i; g.x = 1;"
+                  " var u = 0; for (var i = 0; i < 300; i++) { g['r' + i] = i; u += get3(g) } u"),
+        "300");
+    EXPECT_FALSE(object("g")->structure()->isReferencedByInlineCache());
+    EXPECT_GT(readSite("get3")->missCounter, PropertyCacheLimits::missLimit);
+}
+
 TEST_F(PropertyInlineCaches, StringBasesLeaveStringPrototypeAlone)
 {
     EXPECT_EQ(run("function len(s){ return s.length } var t = 0; for (var i = 0; i < 10; i++) t += len('abc'); t"
@@ -291,6 +337,18 @@ TEST_F(PropertyInlineCaches, ChainAccessorsRunTheCurrentGetter)
                   " s + val(a)"),
         "120");
     EXPECT_EQ(readSite("val")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
+    // A typed array's "length" through the cached pair: the getter replaced
+    // in place, put back, taken away, and the pair turned into a data value.
+    EXPECT_EQ(run("function sz(o){ return o.length } var t = new Uint8Array(4), s = 0;"
+                  " for (var i = 0; i < 10; i++) s += sz(t);"
+                  " var TA = Object.getPrototypeOf(Uint8Array.prototype);"
+                  " var d = Object.getOwnPropertyDescriptor(TA, 'length');"
+                  " Object.defineProperty(TA, 'length', { get: function(){ return 7 } }); s += sz(t);"
+                  " Object.defineProperty(TA, 'length', { get: d.get }); s += sz(t);"
+                  " Object.defineProperty(TA, 'length', { get: undefined, set: function(v){} }); var r = s + ',' + sz(t);"
+                  " Object.defineProperty(TA, 'length', { value: 'd' }); r + ',' + sz(t) + sz({})"),
+        "51,undefined,dundefined");
+    EXPECT_EQ(readSite("sz")->mode & PropertyGetMode::mask, PropertyGetMode::chain);
 }
 
 // A write site that keeps meeting new shapes stops adding entries after 32
