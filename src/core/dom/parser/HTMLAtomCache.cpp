@@ -1,6 +1,7 @@
 #include "core/dom/parser/HTMLAtomCache.h"
 
 #include "core/dom/CollectedArray.h"
+#include "core/dom/parser/HTMLNameHash.h"
 #include "core/dom/parser/HTMLTreeBuilder.h"
 #include "core/util/AtomicString.h"
 
@@ -11,9 +12,7 @@ namespace Quendril {
 // The slot holding the atom for the bytes, filled from the table on a miss.
 size_t HTMLAtomCache::slotFor(AtomicStringTable& table, const char* bytes, size_t length)
 {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+    uint32_t hash = hashHTMLNameBytes(bytes, length);
     size_t slot = (hash ^ (hash >> 15)) & (slotCount - 1);
     if (!m_atoms)
         m_atoms = allocateCollectedItems<String*>(slotCount);

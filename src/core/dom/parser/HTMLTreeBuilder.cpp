@@ -12,6 +12,7 @@
 #include "core/dom/HTMLTemplateElement.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
+#include "core/dom/parser/HTMLNameHash.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/dom/parser/HTMLTreeBuilderRules.h"
@@ -61,14 +62,6 @@ namespace {
 
     constexpr size_t tagSlotCount = 512;
 
-    uint32_t hashTagName(const char* name, size_t length)
-    {
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-        return hash;
-    }
-
     // An open-addressed table from name hashes to tags (plain data, made once).
     const uint8_t* tagSlots()
     {
@@ -76,7 +69,7 @@ namespace {
             auto* table = new uint8_t[tagSlotCount]();
             for (uint32_t tag = 1; tag <= htmlTreeTagCount; ++tag) {
                 const char* name = htmlTreeTagNames[tag];
-                size_t slot = hashTagName(name, std::strlen(name)) % tagSlotCount;
+                size_t slot = hashHTMLNameBytes(name, std::strlen(name)) % tagSlotCount;
                 while (table[slot])
                     slot = (slot + 1) % tagSlotCount;
                 table[slot] = static_cast<uint8_t>(tag);
@@ -108,7 +101,7 @@ HTMLTreeTag HTMLTreeBuilder::tagForASCII(const char* name, size_t length)
     if (!length || length > maximumTagNameLength)
         return T::Other;
     const uint8_t* slots = tagSlots();
-    for (size_t slot = hashTagName(name, length) % tagSlotCount; slots[slot];
+    for (size_t slot = hashHTMLNameBytes(name, length) % tagSlotCount; slots[slot];
          slot = (slot + 1) % tagSlotCount) {
         const char* candidate = htmlTreeTagNames[slots[slot]];
         if (!std::strncmp(name, candidate, length) && !candidate[length])
