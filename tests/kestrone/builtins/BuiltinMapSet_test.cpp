@@ -101,6 +101,16 @@ TEST_F(BuiltinMapSet, AgreesWithAListThroughChurn)
           "var n = 0; for (var e of m) n++;"
           "bad + ',' + m.size + ',' + n",
             "0,3000,3000" },
+        // Keys of one hash (BigInts equal modulo 2^64) in a single probe run
+        // of 400 slots, half of them deleted and set anew from the far end:
+        // no key may be missed or found twice, and the new places come last.
+        { "var m = new Map(), big = 2n ** 64n, bad = 0; for (var i = 0n; i < 400n; i++) m.set(i * big, i);"
+          "for (var i = 0n; i < 400n; i += 2n) m.delete(i * big);"
+          "for (var i = 0n; i < 400n; i++) if (m.has(i * big) !== (i % 2n == 1n) || m.has(i * big + 1n)) bad++;"
+          "for (var i = 398n; i >= 0n; i -= 2n) m.set(i * big, -i);"
+          "for (var i = 0n; i < 400n; i++) if (m.get(i * big) !== (i % 2n ? i : -i)) bad++;"
+          "bad + ',' + m.size + ',' + [...m.values()].slice(199, 202).join()",
+            "0,400,399,-398,-396" },
         // A table past two large pages (memory the kernel zeroes): every
         // key set is found with its value, the keys deleted are gone.
         { "var m = new Map(), bad = 0; for (var i = 0; i < 120000; i++) m.set(i, i % 1000 ? i : { v: i });"
