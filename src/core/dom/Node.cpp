@@ -407,7 +407,7 @@ Node* Node::removeChild(Node* child)
 {
     if (!child || child->m_parentNode != this)
         throwException(DOMException::NotFoundError, "Child's parent is not parent.");
-    if (child->m_frame && child->m_document && child->m_document->isRenderedInView())
+    if (child->frame() && child->m_document && child->m_document->isRenderedInView())
         child->setNeedsFrameTreeRebuild();
     if (m_document)
         m_document->nodeWillBeRemoved(child);
@@ -513,8 +513,8 @@ void Node::parserTakeAllChildrenOf(Node* other)
 
 void Node::childInserted(Node*, Node*)
 {
-    if (m_rareMembers)
-        m_rareMembers->invalidateCollections();
+    if (RareNodeMembers* rare = rareMembers())
+        rare->invalidateCollections();
     if (m_document && hasFlag(RelayoutDocumentOnChildChange))
         m_document->markRootFrameForLayout();
     if (m_document && hasFlag(RepaintDocumentOnChildChange))
@@ -537,25 +537,53 @@ void Node::willBeRemovedFromDocument()
         m_document->setFocusedElement(nullptr);
     clearFlag(StylePassBit);
     setPseudoClassState(pseudoClassStateMask >> pseudoClassStateShift, false);
-    if (ComputedStyle* old = m_computedStyle) {
-        m_computedStyle = nullptr;
+    if (ComputedStyle* old = computedStyle()) {
+        setComputedStyle(nullptr);
         computeStyle(old, nullptr, nullptr);
     } else {
         computeStyle(nullptr, nullptr, nullptr);
     }
-    m_frame = nullptr;
+    setFrame(nullptr);
+}
+
+NodeSideRecord* Node::ensureSideRecord()
+{
+    if (!m_side)
+        m_side = new NodeSideRecord;
+    return m_side;
+}
+
+void Node::setRareMembers(RareNodeMembers* members)
+{
+    if (hasFlag(HasRareMembers)) {
+        static_cast<NodeSideRecordWithRareMembers*>(m_side)->rareMembers = members;
+        return;
+    }
+    // The two-word record grows into the three-word one; style and frame
+    // move along.
+    auto* record = new NodeSideRecordWithRareMembers;
+    if (m_side) {
+        record->computedStyle = m_side->computedStyle;
+        record->frame = m_side->frame;
+    }
+    record->rareMembers = members;
+    m_side = record;
+    setFlag(HasRareMembers);
 }
 
 RareNodeMembers* Node::ensureRareMembers()
 {
-    if (!m_rareMembers)
-        m_rareMembers = new RareNodeMembers;
-    return m_rareMembers;
+    if (RareNodeMembers* rare = rareMembers())
+        return rare;
+    auto* rare = new RareNodeMembers;
+    setRareMembers(rare);
+    return rare;
 }
 
 EventListenerMap* Node::listenerMap() const
 {
-    return m_rareMembers ? m_rareMembers->listenerMap : nullptr;
+    RareNodeMembers* rare = rareMembers();
+    return rare ? rare->listenerMap : nullptr;
 }
 
 EventListenerMap* Node::ensureListenerMap()

@@ -1,9 +1,10 @@
 // Base of every object in a document tree. Tree links are intrusive plain
 // pointers in both directions (the collector traces them; the last child is
 // reached through the first child's back link); a 32-bit flag word
-// carries the tree, dirty and pseudo-class state bits; rarely used members
-// (collections, caches) live in a record created on first need. Node types
-// are answered by a virtual, never stored.
+// carries the tree, dirty and pseudo-class state bits; the computed style,
+// the first frame and the rarely used members (collections, caches) live in
+// a side record created on first need. Node types are answered by a
+// virtual, never stored.
 //
 // Every validated mutation checks first and changes nothing when a check
 // fails: the failure is a thrown DOMException pointer.
@@ -11,6 +12,7 @@
 
 #include "core/dom/DocumentHoldable.h"
 #include "core/dom/EventTarget.h"
+#include "core/dom/NodeSideRecord.h"
 
 #include <cstdint>
 
@@ -67,6 +69,8 @@ public:
         HiddenAttribute = 1u << 15,
         RelayoutDocumentOnChildChange = 1u << 18,
         RepaintDocumentOnChildChange = 1u << 19,
+        // The side record is the form that holds rare members.
+        HasRareMembers = 1u << 25,
     };
     static constexpr uint32_t initialFlags = 0x74;
     static constexpr unsigned pseudoClassStateShift = 20;
@@ -150,11 +154,27 @@ public:
     bool hasFlag(uint32_t flag) const { return m_flags & flag; }
     void setFlag(uint32_t flag) { m_flags |= flag; }
     void clearFlag(uint32_t flag) { m_flags &= ~flag; }
-    RareNodeMembers* rareMembers() const { return m_rareMembers; }
-    ComputedStyle* computedStyle() const { return m_computedStyle; }
-    void setComputedStyle(ComputedStyle* style) { m_computedStyle = style; }
-    Frame* frame() const { return m_frame; }
-    void setFrame(Frame* frame) { m_frame = frame; }
+    RareNodeMembers* rareMembers() const
+    {
+        return hasFlag(HasRareMembers) ? static_cast<NodeSideRecordWithRareMembers*>(m_side)->rareMembers
+                                       : nullptr;
+    }
+    ComputedStyle* computedStyle() const { return m_side ? m_side->computedStyle : nullptr; }
+    void setComputedStyle(ComputedStyle* style)
+    {
+        if (m_side)
+            m_side->computedStyle = style;
+        else if (style)
+            ensureSideRecord()->computedStyle = style;
+    }
+    Frame* frame() const { return m_side ? m_side->frame : nullptr; }
+    void setFrame(Frame* frame)
+    {
+        if (m_side)
+            m_side->frame = frame;
+        else if (frame)
+            ensureSideRecord()->frame = frame;
+    }
 
     // ---- Tree mutations (Node.cpp) -----------------------------------------
     Node* appendChild(Node*);
@@ -260,7 +280,7 @@ protected:
     // The listener map lives with the rare members.
     EventListenerMap* listenerMap() const override;
     EventListenerMap* ensureListenerMap() override;
-    void setRareMembers(RareNodeMembers* members) { m_rareMembers = members; }
+    void setRareMembers(RareNodeMembers* members);
     // A pseudo element's parent is its host, although it is not among the
     // host's children.
     void setParentForPseudoElement(Node* host) { m_parentNode = host; }
@@ -288,17 +308,17 @@ private:
     void markContext(uint8_t bit) const;
     bool ownerDocumentIsRendered() const;
     void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);
+    NodeSideRecord* ensureSideRecord();
 
     uint32_t m_flags;
-    RareNodeMembers* m_rareMembers { nullptr };
+    // Style, frame and rare members; null until one of them is set.
+    NodeSideRecord* m_side { nullptr };
     Node* m_nextSibling { nullptr };
     // The previous sibling; for the first child, the last child (the
     // children form a ring backwards, so the parent needs no last link).
     Node* m_previousSibling { nullptr };
     Node* m_firstChild { nullptr };
     Node* m_parentNode { nullptr };
-    ComputedStyle* m_computedStyle { nullptr };
-    Frame* m_frame { nullptr };
 };
 
 } // namespace Quendril

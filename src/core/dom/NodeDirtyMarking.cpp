@@ -160,8 +160,8 @@ void Node::markForFrameRebuild(bool ownFrame)
     // ancestors when the parent has no frame either.
     if (hasFlag(NeedsFrameRebuild))
         return;
-    if (m_frame) {
-        Frame* start = ownFrame ? m_frame->treeParent() : m_frame;
+    if (Frame* frame = this->frame()) {
+        Frame* start = ownFrame ? frame->treeParent() : frame;
         Frame* root = start ? FrameTreeBuilder::findRebuildRoot(start) : nullptr;
         if (!root && m_document)
             root = m_document->frame();
@@ -195,10 +195,10 @@ void Node::childrenChangedForFrames()
 {
     // Only a parent that is in the frame tree has frames to update; one
     // without a frame is either marked already or shows nothing.
-    if (!m_frame || !ownerDocumentIsRendered())
+    if (!frame() || !ownerDocumentIsRendered())
         return;
     setNeedsLayout();
-    ComputedStyle* style = m_computedStyle;
+    ComputedStyle* style = computedStyle();
     if (!style || !m_document)
         return;
     if (LayoutStyle::counterResets(*style) || LayoutStyle::counterIncrements(*style))
@@ -219,8 +219,8 @@ void Node::setNeedsRepaint()
     if (!isInRenderedDocument())
         return;
     markContext(BrowsingContext::PaintingDirty);
-    if (m_frame)
-        m_frame->setFlag(Frame::NeedsRepaint);
+    if (Frame* frame = this->frame())
+        frame->setFlag(Frame::NeedsRepaint);
     if (WebView* view = webView())
         view->setNeedsPainting();
 }
@@ -230,8 +230,8 @@ void Node::setNeedsFrameUpdate()
     if (!isInRenderedDocument())
         return;
     // The node's first frame is repainted at the next painting.
-    if (m_frame)
-        m_frame->setFlag(Frame::NeedsRepaint);
+    if (Frame* frame = this->frame())
+        frame->setFlag(Frame::NeedsRepaint);
     if (WebView* view = webView()) {
         view->setNeedsPainting();
         view->setNeedsRendering();

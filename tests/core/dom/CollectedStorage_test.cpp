@@ -6,7 +6,9 @@
 #include "core/dom/EventListener.h"
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/NodeList.h"
+#include "core/dom/RareNodeMembers.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/style/ComputedStyle.h"
 
 #include <gc.h>
 
@@ -111,6 +113,96 @@ TEST_F(CollectedStorageTest, TreeListenersAndCollectionsSurviveCollections)
     EXPECT_EQ(context->referrer()->toUTF8String(), "http://referrer.example/");
     EXPECT_EQ(context->securityOrigin()->toString()->toUTF8String(), "http://example.com");
     EXPECT_EQ(context->characterSet()->toUTF8String(), "UTF-8");
+}
+
+// A node's style, first frame and rare members live in one side record made
+// on first need: each value survives the record growing into the form that
+// holds rare members, and the record keeps all three alive through
+// collections.
+class SideRecordTest : public DOMFixture {
+public:
+    // The values, hidden from the collector: only the nodes may keep them.
+    struct Expected {
+        uintptr_t style;
+        uintptr_t frame;
+        uintptr_t rare;
+    };
+    static uintptr_t hide(const void* pointer) { return ~reinterpret_cast<uintptr_t>(pointer); }
+    template <typename T> static T* reveal(uintptr_t hidden) { return reinterpret_cast<T*>(~hidden); }
+
+    // Steps, per node: "s" sets a style, "f" a frame (storage only: never
+    // read through), "r" makes the rare members, "-" clears the style.
+    __attribute__((noinline)) Expected build(Node* node, const char* steps)
+    {
+        Expected expected {};
+        for (const char* step = steps; *step; ++step) {
+            if (*step == 's') {
+                auto* style = new ComputedStyle;
+                style->setDisplay(ComputedStyle::DisplayNone);
+                node->setComputedStyle(style);
+                expected.style = hide(style);
+            } else if (*step == 'f') {
+                void* frame = GC_MALLOC(64);
+                node->setFrame(static_cast<Frame*>(frame));
+                expected.frame = hide(frame);
+            } else if (*step == 'r') {
+                expected.rare = hide(node->ensureRareMembers());
+            } else {
+                node->setComputedStyle(nullptr);
+                expected.style = hide(nullptr);
+            }
+        }
+        return expected;
+    }
+
+    // Blocks of the record's sizes, filled: a record freed early would be
+    // reused and overwritten here.
+    __attribute__((noinline)) static void churn()
+    {
+        for (int i = 0; i < 20000; ++i) {
+            auto* block = static_cast<uintptr_t*>(GC_MALLOC(i % 2 ? 16 : 32));
+            block[0] = block[1] = 0x5a5a5a5a;
+        }
+    }
+};
+
+TEST_F(SideRecordTest, StyleFrameAndRareMembersSurviveGrowthAndCollections)
+{
+    struct Case {
+        const char* steps;
+        bool element;
+    } cases[] = {
+        { "", false }, // nothing set: no record
+        { "s", false }, // a text node styled
+        { "sf", true }, // a styled element with a frame
+        { "sfr", true }, // rare members after style and frame: the record grows
+        { "rsf", true }, // rare members first
+        { "sfr-", false }, // style cleared after the growth, frame kept
+        { "f", true }, // a frame without a style
+    };
+    Node* parent = document()->appendChild(element("div"));
+    std::vector<Expected> expected;
+    for (const Case& c : cases) {
+        Node* node = c.element ? static_cast<Node*>(element("span")) : text("t");
+        parent->appendChild(node);
+        expected.push_back(build(node, c.steps));
+    }
+    for (int round = 0; round < 3; ++round) {
+        GC_gcollect();
+        churn();
+    }
+    size_t index = 0;
+    for (Node* node = parent->firstChild(); node; node = node->nextSibling(), ++index) {
+        SCOPED_TRACE(cases[index].steps);
+        const Expected& e = expected[index];
+        EXPECT_EQ(node->computedStyle(), e.style ? reveal<ComputedStyle>(e.style) : nullptr);
+        if (node->computedStyle()) {
+            EXPECT_EQ(node->computedStyle()->display(), uint32_t(ComputedStyle::DisplayNone));
+        }
+        EXPECT_EQ(node->frame(), e.frame ? reveal<Frame>(e.frame) : nullptr);
+        EXPECT_EQ(node->rareMembers(), e.rare ? reveal<RareNodeMembers>(e.rare) : nullptr);
+    }
+    EXPECT_EQ(index, sizeof(cases) / sizeof(cases[0]));
 }
 
 } // namespace
