@@ -26,4 +26,12 @@ if [ $sanitize -eq 1 ]; then
 fi
 bash scripts/build.sh
 cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# Many tests spend their time waiting (loads that fail or time out, a
+# loopback server, threads handing work over): CI runs twice as many tests
+# as there are cores. test262, whose two workers keep two cores busy, holds
+# two of those places (PROCESSORS in tests/CMakeLists.txt).
+jobs=$(nproc)
+if [ "${CI:-}" = true ]; then
+  jobs=$((jobs * 2))
+fi
+ctest --output-on-failure -j "$jobs" "$@"

@@ -326,6 +326,11 @@ void* ResourceURL::operator new(size_t size)
     return allocate(size, descriptor);
 }
 
+void ResourceURL::operator delete(void* block) noexcept
+{
+    GC_FREE(block);
+}
+
 void* ReferrerURL::operator new(size_t size)
 {
     static const GC_descr descriptor = makeDescriptor(sizeof(ReferrerURL), { kInputStringWord, kURLStringWord, kBaseStringWord });

@@ -52,6 +52,9 @@ public:
 
     // Collected with a typed descriptor that marks the three string fields.
     void* operator new(size_t size);
+    // The partner of the typed operator new (a constructor that throws gives
+    // the block back through it); subclasses allocate the same way.
+    void operator delete(void* block) noexcept;
 
     static ResourceURL* create(String* url);
     static String* resolve(String* base, String* url);
