@@ -27,6 +27,7 @@
 #include <chrono>
 #include <gc.h>
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <new>
 #include <string>
@@ -302,6 +303,13 @@ static int runShell(int argc, char** argv)
     if (inputs.empty())
         return usage();
 
+    // Blocks of 128 KiB and more (the parser's steady arena chunks, large
+    // code buffers) are mapped on their own and given back when freed. By
+    // default the C library raises this bound to the size of each mapped
+    // block freed, so that after the first parse the arena's chunks land in
+    // the program break, where a large script's syntax tree (7 MB for
+    // pdf.js) stays resident after the parse ends.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     platform = new KestroneTools::MinimalPlatform;
     Kestrone::initializeKestrone(platform);
     // Collecting after a sixth of the live data is allocated again (the
