@@ -27,6 +27,8 @@
 #include <chrono>
 #include <gc.h>
 #include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
 #include <cstring>
 #include <new>
 #include <string>
@@ -239,6 +241,24 @@ struct Input {
     bool isModule;
 };
 
+// The program break when the shell started.
+const char* initialBreak = nullptr;
+
+// Gives the C heap's free pages back to the system once a script has run.
+// A large script's syntax tree (7 MB for pdf.js) is freed when its parse
+// ends, but its arena chunks lie in the program break below memory still in
+// use, so the C library keeps them resident for the rest of the run. A trim
+// walks the free chunks and costs a few system calls, so it runs only once
+// the break has grown by more than 2 MiB; the test reads the break alone,
+// since asking the C library for its free total maps code that small
+// scripts never run (about 150 KiB of peak memory).
+void returnFreeHeapMemory()
+{
+    constexpr ptrdiff_t trimThreshold = 2 * 1024 * 1024;
+    if (static_cast<const char*>(sbrk(0)) - initialBreak > trimThreshold)
+        malloc_trim(0);
+}
+
 // Runs the inputs in one realm and returns the exit status. The realm lives
 // in this function's frame: once it returns, no stale word of it on the stack
 // keeps the scripts' objects alive through the collections that close the
@@ -274,6 +294,7 @@ __attribute__((noinline)) int runInputs(const std::vector<Input>& inputs)
         if (job.promise && job.promise->isPromiseObject()
             && job.promise->asPromiseObject()->state() == PromiseObjectRef::PromiseState::Rejected)
             status = reportUncaught(context, job.promise->asPromiseObject()->promiseResult());
+        returnFreeHeapMemory();
     }
     return status;
 }
@@ -302,6 +323,7 @@ static int runShell(int argc, char** argv)
     if (inputs.empty())
         return usage();
 
+    initialBreak = static_cast<const char*>(sbrk(0));
     platform = new KestroneTools::MinimalPlatform;
     Kestrone::initializeKestrone(platform);
     // Collecting after a sixth of the live data is allocated again (the
