@@ -16,7 +16,6 @@
 #include "core/dom/parser/HTMLTreeBuilderRules.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
-#include "core/util/AtomicStringTable.h"
 
 #include <cstring>
 
@@ -525,8 +524,8 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
 namespace {
 
     // Short ASCII runs repeat across a page (the white space between tags,
-    // the words of table cells and list items): they are interned, so the
-    // text nodes that hold the same run share one string.
+    // the words of table cells and list items): they come from the cache,
+    // so the text nodes that hold the same run share one string.
     String* textNodeData(HTMLAtomCache& cache, const std::u32string& characters)
     {
         constexpr size_t internedTextLimit = HTMLAtomCache::maximumLength;
@@ -539,7 +538,7 @@ namespace {
                 bytes[i] = static_cast<char>(characters[i]);
             }
             if (ascii)
-                return cache.intern(AtomicStringTable::current(), bytes, length);
+                return cache.share(bytes, length);
         }
         return String::fromUTF32Units(characters);
     }
