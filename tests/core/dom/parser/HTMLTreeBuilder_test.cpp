@@ -9,6 +9,7 @@
 #include "core/dom/parser/HTMLTreeBuilder.h"
 #include "core/dom/parser/HTMLTreeDump.h"
 #include "core/dom/parser/MarkupSerializer.h"
+#include "core/util/AtomicStringTable.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 #include "support/GCTestEnvironment.h"
@@ -361,6 +362,26 @@ TEST_F(TreeBuilderTest, TemplatesKeepTheirChildrenInTheirContent)
     outer->setInnerHTML(str("<tr><td>1"));
     EXPECT_FALSE(outer->firstChild());
     EXPECT_EQ(utf8(outer->innerHTML()), "<tr><td>1</td></tr>");
+}
+
+// The process's atom table holds its atoms until the process ends: texts
+// and attribute values a page does not repeat stay out of it, so parsing
+// page after page does not grow it (names do go in, once each).
+TEST_F(TreeBuilderTest, UniqueTextsAndValuesStayOutOfTheAtomTable)
+{
+    std::string markup;
+    for (int i = 0; i < 2000; ++i) {
+        std::string n = std::to_string(i);
+        markup += "<p data-n=unique-value-" + n + " title='unique title " + n + "'>unique text " + n
+            + "</p>";
+    }
+    AtomicStringTable& table = AtomicStringTable::current();
+    size_t before = table.size();
+    parseDocument(markup);
+    EXPECT_LT(table.size() - before, 50u);
+    Element* last = static_cast<Element*>(document()->body()->lastChild());
+    EXPECT_EQ(utf8(last->getAttribute("title")), "unique title 1999");
+    EXPECT_EQ(utf8(static_cast<Text*>(last->firstChild())->data()), "unique text 1999");
 }
 
 // Every tag the tree builder knows makes an element of the class the
