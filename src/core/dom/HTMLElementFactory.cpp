@@ -12,13 +12,11 @@ namespace Quendril {
 
 namespace {
 
-using Constructor = HTMLElement* (*)(Document*, const QualifiedName&);
-
 // Built once from the table; the first entry of a name wins.
-const std::unordered_map<std::string_view, Constructor>& constructors()
+const std::unordered_map<std::string_view, HTMLElementConstructor>& constructors()
 {
     static const auto* map = [] {
-        auto* result = new std::unordered_map<std::string_view, Constructor>;
+        auto* result = new std::unordered_map<std::string_view, HTMLElementConstructor>;
         for (size_t i = 0; i < htmlElementFactoryTableSize; ++i)
             result->emplace(
                 htmlElementFactoryTable[i].localName, htmlElementFactoryTable[i].construct);
@@ -43,14 +41,19 @@ HTMLElement* createHTMLElement(Document* document, const QualifiedName& name)
         bytes[i] = static_cast<char>(c);
     }
     if (ascii) {
-        auto found = constructors().find(std::string_view(bytes, length));
-        if (found != constructors().end())
-            return found->second(document, name);
+        if (HTMLElementConstructor construct = htmlElementConstructor(bytes, length))
+            return construct(document, name);
     }
     // Custom element definitions join here with the registry.
     QUENDRIL_LOG_INFO("HTMLDocument: invalid (or unsupported) element: %s",
         name.localName()->toUTF8String().c_str());
     return new HTMLUnknownElement(document, name);
+}
+
+HTMLElementConstructor htmlElementConstructor(const char* localName, size_t length)
+{
+    auto found = constructors().find(std::string_view(localName, length));
+    return found != constructors().end() ? found->second : nullptr;
 }
 
 HTMLElement* createHTMLElement(Document* document, const char* localName)

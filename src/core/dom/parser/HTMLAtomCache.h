@@ -5,6 +5,11 @@
 // seeded hash and a probe that usually misses the processor's caches. The
 // cache maps a cheap hash of the bytes to the atom last made for them, in
 // a few kilobytes that stay cached; a miss goes on to the table.
+//
+// Texts and attribute values need no atom, only a string shared by their
+// repeats: share() hands those out from the same slots, and a miss makes a
+// plain string rather than adding to the table a text the page may never
+// repeat (a heading, a link target, a number).
 #pragma once
 
 #include "core/dom/parser/HTMLTreeBuilderTags.h"
@@ -31,6 +36,10 @@ public:
     // The same for a lower-case tag name, with its tree builder tag in tag.
     // The tag is looked up once per fill of the name's slot, not per token.
     String* internTagName(AtomicStringTable&, const char* bytes, size_t length, HTMLTreeTag& tag);
+    // A string of the bytes (ASCII, at most maximumLength), the one given
+    // out last for them where the slot still holds it: an atom or a plain
+    // string.
+    String* share(const char* bytes, size_t length);
 
 private:
     static constexpr size_t slotCount = 512;
@@ -38,11 +47,15 @@ private:
     static constexpr uint8_t unknownTag = 0xFF;
     static_assert(htmlTreeTagCount < unknownTag, "tags fit below the unknown mark");
 
-    size_t slotFor(AtomicStringTable&, const char* bytes, size_t length);
+    // The slot for the bytes, filled on a miss: from the table when atom
+    // is set (or the slot's string is no atom), else with a plain string.
+    size_t slotFor(AtomicStringTable*, const char* bytes, size_t length);
 
     struct Key {
         uint32_t length;
         uint8_t tag;
+        // The slot's string is the table's atom.
+        bool atom;
         char bytes[maximumLength];
     };
 

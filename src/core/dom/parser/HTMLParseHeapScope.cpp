@@ -79,14 +79,19 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
     if (bytes <= m_savedMinimum)
         return;
     m_raised = true;
-    // As much allocated since the last collection as the parse may need:
-    // most of it is likely garbage (an earlier document), and collecting it
-    // now lets the parse reuse its pages instead of growing the heap again.
+    // The free blocks fall short of what the parse may need, and a good
+    // part of it was allocated since the last collection: most of that is
+    // likely garbage (an earlier document), and collecting it now lets the
+    // parse reuse its pages instead of growing the heap again. Waiting for
+    // the whole budget to pass first would grow the heap on every other
+    // parse of a page loaded again and again.
     bool longText = textLength >= longTextLength;
-    if (longText && GC_get_bytes_since_gc() >= bytes)
-        GC_gcollect();
-    GC_set_min_bytes_allocd(bytes);
     size_t free = GC_get_free_bytes();
+    if (longText && free < bytes && GC_get_bytes_since_gc() >= bytes / collectAfterFraction) {
+        GC_gcollect();
+        free = GC_get_free_bytes();
+    }
+    GC_set_min_bytes_allocd(bytes);
     if (free >= bytes)
         return;
     if (!longText) {

@@ -7,11 +7,12 @@
 // For the scope's life the collector lets about bytesPerInputByte times the
 // text's length be allocated between collections, and the heap is grown
 // once by that much, so the parse finds free blocks all the way and the
-// collector has no cause to run. A long text first collects when that much
-// has been allocated since the last collection: the parse then reuses the
-// pages it frees (the garbage of an earlier document, say) instead of
-// growing the heap further, and the collection marks before the new tree
-// exists. Pages added for a long text are advised as huge pages, so the
+// collector has no cause to run. A long text whose budget the free blocks
+// cannot hold first collects when a part of the budget
+// (1/collectAfterFraction) has been allocated since the last collection:
+// the parse then reuses the pages it frees (the garbage of an earlier
+// document, say) instead of growing the heap further, and the collection
+// marks before the new tree exists. Pages added for a long text are advised as huge pages, so the
 // kernel maps them in 2 MiB steps.
 #pragma once
 
@@ -27,6 +28,9 @@ public:
     // Texts from this length on may collect first and take huge pages:
     // below it a collection costs more than the heap growth it saves.
     static constexpr size_t longTextLength = size_t(1) << 20;
+    // A long text collects first once this fraction of its budget was
+    // allocated since the last collection (and the free blocks fall short).
+    static constexpr size_t collectAfterFraction = 4;
 
     explicit HTMLParseHeapScope(size_t textLength);
     ~HTMLParseHeapScope();

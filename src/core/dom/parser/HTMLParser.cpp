@@ -52,9 +52,10 @@ namespace {
     }
 
     // An attribute's value. Short ASCII values repeat across a page (class
-    // names, roles, link targets, sizes): they are interned, so every element
-    // that carries one shares one string; the rest are plain copies.
-    String* attributeValue(AtomicStringTable& table, HTMLAtomCache& cache, const UTF32String& value)
+    // names, roles, link targets, sizes): they come from the cache, so the
+    // elements that carry one in a row share one string; the rest are plain
+    // copies.
+    String* attributeValue(HTMLAtomCache& cache, const UTF32String& value)
     {
         size_t length = value.length();
         if (!length)
@@ -69,7 +70,7 @@ namespace {
                 bytes[i] = static_cast<char>(codePoints[i]);
             }
             if (ascii)
-                return cache.intern(table, bytes, length);
+                return cache.share(bytes, length);
         }
         return String::fromUTF32Vector(value);
     }
@@ -184,7 +185,7 @@ namespace {
                 }
                 if (!duplicate)
                     out.attributes.append({ QualifiedName(nullptr, nullptr, name),
-                        attributeValue(table, cache, attribute.value) });
+                        attributeValue(cache, attribute.value) });
             }
             break;
         }

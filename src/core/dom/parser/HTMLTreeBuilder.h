@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/dom/CollectedArray.h"
+#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/QualifiedName.h"
 #include "core/dom/parser/HTMLAtomCache.h"
 #include "core/dom/parser/HTMLTreeBuilderTags.h"
@@ -255,8 +256,11 @@ private:
     void reconstructFormatting();
 
     // Node creation and placement.
-    Element* createElement(
-        String* localName, String* namespaceURI, const HTMLTreeAttribute*, size_t count);
+    Element* createElement(String* localName, String* namespaceURI, const HTMLTreeAttribute*,
+        size_t count, HTMLTreeTag = HTMLTreeTag::Other);
+    // The element class's constructor for a known tag, looked up once per
+    // parse; null when the factory has none.
+    HTMLElementConstructor constructorFor(HTMLTreeTag);
     HTMLParserItem* makeItem(Element*, String* localName, String* namespaceURI,
         const HTMLTreeAttribute*, size_t count, HTMLTreeTag = HTMLTreeTag::Other);
     // The pushed element's record; null when pushIt is false.
@@ -315,6 +319,9 @@ private:
     Node* m_pendingBefore { nullptr };
     std::u32string m_pendingText;
     HTMLAtomCache m_atomCache;
+    // Per tag: the constructor, once looked up (constructorLookedUp).
+    HTMLElementConstructor m_constructors[htmlTreeTagCount + 1] {};
+    bool m_constructorLookedUp[htmlTreeTagCount + 1] {};
     String* m_htmlNamespace;
     String* m_svgNamespace;
     String* m_mathNamespace;

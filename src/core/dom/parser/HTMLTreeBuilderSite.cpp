@@ -16,7 +16,8 @@
 #include "core/dom/parser/HTMLTreeBuilderRules.h"
 #include "core/dom/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
-#include "core/util/AtomicStringTable.h"
+
+#include <cstring>
 
 namespace Quendril {
 
@@ -342,17 +343,32 @@ void HTMLTreeBuilder::reconstructFormatting()
     }
 }
 
-Element* HTMLTreeBuilder::createElement(
-    String* localName, String* namespaceURI, const HTMLTreeAttribute* attributes, size_t count)
+HTMLElementConstructor HTMLTreeBuilder::constructorFor(HTMLTreeTag tag)
+{
+    auto index = static_cast<size_t>(tag);
+    if (!m_constructorLookedUp[index]) {
+        const char* name = htmlTreeTagNames[index];
+        m_constructors[index] = htmlElementConstructor(name, std::strlen(name));
+        m_constructorLookedUp[index] = true;
+    }
+    return m_constructors[index];
+}
+
+Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
+    const HTMLTreeAttribute* attributes, size_t count, HTMLTreeTag tag)
 {
     Document* document = m_document;
     Element* element;
-    if (namespaceURI == m_htmlNamespace)
-        element = createHTMLElement(document, QualifiedName(nullptr, m_htmlNamespace, localName));
-    else if (namespaceURI == m_svgNamespace)
+    if (namespaceURI == m_htmlNamespace) {
+        // A known tag names its class without the factory's name lookup.
+        QualifiedName name(nullptr, m_htmlNamespace, localName);
+        HTMLElementConstructor construct = tag != T::Other ? constructorFor(tag) : nullptr;
+        element = construct ? construct(document, name) : createHTMLElement(document, name);
+    } else if (namespaceURI == m_svgNamespace) {
         element = new SVGElement(document, localName);
-    else
+    } else {
         element = new NamedElement(document, QualifiedName(nullptr, namespaceURI, localName));
+    }
     element->setFlag(Node::CreatedByParser);
     // Scripts wait for the parser's hand-over at their end tag.
     if (element->isHTMLScriptElement())
@@ -400,8 +416,8 @@ HTMLParserItem* HTMLTreeBuilder::makeItem(Element* element, String* localName, S
 
 HTMLParserItem* HTMLTreeBuilder::recreateFromItem(HTMLParserItem* old)
 {
-    Element* element
-        = createElement(old->localName, old->namespaceURI(), old->attributes, old->attributeCount);
+    Element* element = createElement(
+        old->localName, old->namespaceURI(), old->attributes, old->attributeCount, old->tag);
     // The copy takes the old record's place in the formatting list.
     HTMLParserItem* item = makeItem(
         element, old->localName, old->namespaceURI(), old->attributes, old->attributeCount, old->tag);
@@ -416,8 +432,8 @@ HTMLParserItem* HTMLTreeBuilder::insertElement(
         namespaceURI = m_htmlNamespace;
     if (pushIt)
         makeRoomOnStack();
-    Element* element
-        = createElement(token.name, namespaceURI, token.attributes.data(), token.attributes.size());
+    Element* element = createElement(token.name, namespaceURI, token.attributes.data(),
+        token.attributes.size(), namespaceURI == m_htmlNamespace ? token.tag : T::Other);
     // An element that is not pushed (void and self-closing ones) needs no
     // stack record.
     HTMLParserItem* item = pushIt ? makeItem(element, token.name, namespaceURI,
@@ -508,8 +524,8 @@ void HTMLTreeBuilder::insertText(const char32_t* characters, size_t length)
 namespace {
 
     // Short ASCII runs repeat across a page (the white space between tags,
-    // the words of table cells and list items): they are interned, so the
-    // text nodes that hold the same run share one string.
+    // the words of table cells and list items): they come from the cache,
+    // so the text nodes that hold the same run share one string.
     String* textNodeData(HTMLAtomCache& cache, const std::u32string& characters)
     {
         constexpr size_t internedTextLimit = HTMLAtomCache::maximumLength;
@@ -522,7 +538,7 @@ namespace {
                 bytes[i] = static_cast<char>(characters[i]);
             }
             if (ascii)
-                return cache.intern(AtomicStringTable::current(), bytes, length);
+                return cache.share(bytes, length);
         }
         return String::fromUTF32Units(characters);
     }

@@ -37,6 +37,33 @@ TEST(HTMLAtomCacheTest, GivesTheTablesAtomForEveryText)
     }
 }
 
+// Shared texts: a repeat gives the same string, a miss adds nothing to
+// the atom table, and a name interned over a shared text gets the table's
+// atom, which later shares of those bytes give too (many texts colliding
+// in the slots, kept across a collection).
+TEST(HTMLAtomCacheTest, SharesTextsWithoutTheTable)
+{
+    VexaTest::initializeCollectorForTests();
+    AtomicStringTable& table = AtomicStringTable::current();
+    std::vector<std::string> texts { "a", std::string(HTMLAtomCache::maximumLength, 'q') };
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back("shared text " + std::to_string(i));
+    HTMLAtomCache cache;
+    size_t atomsBefore = table.size();
+    for (const std::string& text : texts) {
+        String* shared = cache.share(text.data(), text.size());
+        ASSERT_TRUE(shared->equals(String::fromUTF8(text))) << text;
+        ASSERT_EQ(cache.share(text.data(), text.size()), shared) << text;
+    }
+    EXPECT_LE(table.size(), atomsBefore + 1); // "a" may be a new atom; no text is
+    GC_gcollect();
+    for (const std::string& text : texts) {
+        String* atom = cache.intern(table, text.data(), text.size());
+        ASSERT_EQ(atom, AtomicString::createAtomicString(table, text.data(), text.size())) << text;
+        ASSERT_EQ(cache.share(text.data(), text.size()), atom) << text;
+    }
+}
+
 // A tag name's tag is the tree builder's tag for its atom, whether its slot
 // was filled by a tag name, by the same bytes as a text, or by colliding
 // texts in between.

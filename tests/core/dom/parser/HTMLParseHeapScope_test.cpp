@@ -57,4 +57,30 @@ TEST(HTMLParseHeapScopeTest, ALongParseRunsWithoutCollectionsOrHeapGrowth)
     }
 }
 
+// The same page parsed again and again: each parse leaves about three
+// quarters of its budget as garbage, less than the budget. A parse whose
+// budget the free blocks cannot hold collects that garbage at its start and
+// reuses its pages, so after the first parse the heap stops growing
+// (waiting for a whole budget of garbage, it grew by about the garbage on
+// every other parse).
+TEST(HTMLParseHeapScopeTest, ARepeatedParseReusesTheHeapOfTheOnesBefore)
+{
+    VexaTest::initializeCollectorForTests();
+    size_t textLength = 2 * HTMLParseHeapScope::longTextLength;
+    size_t garbage = textLength * HTMLParseHeapScope::bytesPerInputByte * 3 / 4;
+    size_t heapAfterFirst = 0;
+    for (int parse = 0; parse < 4; ++parse) {
+        SCOPED_TRACE(parse);
+        {
+            HTMLParseHeapScope scope(textLength);
+            size_t collections = GC_get_gc_no();
+            EXPECT_NE(allocateLiveChain(garbage), 0u);
+            EXPECT_EQ(GC_get_gc_no(), collections);
+        }
+        if (!parse)
+            heapAfterFirst = GC_get_heap_size();
+    }
+    EXPECT_LT(GC_get_heap_size() - heapAfterFirst, garbage / 4);
+}
+
 } // namespace

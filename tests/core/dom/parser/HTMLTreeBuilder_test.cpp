@@ -3,11 +3,13 @@
 #include "core/dom/Element.h"
 #include "core/dom/HTMLElementFactory.h"
 #include "core/dom/HTMLTemplateElement.h"
+#include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
 #include "core/dom/parser/HTMLParser.h"
 #include "core/dom/parser/HTMLTreeBuilder.h"
 #include "core/dom/parser/HTMLTreeDump.h"
 #include "core/dom/parser/MarkupSerializer.h"
+#include "core/util/AtomicStringTable.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 #include "support/GCTestEnvironment.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace Quendril;
@@ -359,6 +362,52 @@ TEST_F(TreeBuilderTest, TemplatesKeepTheirChildrenInTheirContent)
     outer->setInnerHTML(str("<tr><td>1"));
     EXPECT_FALSE(outer->firstChild());
     EXPECT_EQ(utf8(outer->innerHTML()), "<tr><td>1</td></tr>");
+}
+
+// The process's atom table holds its atoms until the process ends: texts
+// and attribute values a page does not repeat stay out of it, so parsing
+// page after page does not grow it (names do go in, once each).
+TEST_F(TreeBuilderTest, UniqueTextsAndValuesStayOutOfTheAtomTable)
+{
+    std::string markup;
+    for (int i = 0; i < 2000; ++i) {
+        std::string n = std::to_string(i);
+        markup += "<p data-n=unique-value-" + n + " title='unique title " + n + "'>unique text " + n
+            + "</p>";
+    }
+    AtomicStringTable& table = AtomicStringTable::current();
+    size_t before = table.size();
+    parseDocument(markup);
+    EXPECT_LT(table.size() - before, 50u);
+    Element* last = static_cast<Element*>(document()->body()->lastChild());
+    EXPECT_EQ(utf8(last->getAttribute("title")), "unique title 1999");
+    EXPECT_EQ(utf8(static_cast<Text*>(last->firstChild())->data()), "unique text 1999");
+}
+
+// Every tag the tree builder knows makes an element of the class the
+// element factory gives its name (the builder keeps the class per tag).
+TEST_F(TreeBuilderTest, KnownTagsMakeTheFactorysClasses)
+{
+    size_t checked = 0;
+    for (uint32_t tag = 1; tag <= htmlTreeTagCount; ++tag) {
+        std::string name = htmlTreeTagNames[tag];
+        SCOPED_TRACE(name);
+        // Template content takes any tag, cells and rows included.
+        DocumentFragment* parsed = fragment("<template><" + name + "></template>");
+        auto* holder = static_cast<HTMLTemplateElement*>(parsed->firstChild());
+        ASSERT_TRUE(holder);
+        Node* made = holder->content()->firstChild();
+        if (!made || !made->isElement())
+            continue; // html, head, body and the like are dropped there
+        auto* element = static_cast<Element*>(made);
+        if (element->namespaceURI() != htmlNamespaceURI())
+            continue; // svg and math
+        HTMLElement* expected
+            = createHTMLElement(document(), element->localName()->toUTF8String().c_str());
+        EXPECT_EQ(typeid(*element), typeid(*expected)) << utf8(element->localName());
+        ++checked;
+    }
+    EXPECT_GT(checked, htmlTreeTagCount * 3 / 4);
 }
 
 TEST_F(TreeBuilderTest, VeryDeepTreesSerialize)
