@@ -3,6 +3,7 @@
 // Scanning only validates and delimits; values are made when asked for.
 #include "parser/syntax/Lexer.h"
 
+#include "runtime/AtomicString.h"
 #include "runtime/Context.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/StaticStrings.h"
@@ -790,19 +791,22 @@ void KestroneLexer::readRegularExpression(Token& token)
             break;
         }
     }
-    // An ASCII body of an 8-bit source is made into a string straight from
-    // the source; any other body is copied out once.
+    // The body is interned: the VM's pattern cache knows a source by its
+    // string object, so every evaluation of the same text (a script loaded
+    // again, a function parsed again) then shares one parsed pattern. An
+    // ASCII body of an 8-bit source is looked up straight from the source;
+    // any other body is copied out once.
     size_t bodyStart = start + 1;
     size_t bodyLength = index - 1 - bodyStart;
     String* bodyString;
     if (m_is8Bit && allASCII && bodyLength) {
-        bodyString = String::fromASCII(reinterpret_cast<const char*>(m_latin1 + bodyStart), bodyLength);
+        bodyString = AtomicString(context(), reinterpret_cast<const char*>(m_latin1 + bodyStart), bodyLength).string();
     } else {
         std::u16string body;
         body.reserve(bodyLength);
         for (size_t i = bodyStart; i < bodyStart + bodyLength; i++)
             body.push_back(unitAt(i));
-        bodyString = makeString(body, allASCII);
+        bodyString = AtomicString(context(), makeString(body, allASCII)).string();
     }
 
     std::u16string flags;
