@@ -5,6 +5,7 @@
 
 #include "runtime/AtomicString.h"
 #include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringConversions.h"
@@ -791,23 +792,26 @@ void KestroneLexer::readRegularExpression(Token& token)
             break;
         }
     }
-    // The body is interned: the VM's pattern cache knows a source by its
+    // An ASCII body of an 8-bit source is made into a string straight from
+    // the source; any other body is copied out once. The body is then
+    // interned as a weak atom: the VM's pattern cache knows a source by its
     // string object, so every evaluation of the same text (a script loaded
-    // again, a function parsed again) then shares one parsed pattern. An
-    // ASCII body of an 8-bit source is looked up straight from the source;
-    // any other body is copied out once.
+    // again, a function parsed again) shares one parsed pattern, while the
+    // bodies of code that is gone (eval of ever new literals) are dropped.
     size_t bodyStart = start + 1;
     size_t bodyLength = index - 1 - bodyStart;
     String* bodyString;
     if (m_is8Bit && allASCII && bodyLength) {
-        bodyString = AtomicString(context(), reinterpret_cast<const char*>(m_latin1 + bodyStart), bodyLength).string();
+        bodyString = String::fromASCII(reinterpret_cast<const char*>(m_latin1 + bodyStart), bodyLength);
     } else {
         std::u16string body;
         body.reserve(bodyLength);
         for (size_t i = bodyStart; i < bodyStart + bodyLength; i++)
             body.push_back(unitAt(i));
-        bodyString = AtomicString(context(), makeString(body, allASCII)).string();
+        bodyString = makeString(body, allASCII);
     }
+    ExecutionState internState(context());
+    bodyString = AtomicString(internState, bodyString).string();
 
     std::u16string flags;
     bool flagsASCII = true;
