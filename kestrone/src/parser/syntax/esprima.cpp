@@ -258,36 +258,6 @@ void Parser::checkStackLimit()
         throwError(recursionLimitMessage, nullptr, nullptr, ErrorCode::RangeError);
 }
 
-void Parser::beginCoverGrammar(CoverGrammarSave& save)
-{
-    save.isBindingElement = parserContext->isBindingElement;
-    save.isAssignmentTarget = parserContext->isAssignmentTarget;
-    if (parserContext->firstCoverInitializedNameError.type != KestroneLexer::InvalidToken) {
-        save.firstCoverInitializedNameError = parserContext->firstCoverInitializedNameError;
-        parserContext->firstCoverInitializedNameError.type = KestroneLexer::InvalidToken;
-    }
-    parserContext->isBindingElement = true;
-    parserContext->isAssignmentTarget = true;
-    checkStackLimit();
-}
-
-void Parser::endIsolateCoverGrammar(CoverGrammarSave& save)
-{
-    if (parserContext->firstCoverInitializedNameError.type != KestroneLexer::InvalidToken)
-        throwUnexpectedToken(parserContext->firstCoverInitializedNameError);
-    parserContext->isBindingElement = save.isBindingElement;
-    parserContext->isAssignmentTarget = save.isAssignmentTarget;
-    save.restoreError(parserContext->firstCoverInitializedNameError);
-}
-
-void Parser::endInheritCoverGrammar(CoverGrammarSave& save)
-{
-    parserContext->isBindingElement = parserContext->isBindingElement && save.isBindingElement;
-    parserContext->isAssignmentTarget = parserContext->isAssignmentTarget && save.isAssignmentTarget;
-    if (save.firstCoverInitializedNameError)
-        parserContext->firstCoverInitializedNameError = *save.firstCoverInitializedNameError;
-}
-
 // Errors ------------------------------------------------------------------------------
 
 void Parser::throwError(const char* messageTemplate, String* firstArgument, String* secondArgument, ErrorCode code)

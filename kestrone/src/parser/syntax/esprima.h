@@ -482,5 +482,37 @@ private:
     std::unique_ptr<AtomicString[]> m_nameCache;
 };
 
+// The grammar saves and restores the cover flags around most
+// sub-expressions, so these stay inline.
+inline void Parser::beginCoverGrammar(CoverGrammarSave& save)
+{
+    save.isBindingElement = parserContext->isBindingElement;
+    save.isAssignmentTarget = parserContext->isAssignmentTarget;
+    if (parserContext->firstCoverInitializedNameError.type != KestroneLexer::InvalidToken) {
+        save.firstCoverInitializedNameError = parserContext->firstCoverInitializedNameError;
+        parserContext->firstCoverInitializedNameError.type = KestroneLexer::InvalidToken;
+    }
+    parserContext->isBindingElement = true;
+    parserContext->isAssignmentTarget = true;
+    checkStackLimit();
+}
+
+inline void Parser::endIsolateCoverGrammar(CoverGrammarSave& save)
+{
+    if (parserContext->firstCoverInitializedNameError.type != KestroneLexer::InvalidToken)
+        throwUnexpectedToken(parserContext->firstCoverInitializedNameError);
+    parserContext->isBindingElement = save.isBindingElement;
+    parserContext->isAssignmentTarget = save.isAssignmentTarget;
+    save.restoreError(parserContext->firstCoverInitializedNameError);
+}
+
+inline void Parser::endInheritCoverGrammar(CoverGrammarSave& save)
+{
+    parserContext->isBindingElement = parserContext->isBindingElement && save.isBindingElement;
+    parserContext->isAssignmentTarget = parserContext->isAssignmentTarget && save.isAssignmentTarget;
+    if (save.firstCoverInitializedNameError)
+        parserContext->firstCoverInitializedNameError = *save.firstCoverInitializedNameError;
+}
+
 } // namespace esprima
 } // namespace Kestrone
