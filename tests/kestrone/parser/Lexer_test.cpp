@@ -554,6 +554,24 @@ TEST_F(LexerTest, RegularExpressionBodiesAndFlags)
     }
 }
 
+// A body is an atom: lexing the same text again (a script evaluated once
+// more, a function parsed again) gives the same string, which the VM's
+// pattern cache takes as the same key.
+TEST_F(LexerTest, RegularExpressionBodiesAreInterned)
+{
+    auto bodyOf = [&](String* text) {
+        KestroneLexer lexer(&context, nullptr, text, false);
+        KestroneLexer::Token token;
+        lexer.readRegularExpression(token);
+        return token.string;
+    };
+    for (const char* text : { "/a+b/g", "/caf\xC3\xA9/" }) {
+        String* first = bodyOf(source(text));
+        EXPECT_EQ(bodyOf(source(text)), first) << text;
+        EXPECT_EQ(AtomicString(&context, first).string(), first) << text;
+    }
+}
+
 TEST_F(LexerTest, IdentifierCharacterTables)
 {
     struct Case {

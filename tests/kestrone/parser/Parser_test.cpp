@@ -428,6 +428,32 @@ TEST_F(ParserCoreTest, ManyNamesUseTheHashMap)
     EXPECT_EQ(error.message, "Identifier 'name30' has already been declared");
 }
 
+// Names of an 8-bit source go through a small cache of recent atoms. With
+// more distinct names than it has slots, and names that differ only late or
+// in length, every name still gives its own atom, on first sight and again.
+TEST_F(ParserCoreTest, NameAtomsSurviveTheCacheOfRecentNames)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; i++)
+        names.push_back("n" + std::to_string(i * 7919 % 3000));
+    for (const char* name : { "ab", "abc", "ba", "abcdefghijklmnopqrstuvwxyz0", "abcdefghijklmnopqrstuvwxyz1" })
+        names.push_back(name);
+    std::string text;
+    for (int round = 0; round < 2; round++) {
+        for (const std::string& name : names)
+            text += name + " ";
+    }
+    Parser parser(&context, source(text), false);
+    parser.readFirstToken();
+    for (int round = 0; round < 2; round++) {
+        for (const std::string& name : names) {
+            ASSERT_EQ(parser.lookahead.type, KestroneLexer::Identifier) << name;
+            EXPECT_EQ(parser.nameOf(parser.lookahead), atom(name.c_str())) << name << " in round " << round;
+            parser.nextToken();
+        }
+    }
+}
+
 TEST_F(ParserCoreTest, DeclaredNameCallbackSeesEveryDeclaration)
 {
     Parser& parser = parserWithFirstBlock();

@@ -616,27 +616,78 @@ void KestroneLexer::readPunctuator(Token& token, char16_t c)
 {
     size_t start = index;
     auto at = [this](size_t offset) -> char16_t { return index + offset < m_length ? unitAt(index + offset) : 0; };
-    PunctuatorCandidates candidates = candidatesFor(c);
-    if (!candidates.count)
-        throwIllegalAt(index + 1);
-    PunctuatorKind kind = candidates.kinds[candidates.count - 1];
+    PunctuatorKind kind;
     size_t length = 1;
-    for (uint8_t i = 0; i + 1 < candidates.count; i++) {
-        const char* text = punctuatorText(candidates.kinds[i]);
-        size_t offset = 1;
-        while (text[offset] && at(offset) == static_cast<unsigned char>(text[offset]))
-            offset++;
-        if (text[offset])
-            continue;
-        // "?." followed by a digit is "?" and a number (a?.5:1); "#!" is a
-        // hashbang only at the very start of the source.
-        if (candidates.kinds[i] == OptionalChaining && isDecimalDigit(at(2)))
-            continue;
-        if (candidates.kinds[i] == HashBang && start)
-            continue;
-        kind = candidates.kinds[i];
-        length = offset;
+    // The most frequent punctuators are told apart directly; the others try
+    // their spellings longest first.
+    switch (c) {
+    case '(': kind = LeftParenthesis; break;
+    case ')': kind = RightParenthesis; break;
+    case '[': kind = LeftSquareBracket; break;
+    case ']': kind = RightSquareBracket; break;
+    case '{': kind = LeftBrace; break;
+    case '}': kind = RightBrace; break;
+    case ',': kind = Comma; break;
+    case ':': kind = Colon; break;
+    case ';': kind = Semicolon; break;
+    case '.':
+        kind = Period;
+        if (at(1) == '.' && at(2) == '.') {
+            kind = Ellipsis;
+            length = 3;
+        }
         break;
+    case '=':
+    case '!': {
+        bool assign = c == '=';
+        kind = assign ? Assign : LogicalNot;
+        if (at(1) == '=') {
+            bool strict = at(2) == '=';
+            kind = assign ? (strict ? StrictEqual : Equal) : (strict ? StrictNotEqual : NotEqual);
+            length = strict ? 3 : 2;
+        } else if (assign && at(1) == '>') {
+            kind = Arrow;
+            length = 2;
+        }
+        break;
+    }
+    case '+':
+    case '-': {
+        bool plus = c == '+';
+        kind = plus ? Plus : Minus;
+        if (at(1) == c) {
+            kind = plus ? Increment : Decrement;
+            length = 2;
+        } else if (at(1) == '=') {
+            kind = plus ? PlusAssign : MinusAssign;
+            length = 2;
+        }
+        break;
+    }
+    default: {
+        PunctuatorCandidates candidates = candidatesFor(c);
+        if (!candidates.count)
+            throwIllegalAt(index + 1);
+        kind = candidates.kinds[candidates.count - 1];
+        for (uint8_t i = 0; i + 1 < candidates.count; i++) {
+            const char* text = punctuatorText(candidates.kinds[i]);
+            size_t offset = 1;
+            while (text[offset] && at(offset) == static_cast<unsigned char>(text[offset]))
+                offset++;
+            if (text[offset])
+                continue;
+            // "?." followed by a digit is "?" and a number (a?.5:1); "#!" is a
+            // hashbang only at the very start of the source.
+            if (candidates.kinds[i] == OptionalChaining && isDecimalDigit(at(2)))
+                continue;
+            if (candidates.kinds[i] == HashBang && start)
+                continue;
+            kind = candidates.kinds[i];
+            length = offset;
+            break;
+        }
+        break;
+    }
     }
     index += length;
     token.type = Punctuator;
@@ -647,6 +698,7 @@ void KestroneLexer::readPunctuator(Token& token, char16_t c)
     token.start = start;
     token.end = index;
 }
+
 
 // Token text ---------------------------------------------------------------------
 

@@ -3,7 +3,9 @@
 // Scanning only validates and delimits; values are made when asked for.
 #include "parser/syntax/Lexer.h"
 
+#include "runtime/AtomicString.h"
 #include "runtime/Context.h"
+#include "runtime/ExecutionState.h"
 #include "runtime/RegExpObject.h"
 #include "runtime/StaticStrings.h"
 #include "runtime/StringConversions.h"
@@ -791,7 +793,11 @@ void KestroneLexer::readRegularExpression(Token& token)
         }
     }
     // An ASCII body of an 8-bit source is made into a string straight from
-    // the source; any other body is copied out once.
+    // the source; any other body is copied out once. The body is then
+    // interned as a weak atom: the VM's pattern cache knows a source by its
+    // string object, so every evaluation of the same text (a script loaded
+    // again, a function parsed again) shares one parsed pattern, while the
+    // bodies of code that is gone (eval of ever new literals) are dropped.
     size_t bodyStart = start + 1;
     size_t bodyLength = index - 1 - bodyStart;
     String* bodyString;
@@ -804,6 +810,8 @@ void KestroneLexer::readRegularExpression(Token& token)
             body.push_back(unitAt(i));
         bodyString = makeString(body, allASCII);
     }
+    ExecutionState internState(context());
+    bodyString = AtomicString(internState, bodyString).string();
 
     std::u16string flags;
     bool flagsASCII = true;

@@ -896,7 +896,7 @@ void Parser::parseArguments(Builder& builder, typename Builder::ASTNodeList& arg
             CoverGrammarSave save;
             beginCoverGrammar(save);
             argument = parseAssignmentExpression(builder);
-            parserContext->firstCoverInitializedNameError = save.firstCoverInitializedNameError;
+            save.restoreError(parserContext->firstCoverInitializedNameError);
             parserContext->isBindingElement = parserContext->isBindingElement && save.isBindingElement;
             parserContext->isAssignmentTarget = save.isAssignmentTarget;
         } else {

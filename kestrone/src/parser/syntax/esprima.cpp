@@ -258,34 +258,6 @@ void Parser::checkStackLimit()
         throwError(recursionLimitMessage, nullptr, nullptr, ErrorCode::RangeError);
 }
 
-void Parser::beginCoverGrammar(CoverGrammarSave& save)
-{
-    save.isBindingElement = parserContext->isBindingElement;
-    save.isAssignmentTarget = parserContext->isAssignmentTarget;
-    save.firstCoverInitializedNameError = parserContext->firstCoverInitializedNameError;
-    parserContext->isBindingElement = true;
-    parserContext->isAssignmentTarget = true;
-    parserContext->firstCoverInitializedNameError.type = KestroneLexer::InvalidToken;
-    checkStackLimit();
-}
-
-void Parser::endIsolateCoverGrammar(CoverGrammarSave& save)
-{
-    if (parserContext->firstCoverInitializedNameError.type != KestroneLexer::InvalidToken)
-        throwUnexpectedToken(parserContext->firstCoverInitializedNameError);
-    parserContext->isBindingElement = save.isBindingElement;
-    parserContext->isAssignmentTarget = save.isAssignmentTarget;
-    parserContext->firstCoverInitializedNameError = save.firstCoverInitializedNameError;
-}
-
-void Parser::endInheritCoverGrammar(CoverGrammarSave& save)
-{
-    parserContext->isBindingElement = parserContext->isBindingElement && save.isBindingElement;
-    parserContext->isAssignmentTarget = parserContext->isAssignmentTarget && save.isAssignmentTarget;
-    if (save.firstCoverInitializedNameError.type != KestroneLexer::InvalidToken)
-        parserContext->firstCoverInitializedNameError = save.firstCoverInitializedNameError;
-}
-
 // Errors ------------------------------------------------------------------------------
 
 void Parser::throwError(const char* messageTemplate, String* firstArgument, String* secondArgument, ErrorCode code)
@@ -417,8 +389,32 @@ AtomicString Parser::nameOf(const KestroneLexer::Token& token)
         return keywordToAtomicString(context, static_cast<KestroneLexer::KeywordKind>(token.kind));
     if (token.secondaryKeywordKind != KestroneLexer::NotKeyword && !token.hasFlag(KestroneLexer::HasAllocatedValue))
         return keywordToAtomicString(context, token.keywordKind());
+    if (!token.hasFlag(KestroneLexer::HasAllocatedValue) && scanner.sourceView().has8BitContent())
+        return cachedNameOf(static_cast<const LChar*>(scanner.sourceView().units()) + token.valueStart, token.valueEnd - token.valueStart);
     SourceStringView view = token.nameView(scanner);
     return AtomicString(*context->staticStrings().atomicStringSet, &view);
+}
+
+AtomicString Parser::cachedNameOf(const LChar* units, size_t length)
+{
+    uint32_t hash = static_cast<uint32_t>(length);
+    for (size_t i = 0; i < length; i++)
+        hash = hash * 31 + units[i];
+    size_t slot = (hash * 0x9E3779B1u) >> (32 - nameCacheBits);
+    if (!m_nameCache)
+        m_nameCache.reset(new AtomicString[size_t(1) << nameCacheBits]);
+    AtomicString& entry = m_nameCache[slot];
+    String* atom = entry.string();
+    if (atom->length() == length) {
+        StringBufferAccess access = atom->bufferAccess();
+        bool equal = access.has8BitContent && !memcmp(access.latin1(), units, length);
+        access.release();
+        if (equal)
+            return entry;
+    }
+    SourceStringView view(true, units, length);
+    entry = AtomicString(*context->staticStrings().atomicStringSet, &view);
+    return entry;
 }
 
 // Parameters --------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -68,7 +70,18 @@ enum class ParameterShape : uint8_t {
 struct CoverGrammarSave {
     bool isBindingElement;
     bool isAssignmentTarget;
-    KestroneLexer::Token firstCoverInitializedNameError;
+    // The enclosing expression's pending `{a = 1}` error, when it has one
+    // (rarely): most sub-parses then copy no token.
+    std::optional<KestroneLexer::Token> firstCoverInitializedNameError;
+
+    // Puts the saved error back into `target`, or none.
+    void restoreError(KestroneLexer::Token& target) const
+    {
+        if (firstCoverInitializedNameError)
+            target = *firstCoverInitializedNameError;
+        else
+            target.type = KestroneLexer::InvalidToken;
+    }
 };
 
 struct BlockSave {
@@ -457,8 +470,49 @@ public:
     std::vector<FunctionRange> reparseChildren;
 
 private:
+    // The atom of an 8-bit name read from the source, through m_nameCache.
+    AtomicString cachedNameOf(const LChar* units, size_t length);
+
     std::vector<uint64_t> m_literalValues;
+    // The atoms of the names read lately, by a hash of their text (made on
+    // first use). Most names recur, and a hit skips the atom set's keyed hash
+    // and probe. The entries need no tracing: the set pins what the parser
+    // interns for the VM's life.
+    static constexpr size_t nameCacheBits = 10;
+    std::unique_ptr<AtomicString[]> m_nameCache;
 };
+
+// The grammar saves and restores the cover flags around most
+// sub-expressions, so these stay inline.
+inline void Parser::beginCoverGrammar(CoverGrammarSave& save)
+{
+    save.isBindingElement = parserContext->isBindingElement;
+    save.isAssignmentTarget = parserContext->isAssignmentTarget;
+    if (parserContext->firstCoverInitializedNameError.type != KestroneLexer::InvalidToken) {
+        save.firstCoverInitializedNameError = parserContext->firstCoverInitializedNameError;
+        parserContext->firstCoverInitializedNameError.type = KestroneLexer::InvalidToken;
+    }
+    parserContext->isBindingElement = true;
+    parserContext->isAssignmentTarget = true;
+    checkStackLimit();
+}
+
+inline void Parser::endIsolateCoverGrammar(CoverGrammarSave& save)
+{
+    if (parserContext->firstCoverInitializedNameError.type != KestroneLexer::InvalidToken)
+        throwUnexpectedToken(parserContext->firstCoverInitializedNameError);
+    parserContext->isBindingElement = save.isBindingElement;
+    parserContext->isAssignmentTarget = save.isAssignmentTarget;
+    save.restoreError(parserContext->firstCoverInitializedNameError);
+}
+
+inline void Parser::endInheritCoverGrammar(CoverGrammarSave& save)
+{
+    parserContext->isBindingElement = parserContext->isBindingElement && save.isBindingElement;
+    parserContext->isAssignmentTarget = parserContext->isAssignmentTarget && save.isAssignmentTarget;
+    if (save.firstCoverInitializedNameError)
+        parserContext->firstCoverInitializedNameError = *save.firstCoverInitializedNameError;
+}
 
 } // namespace esprima
 } // namespace Kestrone
