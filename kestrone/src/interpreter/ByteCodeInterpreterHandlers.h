@@ -69,6 +69,8 @@
         KESTRONE_ADVANCE(Name);                                                                                       \
     }
 
+// Bitwise operators and shifts: number operands inline (a double through
+// ToInt32), the rest (strings, objects, BigInts) through the routine.
 #define KESTRONE_BITWISE_HANDLER(Name, expression, slowRoutine, kind)                                                \
     KESTRONE_DEFINE_OPCODE(Name)                                                                                      \
     {                                                                                                                 \
@@ -78,6 +80,10 @@
         if (left.isInt32() && right.isInt32()) {                                                                      \
             int32_t a = left.asInt32();                                                                               \
             int32_t b = right.asInt32();                                                                              \
+            KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
+        } else if (left.isNumber() && right.isNumber()) {                                                             \
+            int32_t a = numberToInt32(left);                                                                          \
+            int32_t b = numberToInt32(right);                                                                         \
             KESTRONE_REGISTER(record->dst) = Value(static_cast<int32_t>(expression));                                 \
         } else {                                                                                                      \
             KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowRoutine(*state, left, right, kind);             \
@@ -342,10 +348,13 @@ KESTRONE_DEFINE_OPCODE(ShiftRightUnsigned)
     KESTRONE_RECORD(ShiftRightUnsigned);
     const Value& left = KESTRONE_REGISTER(record->left);
     const Value& right = KESTRONE_REGISTER(record->right);
-    // A negative left operand gives a result above INT32_MAX: the routine
-    // makes it a double.
+    // A result above INT32_MAX (from a negative left operand) becomes a
+    // double; operands of other kinds than numbers take the routine.
     if (left.isInt32() && right.isInt32() && left.asInt32() >= 0 && right.asInt32() >= 0)
         KESTRONE_REGISTER(record->dst) = Value(left.asInt32() >> (right.asInt32() & 31));
+    else if (left.isNumber() && right.isNumber())
+        KESTRONE_REGISTER(record->dst)
+            = Value(static_cast<uint32_t>(numberToInt32(left)) >> (static_cast<uint32_t>(numberToInt32(right)) & 31));
     else
         KESTRONE_REGISTER(record->dst) = ByteCodeInterpreter::slowShift(*state, left, right, 2);
     KESTRONE_ADVANCE(ShiftRightUnsigned);

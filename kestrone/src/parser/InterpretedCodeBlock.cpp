@@ -69,6 +69,8 @@ InterpretedCodeBlock::InterpretedCodeBlock(ScopeRecord* scope, CodeBlockInfo* in
             && m_varNames.empty() && m_topLexicalNames.empty();
         for (int64_t slot : m_parameterSlots)
             m_callBindsOnlySlots = m_callBindsOnlySlots && slot >= 0;
+        m_isPlainCall = m_environmentStaysInFrame && m_callBindsOnlySlots && !info->isArrowFunctionExpression
+            && !info->isDerivedClassConstructor;
         return;
     }
     for (size_t position = 0; position < scope->blockCount(); position++) {

@@ -93,6 +93,11 @@ public:
     // function to instantiate, no arguments object and no direct eval. Such
     // a call only copies its arguments into their slots.
     bool callBindsOnlySlots() const { return m_callBindsOnlySlots; }
+    // Both of the above, and this is neither an arrow function (whose this
+    // is lexical) nor a derived class constructor (whose this starts
+    // unbound): a call then only sets up its frame, with the receiver as
+    // this, and runs the code.
+    bool isPlainCall() const { return m_isPlainCall; }
     // Function code keeps uncaptured names in variable slots unless this is
     // switched off (the benchmark compares both; every name is then found by
     // name in the call's record).
@@ -131,6 +136,7 @@ private:
     bool m_namesByName = false;
     bool m_environmentStaysInFrame = false;
     bool m_callBindsOnlySlots = false;
+    bool m_isPlainCall = false;
     uint16_t m_topBlockIndex;
     // Every block the parser kept: index and parent, and the names it declares.
     GCVector<BlockLexicalSlot, true> m_blocks;

@@ -227,6 +227,11 @@ int64_t ElementWalk::nextBackward(ExecutionState& state, int64_t index)
 void setElementOrThrow(ExecutionState& state, Object* object, uint64_t index, const Value& value)
 {
     ExecutionBudget::spend();
+    // A filled element of a fast-mode array is an own writable data
+    // property: the store only overwrites it (the element moves of splice,
+    // reverse and sort are mostly these).
+    if (ArrayObject::isArrayObject(object) && static_cast<ArrayObject*>(object)->trySetFastElement(index, value))
+        return;
     if (!object->setIndexedProperty(state, indexValue(index), value, Value(object)))
         Object::throwCannotDefineError(state, indexName(state, index));
 }

@@ -273,6 +273,43 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
             = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info))
                   .functionCode;
     InterpretedCodeBlock* code = info->compiled;
+    ByteCodeBlock* block = code->byteCodeBlock();
+    // A small register file lives in this frame (the collector scans the
+    // native stack); a large one is collected memory, so deep recursion does
+    // not eat the stack faster than the depth check expects. So do the
+    // call's record and environment when nothing can keep them past the call.
+    alignas(Value) unsigned char frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1)];
+    alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
+    alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
+
+    // Most calls: a plain call (see InterpretedCodeBlock::isPlainCall) with
+    // a small register file sets up its frame in one straight line.
+    if (__builtin_expect(code->isPlainCall() && block->totalRegisters() <= frameRegisterCapacity, 1)) {
+        Value* registers = reinterpret_cast<Value*>(frameRegisters);
+        block->fillRegisterFile(registers, Value());
+        Value* slots = registers + block->requiredOperandRegisters();
+        Value receiver = thisValue;
+        if (!info->isStrict && thisValue.isUndefinedOrNull())
+            receiver = Value(context->globalThisValue());
+        else if (!info->isStrict && !thisValue.isObject())
+            receiver = Value(thisValue.toObject(state));
+        auto* record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, true);
+        auto* environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
+        ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
+        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
+        size_t count = parameterSlots.size();
+        const int64_t* parameterSlot = parameterSlots.data();
+        for (size_t index = 0; index < count; index++)
+            slots[parameterSlot[index]] = index < argc ? argv[index] : Value();
+        slots[0] = receiver;
+        slots[1] = Value(this);
+        if (givesThrows) {
+            ByteCodeInterpreter::ThrowGiverScope giver(&calleeState);
+            return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+        }
+        return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+    }
+
     if (__builtin_expect(info->isGenerator || info->isAsync, 0))
         return runSuspendable(state, code, thisValue, argc, argv);
 
@@ -280,11 +317,6 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     // name the last one), var names, body-level lexical names in their dead
     // zone, then the function declarations of the body; names no closure
     // captures sit in variable slots of the register file instead.
-    ByteCodeBlock* block = code->byteCodeBlock();
-    // A small register file lives in this frame (the collector scans the
-    // native stack); a large one is collected memory, so deep recursion does
-    // not eat the stack faster than the depth check expects.
-    alignas(Value) unsigned char frameRegisters[sizeof(Value) * (frameRegisterCapacity + 1)];
     Value* registers;
     if (block->totalRegisters() <= frameRegisterCapacity) {
         registers = reinterpret_cast<Value*>(frameRegisters);
@@ -305,8 +337,6 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         receiver = Value(thisValue.toObject(state));
     // The call's record and environment: in this frame when nothing can keep
     // them past the call (the collector scans it like the register file).
-    alignas(FunctionEnvironmentRecord) unsigned char frameRecord[sizeof(FunctionEnvironmentRecord)];
-    alignas(LexicalEnvironment) unsigned char frameEnvironment[sizeof(LexicalEnvironment)];
     FunctionEnvironmentRecord* record;
     LexicalEnvironment* environment;
     bool thisBound = !info->isDerivedClassConstructor;

@@ -652,6 +652,51 @@ TEST_F(BuiltinArray, ReverseSpliceConcatSlice)
     expectAll(cases, std::size(cases));
 }
 
+// Element moves overwrite filled elements of fast arrays in place; every
+// other target (holes, accessors, read-only elements, frozen arrays) keeps
+// the ordinary store.
+TEST_F(BuiltinArray, ElementMovesMeetWhatTheArrayHolds)
+{
+    static const Case cases[] = {
+        // A long fast array: the moves overwrite in place.
+        { "var a = []; for (var i = 0; i < 50; i++) a.push(i); var r = a.splice(10, 30, 'x'); "
+          "a.length + ':' + a.slice(8, 13).join() + ':' + r.length + ':' + r[29]",
+          "21:8,9,x,40,41:30:39" },
+        // Moves right past the length, then left.
+        { "var a = [0, 1, 2, 3, 4, 5]; a.splice(1, 0, 'p', 'q'); a.splice(0, 1); a.join() + ':' + a.length",
+          "p,q,1,2,3,4,5:7" },
+        // Holes move as holes.
+        { "var a = [0, , 2, , 4, 5]; a.splice(0, 1); "
+          "a.length + ':' + (0 in a) + (1 in a) + (2 in a) + (3 in a) + ':' + a.join()",
+          "5:falsetruefalsetrue:,2,,4,5" },
+        // Frozen, a read-only element, an accessor element, an index setter on the
+        // prototype met at a hole, and a non-extensible array.
+        { "var a = Object.freeze([1, 2, 3]); try { a.splice(0, 1); 'no' } catch (e) { e.name + ':' + a.join() }",
+          "TypeError:1,2,3" },
+        { "var a = [1, 2, 3, 4]; Object.defineProperty(a, 1, { writable: false }); try { a.splice(0, 1); "
+          "'no' } catch (e) { e.name + ':' + a.join() }",
+          "TypeError:2,2,3,4" },
+        { "var log = []; var a = [1, 2, 3, 4]; "
+          "Object.defineProperty(a, 2, { get() { return 'g' }, set(v) { log.push(v) }, configurable: true }); "
+          "a.splice(0, 1); a.join() + ':' + log.join()",
+          "2,g,g:4" },
+        { "var log = []; "
+          "Object.defineProperty(Array.prototype, 1, { set(v) { log.push(v) }, get() { return 'p' }, configurable: true }); "
+          "var a = [0, , 2, 3]; a.splice(0, 1); delete Array.prototype[1]; "
+          "a.join() + ':' + log.join() + ':' + a.length",
+          "p,,3:2:3" },
+        // The other element movers.
+        { "var a = [3, 1, , 2, undefined, 0]; a.sort(); a.length + ':' + a.join() + ':' + (5 in a)",
+          "6:0,1,2,3,,:false" },
+        { "var a = [1, 2, 3, 4, 5]; a.reverse(); a.copyWithin(0, 3); a.fill(9, 4); a.unshift('u'); "
+          "a.shift(); a.join()",
+          "2,1,3,2,9" },
+        { "var a = [1, 2, 3]; Object.preventExtensions(a); a.splice(0, 1); a.join() + ':' + a.length",
+          "2,3:2" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(BuiltinArray, FlatFlatMapAndToLocaleString)
 {
     static const Case cases[] = {

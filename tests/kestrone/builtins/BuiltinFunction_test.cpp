@@ -106,6 +106,12 @@ TEST_F(BuiltinFunction, CallAndApply)
         { "function g() { return arguments.length } function f() { 'use strict'; delete arguments.length;"
           " return g.apply(null, arguments) } f(1, 2, 3)",
             "0" },
+        // Up to sixteen arguments go on the stack, more to collected memory;
+        // holes read through the prototype chain either way.
+        { "function g() { return [].join.call(arguments, '') + arguments.length } Array.prototype[2] = 'p';"
+          " var a = [0, 1, , 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5]; var r = g.apply(null, a); a.push(6);"
+          " r += ':' + g.apply(null, a) + ':' + g.apply(null, [7]); delete Array.prototype[2]; r",
+            "01p345678901234516:01p3456789012345617:71" },
         { "(function () {}).apply(null, 1)", "TypeError: Function.prototype.apply: first argument is not an object" },
         { "Function.prototype.call.call(1)", "TypeError: Function.prototype.call: this value is not a Function object" },
         { "Function.prototype.apply.length + ':' + Function.prototype.call.length", "2:1" },

@@ -248,6 +248,28 @@ TEST_F(ScriptExecution, StrictAndLooseEquality)
     expectAll(cases, std::size(cases));
 }
 
+TEST_F(ScriptExecution, BitwiseOperatorsTruncateDoubleOperands)
+{
+    // Each operator over doubles around the int32 bounds, past them, and
+    // ones that are not finite, as operands on either side.
+    const std::string over = "var xs = [0.5, -0.5, -1.9, 2147483647.5, -2147483648.5, -2147483649, 2147483648,"
+                             " 4294967299.5, -1e21, NaN, -Infinity, -7]; var r = [];"
+                             " for (var i = 0; i < xs.length; i++) { var x = xs[i]; r.push(";
+    static const Case cases[] = {
+        { "x | 0", "0,0,-1,2147483647,-2147483648,2147483647,-2147483648,3,559939584,0,0,-7" },
+        { "x & -3.5", "0,0,-3,2147483645,-2147483648,2147483645,-2147483648,1,559939584,0,0,-7" },
+        { "x ^ 5.5", "5,5,-6,2147483642,-2147483643,2147483642,-2147483643,6,559939589,5,5,-4" },
+        { "x << 33.7", "0,0,-2,-2,0,-2,0,6,1119879168,0,0,-14" },
+        { "x >> 1.5", "0,0,-1,1073741823,-1073741824,1073741823,-1073741824,1,279969792,0,0,-4" },
+        { "x >>> 0", "0,0,4294967295,2147483647,2147483648,2147483647,2147483648,3,559939584,0,0,4294967289" },
+        { "x >>> -2147483649.5", "0,0,1,0,1,0,1,0,0,0,0,1" },
+        { "7.5 << x", "7,7,-2147483648,-2147483648,7,-2147483648,7,56,7,7,7,234881024" },
+        { "-1 >>> x", "4294967295,4294967295,1,1,4294967295,1,4294967295,536870911,4294967295,4294967295,4294967295,127" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(over + c.source + ") } r.join()"), c.expected) << c.source;
+}
+
 TEST_F(ScriptExecution, ConstantLeftOperandsOfLogicalOperatorsFold)
 {
     std::string folded = dump("var f; true && f; 0 || f;");

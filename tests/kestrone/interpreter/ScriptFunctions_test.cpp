@@ -259,6 +259,45 @@ TEST_F(ScriptFunctions, Receivers)
     expectAll(cases, std::size(cases));
 }
 
+// Receivers, arguments, new.target and throws of calls that only set up
+// their frame, beside the kinds of function that need more (arrows, derived
+// constructors, field initialisers).
+TEST_F(ScriptFunctions, PlainCallsMeetEveryReceiver)
+{
+    const Case cases[] = {
+        { "function t(){ return typeof this } function s(){ 'use strict'; return typeof this } "
+          "[t.call(1), t.call('a'), t.call(null), t.call(undefined), s.call(1), s.call(null), s.call(undefined),"
+          " t.call(true)].join()",
+            "object,object,object,object,number,object,undefined,object" },
+        { "function w(){ return this } var n = w.call(7); "
+          "(n instanceof Number) + ':' + (n + 1) + ':' + (w.call(7) === w.call(7))",
+            "true:8:false" },
+        { "function S(){ 'use strict'; return this } "
+          "S.call(7) === 7 && S.call('x') === 'x' && S() === undefined",
+            "true" },
+        { "function NT(a, b){ this.s = a + b; this.t = new.target === NT } var o = new NT(1, 2); "
+          "o.s + ':' + o.t + ':' + NT.call({}, 1, 1)",
+            "3:true:undefined" },
+        { "class P { constructor(v){ this.v = v } } class Q extends P { constructor(){ try { this.x = 1 } "
+          "catch (e) { super(2); this.e = e.name } } } var q = new Q(); q.v + q.e",
+            "2ReferenceError" },
+        { "var o = { f(){ return this.k }, k: 4 }; var g = o.f; "
+          "o.f() + ':' + g.call({ k: 5 }) + ':' + typeof g()",
+            "4:5:undefined" },
+        { "function outer(){ var a = () => this; return a() } var r = {}; outer.call(r) === r",
+            "true" },
+        { "class F { x = this; static y = this } var f = new F(); (f.x === f) + ':' + (F.y === F)",
+            "true:true" },
+        { "function rec(n, acc){ return n ? rec(n - 1, acc + n) : acc } "
+          "rec(1000, 0) + ':' + rec(3) + ':' + rec()",
+            "500500:NaN:undefined" },
+        { "function boom(){ throw new TypeError('b') } function caller(){ try { return boom() } "
+          "catch (e) { return e.message } } caller() + caller()",
+            "bb" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 TEST_F(ScriptFunctions, UnboundedRecursionIsARangeErrorAndTheRealmGoesOn)
 {
     EXPECT_EQ(run("function r(){ r() } r()"), "RangeError: Maximum call stack size exceeded");

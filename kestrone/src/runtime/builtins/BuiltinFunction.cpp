@@ -22,6 +22,7 @@
 #include "runtime/builtins/BuiltinInstallation.h"
 
 #include <cmath>
+#include <new>
 
 namespace Kestrone {
 
@@ -126,11 +127,12 @@ Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t
         ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, strings.Function.string(), true,
             strings.apply.string(), "%s: too many arguments");
     size_t size = static_cast<size_t>(count);
-    // Most calls pass a few arguments: those stay on the stack.
+    // Most calls pass a few arguments: those stay on the stack, in storage
+    // that the loop below fills (only the `size` first values are read).
     constexpr size_t inlineCount = 16;
-    Value inlineArguments[inlineCount];
+    alignas(Value) unsigned char inlineArguments[sizeof(Value) * inlineCount];
     ValueVector heapArguments(size > inlineCount ? size : 0);
-    Value* arguments = size > inlineCount ? heapArguments.data() : inlineArguments;
+    Value* arguments = size > inlineCount ? heapArguments.data() : reinterpret_cast<Value*>(inlineArguments);
     // Filled elements of a fast array and plain entries of an arguments
     // object are read directly; the rest (holes, accessors) by the ordinary
     // lookup, which also walks the prototypes.
@@ -142,7 +144,7 @@ Value builtinFunctionApply(ExecutionState& state, const Value& thisValue, size_t
             value = static_cast<ArgumentsObject*>(list)->plainArgumentAt(state, static_cast<uint32_t>(index));
         if (value.isEmpty())
             value = list->getIndexedPropertyValue(state, Value(static_cast<double>(index)), argv[1]);
-        arguments[index] = value;
+        new (&arguments[index]) Value(value);
     }
     return Object::call(state, thisValue, argv[0], size, arguments);
 }
