@@ -51,11 +51,13 @@ ArrayObject::ArrayObject(ExecutionState& state, uint64_t reservedLength)
 ArrayObject::ArrayObject(ExecutionState& state, Object* prototype, uint64_t reservedLength)
     : Object(state, prototype)
     , m_fastCapacity(0)
+    , m_valuesPointerFree(0)
     , m_isSlow(0)
 {
-    // The room asked for is taken at once: the gap rule is for stores.
+    // The room asked for is taken at once: the gap rule is for stores. It
+    // holds only holes so far, so it starts pointer-free.
     if (reservedLength && reservedLength <= maximumFastLength)
-        growFast(reservedLength);
+        growFast(reservedLength, true);
 }
 
 ArrayObject* ArrayObject::createWithLength(ExecutionState& state, uint64_t length, Object* prototype)
@@ -143,14 +145,14 @@ bool ArrayObject::tryAppendFast(ExecutionState& state, const Value& value)
             return false;
         }
     }
-    if (!reserveFast(m_length))
+    if (!reserveFast(m_length, value))
         return false;
-    m_fastValues[m_length] = value;
+    storeFast(m_length, value);
     m_length++;
     return true;
 }
 
-bool ArrayObject::reserveFast(uint32_t index)
+bool ArrayObject::reserveFast(uint32_t index, const Value& incoming)
 {
     if (m_isSlow)
         return false;
@@ -163,20 +165,35 @@ bool ArrayObject::reserveFast(uint32_t index)
     size_t capacity = m_fastCapacity ? m_fastCapacity : 4;
     while (capacity <= index)
         capacity *= 2;
-    growFast(capacity);
+    growFast(capacity, !incoming.isPointerValue());
     return true;
 }
 
-void ArrayObject::growFast(size_t capacity)
+void ArrayObject::growFast(size_t capacity, bool pointerFree)
 {
+    if (m_fastCapacity)
+        pointerFree = m_valuesPointerFree;
     HeapStress::countAllocation();
-    auto* values = static_cast<Value*>(GC_MALLOC(capacity * sizeof(Value)));
+    size_t bytes = capacity * sizeof(Value);
+    auto* values = static_cast<Value*>(pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes));
     if (!values)
         throw std::bad_alloc();
     for (size_t position = 0; position < capacity; position++)
         values[position] = position < m_fastCapacity ? m_fastValues[position] : Value(Value::EmptyValue);
     m_fastValues = values;
     m_fastCapacity = static_cast<uint32_t>(capacity);
+    m_valuesPointerFree = pointerFree;
+}
+
+void ArrayObject::makeVectorScanned()
+{
+    HeapStress::countAllocation();
+    auto* values = static_cast<Value*>(GC_MALLOC(m_fastCapacity * sizeof(Value)));
+    if (!values)
+        throw std::bad_alloc();
+    std::copy(m_fastValues, m_fastValues + m_fastCapacity, values);
+    m_fastValues = values;
+    m_valuesPointerFree = 0;
 }
 
 void ArrayObject::convertToSlowMode(ExecutionState& state)
@@ -198,6 +215,7 @@ void ArrayObject::convertToSlowMode(ExecutionState& state)
     }
     m_fastValues = nullptr;
     m_fastCapacity = 0;
+    m_valuesPointerFree = 0;
 }
 
 void ArrayObject::defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values)
@@ -205,8 +223,8 @@ void ArrayObject::defineLiteralElements(ExecutionState& state, uint32_t firstInd
     for (size_t offset = 0; offset < count; offset++) {
         uint32_t index = firstIndex + static_cast<uint32_t>(offset);
         if (!values[offset].isEmpty()) {
-            if (reserveFast(index))
-                m_fastValues[index] = values[offset];
+            if (reserveFast(index, values[offset]))
+                storeFast(index, values[offset]);
             else
                 defineOwnProperty(state, ObjectPropertyName(state, Value(static_cast<double>(index))),
                     ObjectPropertyDescriptor(values[offset], plainDataFlags));
@@ -311,9 +329,10 @@ bool ArrayObject::defineOwnProperty(
         return false;
     if (!m_isSlow) {
         bool exists = index < m_fastCapacity && index < m_length && !m_fastValues[index].isEmpty();
-        if (fitsFastElement(descriptor, exists) && reserveFast(index)) {
+        Value incoming = descriptor.isValuePresent() ? descriptor.value() : Value(Value::EmptyValue);
+        if (fitsFastElement(descriptor, exists) && reserveFast(index, incoming)) {
             if (descriptor.isValuePresent())
-                m_fastValues[index] = descriptor.value();
+                storeFast(index, incoming);
             if (index >= m_length)
                 m_length = index + 1;
             return true;
@@ -389,7 +408,7 @@ bool ArrayObject::set(ExecutionState& state, const ObjectPropertyName& name, con
         uint32_t index = name.tryToUseAsArrayIndex();
         if (index != ObjectPropertyName::notAnIndex && index < m_fastCapacity && index < m_length
             && !m_fastValues[index].isEmpty()) {
-            m_fastValues[index] = value;
+            storeFast(index, value);
             return true;
         }
     }

@@ -7,6 +7,11 @@
 // goes back. "length" stays a field in both modes: it is always above the
 // largest index, growing with every index stored and deleting the elements
 // at or above a smaller length that is assigned.
+//
+// A vector that holds no collected value (numbers, booleans, null,
+// undefined, holes) is allocated pointer-free, so the collector marks it
+// without reading it; the first store of a string, symbol, big integer or
+// object copies the elements into an ordinary vector that is scanned.
 #pragma once
 
 #include "runtime/Object.h"
@@ -38,6 +43,8 @@ public:
     void defineLiteralElements(ExecutionState& state, uint32_t firstIndex, size_t count, const Value* values);
 
     bool isFastMode() const { return !m_isSlow; }
+    // Whether the element vector is allocated pointer-free (see above).
+    bool hasPointerFreeElements() const { return m_valuesPointerFree; }
     uint32_t length() const { return m_length; }
     // The element of a fast-mode array when its slot is filled; the empty
     // value for a hole, an index at or past the length or the vector, or an
@@ -50,10 +57,13 @@ public:
     }
     // Overwrites a filled slot of a fast-mode array (an own writable data
     // element, so no setter or prototype is involved); false for a hole, an
-    // index at or past the length, or an array in slow mode.
+    // index at or past the length, an array in slow mode, or a collected
+    // value bound for a pointer-free vector (the general store moves it).
     bool trySetFastElement(uint64_t index, const Value& value)
     {
         if (m_isSlow || index >= m_length || index >= m_fastCapacity || m_fastValues[index].isEmpty())
+            return false;
+        if (m_valuesPointerFree && value.isPointerValue())
             return false;
         m_fastValues[index] = value;
         return true;
@@ -127,6 +137,7 @@ private:
     explicit ArrayObject(ClassTagOnlyTag tag)
         : Object(tag)
         , m_fastCapacity(0)
+        , m_valuesPointerFree(0)
         , m_isSlow(0)
     {
     }
@@ -138,16 +149,30 @@ private:
     bool isLengthName(ExecutionState& state, const ObjectPropertyName& name) const;
     bool isLengthWritable() const { return !hasRareData() || rareData()->hasFlag(ObjectRareData::IsArrayLengthWritable); }
     // Whether index can be stored in the vector (growing it if needed).
-    bool reserveFast(uint32_t index);
-    // Replaces the vector by one of `capacity` slots (more than it has).
-    void growFast(size_t capacity);
+    // `incoming` is the value about to be stored: a first vector is made
+    // pointer-free unless it is a collected value.
+    bool reserveFast(uint32_t index, const Value& incoming);
+    // Replaces the vector by one of `capacity` slots (more than it has). A
+    // first vector is pointer-free when `pointerFree` is set; a larger one
+    // keeps the kind of the one it replaces.
+    void growFast(size_t capacity, bool pointerFree);
+    // Stores into a slot within the vector, first moving a pointer-free
+    // vector to a scanned one when the value is collected.
+    void storeFast(uint32_t index, const Value& value)
+    {
+        if (m_valuesPointerFree && value.isPointerValue())
+            makeVectorScanned();
+        m_fastValues[index] = value;
+    }
+    void makeVectorScanned();
     bool setLength(ExecutionState& state, uint32_t newLength);
 
     Value* m_fastValues = nullptr;
     // The capacity (at most twice maximumFastLength) shares its word with
-    // the mode, so that an array is six words, not seven: a collector block
-    // of 48 bytes instead of 64.
-    uint32_t m_fastCapacity : 31;
+    // the vector's kind and the mode, so that an array is six words, not
+    // seven: a collector block of 48 bytes instead of 64.
+    uint32_t m_fastCapacity : 30;
+    uint32_t m_valuesPointerFree : 1;
     uint32_t m_isSlow : 1;
     uint32_t m_length = 0;
 };

@@ -144,7 +144,7 @@ void ArrayObject::sort(ExecutionState& state, uint64_t length, const SortLessTha
         setLength(state, static_cast<uint32_t>(length));
     if (!m_isSlow && m_fastCapacity >= length && m_length == length) {
         for (uint64_t index = 0; index < length; index++)
-            m_fastValues[index] = values[index];
+            storeFast(static_cast<uint32_t>(index), values[index]);
         return;
     }
     for (uint64_t index = 0; index < length; index++) {

@@ -5,6 +5,8 @@
 #include "runtime/Symbol.h"
 #include "runtime/builtins/BuiltinInstallation.h"
 
+#include <gc.h>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -721,6 +723,48 @@ TEST_F(BuiltinArray, FlatFlatMapAndToLocaleString)
         { "var a = [{ toLocaleString() { throw 1 } }, 2]; try { a.toLocaleString() } catch (e) {} a[0] = 3; a.toLocaleString()", "3,2" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// A vector of numbers and other plain values is allocated pointer-free, so
+// the collector does not scan it. Every way of storing a collected value into
+// such an array must first move the elements to a scanned vector: otherwise
+// the stored objects would be reclaimed and their memory reused while the
+// array still refers to them.
+TEST_F(BuiltinArray, CollectedValuesStoredIntoANumberVectorSurviveCollections)
+{
+    EXPECT_TRUE(static_cast<ArrayObject*>(evaluate("[1, 2.5, true, null, undefined, , 7]").asPointerValue())
+                    ->hasPointerFreeElements());
+    EXPECT_FALSE(static_cast<ArrayObject*>(evaluate("[1, {}]").asPointerValue())->hasPointerFreeElements());
+    EXPECT_FALSE(static_cast<ArrayObject*>(evaluate("['a', 1]").asPointerValue())->hasPointerFreeElements());
+
+    struct StorePath {
+        const char* start;
+        const char* store;
+        const char* read;
+    };
+    static const StorePath paths[] = {
+        { "[1, 2, 3]", "a[1] = o", "a[1].v" },
+        { "[1, 2, 3]", "a[a.length] = o", "a[3].v" },
+        { "[1, 2, 3]", "a.push(o)", "a[3].v" },
+        { "[]", "a.push(1.5); a.push(o)", "a[1].v" },
+        { "[0, 1, 2, 3, 4, 5, 6, 7, 8, o]", "", "a[9].v" },
+        { "new Array(4)", "a[9] = o", "a[9].v" },
+        { "[1.5, true, null]", "Object.defineProperty(a, 1, { value: o, writable: true, enumerable: true, configurable: true })", "a[1].v" },
+        { "[1, 2, 3]", "Reflect.set(a, 0, o)", "a[0].v" },
+        { "[1, 2, 3]", "a.fill(o)", "a[2].v" },
+        { "[1, 2, 3]", "a.splice(1, 0, o)", "a[1].v" },
+        { "[1, 2, 3]", "a.unshift(o)", "a[0].v" },
+        { "[1, 2]", "a[0] = o.v + '!'", "a[0].slice(0, -1)" },
+    };
+    for (const StorePath& path : paths) {
+        SCOPED_TRACE(path.store);
+        run(std::string("var keep = []; for (var i = 0; i < 64; i++) { var o = { v: 'x' + i }; var a = ") + path.start
+            + "; " + path.store + "; keep.push(a); } o = a = null;");
+        GC_gcollect();
+        run("var junk = []; for (var j = 0; j < 20000; j++) junk.push({ w: 'y' + j }); junk = null;");
+        GC_gcollect();
+        EXPECT_EQ(run(std::string("keep.every(function (a, i) { return ") + path.read + " === 'x' + i; })"), "true");
+    }
 }
 
 } // namespace
