@@ -338,6 +338,11 @@ void* ReferrerURL::operator new(size_t size)
     return allocate(size, descriptor);
 }
 
+void ReferrerURL::operator delete(void* block) noexcept
+{
+    GC_FREE(block);
+}
+
 void* DocumentURL::operator new(size_t size)
 {
     // The submission record follows the URL's own fields, pointer-aligned.
@@ -346,6 +351,11 @@ void* DocumentURL::operator new(size_t size)
         = makeDescriptor(sizeof(DocumentURL), { kInputStringWord, kURLStringWord, kBaseStringWord, submissionWord });
     RELEASE_ASSERT(size == sizeof(DocumentURL));
     return allocate(size, descriptor);
+}
+
+void DocumentURL::operator delete(void* block) noexcept
+{
+    GC_FREE(block);
 }
 
 ResourceURL::ResourceURL(String* url, String* base)

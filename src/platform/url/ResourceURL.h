@@ -53,7 +53,8 @@ public:
     // Collected with a typed descriptor that marks the three string fields.
     void* operator new(size_t size);
     // The partner of the typed operator new (a constructor that throws gives
-    // the block back through it); subclasses allocate the same way.
+    // the block back through it); each subclass with its own operator new
+    // declares its own partner too.
     void operator delete(void* block) noexcept;
 
     static ResourceURL* create(String* url);
@@ -142,6 +143,7 @@ public:
     explicit ReferrerURL(const ResourceURL& url, ReferrerPolicy policy = ReferrerPolicyNoReferrer);
     bool isReferrerURL() const override { return true; }
     void* operator new(size_t size);
+    void operator delete(void* block) noexcept;
 
     ReferrerPolicy policy() const { return m_policy; }
     void setPolicy(ReferrerPolicy policy) { m_policy = policy; }
@@ -159,6 +161,7 @@ public:
     DocumentURL(String* url, FormSubmissionBody* submission);
     bool isDocumentURL() const override { return true; }
     void* operator new(size_t size);
+    void operator delete(void* block) noexcept;
 
     FormSubmissionBody* formSubmission() const { return m_formSubmission; }
 
