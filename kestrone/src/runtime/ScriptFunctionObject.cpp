@@ -258,6 +258,35 @@ void ScriptFunctionObject::bindCall(ExecutionState& calleeState, InterpretedCode
 
 }
 
+namespace {
+
+// Parameters straight into their variable slots (missing ones undefined).
+__attribute__((always_inline)) inline void bindParameterSlots(
+    const InterpretedCodeBlock* code, Value* slots, size_t argc, const Value* argv)
+{
+    const GCVector<int64_t>& parameterSlots = code->parameterSlots();
+    size_t count = parameterSlots.size();
+    const int64_t* parameterSlot = parameterSlots.data();
+    for (size_t index = 0; index < count; index++)
+        slots[parameterSlot[index]] = index < argc ? argv[index] : Value();
+}
+
+// Stores the receiver and the callee in their slots and runs the body; a
+// caller that takes throws as values gets this call's throw the same way.
+__attribute__((always_inline)) inline Value enterBody(ExtendedExecutionState& calleeState, ByteCodeBlock* block,
+    Value* registers, Value* slots, const Value& receiver, ScriptFunctionObject* callee, bool givesThrows)
+{
+    slots[0] = receiver;
+    slots[1] = Value(callee);
+    if (givesThrows) {
+        ByteCodeInterpreter::ThrowGiverScope giver(&calleeState);
+        return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+    }
+    return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+}
+
+} // namespace
+
 Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, size_t argc, Value* argv, Object* newTarget)
 {
     // Whether the caller's run takes this call's throw as a value (only a
@@ -296,18 +325,8 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
         auto* record = ::new (frameRecord) FunctionEnvironmentRecord(this, receiver, newTarget, true);
         auto* environment = ::new (frameEnvironment) LexicalEnvironment(record, m_outer);
         ExtendedExecutionState calleeState(context, environment, &state, argc, argv, info->isStrict);
-        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
-        size_t count = parameterSlots.size();
-        const int64_t* parameterSlot = parameterSlots.data();
-        for (size_t index = 0; index < count; index++)
-            slots[parameterSlot[index]] = index < argc ? argv[index] : Value();
-        slots[0] = receiver;
-        slots[1] = Value(this);
-        if (givesThrows) {
-            ByteCodeInterpreter::ThrowGiverScope giver(&calleeState);
-            return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
-        }
-        return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+        bindParameterSlots(code, slots, argc, argv);
+        return enterBody(calleeState, block, registers, slots, receiver, this, givesThrows);
     }
 
     if (__builtin_expect(info->isGenerator || info->isAsync, 0))
@@ -352,21 +371,11 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     if (code->callBindsOnlySlots()) {
         // Most calls: parameters straight into their slots, here rather than
         // through bindCall (whose frame costs more than this loop).
-        const GCVector<int64_t>& parameterSlots = code->parameterSlots();
-        size_t count = parameterSlots.size();
-        const int64_t* parameterSlot = parameterSlots.data();
-        for (size_t index = 0; index < count; index++)
-            slots[parameterSlot[index]] = index < argc ? argv[index] : Value();
+        bindParameterSlots(code, slots, argc, argv);
     } else {
         bindCall(calleeState, code, record, environment, slots, argc, argv);
     }
-    slots[0] = receiver;
-    slots[1] = Value(this);
-    if (givesThrows) {
-        ByteCodeInterpreter::ThrowGiverScope giver(&calleeState);
-        return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
-    }
-    return ByteCodeInterpreter::interpret(&calleeState, block, block->code(), registers);
+    return enterBody(calleeState, block, registers, slots, receiver, this, givesThrows);
 }
 
 Value ScriptFunctionObject::runSuspendable(
