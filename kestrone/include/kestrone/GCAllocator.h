@@ -2,6 +2,14 @@
 // robin-map hash tables) whose storage holds pointers to collected objects:
 // blocks come from GC_malloc, so the collector scans them, and are released
 // with GC_free. Engine thread only. Both engines use it.
+//
+// Each block is asked one byte longer than the container needs. Containers
+// keep a pointer just past their storage (a vector's end of capacity, a full
+// vector's end), and the collector, which takes only pointers to an object's
+// first byte as references, would read that word as a reference to whatever
+// object starts right after the block: a long-lived container would keep an
+// unrelated neighbour alive, and everything reachable from it. The spare
+// byte keeps the past-the-end address inside the container's own block.
 #pragma once
 
 #include "kestrone/HeapStress.h"
@@ -24,10 +32,10 @@ public:
 
     T* allocate(size_t count)
     {
-        if (count > static_cast<size_t>(-1) / sizeof(T))
+        if (count >= static_cast<size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
         HeapStress::countAllocation();
-        void* block = GC_malloc(count * sizeof(T));
+        void* block = GC_malloc(count * sizeof(T) + 1);
         if (!block)
             throw std::bad_alloc();
         return static_cast<T*>(block);

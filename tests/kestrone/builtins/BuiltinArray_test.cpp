@@ -1,5 +1,6 @@
 #include "../interpreter/ScriptExecutionTestSupport.h"
 
+#include "kestrone/HeapStress.h"
 #include "runtime/ArrayObject.h"
 #include "runtime/NativeFunctionObject.h"
 #include "runtime/Symbol.h"
@@ -756,12 +757,16 @@ TEST_F(BuiltinArray, CollectedValuesStoredIntoANumberVectorSurviveCollections)
         { "[1, 2, 3]", "a.unshift(o)", "a[0].v" },
         { "[1, 2]", "a[0] = o.v + '!'", "a[0].slice(0, -1)" },
     };
+    // Enough throwaway objects to take the freed blocks again; under the
+    // collector stress mode, which collects every few allocations, far fewer
+    // do (and each costs a full collection).
+    std::string junk = HeapStress::interval() ? "1000" : "20000";
     for (const StorePath& path : paths) {
         SCOPED_TRACE(path.store);
         run(std::string("var keep = []; for (var i = 0; i < 64; i++) { var o = { v: 'x' + i }; var a = ") + path.start
             + "; " + path.store + "; keep.push(a); } o = a = null;");
         GC_gcollect();
-        run("var junk = []; for (var j = 0; j < 20000; j++) junk.push({ w: 'y' + j }); junk = null;");
+        run("var junk = []; for (var j = 0; j < " + junk + "; j++) junk.push({ w: 'y' + j }); junk = null;");
         GC_gcollect();
         EXPECT_EQ(run(std::string("keep.every(function (a, i) { return ") + path.read + " === 'x' + i; })"), "true");
     }

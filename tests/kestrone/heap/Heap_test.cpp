@@ -2,6 +2,7 @@
 
 #include "kestrone/KestronePublic.h"
 #include "heap/GCAdditions.h"
+#include "kestrone/GCAllocator.h"
 #include "kestrone/Heap.h"
 #include "runtime/ExecutionState.h"
 
@@ -97,6 +98,34 @@ __attribute__((noinline)) void collectFully()
         GC_gcollect();
         GC_invoke_finalizers();
     }
+}
+
+// Each container block keeps the words a vector keeps (its start and the
+// address just past its storage) beside a finalizable object of the same
+// size allocated right after it, which is usually the block's neighbour.
+__attribute__((noinline)) void holdContainerEnds(void** words, int count)
+{
+    GCAllocator<void*> allocator;
+    for (int i = 0; i < count; i++) {
+        void** storage = allocator.allocate(2);
+        void* neighbour = GC_malloc(GC_size(storage));
+        GC_register_finalizer_no_order(neighbour, countFinalized, reinterpret_cast<void*>(finalizerRound), nullptr, nullptr);
+        words[2 * i] = storage;
+        words[2 * i + 1] = storage + 2;
+    }
+}
+
+TEST_F(HeapTest, AContainersPastTheEndAddressKeepsNoNeighbourAlive)
+{
+    constexpr int count = 32;
+    void** words = static_cast<void**>(GC_malloc(2 * count * sizeof(void*)));
+    ASSERT_NE(words, nullptr);
+    startRound();
+    holdContainerEnds(words, count);
+    collectFully();
+    // A stale register may still hold one of them.
+    EXPECT_GE(finalized, count - 2);
+    EXPECT_NE(words[0], nullptr);
 }
 
 TEST_F(HeapTest, ValueVectorsKeepPointersAndIgnoreNumbersAndImmediates)
