@@ -86,6 +86,39 @@ bool PageRenderer::flushPosted(Deadline deadline)
     return waitUntil([&] { return m_idle.load(); }, deadline);
 }
 
+bool PageRenderer::copyImage(Deadline deadline)
+{
+    m_copied = false;
+    m_container->AddIdleCallback(
+        [](void* data) {
+            auto* renderer = static_cast<PageRenderer*>(data);
+            renderer->copyImageOnViewThread();
+            renderer->m_copied = true;
+        },
+        this);
+    return waitUntil([&] { return m_copied.load(); }, deadline);
+}
+
+void PageRenderer::copyImageOnViewThread()
+{
+    m_copyError.clear();
+    m_copy = ReftestImage();
+    brix_surface_h image = static_cast<brix_surface_h>(m_image);
+    brix_surface_info info;
+    if (brix_surface_map(image, BRIX_OPTION_READ, &info)) {
+        m_copyError = "cannot read the rendered image";
+        return;
+    }
+    m_copy.width = info.width;
+    m_copy.height = info.height;
+    m_copy.pixels.resize(static_cast<size_t>(info.width) * info.height);
+    for (uint32_t y = 0; y < info.height; ++y) {
+        const unsigned char* row = info.planes[0].ptr + static_cast<size_t>(y) * info.planes[0].stride;
+        memcpy(&m_copy.pixels[static_cast<size_t>(y) * info.width], row, static_cast<size_t>(info.width) * 4);
+    }
+    brix_surface_unmap(image);
+}
+
 RenderedPage PageRenderer::render(const std::string& url, unsigned timeoutMS)
 {
     RenderedPage page;
@@ -159,20 +192,21 @@ RenderedPage PageRenderer::render(const std::string& url, unsigned timeoutMS)
         }
     }
 
-    brix_surface_h image = static_cast<brix_surface_h>(m_image);
-    brix_surface_info info;
-    if (brix_surface_map(image, BRIX_OPTION_READ, &info)) {
-        page.error = "cannot read the rendered image";
+    // The view paints into the image on its own thread whenever it renders
+    // (an animated image, one decoded late), and a pass clears its damage
+    // before it draws: pixels read from this thread while a pass runs would
+    // be half painted. The copy is made on the view's thread between passes.
+    if (!copyImage(deadline)) {
+        m_stuck = true;
+        page.error = "the engine did not answer within " + limit;
         return page;
     }
-    page.image.width = info.width;
-    page.image.height = info.height;
-    page.image.pixels.resize(static_cast<size_t>(info.width) * info.height);
-    for (uint32_t y = 0; y < info.height; ++y) {
-        const unsigned char* row = info.planes[0].ptr + static_cast<size_t>(y) * info.planes[0].stride;
-        memcpy(&page.image.pixels[static_cast<size_t>(y) * info.width], row, static_cast<size_t>(info.width) * 4);
+    if (!m_copyError.empty()) {
+        page.error = m_copyError;
+        return page;
     }
-    brix_surface_unmap(image);
+    page.image = std::move(m_copy);
+    m_copy = ReftestImage();
     page.rendered = true;
     return page;
 }

@@ -40,6 +40,10 @@ public:
 
 private:
     bool flushPosted(Deadline);
+    // Copies the image into m_copy on the view's thread, between two of its
+    // rendering passes; false when the view did not answer in time.
+    bool copyImage(Deadline);
+    void copyImageOnViewThread();
 
     VexaDelegate::WebContainer* m_container { nullptr };
     void* m_image { nullptr };
@@ -51,6 +55,10 @@ private:
     bool m_stuck { false };
     // Written by the engine thread before a flush's callback runs.
     int m_loadingImages { 0 };
+    // Written by the engine thread before m_copied is set.
+    ReftestImage m_copy;
+    std::string m_copyError;
+    std::atomic<bool> m_copied { false };
 };
 
 } // namespace CssReftests

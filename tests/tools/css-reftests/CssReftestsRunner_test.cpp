@@ -176,6 +176,52 @@ TEST(CssReftestsRunner, SharedImagesPaintInEveryRun)
     removeTree(directory);
 }
 
+// A view keeps painting a page whose images animate, at any time after the
+// host's own paint: the picture is taken between two of its passes, never
+// from a pass half done (one that has cleared its damage and not yet drawn
+// everything in it). Black animated images (two identical frames,
+// looping), against a plain black box.
+TEST(CssReftestsRunner, PagesThatKeepPaintingAreReadBetweenPasses)
+{
+    static const unsigned char blackAnimation[] = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0x80, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xff, 0x0b, 0x4e, 0x45, 0x54, 0x53, 0x43, 0x41,
+        0x50, 0x45, 0x32, 0x2e, 0x30, 0x03, 0x01, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00,
+        0x02, 0x03, 0x04, 0x00, 0x05, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x2c, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x04, 0x00,
+        0x05, 0x00, 0x3b,
+    };
+    std::string directory = temporaryDirectory();
+    ASSERT_FALSE(directory.empty());
+    for (const char* folder : { "/pages", "/reference", "/support" })
+        ASSERT_EQ(mkdir((directory + folder).c_str(), 0755), 0);
+    std::ofstream(directory + "/support/black.gif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(blackAnimation), sizeof(blackAnimation));
+    // Thirty images stacked over the whole view make each pass long.
+    const std::string head = "<!DOCTYPE html><style>body { margin: 0 } p { position: relative; z-index: 1; margin: 0;"
+                             " width: 10px; height: 10px; background: red } .box { display: block; position: absolute;"
+                             " top: 0; left: 0; width: 800px; height: 590px }</style>\n<p></p>\n";
+    std::ofstream(directory + "/reference/box.html") << head << "<div class=box style='background: black'></div>\n";
+    std::string images = head;
+    for (int layer = 0; layer < 30; ++layer)
+        images += "<img class=box src='/support/black.gif'>\n";
+    std::ofstream manifest(directory + "/manifest.tsv");
+    const int copies = 12;
+    for (int copy = 0; copy < copies; ++copy) {
+        std::string path = "pages/images-" + std::to_string(copy) + ".html";
+        std::ofstream(directory + "/" + path) << images;
+        manifest << path << "\treference/box.html\tmatch\t\n";
+    }
+    manifest.close();
+
+    std::string output;
+    ASSERT_EQ(run("--suite '" + directory + "' --verbose --jobs 2", output), 0) << output;
+    const std::string all = std::to_string(copies);
+    EXPECT_NE(output.find("css reftests: " + all + " of " + all + " pass (0 blank)\n"), std::string::npos) << output;
+    removeTree(directory);
+}
+
 TEST(CssReftestsRunner, MissingSuiteIsReportedAsNotFound)
 {
     std::string output;
