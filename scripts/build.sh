@@ -7,11 +7,13 @@ BUILD_DIR=${BUILD_DIR:-build}
 # there (a third of the compiler time; developers keep one file per step),
 # each test executable in one batch (0: no limit) instead of batches of 8
 # files, with line tables for debug information, linked by lld when it is
-# there; the benchmarks, which CI builds but never runs, at -O0.
+# there; the unit tests' own sources, compiled once and run once, at -O0.
+# CI never runs the benchmark programs and does not build them (15% of its
+# build); the default build here, which the benchmark commands use, does.
 ci_args=""
 if [ "${CI:-}" = true ]; then
   ci_args="-DVEXA_UNITY_KESTRONE=ON -DVEXA_LINE_TABLES_ONLY=ON -DVEXA_UNITY_TEST_BATCH_SIZE=0"
-  ci_args="$ci_args -DVEXA_BENCH_COMPILE_OPTIONS=-O0"
+  ci_args="$ci_args -DVEXA_TEST_COMPILE_OPTIONS=-O0 -DVEXA_BUILD_BENCHMARKS=OFF"
   if command -v ld.lld >/dev/null; then
     ci_args="$ci_args -DVEXA_LINKER=lld"
   fi

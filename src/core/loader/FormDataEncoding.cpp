@@ -21,6 +21,11 @@ void* FormDataSetItem::operator new(size_t size)
     return object;
 }
 
+void FormDataSetItem::operator delete(void* block) noexcept
+{
+    GC_FREE(block);
+}
+
 EncodeType parseEncodeType(String* enctype)
 {
     for (int i = 0; i < 3; ++i) {

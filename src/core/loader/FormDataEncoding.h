@@ -32,6 +32,9 @@ struct FormDataSetItem : public gc {
     {
     }
     void* operator new(size_t size);
+    // The partner of the typed operator new (a constructor that throws gives
+    // the block back through it).
+    void operator delete(void* block) noexcept;
 };
 
 // Exact, case-sensitive comparison with the three MIME texts.

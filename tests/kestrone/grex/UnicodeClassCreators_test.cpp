@@ -13,7 +13,7 @@ namespace {
 
 using namespace RUZ::Grex;
 
-using Members = std::vector<bool>;
+using Members = std::vector<uint8_t>;
 
 Members membersOf(const GrexCharacterClass& characterClass)
 {
