@@ -36,8 +36,9 @@ namespace {
 void ElementAttributeStore::reallocate(uint32_t capacity)
 {
     uint32_t count = this->count();
+    size_t* classNames = m_block ? m_block->classNames : nullptr;
     Block* block = nullptr;
-    if (capacity) {
+    if (capacity || classNames) {
         block = static_cast<Block*>(
             GC_MALLOC(sizeof(Block) + size_t(capacity) * sizeof(ElementAttribute)));
         if (!block)
@@ -45,6 +46,7 @@ void ElementAttributeStore::reallocate(uint32_t capacity)
         block->count = count;
         block->capacity = capacity;
         block->index = nullptr;
+        block->classNames = classNames;
         if (count)
             std::memcpy(static_cast<void*>(block->items()), m_block->items(),
                 count * sizeof(ElementAttribute));
@@ -123,6 +125,40 @@ void ElementAttributeStore::removeAt(size_t index)
     else if (count < m_block->capacity / 4)
         reallocate(m_block->capacity / 2);
     rebuildIndex();
+}
+
+void ElementAttributeStore::setClassNames(String* const* names, size_t count)
+{
+    size_t* classNames = nullptr;
+    if (count) {
+        classNames = static_cast<size_t*>(GC_MALLOC(sizeof(size_t) + count * sizeof(String*)));
+        if (!classNames)
+            throw std::bad_alloc();
+        *classNames = count;
+        std::memcpy(static_cast<void*>(classNames + 1), names, count * sizeof(String*));
+    }
+    if (!m_block && !count)
+        return;
+    if (!m_block) {
+        // Class names without attributes (the class attribute is set right
+        // after): a header alone holds them.
+        m_block = static_cast<Block*>(GC_MALLOC(sizeof(Block)));
+        if (!m_block)
+            throw std::bad_alloc();
+        m_block->count = 0;
+        m_block->capacity = 0;
+        m_block->index = nullptr;
+    }
+    if (m_block->classNames)
+        GC_FREE(m_block->classNames);
+    m_block->classNames = classNames;
+    // A header left with neither attributes nor class names goes.
+    if (!count && !m_block->count) {
+        if (m_block->index)
+            GC_FREE(m_block->index);
+        GC_FREE(m_block);
+        m_block = nullptr;
+    }
 }
 
 long ElementAttributeStore::find(const QualifiedNameQuery& query) const
