@@ -7,15 +7,13 @@ namespace Quendril {
 
 Kestrone::ObjectRef* ScriptWrappable::createScriptObject()
 {
-    ScriptWrappable* owner
-        = isOwnHolder() ? this : reinterpret_cast<ScriptWrappable*>(m_object - 1);
     // An object of a document without a script context (a window not yet
     // given its bindings) cannot have a wrapper.
     ScriptBindingInstance* instance = scriptBindingInstance();
     if (!instance)
         return nullptr;
-    initScriptWrappable(instance, owner);
-    return (m_object & 1) ? nullptr : reinterpret_cast<Kestrone::ObjectRef*>(m_object);
+    initScriptWrappable(instance, this);
+    return storedScriptObject();
 }
 
 void ScriptWrappable::initWrapper(

@@ -1,9 +1,11 @@
-// Base of every native object a script can see. One tagged word leads to the
-// object's JavaScript wrapper: while bit 0 is set the word minus one is the
-// holder (the native object the wrapper's extra data will point to) and no
-// wrapper exists yet; the first scriptObject() call makes the wrapper and
-// stores it untagged. Wrappers are never replaced, so constructing a native
-// object costs no script work and most objects never get a wrapper.
+// Base of every native object a script can see. One word leads to the
+// object's JavaScript wrapper: null until the first scriptObject() call makes
+// the wrapper, then the wrapper itself. A subclass may instead hang a record
+// of its own on the word (tagged with bit 0, which the collector counts as a
+// reference to the record); the record's first member then holds the wrapper,
+// so a node keeps its wrapper with its other rarely set members and pays no
+// word of its own for it. Wrappers are never replaced, so constructing a
+// native object costs no script work and most objects never get a wrapper.
 //
 // The virtual table starts with one brand check per web interface, in
 // interface-number order (generated from WebInterfaces.txt); a class answers
@@ -26,6 +28,12 @@ class ScriptBindingInstance;
 class Serializable;
 class Transferable;
 
+// The record a subclass keeps in the wrapper word; it starts with the
+// wrapper's slot.
+struct ScriptWrapperRecord : Collected {
+    Kestrone::ObjectRef* scriptObject { nullptr };
+};
+
 class ScriptWrappable : public Collected {
 public:
 #include "binding/WebInterfaceBrandChecks.h"
@@ -39,8 +47,6 @@ public:
     virtual void postInitScriptWrappable(ScriptBindingInstance*) { }
     // The binding instance whose context owns this object's wrapper.
     virtual ScriptBindingInstance* scriptBindingInstance() = 0;
-    // The holder is the object itself whatever the tagged word says.
-    virtual bool isOwnHolder() const { return false; }
     virtual bool isAttributeEventFunction() const { return false; }
     virtual bool isSerializable() const { return false; }
     virtual bool isTransferable() const { return false; }
@@ -51,15 +57,16 @@ public:
     // The wrapper, created on first use.
     Kestrone::ObjectRef* scriptObject()
     {
-        if (m_object & 1)
-            return createScriptObject();
-        return reinterpret_cast<Kestrone::ObjectRef*>(m_object);
+        if (Kestrone::ObjectRef* object = storedScriptObject())
+            return object;
+        return createScriptObject();
     }
-    bool hasScriptObject() const { return !(m_object & 1); }
-    // The holder given at construction while no wrapper exists, else null.
+    bool hasScriptObject() const { return storedScriptObject(); }
+    // The object itself while no wrapper exists (the native object the
+    // wrapper's extra data will point to), else null.
     ScriptWrappable* holder() const
     {
-        return (m_object & 1) ? reinterpret_cast<ScriptWrappable*>(m_object - 1) : nullptr;
+        return hasScriptObject() ? nullptr : const_cast<ScriptWrappable*>(this);
     }
 
     // The brand check of interface `number` (false for numbers out of range).
@@ -74,9 +81,11 @@ public:
     static bool interfaceHasNativeClass(unsigned number);
 
 protected:
+    // Every object is its own holder.
     explicit ScriptWrappable(ScriptWrappable* holder)
-        : m_object(reinterpret_cast<uintptr_t>(holder) | 1)
+        : m_word(0)
     {
+        (void)holder;
     }
 
     // What initScriptWrappable does for a class whose wrapper is a plain
@@ -86,13 +95,36 @@ protected:
     // Stores a wrapper made elsewhere (the window stores its global object).
     void setScriptObject(Kestrone::ObjectRef* object)
     {
-        m_object = reinterpret_cast<uintptr_t>(object);
+        if (ScriptWrapperRecord* record = wrapperRecord())
+            record->scriptObject = object;
+        else
+            m_word = reinterpret_cast<uintptr_t>(object);
+    }
+
+    // The subclass's record, null while it has none.
+    ScriptWrapperRecord* wrapperRecord() const
+    {
+        return (m_word & 1) ? reinterpret_cast<ScriptWrapperRecord*>(m_word - 1) : nullptr;
+    }
+    // Hangs record on the word in place of the wrapper or the record held
+    // so far; the wrapper moves into it.
+    void setWrapperRecord(ScriptWrapperRecord* record)
+    {
+        record->scriptObject = storedScriptObject();
+        m_word = reinterpret_cast<uintptr_t>(record) | 1;
     }
 
 private:
+    Kestrone::ObjectRef* storedScriptObject() const
+    {
+        if (m_word & 1)
+            return reinterpret_cast<ScriptWrapperRecord*>(m_word - 1)->scriptObject;
+        return reinterpret_cast<Kestrone::ObjectRef*>(m_word);
+    }
     Kestrone::ObjectRef* createScriptObject();
 
-    uintptr_t m_object;
+    // Null, the wrapper, or a subclass's record plus one.
+    uintptr_t m_word;
 };
 
 // The native object behind a script value: the extra data of an object

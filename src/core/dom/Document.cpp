@@ -94,7 +94,7 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
 
 Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* instance,
     String* characterSet, bool renderedInView)
-    : Node(this)
+    : ContainerNode(this)
     , m_documentFlags(initialDocumentFlags | (renderedInView ? uint32_t(RenderedInView) : 0u))
     , m_executionContext(nullptr)
     , m_resourceLoader(nullptr)

@@ -55,7 +55,7 @@ class String;
 class StyleResolver;
 class Window;
 
-class Document : public Node {
+class Document : public ContainerNode {
 public:
     enum DocumentFlag : uint32_t {
         ParserActive = 1u << 0,

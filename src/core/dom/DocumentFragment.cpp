@@ -6,7 +6,7 @@
 namespace Quendril {
 
 DocumentFragment::DocumentFragment(Document* document)
-    : Node(document)
+    : ContainerNode(document)
 {
 }
 

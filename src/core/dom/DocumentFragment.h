@@ -6,7 +6,7 @@
 
 namespace Quendril {
 
-class DocumentFragment : public Node {
+class DocumentFragment : public ContainerNode {
 public:
     explicit DocumentFragment(Document*);
 

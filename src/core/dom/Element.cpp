@@ -59,7 +59,7 @@ bool isASCII(const String* string)
 } // namespace
 
 Element::Element(Document* document, const QualifiedName& name)
-    : Node(document)
+    : ContainerNode(document)
     , m_tagName(document ? document->elementNames().find(name) : ElementNameTable::newRecord(name))
 {
 }
@@ -630,24 +630,24 @@ void Element::updateClassNames(String* value)
         oneToken = !DOMTokenList::isSeparator(value->charAt(i));
     if (oneToken) {
         String* atom = AtomicString::createAtomicString(value);
-        if (m_classNames.size() == 1 && m_classNames[0] == atom)
+        if (classCount() == 1 && classAt(0) == atom)
             return;
-        m_classNames.assign(&atom, 1);
+        m_attributes.setClassNames(&atom, 1);
         classNamesChanged();
         return;
     }
     DOMTokenList::TokenVector tokens;
     DOMTokenList::parseOrderedSet(value, tokens);
-    bool same = tokens.size() == m_classNames.size();
+    bool same = tokens.size() == classCount();
     CollectedArray<String*> names;
     for (size_t i = 0; i < tokens.size(); ++i) {
         String* atom = AtomicString::createAtomicString(tokens[i].toString());
         names.append(atom);
-        same = same && m_classNames[i] == atom;
+        same = same && classAt(i) == atom;
     }
     if (same)
         return;
-    m_classNames.assign(names.data(), names.size());
+    m_attributes.setClassNames(names.data(), names.size());
     classNamesChanged();
 }
 
@@ -711,7 +711,8 @@ bool Element::hasClass(String* className) const
         return false;
     bool ignoreCase = document() && document()->compatibilityMode() == Document::QuirksMode
         && isASCII(className);
-    for (String* name : m_classNames) {
+    for (size_t i = 0; i < classCount(); ++i) {
+        String* name = classAt(i);
         if (ignoreCase ? equalsIgnoringASCIICase(name, className) : name->equals(className))
             return true;
     }

@@ -29,7 +29,7 @@ class ShadowRoot;
 class StyleResolveContext;
 struct ShadowRootInit;
 
-class Element : public Node {
+class Element : public ContainerNode {
 public:
     bool isElement() const override { return true; }
     NodeType nodeType() const override { return ElementNode; }
@@ -135,12 +135,12 @@ public:
     String* idAttribute() const;
     String* className() const;
     void setClassName(String*);
-    size_t classCount() const { return m_classNames.size(); }
-    String* classAt(size_t index) const { return m_classNames[index]; }
+    size_t classCount() const { return m_attributes.classCount(); }
+    String* classAt(size_t index) const { return m_attributes.classAt(index); }
     // Whether the element carries the class (ASCII case ignored in quirks
     // documents for ASCII names).
     bool hasClass(String* className) const;
-    bool hasAnyClass() const { return !m_classNames.isEmpty(); }
+    bool hasAnyClass() const { return m_attributes.classCount(); }
     DOMTokenList* classList();
     DOMStringMap* dataset();
 
@@ -257,7 +257,6 @@ private:
 
     // A record shared by the elements of this name (ElementNameTable).
     const QualifiedName* m_tagName;
-    CollectedTightArray<String*> m_classNames;
     ElementAttributeStore m_attributes;
 };
 

@@ -36,22 +36,26 @@ namespace {
 void ElementAttributeStore::reallocate(uint32_t capacity)
 {
     uint32_t count = this->count();
+    size_t* classNames = m_block ? m_block->classNames : nullptr;
     Block* block = nullptr;
-    if (capacity) {
-        block = static_cast<Block*>(
-            GC_MALLOC(sizeof(Block) + size_t(capacity) * sizeof(ElementAttribute)));
+    if (capacity || classNames) {
+        size_t bytes = sizeof(Block) + size_t(capacity) * sizeof(ElementAttribute)
+            + (capacity >= hashThreshold ? sizeof(uint32_t*) : 0);
+        block = static_cast<Block*>(GC_MALLOC(bytes));
         if (!block)
             throw std::bad_alloc();
         block->count = count;
         block->capacity = capacity;
-        block->index = nullptr;
+        block->classNames = classNames;
+        if (block->hasIndexWord())
+            block->indexWord() = nullptr;
         if (count)
             std::memcpy(static_cast<void*>(block->items()), m_block->items(),
                 count * sizeof(ElementAttribute));
     }
     if (m_block) {
-        if (m_block->index)
-            GC_FREE(m_block->index);
+        if (uint32_t* index = m_block->index())
+            GC_FREE(index);
         GC_FREE(m_block);
     }
     m_block = block;
@@ -61,7 +65,7 @@ void ElementAttributeStore::addToIndex(uint32_t itemIndex)
 {
     size_t mask = indexSlots(m_block->capacity) - 1;
     size_t slot = hashAtom(m_block->items()[itemIndex].name.localName()) & mask;
-    uint32_t* index = m_block->index;
+    uint32_t* index = m_block->index();
     while (index[slot])
         slot = (slot + 1) & mask;
     index[slot] = itemIndex + 1;
@@ -71,9 +75,10 @@ void ElementAttributeStore::rebuildIndex()
 {
     if (!m_block)
         return;
-    if (m_block->index)
-        GC_FREE(m_block->index);
-    m_block->index = nullptr;
+    if (uint32_t* index = m_block->index()) {
+        GC_FREE(index);
+        m_block->indexWord() = nullptr;
+    }
     if (m_block->count < hashThreshold)
         return;
     size_t bytes = indexSlots(m_block->capacity) * sizeof(uint32_t);
@@ -81,7 +86,7 @@ void ElementAttributeStore::rebuildIndex()
     if (!index)
         throw std::bad_alloc();
     std::memset(index, 0, bytes);
-    m_block->index = index;
+    m_block->indexWord() = index;
     for (uint32_t i = 0; i < m_block->count; ++i)
         addToIndex(i);
 }
@@ -106,7 +111,7 @@ void ElementAttributeStore::append(ElementAttribute attribute)
         return;
     }
     m_block->items()[m_block->count++] = attribute;
-    if (m_block->index)
+    if (m_block->index())
         addToIndex(m_block->count - 1);
     else if (m_block->count >= hashThreshold)
         rebuildIndex();
@@ -125,6 +130,39 @@ void ElementAttributeStore::removeAt(size_t index)
     rebuildIndex();
 }
 
+void ElementAttributeStore::setClassNames(String* const* names, size_t count)
+{
+    size_t* classNames = nullptr;
+    if (count) {
+        classNames = static_cast<size_t*>(GC_MALLOC(sizeof(size_t) + count * sizeof(String*)));
+        if (!classNames)
+            throw std::bad_alloc();
+        *classNames = count;
+        std::memcpy(static_cast<void*>(classNames + 1), names, count * sizeof(String*));
+    }
+    if (!m_block && !count)
+        return;
+    if (!m_block) {
+        // Class names set while the store is empty: a header alone holds
+        // them.
+        m_block = static_cast<Block*>(GC_MALLOC(sizeof(Block)));
+        if (!m_block)
+            throw std::bad_alloc();
+        m_block->count = 0;
+        m_block->capacity = 0;
+    }
+    if (m_block->classNames)
+        GC_FREE(m_block->classNames);
+    m_block->classNames = classNames;
+    // A header left with neither attributes nor class names goes.
+    if (!count && !m_block->count) {
+        if (uint32_t* index = m_block->index())
+            GC_FREE(index);
+        GC_FREE(m_block);
+        m_block = nullptr;
+    }
+}
+
 long ElementAttributeStore::find(const QualifiedNameQuery& query) const
 {
     // A text query for a prefixed name ("xlink:href") matches attributes by
@@ -134,8 +172,8 @@ long ElementAttributeStore::find(const QualifiedNameQuery& query) const
     if (!m_block)
         return -1;
     ElementAttribute* items = m_block->items();
-    if (m_block->index && byLocalName) {
-        const uint32_t* index = m_block->index;
+    const uint32_t* index = m_block->index();
+    if (index && byLocalName) {
         String* key = query.name().localName();
         size_t mask = indexSlots(m_block->capacity) - 1;
         long found = -1;

@@ -1,9 +1,14 @@
 // An element's attributes in insertion order. The element holds one word: a
 // scanned collected block that starts with the count, the capacity and the
-// hash index, followed by the items (null while there are none). Small
-// stores stay exactly sized and are searched in order; from hashThreshold attributes on, the capacity grows by doubling
-// and a hash index on the local name's atom finds an attribute in constant
-// time, so a tag with many thousands of attributes costs linear time.
+// class names, followed by the items (null while there are neither
+// attributes nor class names). The class names come from the class
+// attribute, so an element that has them nearly always has the block
+// already, and the element needs no word of its own for them. Small stores
+// stay exactly sized and are searched in order; from hashThreshold
+// attributes on, the capacity grows by doubling and a hash index on the
+// local name's atom, held in a word after the items, finds an attribute in
+// constant time, so a tag with many thousands of attributes costs linear
+// time.
 #pragma once
 
 #include "core/dom/QualifiedName.h"
@@ -62,20 +67,38 @@ public:
     // The index of the first attribute the query matches, or -1.
     long find(const QualifiedNameQuery&) const;
 
+    // The element's class names (atoms, in order).
+    size_t classCount() const { return m_block && m_block->classNames ? *m_block->classNames : 0; }
+    String* classAt(size_t index) const { return classItems()[index]; }
+    String** classBegin() const { return classCount() ? classItems() : nullptr; }
+    String** classEnd() const { return classCount() ? classItems() + classCount() : nullptr; }
+    // Replaces the class names with a copy of count atoms.
+    void setClassNames(String* const* names, size_t count);
+
 private:
     struct Block {
         uint32_t count;
         uint32_t capacity;
-        // Open addressing: slot values are item index + 1, 0 for empty; at
-        // least twice the capacity's slots. Null below the threshold.
-        uint32_t* index;
+        // The class names: a block holding the count, then the atoms; null
+        // for none.
+        size_t* classNames;
         ElementAttribute* items() { return reinterpret_cast<ElementAttribute*>(this + 1); }
+        // The hash index's word, after the items; only a block of
+        // hashThreshold items or more has it. Open addressing: slot values
+        // are item index + 1, 0 for empty; at least twice the capacity's
+        // slots. Null while the count is below the threshold.
+        bool hasIndexWord() const { return capacity >= hashThreshold; }
+        uint32_t*& indexWord() { return *reinterpret_cast<uint32_t**>(items() + capacity); }
+        uint32_t* index() { return hasIndexWord() ? indexWord() : nullptr; }
     };
     static_assert(sizeof(Block) % alignof(ElementAttribute) == 0, "items follow the header");
+    static_assert(sizeof(ElementAttribute) % alignof(uint32_t*) == 0, "the index word follows");
 
+    String** classItems() const { return reinterpret_cast<String**>(m_block->classNames + 1); }
     uint32_t count() const { return m_block ? m_block->count : 0; }
     uint32_t capacity() const { return m_block ? m_block->capacity : 0; }
-    // A new block of the capacity with the items copied; none for 0.
+    // A new block of the capacity with the items and class names carried
+    // over; none for 0 when there are no class names either.
     void reallocate(uint32_t capacity);
     void rebuildIndex();
     void addToIndex(uint32_t itemIndex);

@@ -240,37 +240,38 @@ void Node::ensureReplaceValidity(Node* node, Node* child)
 
 void Node::linkBefore(Node* node, Node* next)
 {
+    ASSERT(hasFlag(IsContainerNode));
     Node* last = lastChild();
-    Node* previous = next ? (next == m_firstChild ? nullptr : next->m_previousSibling) : last;
+    Node* previous = next ? (next == firstChildSlot() ? nullptr : next->m_previousSibling) : last;
     node->m_nextSibling = next;
     if (previous) {
         previous->m_nextSibling = node;
         node->m_previousSibling = previous;
     } else {
         // The new first child closes the ring through the last one.
-        m_firstChild = node;
+        firstChildSlot() = node;
         node->m_previousSibling = last ? last : node;
     }
     if (next)
         next->m_previousSibling = node;
     else
-        m_firstChild->m_previousSibling = node;
+        firstChildSlot()->m_previousSibling = node;
 }
 
 void Node::unlink(Node* child)
 {
     Node* next = child->m_nextSibling;
-    Node* previous = child == m_firstChild ? nullptr : child->m_previousSibling;
+    Node* previous = child == firstChildSlot() ? nullptr : child->m_previousSibling;
     if (previous)
         previous->m_nextSibling = next;
     else
-        m_firstChild = next;
+        firstChildSlot() = next;
     // The first child's link is the last child: the node after a removed
     // first child inherits it.
     if (next)
         next->m_previousSibling = child->m_previousSibling;
-    else if (m_firstChild)
-        m_firstChild->m_previousSibling = previous;
+    else if (firstChildSlot())
+        firstChildSlot()->m_previousSibling = previous;
 }
 
 void Node::notifyChildInserted(Node* child)
@@ -367,7 +368,7 @@ Node* Node::appendChild(Node* node)
     ensurePreInsertionValidity(node, nullptr);
     if (node->isDocumentFragment()) {
         // Hooks may change the fragment: re-read its first child each time.
-        while (Node* child = node->m_firstChild) {
+        while (Node* child = node->firstChild()) {
             node->removeChild(child);
             appendChild(child);
         }
@@ -390,7 +391,7 @@ Node* Node::insertBefore(Node* node, Node* child)
     if (node == child)
         return child;
     if (node->isDocumentFragment()) {
-        while (Node* moved = node->m_firstChild) {
+        while (Node* moved = node->firstChild()) {
             node->removeChild(moved);
             insertBefore(moved, child);
         }
@@ -503,7 +504,7 @@ void Node::parserInsertBefore(Node* node, Node* child)
 
 void Node::parserTakeAllChildrenOf(Node* other)
 {
-    while (Node* child = other->m_firstChild) {
+    while (Node* child = other->firstChild()) {
         other->parserRemoveChild(child);
         parserAppendChild(child);
     }
@@ -548,27 +549,31 @@ void Node::willBeRemovedFromDocument()
 
 NodeSideRecord* Node::ensureSideRecord()
 {
-    if (!m_side)
-        m_side = new NodeSideRecord;
-    return m_side;
+    if (NodeSideRecord* record = sideRecord())
+        return record;
+    auto* record = new NodeSideRecord;
+    setWrapperRecord(record);
+    return record;
+}
+
+FullNodeSideRecord* Node::ensureFullSideRecord()
+{
+    if (hasFlag(FullSideRecord))
+        return fullSideRecord();
+    // The two-word record (or the wrapper alone) grows into the full one;
+    // the wrapper and the style move along.
+    auto* record = new FullNodeSideRecord;
+    if (NodeSideRecord* old = sideRecord())
+        record->computedStyle = old->computedStyle;
+    setWrapperRecord(record);
+    setFlag(FullSideRecord);
+    return record;
 }
 
 void Node::setRareMembers(RareNodeMembers* members)
 {
-    if (hasFlag(HasRareMembers)) {
-        static_cast<NodeSideRecordWithRareMembers*>(m_side)->rareMembers = members;
-        return;
-    }
-    // The two-word record grows into the three-word one; style and frame
-    // move along.
-    auto* record = new NodeSideRecordWithRareMembers;
-    if (m_side) {
-        record->computedStyle = m_side->computedStyle;
-        record->frame = m_side->frame;
-    }
-    record->rareMembers = members;
-    m_side = record;
-    setFlag(HasRareMembers);
+    if (members || hasFlag(FullSideRecord))
+        ensureFullSideRecord()->rareMembers = members;
 }
 
 RareNodeMembers* Node::ensureRareMembers()

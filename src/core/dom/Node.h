@@ -1,10 +1,11 @@
 // Base of every object in a document tree. Tree links are intrusive plain
 // pointers in both directions (the collector traces them; the last child is
-// reached through the first child's back link); a 32-bit flag word
-// carries the tree, dirty and pseudo-class state bits; the computed style,
-// the first frame and the rarely used members (collections, caches) live in
-// a side record created on first need. Node types are answered by a
-// virtual, never stored.
+// reached through the first child's back link); only the kinds that can hold
+// children (ContainerNode, below) carry a first-child link. A 32-bit flag
+// word carries the tree, dirty and pseudo-class state bits; the computed
+// style, the first frame, the rarely used members (collections, caches) and
+// the script wrapper live in a side record created on first need and hung
+// on the wrapper word. Node types are answered by a virtual, never stored.
 //
 // Every validated mutation checks first and changes nothing when a check
 // fails: the failure is a thrown DOMException pointer.
@@ -69,8 +70,10 @@ public:
         HiddenAttribute = 1u << 15,
         RelayoutDocumentOnChildChange = 1u << 18,
         RepaintDocumentOnChildChange = 1u << 19,
-        // The side record is the form that holds rare members.
-        HasRareMembers = 1u << 25,
+        // The side record is the full form (frame and rare members).
+        FullSideRecord = 1u << 25,
+        // The node is a ContainerNode: it has the first-child slot.
+        IsContainerNode = 1u << 26,
     };
     static constexpr uint32_t initialFlags = 0x74;
     static constexpr unsigned pseudoClassStateShift = 20;
@@ -99,7 +102,7 @@ public:
     virtual void finishParsingChildren() { clearFlag(ParsingChildren); }
     virtual Element* parentElement() const;
     virtual String* localName() const;
-    virtual Node* firstChildForFrameTree() const { return m_firstChild; }
+    virtual Node* firstChildForFrameTree() const { return firstChild(); }
     // A copy of this node alone, in the same document.
     virtual Node* cloneNodeShallow() const = 0;
     virtual NamedNodeMap* attributes() { return nullptr; }
@@ -136,8 +139,12 @@ public:
 
     // ---- Links and flags ---------------------------------------------------
     Node* parentNode() const { return m_parentNode; }
-    Node* firstChild() const { return m_firstChild; }
-    Node* lastChild() const { return m_firstChild ? m_firstChild->m_previousSibling : nullptr; }
+    inline Node* firstChild() const;
+    Node* lastChild() const
+    {
+        Node* first = firstChild();
+        return first ? first->m_previousSibling : nullptr;
+    }
     Node* nextSibling() const { return m_nextSibling; }
     // The first child's back link is the last child, whose forward link is
     // null: a back link whose target does not lead here is no sibling.
@@ -146,7 +153,7 @@ public:
         return m_previousSibling && m_previousSibling->m_nextSibling == this ? m_previousSibling
                                                                              : nullptr;
     }
-    bool hasChildren() const { return m_firstChild; }
+    bool hasChildren() const { return firstChild(); }
     Document* ownerDocument() const;
     void setDocument(Document* document) { m_document = document; }
 
@@ -156,24 +163,27 @@ public:
     void clearFlag(uint32_t flag) { m_flags &= ~flag; }
     RareNodeMembers* rareMembers() const
     {
-        return hasFlag(HasRareMembers) ? static_cast<NodeSideRecordWithRareMembers*>(m_side)->rareMembers
-                                       : nullptr;
+        return hasFlag(FullSideRecord) ? fullSideRecord()->rareMembers : nullptr;
     }
-    ComputedStyle* computedStyle() const { return m_side ? m_side->computedStyle : nullptr; }
+    ComputedStyle* computedStyle() const
+    {
+        NodeSideRecord* record = sideRecord();
+        return record ? record->computedStyle : nullptr;
+    }
     void setComputedStyle(ComputedStyle* style)
     {
-        if (m_side)
-            m_side->computedStyle = style;
+        if (NodeSideRecord* record = sideRecord())
+            record->computedStyle = style;
         else if (style)
             ensureSideRecord()->computedStyle = style;
     }
-    Frame* frame() const { return m_side ? m_side->frame : nullptr; }
+    Frame* frame() const { return hasFlag(FullSideRecord) ? fullSideRecord()->frame : nullptr; }
     void setFrame(Frame* frame)
     {
-        if (m_side)
-            m_side->frame = frame;
+        if (hasFlag(FullSideRecord))
+            fullSideRecord()->frame = frame;
         else if (frame)
-            ensureSideRecord()->frame = frame;
+            ensureFullSideRecord()->frame = frame;
     }
 
     // ---- Tree mutations (Node.cpp) -----------------------------------------
@@ -308,17 +318,51 @@ private:
     void markContext(uint8_t bit) const;
     bool ownerDocumentIsRendered() const;
     void invalidateStyleOfFollowingSiblingsAndDescendants(unsigned level);
+    // The side record hangs on the wrapper word; null until a style, frame,
+    // rare members or wrapper is set (a wrapper alone stays in the word).
+    NodeSideRecord* sideRecord() const { return static_cast<NodeSideRecord*>(wrapperRecord()); }
+    FullNodeSideRecord* fullSideRecord() const
+    {
+        return static_cast<FullNodeSideRecord*>(wrapperRecord());
+    }
     NodeSideRecord* ensureSideRecord();
+    FullNodeSideRecord* ensureFullSideRecord();
+    // The first-child link of a ContainerNode (only a container is a
+    // parent).
+    inline Node*& firstChildSlot();
 
     uint32_t m_flags;
-    // Style, frame and rare members; null until one of them is set.
-    NodeSideRecord* m_side { nullptr };
     Node* m_nextSibling { nullptr };
     // The previous sibling; for the first child, the last child (the
     // children form a ring backwards, so the parent needs no last link).
     Node* m_previousSibling { nullptr };
-    Node* m_firstChild { nullptr };
     Node* m_parentNode { nullptr };
 };
+
+// A node that can hold children: elements, documents and document
+// fragments. Only these carry the first-child link, so a text node is two
+// words smaller than it would be otherwise; Node::firstChild reads the link
+// after a flag test, no virtual call.
+class ContainerNode : public Node {
+protected:
+    explicit ContainerNode(Document* document)
+        : Node(document)
+    {
+        setFlag(IsContainerNode);
+    }
+
+private:
+    friend class Node;
+
+    Node* m_firstChild { nullptr };
+};
+
+inline Node* Node::firstChild() const
+{
+    return hasFlag(IsContainerNode) ? static_cast<const ContainerNode*>(this)->m_firstChild
+                                    : nullptr;
+}
+
+inline Node*& Node::firstChildSlot() { return static_cast<ContainerNode*>(this)->m_firstChild; }
 
 } // namespace Quendril

@@ -291,7 +291,7 @@ void Node::setPseudoClassState(uint32_t bits, bool on)
             if (sibling->isElement() && (stylePseudoStateMask(sibling) & changed))
                 sibling->setNeedsStyleRecalc(32);
         }
-        for (Node* child = m_firstChild; child; child = child->m_nextSibling) {
+        for (Node* child = firstChild(); child; child = child->m_nextSibling) {
             if (child->isElement() && (stylePseudoStateMask(child) & changed))
                 child->setNeedsStyleRecalc(32);
         }

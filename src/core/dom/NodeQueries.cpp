@@ -157,8 +157,8 @@ void Node::setTextContent(String* text)
     if (!text)
         text = String::emptyString;
     if (isElementOrFragment(this)) {
-        if (text->length() && m_firstChild && !m_firstChild->m_nextSibling && m_firstChild->isText()
-            && static_cast<CharacterData*>(m_firstChild)->data()->equals(text))
+        if (text->length() && firstChild() && !firstChild()->m_nextSibling && firstChild()->isText()
+            && static_cast<CharacterData*>(firstChild())->data()->equals(text))
             return;
         while (Node* last = lastChild())
             removeChild(last);
@@ -198,7 +198,7 @@ String* Node::baseURI() const
 Node* Node::cloneNode(bool deep) const
 {
     Node* copy = cloneNodeShallow();
-    if (!deep || !m_firstChild)
+    if (!deep || !firstChild())
         return copy;
     // Without recursion (a page can build trees deeper than the stack). A
     // copy joins its parent's copy once its own subtree is complete, as the
@@ -206,12 +206,12 @@ Node* Node::cloneNode(bool deep) const
     // copies: the copies of the nodes from this down to node's parent.
     CollectedArray<Node*> copies;
     copies.append(copy);
-    const Node* node = m_firstChild;
+    const Node* node = firstChild();
     while (true) {
         Node* nodeCopy = node->cloneNodeShallow();
-        if (node->m_firstChild) {
+        if (node->firstChild()) {
             copies.append(nodeCopy);
-            node = node->m_firstChild;
+            node = node->firstChild();
             continue;
         }
         copies.last()->appendChild(nodeCopy);
@@ -297,11 +297,11 @@ bool Node::isEqualNode(const Node* other) const
     while (true) {
         if (!isEqualAsSingleNode(mine, theirs))
             return false;
-        if (mine->m_firstChild || theirs->m_firstChild) {
-            if (!mine->m_firstChild || !theirs->m_firstChild)
+        if (mine->firstChild() || theirs->firstChild()) {
+            if (!mine->firstChild() || !theirs->firstChild())
                 return false;
-            mine = mine->m_firstChild;
-            theirs = theirs->m_firstChild;
+            mine = mine->firstChild();
+            theirs = theirs->firstChild();
             continue;
         }
         if (mine == this)
@@ -347,7 +347,7 @@ unsigned Node::length() const
     if (isDocumentType())
         return 0;
     unsigned count = 0;
-    for (Node* child = m_firstChild; child; child = child->m_nextSibling)
+    for (Node* child = firstChild(); child; child = child->m_nextSibling)
         ++count;
     return count;
 }
@@ -436,8 +436,8 @@ bool Node::isDefaultNamespace(String* namespaceURI) const
 
 Node* Node::traverseNext(const Node* stayWithin) const
 {
-    if (m_firstChild)
-        return m_firstChild;
+    if (firstChild())
+        return firstChild();
     for (const Node* node = this; node != stayWithin; node = node->m_parentNode) {
         if (node->m_nextSibling)
             return node->m_nextSibling;
@@ -447,7 +447,7 @@ Node* Node::traverseNext(const Node* stayWithin) const
 
 Element* Node::firstElementChild() const
 {
-    for (Node* child = m_firstChild; child; child = child->m_nextSibling) {
+    for (Node* child = firstChild(); child; child = child->m_nextSibling) {
         if (child->isElement())
             return static_cast<Element*>(child);
     }
@@ -484,14 +484,14 @@ Element* Node::previousElementSibling() const
 unsigned Node::childElementCount() const
 {
     unsigned count = 0;
-    for (Node* child = m_firstChild; child; child = child->m_nextSibling)
+    for (Node* child = firstChild(); child; child = child->m_nextSibling)
         count += child->isElement();
     return count;
 }
 
 Node* Node::doctype() const
 {
-    for (Node* child = m_firstChild; child; child = child->m_nextSibling) {
+    for (Node* child = firstChild(); child; child = child->m_nextSibling) {
         if (child->isDocumentType())
             return child;
     }
@@ -510,15 +510,15 @@ Node* Node::nearestStyledAncestor() const
 void Node::normalize()
 {
     auto deepestFirst = [](Node* node) {
-        while (node->m_firstChild)
-            node = node->m_firstChild;
+        while (node->firstChild())
+            node = node->firstChild();
         return node;
     };
     auto mergeable = [](Node* node) { return node && node->isText() && !node->isCDATASection(); };
 
-    if (!m_firstChild)
+    if (!firstChild())
         return;
-    Node* node = deepestFirst(m_firstChild);
+    Node* node = deepestFirst(firstChild());
     while (node && node != this) {
         if (mergeable(node)) {
             auto* text = static_cast<Text*>(node);
@@ -580,7 +580,7 @@ void Node::prepend(const NodeOrString* arguments, size_t count)
 {
     if (!count)
         return;
-    insertBefore(convertNodesIntoNode(arguments, count), m_firstChild);
+    insertBefore(convertNodesIntoNode(arguments, count), firstChild());
 }
 
 void Node::before(const NodeOrString* arguments, size_t count)
@@ -592,7 +592,7 @@ void Node::before(const NodeOrString* arguments, size_t count)
     while (previous && isAmong(previous, arguments, count))
         previous = previous->previousSibling();
     Node* node = convertNodesIntoNode(arguments, count);
-    parent->insertBefore(node, previous ? previous->m_nextSibling : parent->m_firstChild);
+    parent->insertBefore(node, previous ? previous->m_nextSibling : parent->firstChild());
 }
 
 void Node::after(const NodeOrString* arguments, size_t count)

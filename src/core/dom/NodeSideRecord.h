@@ -1,13 +1,15 @@
-// The members of a node that a node made by the parser does not need yet:
-// its computed style and first frame, made when the node is first styled or
-// given a frame, and its rare members. A node without rare members holds
-// the two-word record, which fills one 16-byte block of the collector; one
-// that has them holds the three-word form (Node::HasRareMembers says which).
-// Keeping these out of the node itself puts a text node in an 80-byte block
-// and an element in a 96-byte one until they are styled.
+// The members of a node that a node made by the parser does not need yet.
+// The record hangs on the node's script-wrapper word and holds the wrapper
+// once there is one. Styling makes the two-word form (wrapper and computed
+// style), one 16-byte block of the collector; a first frame or rare members
+// make the four-word full form, which carries the other two across
+// (Node::FullSideRecord says which form a node holds). Keeping these out of
+// the node itself puts a text node in a 64-byte block and an element in an
+// 80-byte one until they are styled; a rendered node costs what it would
+// with the members inline.
 #pragma once
 
-#include "platform/memory/Collected.h"
+#include "binding/ScriptWrappable.h"
 
 namespace Quendril {
 
@@ -15,12 +17,12 @@ class ComputedStyle;
 class Frame;
 class RareNodeMembers;
 
-struct NodeSideRecord : Collected {
+struct NodeSideRecord : ScriptWrapperRecord {
     ComputedStyle* computedStyle { nullptr };
-    Frame* frame { nullptr };
 };
 
-struct NodeSideRecordWithRareMembers final : NodeSideRecord {
+struct FullNodeSideRecord final : NodeSideRecord {
+    Frame* frame { nullptr };
     RareNodeMembers* rareMembers { nullptr };
 };
 

@@ -33,8 +33,6 @@ public:
     Window(BrowsingContext*, ResourceURL* url);
 
     bool isWindow() const override { return true; }
-    // The window's wrapper is its global object: it is its own holder.
-    bool isOwnHolder() const override { return true; }
     // The context's global object leads back here through its extra data;
     // the window's wrapper is then the object of its proxy.
     void initScriptWrappable(ScriptBindingInstance*, ScriptWrappable* holder) override;

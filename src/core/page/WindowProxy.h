@@ -17,7 +17,6 @@ class WindowProxy final : public ScriptWrappable {
 public:
     explicit WindowProxy(Window*);
 
-    bool isOwnHolder() const override { return true; }
     void initScriptWrappable(ScriptBindingInstance*, ScriptWrappable* holder) override;
     ScriptBindingInstance* scriptBindingInstance() override;
 

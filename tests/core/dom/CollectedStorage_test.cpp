@@ -12,6 +12,7 @@
 
 #include <gc.h>
 
+#include <cstring>
 #include <string>
 
 using namespace DOMTest;
@@ -126,12 +127,14 @@ public:
         uintptr_t style;
         uintptr_t frame;
         uintptr_t rare;
+        uintptr_t wrapper;
     };
     static uintptr_t hide(const void* pointer) { return ~reinterpret_cast<uintptr_t>(pointer); }
     template <typename T> static T* reveal(uintptr_t hidden) { return reinterpret_cast<T*>(~hidden); }
 
     // Steps, per node: "s" sets a style, "f" a frame (storage only: never
-    // read through), "r" makes the rare members, "-" clears the style.
+    // read through), "r" makes the rare members, "w" the script wrapper,
+    // "-" clears the style.
     __attribute__((noinline)) Expected build(Node* node, const char* steps)
     {
         Expected expected {};
@@ -147,6 +150,8 @@ public:
                 expected.frame = hide(frame);
             } else if (*step == 'r') {
                 expected.rare = hide(node->ensureRareMembers());
+            } else if (*step == 'w') {
+                expected.wrapper = hide(node->scriptObject());
             } else {
                 node->setComputedStyle(nullptr);
                 expected.style = hide(nullptr);
@@ -166,7 +171,7 @@ public:
     }
 };
 
-TEST_F(SideRecordTest, StyleFrameAndRareMembersSurviveGrowthAndCollections)
+TEST_F(SideRecordTest, StyleFrameRareMembersAndWrapperSurviveGrowthAndCollections)
 {
     struct Case {
         const char* steps;
@@ -179,9 +184,15 @@ TEST_F(SideRecordTest, StyleFrameAndRareMembersSurviveGrowthAndCollections)
         { "rsf", true }, // rare members first
         { "sfr-", false }, // style cleared after the growth, frame kept
         { "f", true }, // a frame without a style
+        { "w", false }, // a wrapper alone: no record
+        { "ws", false }, // the wrapper moves into the record
+        { "swf", true }, // wrapper in the short record, which then grows
+        { "rw", true }, // wrapper after rare members
+        { "wsfr-", true }, // every member, the style cleared last
     };
     Node* parent = document()->appendChild(element("div"));
     std::vector<Expected> expected;
+    unsigned wrappersBefore = instance().wrappersMade;
     for (const Case& c : cases) {
         Node* node = c.element ? static_cast<Node*>(element("span")) : text("t");
         parent->appendChild(node);
@@ -201,7 +212,19 @@ TEST_F(SideRecordTest, StyleFrameAndRareMembersSurviveGrowthAndCollections)
         }
         EXPECT_EQ(node->frame(), e.frame ? reveal<Frame>(e.frame) : nullptr);
         EXPECT_EQ(node->rareMembers(), e.rare ? reveal<RareNodeMembers>(e.rare) : nullptr);
+        EXPECT_EQ(node->hasScriptObject(), e.wrapper != 0);
+        if (e.wrapper) {
+            // The same wrapper, its content intact, and no new one made.
+            auto* wrapper = reveal<FakeWrapper>(e.wrapper);
+            EXPECT_EQ(node->scriptObject(), reinterpret_cast<Kestrone::ObjectRef*>(wrapper));
+            EXPECT_EQ(wrapper->holder, node);
+            EXPECT_EQ(wrapper->errorCode, -1);
+        }
     }
+    unsigned wrappersMade = 0;
+    for (const Case& c : cases)
+        wrappersMade += std::strchr(c.steps, 'w') != nullptr;
+    EXPECT_EQ(instance().wrappersMade - wrappersBefore, wrappersMade);
     EXPECT_EQ(index, sizeof(cases) / sizeof(cases[0]));
 }
 

@@ -4,12 +4,14 @@
 #include "DOMTestSupport.h"
 
 #include "core/dom/Attr.h"
+#include "core/dom/HTMLCollection.h"
 #include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/util/AtomicString.h"
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -362,3 +364,63 @@ TEST_F(ElementAttributesTest, LargeStoresAnswerEveryQueryLikeSmallOnes)
 }
 
 } // namespace
+
+TEST_F(ElementAttributesTest, ClassNamesLiveWithTheAttributesThroughGrowthRemovalAndCollections)
+{
+    // Each row: attributes set before and after the class, then removed in
+    // the order given; the class names must follow the class attribute alone
+    // whatever happens to the store around them.
+    struct Case {
+        const char* label;
+        int before;
+        int after;
+        bool removeClassFirst;
+    } cases[] = {
+        { "class alone", 0, 0, false },
+        { "class among a few", 2, 3, false },
+        { "class in a hashed store", 5, 30, false },
+        { "class removed before the others", 5, 30, true },
+    };
+    Node* body = document()->appendChild(element("body"));
+    HTMLCollection* found = body->getElementsByClassName(str("b"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Element* element = createHTMLElement(document(), "div");
+        body->appendChild(element);
+        auto named = [](const char* prefix, int i) { return str((prefix + std::to_string(i)).c_str()); };
+        for (int i = 0; i < c.before; ++i)
+            element->setAttribute(named("p", i), str("v"));
+        element->setAttribute(str("class"), str("a b"));
+        for (int i = 0; i < c.after; ++i)
+            element->setAttribute(named("q", i), str("v"));
+        GC_gcollect();
+        ASSERT_EQ(element->classCount(), 2u);
+        EXPECT_TRUE(element->hasClass(str("a")));
+        if (c.after)
+            EXPECT_EQ(utf8(element->getAttribute(named("q", c.after - 1))), "v");
+        EXPECT_EQ(found->length(), 1u);
+        if (c.removeClassFirst) {
+            element->removeAttribute(str("class"));
+            EXPECT_EQ(element->classCount(), 0u);
+            EXPECT_EQ(found->length(), 0u);
+        }
+        for (int i = 0; i < c.after; ++i)
+            element->removeAttribute(named("q", i));
+        for (int i = 0; i < c.before; ++i)
+            element->removeAttribute(named("p", i));
+        GC_gcollect();
+        if (!c.removeClassFirst) {
+            ASSERT_EQ(element->classCount(), 2u);
+            EXPECT_EQ(utf8(element->classAt(1)), "b");
+            element->removeAttribute(str("class"));
+        }
+        EXPECT_EQ(element->attributeCount(), 0u);
+        EXPECT_EQ(element->classCount(), 0u);
+        EXPECT_FALSE(element->hasAnyClass());
+        EXPECT_EQ(found->length(), 0u);
+        // A class set again on the emptied element.
+        element->setAttribute(str("class"), str("b"));
+        EXPECT_EQ(found->length(), 1u);
+        body->removeChild(element);
+    }
+}
