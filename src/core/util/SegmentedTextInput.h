@@ -92,8 +92,10 @@ public:
             (this->*m_advanceHandler)();
     }
     // Consumes the current character, counting a line when it is a line feed
-    // of a segment that counts lines.
-    void advanceCountingLines()
+    // of a segment that counts lines. Always inlined: the tokenizer's state
+    // machine steps through every character with it, and its 8-bit path is a
+    // few instructions.
+    [[gnu::always_inline]] void advanceCountingLines()
     {
         if (m_fastPath & FastPath8Bit) {
             if (m_fastPath == FastPath8BitCountingLines && m_currentChar == '\n')
