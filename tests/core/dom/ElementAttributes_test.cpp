@@ -396,8 +396,9 @@ TEST_F(ElementAttributesTest, ClassNamesLiveWithTheAttributesThroughGrowthRemova
         GC_gcollect();
         ASSERT_EQ(element->classCount(), 2u);
         EXPECT_TRUE(element->hasClass(str("a")));
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(utf8(element->getAttribute(named("q", c.after - 1))), "v");
+        }
         EXPECT_EQ(found->length(), 1u);
         if (c.removeClassFirst) {
             element->removeAttribute(str("class"));
