@@ -13,7 +13,7 @@
 // its place in that list; a deleted entry leaves a tombstone in the table and
 // a stale place in the list, skipped because no entry records it any more. A
 // key deleted and added again takes its tombstone back and a new place at the
-// end. Room is made when the order list is full, when three quarters of the
+// end. Room is made when the order list is full, when seven eighths of the
 // slots are taken (live entries and tombstones), or once fewer than an eighth
 // of them are live, so a table used as a queue keeps its size and one emptied
 // gives its memory back. While the table has the right size for its live
@@ -31,6 +31,7 @@
 
 #include "kestrone/Value.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -133,9 +134,10 @@ private:
     // which do not choose the bucket.
     static uint8_t overflowPrint(uint64_t hash) { return static_cast<uint8_t>(1u << (hash >> 61)); }
     size_t slotCount() const { return m_bucketCount * Bucket::laneCount; }
-    // Live entries and tombstones together may fill three quarters of the
-    // slots.
-    size_t loadLimit() const { return slotCount() - slotCount() / 4; }
+    // Live entries and tombstones together may fill seven eighths of the
+    // slots (a probe path of buckets of three stays short at that load), and
+    // never all of them: a search for an absent key ends at a free lane.
+    size_t loadLimit() const { return slotCount() - std::max<size_t>(slotCount() / 8, 1); }
     Slot slotAt(uint32_t number) const { return Slot { &m_buckets[number >> 2], number & 3 }; }
     uint32_t numberOf(const Slot& slot) const
     {
