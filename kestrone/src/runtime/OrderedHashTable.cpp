@@ -251,7 +251,9 @@ void OrderedHashTable::insert(const Value& key, uint64_t hash, Slot slot, const 
     if (slot.mark() == removedMark)
         m_tombstones--;
     uint32_t place = static_cast<uint32_t>(m_usedPlaces++);
-    countPassed(m_buckets, m_bucketCount, hash, slot.bucket, 1);
+    // Most entries sit in their home bucket: no count changes.
+    if (slot.bucket != &m_buckets[hash & (m_bucketCount - 1)])
+        countPassed(m_buckets, m_bucketCount, hash, slot.bucket, 1);
     slot.entry() = Entry { key, value };
     slot.mark() = place + 1;
     m_order[place] = numberOf(slot);
@@ -269,7 +271,8 @@ bool OrderedHashTable::remove(ExecutionState&, const Value& key)
         return false;
     // The slot stays a tombstone (probe paths run through it) and the order
     // place goes stale until the next rebuild.
-    countPassed(m_buckets, m_bucketCount, hash, slot.bucket, -1);
+    if (slot.bucket != &m_buckets[hash & (m_bucketCount - 1)])
+        countPassed(m_buckets, m_bucketCount, hash, slot.bucket, -1);
     slot.entry() = Entry { Value(Value::EmptyValue), Value(Value::EmptyValue) };
     slot.mark() = removedMark;
     m_liveCount--;
