@@ -22,6 +22,17 @@ TEST_F(BuiltinMapSet, KeysCompareBySameValueZero)
         { "var s = new Set([1, 2, 1]); s.add(3).has(3) + ',' + s.size + ',' + s.delete(2) + ',' + [...s].join()",
             "true,3,true,1,3" },
         { "var m = new Map([[1, 'a'], [2, 'b']]); m.set(1, 'c'); [...m].join(';')", "1,c;2,b" },
+        // Numbers held as doubles (arithmetic on doubles, a NaN with a
+        // payload of its own) are the same keys as their int32 and NaN forms.
+        { "var m = new Map([[1, 'a'], [NaN, 'n']]), one = 0.5 + 0.5, nan = new Float64Array(new Uint32Array([1, 0x7ff00000]).buffer)[0];"
+          "m.get(one) + m.get(nan) + m.has(2 ** 40 / 2 ** 39 - 1) + ',' + m.set(one, 'b').size + m.get(1) + m.delete(nan) + m.size",
+            "antrue,2btrue1" },
+        // Deleted entries never pass for the key undefined.
+        { "var m = new Map([[undefined, 1], [2, 2]]); m.delete(2); m.delete(undefined);"
+          "m.has(undefined) + ',' + m.size + ',' + m.set(undefined, 3).get(undefined) + m.size",
+            "false,0,31" },
+        { "var s = new Set([0.25 * 8, 2, -0.5 * 0, 0]); s.size + ',' + [...s].join() + ',' + Object.is([...s][1], 0) + s.has(4 / 2)",
+            "2,2,0,truetrue" },
     };
     expectAll(cases, std::size(cases));
 }
