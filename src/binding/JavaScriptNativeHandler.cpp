@@ -11,7 +11,7 @@
 namespace Quendril {
 
 JavaScriptNativeHandler::JavaScriptNativeHandler(String* methodName, const HostFunction& function)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_methodName(methodName)
     , m_function(new HostFunction(function))
 {

@@ -35,7 +35,7 @@ namespace {
 class ContextOwner final : public ScriptWrappable {
 public:
     explicit ContextOwner(KestroneBindingInstance* instance)
-        : ScriptWrappable(this)
+        : ScriptWrappable()
         , m_instance(instance)
     {
     }

@@ -13,7 +13,7 @@ using Kestrone::PromiseObjectRef;
 using Kestrone::ValueRef;
 
 Promise::Promise(KestroneBindingInstance* instance)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_instance(instance)
 {
     Evaluator::EvaluatorResult result = Evaluator::execute(

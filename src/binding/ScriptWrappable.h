@@ -81,11 +81,9 @@ public:
     static bool interfaceHasNativeClass(unsigned number);
 
 protected:
-    // Every object is its own holder.
-    explicit ScriptWrappable(ScriptWrappable* holder)
+    ScriptWrappable()
         : m_word(0)
     {
-        (void)holder;
     }
 
     // What initScriptWrappable does for a class whose wrapper is a plain

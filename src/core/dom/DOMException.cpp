@@ -68,7 +68,7 @@ int scriptErrorCode(uint16_t code)
 } // namespace
 
 DOMException::DOMException(ExecutionContext* context, uint16_t code, const char* message)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_code(code)
     , m_message(String::emptyString)
@@ -95,7 +95,7 @@ DOMException::DOMException(ExecutionContext* context, uint16_t code, const char*
 }
 
 DOMException::DOMException(ExecutionContext* context, String* message, String* name)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_code(0)
     , m_message(message ? message : String::emptyString)

@@ -21,7 +21,7 @@ ResourceURL* aboutBlank() { return ResourceURL::create(String::fromASCII("about:
 } // namespace
 
 DOMImplementation::DOMImplementation(Document* document)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , DocumentHoldable(document)
 {
 }

@@ -19,7 +19,7 @@ bool startsWithData(const String* name)
 } // namespace
 
 DOMStringMap::DOMStringMap(Element* element)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_element(element)
 {
 }

@@ -80,7 +80,7 @@ String* DOMTokenList::Token::toString() const
 }
 
 DOMTokenList::DOMTokenList(Element* element, const QualifiedName& attributeName)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_element(element)
     , m_attributeName(attributeName)
 {

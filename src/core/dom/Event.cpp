@@ -11,7 +11,7 @@ Event::Event(ExecutionContext* context, String* type)
 }
 
 Event::Event(ExecutionContext* context, String* type, const EventInit& init)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_type(type)
     , m_bubbles(init.bubbles)

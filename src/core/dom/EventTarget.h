@@ -69,7 +69,7 @@ public:
 
 protected:
     EventTarget()
-        : ScriptWrappable(this)
+        : ScriptWrappable()
     {
     }
 

@@ -6,7 +6,7 @@
 namespace Quendril {
 
 HTMLCollection::HTMLCollection(Node* root, CollectionKind kind, void* userData, bool cached)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_core(root, kind, userData, cached)
 {
 }

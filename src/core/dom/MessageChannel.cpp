@@ -6,7 +6,7 @@
 namespace Quendril {
 
 MessageChannel::MessageChannel(ExecutionContext* context)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_port1(new MessagePort(context))
     , m_port2(new MessagePort(context))

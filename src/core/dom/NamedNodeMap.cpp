@@ -7,7 +7,7 @@
 namespace Quendril {
 
 NamedNodeMap::NamedNodeMap(Element* element)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_element(element)
 {
 }

@@ -55,7 +55,7 @@ bool NodeIterator::NodePointer::moveToPrevious(const Node* root)
 }
 
 NodeIterator::NodeIterator(Document* document, Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_instance(document->scriptBindingInstance())
     , m_root(root)
     , m_whatToShow(whatToShow)

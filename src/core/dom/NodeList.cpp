@@ -3,19 +3,19 @@
 namespace Quendril {
 
 NodeList::NodeList(Node* root, CollectionKind kind, void* userData, bool cached)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_core(root, kind, userData, cached)
 {
 }
 
 NodeList::NodeList(Node* root, CollectionFilter filter, void* userData, bool cached)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_core(root, filter, userData, cached)
 {
 }
 
 NodeList::NodeList(Node* root, bool cached)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_core(root, cached)
 {
 }

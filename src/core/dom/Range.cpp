@@ -111,7 +111,7 @@ String* sliceOf(const Node* node, uint32_t from, uint32_t to)
 } // namespace
 
 Range::Range(Document* document)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_document(document)
     , m_startContainer(document)
     , m_endContainer(document)

@@ -7,7 +7,7 @@
 namespace Quendril {
 
 TreeWalker::TreeWalker(Document* document, Node* root, uint32_t whatToShow, Kestrone::ValueRef* filter)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_instance(document->scriptBindingInstance())
     , m_root(root)
     , m_current(root)

@@ -11,7 +11,7 @@ FormData::FormData(ExecutionContext* context)
 }
 
 FormData::FormData(ExecutionContext* context, FormDataSet* set)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_set(set ? set : new FormDataSet())
 {

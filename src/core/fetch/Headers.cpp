@@ -12,7 +12,7 @@
 namespace Quendril {
 
 Headers::Headers(ExecutionContext* context, HeaderTable* table)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_table(table ? table : HeaderTable::create())
 {

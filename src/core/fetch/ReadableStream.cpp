@@ -78,7 +78,7 @@ void ReadRequest::valueSteps(Kestrone::ValueRef*)
 }
 
 ReadableStreamDefaultReader::ReadableStreamDefaultReader(ExecutionContext* context, ReadableStream* stream)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_stream(stream)
 {
@@ -115,7 +115,7 @@ bool ReadableStreamDefaultReader::cancel()
 }
 
 ReadableStreamDefaultController::ReadableStreamDefaultController(ReadableStream* stream)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_stream(stream)
 {
 }
@@ -150,7 +150,7 @@ void ReadableStreamDefaultController::error(String* message)
 }
 
 ReadableStream::ReadableStream(ExecutionContext* context)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_controller(new ReadableStreamDefaultController(this))
     , m_reader(new ReadableStreamDefaultReader(context, this))

@@ -36,7 +36,7 @@ ResourceURL* contextBaseURL(ExecutionContext* context) { return context ? contex
 } // namespace
 
 Request::Request(ExecutionContext* context)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_requestData(new RequestData())
     , m_headers(new Headers(context))

@@ -56,7 +56,7 @@ void fillHeaders(Headers* headers, const HeadersInit& init)
 } // namespace
 
 Response::Response(ExecutionContext* context)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_headers(new Headers(context, HeaderTable::create(HeaderTable::GuardResponse)))
     , m_data(ResponseData::create())

@@ -54,7 +54,7 @@ bool startsWithoutCase(String* text, const char* prefix)
 } // namespace
 
 TextDecoder::TextDecoder(ExecutionContext* context, String* label, bool fatal, bool ignoreBOM)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_label(label)
     , m_converter(openConverter(context, label))
@@ -129,7 +129,7 @@ String* TextDecoder::decode(const uint8_t* bytes, size_t length, bool stream)
 }
 
 TextEncoder::TextEncoder(ExecutionContext* context, String* label)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_label(label)
     , m_converter(openConverter(context, label))

@@ -50,7 +50,7 @@ char* Blob::allocateStorage(uint64_t size)
 }
 
 Blob::Blob(ExecutionContext* context, const char* storage, uint64_t offset, uint64_t size, String* type)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_storage(storage)
     , m_offset(offset)

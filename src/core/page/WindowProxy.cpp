@@ -69,7 +69,7 @@ Kestrone::ValueRef* windowProxyIndexedFrame(
 } // namespace
 
 WindowProxy::WindowProxy(Window* window)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_window(nullptr)
 {
     setWindow(window);

@@ -12,14 +12,14 @@
 namespace Quendril {
 
 URL::URL(ExecutionContext* context, String* url)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_url(new ResourceURL(url))
 {
 }
 
 URL::URL(ExecutionContext* context, String* url, String* base)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_url(new ResourceURL(url, base))
 {

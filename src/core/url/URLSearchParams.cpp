@@ -12,14 +12,14 @@
 namespace Quendril {
 
 URLSearchParams::URLSearchParams(ExecutionContext* context, String* text)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
 {
     parse(text);
 }
 
 URLSearchParams::URLSearchParams(ExecutionContext* context, const std::vector<std::vector<String*>>& pairs)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
 {
     for (const std::vector<String*>& pair : pairs) {
@@ -31,7 +31,7 @@ URLSearchParams::URLSearchParams(ExecutionContext* context, const std::vector<st
 }
 
 URLSearchParams::URLSearchParams(ExecutionContext* context, URL* url)
-    : ScriptWrappable(this)
+    : ScriptWrappable()
     , m_context(context)
     , m_url(url)
 {
