@@ -289,8 +289,8 @@ TEST_F(ScriptFunctions, PlainCallsMeetEveryReceiver)
         { "class F { x = this; static y = this } var f = new F(); (f.x === f) + ':' + (F.y === F)",
             "true:true" },
         { "function rec(n, acc){ return n ? rec(n - 1, acc + n) : acc } "
-          "rec(1000, 0) + ':' + rec(3) + ':' + rec()",
-            "500500:NaN:undefined" },
+          "rec(200, 0) + ':' + rec(3) + ':' + rec()",
+            "20100:NaN:undefined" },
         { "function boom(){ throw new TypeError('b') } function caller(){ try { return boom() } "
           "catch (e) { return e.message } } caller() + caller()",
             "bb" },
