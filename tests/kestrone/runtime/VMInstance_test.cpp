@@ -283,6 +283,7 @@ public:
     {
     }
     static void* operator new(size_t size) { return GC_MALLOC(size); }
+    static void operator delete(void* pointer) { GC_FREE(pointer); }
     SandBoxResult run() override
     {
         m_log->push_back(m_tag);
