@@ -9,11 +9,10 @@
 // that bucket like it lies further on, else at the first bucket no key runs
 // past, instead of walking on to a free slot (a key deleted and set again,
 // in a large table, then finds its place without reading a further cache
-// line). An entry records
-// its place in that list; a deleted entry leaves a tombstone in the table and
-// a stale place in the list, skipped because no entry records it any more. A
-// key deleted and added again takes its tombstone back and a new place at the
-// end. Room is made when the order list is full, when seven eighths of the
+// line). An entry records its place in that list; a deleted entry leaves a
+// tombstone in the table and a stale place in the list, skipped because no
+// entry records it any more. A key deleted and added again takes its
+// tombstone back and a new place at the end. Room is made when the order list is full, when seven eighths of the
 // slots are taken (live entries and tombstones), or once fewer than an eighth
 // of them are live, so a table used as a queue keeps its size and one emptied
 // gives its memory back. While the table has the right size for its live

@@ -340,8 +340,8 @@ private:
 };
 
 // A node that can hold children: elements, documents and document
-// fragments. Only these carry the first-child link, so a text node is two
-// words smaller than it would be otherwise; Node::firstChild reads the link
+// fragments. Only these carry the first-child link, so a text node is a
+// word smaller than it would be otherwise; Node::firstChild reads the link
 // after a flag test, no virtual call.
 class ContainerNode : public Node {
 protected:
