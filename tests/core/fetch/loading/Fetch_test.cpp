@@ -9,10 +9,13 @@
 #include "core/fetch/Request.h"
 #include "core/fetch/Response.h"
 #include "core/fileapi/Blob.h"
+#include "platform/threading/MainThread.h"
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace Quendril;
 using VexaTest::LoopbackServer;
@@ -20,7 +23,14 @@ using VexaTest::onEngineThread;
 
 namespace FetchTests {
 
-String* s(const std::string& text) { return String::fromUTF8(text); }
+// Collected strings are made on the engine thread only: the collector
+// neither locks for nor scans the test's own thread.
+String* s(const std::string& text)
+{
+    if (!isMainThread())
+        throw std::logic_error("a collected string made off the engine thread");
+    return String::fromUTF8(text);
+}
 std::string text(String* value) { return value ? value->toUTF8String() : "(null)"; }
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -170,13 +180,21 @@ protected:
     // Cells 4 to 7 of the roots, in turn.
     void** nextRoot() { return &(*roots)[4 + (m_nextRoot++ % 4)]; }
 
-    // Starts a fetch (engine thread) and waits until it settles.
-    FetchOperation* run(const std::string& url, Outcome& outcome, const RequestInit* init = nullptr)
+    // Fills in a fetch's init, on the engine thread.
+    using InitBuilder = std::function<void(RequestInit&)>;
+
+    // Starts a fetch (engine thread) and waits until it settles. The init
+    // is built there too, where the collector sees what it holds.
+    FetchOperation* run(const std::string& url, Outcome& outcome, const InitBuilder& build = nullptr)
     {
         FetchOperation* operation = nullptr;
         outcome.keep = nextRoot();
         onEngineThread([&] {
-            operation = FetchOperation::fetch(context(), s(url), init, new RecordingCallback(&outcome));
+            RequestInit init;
+            if (build)
+                build(init);
+            operation = FetchOperation::fetch(
+                context(), s(url), build ? &init : nullptr, new RecordingCallback(&outcome));
             (*roots)[3] = operation;
         });
         EXPECT_TRUE(VexaTest::waitUntil([&] { return outcome.settled.load(); }, std::chrono::milliseconds(30000))) << url;
@@ -306,10 +324,8 @@ TEST_F(FetchTest, FailedLoadsReject)
 
     // A preflighted request that the server redirects fails too (the
     // transfer gives no error code for it).
-    RequestInit init;
-    init.method = s("PUT");
     Outcome redirected;
-    run(crossOrigin("/redirect-keep/307"), redirected, &init);
+    run(crossOrigin("/redirect-keep/307"), redirected, [](RequestInit& init) { init.method = s("PUT"); });
     EXPECT_EQ(redirected.rejection, "Failed to fetch");
 
     // A failure after the headers fails the reads (or the fetch itself,
@@ -329,11 +345,11 @@ TEST_F(FetchTest, FailedLoadsReject)
 
 TEST_F(FetchTest, RequestBodiesAndMethods)
 {
-    RequestInit post;
-    post.method = s("post");
-    post.body = BodyInit::fromText(s("a=1"));
     Outcome sent;
-    run(sameOrigin("/echo"), sent, &post);
+    run(sameOrigin("/echo"), sent, [](RequestInit& post) {
+        post.method = s("post");
+        post.body = BodyInit::fromText(s("a=1"));
+    });
     ASSERT_TRUE(sent.response);
     std::string echoed = consume(sent.response);
     EXPECT_TRUE(contains(echoed, "POST /echo HTTP/1.1")) << echoed;
@@ -342,21 +358,19 @@ TEST_F(FetchTest, RequestBodiesAndMethods)
 
     // Without a body a POST goes out empty instead of never.
     for (const char* method : { "POST", "DELETE" }) {
-        RequestInit bodiless;
-        bodiless.method = s(method);
         Outcome sentEmpty;
-        run(sameOrigin("/echo"), sentEmpty, &bodiless);
+        run(sameOrigin("/echo"), sentEmpty, [method](RequestInit& bodiless) { bodiless.method = s(method); });
         ASSERT_TRUE(sentEmpty.response) << method << " " << sentEmpty.rejection;
         echoed = consume(sentEmpty.response);
         EXPECT_TRUE(contains(echoed, std::string(method) + " /echo HTTP/1.1")) << echoed;
     }
 
     // Bytes cannot be sent as text: the fetch fails rather than hang.
-    RequestInit bytes;
-    bytes.method = s("POST");
     Outcome refused;
-    onEngineThread([&] { bytes.body = BodyInit::fromBlob(Blob::create(std::string("\xFF\x00", 2), s("x/y"))); });
-    run(sameOrigin("/echo"), refused, &bytes);
+    run(sameOrigin("/echo"), refused, [](RequestInit& bytes) {
+        bytes.method = s("POST");
+        bytes.body = BodyInit::fromBlob(Blob::create(std::string("\xFF\x00", 2), s("x/y")));
+    });
     EXPECT_EQ(refused.rejection, "Failed to fetch");
 
     // A Request given as input is loaded as it is; an init is not applied.
@@ -375,13 +389,13 @@ TEST_F(FetchTest, CrossOriginRulesApply)
 {
     // An unsafe method with a custom header is preflighted; the text body's
     // safelisted Content-Type (text/plain;charset=UTF-8) is not announced.
-    RequestInit put;
-    put.method = s("PUT");
-    put.headers.kind = HeadersInit::RecordKind;
-    put.headers.record.emplace_back(s("X-A"), s("1"));
-    put.body = BodyInit::fromText(s("text"));
     Outcome outcome;
-    run(crossOrigin("/allow"), outcome, &put);
+    run(crossOrigin("/allow"), outcome, [](RequestInit& put) {
+        put.method = s("PUT");
+        put.headers.kind = HeadersInit::RecordKind;
+        put.headers.record.emplace_back(s("X-A"), s("1"));
+        put.body = BodyInit::fromText(s("text"));
+    });
     ASSERT_TRUE(outcome.response) << outcome.rejection;
     std::string log = serverLog();
     EXPECT_TRUE(contains(log, "OPTIONS /allow HTTP/1.1")) << log;
