@@ -12,7 +12,9 @@
 // 10k to 160k attributes report the time per byte (per attribute), which
 // stays flat when the cost is linear.
 #include "BenchSupport.h"
+#include "core/dom/CharacterData.h"
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
 #include "core/dom/parser/HTMLParser.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
@@ -390,6 +392,43 @@ void printPeakBreakdown(String* text)
     for (size_t i = 0; i < bySize.size() && i < 20; ++i)
         std::printf("  kind %d size %zu: %zu objects, %.2f MB\n", bySize[i].second.kind, bySize[i].second.size,
             counts[bySize[i].second], bySize[i].first / 1048576.0);
+    // The strings the tree holds: character data and attribute values,
+    // how many distinct objects, and how many distinct texts among them.
+    size_t dataCount = 0, valueCount = 0;
+    std::map<String*, size_t> objects;
+    std::map<std::string, size_t> texts;
+    auto note = [&](String* string) {
+        if (!string)
+            return;
+        if (!objects[string]++)
+            ++texts[string->toUTF8String()];
+    };
+    for (Node* node = document; node; node = node->traverseNext(document)) {
+        if (node->isCharacterData()) {
+            ++dataCount;
+            note(static_cast<CharacterData*>(node)->data());
+        } else if (node->nodeType() == Node::ElementNode) {
+            auto* element = static_cast<Element*>(node);
+            for (size_t i = 0; i < element->attributeCount(); ++i) {
+                ++valueCount;
+                note(element->attributeAt(i).value);
+            }
+        }
+    }
+    size_t copies = 0;
+    for (auto& entry : texts)
+        copies += entry.second - 1;
+    std::printf("character data %zu, attribute values %zu: %zu string objects, %zu distinct texts (%zu copies of "
+                "a text held by another object)\n",
+        dataCount, valueCount, objects.size(), texts.size(), copies);
+    std::vector<std::pair<size_t, std::string>> repeated;
+    for (auto& entry : texts) {
+        if (entry.second > 1)
+            repeated.push_back({ entry.second, entry.first });
+    }
+    std::sort(repeated.rbegin(), repeated.rend());
+    for (size_t i = 0; i < repeated.size() && i < 8; ++i)
+        std::printf("  \"%s\": %zu objects\n", repeated[i].second.c_str(), repeated[i].first);
     benchmark::DoNotOptimize(document);
 }
 

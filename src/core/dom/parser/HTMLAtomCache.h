@@ -47,15 +47,27 @@ private:
     static constexpr uint8_t unknownTag = 0xFF;
     static_assert(htmlTreeTagCount < unknownTag, "tags fit below the unknown mark");
 
+    // What slotFor gives for a text that is to stay out of the cache.
+    static constexpr size_t noSlot = slotCount;
+
     // The slot for the bytes, filled on a miss: from the table when atom
     // is set (or the slot's string is no atom), else with a plain string.
+    // Each hash has two slots. A text (no table) that misses two slots whose
+    // strings were both handed out again since the last miss gets noSlot.
     size_t slotFor(AtomicStringTable*, const char* bytes, size_t length);
+    // The slot holds a string of the bytes.
+    bool holds(size_t slot, const char* bytes, size_t length) const;
 
     struct Key {
         uint32_t length;
         uint8_t tag;
         // The slot's string is the table's atom.
         bool atom;
+        // The slot's string was handed out again since the slot was
+        // filled (or since its partner slot was last refilled).
+        bool repeated;
+        // Of the two slots of a hash, this one was filled more recently.
+        bool filledLast;
         char bytes[maximumLength];
     };
 
