@@ -3,8 +3,9 @@
 // names, the white space between tags, the words of cells and list items),
 // and the atom table, which holds every atom of the process, costs a
 // seeded hash and a probe that usually misses the processor's caches. The
-// cache maps a cheap hash of the bytes to the atom last made for them, in
-// a few kilobytes that stay cached; a miss goes on to the table.
+// cache maps a cheap hash of the bytes to two slots, each holding an atom
+// made for its bytes, in a few kilobytes that stay cached; a miss goes on
+// to the table.
 //
 // Texts and attribute values need no atom, only a string shared by their
 // repeats: share() hands those out from the same slots, and a miss makes a
