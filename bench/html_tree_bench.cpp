@@ -12,7 +12,9 @@
 // 10k to 160k attributes report the time per byte (per attribute), which
 // stays flat when the cost is linear.
 #include "BenchSupport.h"
+#include "core/dom/CharacterData.h"
 #include "core/dom/Document.h"
+#include "core/dom/Element.h"
 #include "core/dom/parser/HTMLParser.h"
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
@@ -23,19 +25,24 @@
 
 #include <benchmark/benchmark.h>
 #include <gc.h>
+#include <gc/gc_mark.h>
 
 #if VEXA_HAVE_GUMBO
 #include <gumbo.h>
 #endif
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 using namespace Quendril;
 
@@ -275,6 +282,156 @@ void parseWithGumbo(const std::string& page)
 }
 #endif
 
+
+// ---- Where the peak goes (VEXA_HTML_BENCH_BREAKDOWN=1 with an engine peak) ----
+
+struct ResidentParts {
+    long fileKiB { 0 };
+    long brkKiB { 0 };
+    long collectorKiB { 0 };
+    long otherAnonymousKiB { 0 };
+};
+
+// The resident set split by mapping: files (the program and its libraries),
+// malloc's break area, the collector's heap sections and other anonymous
+// mappings (malloc's large blocks, stacks).
+ResidentParts residentParts()
+{
+    ResidentParts parts;
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    long* current = nullptr;
+    while (std::getline(maps, line)) {
+        unsigned long start = 0, end = 0, inode = 0;
+        char permissions[8] = {};
+        int nameStart = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s %*x %*x:%*x %lu %n", &start, &end, permissions, &inode,
+                &nameStart)
+            >= 4) {
+            std::string name = nameStart > 0 ? line.substr(nameStart) : std::string();
+            if (inode)
+                current = &parts.fileKiB;
+            else if (name == "[heap]")
+                current = &parts.brkKiB;
+            else if (GC_is_heap_ptr(reinterpret_cast<void*>(start)))
+                current = &parts.collectorKiB;
+            else
+                current = &parts.otherAnonymousKiB;
+            continue;
+        }
+        if (current && !line.compare(0, 4, "Rss:"))
+            *current += std::atol(line.c_str() + 4);
+    }
+    return parts;
+}
+
+struct KindSize {
+    int kind;
+    size_t size;
+    bool operator<(const KindSize& other) const
+    {
+        return kind != other.kind ? kind < other.kind : size < other.size;
+    }
+};
+
+void countObject(void* object, size_t bytes, void* data)
+{
+    auto* counts = static_cast<std::map<KindSize, size_t>*>(data);
+    size_t size = 0;
+    int kind = GC_get_kind_and_size(object, &size);
+    (void)bytes;
+    ++(*counts)[{ kind, size }];
+}
+
+void* walkReachableObjects(void* data)
+{
+    GC_enumerate_reachable_objects_inner(countObject, data);
+    return nullptr;
+}
+
+void printResident(const char* when, const ResidentParts& parts)
+{
+    std::printf("%s: files %.1f MB, malloc break %.1f MB, collector %.1f MB, other anonymous %.1f MB\n",
+        when, parts.fileKiB / 1024.0, parts.brkKiB / 1024.0, parts.collectorKiB / 1024.0,
+        parts.otherAnonymousKiB / 1024.0);
+}
+
+// Parses the page keeping the document, then prints the resident set by
+// part before and after, the collector's heap (used, free, garbage) and the
+// live objects by kind and size.
+void printPeakBreakdown(String* text)
+{
+    ResidentParts before = residentParts();
+    struct mallinfo2 mallocBefore = mallinfo2();
+    Document* document = newDocument();
+    parseHTMLDocument(document, text);
+    long peak = VexaBench::readStatusKiB("VmHWM:");
+    ResidentParts after = residentParts();
+    struct mallinfo2 mallocAfter = mallinfo2();
+    printResident("before", before);
+    printResident("after", after);
+    std::printf("high-water mark %.1f MB; malloc in use %.1f -> %.1f MB (mmapped %.1f MB)\n", peak / 1024.0,
+        mallocBefore.uordblks / 1048576.0, (mallocAfter.uordblks + mallocAfter.hblkhd) / 1048576.0,
+        mallocAfter.hblkhd / 1048576.0);
+    std::printf("collector heap %.1f MB, free %.1f MB, unmapped %.1f MB, allocated since the last collection %.1f MB, collections %zu\n",
+        GC_get_heap_size() / 1048576.0, GC_get_free_bytes() / 1048576.0, GC_get_unmapped_bytes() / 1048576.0,
+        GC_get_bytes_since_gc() / 1048576.0, static_cast<size_t>(GC_get_gc_no()));
+    GC_gcollect();
+    std::printf("after a collection: heap %.1f MB, free %.1f MB\n", GC_get_heap_size() / 1048576.0,
+        GC_get_free_bytes() / 1048576.0);
+    std::map<KindSize, size_t> counts;
+    GC_call_with_alloc_lock(walkReachableObjects, &counts);
+    std::vector<std::pair<size_t, KindSize>> bySize;
+    size_t total = 0;
+    for (auto& entry : counts) {
+        bySize.push_back({ entry.second * entry.first.size, entry.first });
+        total += entry.second * entry.first.size;
+    }
+    std::sort(bySize.rbegin(), bySize.rend(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::printf("reachable %.1f MB\n", total / 1048576.0);
+    for (size_t i = 0; i < bySize.size() && i < 20; ++i)
+        std::printf("  kind %d size %zu: %zu objects, %.2f MB\n", bySize[i].second.kind, bySize[i].second.size,
+            counts[bySize[i].second], bySize[i].first / 1048576.0);
+    // The strings the tree holds: character data and attribute values,
+    // how many distinct objects, and how many distinct texts among them.
+    size_t dataCount = 0, valueCount = 0;
+    std::map<String*, size_t> objects;
+    std::map<std::string, size_t> texts;
+    auto note = [&](String* string) {
+        if (!string)
+            return;
+        if (!objects[string]++)
+            ++texts[string->toUTF8String()];
+    };
+    for (Node* node = document; node; node = node->traverseNext(document)) {
+        if (node->isCharacterData()) {
+            ++dataCount;
+            note(static_cast<CharacterData*>(node)->data());
+        } else if (node->nodeType() == Node::ElementNode) {
+            auto* element = static_cast<Element*>(node);
+            for (size_t i = 0; i < element->attributeCount(); ++i) {
+                ++valueCount;
+                note(element->attributeAt(i).value);
+            }
+        }
+    }
+    size_t copies = 0;
+    for (auto& entry : texts)
+        copies += entry.second - 1;
+    std::printf("character data %zu, attribute values %zu: %zu string objects, %zu distinct texts (%zu copies of "
+                "a text held by another object)\n",
+        dataCount, valueCount, objects.size(), texts.size(), copies);
+    std::vector<std::pair<size_t, std::string>> repeated;
+    for (auto& entry : texts) {
+        if (entry.second > 1)
+            repeated.push_back({ entry.second, entry.first });
+    }
+    std::sort(repeated.rbegin(), repeated.rend());
+    for (size_t i = 0; i < repeated.size() && i < 8; ++i)
+        std::printf("  \"%s\": %zu objects\n", repeated[i].second.c_str(), repeated[i].first);
+    benchmark::DoNotOptimize(document);
+}
+
 // The peak memory of one parse, measured in a fresh process of this program
 // (VEXA_HTML_BENCH_PEAK=engine:N or gumbo:N, N a page number, or "empty"):
 // the resident set's high-water mark reset after the page is built, less the
@@ -293,6 +450,11 @@ void measurePeak(benchmark::State& state)
     if (engine) {
         VexaBench::startCollector();
         text = String::fromUTF8(page);
+    }
+    if (engine && std::getenv("VEXA_HTML_BENCH_BREAKDOWN")) {
+        printPeakBreakdown(text);
+        std::fflush(stdout);
+        _exit(0);
     }
     long before = VexaBench::readStatusKiB("VmRSS:");
     if (FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {

@@ -89,7 +89,7 @@ long DOMStringMap::findAttribute(String* name) const
 String* DOMStringMap::namedItem(String* name) const
 {
     long index = findAttribute(name);
-    return index >= 0 ? m_element->attributeAt(static_cast<size_t>(index)).currentValue() : nullptr;
+    return index >= 0 ? m_element->attributeValueAt(static_cast<size_t>(index)) : nullptr;
 }
 
 bool DOMStringMap::setNamedItem(String* name, String* value)

@@ -130,7 +130,7 @@ Node* Element::cloneNodeShallow() const
     for (size_t i = 0; i < m_attributes.size(); ++i) {
         const QualifiedName& name = m_attributes[i].name;
         copy->setAttribute(QualifiedNameQuery(name, QualifiedNameQuery::MatchAllParts), name,
-            m_attributes[i].currentValue());
+            attributeValueAt(i));
     }
     return copy;
 }
@@ -182,26 +182,26 @@ long Element::findAttributeIndex(const QualifiedName& name) const
 String* Element::getAttribute(const QualifiedName& name) const
 {
     long index = findAttributeIndex(name);
-    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+    return index >= 0 ? attributeValueAt(static_cast<size_t>(index)) : nullptr;
 }
 
 String* Element::getAttribute(const QualifiedNameQuery& query) const
 {
     long index = findAttributeIndex(query);
-    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+    return index >= 0 ? attributeValueAt(static_cast<size_t>(index)) : nullptr;
 }
 
 String* Element::getAttribute(String* name) const
 {
     long index = findAttributeIndex(queryForName(name));
-    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+    return index >= 0 ? attributeValueAt(static_cast<size_t>(index)) : nullptr;
 }
 
 String* Element::getAttribute(const char* localName) const
 {
-    for (const ElementAttribute& attribute : m_attributes) {
-        if (isPlainName(attribute.name, localName))
-            return attribute.currentValue();
+    for (size_t i = 0; i < m_attributes.size(); ++i) {
+        if (isPlainName(m_attributes[i].name, localName))
+            return attributeValueAt(i);
     }
     return nullptr;
 }
@@ -209,7 +209,7 @@ String* Element::getAttribute(const char* localName) const
 String* Element::getAttributeNS(String* namespaceURI, String* localName) const
 {
     long index = findAttributeIndex(queryForNamespace(namespaceURI, localName));
-    return index >= 0 ? m_attributes[static_cast<size_t>(index)].currentValue() : nullptr;
+    return index >= 0 ? attributeValueAt(static_cast<size_t>(index)) : nullptr;
 }
 
 String* Element::getAttributeOrEmptyString(const QualifiedName& name) const
@@ -238,7 +238,7 @@ void Element::getAttributeNames(CollectedArray<String*>& out) const
 
 void Element::appendAttribute(const QualifiedName& name, String* value)
 {
-    m_attributes.append({ name, value, nullptr });
+    m_attributes.append({ name, value });
 }
 
 void Element::setAttribute(
@@ -252,7 +252,7 @@ void Element::setAttribute(
         appendAttribute(name, value);
     } else {
         ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
-        oldValue = entry.currentValue();
+        oldValue = attributeValueAt(static_cast<size_t>(index));
         entry.value = value;
     }
     notifyAttributeChanged(name, oldValue, value, added, false);
@@ -284,16 +284,35 @@ void Element::setAttributeNS(String* namespaceURI, String* qualifiedName, String
         QualifiedNameQuery(name, QualifiedNameQuery::MatchNamespaceAndLocalName), name, value);
 }
 
+String* Element::attributeValueAt(size_t index) const
+{
+    const ElementAttribute& attribute = m_attributes[index];
+    auto* rare = static_cast<RareElementMembers*>(rareMembers());
+    if (!rare || !rare->valueProvider || rare->providedIndex != index || !rare->valueProvider->callback)
+        return attribute.value;
+    return rare->valueProvider->callback(rare->valueProvider->userData, attribute);
+}
+
 void Element::setAttributeValueProvider(size_t index, AttributeValueProvider* provider)
 {
-    m_attributes[index].provider = provider;
+    auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
+    rare->valueProvider = provider;
+    rare->providedIndex = static_cast<uint32_t>(index);
 }
 
 void Element::removeAttributeAt(size_t index)
 {
     QualifiedName name = m_attributes[index].name;
-    String* oldValue = m_attributes[index].currentValue();
+    String* oldValue = attributeValueAt(index);
     m_attributes.removeAt(index);
+    // The provider goes with its attribute; a later attribute's index moves
+    // down by one.
+    if (auto* rare = static_cast<RareElementMembers*>(rareMembers()); rare && rare->valueProvider) {
+        if (rare->providedIndex == index)
+            rare->valueProvider = nullptr;
+        else if (rare->providedIndex > index)
+            --rare->providedIndex;
+    }
     detachAttrNode(name, oldValue);
     notifyAttributeChanged(name, oldValue, String::emptyString, false, true);
 }
@@ -415,7 +434,7 @@ Attr* Element::setAttributeNode(Attr* attr)
         oldValue = String::emptyString;
     } else {
         ElementAttribute& entry = m_attributes[static_cast<size_t>(index)];
-        oldValue = entry.currentValue();
+        oldValue = attributeValueAt(static_cast<size_t>(index));
         if (attached >= 0) {
             result = rare->attrNodes[static_cast<size_t>(attached)];
             result->detach(oldValue);
@@ -584,7 +603,7 @@ InlineCSSStyleDeclaration* Element::style()
         rare->inlineStyle = InlineCSSStyleDeclaration::create(this);
         long index = styleAttributeIndex(*this);
         if (index >= 0)
-            rare->inlineStyle->replaceFromAttribute(m_attributes[static_cast<size_t>(index)].currentValue());
+            rare->inlineStyle->replaceFromAttribute(attributeValueAt(static_cast<size_t>(index)));
     }
     return rare->inlineStyle;
 }

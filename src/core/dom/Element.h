@@ -89,6 +89,9 @@ public:
     // Room for count attributes in all, before a run of sets (the parser).
     void reserveAttributes(size_t count) { m_attributes.reserve(count); }
     const ElementAttribute& attributeAt(size_t index) const { return m_attributes[index]; }
+    // The attribute's current value: its provider's where it has one, else
+    // the stored value.
+    String* attributeValueAt(size_t index) const;
     String* getAttribute(const QualifiedName&) const;
     String* getAttribute(String* name) const;
     // A name without prefix or namespace (internal callers).

@@ -24,24 +24,18 @@ struct ElementAttribute;
 
 // Supplies an attribute's current value on every read (the style attribute
 // mirrors its declaration block this way). The stored value is still written
-// by every set.
+// by every set. The element keeps it with its rare members, not in the
+// attribute: one attribute of a few elements has one.
 struct AttributeValueProvider : public Collected {
     using Callback = String* (*)(void* userData, const ElementAttribute&);
     void* userData;
     Callback callback;
 };
 
+// The stored value; Element::attributeValueAt gives the current one.
 struct ElementAttribute {
     QualifiedName name;
     String* value;
-    AttributeValueProvider* provider;
-
-    // The provided value when there is a provider, else the stored one.
-    String* currentValue() const
-    {
-        return provider && provider->callback ? provider->callback(provider->userData, *this)
-                                              : value;
-    }
 };
 
 class ElementAttributeStore {

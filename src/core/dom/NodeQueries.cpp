@@ -110,9 +110,9 @@ String* locateNamespace(const Node* node, String* prefix)
         String* attributePrefix = attribute.name.prefix();
         if (prefix && attributePrefix && attributePrefix->equals("xmlns")
             && attribute.name.localName()->equals(prefix))
-            return attribute.currentValue();
+            return element->attributeValueAt(i);
         if (!prefix && !attributePrefix && attribute.name.localName()->equals("xmlns"))
-            return attribute.currentValue();
+            return element->attributeValueAt(i);
     }
     Element* parent = element->parentElement();
     return parent ? locateNamespace(parent, prefix) : nullptr;
@@ -125,7 +125,7 @@ String* locatePrefix(const Element* element, String* namespaceURI)
     for (size_t i = 0; i < element->attributeCount(); ++i) {
         const ElementAttribute& attribute = element->attributeAt(i);
         if (attribute.name.prefix() && attribute.name.prefix()->equals("xmlns")
-            && attribute.currentValue()->equals(namespaceURI))
+            && element->attributeValueAt(i)->equals(namespaceURI))
             return attribute.name.localName();
     }
     Element* parent = element->parentElement();
@@ -251,7 +251,7 @@ bool isEqualAsSingleNode(const Node* node, const Node* other)
             bool found = false;
             for (size_t k = 0; k < a->attributeCount() && !found; ++k) {
                 const ElementAttribute& mine = a->attributeAt(k);
-                found = mine.name == wanted.name && mine.currentValue()->equals(wanted.currentValue());
+                found = mine.name == wanted.name && a->attributeValueAt(k)->equals(b->attributeValueAt(i));
             }
             if (!found)
                 return false;

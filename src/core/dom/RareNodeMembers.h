@@ -10,6 +10,7 @@
 
 namespace Quendril {
 
+struct AttributeValueProvider;
 class Attr;
 class DOMStringMap;
 class DOMTokenList;
@@ -70,6 +71,10 @@ public:
     // kept); a block of four, made when the style hook first needs it.
     PseudoElement** pseudoElements { nullptr };
     InlineCSSStyleDeclaration* inlineStyle { nullptr };
+    // The provider of the attribute at providedIndex's value (the style
+    // attribute's), or null.
+    AttributeValueProvider* valueProvider { nullptr };
+    uint32_t providedIndex { 0 };
     ShadowRoot* shadowRoot { nullptr };
     // The last tabindex value that parsed as an integer.
     int32_t tabIndex { 0 };

@@ -8,6 +8,8 @@
 #include "platform/text/StringUtilities.h"
 #include "platform/text/UTF32String.h"
 
+#include <gc/gc_inline.h>
+#include <gc/gc_mark.h>
 #include <gc/gc_typed.h>
 
 #include <cinttypes>
@@ -24,19 +26,27 @@ static_assert(sizeof(StringView) == 5 * sizeof(void*), "views are five words");
 
 namespace {
 
-// Typed descriptor of a string object whose only pointer is its third word
-// (the unit buffer of an owning string, the source of a view).
-GC_descr makeThirdWordPointerDescriptor(size_t words)
+// The collector kind of string objects: each is scanned for one pointer
+// only, its third word (the unit buffer of an owning string, the source of
+// a view). A kind of its own carries that layout for every object of the
+// kind; a typed allocation would add a descriptor word to each object
+// instead, which makes a four-word string take a 48-byte block, not 32.
+int stringKind()
 {
-    GC_word bitmap[GC_BITMAP_SIZE(StringView)] = { 0 };
-    GC_set_bit(bitmap, 2);
-    GC_descr descriptor = GC_make_descriptor(bitmap, words);
-    return descriptor;
+    static const int kind = [] {
+        if (!GC_is_init_called())
+            GC_init();
+        GC_word bitmap[GC_BITMAP_SIZE(StringView)] = { 0 };
+        GC_set_bit(bitmap, 2);
+        GC_descr descriptor = GC_make_descriptor(bitmap, sizeof(StringView) / sizeof(GC_word));
+        return static_cast<int>(GC_new_kind(GC_new_free_list(), descriptor, 0, 1));
+    }();
+    return kind;
 }
 
-void* allocateTyped(size_t size, GC_descr descriptor)
+void* allocateStringObject(size_t size)
 {
-    void* object = GC_malloc_explicitly_typed(size, descriptor);
+    void* object = GC_malloc_kind(size, stringKind());
     RELEASE_ASSERT(object);
     return object;
 }
@@ -72,29 +82,13 @@ Unit* StringDataOwning<Unit, Kind>::allocateUnits(size_t length)
     return allocateUnitBlock<Unit>(length);
 }
 
-void* StringDataASCII::operator new(size_t size)
-{
-    static const GC_descr descriptor = makeThirdWordPointerDescriptor(4);
-    return allocateTyped(size, descriptor);
-}
+void* StringDataASCII::operator new(size_t size) { return allocateStringObject(size); }
 
-void* StringDataBMP::operator new(size_t size)
-{
-    static const GC_descr descriptor = makeThirdWordPointerDescriptor(4);
-    return allocateTyped(size, descriptor);
-}
+void* StringDataBMP::operator new(size_t size) { return allocateStringObject(size); }
 
-void* StringDataUTF32::operator new(size_t size)
-{
-    static const GC_descr descriptor = makeThirdWordPointerDescriptor(4);
-    return allocateTyped(size, descriptor);
-}
+void* StringDataUTF32::operator new(size_t size) { return allocateStringObject(size); }
 
-void* StringView::operator new(size_t size)
-{
-    static const GC_descr descriptor = makeThirdWordPointerDescriptor(5);
-    return allocateTyped(size, descriptor);
-}
+void* StringView::operator new(size_t size) { return allocateStringObject(size); }
 
 StringDataASCII* StringDataASCII::createUninitialized(size_t length, LChar*& units)
 {

@@ -178,19 +178,36 @@ TEST_F(ElementAttributesTest, AttrNodesFollowTheirAttribute)
     EXPECT_EQ(added->attributeCount(), 0u);
 }
 
+// A provider serves its attribute's value on every read and stays with it
+// when an attribute before it is removed; removing the attribute drops the
+// provider, so the attribute set again reads its stored value.
 TEST_F(ElementAttributesTest, ProvidersSupplyTheValueOnEveryRead)
 {
     Element* element = createHTMLElement(document(), "div");
+    element->setAttribute(str("id"), str("first"));
     element->setAttribute(str("style"), str("stored"));
+    element->setAttribute(str("title"), str("last"));
     auto* provider = new AttributeValueProvider;
     provider->userData = str("provided");
     provider->callback
         = [](void* data, const ElementAttribute&) { return static_cast<String*>(data); };
-    element->setAttributeValueProvider(0, provider);
+    element->setAttributeValueProvider(1, provider);
     EXPECT_EQ(utf8(element->getAttribute(str("style"))), "provided");
     element->setAttribute(str("style"), str("again"));
-    EXPECT_EQ(utf8(element->attributeAt(0).value), "again");
+    EXPECT_EQ(utf8(element->attributeAt(1).value), "again");
     EXPECT_EQ(utf8(element->getAttribute(str("style"))), "provided");
+    EXPECT_EQ(utf8(element->getAttribute(str("title"))), "last");
+
+    element->removeAttribute(str("id"));
+    EXPECT_EQ(utf8(element->getAttribute(str("style"))), "provided");
+    EXPECT_EQ(utf8(element->attributeValueAt(0)), "provided");
+    EXPECT_EQ(utf8(element->getAttribute(str("title"))), "last");
+
+    element->removeAttribute(str("style"));
+    EXPECT_EQ(utf8(element->getAttribute(str("title"))), "last");
+    element->setAttribute(str("style"), str("plain"));
+    EXPECT_EQ(utf8(element->getAttribute(str("style"))), "plain");
+    EXPECT_EQ(utf8(element->getAttribute(str("title"))), "last");
 }
 
 TEST_F(ElementAttributesTest, IdClassAndTabIndexBookkeeping)

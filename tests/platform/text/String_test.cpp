@@ -257,7 +257,7 @@ namespace {
 TEST_F(StringTest, UnitBuffersAndViewSourcesSurviveCollections)
 {
     // Strings reachable only through a collected array: their unit buffers
-    // (and a view's source) must be kept alive by the typed descriptors.
+    // (and a view's source) must be kept alive through the string kind's layout.
     constexpr size_t count = 2000;
     String** strings = static_cast<String**>(GC_malloc(2 * count * sizeof(String*)));
     ASSERT_TRUE(strings);

@@ -13,26 +13,69 @@ namespace Quendril {
 size_t HTMLAtomCache::slotFor(AtomicStringTable* table, const char* bytes, size_t length)
 {
     uint32_t hash = hashHTMLNameBytes(bytes, length);
-    size_t slot = (hash ^ (hash >> 15)) & (slotCount - 1);
+    size_t first = (hash ^ (hash >> 15)) & (slotCount - 2);
     if (!m_atoms)
         m_atoms = allocateCollectedItems<String*>(slotCount);
-    Key& key = m_keys[slot];
-    bool hit = m_atoms[slot] && key.length == length && !std::memcmp(key.bytes, bytes, length);
-    if (hit && (key.atom || !table))
+    // Two slots per hash: a page's common texts and names that share a
+    // hash slot would otherwise push each other out on every use, and each
+    // text would get a new copy every time.
+    size_t slot = first;
+    bool hit = holds(first, bytes, length);
+    if (!hit && holds(first + 1, bytes, length)) {
+        slot = first + 1;
+        hit = true;
+    }
+    if (hit && (m_keys[slot].atom || !table)) {
+        m_keys[slot].repeated = true;
         return slot;
-    if (table) {
-        m_atoms[slot] = AtomicString::createAtomicString(*table, bytes, length);
-        key.atom = true;
-    } else {
-        m_atoms[slot] = String::fromASCII(bytes, length);
-        key.atom = false;
     }
     if (!hit) {
-        key.length = static_cast<uint32_t>(length);
-        key.tag = unknownTag;
-        std::memcpy(key.bytes, bytes, length);
+        // An empty slot first, then the one whose string was not handed
+        // out again since it came (a text seen once gives way before a
+        // common one), then the one filled earlier. Where both strings were
+        // handed out again, a text keeps out of the slots: two common texts
+        // of one hash stay. Either way the slots kept must be repeated again
+        // before the next miss to be kept again, so a text that becomes
+        // common later gets in.
+        Key& firstKey = m_keys[first];
+        Key& secondKey = m_keys[first + 1];
+        bool bothRepeated = firstKey.repeated && secondKey.repeated;
+        bool useSecond;
+        if (!m_atoms[first] || !m_atoms[first + 1])
+            useSecond = m_atoms[first] != nullptr;
+        else if (firstKey.repeated != secondKey.repeated)
+            useSecond = firstKey.repeated;
+        else
+            useSecond = firstKey.filledLast;
+        firstKey.repeated = false;
+        secondKey.repeated = false;
+        if (bothRepeated && !table)
+            return noSlot;
+        slot = first + (useSecond ? 1 : 0);
+        m_keys[useSecond ? first : first + 1].filledLast = false;
+    }
+    Key& filled = m_keys[slot];
+    if (table) {
+        m_atoms[slot] = AtomicString::createAtomicString(*table, bytes, length);
+        filled.atom = true;
+    } else {
+        m_atoms[slot] = String::fromASCII(bytes, length);
+        filled.atom = false;
+    }
+    if (!hit) {
+        filled.filledLast = true;
+        filled.length = static_cast<uint32_t>(length);
+        filled.tag = unknownTag;
+        filled.repeated = false;
+        std::memcpy(filled.bytes, bytes, length);
     }
     return slot;
+}
+
+bool HTMLAtomCache::holds(size_t slot, const char* bytes, size_t length) const
+{
+    const Key& key = m_keys[slot];
+    return m_atoms[slot] && key.length == length && !std::memcmp(key.bytes, bytes, length);
 }
 
 String* HTMLAtomCache::intern(AtomicStringTable& table, const char* bytes, size_t length)
@@ -45,7 +88,7 @@ String* HTMLAtomCache::share(const char* bytes, size_t length)
 {
     // The slot first: it makes the atom block on first use.
     size_t slot = slotFor(nullptr, bytes, length);
-    return m_atoms[slot];
+    return slot == noSlot ? String::fromASCII(bytes, length) : m_atoms[slot];
 }
 
 String* HTMLAtomCache::internTagName(

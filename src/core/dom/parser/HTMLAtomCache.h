@@ -3,8 +3,9 @@
 // names, the white space between tags, the words of cells and list items),
 // and the atom table, which holds every atom of the process, costs a
 // seeded hash and a probe that usually misses the processor's caches. The
-// cache maps a cheap hash of the bytes to the atom last made for them, in
-// a few kilobytes that stay cached; a miss goes on to the table.
+// cache maps a cheap hash of the bytes to two slots, each holding an atom
+// made for its bytes, in a few kilobytes that stay cached; a miss goes on
+// to the table.
 //
 // Texts and attribute values need no atom, only a string shared by their
 // repeats: share() hands those out from the same slots, and a miss makes a
@@ -47,15 +48,27 @@ private:
     static constexpr uint8_t unknownTag = 0xFF;
     static_assert(htmlTreeTagCount < unknownTag, "tags fit below the unknown mark");
 
+    // What slotFor gives for a text that is to stay out of the cache.
+    static constexpr size_t noSlot = slotCount;
+
     // The slot for the bytes, filled on a miss: from the table when atom
     // is set (or the slot's string is no atom), else with a plain string.
+    // Each hash has two slots. A text (no table) that misses two slots whose
+    // strings were both handed out again since the last miss gets noSlot.
     size_t slotFor(AtomicStringTable*, const char* bytes, size_t length);
+    // The slot holds a string of the bytes.
+    bool holds(size_t slot, const char* bytes, size_t length) const;
 
     struct Key {
         uint32_t length;
         uint8_t tag;
         // The slot's string is the table's atom.
         bool atom;
+        // The slot's string was handed out again since the slot was
+        // filled (or since its partner slot was last refilled).
+        bool repeated;
+        // Of the two slots of a hash, this one was filled more recently.
+        bool filledLast;
         char bytes[maximumLength];
     };
 

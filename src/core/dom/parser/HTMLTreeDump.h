@@ -78,7 +78,7 @@ template <typename Write> void writeTree(const Node* root, Write&& write)
                 const ElementAttribute& attribute = element->attributeAt(i);
                 attributes.push_back(treeDumpPrefix(attribute.name.namespaceURI())
                     + attribute.name.localName()->toUTF8String() + "=\""
-                    + attribute.currentValue()->toUTF8String() + "\"");
+                    + element->attributeValueAt(i)->toUTF8String() + "\"");
             }
             std::sort(attributes.begin(), attributes.end());
             for (auto& attribute : attributes)

@@ -90,7 +90,7 @@ namespace {
             out += element->localName()->toUTF8String();
             for (size_t i = 0; i < element->attributeCount(); ++i) {
                 const ElementAttribute& attribute = element->attributeAt(i);
-                std::string value = attribute.currentValue()->toUTF8String();
+                std::string value = element->attributeValueAt(i)->toUTF8String();
                 bool single = value.find('"') != std::string::npos;
                 out += ' ';
                 out += attribute.name.localName()->toUTF8String();

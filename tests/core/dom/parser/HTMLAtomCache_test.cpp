@@ -107,4 +107,33 @@ TEST(HTMLAtomCacheTest, GivesEachTagNameItsTag)
     }
 }
 
+// Texts a page repeats keep one string each while texts it meets once pass
+// through their slots: common texts (two of them sharing a slot of the
+// hash) met on every round, between runs of texts never met again. Each
+// common text may be given a new string only now and then, never on every
+// round.
+TEST(HTMLAtomCacheTest, RepeatedTextsKeepTheirStringsAmongTextsMetOnce)
+{
+    VexaTest::initializeCollectorForTests();
+    const std::vector<std::string> common { " text with a ", " & an entity.", "three", "cell", "row", "\n",
+        "Some ", "link" };
+    constexpr int rounds = 200;
+    HTMLAtomCache cache;
+    std::vector<std::vector<String*>> given(common.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < common.size(); ++i) {
+            String* shared = cache.share(common[i].data(), common[i].size());
+            ASSERT_TRUE(shared->equals(String::fromUTF8(common[i]))) << common[i];
+            if (given[i].empty() || given[i].back() != shared)
+                given[i].push_back(shared);
+        }
+        for (int k = 0; k < 20; ++k) {
+            std::string once = "once " + std::to_string(round) + " " + std::to_string(k);
+            cache.share(once.data(), once.size());
+        }
+    }
+    for (size_t i = 0; i < common.size(); ++i)
+        EXPECT_LE(given[i].size(), size_t(rounds / 10)) << common[i];
+}
+
 } // namespace
