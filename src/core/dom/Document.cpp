@@ -111,7 +111,7 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     m_styleResolver = new StyleResolver(this);
     // The document's own style: the parent style of the document element.
     setComputedStyle(StyleResolver::resolveDocumentStyle(this));
-    setFlag(Connected);
+    setFlag(Connected | ListensToInsertions);
     setFrame(new FrameDocument(this));
 }
 

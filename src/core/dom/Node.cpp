@@ -274,10 +274,14 @@ void Node::unlink(Node* child)
         firstChildSlot()->m_previousSibling = previous;
 }
 
+// Most ancestors are plain elements whose hook would do nothing: a flag
+// test skips their virtual call.
 void Node::notifyChildInserted(Node* child)
 {
-    for (Node* node = this; node; node = node->m_parentNode)
-        node->childInserted(this, child);
+    for (Node* node = this; node; node = node->m_parentNode) {
+        if (node->m_flags & insertionListenerFlags)
+            node->childInserted(this, child);
+    }
 }
 
 void Node::notifyChildRemoved(Node* child)
