@@ -258,6 +258,13 @@ void Element::setAttribute(
     notifyAttributeChanged(name, oldValue, value, added, false);
 }
 
+void Element::parserAppendAttribute(const QualifiedName& name, String* value)
+{
+    value = value ? value : String::emptyString;
+    appendAttribute(name, value);
+    notifyAttributeChanged(name, nullptr, value, true, false);
+}
+
 void Element::setAttribute(const QualifiedName& name, String* value)
 {
     setAttribute(queryForQualifiedName(name), name, value);

@@ -324,7 +324,9 @@ void Node::disconnectSubtree(Node* node)
 // trees are taken from a work list, not by recursion.
 void Node::setConnectedInShadowTrees(Node* host, bool connected)
 {
-    if (!host->isElement())
+    // A shadow root lives with the rare members: a host without them has
+    // none, and no virtual call is needed to see it.
+    if (!host->rareMembers() || !host->isElement())
         return;
     ShadowRoot* first = static_cast<Element*>(host)->shadowRoot();
     if (!first)
