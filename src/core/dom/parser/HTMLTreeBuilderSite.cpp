@@ -570,8 +570,8 @@ void HTMLTreeBuilder::flushPendingText()
         node->setDataWithoutNotification(node->data()->concat(text));
         return;
     }
-    auto* node = new ::Quendril::Text(
-        parent->ownerDocument() ? parent->ownerDocument() : m_document, text);
+    Document* document = parent->ownerDocument();
+    auto* node = new ::Quendril::Text(document ? document : m_document, text);
     if (before)
         parent->parserInsertBefore(node, before);
     else
