@@ -111,7 +111,7 @@ Document::Document(Window* window, ResourceURL* url, ScriptBindingInstance* inst
     m_styleResolver = new StyleResolver(this);
     // The document's own style: the parent style of the document element.
     setComputedStyle(StyleResolver::resolveDocumentStyle(this));
-    setFlag(Connected);
+    setFlag(Connected | ListensToInsertions);
     setFrame(new FrameDocument(this));
 }
 
@@ -702,7 +702,8 @@ void Document::childrenChanged()
 void Document::childInserted(Node* parent, Node* child)
 {
     Node::childInserted(parent, child);
-    if (containsBaseElement(child))
+    // The parser inserts nodes without children: no walk for those.
+    if (child->hasChildren() ? containsBaseElement(child) : child->isHTMLBaseElement())
         updateBaseURL();
     // Custom element upgrades of inserted unknown elements join here with
     // the registry.

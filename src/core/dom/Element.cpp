@@ -258,6 +258,13 @@ void Element::setAttribute(
     notifyAttributeChanged(name, oldValue, value, added, false);
 }
 
+void Element::parserAppendAttribute(const QualifiedName& name, String* value)
+{
+    value = value ? value : String::emptyString;
+    appendAttribute(name, value);
+    notifyAttributeChanged(name, nullptr, value, true, false);
+}
+
 void Element::setAttribute(const QualifiedName& name, String* value)
 {
     setAttribute(queryForQualifiedName(name), name, value);
@@ -499,7 +506,13 @@ String* Element::storedIdAtom() const
 void Element::attributeChanged(
     const QualifiedName& name, String* oldValue, String* newValue, bool added, bool removed)
 {
-    if (isPlainName(name, "id")) {
+    // The length is read once; the text is compared only for names of the
+    // same length (most attributes have none of these names).
+    size_t length = name.prefix() || name.namespaceURI() ? 0 : name.localName()->length();
+    auto is = [&](const char* text, size_t textLength) {
+        return length == textLength && name.localName()->equals(text, textLength);
+    };
+    if (is("id", 2)) {
         // The stored value is replaced by its atom (the same text), which
         // idAtom() hands out from then on.
         String* oldId = added || !oldValue ? String::emptyString : AtomicString::createAtomicString(oldValue);
@@ -517,11 +530,11 @@ void Element::attributeChanged(
             return;
         updateNamedItem(oldValue, newValue, added, removed);
         setNeedsStyleRecalc(1);
-    } else if (isPlainName(name, "class")) {
+    } else if (is("class", 5)) {
         updateClassNames(removed ? String::emptyString : newValue);
-    } else if (isPlainName(name, "name")) {
+    } else if (is("name", 4)) {
         updateNamedItem(oldValue, newValue, added, removed);
-    } else if (isPlainName(name, "tabindex")) {
+    } else if (is("tabindex", 8)) {
         int32_t value;
         if (!removed && newValue->parseInteger(value)) {
             static_cast<RareElementMembers*>(ensureRareMembers())->tabIndex = value;
@@ -533,7 +546,7 @@ void Element::attributeChanged(
             owner->invalidateFocusOrder();
             owner->invalidateModalDialogs();
         }
-    } else if (isPlainName(name, "style")) {
+    } else if (is("style", 5)) {
         styleAttributeChanged(this, removed ? String::emptyString : newValue, added);
     }
     // Names the tree scope's attribute selectors test restyle the element.

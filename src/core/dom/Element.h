@@ -101,6 +101,10 @@ public:
     bool hasAttribute(String* name) const;
     bool hasAttributeNS(String* namespaceURI, String* localName) const;
     void setAttribute(const QualifiedName&, String* value);
+    // For the tree builder, on an element it has just made: adds an
+    // attribute of a name the element does not have yet (a token's names
+    // are unique) without looking for it, and runs the change hooks.
+    void parserAppendAttribute(const QualifiedName&, String* value);
     // Sets the attribute the query finds (else appends one named so) and
     // reports the change under the name given.
     void setAttribute(const QualifiedNameQuery&, const QualifiedName&, String* value);

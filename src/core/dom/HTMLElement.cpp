@@ -43,7 +43,8 @@ void HTMLElement::attributeChanged(
     if (name.prefix() || name.namespaceURI())
         return;
     String* localName = name.localName();
-    if (localName->length() > 2 && localName->charAt(0) == 'o' && localName->charAt(1) == 'n') {
+    size_t length = localName->length();
+    if (length > 2 && localName->charAt(0) == 'o' && localName->charAt(1) == 'n') {
         for (const char* attribute : inlineHandlerAttributes) {
             if (localName->equals(attribute)) {
                 setInlineEventHandler(AtomicString::createAtomicString(attribute + 2), newValue);
@@ -52,7 +53,10 @@ void HTMLElement::attributeChanged(
         }
         return;
     }
-    if (localName->equals("dir")) {
+    // The length sorts out most names before any text is compared.
+    if (length != 3 && length != 4 && length != 6)
+        return;
+    if (localName->equals("dir", 3)) {
         if (added)
             setFlag(HasDirAttribute);
         if (removed)
@@ -65,13 +69,13 @@ void HTMLElement::attributeChanged(
         else if (!lower->equals(newValue))
             setAttribute(name, lower);
         setNeedsStyleRecalc(0);
-    } else if (localName->equals("hidden")) {
+    } else if (localName->equals("hidden", 6)) {
         if (added)
             setFlag(HiddenAttribute);
         if (removed)
             clearFlag(HiddenAttribute);
         setNeedsStyleRecalc(4);
-    } else if (localName->equals("open")) {
+    } else if (localName->equals("open", 4)) {
         setNeedsStyleRecalc(4);
     }
 }

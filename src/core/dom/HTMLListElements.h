@@ -26,6 +26,7 @@ protected:
     HTMLListContainer(Document* document, const QualifiedName& name)
         : HTMLElement(document, name)
     {
+        setFlag(ListensToInsertions);
     }
     // Asks for a fresh style and frame-tree pass with the numbering
     // refreshed.

@@ -13,6 +13,7 @@ public:
     HTMLOptionElement(Document* document, const QualifiedName& name)
         : HTMLElement(document, name)
     {
+        setFlag(ListensToInsertions);
     }
 
     QUENDRIL_WRAPPER_OF(HTMLOptionElement)

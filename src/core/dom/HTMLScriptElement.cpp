@@ -84,6 +84,7 @@ bool isSupportedJavaScriptMIMEType(const std::string& text)
 HTMLScriptElement::HTMLScriptElement(Document* document, const QualifiedName& name)
     : HTMLElement(document, name)
 {
+    setFlag(ListensToInsertions);
 }
 
 String* HTMLScriptElement::childText() const

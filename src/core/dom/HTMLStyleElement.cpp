@@ -15,6 +15,7 @@ namespace Quendril {
 HTMLStyleElement::HTMLStyleElement(Document* document, const QualifiedName& name)
     : HTMLElement(document, name)
 {
+    setFlag(ListensToInsertions);
 }
 
 bool HTMLStyleElement::disabled() const

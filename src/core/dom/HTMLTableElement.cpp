@@ -8,11 +8,13 @@ namespace Quendril {
 HTMLTableElement::HTMLTableElement(Document* document)
     : HTMLElement(document, String::fromASCII("table"))
 {
+    setFlag(ListensToInsertions);
 }
 
 HTMLTableElement::HTMLTableElement(Document* document, const QualifiedName& name)
     : HTMLElement(document, name)
 {
+    setFlag(ListensToInsertions);
 }
 
 HTMLCollection* HTMLTableElement::rows()

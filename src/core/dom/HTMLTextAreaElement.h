@@ -12,6 +12,7 @@ public:
     HTMLTextAreaElement(Document* document, const QualifiedName& name)
         : HTMLElement(document, name)
     {
+        setFlag(ListensToInsertions);
     }
 
     QUENDRIL_WRAPPER_OF(HTMLTextAreaElement)

@@ -274,10 +274,14 @@ void Node::unlink(Node* child)
         firstChildSlot()->m_previousSibling = previous;
 }
 
+// Most ancestors are plain elements whose hook would do nothing: a flag
+// test skips their virtual call.
 void Node::notifyChildInserted(Node* child)
 {
-    for (Node* node = this; node; node = node->m_parentNode)
-        node->childInserted(this, child);
+    for (Node* node = this; node; node = node->m_parentNode) {
+        if (node->m_flags & insertionListenerFlags)
+            node->childInserted(this, child);
+    }
 }
 
 void Node::notifyChildRemoved(Node* child)
@@ -320,7 +324,9 @@ void Node::disconnectSubtree(Node* node)
 // trees are taken from a work list, not by recursion.
 void Node::setConnectedInShadowTrees(Node* host, bool connected)
 {
-    if (!host->isElement())
+    // A shadow root lives with the rare members: a host without them has
+    // none, and no virtual call is needed to see it.
+    if (!host->rareMembers() || !host->isElement())
         return;
     ShadowRoot* first = static_cast<Element*>(host)->shadowRoot();
     if (!first)

@@ -74,7 +74,17 @@ public:
         FullSideRecord = 1u << 25,
         // The node is a ContainerNode: it has the first-child slot.
         IsContainerNode = 1u << 26,
+        // The node's class overrides childInserted. Set by the constructor
+        // of every such class, next to the override: the insertion walk
+        // calls the hook only on ancestors that have this bit or state the
+        // default hook acts on (insertionListenerFlags).
+        ListensToInsertions = 1u << 27,
     };
+    // The flags under which childInserted may do anything: an overriding
+    // class, rare members (live collections), the document's relayout and
+    // repaint requests.
+    static constexpr uint32_t insertionListenerFlags = ListensToInsertions | FullSideRecord
+        | RelayoutDocumentOnChildChange | RepaintDocumentOnChildChange;
     static constexpr uint32_t initialFlags = 0x74;
     static constexpr unsigned pseudoClassStateShift = 20;
     static constexpr uint32_t pseudoClassStateMask = 0x1fu << pseudoClassStateShift;
@@ -114,6 +124,8 @@ public:
         (void)oldData;
         (void)newData;
     }
+    // A class that overrides childInserted sets ListensToInsertions in its
+    // constructor, or the hook is not called.
     virtual void childInserted(Node* parent, Node* child);
     virtual void childRemoved(Node* parent, Node* child);
     virtual void didConnect() { clearFlag(CreatedByParser); }

@@ -4,10 +4,14 @@
 #include "core/dom/DOMException.h"
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/DocumentType.h"
+#include "core/dom/HTMLCollection.h"
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/dom/svg/SVGElement.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -525,4 +529,89 @@ TEST_F(NodeTreeTest, DeepChainsNeedNoDeepRecursion)
     EXPECT_FALSE(copy->isEqualNode(top));
     document()->removeChild(top);
     EXPECT_FALSE(bottom->firstChild()->hasFlag(Node::Connected));
+}
+
+namespace {
+
+// A node of no class of the engine's: its table holds the default
+// insertion hook.
+class PlainNode final : public Node {
+public:
+    explicit PlainNode(Document* document)
+        : Node(document)
+    {
+    }
+    NodeType nodeType() const override { return CommentNode; }
+    String* nodeName() const override { return String::emptyString; }
+    Node* cloneNodeShallow() const override { return new PlainNode(document()); }
+    void initScriptWrappable(ScriptBindingInstance*, ScriptWrappable*) override { }
+    ScriptBindingInstance* scriptBindingInstance() override { return nullptr; }
+};
+
+// The entry of a node's virtual table that childInserted dispatches to.
+// A pointer to a virtual member holds one plus the entry's byte offset in
+// the table (the Itanium C++ ABI, which gcc and clang follow here).
+const void* insertionHookOf(const Node* node)
+{
+    auto member = &Node::childInserted;
+    struct {
+        uintptr_t word;
+        ptrdiff_t adjustment;
+    } raw;
+    static_assert(sizeof(member) == sizeof(raw), "an Itanium member pointer");
+    std::memcpy(&raw, &member, sizeof(raw));
+    EXPECT_EQ(raw.word & 1, 1u);
+    EXPECT_EQ(raw.adjustment, 0);
+    const void* const* table = *reinterpret_cast<const void* const* const*>(node);
+    return table[(raw.word - 1) / sizeof(void*)];
+}
+
+} // namespace
+
+// The insertion walk calls childInserted only on nodes with
+// ListensToInsertions (or the state the default hook acts on): every class
+// whose table has its own hook must set the bit, and no other class need.
+TEST_F(NodeTreeTest, EveryClassWithItsOwnInsertionHookListensForInsertions)
+{
+    const void* defaultHook = insertionHookOf(new PlainNode(document()));
+    std::vector<std::pair<std::string, Node*>> nodes {
+        { "html document", document() },
+        { "xml document", new Document(nullptr, nullptr, &instance()) },
+        { "fragment", fragment() },
+        { "text", text("t") },
+        { "comment", comment() },
+        { "doctype", doctype() },
+        { "processing instruction", new ProcessingInstruction(document(), str("x"), str("y")) },
+        { "unknown element", element("nosuchtag") },
+        { "svg element", new SVGElement(document(), str("rect")) },
+        { "other namespace", new NamedElement(document(), QualifiedName(nullptr, str("urn:x"), str("y"))) },
+        { "shadow root", element("div")->attachShadowRoot(false) },
+    };
+    for (size_t i = 0; i < htmlElementFactoryTableSize; ++i) {
+        const char* name = htmlElementFactoryTable[i].localName;
+        nodes.push_back({ name, element(name) });
+    }
+    size_t listeners = 0;
+    for (const auto& [name, node] : nodes) {
+        bool ownHook = insertionHookOf(node) != defaultHook;
+        listeners += ownHook;
+        EXPECT_EQ(node->hasFlag(Node::ListensToInsertions), ownHook) << name;
+    }
+    // Tables, lists, option, textarea, script, style and the documents.
+    EXPECT_GE(listeners, 9u);
+}
+
+// A plain ancestor is skipped, yet what the default hook keeps up still
+// follows an insertion below it: its live collections.
+TEST_F(NodeTreeTest, InsertionsBelowPlainAncestorsReachTheirCollections)
+{
+    auto* outer = element("div");
+    document()->appendChild(outer);
+    auto* middle = outer->appendChild(element("section"));
+    HTMLCollection* paragraphs = outer->getElementsByTagName(str("p"));
+    EXPECT_EQ(paragraphs->length(), 0u);
+    middle->parserAppendChild(element("p"));
+    EXPECT_EQ(paragraphs->length(), 1u);
+    middle->appendChild(element("p"));
+    EXPECT_EQ(paragraphs->length(), 2u);
 }

@@ -376,7 +376,12 @@ Element* HTMLTreeBuilder::createElement(String* localName, String* namespaceURI,
     if (count)
         element->reserveAttributes(count);
     for (size_t i = 0; i < count; ++i) {
-        if (element->findAttributeIndex(attributes[i].name) < 0)
+        // The names are unique (the token's duplicates are dropped): an
+        // attribute is looked for, the first one kept, only once a hook of
+        // an earlier one has changed the element's list.
+        if (element->attributeCount() == i)
+            element->parserAppendAttribute(attributes[i].name, attributes[i].value);
+        else if (element->findAttributeIndex(attributes[i].name) < 0)
             element->setAttribute(attributes[i].name, attributes[i].value);
     }
     return element;
@@ -565,8 +570,8 @@ void HTMLTreeBuilder::flushPendingText()
         node->setDataWithoutNotification(node->data()->concat(text));
         return;
     }
-    auto* node = new ::Quendril::Text(
-        parent->ownerDocument() ? parent->ownerDocument() : m_document, text);
+    Document* document = parent->ownerDocument();
+    auto* node = new ::Quendril::Text(document ? document : m_document, text);
     if (before)
         parent->parserInsertBefore(node, before);
     else
