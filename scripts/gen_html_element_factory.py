@@ -55,6 +55,7 @@ def write_classes(rows, out, check):
              '// element queries of their kind); they behave as HTMLElement.',
              '#pragma once', '',
              '#include "core/dom/HTMLElement.h"',
+             '#include "core/dom/HTMLHyperlinkElement.h"',
              '#include "core/dom/HTMLTableElement.h"', '',
              'namespace Quendril {', '']
     for cls, base, brand, names, queries in rows:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/dom/HTMLElement.h"
+#include "core/dom/HTMLHyperlinkElement.h"
 #include "core/dom/HTMLTableElement.h"
 
 namespace Quendril {
@@ -198,10 +199,10 @@ public:
 };
 
 // a
-class HTMLAnchorElement final : public HTMLElement {
+class HTMLAnchorElement final : public HTMLHyperlinkElement {
 public:
     HTMLAnchorElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
+        : HTMLHyperlinkElement(document, name)
     {
     }
 
@@ -330,10 +331,10 @@ public:
 };
 
 // area
-class HTMLAreaElement final : public HTMLElement {
+class HTMLAreaElement final : public HTMLHyperlinkElement {
 public:
     HTMLAreaElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
+        : HTMLHyperlinkElement(document, name)
     {
     }
 

@@ -158,6 +158,37 @@ TEST_F(SelectorMatchingTest, HoverIsOwnStateOnTheKeyAndOtherStateThroughAChild)
     EXPECT_FALSE(matches("li:hover", items[0]));
 }
 
+TEST_F(SelectorMatchingTest, LinkMatchesAnchorsAndAreasWhileTheyHaveAnHref)
+{
+    struct Case {
+        const char* tag;
+        bool withHref;
+        bool link;
+    } cases[] = {
+        { "a", true, true },
+        { "area", true, true },
+        { "a", false, false },
+        { "div", true, false },
+        { "link", true, false },
+    };
+    for (const Case& c : cases) {
+        Element* element = c.withHref ? add(body, c.tag, { { "href", "page.html" } }) : add(body, c.tag);
+        EXPECT_EQ(matches(":link", element), c.link) << c.tag << (c.withHref ? " with href" : "");
+    }
+
+    // The state follows the attribute, and comes back with the element
+    // after a removal (which clears every state).
+    Element* anchor = add(body, "a");
+    anchor->setAttribute("href", str(""));
+    EXPECT_TRUE(matches("a:link", anchor));
+    anchor->removeAttribute(str("href"));
+    EXPECT_FALSE(matches("a:link", anchor));
+    anchor->setAttribute("href", str("#top"));
+    body->removeChild(anchor);
+    items[0]->appendChild(anchor);
+    EXPECT_TRUE(matches("li > a:link", anchor));
+}
+
 TEST_F(SelectorMatchingTest, Combinators)
 {
     struct Case {
