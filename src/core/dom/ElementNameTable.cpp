@@ -36,6 +36,15 @@ size_t ElementNameTable::hashOf(const QualifiedName& name)
 
 const QualifiedName* ElementNameTable::find(const QualifiedName& name)
 {
+    const QualifiedName*& recent = m_recent[(reinterpret_cast<uintptr_t>(name.localName()) >> 4) % recentCount];
+    if (recent && *recent == name)
+        return recent;
+    recent = findInSlots(name);
+    return recent;
+}
+
+const QualifiedName* ElementNameTable::findInSlots(const QualifiedName& name)
+{
     if (m_count + 1 > m_capacity / 2)
         grow();
     size_t mask = m_capacity - 1;

@@ -27,8 +27,14 @@ public:
 
 private:
     static size_t hashOf(const QualifiedName&);
+    const QualifiedName* findInSlots(const QualifiedName&);
     void grow();
 
+    // Records found lately, one per local name's address bits: a page uses
+    // a few dozen names over and over, and a hit here skips the hash and
+    // the probe. Every entry is also in m_slots.
+    static constexpr size_t recentCount = 32;
+    const QualifiedName* m_recent[recentCount] {};
     // Open addressing, linear probing; a power-of-two count of slots, at
     // most half of them used.
     const QualifiedName** m_slots { nullptr };

@@ -10,10 +10,70 @@
 
 namespace Quendril {
 
+namespace {
+
+    // The bytes of a key and of a text of the same length (at most
+    // maximumLength) are equal: eight at a time, with no library call for
+    // texts this short.
+    inline bool sameBytes(const char* a, const char* b, size_t length)
+    {
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        if (length - i >= 4) {
+            uint32_t x;
+            uint32_t y;
+            std::memcpy(&x, a + i, 4);
+            std::memcpy(&y, b + i, 4);
+            if (x != y)
+                return false;
+            i += 4;
+        }
+        if (length - i >= 2) {
+            uint16_t x;
+            uint16_t y;
+            std::memcpy(&x, a + i, 2);
+            std::memcpy(&y, b + i, 2);
+            if (x != y)
+                return false;
+            i += 2;
+        }
+        return i == length || a[i] == b[i];
+    }
+
+} // namespace
+
+inline bool HTMLAtomCache::holds(size_t slot, const char* bytes, size_t length) const
+{
+    const Key& key = m_keys[slot];
+    return key.length == length && m_atoms[slot] && sameBytes(key.bytes, bytes, length);
+}
+
 size_t HTMLAtomCache::slotFor(AtomicStringTable* table, const char* bytes, size_t length)
 {
     uint32_t hash = hashHTMLNameBytes(bytes, length);
     size_t first = (hash ^ (hash >> 15)) & (slotCount - 2);
+    // Nearly every call is a hit: it is answered here, and only a miss pays
+    // for the fill's larger frame.
+    if (m_atoms) {
+        size_t slot = first;
+        bool hit = holds(slot, bytes, length) || holds(++slot, bytes, length);
+        if (hit && (m_keys[slot].atom || !table)) {
+            m_keys[slot].repeated = true;
+            return slot;
+        }
+    }
+    return fillSlot(table, bytes, length, first);
+}
+
+size_t HTMLAtomCache::fillSlot(AtomicStringTable* table, const char* bytes, size_t length, size_t first)
+{
     if (!m_atoms)
         m_atoms = allocateCollectedItems<String*>(slotCount);
     // Two slots per hash: a page's common texts and names that share a
@@ -70,12 +130,6 @@ size_t HTMLAtomCache::slotFor(AtomicStringTable* table, const char* bytes, size_
         std::memcpy(filled.bytes, bytes, length);
     }
     return slot;
-}
-
-bool HTMLAtomCache::holds(size_t slot, const char* bytes, size_t length) const
-{
-    const Key& key = m_keys[slot];
-    return m_atoms[slot] && key.length == length && !std::memcmp(key.bytes, bytes, length);
 }
 
 String* HTMLAtomCache::intern(AtomicStringTable& table, const char* bytes, size_t length)

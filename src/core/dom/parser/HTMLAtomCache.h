@@ -56,6 +56,10 @@ private:
     // Each hash has two slots. A text (no table) that misses two slots whose
     // strings were both handed out again since the last miss gets noSlot.
     size_t slotFor(AtomicStringTable*, const char* bytes, size_t length);
+    // slotFor's miss (and a hit that needs the table's atom), with first the
+    // first of the hash's two slots. Kept out of line, so the hit's path
+    // stays short.
+    __attribute__((noinline)) size_t fillSlot(AtomicStringTable*, const char* bytes, size_t length, size_t first);
     // The slot holds a string of the bytes.
     bool holds(size_t slot, const char* bytes, size_t length) const;
 
