@@ -409,6 +409,9 @@ TEST_F(WebViewRenderingTest, AHostThatRendersInsideItsCallbackGetsTheFullRepaint
         view->renderer()->setSetNeedsRenderingCallback(
             [&](Renderer* renderer) { outcomes.push_back(renderer->render()); });
         view->setNeedsFullRepainting();
+        // Only the request above is counted: later work of the engine
+        // thread would otherwise add outcomes while this thread reads them.
+        view->renderer()->setSetNeedsRenderingCallback(nullptr);
     });
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].rendered);
