@@ -258,10 +258,11 @@ KestroneTest262::WorkResult runCase(size_t index)
     const ReftestCase& reftest = (*context.cases)[index];
     CaseResult result = judgeCase(reftest, renderPage);
     if (result.outcome == Outcome::Fail) {
-        // A failure is judged once more from fresh renderings: the engine
-        // now and then paints a whole page without its styles under heavy
-        // load, and one such rendering must not read as a regression. A
-        // real failure fails both times.
+        // A failure is judged once more from fresh renderings: under heavy
+        // load the engine now and then hands over a page whose root
+        // background stops at the content's bottom, the canvas below it left
+        // as the previous page painted it, and one such rendering must not
+        // read as a regression. A real failure fails both times.
         keptPages.clear();
         result = judgeCase(reftest, renderPage);
     }
