@@ -12,35 +12,33 @@ namespace Quendril {
 
 namespace {
 
+    // Whether the Word-sized pieces of a and b at offset are equal.
+    template <typename Word> inline bool sameWord(const char* a, const char* b, size_t offset)
+    {
+        Word x;
+        Word y;
+        std::memcpy(&x, a + offset, sizeof(Word));
+        std::memcpy(&y, b + offset, sizeof(Word));
+        return x == y;
+    }
+
     // The bytes of a key and of a text of the same length (at most
-    // maximumLength) are equal: eight at a time, with no library call for
-    // texts this short.
+    // maximumLength) are equal: eight at a time, then four, two and one,
+    // with no library call for texts this short.
     inline bool sameBytes(const char* a, const char* b, size_t length)
     {
         size_t i = 0;
         for (; i + 8 <= length; i += 8) {
-            uint64_t x;
-            uint64_t y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y)
+            if (!sameWord<uint64_t>(a, b, i))
                 return false;
         }
         if (length - i >= 4) {
-            uint32_t x;
-            uint32_t y;
-            std::memcpy(&x, a + i, 4);
-            std::memcpy(&y, b + i, 4);
-            if (x != y)
+            if (!sameWord<uint32_t>(a, b, i))
                 return false;
             i += 4;
         }
         if (length - i >= 2) {
-            uint16_t x;
-            uint16_t y;
-            std::memcpy(&x, a + i, 2);
-            std::memcpy(&y, b + i, 2);
-            if (x != y)
+            if (!sameWord<uint16_t>(a, b, i))
                 return false;
             i += 2;
         }
