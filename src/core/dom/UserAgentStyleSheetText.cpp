@@ -76,7 +76,7 @@ const char userAgentStyleSheet[] =
     "input:focus, textarea:focus, select:focus {    outline: rgba(229, 151, 0, 255) auto 5px;    outline-offset: -2px;}"
     "html:focus {    outline-offset: -4px;}"
     "i, cite, em, var, address, dfn {    font-style: italic;}"
-    "address, article, aside, details, footer, header, hgroup, main, nav, section, summary, code {    display: block;}"
+    "address, article, aside, details, footer, header, hgroup, main, nav, section, summary {    display: block;}"
     "dl {    display: block;    margin-top: 1em;    margin-bottom: 1em;    margin-left: 0px;    margin-right: 0px;}"
     "dt {    display: block;}"
     "dd {    display: block;    margin-left: 40px;}"

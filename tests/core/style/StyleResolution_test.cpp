@@ -98,8 +98,11 @@ TEST_F(StyleResolutionTest, TheUserAgentSheetStylesTheCommonElements)
     Element* ol = add(body, "ol");
     Element* q = add(body, "q");
     Element* hr = add(body, "hr");
+    // Code is phrasing content: it stays in its paragraph's lines.
+    Element* code = add(add(body, "p"), "code");
     resolveAll();
     EXPECT_EQ(html->computedStyle()->display(), ComputedStyle::Block);
+    EXPECT_EQ(code->computedStyle()->display(), ComputedStyle::Inline);
     EXPECT_EQ(length(body->computedStyle()->marginSide(BoxLengths::Top)), "8px");
     EXPECT_EQ(length(body->computedStyle()->marginSide(BoxLengths::Left)), "8px");
     EXPECT_EQ(length(h1->computedStyle()->fontSize()), "32px");
