@@ -443,6 +443,12 @@ TEST_F(FetchTest, ResolvesAtTheHeadersAndStreams)
 TEST_F(FetchTest, LargeBodyStaysBoundedBetweenSocketAndReader)
 {
     const uint64_t size = 104857600;
+    // The transfer pauses once the bytes waiting for the reader reach the
+    // pause threshold. Bytes the engine thread has taken from the network
+    // but not yet handed to the stream are counted again only when the
+    // stream reports them, so up to one more threshold may arrive
+    // meanwhile (a busy engine thread), besides what curl holds.
+    const uint64_t bound = 2 * ResourceRequest::kPauseAboveBytes + 256 * 1024;
     Outcome outcome;
     FetchOperation* operation = run(sameOrigin("/bytes?n=" + std::to_string(size)), outcome);
     ASSERT_TRUE(outcome.response);
@@ -452,14 +458,14 @@ TEST_F(FetchTest, LargeBodyStaysBoundedBetweenSocketAndReader)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     uint64_t loadedWhileUnread = 0;
     onEngineThread([&] { loadedWhileUnread = operation->resourceRequest()->loaded(); });
-    EXPECT_LE(loadedWhileUnread, 2u * 1024 * 1024);
+    EXPECT_LE(loadedWhileUnread, bound);
     startReading(operation, log);
     ASSERT_TRUE(VexaTest::waitUntil([&] { return log.ended.load(); }, std::chrono::milliseconds(120000)));
     EXPECT_EQ(log.error, "");
     EXPECT_EQ(log.read, size);
     EXPECT_TRUE(log.patternIntact);
     EXPECT_LE(log.largestChunk, ReadableStream::kChunkSize);
-    EXPECT_LE(log.furthestAhead, 2u * 1024 * 1024);
+    EXPECT_LE(log.furthestAhead, bound);
 }
 
 TEST_F(FetchTest, CancelStopsTheTransfer)
