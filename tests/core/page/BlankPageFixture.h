@@ -41,11 +41,23 @@ protected:
     {
         return document->getElementById(::Quendril::String::fromUTF8(id));
     }
+    // The host buffer is the target of the renderings renderNow asks for
+    // and of no other: the blank page's load goes on between engine steps
+    // and renders then, which must not change the buffer while the test
+    // thread reads it. Such a rendering finds no target and is skipped, so
+    // the next one repaints everything.
+    void giveTarget(size_t stride = kWidth * 4) { targetStride = stride; }
     ::Quendril::RenderOutcome renderNow()
     {
+        WebViewFixture::giveTarget(targetStride);
         view->setNeedsRendering();
-        return view->renderer()->render();
+        ::Quendril::RenderOutcome outcome = view->renderer()->render();
+        view->renderer()->setPreRenderingHook(nullptr);
+        return outcome;
     }
+
+private:
+    size_t targetStride = kWidth * 4;
 };
 
 } // namespace VexaTest
