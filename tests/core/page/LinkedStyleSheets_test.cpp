@@ -6,6 +6,7 @@
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/HTMLLinkElement.h"
 #include "core/page/WebView.h"
+#include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
 #include "support/LogCapture.h"
 
@@ -83,9 +84,22 @@ TEST_F(LinkedStyleSheetsTest, PaintingGoesOnAfterASecondOfPendingSheets)
     writeFile("slow.css", "#t { font-size: 30px }");
     writeFile("page.html", "<!DOCTYPE html><link rel=stylesheet href='slow.css?delay=4000'><p id=t>x");
     onEngineThread([&] { giveTarget(); });
-    auto started = std::chrono::steady_clock::now();
     startLoad(fileURL("page.html"));
-    std::this_thread::sleep_until(started + std::chrono::milliseconds(1300));
+    // The second counts from the document's own load start, which a busy
+    // machine reaches some time after the request: wait until the page's
+    // sheet is pending, then until 1.3 s have passed since that start.
+    uint64_t sinceStart = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        bool pending = false;
+        onEngineThread([&] {
+            pending = pendingSheets();
+            if (pending)
+                sinceStart = currentTimeInMilliseconds() - document()->documentLoadStarted();
+        });
+        return pending;
+    }));
+    if (sinceStart < 1300)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300 - sinceStart));
     const char* delayed = "delay rendering due to pending stylesheet";
     onEngineThread([&] {
         ASSERT_EQ(pendingSheets(), 1u);
