@@ -86,6 +86,20 @@ bool PageRenderer::flushPosted(Deadline deadline)
     return waitUntil([&] { return m_idle.load(); }, deadline);
 }
 
+bool PageRenderer::requestFullRepaint(Deadline deadline)
+{
+    m_repaintRequested = false;
+    m_container->AddIdleCallback(
+        [](void* data) {
+            auto* renderer = static_cast<PageRenderer*>(data);
+            renderer->m_paintedBeforeRequest = renderer->m_painted;
+            renderer->m_container->SetNeedsFullRepainting();
+            renderer->m_repaintRequested = true;
+        },
+        this);
+    return waitUntil([&] { return m_repaintRequested.load(); }, deadline);
+}
+
 bool PageRenderer::copyImage(Deadline deadline)
 {
     m_copied = false;
@@ -183,9 +197,12 @@ RenderedPage PageRenderer::render(const std::string& url, unsigned timeoutMS)
         }
         if (round && !waited)
             break;
-        int before = m_painted;
-        m_container->SetNeedsFullRepainting();
-        if (!waitUntil([&] { return m_painted > before; }, deadline)) {
+        if (!requestFullRepaint(deadline)) {
+            m_stuck = true;
+            page.error = "the engine did not answer within " + limit;
+            return page;
+        }
+        if (!waitUntil([&] { return m_painted > m_paintedBeforeRequest; }, deadline)) {
             m_stuck = true;
             page.error = "the page was not painted within " + limit;
             return page;

@@ -40,6 +40,13 @@ public:
 
 private:
     bool flushPosted(Deadline);
+    // Asks the view for a full repaint from its own thread, noting there in
+    // m_paintedBeforeRequest the passes it had painted. Counted on the
+    // runner's thread, a pass that ended between the count and the request
+    // (one that painted only its damage) would pass for the repaint, and
+    // the image could be copied before the repaint. False when the view did
+    // not answer in time.
+    bool requestFullRepaint(Deadline);
     // Copies the image into m_copy on the view's thread, between two of its
     // rendering passes; false when the view did not answer in time.
     bool copyImage(Deadline);
@@ -52,6 +59,9 @@ private:
     std::string m_loadedURL;
     std::vector<std::pair<std::string, std::string>> m_failures; // URL, description
     std::atomic<bool> m_idle { false };
+    // Written by the engine thread before m_repaintRequested is set.
+    int m_paintedBeforeRequest { 0 };
+    std::atomic<bool> m_repaintRequested { false };
     bool m_stuck { false };
     // Written by the engine thread before a flush's callback runs.
     int m_loadingImages { 0 };

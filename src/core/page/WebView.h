@@ -22,6 +22,7 @@
 namespace Quendril {
 
 class BrowsingContext;
+class Element;
 class HistoryManager;
 class Mutex;
 class ReferrerURL;
@@ -218,6 +219,9 @@ private:
 
     void resetRenderingState();
     void releaseRootStackingContext();
+    // Whether the root background changed since the last painting (then
+    // the whole view is repainted); remembers the one painted now.
+    bool rootBackgroundChanged();
     // Paints the damaged area (CSS pixels of the view) with the document
     // scrolled by scroll.
     void paintOntoCanvas(RenderOutcome&, const LayoutRect& damage, LayoutPoint scroll);
@@ -295,6 +299,10 @@ private:
     // The document's scroll position at the last painting: a rendering
     // that finds it moved paints.
     LayoutPoint m_paintedScroll;
+    // The element that gave the root background at the last painting, and
+    // its colour.
+    Element* m_paintedRootBackground { nullptr };
+    Color m_paintedRootBackgroundColor { Color::transparent() };
     CompositeModeSwitch m_compositeModeSwitch { CompositeModeSwitch::Automatic };
     bool m_layerPassRestarted { false };
     bool m_active { true };

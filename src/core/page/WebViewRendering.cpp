@@ -18,6 +18,7 @@
 #include "core/layout/StackingContext.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
+#include "core/style/BackgroundLayerList.h"
 #include "core/style/ComputedStyle.h"
 #include "core/render/Renderer.h"
 #include "platform/canvas/Canvas.h"
@@ -315,6 +316,30 @@ void WebView::forgetPaintedState()
     DamageMap().swap(m_previousDamage);
     LayerTable().swap(m_layerTable);
     OverflowMap().swap(m_overflowRects);
+    m_paintedRootBackground = nullptr;
+    m_paintedRootBackgroundColor = Color::transparent();
+}
+
+bool WebView::rootBackgroundChanged()
+{
+    // The root background is painted over the whole view, also below the
+    // content's bottom, while the damage of its element covers only that
+    // element's box: another element giving it, another colour, or a
+    // repaint of its element or of the root element (a style change, an
+    // image that arrived) repaints everything.
+    Element* element = m_mainContext ? m_mainContext->rootBackgroundElement() : nullptr;
+    const ComputedStyle* style = element ? element->computedStyle() : nullptr;
+    const BackgroundData* background = style ? style->backgroundData() : nullptr;
+    Color color = background ? background->color : Color::transparent();
+    bool changed = element != m_paintedRootBackground || color != m_paintedRootBackgroundColor;
+    if (element && !changed) {
+        Frame* frame = element->frame();
+        FrameBox* root = rootElementBox(m_mainContext);
+        changed = (frame && frame->hasFlag(Frame::NeedsRepaint)) || (root && root->hasFlag(Frame::NeedsRepaint));
+    }
+    m_paintedRootBackground = element;
+    m_paintedRootBackgroundColor = color;
+    return changed;
 }
 
 void WebView::paintOntoCanvas(RenderOutcome& outcome, const LayoutRect& damage, LayoutPoint scroll)
@@ -464,6 +489,8 @@ RenderOutcome WebView::rendering(bool force)
         bool repaintEverything = m_repaintAll || (wasCompositing && !compositing) || (root && root->isAbsolutelyPositioned());
         m_repaintAll = false;
         if (!m_rootStackingContext)
+            repaintEverything = true;
+        if (rootBackgroundChanged())
             repaintEverything = true;
         // In composite mode a scroll moves the layers under the compositor:
         // their tiles keep their pixels (only the tiles it brings into

@@ -72,6 +72,20 @@ TEST_F(PaintDamageTest, IncrementalPaintingEqualsAFullPaintingOfTheFinalState)
         // goes or comes.
         { "shadow and outline gone", style("shadowed", "position:absolute;left:260px;top:150px;width:20px;height:20px;background:gray") },
         { "shadow added", style("block", "margin:20px 0 0 20px;width:60px;height:30px;background:blue;box-shadow:-15px 20px 8px 4px green") },
+        // The root background covers the whole view, below the content's
+        // bottom too, whichever element it comes from.
+        { "body background",
+            [](Document* document) { document->body()->setAttribute("style", String::fromASCII("margin:0;background:black")); }, false },
+        { "html background",
+            [](Document* document) { document->documentElement()->setAttribute("style", String::fromASCII("background:navy")); }, false },
+        { "new body with a background",
+            [](Document* document) {
+                Element* body = document->createElement(String::fromASCII("body"));
+                body->setAttribute("style", String::fromASCII("margin:0;background:maroon"));
+                body->setInnerHTML(String::fromASCII("<div style='height:20px;background:white'></div>"));
+                document->documentElement()->replaceChild(body, document->body());
+            },
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
