@@ -87,11 +87,13 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
         }
     }
 
-    rare = static_cast<RareElementMembers*>(ensureRareMembers());
-    if (!rare->pseudoElements) {
-        rare->pseudoElements = static_cast<PseudoElement**>(GC_MALLOC(4 * sizeof(PseudoElement*)));
-        RELEASE_ASSERT(rare->pseudoElements);
-    }
+    // The rare members and their block of pseudo elements are made only for
+    // an element that shows generated content: most elements have neither,
+    // and the two blocks would cost every styled element 320 bytes.
+    auto pseudoSlots = [this]() -> PseudoElement** {
+        auto* members = static_cast<RareElementMembers*>(rareMembers());
+        return members && members->isElementMembers() ? members->pseudoElements : nullptr;
+    };
     for (uint32_t kind = ComputedStyle::Before; kind <= ComputedStyle::After; ++kind) {
         ComputedStyle* oldPseudo = oldStyle ? oldStyle->pseudoStyle(this, kind, nullptr, nullptr, resolveContext) : nullptr;
         bool hadContent = hasGeneratedContent(oldPseudo);
@@ -103,11 +105,17 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
         }
         if (hadContent != wantsContent)
             setNeedsFrameTreeRebuild();
-        PseudoElement*& slot = rare->pseudoElements[kind - 1];
         if (!wantsContent) {
-            slot = nullptr;
+            if (PseudoElement** slots = pseudoSlots())
+                slots[kind - 1] = nullptr;
             continue;
         }
+        rare = static_cast<RareElementMembers*>(ensureRareMembers());
+        if (!rare->pseudoElements) {
+            rare->pseudoElements = static_cast<PseudoElement**>(GC_MALLOC(4 * sizeof(PseudoElement*)));
+            RELEASE_ASSERT(rare->pseudoElements);
+        }
+        PseudoElement*& slot = rare->pseudoElements[kind - 1];
         if (slot) {
             ComputedStyle* previous = slot->computedStyle();
             slot->setComputedStyle(newPseudo);

@@ -166,6 +166,28 @@ TEST_F(PseudoElementTest, BeforeWithContentMakesAPseudoElementOutsideTheChildren
     EXPECT_EQ(paragraph->pseudoElement(ComputedStyle::Before), nullptr);
 }
 
+TEST_F(PseudoElementTest, ContentGainedOnALaterRestyleMakesItsPseudoElement)
+{
+    // Styles without generated content keep no per-element record for
+    // pseudo elements; the one made later holds the new element.
+    restyle(false, false);
+    EXPECT_EQ(paragraph->rareMembers(), nullptr);
+    EXPECT_EQ(paragraph->pseudoElement(ComputedStyle::Before), nullptr);
+    restyle(false, true);
+    EXPECT_EQ(paragraph->rareMembers(), nullptr) << "rules without content";
+
+    ComputedStyle* style = restyle(true, false);
+    PseudoElement* before = paragraph->pseudoElement(ComputedStyle::Before);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->computedStyle(), style->cachedPseudoStyle(ComputedStyle::Before));
+    EXPECT_EQ(paragraph->pseudoElement(ComputedStyle::After), nullptr);
+
+    restyle(false, false);
+    EXPECT_EQ(paragraph->pseudoElement(ComputedStyle::Before), nullptr);
+    restyle(true, true);
+    EXPECT_NE(paragraph->pseudoElement(ComputedStyle::Before), nullptr) << "made again";
+}
+
 TEST_F(PseudoElementTest, NamesAndFirstLetterLengths)
 {
     const std::pair<uint32_t, const char*> names[] = { { 1, "pseudo" }, { 2, "pseudo:first-letter" },
