@@ -47,24 +47,28 @@ bool sameContent(const ComputedStyle* a, const ComputedStyle* b)
     return true;
 }
 
+// The element's block of pseudo-element slots, null while it has none.
+PseudoElement** pseudoSlotsOf(RareNodeMembers* members)
+{
+    auto* rare = static_cast<RareElementMembers*>(members);
+    return rare && rare->isElementMembers() ? rare->pseudoElements : nullptr;
+}
+
 } // namespace
 
 PseudoElement* Element::pseudoElement(uint32_t kind) const
 {
-    auto* rare = static_cast<RareElementMembers*>(rareMembers());
-    if (!rare || !rare->isElementMembers() || !rare->pseudoElements || kind < 1 || kind > 4)
-        return nullptr;
-    return rare->pseudoElements[kind - 1];
+    PseudoElement** slots = pseudoSlotsOf(rareMembers());
+    return slots && kind >= 1 && kind <= 4 ? slots[kind - 1] : nullptr;
 }
 
 void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, void* context)
 {
     Node::computeStyle(oldStyle, newStyle, context);
-    auto* rare = static_cast<RareElementMembers*>(rareMembers());
     if (!newStyle) {
-        if (rare && rare->isElementMembers() && rare->pseudoElements) {
+        if (PseudoElement** slots = pseudoSlotsOf(rareMembers())) {
             for (int i = 0; i < 4; ++i)
-                rare->pseudoElements[i] = nullptr;
+                slots[i] = nullptr;
         }
         return;
     }
@@ -90,10 +94,6 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
     // The rare members and their block of pseudo elements are made only for
     // an element that shows generated content: most elements have neither,
     // and the two blocks would cost every styled element 320 bytes.
-    auto pseudoSlots = [this]() -> PseudoElement** {
-        auto* members = static_cast<RareElementMembers*>(rareMembers());
-        return members && members->isElementMembers() ? members->pseudoElements : nullptr;
-    };
     for (uint32_t kind = ComputedStyle::Before; kind <= ComputedStyle::After; ++kind) {
         ComputedStyle* oldPseudo = oldStyle ? oldStyle->pseudoStyle(this, kind, nullptr, nullptr, resolveContext) : nullptr;
         bool hadContent = hasGeneratedContent(oldPseudo);
@@ -106,11 +106,11 @@ void Element::computeStyle(ComputedStyle* oldStyle, ComputedStyle* newStyle, voi
         if (hadContent != wantsContent)
             setNeedsFrameTreeRebuild();
         if (!wantsContent) {
-            if (PseudoElement** slots = pseudoSlots())
+            if (PseudoElement** slots = pseudoSlotsOf(rareMembers()))
                 slots[kind - 1] = nullptr;
             continue;
         }
-        rare = static_cast<RareElementMembers*>(ensureRareMembers());
+        auto* rare = static_cast<RareElementMembers*>(ensureRareMembers());
         if (!rare->pseudoElements) {
             rare->pseudoElements = static_cast<PseudoElement**>(GC_MALLOC(4 * sizeof(PseudoElement*)));
             RELEASE_ASSERT(rare->pseudoElements);
