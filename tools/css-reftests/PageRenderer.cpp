@@ -75,42 +75,42 @@ bool PageRenderer::start(const std::string& dataDirectory, unsigned width, unsig
     return true;
 }
 
-// Once a callback queued on the view's loop has run, what was posted before
-// it has run too. The wait polls only the flag the callback sets: every
-// blocking call into the engine is a round trip to its thread, so the
-// renderer makes as few as it can (two per page).
-bool PageRenderer::flushPosted(Deadline deadline)
+// Runs work (none: nothing) in a callback queued on the view's loop and
+// waits for it; false when the view did not answer in time. The callback
+// runs between two rendering passes, never inside one, and once it has run
+// what was posted before it has run too. The wait polls only the flag the
+// callback sets: every blocking call into the engine is a round trip to its
+// thread, so the renderer makes as few as it can.
+bool PageRenderer::runOnViewThread(void (*work)(PageRenderer*), Deadline deadline)
 {
-    m_idle = false;
-    m_container->AddIdleCallback([](void* data) { static_cast<PageRenderer*>(data)->m_idle = true; }, this);
-    return waitUntil([&] { return m_idle.load(); }, deadline);
-}
-
-bool PageRenderer::requestFullRepaint(Deadline deadline)
-{
-    m_repaintRequested = false;
+    m_ran = false;
+    m_work = work;
     m_container->AddIdleCallback(
         [](void* data) {
             auto* renderer = static_cast<PageRenderer*>(data);
-            renderer->m_paintedBeforeRequest = renderer->m_painted;
-            renderer->m_container->SetNeedsFullRepainting();
-            renderer->m_repaintRequested = true;
+            if (renderer->m_work)
+                renderer->m_work(renderer);
+            renderer->m_ran = true;
         },
         this);
-    return waitUntil([&] { return m_repaintRequested.load(); }, deadline);
+    return waitUntil([&] { return m_ran.load(); }, deadline);
+}
+
+bool PageRenderer::flushPosted(Deadline deadline) { return runOnViewThread(nullptr, deadline); }
+
+bool PageRenderer::requestFullRepaint(Deadline deadline)
+{
+    return runOnViewThread(
+        [](PageRenderer* renderer) {
+            renderer->m_paintedBeforeRequest = renderer->m_painted;
+            renderer->m_container->SetNeedsFullRepainting();
+        },
+        deadline);
 }
 
 bool PageRenderer::copyImage(Deadline deadline)
 {
-    m_copied = false;
-    m_container->AddIdleCallback(
-        [](void* data) {
-            auto* renderer = static_cast<PageRenderer*>(data);
-            renderer->copyImageOnViewThread();
-            renderer->m_copied = true;
-        },
-        this);
-    return waitUntil([&] { return m_copied.load(); }, deadline);
+    return runOnViewThread([](PageRenderer* renderer) { renderer->copyImageOnViewThread(); }, deadline);
 }
 
 void PageRenderer::copyImageOnViewThread()

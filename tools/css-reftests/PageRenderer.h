@@ -39,6 +39,7 @@ public:
     bool engineStuck() const { return m_stuck; }
 
 private:
+    bool runOnViewThread(void (*work)(PageRenderer*), Deadline);
     bool flushPosted(Deadline);
     // Asks the view for a full repaint from its own thread, noting there in
     // m_paintedBeforeRequest the passes it had painted. Counted on the
@@ -58,17 +59,18 @@ private:
     std::mutex m_lock;
     std::string m_loadedURL;
     std::vector<std::pair<std::string, std::string>> m_failures; // URL, description
-    std::atomic<bool> m_idle { false };
-    // Written by the engine thread before m_repaintRequested is set.
+    // The work of the last callback queued by runOnViewThread, and whether
+    // it has run.
+    void (*m_work)(PageRenderer*) { nullptr };
+    std::atomic<bool> m_ran { false };
+    // Written by the engine thread before m_ran is set.
     int m_paintedBeforeRequest { 0 };
-    std::atomic<bool> m_repaintRequested { false };
     bool m_stuck { false };
     // Written by the engine thread before a flush's callback runs.
     int m_loadingImages { 0 };
-    // Written by the engine thread before m_copied is set.
+    // Written by the engine thread before m_ran is set.
     ReftestImage m_copy;
     std::string m_copyError;
-    std::atomic<bool> m_copied { false };
 };
 
 } // namespace CssReftests
