@@ -9,7 +9,6 @@
 #include "core/page/Window.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/font/Font.h"
-#include "platform/text/String.h"
 
 namespace Quendril {
 
@@ -84,7 +83,7 @@ FontRelativeConversion fontRelativeConversionFor(
     float size = fontSize.isFixed() ? fontSize.value() : 0;
     conversion.xHeightRatio = xHeightRatioOf(font, size);
     if (font)
-        conversion.zeroAdvance = font->textWidth(*String::fromASCII("0"));
+        conversion.zeroAdvance = font->zeroAdvance();
     else
         conversion.zeroAdvance = LayoutUnit::fromFloat(size / 2);
     if (Window* window = document ? document->window() : nullptr) {
@@ -103,7 +102,7 @@ LengthResolutionContext lengthResolutionContextForNode(const Node* node, bool pa
         context.fontSize = roundedFontSize(style->fontSize(), context.fontSize);
         Font* font = style->font();
         context.exSize = context.fontSize * xHeightRatioOf(font, context.fontSize);
-        context.chSize = font ? font->textWidth(*String::fromASCII("0")).toFloat() : context.fontSize / 2;
+        context.chSize = font ? font->zeroAdvance().toFloat() : context.fontSize / 2;
     }
     context.rootFontSize = context.fontSize;
     Document* document = node ? node->document() : nullptr;

@@ -36,6 +36,15 @@ FontMetrics FontFace::metrics(float size) const
     return metrics;
 }
 
+LayoutUnit Font::zeroAdvance()
+{
+    if (!m_zeroAdvanceMeasured) {
+        m_zeroAdvance = textWidth(*String::fromASCII("0"));
+        m_zeroAdvanceMeasured = true;
+    }
+    return m_zeroAdvance;
+}
+
 size_t Font::fittingPrefixLength(const String& text, LayoutUnit available, LayoutUnit& prefixWidth)
 {
     size_t length = text.length();

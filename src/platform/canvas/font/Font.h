@@ -109,6 +109,9 @@ public:
     // textWidth, which assumes that a longer prefix is never narrower.
     virtual size_t fittingPrefixLength(
         const String& text, LayoutUnit available, LayoutUnit& prefixWidth);
+    // The advance of the digit zero (the ch unit), measured once: style
+    // resolution asks for it for every element.
+    LayoutUnit zeroAdvance();
 
     FontFaceList* faces { nullptr };
     uint8_t weight { 4 };
@@ -116,6 +119,10 @@ public:
     float size { 0 };
     float spaceWidth { 0 };
     float letterSpacing { 0 };
+
+private:
+    LayoutUnit m_zeroAdvance;
+    bool m_zeroAdvanceMeasured { false };
 };
 
 // "sans", "sans-serif", "serif", "monospace", "fantasy" and "cursive".
