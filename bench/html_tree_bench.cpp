@@ -19,7 +19,7 @@
 #include "core/dom/parser/HTMLToken.h"
 #include "core/dom/parser/HTMLTokenizer.h"
 #include "core/dom/parser/MarkupSerializer.h"
-#include "core/util/ClearStack.h"
+#include "platform/memory/ClearStack.h"
 #include "core/util/SegmentedTextInput.h"
 #include "platform/text/String.h"
 

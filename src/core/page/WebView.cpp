@@ -11,7 +11,7 @@
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
-#include "core/util/ClearStack.h"
+#include "platform/memory/ClearStack.h"
 #include "platform/logging/Logging.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/message_loop/Timer.h"

@@ -7,7 +7,7 @@
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/Window.h"
 #include "core/render/Renderer.h"
-#include "core/util/ClearStack.h"
+#include "platform/memory/ClearStack.h"
 #include "platform/message_loop/MessageLoop.h"
 #include "platform/text/String.h"
 #include "platform/time/CurrentTime.h"

@@ -1,5 +1,9 @@
 // The object that runs an event loop, with nesting: a run started inside a
 // running run returns after one quit, the outer one after a second quit.
+// Before each wait for events the dead stack below the loop is zeroed: the
+// wait's frames are laid over what the turn's callbacks left there, and a
+// stale pointer in them (to a destroyed view, say) would keep its objects
+// alive for as long as the loop sleeps.
 #pragma once
 
 #include <atomic>
@@ -32,8 +36,14 @@ public:
     uint64_t depth() const { return m_depth.load(); }
 
 private:
+    static void beforeWait(uv_prepare_t*);
+
     uv_loop_t* m_loop;
     std::atomic<uint64_t> m_depth { 0 };
+    // Zeroes the dead stack before each wait; started by the first run, on
+    // the loop's thread.
+    uv_prepare_t m_stackClearer {};
+    bool m_stackClearerStarted { false };
 };
 
 } // namespace Quendril

@@ -2,7 +2,7 @@
 
 #include "Quendril.h"
 #include "binding/KestroneQuendrilPlatform.h"
-#include "core/util/ClearStack.h"
+#include "platform/memory/ClearStack.h"
 #include "kestrone/Heap.h"
 #include "platform/logging/Assertions.h"
 #include "public/delegate/ThreadedCallHelper.h"

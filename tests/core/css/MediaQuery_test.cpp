@@ -3,7 +3,7 @@
 #include "core/css/media/MediaQueryEvaluator.h"
 #include "core/css/media/MediaQueryList.h"
 #include "core/css/parser/CSSParser.h"
-#include "core/util/ClearStack.h"
+#include "platform/memory/ClearStack.h"
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"
 #include "support/LogCapture.h"

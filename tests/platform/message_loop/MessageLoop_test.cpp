@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -662,6 +663,69 @@ TEST(RunLoop, NestedRunNeedsOneQuitPerLevel)
     uv_close(reinterpret_cast<uv_handle_t*>(&ticker), nullptr);
     uv_run(native, UV_RUN_DEFAULT);
     delete runLoop; // closes and deletes the private loop
+}
+
+// Leaves `target` all over 16 KiB of stack below the caller, as deep engine
+// work leaves pointers in frames that are gone.
+__attribute__((noinline)) void scatterOnStack(void* target)
+{
+    void* area[2048];
+    for (void*& word : area)
+        word = target;
+    asm volatile("" : : "r"(area) : "memory");
+}
+
+TEST_F(MessageLoopTest, TheRunLoopWaitsWithTheDeadStackBelowItCleared)
+{
+    // A timer callback leaves pointers to an object on the dead stack; the
+    // loop then waits, and a wake-up checks, inside the wait, that the
+    // collector freed the object: the wait's frames must not carry it.
+    onEngineThread([] {
+        uv_loop_t* native = new uv_loop_t;
+        ASSERT_EQ(uv_loop_init(native), 0);
+        auto* runLoop = new RunLoopLibUV(native);
+        struct State {
+            RunLoopLibUV* runLoop;
+            // A weak link in memory the collector does not scan.
+            void** link;
+            uv_async_t wake;
+            bool checked;
+            bool collected;
+        };
+        auto* state = new State { runLoop, static_cast<void**>(std::malloc(sizeof(void*))), {}, false, false };
+        *state->link = GC_MALLOC(64);
+        GC_general_register_disappearing_link(state->link, *state->link);
+        uv_async_init(native, &state->wake, [](uv_async_t* handle) {
+            auto* s = static_cast<State*>(handle->data);
+            GC_gcollect();
+            s->checked = true;
+            s->collected = !*s->link;
+            s->runLoop->quit();
+        });
+        state->wake.data = state;
+        uv_timer_t timer;
+        uv_timer_init(native, &timer);
+        timer.data = state;
+        uv_timer_start(
+            &timer,
+            [](uv_timer_t* handle) {
+                auto* s = static_cast<State*>(handle->data);
+                scatterOnStack(*s->link);
+                uv_async_send(&s->wake);
+            },
+            0, 0);
+        runLoop->run();
+        EXPECT_TRUE(state->checked);
+        EXPECT_TRUE(state->collected);
+        if (!state->collected)
+            GC_unregister_disappearing_link(state->link);
+        uv_close(reinterpret_cast<uv_handle_t*>(&timer), nullptr);
+        uv_close(reinterpret_cast<uv_handle_t*>(&state->wake), nullptr);
+        uv_run(native, UV_RUN_DEFAULT);
+        delete runLoop;
+        std::free(state->link);
+        delete state;
+    });
 }
 
 } // namespace
