@@ -24,6 +24,29 @@ public:
     static void initialize();
     static void finalize();
 
+    // How many bytes may be allocated between collections at least (the
+    // collector's free space divisor may ask for more). A phase that builds
+    // much live data raises it for its length and puts back the value this
+    // returned before.
+    static size_t requestBytesBetweenCollections(size_t bytes);
+    static size_t requestedBytesBetweenCollections();
+
+    // Open for the length of work that mostly builds long-lived objects (a
+    // document's styles, frames and layout). While one is open, a
+    // collection that frees less than a quarter of what was allocated since
+    // the one before doubles the floor (at most to half the heap's size), so
+    // the build is marked a logarithmic number of times, not once per fixed
+    // share of its growth; one that frees half or more drops it back. When
+    // the last one closes, the floor is the requested one again. Scopes
+    // nest; only the engine thread opens them.
+    class GrowthPhase {
+    public:
+        GrowthPhase();
+        ~GrowthPhase();
+        GrowthPhase(const GrowthPhase&) = delete;
+        GrowthPhase& operator=(const GrowthPhase&) = delete;
+    };
+
     // The collector's number of a kind; 0 until the kinds are registered.
     static unsigned kindNumber(HeapKind kind);
 

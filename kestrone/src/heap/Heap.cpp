@@ -1,10 +1,12 @@
 #include "kestrone/Heap.h"
 
 #include "kestrone/HeapStress.h"
+#include "heap/CollectionPacing.h"
 #include "heap/GCAdditions.h"
 #include "heap/MemoryReserve.h"
 #include "runtime/KestroneAssert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gc.h>
 #include <gc/gc_mark.h>
@@ -18,6 +20,43 @@ namespace {
 constexpr size_t minimumBytesBetweenCollections = 1024 * 1024;
 
 unsigned kindTable[4];
+
+// The floor between collections: what was asked for, and the adaptive part
+// above it (0 while collections free enough). Only the engine thread
+// allocates, so only it collects and reads or writes these.
+size_t requestedFloor = minimumBytesBetweenCollections;
+size_t adaptiveFloor = 0;
+unsigned openGrowthPhases = 0;
+
+void applyFloor() { GC_set_min_bytes_allocd(std::max(requestedFloor, adaptiveFloor)); }
+
+} // namespace
+
+// The counts of this collection are read without taking the lock: the
+// bytes allocated in all cycles before this one's end, less the same count
+// at the previous collection, and the bytes this one found free.
+void paceCollections()
+{
+    static size_t allocatedBefore = 0;
+    GC_prof_stats_s stats;
+    GC_get_prof_stats_unsafe(&stats, sizeof(stats));
+    size_t allocated = stats.allocd_bytes_before_gc - allocatedBefore;
+    allocatedBefore = stats.allocd_bytes_before_gc;
+    size_t freed = stats.bytes_reclaimed_since_gc;
+    if (!openGrowthPhases)
+        return;
+    // An explicit collection soon after another says nothing of the
+    // program's phase.
+    if (allocated < requestedFloor)
+        return;
+    if (freed < allocated / 4)
+        adaptiveFloor = std::min(std::max(adaptiveFloor, allocated) * 2, static_cast<size_t>(stats.heapsize_full) / 2);
+    else if (freed >= allocated / 2)
+        adaptiveFloor = 0;
+    applyFloor();
+}
+
+namespace {
 
 // Words of a Value vector that cannot be pointers: numbers (top 16 bits set)
 // and the immediates (bit 1 set).
@@ -85,7 +124,9 @@ void Heap::initialize()
     // A floor of 1 MiB between collections bounds that cost for about 1 MiB
     // of extra heap. How often the collector runs above the floor (its free
     // space divisor) is the embedder's choice.
-    GC_set_min_bytes_allocd(minimumBytesBetweenCollections);
+    requestedFloor = minimumBytesBetweenCollections;
+    adaptiveFloor = 0;
+    applyFloor();
     initializeCustomKinds();
     HeapStress::initialize();
     MemoryReserve::install();
@@ -114,6 +155,26 @@ void Heap::initializeCustomKinds()
     GC_set_bit(bitmap, 5);
     GC_descr descriptor = GC_make_descriptor(bitmap, 6);
     kindTable[3] = GC_new_kind_enumerable(GC_new_free_list(), descriptor, 0, 1);
+}
+
+size_t Heap::requestBytesBetweenCollections(size_t bytes)
+{
+    size_t previous = requestedFloor;
+    requestedFloor = std::max<size_t>(bytes, 1);
+    applyFloor();
+    return previous;
+}
+
+size_t Heap::requestedBytesBetweenCollections() { return requestedFloor; }
+
+Heap::GrowthPhase::GrowthPhase() { ++openGrowthPhases; }
+
+Heap::GrowthPhase::~GrowthPhase()
+{
+    if (!--openGrowthPhases && adaptiveFloor) {
+        adaptiveFloor = 0;
+        applyFloor();
+    }
 }
 
 unsigned Heap::kindNumber(HeapKind kind)

@@ -1,6 +1,7 @@
 #include "kestrone/ThreadLocal.h"
 
 #include "kestrone/Heap.h"
+#include "heap/CollectionPacing.h"
 #include "parser/ASTAllocator.h"
 #include "runtime/Global.h"
 #include "runtime/KestroneAssert.h"
@@ -36,6 +37,8 @@ static void* bigNumberRealloc(void*, void* pointer, size_t size)
 
 static void collectionEventHook(GC_EventType event)
 {
+    if (event == GC_EVENT_RECLAIM_END)
+        paceCollections();
     dispatchCollectionEvent(static_cast<int>(event));
 }
 

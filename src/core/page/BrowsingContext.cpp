@@ -14,6 +14,7 @@
 #include "core/page/WebView.h"
 #include "core/page/Window.h"
 #include "core/timing/Performance.h"
+#include "kestrone/Heap.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"
@@ -181,6 +182,9 @@ void BrowsingContext::resolveStyleIfNeeded()
 
 bool BrowsingContext::layoutIfNeeded()
 {
+    // Frames and boxes are built to last: collections in the middle would
+    // mark them again and again while freeing little.
+    Kestrone::Heap::GrowthPhase growth;
     updateFrameTreeIfNeeded();
     Document* document = this->document();
     if (!(m_flags & NeedsLayout) || !document || !document->frame())

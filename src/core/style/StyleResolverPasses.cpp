@@ -11,6 +11,7 @@
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleResolveContext.h"
 #include "core/style/StyleResolver.h"
+#include "kestrone/Heap.h"
 
 #include <memory>
 
@@ -72,6 +73,8 @@ void StyleResolver::resolveDOMStyle(Node* node, bool force)
     using namespace ResolverPassSteps;
     if (!node)
         return;
+    // The computed styles are built to last (see BrowsingContext::layoutIfNeeded).
+    Kestrone::Heap::GrowthPhase growth;
     setPseudoElementStyleResolver(resolvePseudoElementStyle);
     collectSheetsAndFonts();
     ComputedStyle* style = node->computedStyle();

@@ -115,6 +115,58 @@ __attribute__((noinline)) void holdContainerEnds(void** words, int count)
     }
 }
 
+// Allocates `bytes` in 64-byte cells, each pointing to the one before when
+// `keep` (a chain that stays live until the call returns), else dropped at
+// once; returns the collections that ran meanwhile.
+__attribute__((noinline)) size_t collectionsWhileAllocating(size_t bytes, bool keep)
+{
+    size_t before = GC_get_gc_no();
+    void** head = nullptr;
+    for (size_t done = 0; done < bytes; done += 64) {
+        auto** cell = static_cast<void**>(GC_MALLOC(64));
+        if (keep) {
+            cell[0] = head;
+            head = cell;
+        }
+    }
+    size_t collections = GC_get_gc_no() - before;
+    // Keeps the chain reachable up to here.
+    asm volatile("" : : "r"(head) : "memory");
+    return collections;
+}
+
+// A phase that builds live data is marked a logarithmic number of times,
+// not once per sixth of its growth; garbage inside a phase is collected as
+// often as outside one; the floor is the requested one after the phase.
+TEST_F(HeapTest, AGrowthPhaseBacksCollectionsOffOnlyWhileTheyFreeLittle)
+{
+    constexpr size_t bytes = size_t(48) << 20;
+    GC_word divisor = GC_get_free_space_divisor();
+    GC_set_free_space_divisor(12);
+    GC_gcollect();
+    size_t requested = Heap::requestedBytesBetweenCollections();
+    size_t garbageOutside = collectionsWhileAllocating(bytes, false);
+    size_t garbageInside = 0;
+    {
+        Heap::GrowthPhase phase;
+        garbageInside = collectionsWhileAllocating(bytes, false);
+        EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
+    }
+    EXPECT_GE(garbageOutside, 8u);
+    EXPECT_GE(garbageInside + 1, garbageOutside);
+
+    size_t outside = collectionsWhileAllocating(bytes, true);
+    size_t inside = 0;
+    {
+        Heap::GrowthPhase phase;
+        inside = collectionsWhileAllocating(bytes, true);
+    }
+    EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
+    EXPECT_GE(outside, 8u);
+    EXPECT_LE(inside * 2, outside) << "outside " << outside << ", inside " << inside;
+    GC_set_free_space_divisor(divisor);
+}
+
 TEST_F(HeapTest, AContainersPastTheEndAddressKeepsNoNeighbourAlive)
 {
     constexpr int count = 32;

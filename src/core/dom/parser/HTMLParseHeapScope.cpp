@@ -1,5 +1,7 @@
 #include "core/dom/parser/HTMLParseHeapScope.h"
 
+#include "kestrone/Heap.h"
+
 #include <gc.h>
 #include <sys/mman.h>
 
@@ -75,7 +77,7 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
 {
     size_t bytes = std::min(textLength, maximumBytesBetweenCollections / bytesPerInputByte)
         * bytesPerInputByte;
-    m_savedMinimum = GC_get_min_bytes_allocd();
+    m_savedMinimum = Kestrone::Heap::requestedBytesBetweenCollections();
     if (bytes <= m_savedMinimum)
         return;
     m_raised = true;
@@ -91,7 +93,7 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
         GC_gcollect();
         free = GC_get_free_bytes();
     }
-    GC_set_min_bytes_allocd(bytes);
+    Kestrone::Heap::requestBytesBetweenCollections(bytes);
     if (free >= bytes)
         return;
     if (!longText) {
@@ -107,7 +109,7 @@ HTMLParseHeapScope::HTMLParseHeapScope(size_t textLength)
 HTMLParseHeapScope::~HTMLParseHeapScope()
 {
     if (m_raised)
-        GC_set_min_bytes_allocd(m_savedMinimum);
+        Kestrone::Heap::requestBytesBetweenCollections(m_savedMinimum);
 }
 
 } // namespace Quendril

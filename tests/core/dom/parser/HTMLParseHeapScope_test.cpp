@@ -1,4 +1,5 @@
 #include "core/dom/parser/HTMLParseHeapScope.h"
+#include "kestrone/Heap.h"
 #include "support/GCTestEnvironment.h"
 
 #include <gc.h>
@@ -36,7 +37,7 @@ size_t allocateLiveChain(size_t bytes)
 TEST(HTMLParseHeapScopeTest, ALongParseRunsWithoutCollectionsOrHeapGrowth)
 {
     VexaTest::initializeCollectorForTests();
-    size_t savedMinimum = GC_get_min_bytes_allocd();
+    size_t savedMinimum = Kestrone::Heap::requestedBytesBetweenCollections();
     // A parse, then one half as long after it.
     for (size_t textLength : { 2 * HTMLParseHeapScope::longTextLength, HTMLParseHeapScope::longTextLength }) {
         bool second = textLength == HTMLParseHeapScope::longTextLength;
@@ -53,7 +54,7 @@ TEST(HTMLParseHeapScopeTest, ALongParseRunsWithoutCollectionsOrHeapGrowth)
             EXPECT_EQ(GC_get_gc_no(), collections);
             EXPECT_EQ(GC_get_heap_size(), heap);
         }
-        EXPECT_EQ(GC_get_min_bytes_allocd(), savedMinimum);
+        EXPECT_EQ(Kestrone::Heap::requestedBytesBetweenCollections(), savedMinimum);
     }
 }
 
