@@ -114,8 +114,52 @@ const std::string& realWorldPage()
     return page;
 }
 
-const std::string& benchPage(int which) { return which ? realWorldPage() : generatedPage(); }
-const char* benchPageName(int which) { return which ? "real-world" : "articles"; }
+// Pages of one repeated unit, about 5 MB, from sparse to dense in elements:
+// paragraphs of 120 words (one element per ~700 input bytes), a div holding
+// a paragraph with a link (one per ~20), and rows of three cells in tables
+// of 100 rows (one per ~12, with a whitespace text node per row).
+const std::string& repeatedUnitPage(int which)
+{
+    static std::string pages[3];
+    std::string& page = pages[which];
+    if (!page.empty())
+        return page;
+    const char* words[] = { "lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+        "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et" };
+    page = "<!DOCTYPE html><html><head><title>Units</title></head><body>\n";
+    for (int i = 0; page.size() < 5 * 1024 * 1024; ++i) {
+        std::string n = std::to_string(i);
+        if (which == 0) {
+            page += "<p>";
+            for (int w = 0; w < 120; ++w) {
+                page += words[(i * 7 + w * 5) % 16];
+                page += w == 119 ? "</p>\n" : " ";
+            }
+        } else if (which == 1) {
+            page += "<div class=\"item\"><p>Item " + n + " <a href=\"/x/" + n + "\">link</a></p></div>\n";
+        } else {
+            if (i % 100 == 0)
+                page += "<table>";
+            page += "<tr><td>" + n + "</td><td>cell</td><td>x</td></tr>\n";
+            if (i % 100 == 99)
+                page += "</table>";
+        }
+    }
+    page += "</body></html>\n";
+    return page;
+}
+
+const std::string& benchPage(int which)
+{
+    if (which >= 2)
+        return repeatedUnitPage(which - 2);
+    return which ? realWorldPage() : generatedPage();
+}
+const char* benchPageName(int which)
+{
+    const char* names[] = { "articles", "real-world", "paragraphs", "div-p-a", "table-rows" };
+    return names[which];
+}
 
 Document* newDocument()
 {
@@ -512,7 +556,8 @@ ChildMeasurement measureInChild(const char* parser, const std::string& page)
     return result;
 }
 
-// Arg 0: the article page; 1: the page of real-world shape. Reports the
+// Arg 0: the article page; 1: the page of real-world shape; 2-4: the
+// repeated-unit pages (paragraphs, div-p-a, table rows). Reports the
 // MB/s of each parser (best of the iterations, run alternately in this
 // process) with engine_vs_gumbo, the ratio of the rates; the same for one
 // parse in a fresh process (fresh_*: the heap grows from nothing, as for a
@@ -566,7 +611,7 @@ void BM_EngineVsGumbo(benchmark::State& state)
     state.counters["rss_per_byte"] = (enginePeak - emptyPeak) / static_cast<double>(page.size());
 #endif
 }
-BENCHMARK(BM_EngineVsGumbo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EngineVsGumbo)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- Bounded cost --------------------------------------------------------------
 
