@@ -145,22 +145,23 @@ TEST_F(HeapTest, AGrowthPhaseBacksCollectionsOffOnlyWhileTheyFreeLittle)
     GC_set_free_space_divisor(12);
     GC_gcollect();
     size_t requested = Heap::requestedBytesBetweenCollections();
-    size_t garbageOutside = collectionsWhileAllocating(bytes, false);
-    size_t garbageInside = 0;
-    {
+    // The collections while allocating inside a phase, and the floor at its
+    // end, before it closes.
+    size_t floorInside = 0;
+    auto inAPhase = [&](bool keep) {
         Heap::GrowthPhase phase;
-        garbageInside = collectionsWhileAllocating(bytes, false);
-        EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
-    }
+        size_t collections = collectionsWhileAllocating(bytes, keep);
+        floorInside = GC_get_min_bytes_allocd();
+        return collections;
+    };
+    size_t garbageOutside = collectionsWhileAllocating(bytes, false);
+    size_t garbageInside = inAPhase(false);
+    EXPECT_EQ(floorInside, requested);
     EXPECT_GE(garbageOutside, 8u);
     EXPECT_GE(garbageInside + 1, garbageOutside);
 
     size_t outside = collectionsWhileAllocating(bytes, true);
-    size_t inside = 0;
-    {
-        Heap::GrowthPhase phase;
-        inside = collectionsWhileAllocating(bytes, true);
-    }
+    size_t inside = inAPhase(true);
     EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
     EXPECT_GE(outside, 8u);
     EXPECT_LE(inside * 2, outside) << "outside " << outside << ", inside " << inside;
