@@ -116,11 +116,10 @@ __attribute__((noinline)) void holdContainerEnds(void** words, int count)
 }
 
 // Allocates `bytes` in 64-byte cells, each pointing to the one before when
-// `keep` (a chain that stays live until the call returns), else dropped at
-// once; returns the collections that ran meanwhile.
-__attribute__((noinline)) size_t collectionsWhileAllocating(size_t bytes, bool keep)
+// `keep` (a chain that stays live through the collection), else dropped at
+// once; then collects and returns the floor between collections after it.
+__attribute__((noinline)) size_t floorAfterAllocatingAndCollecting(size_t bytes, bool keep)
 {
-    size_t before = GC_get_gc_no();
     void** head = nullptr;
     for (size_t done = 0; done < bytes; done += 64) {
         auto** cell = static_cast<void**>(GC_MALLOC(64));
@@ -129,43 +128,37 @@ __attribute__((noinline)) size_t collectionsWhileAllocating(size_t bytes, bool k
             head = cell;
         }
     }
-    size_t collections = GC_get_gc_no() - before;
+    GC_gcollect();
     // Keeps the chain reachable up to here.
     asm volatile("" : : "r"(head) : "memory");
-    return collections;
+    return GC_get_min_bytes_allocd();
 }
 
-// A phase that builds live data is marked a logarithmic number of times,
-// not once per sixth of its growth; garbage inside a phase is collected as
-// often as outside one; the floor is the requested one after the phase.
+// Inside a growth phase, a collection that frees little of what was
+// allocated since the one before raises the floor between collections (so a
+// build is marked a logarithmic number of times), one that frees most drops
+// it back; outside a phase, and once the phase closes, it is the requested
+// floor.
 TEST_F(HeapTest, AGrowthPhaseBacksCollectionsOffOnlyWhileTheyFreeLittle)
 {
-    constexpr size_t bytes = size_t(48) << 20;
-    GC_word divisor = GC_get_free_space_divisor();
-    GC_set_free_space_divisor(12);
+    constexpr size_t bytes = size_t(8) << 20;
     GC_gcollect();
     size_t requested = Heap::requestedBytesBetweenCollections();
-    // The collections while allocating inside a phase, and the floor at its
-    // end, before it closes.
-    size_t floorInside = 0;
-    auto inAPhase = [&](bool keep) {
+    EXPECT_EQ(floorAfterAllocatingAndCollecting(bytes, true), requested) << "outside a phase";
+    {
         Heap::GrowthPhase phase;
-        size_t collections = collectionsWhileAllocating(bytes, keep);
-        floorInside = GC_get_min_bytes_allocd();
-        return collections;
-    };
-    size_t garbageOutside = collectionsWhileAllocating(bytes, false);
-    size_t garbageInside = inAPhase(false);
-    EXPECT_EQ(floorInside, requested);
-    EXPECT_GE(garbageOutside, 8u);
-    EXPECT_GE(garbageInside + 1, garbageOutside);
-
-    size_t outside = collectionsWhileAllocating(bytes, true);
-    size_t inside = inAPhase(true);
+        // Raised, at most to half the heap.
+        size_t raised = floorAfterAllocatingAndCollecting(bytes, true);
+        EXPECT_GT(raised, requested) << "the new chain survived";
+        EXPECT_LE(raised, GC_get_heap_size() / 2);
+        EXPECT_EQ(floorAfterAllocatingAndCollecting(bytes, false), requested) << "the new cells died";
+        EXPECT_GT(floorAfterAllocatingAndCollecting(bytes, true), requested);
+        {
+            Heap::GrowthPhase nested;
+        }
+        EXPECT_GT(GC_get_min_bytes_allocd(), requested) << "an inner phase closed, the outer is open";
+    }
     EXPECT_EQ(GC_get_min_bytes_allocd(), requested);
-    EXPECT_GE(outside, 8u);
-    EXPECT_LE(inside * 2, outside) << "outside " << outside << ", inside " << inside;
-    GC_set_free_space_divisor(divisor);
 }
 
 TEST_F(HeapTest, AContainersPastTheEndAddressKeepsNoNeighbourAlive)
