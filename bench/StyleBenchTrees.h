@@ -5,8 +5,8 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/HTMLElement.h"
-#include "core/dom/HTMLElementFactory.h"
+#include "core/html/HTMLElement.h"
+#include "core/html/HTMLElementFactory.h"
 #include "platform/text/String.h"
 
 #include <gc.h>

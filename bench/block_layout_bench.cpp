@@ -8,7 +8,7 @@
 #include "BenchSupport.h"
 
 #include "core/dom/Document.h"
-#include "core/dom/parser/HTMLParser.h"
+#include "core/html/parser/HTMLParser.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/page/BrowsingContext.h"

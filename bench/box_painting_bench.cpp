@@ -7,8 +7,8 @@
 #include "BenchSupport.h"
 
 #include "core/dom/Document.h"
-#include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameDocument.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/style/BackgroundLayerList.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"

@@ -2,8 +2,8 @@
 // document builder's decoding and the parse) to the page-loaded notice,
 // against parsing the same text from a string (DOMParser's HTML path); and
 // the collected heap after the load per byte of page text.
-#include "core/dom/DOMParser.h"
 #include "core/dom/Document.h"
+#include "core/html/DOMParser.h"
 #include "platform/stubs/hostlibs/brix/brix_surface.h"
 #include "platform/text/String.h"
 #include "public/delegate/ThreadedCallHelper.h"

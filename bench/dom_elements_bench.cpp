@@ -5,9 +5,9 @@
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/DOMImplementation.h"
 #include "core/dom/Document.h"
-#include "core/dom/HTMLElement.h"
-#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Text.h"
+#include "core/html/HTMLElement.h"
+#include "core/html/HTMLElementFactory.h"
 #include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 

@@ -11,7 +11,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/NodeList.h"
 #include "core/dom/SelectorQuery.h"
-#include "core/dom/parser/HTMLParser.h"
+#include "core/html/parser/HTMLParser.h"
 #include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>

@@ -5,9 +5,9 @@
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
 #include "core/dom/HTMLCollection.h"
-#include "core/dom/HTMLElement.h"
 #include "core/dom/NodeList.h"
 #include "core/dom/Text.h"
+#include "core/html/HTMLElement.h"
 #include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>

@@ -11,10 +11,10 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/HTMLElement.h"
-#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Text.h"
-#include "core/dom/parser/HTMLParser.h"
+#include "core/html/HTMLElement.h"
+#include "core/html/HTMLElementFactory.h"
+#include "core/html/parser/HTMLParser.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/FrameTreeBuilder.h"

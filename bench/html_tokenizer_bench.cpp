@@ -3,8 +3,8 @@
 // script blocks. The baseline reads the same text through the input alone,
 // so the ratio of the two shows the tokenizer's own cost per character.
 #include "BenchSupport.h"
-#include "core/dom/parser/HTMLToken.h"
-#include "core/dom/parser/HTMLTokenizer.h"
+#include "core/html/parser/HTMLToken.h"
+#include "core/html/parser/HTMLTokenizer.h"
 #include "core/util/SegmentedTextInput.h"
 #include "platform/text/String.h"
 

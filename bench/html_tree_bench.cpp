@@ -15,12 +15,12 @@
 #include "core/dom/CharacterData.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/parser/HTMLParser.h"
-#include "core/dom/parser/HTMLToken.h"
-#include "core/dom/parser/HTMLTokenizer.h"
-#include "core/dom/parser/MarkupSerializer.h"
-#include "platform/memory/ClearStack.h"
+#include "core/html/parser/HTMLParser.h"
+#include "core/html/parser/HTMLToken.h"
+#include "core/html/parser/HTMLTokenizer.h"
+#include "core/html/parser/MarkupSerializer.h"
 #include "core/util/SegmentedTextInput.h"
+#include "platform/memory/ClearStack.h"
 #include "platform/text/String.h"
 
 #include <benchmark/benchmark.h>

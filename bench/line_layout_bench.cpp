@@ -8,7 +8,7 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/parser/HTMLParser.h"
+#include "core/html/parser/HTMLParser.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/page/BrowsingContext.h"

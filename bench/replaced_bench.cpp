@@ -9,8 +9,8 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/HTMLImageElement.h"
-#include "core/dom/parser/HTMLParser.h"
+#include "core/html/HTMLImageElement.h"
+#include "core/html/parser/HTMLParser.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"

@@ -8,8 +8,8 @@
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/HTMLElement.h"
-#include "core/dom/HTMLElementFactory.h"
+#include "core/html/HTMLElement.h"
+#include "core/html/HTMLElementFactory.h"
 #include "core/style/StyleResolver.h"
 #include "platform/text/String.h"
 

@@ -6,8 +6,8 @@
 // lengths: a time per character that stays flat is linear.
 #include "BenchSupport.h"
 
-#include "core/layout/TextBreaker.h"
-#include "core/layout/TextRun.h"
+#include "core/layout/inline/TextBreaker.h"
+#include "core/layout/inline/TextRun.h"
 #include "core/util/LineBreakerIteratorPool.h"
 #include "platform/canvas/font/FontImplCairo.h"
 #include "platform/canvas/font/FontSelector.h"

@@ -2,8 +2,8 @@
 // state and the size of the pieces the text arrives in (as it does from the
 // network), so states and segment joins are both explored.
 #include "FuzzSupport.h"
-#include "core/dom/parser/HTMLToken.h"
-#include "core/dom/parser/HTMLTokenizer.h"
+#include "core/html/parser/HTMLToken.h"
+#include "core/html/parser/HTMLTokenizer.h"
 #include "core/util/SegmentedTextInput.h"
 #include "platform/text/String.h"
 

@@ -16,7 +16,7 @@ A dialect file is a small subset of Web IDL: interface, dictionary and enum
 definitions with extended attributes, constants, attributes, operations, a
 constructor, value iteration and an indexed getter. Members marked [Custom]
 call a hand-written hook (named after the member, the interface and Custom)
-that src/binding/custom/<Interface>CustomBinding.cpp defines; a missing hook
+that src/wrappers/<Interface>CustomBinding.cpp defines; a missing hook
 fails the link.
 
 Writes into OUTPUT_DIR/binding: WebInterfaceBrandChecks.h (included inside
@@ -400,6 +400,12 @@ INTEGERS = {
 }
 
 
+# The engine's sources, and the folders searched for a native class's header
+# when its dialect file names none.
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "src")
+NATIVE_CLASS_FOLDERS = ("core/dom", "core/html", "core/svg", "core/messaging")
+
+
 class Generator:
     def __init__(self, rows, definitions):
         self.rows = rows
@@ -518,8 +524,17 @@ class Generator:
             return "Bindings::wrapperResult(%s)" % expression
         fail("cannot return %s" % name)
 
+    # The native class's header: the Header attribute, else the first of the
+    # folders of script-visible classes that holds <NativeClass>.h (the DOM
+    # core when none does).
     def header(self, interface):
-        return interface.attributes.get("Header", "core/dom/%s.h" % self.native_class(interface))
+        if "Header" in interface.attributes:
+            return interface.attributes["Header"]
+        name = "%s.h" % self.native_class(interface)
+        for folder in NATIVE_CLASS_FOLDERS:
+            if os.path.isfile(os.path.join(SOURCE_ROOT, folder, name)):
+                return "%s/%s" % (folder, name)
+        return "core/dom/%s" % name
 
     # ------------------------------------------------------------- units
 
@@ -566,7 +581,7 @@ class Generator:
                     "} // namespace Quendril\n" % (record, dictionary.name))
         used.discard("binding/generated/%sBinding.h" % dictionary.name)
         body = [BANNER, '#include "binding/generated/%sBinding.h"\n\n' % dictionary.name,
-                '#include "binding/custom/BindingSupport.h"\n']
+                '#include "wrappers/BindingSupport.h"\n']
         body.extend('#include "%s"\n' % include for include in sorted(used))
         body.append('#include "kestrone/ObjectRef.h"\n#include "kestrone/StringRef.h"\n\nnamespace Quendril {\n\n')
         body.extend(lines)
@@ -937,13 +952,13 @@ class Generator:
         out = [BANNER, "// The script binding of %s.\n" % interface.name]
         out.append('#include "binding/InterfaceDescriptor.h"\n')
         out.append('#include "binding/ScriptBindingInstance.h"\n')
-        out.append('#include "binding/custom/BindingSupport.h"\n')
+        out.append('#include "wrappers/BindingSupport.h"\n')
         out.extend('#include "%s"\n' % include for include in sorted(used))
         out.append('#include "kestrone/ObjectRef.h"\n#include "kestrone/StringRef.h"\n#include "kestrone/VMInstanceRef.h"\n'
                    '#include "platform/text/String.h"\n\n#include <cstdint>\n\nnamespace Quendril {\n\n')
         hooks = self.converters(interface, used) + hooks
         if hooks:
-            out.append("// Hand-written in src/binding/custom/%sCustomBinding.cpp.\n" % interface.name)
+            out.append("// Hand-written in src/wrappers/%sCustomBinding.cpp.\n" % interface.name)
             out.extend(hooks)
             out.append("\n")
         out.extend(code)
@@ -1052,7 +1067,7 @@ class Generator:
         head.append("};\n\n%s to%sFromValueRef(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);\n\n"
                     "} // namespace Quendril\n" % (enum.name, enum.name))
         body = [BANNER, '#include "binding/generated/%sBinding.h"\n\n' % enum.name,
-                '#include "binding/custom/BindingSupport.h"\n#include "platform/text/String.h"\n\n'
+                '#include "wrappers/BindingSupport.h"\n#include "platform/text/String.h"\n\n'
                 "namespace Quendril {\n\n",
                 "%s to%sFromValueRef(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)\n{\n"
                 % (enum.name, enum.name),

@@ -86,7 +86,7 @@ def main():
     source.append("} // namespace Quendril")
     write_if_changed(os.path.join(out_dir, "FrameClassTable.cpp"), "\n".join(source) + "\n")
 
-    generated = [banner, "#pragma once\n", '#include "core/layout/FrameBlockBox.h"\n', "namespace Quendril {\n"]
+    generated = [banner, "#pragma once\n", '#include "core/layout/block/FrameBlockBox.h"\n', "namespace Quendril {\n"]
     for entry in classes:
         if not entry.get("generated"):
             continue

@@ -13,8 +13,8 @@
 // "<case id><TAB><reason>", where a case id is "<file>#<index> <initial state>".
 // The program exits with 1 on any failure not listed there and prints a note
 // for a listed case that passes.
-#include "core/dom/parser/HTMLToken.h"
-#include "core/dom/parser/HTMLTokenizer.h"
+#include "core/html/parser/HTMLToken.h"
+#include "core/html/parser/HTMLTokenizer.h"
 #include "core/util/SegmentedTextInput.h"
 #include "platform/text/String.h"
 

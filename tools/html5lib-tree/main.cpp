@@ -15,15 +15,15 @@
 // listed case that passes.
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
-#include "core/dom/HTMLElementFactory.h"
-#include "core/dom/parser/HTMLParser.h"
-#include "core/dom/svg/SVGElement.h"
+#include "core/html/HTMLElementFactory.h"
+#include "core/html/parser/HTMLParser.h"
+#include "core/svg/SVGElement.h"
 #include "core/util/AtomicString.h"
 #include "kestrone/Heap.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
-#include "core/dom/parser/HTMLTreeDump.h"
+#include "core/html/parser/HTMLTreeDump.h"
 
 #include <gc.h>
 

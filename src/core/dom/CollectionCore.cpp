@@ -2,7 +2,7 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/HTMLElement.h"
+#include "core/html/HTMLElement.h"
 #include "platform/text/String.h"
 #include "platform/text/UTF32String.h"
 

@@ -4,11 +4,11 @@
 #include "core/dom/Document.h"
 #include "core/dom/DocumentType.h"
 #include "core/dom/ExecutionContext.h"
-#include "core/dom/HTMLElement.h"
-#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/Text.h"
 #include "core/dom/XMLNames.h"
+#include "core/html/HTMLElement.h"
+#include "core/html/HTMLElementFactory.h"
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 

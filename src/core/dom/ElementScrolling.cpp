@@ -4,8 +4,8 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/RareNodeMembers.h"
-#include "core/layout/FrameBlockBox.h"
 #include "core/layout/ScrollableOverflow.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/WebView.h"
 

@@ -1,8 +1,8 @@
 #include "core/layout/ContainingBlock.h"
 
-#include "core/layout/FrameBlockBox.h"
 #include "core/layout/LayoutContext.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/style/ComputedStyleRecords.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #include "core/layout/CounterContext.h"
 
 #include "core/dom/Element.h"
-#include "core/dom/HTMLListElements.h"
-#include "core/layout/FrameCounterText.h"
-#include "core/layout/FrameQuoteText.h"
+#include "core/html/HTMLListElements.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/inline/FrameCounterText.h"
+#include "core/layout/inline/FrameQuoteText.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "platform/canvas/font/Font.h"
 #include "platform/logging/Assertions.h"

@@ -2,8 +2,8 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/layout/InlineLayoutBoxes.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 #include "platform/logging/Assertions.h"
 #include "platform/text/String.h"
 

@@ -1,6 +1,6 @@
 #include "core/layout/FrameBox.h"
 
-#include "core/layout/FrameText.h"
+#include "core/layout/inline/FrameText.h"
 
 #include "core/style/ComputedStyle.h"
 #include "platform/logging/Assertions.h"

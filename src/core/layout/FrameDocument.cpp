@@ -3,8 +3,8 @@
 #include "core/dom/Document.h"
 #include "core/layout/LayoutContext.h"
 #include "core/layout/ScrollableOverflow.h"
-#include "core/layout/StackingContext.h"
 #include "core/page/Window.h"
+#include "core/paint/StackingContext.h"
 #include "core/style/ComputedStyle.h"
 
 namespace Quendril {

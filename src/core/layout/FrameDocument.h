@@ -4,7 +4,7 @@
 // build refresh list numbering, counters and quotes.
 #pragma once
 
-#include "core/layout/FrameBlockBox.h"
+#include "core/layout/block/FrameBlockBox.h"
 
 namespace Quendril {
 

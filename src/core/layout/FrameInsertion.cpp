@@ -8,8 +8,8 @@
 
 #include "core/dom/Element.h"
 #include "core/layout/FrameClassesGenerated.h"
-#include "core/layout/FrameText.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/inline/FrameText.h"
 #include "platform/text/String.h"
 
 namespace Quendril {

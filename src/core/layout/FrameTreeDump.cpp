@@ -2,9 +2,9 @@
 
 #include "core/dom/Element.h"
 #include "core/dom/PseudoElement.h"
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/FrameText.h"
-#include "core/layout/InlineLayoutBoxes.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FrameText.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 #include "platform/text/String.h"
 
 #include <cstdio>

@@ -1,13 +1,13 @@
 #include "core/layout/LayoutContext.h"
 
-#include "core/layout/ContainingBlock.h"
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/FrameInline.h"
-#include "core/layout/InlineLayoutBoxes.h"
-#include "core/layout/LayoutStyle.h"
-#include "core/dom/Element.h"
-#include "core/util/LineBreakerIteratorPool.h"
 #include "Quendril.h"
+#include "core/dom/Element.h"
+#include "core/layout/ContainingBlock.h"
+#include "core/layout/LayoutStyle.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FrameInline.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/util/LineBreakerIteratorPool.h"
 
 #include <algorithm>
 #include <new>

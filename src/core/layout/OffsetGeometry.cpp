@@ -2,8 +2,8 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/InlineLayoutBoxes.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/style/ComputedStyle.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #include "core/layout/PreferredWidth.h"
 
 #include "core/layout/ContainingBlock.h"
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/FrameInline.h"
-#include "core/layout/FrameText.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FrameInline.h"
+#include "core/layout/inline/FrameText.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "platform/logging/Assertions.h"

@@ -8,7 +8,7 @@
 // of its block container, which keeps the current line.
 #pragma once
 
-#include "core/layout/TextBreaker.h"
+#include "core/layout/inline/TextBreaker.h"
 #include "platform/geometry/LayoutUnit.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "core/layout/ScrollableOverflow.h"
 
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/InlineBoxPainting.h"
-#include "core/layout/InlineLayoutBoxes.h"
-#include "core/layout/VisibleRectContext.h"
 #include "core/dom/Element.h"
 #include "core/layout/FrameDocument.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/paint/InlineBoxPainting.h"
+#include "core/paint/VisibleRectContext.h"
 #include "core/style/ComputedStyle.h"
 
 namespace Quendril {

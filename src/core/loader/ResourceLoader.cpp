@@ -2,8 +2,8 @@
 
 #include "core/dom/Document.h"
 #include "core/dom/Event.h"
-#include "core/dom/HTMLIFrameElement.h"
 #include "core/dom/ExecutionContext.h"
+#include "core/html/HTMLIFrameElement.h"
 #include "core/loader/FontResource.h"
 #include "core/loader/ImageResource.h"
 #include "core/loader/RequestData.h"

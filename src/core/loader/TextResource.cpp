@@ -1,8 +1,8 @@
 #include "core/loader/TextResource.h"
 
 #include "core/dom/ExecutionContext.h"
-#include "core/dom/loader/HTMLDocumentBuilder.h"
 #include "core/fetch/HeaderTable.h"
+#include "core/html/loader/HTMLDocumentBuilder.h"
 #include "core/loader/ResponseData.h"
 #include "platform/text/String.h"
 #include "platform/text/TextConverter.h"

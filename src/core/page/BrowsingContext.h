@@ -5,8 +5,8 @@
 // view's background.
 #pragma once
 
-#include "core/layout/LayoutRepaintTracker.h"
 #include "core/page/WebView.h"
+#include "core/paint/LayoutRepaintTracker.h"
 
 #include "platform/memory/Collected.h"
 

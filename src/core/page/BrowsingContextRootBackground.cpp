@@ -3,8 +3,8 @@
 // everything else.
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/layout/BoxPainting.h"
 #include "core/page/BrowsingContext.h"
+#include "core/paint/BoxPainting.h"
 #include "core/style/BackgroundLayerList.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/Canvas.h"

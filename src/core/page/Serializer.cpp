@@ -3,7 +3,7 @@
 #include "binding/KestroneBindingInstance.h"
 #include "binding/ScriptStringConversion.h"
 #include "core/dom/DOMException.h"
-#include "core/dom/MessagePort.h"
+#include "core/messaging/MessagePort.h"
 #include "kestrone/ArrayBufferObjectRef.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/Evaluator.h"

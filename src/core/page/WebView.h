@@ -4,9 +4,9 @@
 // the main context from document to document.
 #pragma once
 
-#include "core/layout/PaintDamageCollector.h"
 #include "core/page/ScreenInfo.h"
 #include "core/page/WebBase.h"
+#include "core/paint/PaintDamageCollector.h"
 #include "core/render/RenderOutcome.h"
 #include "platform/canvas/Color.h"
 #include "platform/geometry/LayoutUnit.h"

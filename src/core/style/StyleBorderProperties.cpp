@@ -10,7 +10,7 @@
 #include "core/css/values/CSSStyleValuePair.h"
 #include "core/css/values/CalcData.h"
 #include "core/css/values/NamedColors.h"
-#include "core/dom/HTMLTableElement.h"
+#include "core/html/HTMLTableElement.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"

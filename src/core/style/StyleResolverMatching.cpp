@@ -7,8 +7,8 @@
 #include "core/css/selectors/CSSSelector.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
-#include "core/dom/HTMLElement.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/html/HTMLElement.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 

@@ -1,6 +1,6 @@
 #include "public/delegate/WebContainerImpl.h"
 
-#include "core/dom/parser/HTMLTreeDump.h"
+#include "core/html/parser/HTMLTreeDump.h"
 
 #include "core/dom/Document.h"
 #include "core/layout/Frame.h"

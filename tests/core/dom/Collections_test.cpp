@@ -3,10 +3,10 @@
 #include "core/dom/Attr.h"
 #include "core/dom/DOMException.h"
 #include "core/dom/HTMLCollection.h"
-#include "core/dom/HTMLTableElement.h"
 #include "core/dom/NamedNodeMap.h"
 #include "core/dom/NodeList.h"
-#include "core/dom/svg/SVGElement.h"
+#include "core/html/HTMLTableElement.h"
+#include "core/svg/SVGElement.h"
 
 #include <string>
 

@@ -9,10 +9,10 @@
 #include "core/dom/DocumentType.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/HTMLCollection.h"
-#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/ProcessingInstruction.h"
-#include "core/dom/UserAgentStyleSheet.h"
+#include "core/html/HTMLElementFactory.h"
+#include "core/html/UserAgentStyleSheet.h"
 #include "core/page/Window.h"
 
 #include <gc.h>

@@ -5,9 +5,9 @@
 
 #include "core/dom/Attr.h"
 #include "core/dom/HTMLCollection.h"
-#include "core/dom/HTMLElementFactory.h"
 #include "core/dom/Namespaces.h"
 #include "core/dom/RareNodeMembers.h"
+#include "core/html/HTMLElementFactory.h"
 #include "core/util/AtomicString.h"
 
 #include <sstream>

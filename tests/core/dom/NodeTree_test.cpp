@@ -7,7 +7,7 @@
 #include "core/dom/HTMLCollection.h"
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
-#include "core/dom/svg/SVGElement.h"
+#include "core/svg/SVGElement.h"
 
 #include <algorithm>
 #include <cstdint>

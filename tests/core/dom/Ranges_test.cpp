@@ -5,7 +5,7 @@
 #include "core/dom/DocumentFragment.h"
 #include "core/dom/DocumentType.h"
 #include "core/dom/Range.h"
-#include "core/dom/parser/MarkupSerializer.h"
+#include "core/html/parser/MarkupSerializer.h"
 
 #include <string>
 

@@ -7,12 +7,12 @@
 #include "core/dom/DocumentType.h"
 #include "core/dom/ErrorEvent.h"
 #include "core/dom/HTMLCollection.h"
-#include "core/dom/HTMLTableElement.h"
 #include "core/dom/NodeList.h"
 #include "core/dom/ProcessingInstruction.h"
 #include "core/dom/ShadowRoot.h"
-#include "core/dom/svg/SVGElement.h"
+#include "core/html/HTMLTableElement.h"
 #include "core/page/Window.h"
+#include "core/svg/SVGElement.h"
 
 #include <cstring>
 #include <set>

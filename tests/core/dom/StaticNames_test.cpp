@@ -1,6 +1,6 @@
 #include "Quendril.h"
 #include "core/dom/StaticNames.h"
-#include "core/dom/parser/HTMLTagNameLookup.h"
+#include "core/html/parser/HTMLTagNameLookup.h"
 #include "core/util/AtomicString.h"
 #include "platform/text/String.h"
 #include "support/GCTestEnvironment.h"

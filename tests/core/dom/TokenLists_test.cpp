@@ -3,7 +3,7 @@
 
 #include "core/dom/DOMStringMap.h"
 #include "core/dom/DOMTokenList.h"
-#include "core/dom/HTMLElementFactory.h"
+#include "core/html/HTMLElementFactory.h"
 
 namespace {
 

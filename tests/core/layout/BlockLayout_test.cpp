@@ -5,9 +5,9 @@
 #include "core/layout/LayoutTestSupport.h"
 
 #include "core/dom/Document.h"
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/InlineItemQueries.h"
-#include "core/layout/InlineLayoutBoxes.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineItemQueries.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 
 using namespace LayoutTest;
 

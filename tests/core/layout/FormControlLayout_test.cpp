@@ -7,10 +7,10 @@
 // takes none.
 #include "LayoutTestSupport.h"
 
-#include "core/layout/FormControlAttributes.h"
-#include "core/layout/FormControlText.h"
-#include "core/layout/FrameText.h"
-#include "core/layout/InlineLayoutBoxes.h"
+#include "core/html/FormControlAttributes.h"
+#include "core/layout/inline/FrameText.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
+#include "core/layout/replaced/FormControlText.h"
 #include "core/style/ComputedStyle.h"
 #include "platform/canvas/CanvasCairo.h"
 

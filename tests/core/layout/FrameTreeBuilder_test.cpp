@@ -1,8 +1,8 @@
 #include "FrameTreeTestSupport.h"
 
 #include "core/dom/ShadowRoot.h"
-#include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameDocument.h"
+#include "core/layout/block/FrameBlockBox.h"
 
 #include <random>
 

@@ -7,12 +7,12 @@
 
 #include "core/dom/DOMTestSupport.h"
 #include "core/dom/PseudoElement.h"
-#include "core/dom/parser/HTMLParser.h"
+#include "core/html/parser/HTMLParser.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameBox.h"
-#include "core/layout/FrameText.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/layout/FrameTreeDump.h"
+#include "core/layout/inline/FrameText.h"
 #include "core/page/BrowsingContext.h"
 #include "core/style/ComputedStyle.h"
 

@@ -3,8 +3,8 @@
 #include "core/dom/NodeList.h"
 #include "core/dom/Text.h"
 #include "core/layout/CounterContext.h"
-#include "core/layout/FrameCounterText.h"
-#include "core/layout/FrameQuoteText.h"
+#include "core/layout/inline/FrameCounterText.h"
+#include "core/layout/inline/FrameQuoteText.h"
 #include "platform/canvas/font/Font.h"
 
 using namespace FrameTreeTest;

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "core/dom/DOMTestSupport.h"
-#include "core/dom/parser/HTMLParser.h"
+#include "core/html/parser/HTMLParser.h"
 #include "core/layout/ContainingBlock.h"
-#include "core/layout/FrameBlockBox.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/FrameTreeBuilder.h"
 #include "core/layout/LayoutContext.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/Window.h"
 #include "platform/canvas/font/FontSelector.h"

@@ -1,7 +1,7 @@
 #include "FrameTreeTestSupport.h"
 
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/InlineLayoutBoxes.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 
 using namespace FrameTreeTest;
 

@@ -2,10 +2,10 @@
 // tests set by hand.
 #include "FrameTreeTestSupport.h"
 
-#include "core/dom/HTMLElement.h"
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/InlineLayoutBoxes.h"
+#include "core/html/HTMLElement.h"
 #include "core/layout/OffsetGeometry.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 #include "support/LogCapture.h"
 
 using namespace FrameTreeTest;

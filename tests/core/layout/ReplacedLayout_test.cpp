@@ -4,10 +4,10 @@
 // elements as they arrive from a load.
 #include "LayoutTestSupport.h"
 
-#include "core/dom/HTMLImageElement.h"
-#include "core/layout/FrameReplacedEmbeds.h"
-#include "core/layout/FrameReplacedImage.h"
+#include "core/html/HTMLImageElement.h"
 #include "core/layout/FrameTreeDump.h"
+#include "core/layout/replaced/FrameReplacedEmbeds.h"
+#include "core/layout/replaced/FrameReplacedImage.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
 
 #include <cstdlib>

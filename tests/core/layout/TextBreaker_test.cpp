@@ -1,4 +1,4 @@
-#include "core/layout/TextBreaker.h"
+#include "core/layout/inline/TextBreaker.h"
 
 #include "core/util/LineBreakerIteratorPool.h"
 #include "platform/text/String.h"

@@ -1,4 +1,4 @@
-#include "core/layout/TextRun.h"
+#include "core/layout/inline/TextRun.h"
 
 #include "platform/text/String.h"
 

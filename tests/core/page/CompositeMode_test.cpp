@@ -10,11 +10,11 @@
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/layout/FrameBox.h"
-#include "core/layout/FilterContext.h"
 #include "core/layout/FrameDocument.h"
-#include "core/layout/LayerTiles.h"
-#include "core/layout/StackingContext.h"
 #include "core/page/BrowsingContext.h"
+#include "core/paint/FilterContext.h"
+#include "core/paint/LayerTiles.h"
+#include "core/paint/StackingContext.h"
 #include "platform/canvas/CanvasSurface.h"
 
 #include <functional>

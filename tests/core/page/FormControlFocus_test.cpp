@@ -3,7 +3,7 @@
 // software keyboard; the blur stops both.
 #include "LoopbackPageFixture.h"
 #include "core/dom/Element.h"
-#include "core/layout/FormControlAttributes.h"
+#include "core/html/FormControlAttributes.h"
 #include "core/page/WebView.h"
 #include "core/render/Renderer.h"
 

@@ -4,7 +4,7 @@
 #include "LoopbackPageFixture.h"
 
 #include "core/css/om/CSSStyleSheet.h"
-#include "core/dom/HTMLLinkElement.h"
+#include "core/html/HTMLLinkElement.h"
 #include "core/page/WebView.h"
 #include "platform/time/CurrentTime.h"
 #include "platform/url/ResourceURL.h"

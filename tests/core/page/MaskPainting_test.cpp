@@ -4,7 +4,7 @@
 #include "BlankPageFixture.h"
 
 #include "core/dom/Document.h"
-#include "core/layout/StackingContext.h"
+#include "core/paint/StackingContext.h"
 
 #include <cstdint>
 #include <ios>

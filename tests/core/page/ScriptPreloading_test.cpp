@@ -3,7 +3,7 @@
 // second one.
 #include "LoopbackPageFixture.h"
 
-#include "core/dom/loader/PreloadedResources.h"
+#include "core/html/loader/PreloadedResources.h"
 
 using namespace VexaTest;
 using namespace Quendril;

@@ -7,10 +7,10 @@
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/css/om/CSSStyleSheet.h"
 #include "core/css/om/StyleRule.h"
-#include "core/dom/DOMParser.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
 #include "core/dom/HTMLCollection.h"
+#include "core/html/DOMParser.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/StyleResolver.h"
 

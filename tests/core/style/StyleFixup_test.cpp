@@ -1,8 +1,8 @@
 #include "StyleTestSupport.h"
 
-#include "core/css/values/CalcData.h"
 #include "core/css/values/CSSLength.h"
-#include "core/layout/FrameBlockBox.h"
+#include "core/css/values/CalcData.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/style/BackgroundLayerList.h"
 
 #include <gc.h>

@@ -7,7 +7,7 @@
 
 #include "core/dom/Element.h"
 #include "core/dom/Text.h"
-#include "core/layout/FrameBlockBox.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleDump.h"
 #include "core/style/StyleResolveContext.h"

@@ -1,7 +1,7 @@
 #include "StyleResolverTestSupport.h"
 
-#include "core/dom/HTMLStyleElement.h"
 #include "core/dom/ShadowRoot.h"
+#include "core/html/HTMLStyleElement.h"
 #include "core/style/StyleUtil.h"
 
 #include <string>

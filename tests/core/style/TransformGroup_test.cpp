@@ -1,11 +1,11 @@
 #include "StyleTestSupport.h"
 
 #include "core/css/om/CSSStyleDeclaration.h"
-#include "core/layout/FrameBlockBox.h"
-#include "core/layout/FrameInline.h"
 #include "core/css/om/CustomPropertyMap.h"
 #include "core/css/values/CSSStyleValuePair.h"
 #include "core/css/values/CSSTransformFunctionList.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FrameInline.h"
 #include "core/style/CSSVariableSubstitution.h"
 #include "core/style/StyleTransformGroup.h"
 #include "core/style/TransformMatrix.h"

@@ -6,7 +6,7 @@
 #include "core/dom/Document.h"
 #include "core/dom/ErrorEvent.h"
 #include "core/dom/EventListener.h"
-#include "core/dom/parser/HTMLTreeDump.h"
+#include "core/html/parser/HTMLTreeDump.h"
 #include "core/page/BrowsingContext.h"
 #include "core/page/ScriptBindingWindowInstance.h"
 #include "core/page/WebView.h"

@@ -5,9 +5,9 @@
 // scripts that native code inserts, and module scripts with their imports.
 #include "PageScriptTestSupport.h"
 
-#include "core/dom/HTMLElementFactory.h"
-#include "core/dom/HTMLScriptElement.h"
 #include "core/dom/Text.h"
+#include "core/html/HTMLElementFactory.h"
+#include "core/html/HTMLScriptElement.h"
 
 namespace {
 

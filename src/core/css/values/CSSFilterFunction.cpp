@@ -9,8 +9,8 @@
 #include "core/css/values/StyleLengthParsers.h"
 #include "core/css/values/StyleTextHelpers.h"
 #include "core/css/values/StyleValueParsers.h"
-#include "core/dom/svg/SVGLength.h"
 #include "core/style/FilterFunction.h"
+#include "core/svg/SVGLength.h"
 #include "platform/logging/Logging.h"
 #include "platform/text/String.h"
 

@@ -1,6 +1,6 @@
 #include "core/css/values/StyleValueParsers.h"
 
-#include "core/dom/svg/SVGLength.h"
+#include "core/svg/SVGLength.h"
 
 #include "core/css/tokenizer/CSSValueScanner.h"
 #include "core/css/tokenizer/CSSValueTokenizer.h"

@@ -4,7 +4,7 @@
 // backgrounds and border images draw them.
 #include "support/LoadingTestSupport.h"
 
-#include "core/layout/FrameBlockBox.h"
+#include "core/layout/block/FrameBlockBox.h"
 #include "core/loader/ImageResource.h"
 #include "core/loader/ResourceLoader.h"
 #include "core/page/WebView.h"

@@ -1,0 +1,61 @@
+// The iframe element: owns a child browsing context and navigates it to
+// its src (about:blank without one), or to its srcdoc markup packed into a
+// data URL. The child's document is hidden from the page when the child's
+// response refused to be framed (X-Frame-Options). Nesting is bounded: past
+// kMaxNestingDepth levels, or kMaxFramesPerPage frames in one page, a frame
+// gets about:blank instead (a page that frames itself stops there).
+#pragma once
+
+#include "core/html/HTMLElement.h"
+
+#include <string>
+
+namespace Quendril {
+
+class BrowsingContext;
+class CSSStyleDeclaration;
+class ResourceURL;
+
+class HTMLIFrameElement final : public HTMLElement {
+public:
+    static constexpr unsigned kMaxNestingDepth = 16;
+    static constexpr unsigned kMaxFramesPerPage = 1000;
+
+    HTMLIFrameElement(Document*, const QualifiedName&);
+
+    QUENDRIL_WRAPPER_OF(HTMLIFrameElement)
+
+    // The child context, for the frame that shows it; null without one.
+    BrowsingContext* childContext() const { return m_childContext; }
+    // The child's document; null without a child or while access is
+    // blocked.
+    Document* contentDocument() const;
+    bool accessBlocked() const { return m_accessBlocked; }
+    void setAccessBlocked(bool blocked) { m_accessBlocked = blocked; }
+
+    void didConnect() override;
+    void willBeRemovedFromDocument() override;
+    void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
+        bool attributeRemoved) override;
+    // A frameborder of "0", or "none" in any case, takes the borders away.
+    void collectPresentationalStyle(CSSStyleDeclaration&) override;
+
+    // The child's load sequence ended: "load" at the element, at once.
+    void dispatchLoadEvent();
+
+    // Whether a frame's response with the X-Frame-Options value may not be
+    // shown in child, whose owner's document is the framing page; a refusal
+    // blocks the owner's access to the child and logs a warning.
+    static bool refusesFraming(Document* child, ResourceURL* responseURL, const std::string& headerValue);
+
+private:
+    void loadSrc();
+    void loadSrcdoc();
+    void navigate(ResourceURL*);
+    void detachChild();
+
+    BrowsingContext* m_childContext { nullptr };
+    bool m_accessBlocked { false };
+};
+
+} // namespace Quendril

@@ -1,0 +1,85 @@
+// A small cache in front of the atom table for one parse. A page repeats
+// the same short ASCII texts over and over (tag and attribute names, class
+// names, the white space between tags, the words of cells and list items),
+// and the atom table, which holds every atom of the process, costs a
+// seeded hash and a probe that usually misses the processor's caches. The
+// cache maps a cheap hash of the bytes to two slots, each holding an atom
+// made for its bytes, in a few kilobytes that stay cached; a miss goes on
+// to the table.
+//
+// Texts and attribute values need no atom, only a string shared by their
+// repeats: share() hands those out from the same slots, and a miss makes a
+// plain string rather than adding to the table a text the page may never
+// repeat (a heading, a link target, a number).
+#pragma once
+
+#include "core/html/parser/HTMLTreeBuilderTags.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quendril {
+
+class AtomicStringTable;
+class String;
+
+class HTMLAtomCache {
+public:
+    // The longest text the cache holds.
+    static constexpr size_t maximumLength = 32;
+
+    HTMLAtomCache() = default;
+    HTMLAtomCache(const HTMLAtomCache&) = delete;
+    HTMLAtomCache& operator=(const HTMLAtomCache&) = delete;
+
+    // The atom of table for the bytes (ASCII, at most maximumLength).
+    String* intern(AtomicStringTable&, const char* bytes, size_t length);
+    // The same for a lower-case tag name, with its tree builder tag in tag.
+    // The tag is looked up once per fill of the name's slot, not per token.
+    String* internTagName(AtomicStringTable&, const char* bytes, size_t length, HTMLTreeTag& tag);
+    // A string of the bytes (ASCII, at most maximumLength), the one given
+    // out last for them where the slot still holds it: an atom or a plain
+    // string.
+    String* share(const char* bytes, size_t length);
+
+private:
+    static constexpr size_t slotCount = 512;
+    // A slot whose tag is not looked up yet (no tag has this value).
+    static constexpr uint8_t unknownTag = 0xFF;
+    static_assert(htmlTreeTagCount < unknownTag, "tags fit below the unknown mark");
+
+    // What slotFor gives for a text that is to stay out of the cache.
+    static constexpr size_t noSlot = slotCount;
+
+    // The slot for the bytes, filled on a miss: from the table when atom
+    // is set (or the slot's string is no atom), else with a plain string.
+    // Each hash has two slots. A text (no table) that misses two slots whose
+    // strings were both handed out again since the last miss gets noSlot.
+    size_t slotFor(AtomicStringTable*, const char* bytes, size_t length);
+    // slotFor's miss (and a hit that needs the table's atom), with first the
+    // first of the hash's two slots. Kept out of line, so the hit's path
+    // stays short.
+    __attribute__((noinline)) size_t fillSlot(AtomicStringTable*, const char* bytes, size_t length, size_t first);
+    // The slot holds a string of the bytes.
+    bool holds(size_t slot, const char* bytes, size_t length) const;
+
+    struct Key {
+        uint32_t length;
+        uint8_t tag;
+        // The slot's string is the table's atom.
+        bool atom;
+        // The slot's string was handed out again since the slot was
+        // filled (or since its partner slot was last refilled).
+        bool repeated;
+        // Of the two slots of a hash, this one was filled more recently.
+        bool filledLast;
+        char bytes[maximumLength];
+    };
+
+    // The atoms in a scanned collected block made on first use (the keys
+    // hold no pointers).
+    String** m_atoms { nullptr };
+    Key m_keys[slotCount] {};
+};
+
+} // namespace Quendril

@@ -1,0 +1,342 @@
+#include "core/html/parser/HTMLParser.h"
+
+#include "core/dom/Document.h"
+#include "core/dom/DocumentFragment.h"
+#include "core/dom/Element.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/html/HTMLScriptElement.h"
+#include "core/html/parser/HTMLAtomCache.h"
+#include "core/html/parser/HTMLParseHeapScope.h"
+#include "core/html/parser/HTMLToken.h"
+#include "core/html/parser/HTMLTokenizer.h"
+#include "core/html/parser/HTMLTreeBuilder.h"
+#include "core/page/WebView.h"
+#include "core/util/AtomicString.h"
+#include "core/util/AtomicStringTable.h"
+#include "core/util/SegmentedTextInput.h"
+#include "platform/message_loop/MessageLoop.h"
+#include "platform/text/String.h"
+
+#include <gc.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quendril {
+
+namespace {
+
+    String* endOfFileMark() { return htmlEndOfFileMark(); }
+
+    // Interns code points lower-cased for A-Z: ASCII names (nearly all) as
+    // 8-bit atoms, built on the stack.
+    String* internLowerCase(
+        AtomicStringTable& table, HTMLAtomCache& cache, const char32_t* codePoints, size_t length)
+    {
+        char bytes[64];
+        if (length <= sizeof(bytes)) {
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                char32_t c = codePoints[i];
+                ascii = c < 0x80;
+                bytes[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+            }
+            if (ascii && length <= HTMLAtomCache::maximumLength)
+                return cache.intern(table, bytes, length);
+            if (ascii)
+                return AtomicString::createAtomicString(table, bytes, length);
+        }
+        return AtomicString::createLowerCaseAtomicString(table, codePoints, length);
+    }
+
+    // An attribute's value. Short ASCII values repeat across a page (class
+    // names, roles, link targets, sizes): they come from the cache, so the
+    // elements that carry one in a row share one string; the rest are plain
+    // copies.
+    String* attributeValue(HTMLAtomCache& cache, const UTF32String& value)
+    {
+        size_t length = value.length();
+        if (!length)
+            return String::emptyString;
+        constexpr size_t internedValueLimit = HTMLAtomCache::maximumLength;
+        if (length <= internedValueLimit) {
+            char bytes[internedValueLimit];
+            const char32_t* codePoints = value.data();
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                ascii = codePoints[i] < 0x80;
+                bytes[i] = static_cast<char>(codePoints[i]);
+            }
+            if (ascii)
+                return cache.share(bytes, length);
+        }
+        return String::fromUTF32Vector(value);
+    }
+
+    String* internedName(
+        AtomicStringTable& table, HTMLAtomCache& cache, const TokenCharacterBuffer& buffer)
+    {
+        // Names that fit the inline part are interned straight from it.
+        if (buffer.length() <= TokenCharacterBuffer::inlineCapacity)
+            return internLowerCase(table, cache, buffer.inlineData(), buffer.length());
+        return AtomicString::createLowerCaseAtomicString(table, buffer.toString());
+    }
+
+    // A tag's name interned, with its tree builder tag: short ASCII names
+    // take the tag cached beside their atom.
+    String* internedTagName(AtomicStringTable& table, HTMLAtomCache& cache,
+        const TokenCharacterBuffer& buffer, HTMLTreeTag& tag)
+    {
+        size_t length = buffer.length();
+        if (length <= HTMLAtomCache::maximumLength && length <= TokenCharacterBuffer::inlineCapacity) {
+            const char32_t* codePoints = buffer.inlineData();
+            char bytes[HTMLAtomCache::maximumLength];
+            bool ascii = true;
+            for (size_t i = 0; i < length && ascii; ++i) {
+                char32_t c = codePoints[i];
+                ascii = c < 0x80;
+                bytes[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+            }
+            if (ascii)
+                return cache.internTagName(table, bytes, length, tag);
+        }
+        String* name = internedName(table, cache, buffer);
+        tag = HTMLTreeBuilder::tagFor(name);
+        return name;
+    }
+
+    // Finds the duplicates of a tag with many attributes in linear time: an
+    // open-addressing set of the names' atoms (ordinary memory: the atoms
+    // are held by the token's attribute array meanwhile).
+    class AttributeNameSet {
+    public:
+        explicit AttributeNameSet(size_t count)
+        {
+            size_t size = 16;
+            while (size < count * 2)
+                size <<= 1;
+            m_slots.assign(size, nullptr);
+        }
+        // False when the name was already there.
+        bool add(String* name)
+        {
+            size_t mask = m_slots.size() - 1;
+            auto bits = reinterpret_cast<uintptr_t>(name);
+            size_t slot = static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+            while (m_slots[slot]) {
+                if (m_slots[slot] == name)
+                    return false;
+                slot = (slot + 1) & mask;
+            }
+            m_slots[slot] = name;
+            return true;
+        }
+
+    private:
+        std::vector<String*> m_slots;
+    };
+
+    // Turns the tokenizer's record into the tree builder's token. The first of
+    // duplicate attributes wins, and attributes with empty names are dropped.
+    void convertToken(HTMLToken& token, HTMLTreeToken& out, HTMLAtomCache& cache)
+    {
+        out.type = static_cast<HTMLTreeToken::Type>(token.type);
+        switch (token.type) {
+        case HTMLToken::Character: {
+            size_t length = token.data.length();
+            size_t inlineLength = std::min(length, TokenCharacterBuffer::inlineCapacity);
+            out.characters.assign(token.data.inlineData(), inlineLength);
+            if (const UTF32String* overflow = token.data.overflow())
+                out.characters.append(overflow->data(), overflow->length());
+            break;
+        }
+        case HTMLToken::Comment:
+            out.data = token.data.toString();
+            break;
+        case HTMLToken::StartTag:
+        case HTMLToken::EndTag: {
+            AtomicStringTable& table = AtomicStringTable::current();
+            out.selfClosing = token.selfClosing;
+            out.name = internedTagName(table, cache, token.data, out.tag);
+            size_t count = token.attributes.size();
+            // Small tags compare names pairwise; large ones use a set.
+            constexpr size_t pairwiseLimit = 16;
+            std::unique_ptr<AttributeNameSet> seen;
+            if (count > pairwiseLimit)
+                seen = std::make_unique<AttributeNameSet>(count);
+            for (size_t i = 0; i < count; ++i) {
+                HTMLTokenAttribute& attribute = token.attributes[i];
+                if (!attribute.name.length())
+                    continue;
+                String* name = internLowerCase(
+                    table, cache, attribute.name.data(), attribute.name.length());
+                bool duplicate = false;
+                if (seen) {
+                    duplicate = !seen->add(name);
+                } else {
+                    for (auto& existing : out.attributes) {
+                        if (existing.name.localName() == name) {
+                            duplicate = true;
+                            break;
+                        }
+                    }
+                }
+                if (!duplicate)
+                    out.attributes.append({ QualifiedName(nullptr, nullptr, name),
+                        attributeValue(cache, attribute.value) });
+            }
+            break;
+        }
+        case HTMLToken::DOCTYPE:
+            out.name = internedName(AtomicStringTable::current(), cache, token.data);
+            out.doctype = token.doctype;
+            token.doctype = nullptr;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Feeds the tokens of input to the builder until the input runs out
+    // (false) or the end of file has been processed (true).
+    bool pumpTokens(HTMLTokenizer& tokenizer, SegmentedTextInput& input, HTMLToken& token, HTMLTreeBuilder& builder)
+    {
+        HTMLTreeToken treeToken;
+        while (tokenizer.nextToken(input, token)) {
+            treeToken.reset();
+            convertToken(token, treeToken, builder.atomCache());
+            token.clear();
+            bool endOfFile = treeToken.type == HTMLTreeToken::EndOfFile;
+            builder.processToken(treeToken);
+            if (endOfFile)
+                return true;
+        }
+        return false;
+    }
+
+    void run(HTMLTokenizer& tokenizer, HTMLTreeBuilder& builder, String* markup)
+    {
+        HTMLParseHeapScope heapScope(markup->length());
+        SegmentedTextInput input(markup);
+        input.append(endOfFileMark());
+        input.close();
+        HTMLToken token;
+        pumpTokens(tokenizer, input, token, builder);
+        builder.finished();
+    }
+
+} // namespace
+
+String* htmlEndOfFileMark() { return String::fromUTF32StdString(std::u32string(1, U'\0')); }
+
+HTMLParser::HTMLParser(Document* document)
+    : m_document(document)
+    , m_builder(document, &m_tokenizer)
+{
+    document->setDocumentFlag(Document::ParserActive);
+    // The tokenizer and the tree builder keep text buffers outside the
+    // collected heap; the collector runs the destructor that frees them.
+    GC_register_finalizer_no_order(
+        this, [](void* object, void*) { static_cast<HTMLParser*>(object)->~HTMLParser(); }, nullptr, nullptr, nullptr);
+}
+
+void HTMLParser::closeInput()
+{
+    if (m_input.isClosed())
+        return;
+    m_input.append(htmlEndOfFileMark());
+    m_input.close();
+}
+
+void HTMLParser::parse()
+{
+    if (m_running || m_finished || m_waitingForScript)
+        return;
+    m_running = true;
+    HTMLParseHeapScope heapScope(m_input.length());
+    HTMLTreeToken treeToken;
+    bool ended = false;
+    while (!ended) {
+        if (Element* script = m_builder.takeScriptToProcess()) {
+            if (handOverScript(script)) {
+                m_running = false;
+                return;
+            }
+        }
+        if (!m_tokenizer.nextToken(m_input, m_token))
+            break;
+        treeToken.reset();
+        convertToken(m_token, treeToken, m_builder.atomCache());
+        m_token.clear();
+        ended = treeToken.type == HTMLTreeToken::EndOfFile;
+        m_builder.processToken(treeToken);
+    }
+    m_running = false;
+    if (ended)
+        finish();
+}
+
+void HTMLParser::resumeAfterScript()
+{
+    m_waitingForScript = false;
+    parse();
+}
+
+bool HTMLParser::handOverScript(Element* element)
+{
+    if (!element->isHTMLScriptElement())
+        return false;
+    auto* script = static_cast<HTMLScriptElement*>(element);
+    // A parser made by document.open, or one fed by document.write, cannot
+    // wait for a script.
+    bool cannotPause = m_document->hasScriptCreatedParser() || !m_input.isClosed();
+    script->clearScriptFlag(HTMLScriptElement::ParserOwned);
+    bool blocks = script->prepareScript(cannotPause, true);
+    script->setScriptFlag(HTMLScriptElement::AlreadyStarted);
+    // Only a script that will resume the parser may stop it.
+    if (blocks && script->hasScriptFlag(HTMLScriptElement::BlocksParser) && !script->hasScriptFlag(HTMLScriptElement::ScriptDone)) {
+        script->setScriptFlag(HTMLScriptElement::ScriptDone);
+        m_waitingForScript = true;
+        return true;
+    }
+    script->setScriptFlag(HTMLScriptElement::ScriptDone);
+    if (WebView* view = m_document->executionContext()->webView())
+        view->messageLoop()->runMicrotasks();
+    return false;
+}
+
+void HTMLParser::finish()
+{
+    m_finished = true;
+    m_builder.finished();
+    m_document->clearDocumentFlag(Document::ParserActive);
+    m_document->setReadyState(Document::ReadyStateInteractive);
+    m_document->finishParsing();
+    m_document->notifyDomContentLoaded();
+}
+
+void parseHTMLDocument(Document* document, String* markup)
+{
+    document->setDocumentFlag(Document::ParserActive);
+    HTMLTokenizer tokenizer;
+    HTMLTreeBuilder builder(document, &tokenizer);
+    run(tokenizer, builder, markup);
+    document->clearDocumentFlag(Document::ParserActive);
+}
+
+DocumentFragment* parseHTMLFragment(Document* document, String* markup, Element* context)
+{
+    DocumentFragment* fragment = document->createDocumentFragment();
+    HTMLTokenizer tokenizer;
+    HTMLTreeBuilder builder(fragment, context, &tokenizer);
+    bool wasActive = document->documentFlags() & Document::ParserActive;
+    document->setDocumentFlag(Document::ParserActive);
+    run(tokenizer, builder, markup);
+    if (!wasActive)
+        document->clearDocumentFlag(Document::ParserActive);
+    return fragment;
+}
+
+} // namespace Quendril

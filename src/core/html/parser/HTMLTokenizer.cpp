@@ -1,0 +1,985 @@
+#include "core/html/parser/HTMLTokenizer.h"
+
+#include "core/html/parser/HTMLEntityParser.h"
+#include "platform/logging/Assertions.h"
+
+#include <gc.h>
+
+#include <cstring>
+
+namespace Quendril {
+
+// ---- TokenizerByteBuffer ------------------------------------------------------
+
+void TokenizerByteBuffer::grow(size_t needed)
+{
+    size_t capacity = 2;
+    while (capacity <= needed)
+        capacity <<= 1;
+    auto* bytes = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(capacity));
+    RELEASE_ASSERT(bytes);
+    if (m_bytes) {
+        std::memcpy(bytes, m_bytes, m_size + 1);
+        GC_FREE(m_bytes);
+    } else {
+        bytes[0] = 0;
+    }
+    m_bytes = bytes;
+    m_capacity = capacity;
+}
+
+void TokenizerByteBuffer::clear()
+{
+    if (m_capacity != 2) {
+        release();
+        m_bytes = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(2));
+        RELEASE_ASSERT(m_bytes);
+        m_capacity = 2;
+    }
+    m_size = 0;
+    m_bytes[0] = 0;
+}
+
+void TokenizerByteBuffer::release()
+{
+    if (m_bytes)
+        GC_FREE(m_bytes);
+    m_bytes = nullptr;
+    m_size = m_capacity = 0;
+}
+
+bool TokenizerByteBuffer::equals(const char* ascii, size_t length) const
+{
+    return length == m_size && (!length || !std::memcmp(m_bytes, ascii, length));
+}
+
+// ---- HTMLInputFilter ----------------------------------------------------------
+
+bool HTMLInputFilter::processNextCharacter(SegmentedTextInput& input)
+{
+    char32_t c = input.currentChar();
+    for (;;) {
+        if (c == '\n' && m_skipNextNewline) {
+            // The line feed of a carriage return + line feed pair.
+            m_skipNextNewline = false;
+            input.advanceCountingLines();
+            if (input.isEmpty())
+                return false;
+            c = input.currentChar();
+        }
+        if (c == '\r') {
+            m_nextCharacter = '\n';
+            m_skipNextNewline = true;
+            return true;
+        }
+        m_skipNextNewline = false;
+        if (c) {
+            m_nextCharacter = c;
+            return true;
+        }
+        if (input.isClosed() && input.length() == 1) {
+            m_nextCharacter = 0; // end of file
+            return true;
+        }
+        uint32_t state = m_owner->state;
+        if (m_owner->forceNullCharacterReplacement
+            || (state != HTMLTokenizer::DataState && state != HTMLTokenizer::RCDATAState
+                && state != HTMLTokenizer::RAWTEXTState)) {
+            m_nextCharacter = 0xFFFD;
+            return true;
+        }
+        // A NUL in text is dropped.
+        input.advance();
+        if (input.isEmpty())
+            return false;
+        c = input.currentChar();
+    }
+}
+
+// ---- HTMLTokenizer ------------------------------------------------------------
+
+HTMLTokenizer::HTMLTokenizer()
+    : m_filter(this)
+{
+    m_temporaryBuffer.clear();
+}
+
+HTMLTokenizer::~HTMLTokenizer()
+{
+    m_temporaryBuffer.release();
+    m_bufferedEndTagName.release();
+}
+
+bool HTMLTokenizer::isAppropriateEndTag() const
+{
+    size_t length = m_bufferedEndTagName.size();
+    if (!length || length != m_appropriateEndTagName.length())
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (m_bufferedEndTagName[i] != m_appropriateEndTagName.at(i))
+            return false;
+    }
+    return true;
+}
+
+bool HTMLTokenizer::isEndTagNameState() const
+{
+    switch (state) {
+    case RCDATAEndTagOpenState:
+    case RCDATAEndTagNameState:
+    case RAWTEXTEndTagOpenState:
+    case RAWTEXTEndTagNameState:
+    case ScriptDataEndTagOpenState:
+    case ScriptDataEndTagNameState:
+    case ScriptDataEscapedEndTagOpenState:
+    case ScriptDataEscapedEndTagNameState:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void HTMLTokenizer::makeBufferedEndTag()
+{
+    m_token->beginTag(HTMLToken::EndTag);
+    m_token->data.clear();
+    for (size_t i = 0; i < m_bufferedEndTagName.size(); ++i)
+        m_token->data.append(m_bufferedEndTagName[i]);
+    m_bufferedEndTagName.release();
+    m_appropriateEndTagName.clear();
+    m_temporaryBuffer.clear();
+}
+
+void HTMLTokenizer::giveUpEndTag()
+{
+    emitCharacter('<');
+    emitCharacter('/');
+    for (size_t i = 0; i < m_temporaryBuffer.size(); ++i)
+        emitCharacter(m_temporaryBuffer[i]);
+    m_bufferedEndTagName.release();
+    m_temporaryBuffer.clear();
+}
+
+bool HTMLTokenizer::emitEndOfFileToken(SegmentedTextInput& input)
+{
+    state = DataState;
+    input.advance();
+    m_token->type = HTMLToken::EndOfFile;
+    m_token->data.clear();
+    return true;
+}
+
+bool HTMLTokenizer::nextToken(SegmentedTextInput& input, HTMLToken& token)
+{
+    m_token = &token;
+    if (!m_bufferedEndTagName.isEmpty() && !isEndTagNameState()) {
+        // An end tag was recognised while a character run was still pending.
+        makeBufferedEndTag();
+        if (state == DataState)
+            return true;
+    }
+    if (input.isEmpty())
+        return characterRunPending();
+    if (!m_filter.readNextCharacter(input))
+        return characterRunPending();
+    return run(input);
+}
+
+static inline bool isWhitespace(char32_t c)
+{
+    return c == '\t' || c == '\n' || c == '\f' || c == ' ';
+}
+
+static inline bool isUpper(char32_t c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+static inline bool isLower(char32_t c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+static inline char32_t toLower(char32_t c)
+{
+    return c + 32;
+}
+
+static constexpr char32_t endOfFile = 0;
+static constexpr char32_t quote = 0x22;
+static constexpr char32_t apostrophe = 0x27;
+
+// The state machine. Each state looks at c, the delivered character, and
+// either returns or moves on with one of the steps below.
+bool HTMLTokenizer::run(SegmentedTextInput& input)
+{
+    char32_t c = m_filter.nextCharacter();
+    HTMLToken& token = *m_token;
+
+// Consume c (counting lines) and continue in S with the next character.
+#define GO(S)                                                                \
+    do {                                                                     \
+        state = (S);                                                         \
+        input.advanceCountingLines();                                        \
+        if (input.isEmpty() || !m_filter.readNextCharacter(input))           \
+            return characterRunPending();                                    \
+        c = m_filter.nextCharacter();                                        \
+        goto dispatch;                                                       \
+    } while (0)
+// Process c again in S.
+#define RECONSUME(S)                                                         \
+    do {                                                                     \
+        state = (S);                                                         \
+        goto dispatch;                                                       \
+    } while (0)
+// Continue in S with the input's current character, nothing consumed here.
+#define CONTINUE_WITH_CURRENT(S)                                             \
+    do {                                                                     \
+        state = (S);                                                         \
+        if (input.isEmpty() || !m_filter.readNextCharacter(input))           \
+            return characterRunPending();                                    \
+        c = m_filter.nextCharacter();                                        \
+        goto dispatch;                                                       \
+    } while (0)
+#define EMIT()                                                               \
+    do {                                                                     \
+        if (token.type == HTMLToken::StartTag)                               \
+            m_appropriateEndTagName.assign(token.data);                      \
+        state = DataState;                                                   \
+        input.advanceCountingLines();                                        \
+        return true;                                                         \
+    } while (0)
+#define EMIT_NOW()                                                           \
+    do {                                                                     \
+        state = DataState;                                                   \
+        return true;                                                         \
+    } while (0)
+#define END_OF_FILE()                                                        \
+    do {                                                                     \
+        if (characterRunPending())                                           \
+            return true;                                                     \
+        return emitEndOfFileToken(input);                                    \
+    } while (0)
+#define NEW_DOCTYPE()                                                        \
+    do {                                                                     \
+        token.type = HTMLToken::DOCTYPE;                                     \
+        token.data.clear();                                                  \
+        token.doctype = DOCTYPETokenData::create();                           \
+    } while (0)
+#define FORCE_QUIRKS() (token.doctype->forceQuirks = true)
+// The end tag in bufferedEndTagName is complete: consume c, hand out a
+// pending character run first, else make the end tag and continue in S.
+#define FINISH_END_TAG(S)                                                    \
+    do {                                                                     \
+        state = (S);                                                         \
+        input.advanceCountingLines();                                        \
+        if (characterRunPending())                                           \
+            return true;                                                     \
+        makeBufferedEndTag();                                                \
+        if (state == DataState)                                              \
+            return true;                                                     \
+        if (input.isEmpty() || !m_filter.readNextCharacter(input))           \
+            return false;                                                    \
+        c = m_filter.nextCharacter();                                        \
+        goto dispatch;                                                       \
+    } while (0)
+// Keyword look-ahead: consume the keyword and continue in S on a match,
+// return when more input is needed, fall through on no match.
+#define LOOK_AHEAD(keyword, caseSensitive, onMatch, S)                       \
+    do {                                                                     \
+        auto result = input.lookAhead(keyword, sizeof(keyword) - 1, caseSensitive); \
+        if (result == SegmentedTextInput::LookAheadNeedMoreInput)            \
+            return characterRunPending();                                    \
+        if (result == SegmentedTextInput::LookAheadMatch) {                  \
+            onMatch;                                                         \
+            for (size_t i = 0; i < sizeof(keyword) - 1; ++i)                 \
+                input.advance();                                             \
+            CONTINUE_WITH_CURRENT(S);                                        \
+        }                                                                    \
+    } while (0)
+
+dispatch:
+    switch (state) {
+    case DataState:
+        // The common case first: ordinary text goes straight into the run.
+        while (c != '&' && c != '<' && c != endOfFile) {
+            emitCharacter(c);
+            input.advanceCountingLines();
+            if (input.isEmpty() || !m_filter.readNextCharacter(input))
+                return characterRunPending();
+            c = m_filter.nextCharacter();
+        }
+        if (c == '&')
+            GO(CharacterReferenceInDataState);
+        if (c == '<') {
+            if (characterRunPending())
+                return true;
+            GO(TagOpenState);
+        }
+        END_OF_FILE();
+
+    case CharacterReferenceInDataState:
+    case CharacterReferenceInRCDATAState:
+    case CharacterReferenceInAttributeValueState: {
+        uint32_t referenceState = state;
+        char32_t allowed = referenceState == CharacterReferenceInAttributeValueState ? m_additionalAllowedCharacter : 0;
+        DecodedCharacterReference decoded;
+        bool needMoreInput = false;
+        bool found = decodeCharacterReference(input, decoded, needMoreInput, allowed, &m_numericReference);
+        if (needMoreInput)
+            return characterRunPending();
+        if (!found) {
+            decoded.count = 0;
+            decoded.append('&');
+        }
+        uint32_t nextState;
+        if (referenceState == CharacterReferenceInAttributeValueState) {
+            for (uint32_t i = 0; i < decoded.count; ++i)
+                token.currentAttribute->value.append(decoded.codePoints[i]);
+            nextState = allowed == quote ? AttributeValueDoubleQuotedState
+                : allowed == apostrophe  ? AttributeValueSingleQuotedState
+                                         : AttributeValueUnquotedState;
+        } else {
+            for (uint32_t i = 0; i < decoded.count; ++i)
+                emitCharacter(decoded.codePoints[i]);
+            nextState = referenceState == CharacterReferenceInDataState ? DataState : RCDATAState;
+        }
+        CONTINUE_WITH_CURRENT(nextState);
+    }
+
+    case RCDATAState:
+        if (c == '&')
+            GO(CharacterReferenceInRCDATAState);
+        if (c == '<')
+            GO(RCDATALessThanSignState);
+        if (c == endOfFile)
+            END_OF_FILE();
+        emitCharacter(c);
+        GO(RCDATAState);
+
+    case RAWTEXTState:
+        if (c == '<')
+            GO(RAWTEXTLessThanSignState);
+        if (c == endOfFile)
+            END_OF_FILE();
+        emitCharacter(c);
+        GO(RAWTEXTState);
+
+    case ScriptDataState:
+        if (c == '<')
+            GO(ScriptDataLessThanSignState);
+        if (c == endOfFile)
+            END_OF_FILE();
+        emitCharacter(c);
+        GO(ScriptDataState);
+
+    case PLAINTEXTState:
+        if (c == endOfFile)
+            END_OF_FILE();
+        emitCharacter(c);
+        GO(PLAINTEXTState);
+
+    case TagOpenState:
+        if (c == '!')
+            GO(MarkupDeclarationOpenState);
+        if (c == '/')
+            GO(EndTagOpenState);
+        if (isUpper(c) || isLower(c)) {
+            token.beginTag(HTMLToken::StartTag);
+            token.data.append(isUpper(c) ? toLower(c) : c);
+            GO(TagNameState);
+        }
+        if (c == '?')
+            RECONSUME(BogusCommentState);
+        emitCharacter('<');
+        RECONSUME(DataState);
+
+    case EndTagOpenState:
+        if (isUpper(c) || isLower(c)) {
+            token.beginTag(HTMLToken::EndTag);
+            token.data.append(isUpper(c) ? toLower(c) : c);
+            m_appropriateEndTagName.clear();
+            GO(TagNameState);
+        }
+        if (c == '>')
+            GO(DataState);
+        if (c == endOfFile) {
+            emitCharacter('<');
+            emitCharacter('/');
+            state = DataState;
+            END_OF_FILE();
+        }
+        RECONSUME(BogusCommentState);
+
+    case TagNameState:
+        if (isWhitespace(c))
+            GO(BeforeAttributeNameState);
+        if (c == '/')
+            GO(SelfClosingStartTagState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        token.data.append(isUpper(c) ? toLower(c) : c);
+        GO(TagNameState);
+
+    case RCDATALessThanSignState:
+    case RAWTEXTLessThanSignState:
+        if (c == '/') {
+            m_temporaryBuffer.clear();
+            GO(state + 1);
+        }
+        emitCharacter('<');
+        RECONSUME(state == RCDATALessThanSignState ? RCDATAState : RAWTEXTState);
+
+    case RCDATAEndTagOpenState:
+    case RAWTEXTEndTagOpenState:
+    case ScriptDataEndTagOpenState:
+    case ScriptDataEscapedEndTagOpenState:
+        if (isUpper(c) || isLower(c)) {
+            m_temporaryBuffer.append(static_cast<uint8_t>(c));
+            m_bufferedEndTagName.append(static_cast<uint8_t>(isUpper(c) ? toLower(c) : c));
+            GO(state + 1);
+        }
+        emitCharacter('<');
+        emitCharacter('/');
+        RECONSUME(state == RCDATAEndTagOpenState ? RCDATAState
+                : state == RAWTEXTEndTagOpenState ? RAWTEXTState
+                : state == ScriptDataEndTagOpenState ? ScriptDataState
+                                                     : ScriptDataEscapedState);
+
+    case RCDATAEndTagNameState:
+    case RAWTEXTEndTagNameState:
+    case ScriptDataEndTagNameState:
+    case ScriptDataEscapedEndTagNameState: {
+        if (isUpper(c) || isLower(c)) {
+            m_temporaryBuffer.append(static_cast<uint8_t>(c));
+            m_bufferedEndTagName.append(static_cast<uint8_t>(isUpper(c) ? toLower(c) : c));
+            GO(state);
+        }
+        if ((isWhitespace(c) || c == '/' || c == '>') && isAppropriateEndTag()) {
+            if (c == '>')
+                FINISH_END_TAG(DataState);
+            FINISH_END_TAG(c == '/' ? SelfClosingStartTagState : BeforeAttributeNameState);
+        }
+        uint32_t fallback = state == RCDATAEndTagNameState ? RCDATAState
+            : state == RAWTEXTEndTagNameState             ? RAWTEXTState
+            : state == ScriptDataEndTagNameState          ? ScriptDataState
+                                                          : ScriptDataEscapedState;
+        giveUpEndTag();
+        RECONSUME(fallback);
+    }
+
+    case ScriptDataLessThanSignState:
+        if (c == '/') {
+            m_temporaryBuffer.clear();
+            GO(ScriptDataEndTagOpenState);
+        }
+        if (c == '!') {
+            emitCharacter('<');
+            emitCharacter('!');
+            GO(ScriptDataEscapeStartState);
+        }
+        emitCharacter('<');
+        RECONSUME(ScriptDataState);
+
+    case ScriptDataEscapeStartState:
+        if (c == '-') {
+            emitCharacter('-');
+            GO(ScriptDataEscapeStartDashState);
+        }
+        RECONSUME(ScriptDataState);
+
+    case ScriptDataEscapeStartDashState:
+        if (c == '-') {
+            emitCharacter('-');
+            GO(ScriptDataEscapedDashDashState);
+        }
+        RECONSUME(ScriptDataState);
+
+    case ScriptDataEscapedState:
+    case ScriptDataEscapedDashState:
+    case ScriptDataEscapedDashDashState:
+        if (c == '-') {
+            emitCharacter('-');
+            GO(state == ScriptDataEscapedState ? ScriptDataEscapedDashState : ScriptDataEscapedDashDashState);
+        }
+        if (c == '<')
+            GO(ScriptDataEscapedLessThanSignState);
+        if (c == '>' && state == ScriptDataEscapedDashDashState) {
+            emitCharacter('>');
+            GO(ScriptDataState);
+        }
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        emitCharacter(c);
+        GO(ScriptDataEscapedState);
+
+    case ScriptDataEscapedLessThanSignState:
+        if (c == '/') {
+            m_temporaryBuffer.clear();
+            GO(ScriptDataEscapedEndTagOpenState);
+        }
+        if (isUpper(c) || isLower(c)) {
+            emitCharacter('<');
+            emitCharacter(c);
+            m_temporaryBuffer.clear();
+            m_temporaryBuffer.append(static_cast<uint8_t>(isUpper(c) ? toLower(c) : c));
+            GO(ScriptDataDoubleEscapeStartState);
+        }
+        emitCharacter('<');
+        RECONSUME(ScriptDataEscapedState);
+
+    case ScriptDataDoubleEscapeStartState:
+    case ScriptDataDoubleEscapeEndState: {
+        bool starting = state == ScriptDataDoubleEscapeStartState;
+        if (isWhitespace(c) || c == '/' || c == '>') {
+            emitCharacter(c);
+            bool isScript = m_temporaryBuffer.equals("script", 6);
+            if (starting)
+                GO(isScript ? ScriptDataDoubleEscapedState : ScriptDataEscapedState);
+            GO(isScript ? ScriptDataEscapedState : ScriptDataDoubleEscapedState);
+        }
+        if (isUpper(c) || isLower(c)) {
+            emitCharacter(c);
+            m_temporaryBuffer.append(static_cast<uint8_t>(isUpper(c) ? toLower(c) : c));
+            GO(state);
+        }
+        RECONSUME(starting ? ScriptDataEscapedState : ScriptDataDoubleEscapedState);
+    }
+
+    case ScriptDataDoubleEscapedState:
+    case ScriptDataDoubleEscapedDashState:
+    case ScriptDataDoubleEscapedDashDashState:
+        if (c == '-') {
+            emitCharacter('-');
+            GO(state == ScriptDataDoubleEscapedState ? ScriptDataDoubleEscapedDashState
+                                                     : ScriptDataDoubleEscapedDashDashState);
+        }
+        if (c == '<') {
+            emitCharacter('<');
+            GO(ScriptDataDoubleEscapedLessThanSignState);
+        }
+        if (c == '>' && state == ScriptDataDoubleEscapedDashDashState) {
+            emitCharacter('>');
+            GO(ScriptDataState);
+        }
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        emitCharacter(c);
+        GO(ScriptDataDoubleEscapedState);
+
+    case ScriptDataDoubleEscapedLessThanSignState:
+        if (c == '/') {
+            emitCharacter('/');
+            m_temporaryBuffer.clear();
+            GO(ScriptDataDoubleEscapeEndState);
+        }
+        RECONSUME(ScriptDataDoubleEscapedState);
+
+    case BeforeAttributeNameState:
+        if (isWhitespace(c))
+            GO(BeforeAttributeNameState);
+        if (c == '/')
+            GO(SelfClosingStartTagState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        token.addAttribute();
+        token.currentAttribute->name.append(isUpper(c) ? toLower(c) : c);
+        GO(AttributeNameState);
+
+    case AttributeNameState:
+        if (isWhitespace(c))
+            GO(AfterAttributeNameState);
+        if (c == '/')
+            GO(SelfClosingStartTagState);
+        if (c == '=')
+            GO(BeforeAttributeValueState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        token.currentAttribute->name.append(isUpper(c) ? toLower(c) : c);
+        GO(AttributeNameState);
+
+    case AfterAttributeNameState:
+        if (isWhitespace(c))
+            GO(AfterAttributeNameState);
+        if (c == '/')
+            GO(SelfClosingStartTagState);
+        if (c == '=')
+            GO(BeforeAttributeValueState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        token.addAttribute();
+        token.currentAttribute->name.append(isUpper(c) ? toLower(c) : c);
+        GO(AttributeNameState);
+
+    case BeforeAttributeValueState:
+        if (isWhitespace(c))
+            GO(BeforeAttributeValueState);
+        if (c == quote)
+            GO(AttributeValueDoubleQuotedState);
+        if (c == '&') {
+            m_additionalAllowedCharacter = '>';
+            GO(CharacterReferenceInAttributeValueState);
+        }
+        if (c == apostrophe)
+            GO(AttributeValueSingleQuotedState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        token.currentAttribute->value.append(c);
+        GO(AttributeValueUnquotedState);
+
+    case AttributeValueDoubleQuotedState:
+    case AttributeValueSingleQuotedState: {
+        char32_t delimiter = state == AttributeValueDoubleQuotedState ? quote : apostrophe;
+        if (c == delimiter)
+            GO(AfterAttributeValueQuotedState);
+        if (c == '&') {
+            m_additionalAllowedCharacter = delimiter;
+            GO(CharacterReferenceInAttributeValueState);
+        }
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        token.currentAttribute->value.append(c);
+        GO(state);
+    }
+
+    case AttributeValueUnquotedState:
+        if (isWhitespace(c))
+            GO(BeforeAttributeNameState);
+        if (c == '&') {
+            m_additionalAllowedCharacter = '>';
+            GO(CharacterReferenceInAttributeValueState);
+        }
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        token.currentAttribute->value.append(c);
+        GO(AttributeValueUnquotedState);
+
+    case AfterAttributeValueQuotedState:
+        if (isWhitespace(c))
+            GO(BeforeAttributeNameState);
+        if (c == '/')
+            GO(SelfClosingStartTagState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        RECONSUME(BeforeAttributeNameState);
+
+    case SelfClosingStartTagState:
+        if (c == '>') {
+            token.selfClosing = true;
+            EMIT();
+        }
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        RECONSUME(BeforeAttributeNameState);
+
+    case BogusCommentState:
+        token.type = HTMLToken::Comment;
+        token.data.clear();
+        RECONSUME(ContinueBogusCommentState);
+
+    case ContinueBogusCommentState:
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile)
+            EMIT_NOW();
+        token.data.append(c);
+        GO(ContinueBogusCommentState);
+
+    case MarkupDeclarationOpenState:
+        if (c == '-')
+            LOOK_AHEAD("--", true, (token.type = HTMLToken::Comment, token.data.clear()), CommentStartState);
+        else if (c == 'D' || c == 'd')
+            LOOK_AHEAD("doctype", false, (void)0, DOCTYPEState);
+        else if (c == '[' && allowCDATA)
+            LOOK_AHEAD("[CDATA[", true, (void)0, CDATASectionState);
+        RECONSUME(BogusCommentState);
+
+    case CommentStartState:
+        if (c == '-')
+            GO(CommentStartDashState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile)
+            EMIT_NOW();
+        token.data.append(c);
+        GO(CommentState);
+
+    case CommentStartDashState:
+        if (c == '-')
+            GO(CommentEndState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile)
+            EMIT_NOW();
+        token.data.append('-');
+        token.data.append(c);
+        GO(CommentState);
+
+    case CommentState:
+        if (c == '-')
+            GO(CommentEndDashState);
+        if (c == endOfFile)
+            EMIT_NOW();
+        token.data.append(c);
+        GO(CommentState);
+
+    case CommentEndDashState:
+        if (c == '-')
+            GO(CommentEndState);
+        if (c == endOfFile)
+            EMIT_NOW();
+        token.data.append('-');
+        token.data.append(c);
+        GO(CommentState);
+
+    case CommentEndState:
+        if (c == '>')
+            EMIT();
+        if (c == '!')
+            GO(CommentEndBangState);
+        if (c == '-') {
+            token.data.append('-');
+            GO(CommentEndState);
+        }
+        if (c == endOfFile)
+            EMIT_NOW();
+        token.data.append('-');
+        token.data.append('-');
+        token.data.append(c);
+        GO(CommentState);
+
+    case CommentEndBangState:
+        if (c == '-') {
+            token.data.append('-');
+            token.data.append('-');
+            token.data.append('!');
+            GO(CommentEndDashState);
+        }
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile)
+            EMIT_NOW();
+        token.data.append('-');
+        token.data.append('-');
+        token.data.append('!');
+        token.data.append(c);
+        GO(CommentState);
+
+    case DOCTYPEState:
+        if (isWhitespace(c))
+            GO(BeforeDOCTYPENameState);
+        if (c == endOfFile) {
+            NEW_DOCTYPE();
+            FORCE_QUIRKS();
+            EMIT_NOW();
+        }
+        RECONSUME(BeforeDOCTYPENameState);
+
+    case BeforeDOCTYPENameState:
+        if (isWhitespace(c))
+            GO(BeforeDOCTYPENameState);
+        if (c == '>' || c == endOfFile) {
+            NEW_DOCTYPE();
+            FORCE_QUIRKS();
+            if (c == '>')
+                EMIT();
+            EMIT_NOW();
+        }
+        NEW_DOCTYPE();
+        token.data.append(isUpper(c) ? toLower(c) : c);
+        GO(DOCTYPENameState);
+
+    case DOCTYPENameState:
+        if (isWhitespace(c))
+            GO(AfterDOCTYPENameState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            FORCE_QUIRKS();
+            EMIT_NOW();
+        }
+        token.data.append(isUpper(c) ? toLower(c) : c);
+        GO(DOCTYPENameState);
+
+    case AfterDOCTYPENameState:
+        if (isWhitespace(c))
+            GO(AfterDOCTYPENameState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            FORCE_QUIRKS();
+            EMIT_NOW();
+        }
+        if (c == 'P' || c == 'p')
+            LOOK_AHEAD("public", false, (void)0, AfterDOCTYPEPublicKeywordState);
+        else if (c == 'S' || c == 's')
+            LOOK_AHEAD("system", false, (void)0, AfterDOCTYPESystemKeywordState);
+        FORCE_QUIRKS();
+        GO(BogusDOCTYPEState);
+
+    case AfterDOCTYPEPublicKeywordState:
+    case BeforeDOCTYPEPublicIdentifierState:
+        if (isWhitespace(c))
+            GO(BeforeDOCTYPEPublicIdentifierState);
+        if (c == quote || c == apostrophe) {
+            token.doctype->hasPublicIdentifier = true;
+            token.doctype->publicIdentifierCharacters.resize(0);
+            GO(c == quote ? DOCTYPEPublicIdentifierDoubleQuotedState : DOCTYPEPublicIdentifierSingleQuotedState);
+        }
+        FORCE_QUIRKS();
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile)
+            EMIT_NOW();
+        GO(BogusDOCTYPEState);
+
+    case DOCTYPEPublicIdentifierDoubleQuotedState:
+    case DOCTYPEPublicIdentifierSingleQuotedState:
+        if (c == (state == DOCTYPEPublicIdentifierDoubleQuotedState ? quote : apostrophe))
+            GO(AfterDOCTYPEPublicIdentifierState);
+        if (c == '>' || c == endOfFile) {
+            FORCE_QUIRKS();
+            if (c == '>')
+                EMIT();
+            EMIT_NOW();
+        }
+        token.doctype->publicIdentifierCharacters.append(c);
+        GO(state);
+
+    case AfterDOCTYPEPublicIdentifierState:
+    case BetweenDOCTYPEPublicAndSystemIdentifiersState:
+        if (isWhitespace(c))
+            GO(BetweenDOCTYPEPublicAndSystemIdentifiersState);
+        if (c == '>')
+            EMIT();
+        if (c == quote || c == apostrophe) {
+            token.doctype->hasSystemIdentifier = true;
+            token.doctype->systemIdentifierCharacters.resize(0);
+            GO(c == quote ? DOCTYPESystemIdentifierDoubleQuotedState : DOCTYPESystemIdentifierSingleQuotedState);
+        }
+        FORCE_QUIRKS();
+        if (c == endOfFile)
+            EMIT_NOW();
+        GO(BogusDOCTYPEState);
+
+    case AfterDOCTYPESystemKeywordState:
+    case BeforeDOCTYPESystemIdentifierState:
+        if (isWhitespace(c))
+            GO(BeforeDOCTYPESystemIdentifierState);
+        if (c == quote || c == apostrophe) {
+            token.doctype->hasSystemIdentifier = true;
+            token.doctype->systemIdentifierCharacters.resize(0);
+            GO(c == quote ? DOCTYPESystemIdentifierDoubleQuotedState : DOCTYPESystemIdentifierSingleQuotedState);
+        }
+        FORCE_QUIRKS();
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile)
+            EMIT_NOW();
+        GO(BogusDOCTYPEState);
+
+    case DOCTYPESystemIdentifierDoubleQuotedState:
+    case DOCTYPESystemIdentifierSingleQuotedState:
+        if (c == (state == DOCTYPESystemIdentifierDoubleQuotedState ? quote : apostrophe))
+            GO(AfterDOCTYPESystemIdentifierState);
+        if (c == '>' || c == endOfFile) {
+            FORCE_QUIRKS();
+            if (c == '>')
+                EMIT();
+            EMIT_NOW();
+        }
+        token.doctype->systemIdentifierCharacters.append(c);
+        GO(state);
+
+    case AfterDOCTYPESystemIdentifierState:
+        if (isWhitespace(c))
+            GO(AfterDOCTYPESystemIdentifierState);
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile) {
+            FORCE_QUIRKS();
+            EMIT_NOW();
+        }
+        GO(BogusDOCTYPEState);
+
+    case BogusDOCTYPEState:
+        if (c == '>')
+            EMIT();
+        if (c == endOfFile)
+            EMIT_NOW();
+        GO(BogusDOCTYPEState);
+
+    case CDATASectionState:
+        if (c == ']')
+            GO(CDATASectionRightSquareBracketState);
+        if (c == endOfFile) {
+            state = DataState;
+            END_OF_FILE();
+        }
+        emitCharacter(c);
+        GO(CDATASectionState);
+
+    case CDATASectionRightSquareBracketState:
+        if (c == ']')
+            GO(CDATASectionDoubleRightSquareBracketState);
+        emitCharacter(']');
+        RECONSUME(CDATASectionState);
+
+    case CDATASectionDoubleRightSquareBracketState:
+        if (c == '>')
+            GO(DataState);
+        emitCharacter(']');
+        emitCharacter(']');
+        RECONSUME(CDATASectionState);
+    }
+    RELEASE_ASSERT_NOT_REACHED();
+
+#undef GO
+#undef RECONSUME
+#undef CONTINUE_WITH_CURRENT
+#undef EMIT
+#undef EMIT_NOW
+#undef END_OF_FILE
+#undef NEW_DOCTYPE
+#undef FORCE_QUIRKS
+#undef FINISH_END_TAG
+#undef LOOK_AHEAD
+}
+
+} // namespace Quendril

@@ -1,0 +1,207 @@
+// The HTML tokenizer: a resumable state machine that turns the characters of
+// a SegmentedTextInput into DOCTYPE, tag, comment, character-run and
+// end-of-file tokens. It never reports parse errors: every malformed input has
+// a defined outcome. The tree builder steers it by writing state,
+// forceNullCharacterReplacement and allowCDATA between calls.
+#pragma once
+
+#include "core/html/parser/HTMLEntityParser.h"
+#include "core/html/parser/HTMLToken.h"
+#include "core/util/SegmentedTextInput.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Quendril {
+
+class HTMLTokenizer;
+
+// A byte vector in pointer-free collected memory that keeps a terminating 0
+// after its contents; it grows to the smallest power of two above the needed
+// size. Cleared it keeps a 2-byte block; released it has none.
+class TokenizerByteBuffer {
+public:
+    TokenizerByteBuffer() = default;
+    ~TokenizerByteBuffer() { release(); }
+    TokenizerByteBuffer(const TokenizerByteBuffer&) = delete;
+    TokenizerByteBuffer& operator=(const TokenizerByteBuffer&) = delete;
+
+    void append(uint8_t byte)
+    {
+        if (m_size + 2 > m_capacity)
+            grow(m_size + 2);
+        m_bytes[m_size++] = byte;
+        m_bytes[m_size] = 0;
+    }
+    void clear();
+    void release();
+    size_t size() const { return m_size; }
+    bool isEmpty() const { return !m_size; }
+    size_t capacity() const { return m_capacity; }
+    uint8_t operator[](size_t index) const { return m_bytes[index]; }
+    bool equals(const char* ascii, size_t length) const;
+
+private:
+    void grow(size_t needed);
+
+    uint8_t* m_bytes { nullptr };
+    size_t m_size { 0 };
+    size_t m_capacity { 0 };
+};
+
+// Presents the input's current character to the states: carriage returns
+// become line feeds (a line feed right after one is dropped), and U+0000 is
+// the end-of-file mark at the end of a closed input, is dropped in the data,
+// RCDATA and RAWTEXT states, and becomes U+FFFD elsewhere.
+class HTMLInputFilter {
+public:
+    explicit HTMLInputFilter(HTMLTokenizer* owner)
+        : m_owner(owner)
+    {
+    }
+
+    // Sets nextCharacter from the input's current character; false when the
+    // input ran out while dropping characters.
+    bool readNextCharacter(SegmentedTextInput& input)
+    {
+        char32_t c = input.currentChar();
+        if (c >= 0x10) {
+            m_skipNextNewline = false;
+            m_nextCharacter = c;
+            return true;
+        }
+        return processNextCharacter(input);
+    }
+    bool processNextCharacter(SegmentedTextInput& input);
+
+    char32_t nextCharacter() const { return m_nextCharacter; }
+    bool skipNextNewline() const { return m_skipNextNewline; }
+
+private:
+    HTMLTokenizer* m_owner;
+    char32_t m_nextCharacter { 0 };
+    bool m_skipNextNewline { false };
+};
+
+class HTMLTokenizer {
+public:
+    // The state numbers the tree builder and the drivers write.
+    enum State : uint32_t {
+        DataState = 0,
+        CharacterReferenceInDataState = 1,
+        RCDATAState = 2,
+        CharacterReferenceInRCDATAState = 3,
+        RAWTEXTState = 4,
+        ScriptDataState = 5,
+        PLAINTEXTState = 6,
+        TagOpenState = 7,
+        EndTagOpenState = 8,
+        TagNameState = 9,
+        RCDATALessThanSignState = 10,
+        RCDATAEndTagOpenState = 11,
+        RCDATAEndTagNameState = 12,
+        RAWTEXTLessThanSignState = 13,
+        RAWTEXTEndTagOpenState = 14,
+        RAWTEXTEndTagNameState = 15,
+        ScriptDataLessThanSignState = 16,
+        ScriptDataEndTagOpenState = 17,
+        ScriptDataEndTagNameState = 18,
+        ScriptDataEscapeStartState = 19,
+        ScriptDataEscapeStartDashState = 20,
+        ScriptDataEscapedState = 21,
+        ScriptDataEscapedDashState = 22,
+        ScriptDataEscapedDashDashState = 23,
+        ScriptDataEscapedLessThanSignState = 24,
+        ScriptDataEscapedEndTagOpenState = 25,
+        ScriptDataEscapedEndTagNameState = 26,
+        ScriptDataDoubleEscapeStartState = 27,
+        ScriptDataDoubleEscapedState = 28,
+        ScriptDataDoubleEscapedDashState = 29,
+        ScriptDataDoubleEscapedDashDashState = 30,
+        ScriptDataDoubleEscapedLessThanSignState = 31,
+        ScriptDataDoubleEscapeEndState = 32,
+        BeforeAttributeNameState = 33,
+        AttributeNameState = 34,
+        AfterAttributeNameState = 35,
+        BeforeAttributeValueState = 36,
+        AttributeValueDoubleQuotedState = 37,
+        AttributeValueSingleQuotedState = 38,
+        AttributeValueUnquotedState = 39,
+        CharacterReferenceInAttributeValueState = 40,
+        AfterAttributeValueQuotedState = 41,
+        SelfClosingStartTagState = 42,
+        BogusCommentState = 43,
+        ContinueBogusCommentState = 44,
+        MarkupDeclarationOpenState = 45,
+        CommentStartState = 46,
+        CommentStartDashState = 47,
+        CommentState = 48,
+        CommentEndDashState = 49,
+        CommentEndState = 50,
+        CommentEndBangState = 51,
+        DOCTYPEState = 52,
+        BeforeDOCTYPENameState = 53,
+        DOCTYPENameState = 54,
+        AfterDOCTYPENameState = 55,
+        AfterDOCTYPEPublicKeywordState = 56,
+        BeforeDOCTYPEPublicIdentifierState = 57,
+        DOCTYPEPublicIdentifierDoubleQuotedState = 58,
+        DOCTYPEPublicIdentifierSingleQuotedState = 59,
+        AfterDOCTYPEPublicIdentifierState = 60,
+        BetweenDOCTYPEPublicAndSystemIdentifiersState = 61,
+        AfterDOCTYPESystemKeywordState = 62,
+        BeforeDOCTYPESystemIdentifierState = 63,
+        DOCTYPESystemIdentifierDoubleQuotedState = 64,
+        DOCTYPESystemIdentifierSingleQuotedState = 65,
+        AfterDOCTYPESystemIdentifierState = 66,
+        BogusDOCTYPEState = 67,
+        CDATASectionState = 68,
+        CDATASectionRightSquareBracketState = 69,
+        CDATASectionDoubleRightSquareBracketState = 70,
+    };
+
+    HTMLTokenizer();
+    ~HTMLTokenizer();
+    HTMLTokenizer(const HTMLTokenizer&) = delete;
+    HTMLTokenizer& operator=(const HTMLTokenizer&) = delete;
+
+    // Continues tokenizing into token. True when token holds a complete token
+    // (types 1 to 6); false when the input ran out with no character run
+    // pending, everything built so far kept for the next call.
+    bool nextToken(SegmentedTextInput& input, HTMLToken& token);
+
+    // Written directly by the tree builder and the drivers.
+    uint32_t state { DataState };
+    bool forceNullCharacterReplacement { false };
+    bool allowCDATA { false };
+
+    // The name of the last start tag emitted (what makes an end tag
+    // appropriate in the RCDATA, RAWTEXT and script data states).
+    TokenCharacterBuffer& appropriateEndTagName() { return m_appropriateEndTagName; }
+    const HTMLInputFilter& filter() const { return m_filter; }
+
+private:
+    bool run(SegmentedTextInput&);
+    bool characterRunPending() const { return m_token->type == HTMLToken::Character; }
+    void emitCharacter(char32_t c)
+    {
+        m_token->type = HTMLToken::Character;
+        m_token->data.append(c);
+    }
+    bool isAppropriateEndTag() const;
+    bool emitEndOfFileToken(SegmentedTextInput&);
+    void makeBufferedEndTag();
+    void giveUpEndTag();
+    bool isEndTagNameState() const;
+
+    HTMLToken* m_token { nullptr };
+    char32_t m_additionalAllowedCharacter { 0 };
+    // A numeric reference cut off by the end of the input so far.
+    NumericReferenceProgress m_numericReference;
+    HTMLInputFilter m_filter;
+    TokenCharacterBuffer m_appropriateEndTagName;
+    TokenizerByteBuffer m_temporaryBuffer;
+    TokenizerByteBuffer m_bufferedEndTagName;
+};
+
+} // namespace Quendril

@@ -1,0 +1,653 @@
+// Block formatting: the used width of a block container (fill, shrink to
+// fit, percentages, absolutely positioned boxes), the layout of its block
+// children with margin collapsing, clearance and float avoidance, its used
+// height, and the positioned boxes placed once its size is known.
+#include "core/layout/block/FrameBlockBox.h"
+
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/layout/ContainingBlock.h"
+#include "core/layout/LayoutContext.h"
+#include "core/layout/LayoutStyle.h"
+#include "core/layout/PreferredWidth.h"
+#include "core/layout/inline/FrameText.h"
+#include "core/page/Window.h"
+#include "core/style/ComputedStyleRecords.h"
+#include "platform/text/String.h"
+
+namespace Quendril {
+
+namespace {
+
+    // A collapsed margin kept as its largest positive part and the
+    // largest magnitude of its negative parts.
+    struct MarginPair {
+        LayoutUnit positive;
+        LayoutUnit negative;
+
+        void merge(LayoutUnit margin)
+        {
+            if (margin.raw() < 0)
+                negative = max(negative, -margin);
+            else
+                positive = max(positive, margin);
+        }
+        void merge(const MarginPair& other)
+        {
+            positive = max(positive, other.positive);
+            negative = max(negative, other.negative);
+        }
+        LayoutUnit collapsed() const { return positive - negative; }
+    };
+
+    Length styleLength(const Frame* frame, RareDataKind kind)
+    {
+        ComputedStyle* style = frame->style();
+        return style ? style->rareLength(kind) : Length();
+    }
+
+    MarginPair carriedTop(LayoutContext& context)
+    {
+        BlockFormattingContextEntry& entry = context.currentEntry();
+        return { entry.carriedTopMarginPositive, entry.carriedTopMarginNegative };
+    }
+
+    void clearCarriedMargins(LayoutContext& context)
+    {
+        BlockFormattingContextEntry& entry = context.currentEntry();
+        entry.carriedTopMarginPositive = entry.carriedTopMarginNegative = LayoutUnit();
+        entry.carriedBottomMarginPositive = entry.carriedBottomMarginNegative = LayoutUnit();
+    }
+
+    // The merged margin above a child: the previous sibling's bottom
+    // margin, the child's top margin (and its bottom one when it collapses
+    // through), and what collapses through the child's top from inside it.
+    MarginPair collapseChildTopMargin(LayoutContext& context, MarginCollapsingState& state, FrameBox* child,
+        bool selfCollapsing)
+    {
+        MarginPair pair { state.pendingBottomPositive, state.pendingBottomNegative };
+        LayoutBoxExtent margin = child->margin();
+        pair.merge(margin.top);
+        pair.merge(carriedTop(context));
+        // A child whose margins collapse through it sits where its top
+        // border edge would be if it had a bottom border: after the margins
+        // above it, not after its own bottom margin, which still joins the
+        // margin passed on to the next sibling.
+        MarginPair above = pair;
+        if (selfCollapsing)
+            pair.merge(margin.bottom);
+        ChildMarginOffsets& offsets = context.childMarginOffsets(child);
+        if (state.atTop && state.topAdjoinsFirstChild) {
+            state.pendingTopPositive = pair.positive;
+            state.pendingTopNegative = pair.negative;
+            offsets.offset = LayoutUnit();
+        } else {
+            offsets.offset = above.collapsed();
+        }
+        offsets.trailingMargin = LayoutUnit();
+        return pair;
+    }
+
+    void collapseChildBottomMargin(LayoutContext& context, MarginCollapsingState& state, FrameBox* child,
+        bool selfCollapsing, bool placedWithClearance, const MarginPair& topPair)
+    {
+        BlockFormattingContextEntry& entry = context.currentEntry();
+        entry.carriedTopMarginPositive = entry.carriedTopMarginNegative = LayoutUnit();
+        if (selfCollapsing) {
+            state.pendingBottomPositive = topPair.positive;
+            state.pendingBottomNegative = topPair.negative;
+            if (placedWithClearance)
+                state.atTop = false;
+            return;
+        }
+        MarginPair pair { entry.carriedBottomMarginPositive, entry.carriedBottomMarginNegative };
+        pair.merge(child->margin().bottom);
+        state.pendingBottomPositive = pair.positive;
+        state.pendingBottomNegative = pair.negative;
+        entry.carriedBottomMarginPositive = entry.carriedBottomMarginNegative = LayoutUnit();
+        state.atTop = false;
+    }
+
+    bool isResolvablePercentageHeight(const FrameBox* box, const Length& length)
+    {
+        return length.hasPercentage() && box->isContainingBlockHeightDefinite();
+    }
+
+    bool isQuirksBody(const FrameBox* box)
+    {
+        Node* node = box->node();
+        Document* document = node ? box->document() : nullptr;
+        return document && document->compatibilityMode() == Document::QuirksMode && document->body() == node;
+    }
+
+} // namespace
+
+// ---- The entry --------------------------------------------------------------------------------
+
+void FrameBlockBox::layout(LayoutContext& context, LayoutWantToResolve want)
+{
+    BlockFormattingContextScope scope(context, this);
+    FrameBox* block = containingBlock(this);
+    LayoutUnit available = containingBlockWidth();
+
+    if (want & ResolveWidth) {
+        LayoutUnit oldWidth = contentWidth();
+        clearFlag(ContentWidthChanged);
+        const Frame* directionSource = isAbsolutelyPositioned() ? nearestBlockContainer(this) : block;
+        ComputedStyle* directionStyle = directionSource ? directionSource->style() : nullptr;
+        bool rightToLeft = directionStyle && directionStyle->direction() == 1;
+        resolveBoxModel(context, available);
+        if (isAbsolutelyPositioned()) {
+            layoutAbsolutelyPositionedHorizontally(context, block, rightToLeft);
+        } else {
+            computeWidth(context, block, available);
+            if (isInFlow() && !hasFlag(IsFlexItem) && LayoutStyle::isBlockLevelDisplay(display()))
+                resolveHorizontalAutoMargins(available, rightToLeft);
+        }
+        setFlag(ContentWidthChanged, contentWidth() != oldWidth);
+    }
+    if (!(want & ResolveHeight))
+        return;
+
+    LayoutUnit oldHeight = contentHeight();
+    clearFlag(ContentHeightChanged);
+    layoutContentAndHeight(context, block);
+    setFlag(ContentHeightChanged, contentHeight() != oldHeight);
+    if (isAbsolutelyPositioned())
+        placeAbsolutelyVertically(context, block);
+    if (!context.hasFlag(LayoutContext::MeasuringOnly) && !context.defersPositionedLayout(this)) {
+        context.layoutAbsolutelyPositionedBoxes(this);
+        context.applyRelativePositions(this);
+    }
+    if (auto* record = static_cast<BlockBoxModelData*>(boxModelData())) {
+        record->scrollableOverflowWidth = LayoutUnit();
+        record->scrollableOverflowHeight = LayoutUnit();
+    }
+    clearFlag(ScrollableOverflowWidthValid | ScrollableOverflowHeightValid);
+    setFlag(ScrollableOverflowDirty);
+    if (!context.hasFlag(LayoutContext::MeasuringOnly))
+        clearFlag(NeedsLayout);
+}
+
+// ---- Width -------------------------------------------------------------------------------------
+
+void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, LayoutUnit available)
+{
+    bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
+    context.setFlag(LayoutContext::ReplayingKeptLayout, false);
+
+    Length width = styleLength(this, RareDataKind::Width);
+    LayoutUnit edges = horizontalEdges(this);
+    LayoutUnit result;
+    if (!width.isAuto() && width.type() != Length::FitContent) {
+        result = LayoutUnit::fromFloat(width.toPixelValueForFrame(available, this));
+        if (hasBorderBoxSizing(this))
+            result = max(LayoutUnit(), result - edges);
+    } else {
+        LayoutBoxExtent margin = this->margin();
+        uint32_t ownDisplay = display();
+        // Generated boxes too: an inline-block ::before or an inside list
+        // marker that filled the line would push the content after it down.
+        bool inlineLevel = LayoutStyle::isInlineLevelDisplay(ownDisplay) && ownDisplay != ComputedStyle::Inline;
+        bool shrink = isFloating() || isAbsolutelyPositioned() || inlineLevel;
+        ComputedStyle* style = this->style();
+        bool bothInsets = isAbsolutelyPositioned() && style && isLengthSet(style->insetLeft())
+            && isLengthSet(style->insetRight());
+        if (hasFlag(IsFlexItem) && parent()) {
+            ComputedStyle* container = parent()->style();
+            bool column = container && container->flexDirection() >= 2;
+            shrink = !(column && container && !container->flexWrap() && container->alignItems() == 6);
+            if (isMarginAuto(this, BoxLengths::Left) || isMarginAuto(this, BoxLengths::Right))
+                shrink = true;
+        }
+        bool button = node() && node()->isElement() && static_cast<Element*>(node())->localName()->equals("button");
+        if (bothInsets && !button) {
+            LayoutUnit left = LayoutUnit::fromFloat(style->insetLeft().toPixelValueForFrame(available, this));
+            LayoutUnit right = LayoutUnit::fromFloat(style->insetRight().toPixelValueForFrame(available, this));
+            result = available - left - right - (margin.left + margin.right) - edges;
+        } else if (shrink || width.type() == Length::FitContent) {
+            ComputePreferredWidthContext measure(context, this, max(LayoutUnit(), available));
+            measure.computeWithCache();
+            result = max(measure.maxPreferredWidth, measure.minPreferredWidth);
+        } else {
+            result = available - (margin.left + margin.right) - edges;
+        }
+        result = max(LayoutUnit(), result);
+    }
+    (void)block;
+    result = applyMinMaxWidth(context, result, available, false);
+    setWidth(result + edges);
+    context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
+}
+
+void FrameBlockBox::layoutAbsolutelyPositionedHorizontally(LayoutContext& context, FrameBox* block, bool rightToLeft)
+{
+    AbsoluteAxisGeometry geometry = absoluteHorizontalGeometry(context, block);
+    LayoutUnit W = geometry.containingBlockSize;
+    LayoutUnit P = geometry.parentOffset;
+    LayoutUnit L = geometry.startInset;
+    LayoutUnit R = geometry.endInset;
+    ComputedStyle* style = this->style();
+    bool leftSet = style && isLengthSet(style->insetLeft());
+    bool rightSet = style && isLengthSet(style->insetRight());
+    bool widthSet = !styleLength(this, RareDataKind::Width).isAuto();
+
+    if (!leftSet && !rightSet) {
+        LayoutUnit room = widthSet ? W : (rightToLeft ? x() + P : W - P - x());
+        computeWidth(context, block, room);
+        LayoutBoxExtent margin = this->margin();
+        setX(rightToLeft ? x() - width() - margin.right : x() + margin.left);
+        return;
+    }
+    if (leftSet != rightSet) {
+        computeWidth(context, block, widthSet ? W : W - L - R);
+        LayoutBoxExtent margin = this->margin();
+        setX(leftSet ? L + margin.left - P : W - R - width() - margin.right - P);
+        return;
+    }
+    computeWidth(context, block, W);
+    bool anchorLeft = true;
+    // An auto width fills the room unless min-width or max-width changed
+    // it; then, as with a set width, auto margins take what is left.
+    LayoutBoxExtent usedMargin = this->margin();
+    bool filled = width() == W - L - R - (usedMargin.left + usedMargin.right);
+    if (widthSet || !filled) {
+        resolveHorizontalAutoMargins(W - L - R, rightToLeft);
+        bool leftAuto = isMarginAuto(this, BoxLengths::Left);
+        bool rightAuto = isMarginAuto(this, BoxLengths::Right);
+        if (leftAuto == rightAuto)
+            anchorLeft = !rightToLeft;
+        else
+            anchorLeft = !leftAuto;
+    }
+    LayoutBoxExtent margin = this->margin();
+    setX(anchorLeft ? L + margin.left - P : W - R - width() - margin.right - P);
+}
+
+// ---- Content and height ----------------------------------------------------------------------
+
+void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* block)
+{
+    MarginCollapsingState& state = context.marginCollapsingState(this);
+    LayoutBoxExtent padding = this->padding();
+    LayoutBoxExtent border = this->border();
+    state = MarginCollapsingState();
+    state.collapsesWithChildren = !hasFlag(EstablishesBlockFormattingContext) && !isFrameDocument();
+    state.topAdjoinsFirstChild = state.collapsesWithChildren && !(padding.top + border.top).raw();
+    state.bottomAdjoinsLastChild = state.collapsesWithChildren && !(padding.bottom + border.bottom).raw()
+        && styleLength(this, RareDataKind::Height).isAuto();
+    state.atTop = true;
+
+    bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
+    context.setFlag(LayoutContext::ReplayingKeptLayout, false);
+
+    LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context) : layoutInline(context);
+    if (!context.hasFlag(LayoutContext::MeasuringOnly)
+        && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
+        context.registerContentHeight(this, contentHeight);
+
+    if (isAbsolutelyPositioned())
+        computeAbsolutelyPositionedHeight(context, block, contentHeight);
+    else
+        computeInFlowHeight(context, contentHeight);
+    if (isFrameButtonBox())
+        centerContentVertically(context);
+    registerRelativePositioning(context);
+    context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
+}
+
+void FrameBlockBox::computeAbsolutelyPositionedHeight(LayoutContext& context, FrameBox* block, LayoutUnit contentHeight)
+{
+    AbsoluteAxisGeometry geometry = absoluteVerticalGeometry(context, block);
+    LayoutUnit available = geometry.containingBlockSize;
+    ComputedStyle* style = this->style();
+    Length height = styleLength(this, RareDataKind::Height);
+    LayoutUnit edges = verticalEdges(this);
+    LayoutUnit result;
+    if (height.isAuto()) {
+        if (style && isLengthSet(style->insetTop()) && isLengthSet(style->insetBottom()))
+            result = available - geometry.startInset - geometry.endInset - edges;
+        else
+            result = contentHeight;
+    } else {
+        result = LayoutUnit::fromFloat(height.toPixelValueForFrame(available, this));
+        if (hasBorderBoxSizing(this))
+            result = result - edges;
+        result = max(LayoutUnit(), result);
+    }
+    result = applyMinMaxHeight(context, result, available, true);
+    setHeight(result + edges);
+}
+
+void FrameBox::computeInFlowHeight(LayoutContext& context, LayoutUnit contentHeight)
+{
+    bool definite = isContainingBlockHeightDefinite();
+    LayoutUnit base = definite ? containingBlockHeight() : contentHeight;
+    Length height = styleLength(this, RareDataKind::Height);
+    bool quirks = false;
+    if (document() && document()->compatibilityMode() == Document::QuirksMode) {
+        quirks = true;
+        if (height.isAuto() && isQuirksBody(this)) {
+            Window* window = document()->window();
+            LayoutUnit viewport = LayoutUnit::fromInt(window ? window->innerHeight() : 0);
+            LayoutBoxExtent margin = this->margin();
+            LayoutUnit minimum = viewport - verticalEdges(this) - (margin.top + margin.bottom);
+            if (minimum > contentHeight) {
+                contentHeight = minimum;
+                base = viewport;
+            }
+        }
+    }
+    LayoutUnit result = contentHeight;
+    bool percentage = height.hasPercentage();
+    if (isLengthDefiniteWithoutBase(height) || (percentage && (definite || quirks))) {
+        LayoutUnit resolveBase = percentage && !definite ? containingBlockHeight() : base;
+        result = LayoutUnit::fromFloat(height.toPixelValueForFrame(resolveBase, this));
+        if (hasBorderBoxSizing(this))
+            result = result - verticalEdges(this);
+        result = max(LayoutUnit(), result);
+    }
+    result = applyMinMaxHeight(context, result, base, definite);
+    setHeight(result + verticalEdges(this));
+}
+
+// ---- Block children -----------------------------------------------------------------------------
+
+void FrameBlockBox::placeChildHorizontally(FrameBox* child) const
+{
+    LayoutBoxExtent padding = this->padding();
+    LayoutBoxExtent border = this->border();
+    LayoutBoxExtent margin = child->margin();
+    ComputedStyle* style = this->style();
+    if (style && style->direction() == 1)
+        child->setX(width() - child->width() - margin.right - border.right - padding.right);
+    else
+        child->setX(padding.left + border.left + margin.left);
+}
+
+LayoutUnit FrameBlockBox::layoutBlockChildren(LayoutContext& context)
+{
+    discardLineBoxes();
+    MarginCollapsingState& state = context.marginCollapsingState(this);
+    if (!state.topAdjoinsFirstChild) {
+        context.currentEntry().carriedTopMarginPositive = LayoutUnit();
+        context.currentEntry().carriedTopMarginNegative = LayoutUnit();
+    }
+    if (!firstChild()) {
+        state.pendingBottomPositive = LayoutUnit();
+        state.pendingBottomNegative = LayoutUnit();
+    }
+    FrameBox* root = context.rootFrame();
+    LayoutUnit absoluteX = sumXUpTo(this, root);
+    LayoutUnit absoluteY = sumYUpTo(this, root);
+    LayoutBoxExtent padding = this->padding();
+    LayoutBoxExtent border = this->border();
+    LayoutUnit top = padding.top + border.top;
+    LayoutUnit bandLeft = absoluteX + padding.left + border.left;
+    LayoutUnit bandRight = bandLeft + contentWidth();
+    LayoutUnit cursor;
+    LayoutUnit maxBottom = top;
+    // A run of self-collapsing children that began with clearance.
+    bool inClearanceRun = false;
+    LayoutUnit runTop;
+    LayoutUnit runStartMarginTop;
+    LayoutUnit runLargestMargin;
+
+    for (Frame* frame = firstChild(); frame; frame = frame->nextSibling()) {
+        if (!frame->isFrameBox())
+            continue;
+        auto* child = static_cast<FrameBox*>(frame);
+        child->layout(context, ResolveWidth);
+        bool selfCollapsing = child->isSelfCollapsing(context);
+        MarginPair savedPendingTop { state.pendingTopPositive, state.pendingTopNegative };
+        MarginPair topPair = collapseChildTopMargin(context, state, child, selfCollapsing);
+        ChildMarginOffsets& offsets = context.childMarginOffsets(child);
+        placeChildHorizontally(child);
+
+        bool withClearance = false;
+        LayoutUnit clearanceValue;
+        int64_t clearIndex = -1;
+        bool placedAgain = false;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            LayoutUnit clearance = context.clearance(absoluteY + top + cursor, clearOf(child), &clearIndex);
+            if (clearance.raw() > 0 && !(selfCollapsing && child->margin().top >= clearance)) {
+                offsets.offset = clearance;
+                withClearance = true;
+                clearanceValue = clearance;
+                if (state.atTop && state.topAdjoinsFirstChild) {
+                    state.pendingTopPositive = savedPendingTop.positive;
+                    state.pendingTopNegative = savedPendingTop.negative;
+                }
+            }
+            child->setY(top + cursor + offsets.offset);
+            size_t floatsBefore = context.floatCount();
+            LayoutUnit childTop = absoluteY + child->y();
+            bool floatsBelowTop = false;
+            for (size_t i = 0; i < floatsBefore; ++i)
+                floatsBelowTop |= context.floatAt(i).bottom > childTop;
+
+            // What collapses through the child's top comes from its own
+            // content: start from nothing.
+            clearCarriedMargins(context);
+            child->layout(context, ResolveHeight);
+            selfCollapsing = child->isSelfCollapsing(context);
+            LayoutUnit previousOffset = offsets.offset;
+            bool skipSecond = withClearance
+                ? (selfCollapsing
+                      || (state.atTop && state.topAdjoinsFirstChild
+                          && context.floatPlacedAtUnresolvedTop(clearIndex)))
+                : (selfCollapsing && inClearanceRun);
+            if (skipSecond)
+                break;
+            topPair = collapseChildTopMargin(context, state, child, selfCollapsing);
+            if (offsets.offset == previousOffset)
+                break;
+            if (withClearance && offsets.offset <= clearanceValue) {
+                offsets.offset = previousOffset;
+                break;
+            }
+            if (floatsBelowTop && !placedAgain) {
+                context.truncateFloats(floatsBefore);
+                child->setFlag(NeedsLayout);
+                placedAgain = true;
+                continue;
+            }
+            LayoutUnit delta = offsets.offset - previousOffset;
+            child->setY(child->y() + delta);
+            context.updateFloatsFrom(floatsBefore);
+            context.shiftAtomicInlineBaselines(delta);
+            break;
+        }
+
+        if (child->avoidsFloats() && context.floatCount()) {
+            bool shrinks = child->shrinksToAvoidFloats();
+            LayoutUnit childY = absoluteY + child->y();
+            LayoutUnit travelled;
+            LayoutUnit left = bandLeft;
+            LayoutUnit right = bandRight;
+            LayoutBoxExtent childMargin = child->margin();
+            for (int step = 0; step < 10000; ++step) {
+                left = bandLeft;
+                right = bandRight;
+                context.availableLineRange(childY + travelled, child->height(), left, right);
+                LayoutUnit childLeft = absoluteX + child->x();
+                bool fits = (left == bandLeft && right == bandRight)
+                    || (left <= childLeft && childLeft + child->width() <= right && !shrinks);
+                if (!fits) {
+                    fits = shrinks ? (right - left - horizontalEdges(child)).raw() > 0
+                                   : child->width() <= right - left;
+                }
+                if (fits)
+                    break;
+                LayoutUnit next = context.nextFloatChange(childY + travelled, child->height());
+                if (next.raw() <= 0)
+                    break;
+                travelled += next;
+            }
+            if (travelled.raw() > 0) {
+                child->setY(child->y() + travelled);
+                if (state.atTop && state.topAdjoinsFirstChild) {
+                    state.pendingTopPositive = savedPendingTop.positive;
+                    state.pendingTopNegative = savedPendingTop.negative;
+                }
+            }
+            LayoutUnit childLeft = absoluteX + child->x();
+            if (shrinks) {
+                bool narrowed = left != bandLeft || right != bandRight;
+                if (narrowed) {
+                    LayoutUnit newWidth = right - left - (childMargin.left + childMargin.right);
+                    LayoutUnit start = left + childMargin.left;
+                    if (left == bandLeft)
+                        start = max(start, childLeft);
+                    child->setX(start - absoluteX);
+                    if (newWidth < child->width()) {
+                        child->setWidth(max(horizontalEdges(child), newWidth));
+                        child->setFlag(NeedsLayout);
+                        clearCarriedMargins(context);
+                        child->layout(context, ResolveHeight);
+                    }
+                }
+            } else {
+                if (left != bandLeft && childLeft < left)
+                    child->setX(left - absoluteX);
+                childLeft = absoluteX + child->x();
+                if (right != bandRight && childLeft + child->width() > right)
+                    child->setX(right - child->width() - absoluteX);
+            }
+        }
+
+        collapseChildBottomMargin(context, state, child, selfCollapsing, withClearance, topPair);
+
+        LayoutBoxExtent childMargin = child->margin();
+        if (!selfCollapsing) {
+            cursor = child->y() + child->height() - top;
+            maxBottom = max(maxBottom, child->y() + child->height());
+            inClearanceRun = false;
+        } else if (withClearance) {
+            inClearanceRun = true;
+            runTop = child->y();
+            runStartMarginTop = max(LayoutUnit(), childMargin.top);
+            runLargestMargin = max(runStartMarginTop, max(LayoutUnit(), childMargin.bottom));
+            LayoutUnit extent = max(LayoutUnit(), max(LayoutUnit(), childMargin.bottom) - runStartMarginTop);
+            setFlag(ChildCollapsedThroughClearance);
+            cursor = runTop + extent - top;
+            maxBottom = max(maxBottom, runTop + extent);
+        } else if (inClearanceRun) {
+            runLargestMargin = max(runLargestMargin, max(childMargin.top, childMargin.bottom));
+            LayoutUnit extent = runLargestMargin - runStartMarginTop;
+            cursor = runTop + extent - top;
+            maxBottom = max(maxBottom, runTop + extent);
+        }
+    }
+
+    if (inClearanceRun) {
+        // The last children collapsed through after clearance: the part of
+        // their margins beyond the clearance already lies inside this box,
+        // so their margin does not join this box's bottom margin as well.
+        state.pendingBottomPositive = LayoutUnit();
+        state.pendingBottomNegative = LayoutUnit();
+    }
+    if (state.atTop && state.topAdjoinsFirstChild) {
+        // Every child collapsed through and its margins joined this box's
+        // top margin: they do not join its bottom margin a second time.
+        state.pendingBottomPositive = LayoutUnit();
+        state.pendingBottomNegative = LayoutUnit();
+    }
+    BlockFormattingContextEntry& entry = context.currentEntry();
+    entry.carriedTopMarginPositive = state.pendingTopPositive;
+    entry.carriedTopMarginNegative = state.pendingTopNegative;
+    entry.carriedBottomMarginPositive = state.pendingBottomPositive;
+    entry.carriedBottomMarginNegative = state.pendingBottomNegative;
+    ChildMarginOffsets& own = context.childMarginOffsets(this);
+    own.trailingMargin = LayoutUnit();
+    if (!state.bottomAdjoinsLastChild) {
+        own.trailingMargin = state.pendingBottomPositive - state.pendingBottomNegative;
+        entry.carriedBottomMarginPositive = entry.carriedBottomMarginNegative = LayoutUnit();
+    }
+    if (hasFlag(EstablishesBlockFormattingContext))
+        maxBottom = max(maxBottom, context.clearance(absoluteY, 3));
+    // A negative trailing margin pulls the content's end up, but never
+    // above its start: a content height is not negative.
+    return max(LayoutUnit(), maxBottom - top + own.trailingMargin);
+}
+
+// ---- Self-collapsing ----------------------------------------------------------------------------
+
+bool FrameBlockBox::isSelfCollapsing(LayoutContext& context)
+{
+    if (hasFlag(EstablishesBlockFormattingContext) || hasFlag(ChildCollapsedThroughClearance))
+        return false;
+    if (verticalEdges(this).raw())
+        return false;
+    Length height = styleLength(this, RareDataKind::Height);
+    Length minHeight = styleLength(this, RareDataKind::MinHeight);
+    if (height.hasPercentage()) {
+        if ((height.isCalc() || height.value() != 0) && isResolvablePercentageHeight(this, height))
+            return false;
+    } else if (!height.isAuto() && !(isLengthDefiniteWithoutBase(height) && !height.isCalc() && height.value() == 0)) {
+        return false;
+    }
+    if (!minHeight.isAuto() && !minHeight.hasPercentage()) {
+        bool zero = !minHeight.isCalc() && minHeight.type() != Length::FitContent && minHeight.value() == 0;
+        if (!zero)
+            return false;
+    } else if (minHeight.hasPercentage() && (minHeight.isCalc() || minHeight.value() != 0)
+        && isResolvablePercentageHeight(this, minHeight)) {
+        return false;
+    }
+    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
+        if (child->isFloating() || child->isAbsolutelyPositioned())
+            continue;
+        if (!child->isSelfCollapsing(context))
+            return false;
+    }
+    return true;
+}
+
+// ---- Relative positioning ---------------------------------------------------------------------
+
+LayoutPoint FrameBlockBox::relativePositionOffset(
+    LayoutContext& context, const Frame* frame, const FrameBox* resolvedFor, LayoutUnit containingBlockContentWidth)
+{
+    LayoutPoint offset;
+    ComputedStyle* style = frame->style();
+    if (!style)
+        return offset;
+    Length left = style->insetLeft();
+    Length right = style->insetRight();
+    if (!left.isAuto() && (right.isAuto() || style->direction() == 0))
+        offset.x = LayoutUnit::fromFloat(left.toPixelValueForFrame(containingBlockContentWidth, frame));
+    else if (!right.isAuto())
+        offset.x = -LayoutUnit::fromFloat(right.toPixelValueForFrame(containingBlockContentWidth, frame));
+    Length top = style->insetTop();
+    Length bottom = style->insetBottom();
+    if (!top.isAuto())
+        offset.y = resolveVerticalOffset(context, resolvedFor, top);
+    else if (!bottom.isAuto())
+        offset.y = -resolveVerticalOffset(context, resolvedFor, bottom);
+    return offset;
+}
+
+void FrameBlockBox::applyRelativePosition(LayoutContext& context, FrameBox* box)
+{
+    FrameBox* block = containingBlock(box);
+    LayoutPoint offset = relativePositionOffset(context, box, box, block ? block->contentWidth() : LayoutUnit());
+    box->setX(box->x() + offset.x);
+    box->setY(box->y() + offset.y);
+}
+
+void FrameBlockBox::applyInlineRelativePosition(LayoutContext& context, Frame* inlineBox, FrameBox* block)
+{
+    FrameBox* outer = nearestBlockContainer(inlineBox);
+    LayoutPoint offset = relativePositionOffset(context, inlineBox, block, outer ? outer->contentWidth() : LayoutUnit());
+    ComputedStyle* own = block->style();
+    bool relative = own && own->position() == ComputedStyle::Relative;
+    bool ownHorizontal = !relative && own && (!own->insetLeft().isAuto() || !own->insetRight().isAuto());
+    bool ownVertical = !relative && own && (!own->insetTop().isAuto() || !own->insetBottom().isAuto());
+    if (!ownHorizontal)
+        block->setX(block->x() + offset.x);
+    if (!ownVertical)
+        block->setY(block->y() + offset.y);
+}
+
+} // namespace Quendril

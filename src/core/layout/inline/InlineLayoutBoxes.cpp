@@ -1,0 +1,147 @@
+#include "core/layout/inline/InlineLayoutBoxes.h"
+
+#include "platform/logging/Assertions.h"
+#include "platform/text/String.h"
+
+#include <gc.h>
+
+#include <cstring>
+
+namespace Quendril {
+
+namespace {
+
+    constexpr uint64_t kInlineRangeLimit = 0xfffe;
+
+} // namespace
+
+InlineTextBox::InlineTextBox(
+    Frame& origin, String* text, uint64_t start, uint64_t end, bool firstLine)
+    : FrameBox(FrameClass::InlineTextBox, origin.isAnonymous() ? nullptr : origin.node(),
+        origin.isAnonymous() ? origin.style() : nullptr)
+{
+    setText(text, start, end);
+    setFlag(UsesFirstLineStyle, firstLine);
+}
+
+uint64_t InlineTextBox::textEnd() const { return isView() ? m_text->length() : m_end; }
+
+char32_t InlineTextBox::lastCharacter() const
+{
+    uint64_t end = textEnd();
+    return end > textStart() ? m_text->charAt(end - 1) : 0;
+}
+
+bool InlineTextBox::hasVisibleText() const
+{
+    return textEnd() > textStart() && !m_text->isAllSpaceOrNewline(textStart(), textEnd());
+}
+
+bool InlineTextBox::isCollapsedSpace() const { return m_text == String::spaceString; }
+
+bool InlineTextBox::isForcedBreak() const { return m_text == String::emptyString; }
+
+void InlineTextBox::setText(String* text, uint64_t start, uint64_t end)
+{
+    if (start > kInlineRangeLimit || end > kInlineRangeLimit) {
+        // A view keeps 64-bit offsets; start 1 and end 0 mark the view form.
+        m_text = text->substring(start, end - start);
+        m_start = 1;
+        m_end = 0;
+    } else {
+        m_text = text;
+        m_start = static_cast<uint32_t>(start);
+        m_end = static_cast<uint32_t>(end);
+    }
+}
+
+InlineBoxLayoutParentBox::~InlineBoxLayoutParentBox() { clearItems(); }
+
+void InlineBoxLayoutParentBox::clearItems()
+{
+    if (m_items)
+        GC_FREE(m_items);
+    m_items = nullptr;
+    m_count = 0;
+    m_capacity = 0;
+}
+
+Frame* InlineBoxLayoutParentBox::appendChild(FrameBox* child)
+{
+    if (m_count == m_capacity) {
+        uint64_t capacity = 1;
+        while (capacity <= m_count)
+            capacity <<= 1;
+        auto** grown = static_cast<FrameBox**>(GC_MALLOC(capacity * sizeof(FrameBox*)));
+        RELEASE_ASSERT(grown);
+        if (m_count)
+            std::memcpy(grown, m_items, m_count * sizeof(FrameBox*));
+        if (m_items)
+            GC_FREE(m_items);
+        m_items = grown;
+        m_capacity = capacity;
+    }
+    m_items[m_count++] = child;
+    Frame* previous = child->parent();
+    child->setParent(this);
+    return previous;
+}
+
+void InlineBoxLayoutParentBox::removeItemAt(uint64_t index)
+{
+    if (index >= m_count)
+        return;
+    std::memmove(m_items + index, m_items + index + 1, (m_count - index - 1) * sizeof(FrameBox*));
+    if (!--m_count)
+        clearItems();
+}
+
+void InlineBoxLayoutParentBox::removeItem(FrameBox* item)
+{
+    for (uint64_t i = m_count; i-- > 0;) {
+        if (m_items[i] == item) {
+            removeItemAt(i);
+            return;
+        }
+    }
+}
+
+void InlineBoxLayoutParentBox::insertItemAt(uint64_t index, FrameBox* item)
+{
+    Frame* parent = item->parent();
+    appendChild(item);
+    item->setParent(parent);
+    if (index >= m_count - 1)
+        return;
+    std::memmove(m_items + index + 1, m_items + index, (m_count - 1 - index) * sizeof(FrameBox*));
+    m_items[index] = item;
+}
+
+LineBox::LineBox(Frame& block)
+    : InlineBoxLayoutParentBox(FrameClass::LineBox, block.isAnonymous() ? nullptr : block.node(),
+        block.isAnonymous() ? block.style() : nullptr)
+{
+    setParent(&block);
+}
+
+InlineNonReplacedBox::InlineNonReplacedBox(Frame& origin)
+    : InlineBoxLayoutParentBox(FrameClass::InlineNonReplacedBox,
+        origin.isAnonymous() ? nullptr : origin.node(),
+        origin.isAnonymous() ? origin.style() : nullptr)
+    , m_origin(&origin)
+{
+    setFlag(origin.flags() & (LeftEdgesRemoved | RightEdgesRemoved));
+}
+
+InlineNonReplacedBox* InlineNonReplacedBox::continuationOf(InlineNonReplacedBox& previous)
+{
+    auto* next = new InlineNonReplacedBox(*previous.origin());
+    if (previous.boxModelData()) {
+        next->setPadding(previous.padding());
+        next->setBorder(previous.border());
+        next->setMargin(previous.margin());
+    }
+    return next;
+}
+
+} // namespace Quendril

@@ -1,0 +1,418 @@
+// Finishing a line box once its items are fixed: trailing spaces go, inline
+// fragments get their final vertical extent and the edges they keep, the
+// content is shifted by text-align and placed from left to right,
+// absolutely positioned boxes get their static positions and neighbouring
+// text boxes are merged.
+#include "core/layout/inline/LineFormattingContext.h"
+
+#include "core/dom/PseudoElement.h"
+#include "core/layout/LayoutContext.h"
+#include "core/layout/LayoutStyle.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FirstLineStyle.h"
+#include "core/layout/inline/InlineItemQueries.h"
+#include "platform/text/StringBuilder.h"
+
+namespace Quendril {
+
+namespace {
+
+    // How far the content of block starts past the border edge of the list
+    // item that owns marker: an outside marker hangs outside the item's box,
+    // not inside its padding. Zero when block is not inside that item.
+    LayoutUnit outsideMarkerHang(const FrameBox& marker, FrameBlockBox& block)
+    {
+        Node* node = marker.node();
+        Element* host = node && node->isPseudoElement() ? static_cast<PseudoElement*>(node)->host() : nullptr;
+        Frame* item = host ? host->frame() : nullptr;
+        LayoutUnit distance = block.border().left + block.padding().left;
+        Frame* frame = &block;
+        for (; frame && frame != item; frame = frame->parent()) {
+            if (!frame->isFrameBox())
+                return LayoutUnit();
+            distance += static_cast<FrameBox*>(frame)->x();
+        }
+        return frame ? distance : LayoutUnit();
+    }
+
+    // The last (first) text box or in-flow atomic box below parent.
+    FrameBox* lastLeafOf(InlineBoxLayoutParentBox& parent)
+    {
+        for (uint64_t i = parent.itemCount(); i-- > 0;) {
+            FrameBox* child = parent.itemAt(i);
+            if (child->isInlineTextBox())
+                return child;
+            if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
+                if (FrameBox* leaf = lastLeafOf(*fragment))
+                    return leaf;
+                continue;
+            }
+            if (!InlineItem::isOutOfFlow(*child))
+                return child;
+        }
+        return nullptr;
+    }
+
+    FrameBox* firstLeafOf(InlineBoxLayoutParentBox& parent)
+    {
+        for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+            FrameBox* child = parent.itemAt(i);
+            if (child->isInlineTextBox())
+                return child;
+            if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
+                if (FrameBox* leaf = firstLeafOf(*fragment))
+                    return leaf;
+                continue;
+            }
+            if (!InlineItem::isOutOfFlow(*child))
+                return child;
+        }
+        return nullptr;
+    }
+
+    // Takes a text box off its line, shrinking the fragments around it.
+    void removeTextBoxFromLine(InlineTextBox& box)
+    {
+        Frame* parent = box.parent();
+        for (Frame* up = parent; up && up->isInlineNonReplacedBox(); up = up->parent()) {
+            auto* fragment = static_cast<InlineNonReplacedBox*>(up);
+            fragment->setWidth(fragment->width() - box.width());
+        }
+        if (parent && parent->isInlineBoxLayoutParentBox())
+            static_cast<InlineBoxLayoutParentBox*>(parent)->removeItem(&box);
+    }
+
+    ComputedStyle* edgeStyleOfFragment(InlineNonReplacedBox& fragment, FrameBlockBox* block, bool blockHasFirstLine)
+    {
+        if (blockHasFirstLine && fragment.hasFlag(Frame::UsesFirstLineStyle))
+            return firstLineStyleFor(&fragment, block, nullptr);
+        return fragment.style();
+    }
+
+    // Adds the fragment's left (right) margin, border and padding to its
+    // geometry: x moves past the margin on the left, the width takes the
+    // border and padding, and every enclosing fragment grows by all three.
+    void applyFragmentEdges(InlineNonReplacedBox& fragment, bool left)
+    {
+        if (!fragment.boxModelData())
+            return;
+        LayoutBoxExtent padding = fragment.padding();
+        LayoutBoxExtent border = fragment.border();
+        LayoutBoxExtent margin = fragment.margin();
+        LayoutUnit p = left ? padding.left : padding.right;
+        LayoutUnit b = left ? border.left : border.right;
+        LayoutUnit m = left ? margin.left : margin.right;
+        if (left)
+            fragment.setX(fragment.x() + m);
+        fragment.setWidth(fragment.width() + (b + p));
+        // Edges under a pixel are left out of the enclosing fragments; a
+        // negative margin that outweighs the border and padding narrows
+        // them, as it pulled the content that follows back.
+        LayoutUnit all = (b + p) + m;
+        if (all.raw() >= 0 && all.raw() < 64)
+            return;
+        for (Frame* up = fragment.parent(); up && up->isInlineNonReplacedBox(); up = up->parent()) {
+            auto* outer = static_cast<InlineNonReplacedBox*>(up);
+            outer->setWidth(outer->width() + all);
+        }
+    }
+
+    void removeFragmentEdges(InlineNonReplacedBox& fragment, bool left)
+    {
+        if (fragment.boxModelData()) {
+            LayoutBoxExtent padding = fragment.padding();
+            LayoutBoxExtent border = fragment.border();
+            LayoutBoxExtent margin = fragment.margin();
+            (left ? padding.left : padding.right) = LayoutUnit();
+            (left ? border.left : border.right) = LayoutUnit();
+            (left ? margin.left : margin.right) = LayoutUnit();
+            fragment.setPadding(padding);
+            fragment.setBorder(border);
+            fragment.setMargin(margin);
+        }
+        fragment.setFlag(left ? Frame::LeftEdgesRemoved : Frame::RightEdgesRemoved);
+    }
+
+    // Word spacing counts for text boxes that are all white space or begin
+    // with U+00A0.
+    bool takesWordSpacing(FrameBox& item)
+    {
+        InlineTextBox* text = InlineItem::asTextBox(&item);
+        if (!text || !text->textLength())
+            return false;
+        return !text->hasVisibleText() || text->text()->charAt(text->textStart()) == 0xa0;
+    }
+
+} // namespace
+
+FrameBox* LineFormattingContext::stripTrailingSpaces(LineBox& line)
+{
+    for (;;) {
+        FrameBox* leaf = lastLeafOf(line);
+        InlineTextBox* text = InlineItem::asTextBox(leaf);
+        if (!text || !text->isCollapsedSpace())
+            return leaf;
+        removeTextBoxFromLine(*text);
+        lineWidthUsed -= InlineItem::marginBoxWidth(*text);
+    }
+}
+
+void LineFormattingContext::placeInlineBoxesVertically(InlineBoxLayoutParentBox& parent, LayoutUnit shift)
+{
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        FrameBox* child = parent.itemAt(i);
+        InlineNonReplacedBox* fragment = InlineItem::asFragment(child);
+        if (!fragment) {
+            if (!child->isFloating())
+                child->setY(child->y() - shift);
+            continue;
+        }
+        FontMetrics font = InlineItem::fontMetrics(fragment->style());
+        LayoutBoxExtent padding = fragment->padding();
+        LayoutBoxExtent border = fragment->border();
+        LayoutUnit e = ((boxVerticalMetrics(fragment).ascent - font.ascent) - border.top) - padding.top;
+        fragment->setY(fragment->y() + (e - shift));
+        fragment->setHeight(((font.ascent - font.descent) + (padding.top + padding.bottom))
+            + (border.top + border.bottom));
+        placeInlineBoxesVertically(*fragment, e);
+    }
+}
+
+void LineFormattingContext::keepLeftEdges(InlineBoxLayoutParentBox& parent)
+{
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        InlineNonReplacedBox* child = InlineItem::asFragment(parent.itemAt(i));
+        if (!child)
+            continue;
+        keepLeftEdges(*child);
+        uint32_t& state = edgeState(*child);
+        ComputedStyle* style = edgeStyleOfFragment(*child, block, blockHasFirstLineStyle);
+        bool rtl = style && style->direction() == 1;
+        uint32_t committed = rtl ? EndEdgesCommitted : StartEdgesCommitted;
+        if (!(state & LeftEdgesGiven) && (state & committed)) {
+            applyFragmentEdges(*child, true);
+            state |= LeftEdgesGiven;
+        } else if (style && LayoutStyle::decorationBreakClones(*style)) {
+            applyFragmentEdges(*child, true);
+        } else {
+            removeFragmentEdges(*child, true);
+        }
+    }
+}
+
+void LineFormattingContext::keepRightEdges(InlineBoxLayoutParentBox& parent)
+{
+    for (uint64_t i = parent.itemCount(); i-- > 0;) {
+        InlineNonReplacedBox* child = InlineItem::asFragment(parent.itemAt(i));
+        if (!child)
+            continue;
+        keepRightEdges(*child);
+        uint32_t& state = edgeState(*child);
+        ComputedStyle* style = edgeStyleOfFragment(*child, block, blockHasFirstLineStyle);
+        bool rtl = style && style->direction() == 1;
+        uint32_t committed = rtl ? StartEdgesCommitted : EndEdgesCommitted;
+        if (!(state & RightEdgesGiven) && (state & committed)) {
+            applyFragmentEdges(*child, false);
+            state |= RightEdgesGiven;
+        } else if (style && LayoutStyle::decorationBreakClones(*style)) {
+            applyFragmentEdges(*child, false);
+        } else {
+            removeFragmentEdges(*child, false);
+        }
+    }
+}
+
+LayoutUnit LineFormattingContext::alignmentOffset() const
+{
+    LayoutUnit R = lineWidthAvailable - lineWidthUsed;
+    LayoutUnit I = textIndent;
+    auto halved = [](LayoutUnit v) {
+        return LayoutUnit::fromRaw(static_cast<int32_t>((int64_t(v.raw()) * 64) / 128));
+    };
+    ComputedStyle* style = block->style();
+    uint32_t align = style ? style->textAlign() : 0;
+    enum { Start = 0, End = 1, Left = 2, Right = 3, Center = 4, WebkitCenter = 5 };
+    if (!rightToLeft) {
+        switch (align) {
+        case End:
+        case Right:
+            return max(R, I);
+        case Center:
+        case WebkitCenter:
+            return R <= I ? I : halved(R + I);
+        default:
+            return I;
+        }
+    }
+    switch (align) {
+    case Left:
+    case End:
+        return I < R ? LayoutUnit() : R - I;
+    case Center:
+    case WebkitCenter:
+        return R <= I ? R - I : halved(R - I);
+    default:
+        return R - I;
+    }
+}
+
+void LineFormattingContext::finalizeLineBox()
+{
+    LineBox* line = lastLineBox();
+    keepLeftEdges(*line);
+    keepRightEdges(*line);
+    line->setX(lineLeft);
+    line->setWidth(lineWidthAvailable);
+    placeChildrenHorizontally(*line, alignmentOffset());
+}
+
+void LineFormattingContext::placeChildrenHorizontally(InlineBoxLayoutParentBox& parent, LayoutUnit pen)
+{
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        FrameBox* child = parent.itemAt(i);
+        if (child->isFloating())
+            continue;
+        if (child->isAbsolutelyPositioned()) {
+            child->setX(pen);
+            continue;
+        }
+        LayoutBoxExtent margin = child->margin();
+        child->setX(pen + margin.left);
+        // An outside marker stays at the start of the line, whatever the
+        // alignment of its content.
+        if (!rightToLeft && parent.isLineBox() && InlineItem::isOutsideListMarker(*child))
+            child->setX((textIndent + margin.left) - outsideMarkerHang(*child, *block));
+        if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child))
+            placeChildrenHorizontally(*fragment, fragment->border().left + fragment->padding().left);
+        // A negative margin pulls what follows back over the box, as it
+        // lowered the width the line has used: the advance is not held at 0.
+        LayoutUnit advance = child->width() + (margin.left + margin.right);
+        if (takesWordSpacing(*child))
+            advance += wordSpacingFor(*child, parent);
+        pen += advance;
+    }
+}
+
+void LineFormattingContext::placePositionedBoxes()
+{
+    LineBox* line = lastLineBox();
+    FrameBox* first = firstLeafOf(*line);
+    bool hasLimit = !deferredItems.empty() && hasItemOrder(deferredItems.front());
+    uint64_t limit = hasLimit ? itemOrderOf(deferredItems.front()) : 0;
+    while (!positionedBoxes.empty()) {
+        FrameBox* box = positionedBoxes.front();
+        if (hasLimit && (!hasItemOrder(box) || itemOrderOf(box) > limit))
+            break;
+        ComputedStyle* style = box->style();
+        if (!style || !InlineItem::keepsPlaceholder(style->originalDisplay())) {
+            box->setX(((rightToLeft ? contentRight : contentLeft) - blockOffsetX) - lineLeft);
+            box->setY(first && itemOrderOf(first) < itemOrderOf(box) ? line->height() : LayoutUnit());
+            line->appendChild(box);
+            addOpenChild(line, 1);
+        } else if (box->parent() != line) {
+            Frame* oldParent = box->parent();
+            LayoutUnit x = box->x();
+            for (Frame* up = oldParent; up && up != line; up = up->parent()) {
+                if (up->isFrameBox())
+                    x += static_cast<FrameBox*>(up)->x();
+            }
+            box->setX(x);
+            box->setY(LayoutUnit());
+            if (oldParent && oldParent->isInlineBoxLayoutParentBox()) {
+                static_cast<InlineBoxLayoutParentBox*>(oldParent)->removeItem(box);
+                addOpenChild(oldParent, -1);
+            }
+            line->appendChild(box);
+            addOpenChild(line, 1);
+        } else {
+            box->setY(LayoutUnit());
+        }
+        positionedBoxes.erase(positionedBoxes.begin());
+    }
+}
+
+void LineFormattingContext::mergeTextBoxes(InlineBoxLayoutParentBox& parent)
+{
+    if (hasTextOverflow || block->isFrameInputBox())
+        return;
+    ComputedStyle* style = parent.isLineBox() ? block->style() : parent.style();
+    if (style) {
+        Length spacing = style->wordSpacing();
+        if (!spacing.isFixed() || spacing.value() != 0.0f)
+            return;
+    }
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        FrameBox* child = parent.itemAt(i);
+        if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
+            mergeTextBoxes(*fragment);
+            continue;
+        }
+        InlineTextBox* first = InlineItem::asTextBox(child);
+        if (!first)
+            continue;
+        uint64_t end = i + 1;
+        while (end < parent.itemCount() && parent.itemAt(end)->isInlineTextBox())
+            ++end;
+        if (end == i + 1)
+            continue;
+        StringBuilder builder;
+        LayoutUnit width;
+        for (uint64_t j = i; j < end; ++j) {
+            auto* text = static_cast<InlineTextBox*>(parent.itemAt(j));
+            for (uint64_t c = text->textStart(); c < text->textEnd(); ++c)
+                builder.appendChar(text->text()->charAt(c));
+            width += text->width();
+        }
+        String* merged = builder.finalize();
+        first->setText(merged, 0, merged->length());
+        first->setWidth(width);
+        for (uint64_t j = end; j-- > i + 1;)
+            parent.removeItemAt(j);
+    }
+}
+
+bool LineFormattingContext::inlineBoxIsEmpty(InlineBoxLayoutParentBox& box)
+{
+    if (openChildCountOf(&box))
+        return false;
+    for (uint64_t i = 0; i < box.itemCount(); ++i) {
+        InlineNonReplacedBox* child = InlineItem::asFragment(box.itemAt(i));
+        if (child && !inlineBoxIsEmpty(*child))
+            return false;
+    }
+    return true;
+}
+
+bool LineFormattingContext::inlineBoxHasVisibleBox(InlineBoxLayoutParentBox& box)
+{
+    for (uint64_t i = 0; i < box.itemCount(); ++i) {
+        FrameBox* child = box.itemAt(i);
+        if (InlineNonReplacedBox* fragment = InlineItem::asFragment(child)) {
+            if (inlineBoxHasVisibleBox(*fragment))
+                return true;
+        } else if (!child->isInlineTextBox() && (child->width().raw() || child->height().raw())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LineFormattingContext::lineHoldsOnlyEmptyInlineBoxes(LineBox& line)
+{
+    for (uint64_t i = line.itemCount(); i-- > 0;) {
+        InlineNonReplacedBox* child = InlineItem::asFragment(line.itemAt(i));
+        if (!child || child->width().raw())
+            return false;
+        LayoutBoxExtent margin = child->margin();
+        LayoutBoxExtent padding = child->padding();
+        LayoutBoxExtent border = child->border();
+        if (margin.left.raw() || margin.right.raw() || padding.left.raw() || padding.right.raw()
+            || border.left.raw() || border.right.raw())
+            return false;
+        if (!inlineBoxIsEmpty(*child) || inlineBoxHasVisibleBox(*child))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Quendril

@@ -1,0 +1,122 @@
+// The text boxes of a text frame: each segment of the text breaker is cut
+// into sub-segments (U+00A0 alone, every character alone under word-break
+// break-all), each becomes a text box placed on the line, and a break
+// opportunity after a sub-segment (a hyphen, a character of a script
+// written without spaces, break-all) ends the word being built.
+#include "core/layout/inline/LineFormattingContext.h"
+
+#include "Quendril.h"
+#include "core/layout/LayoutContext.h"
+#include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/inline/FirstLineStyle.h"
+#include "core/layout/inline/FrameText.h"
+#include "core/layout/inline/InlineItemQueries.h"
+#include "core/layout/inline/TextBreaker.h"
+#include "core/layout/inline/TextRun.h"
+#include "core/util/LineBreakerIteratorPool.h"
+#include "platform/text/String.h"
+
+namespace Quendril {
+
+namespace {
+
+    class LineSegmentReceiver final : public TextSegmentReceiver {
+    public:
+        LineSegmentReceiver(LineFormattingContext& lines, Frame& frame)
+            : m_lines(lines)
+            , m_frame(frame)
+        {
+        }
+        Font* measuringFont(bool& isFirstLine) override { return m_lines.measuringFont(m_frame, isFirstLine); }
+        void receiveSegment(const TextSegment& segment) override { m_lines.layoutTextSegment(segment); }
+
+    private:
+        LineFormattingContext& m_lines;
+        Frame& m_frame;
+    };
+
+} // namespace
+
+ComputedStyle* LineFormattingContext::measuringStyle(Frame& frame, bool firstLine)
+{
+    if (firstLine && blockHasFirstLineStyle)
+        return firstLineStyleFor(&frame, block, nullptr);
+    return frame.style();
+}
+
+Font* LineFormattingContext::measuringFont(Frame& frame, bool& isFirstLine)
+{
+    isFirstLine = onFirstLine();
+    ComputedStyle* style = measuringStyle(frame, isFirstLine);
+    return style ? style->font() : nullptr;
+}
+
+void LineFormattingContext::layoutText(Frame& frame)
+{
+    LineSegmentReceiver receiver(*this, frame);
+    TextBreaker::breakText(layoutContext->lineBreakerIteratorPool(), static_cast<FrameText&>(frame), receiver);
+}
+
+void LineFormattingContext::layoutTextSegment(const TextSegment& segment)
+{
+    if (lineBreakPending)
+        breakLineHere(nullptr);
+    if (segment.kind != Word) {
+        commitPendingWord(segment.frame);
+        if (segment.kind == CollapsibleSpace) {
+            // A break after a space is the space's own: one in a wrapping
+            // element lets the next word wrap even where that word may not.
+            bool wraps = InlineItem::allowsWrapping(segment.frame->style());
+            spacesAllowWrap = (lastItemIsSpace && spacesAllowWrap) || wraps;
+            if (lastItemIsSpace)
+                return;
+        }
+    }
+    Frame& frame = *segment.frame;
+    String* text = static_cast<FrameText&>(frame).text();
+    ComputedStyle* ownStyle = frame.style();
+    uint32_t wordBreak = TextRun::wordBreak(ownStyle);
+    std::vector<TextSegment> pieces;
+    TextRun::cutIntoSubSegments(segment, *text, wordBreak == TextRun::WordBreakBreakAll, pieces);
+    ComputedStyle* style = measuringStyle(frame, segment.isFirstLine);
+    Font* font = style ? style->font() : nullptr;
+    for (TextSegment& piece : pieces) {
+        // A segment that is one piece keeps the breaker's width, measured
+        // with the same font unless a ::first-line style may differ.
+        bool reuse = pieces.size() == 1 && !blockHasFirstLineStyle;
+        piece.width = reuse ? segment.width : TextRun::subSegmentWidth(font, piece, text);
+        createTextBoxes(piece);
+        if (piece.end <= piece.start)
+            continue;
+        TextRun::BreakAfter after = TextRun::breakAfter(text->charAt(piece.end - 1), wordBreak);
+        if (after.opportunity) {
+            commitPendingWord(segment.frame);
+            if (after.hyphen)
+                brokeAtSoftHyphen = after.softHyphen;
+        }
+    }
+}
+
+void LineFormattingContext::createTextBoxes(const TextSegment& segment)
+{
+    Frame& frame = *segment.frame;
+    String* text = static_cast<FrameText&>(frame).text();
+    String* boxText = text;
+    uint64_t start = segment.start;
+    uint64_t end = segment.end;
+    if (segment.kind == CollapsibleSpace) {
+        boxText = String::spaceString;
+        start = 0;
+        end = 1;
+    } else if (segment.kind == PreservedNewline) {
+        boxText = String::emptyString;
+        start = end = 0;
+    }
+    auto* box = new InlineTextBox(frame, boxText, start, end, segment.isFirstLine);
+    box->setParent(currentParent);
+    box->setWidth(segment.width);
+    box->setHeight(InlineItem::fontMetrics(frame.style()).height);
+    placeItem(*box);
+}
+
+} // namespace Quendril

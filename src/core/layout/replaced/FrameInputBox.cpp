@@ -1,0 +1,250 @@
+#include "core/layout/replaced/FrameInputBox.h"
+
+#include "core/dom/Document.h"
+#include "core/dom/Element.h"
+#include "core/html/FormControlAttributes.h"
+#include "core/layout/LayoutContext.h"
+#include "core/layout/inline/FrameText.h"
+#include "core/layout/inline/InlineItemQueries.h"
+#include "core/layout/replaced/FormControlText.h"
+#include "core/page/WebView.h"
+#include "core/style/ComputedStyle.h"
+#include "core/style/ComputedStyleRecords.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/text/String.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Quendril {
+
+namespace {
+
+// A line ends after this character: LF, VT, FF, CR and the line separator
+// U+2028 (the white space that is not blank).
+bool inputTextBreaksLine(char32_t c) { return (c >= 10 && c <= 13) || c == 0x2028; }
+
+LayoutUnit inputPixelsToLayoutUnit(double pixels)
+{
+    double raw = pixels * 64.0;
+    if (!(raw == raw))
+        return LayoutUnit();
+    if (raw >= 2147483647.0)
+        return LayoutUnit::fromRaw(2147483647);
+    if (raw <= -2147483648.0)
+        return LayoutUnit::fromRaw(-2147483647 - 1);
+    return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
+}
+
+bool isCheckboxInput(const Element* element)
+{
+    return !std::strcmp(FormControlAttributes::controlType(element), "checkbox");
+}
+
+struct CaretSearch {
+    uint32_t offset { 0 };
+    bool rightToLeft { false };
+    bool found { false };
+    LayoutPoint caret;
+    LayoutUnit lastY;
+};
+
+// Looks for the text box that holds the caret among the items of a line
+// or inline box at origin (relative to the control).
+void findCaretInItems(const InlineBoxLayoutParentBox& parent, LayoutPoint origin, CaretSearch& search)
+{
+    for (uint64_t i = 0; i < parent.itemCount(); ++i) {
+        FrameBox* item = parent.itemAt(i);
+        LayoutPoint at { origin.x + item->x(), origin.y + item->y() };
+        if (InlineTextBox* text = InlineItem::asTextBox(item)) {
+            search.lastY = at.y;
+            if (search.found || text->isView())
+                continue;
+            uint64_t start = text->start();
+            uint64_t end = text->end();
+            if (!(start < search.offset && search.offset <= end))
+                continue;
+            ComputedStyle* style = text->style();
+            Font* font = style ? style->font() : nullptr;
+            LayoutUnit advance = font ? font->textWidth(StringView(text->text(), start, search.offset)) : LayoutUnit();
+            search.found = true;
+            search.caret = { search.rightToLeft ? at.x + (text->width() - advance) : at.x + advance, at.y };
+        } else if (item->isInlineBoxLayoutParentBox()) {
+            findCaretInItems(static_cast<const InlineBoxLayoutParentBox&>(*item), at, search);
+        }
+    }
+}
+
+} // namespace
+
+String* FrameInputBox::shownText(const Element* element)
+{
+    String* text = FormControlAttributes::displayText(element);
+    if (!text->isEmpty())
+        return text;
+    if (element->localName()->equals("textarea"))
+        return FormControlAttributes::placeholder(element);
+    if (FormControlAttributes::isTextField(element) && !FormControlAttributes::placeholder(element)->isEmpty())
+        return FormControlAttributes::placeholder(element);
+    static const char16_t narrowNoBreakSpace = 0x202F;
+    return String::fromUTF16(&narrowNoBreakSpace, 1);
+}
+
+Element* FrameInputBox::control() const
+{
+    Node* owner = node();
+    return owner && owner->isElement() ? static_cast<Element*>(owner) : nullptr;
+}
+
+void FrameInputBox::updateShownText()
+{
+    Element* element = control();
+    if (!element)
+        return;
+    if (!FormControlAttributes::hasDisplayedText(element)) {
+        FormControlText::remove(this);
+        return;
+    }
+    FormControlText::replace(this, element, shownText(element));
+    setFlag(NeedsLayout);
+}
+
+void FrameInputBox::sizeCheckMark(Element* element)
+{
+    ComputedStyle* style = element->computedStyle();
+    if (!style)
+        return;
+    Length width = style->rareLength(RareDataKind::Width);
+    Length height = style->rareLength(RareDataKind::Height);
+    bool heightResolves = (height.type() >= Length::Fixed && height.type() <= Length::Vmax)
+        || height.isPercentFreeCalc()
+        || ((height.type() == Length::Percent || height.type() == Length::Calc) && isContainingBlockHeightDefinite());
+    float size;
+    if (!width.isAuto() && !height.isAuto() && heightResolves) {
+        LayoutUnit w = inputPixelsToLayoutUnit(width.toPixelValueForFrame(containingBlockWidth(), this));
+        LayoutUnit h = inputPixelsToLayoutUnit(height.toPixelValueForFrame(
+            isContainingBlockHeightDefinite() ? containingBlockHeight() : LayoutUnit(), this));
+        size = std::min(w, h).raw() / 64.0f;
+    } else {
+        Document* document = element->ownerDocument();
+        WebView* view = document ? document->webView() : nullptr;
+        size = static_cast<float>(view ? view->defaultFontSize() : 16);
+    }
+    String* valign = element->getAttribute("valign");
+    if (!valign || valign->isEmpty())
+        style->setVerticalAlign(0);
+    style->setFontSize(Length(size, Length::Fixed));
+    style->loadFont(element, false);
+}
+
+LayoutUnit FrameInputBox::fontLineHeight() const { return InlineItem::fontMetrics(style()).height; }
+
+void FrameInputBox::layout(LayoutContext& context, LayoutWantToResolve want)
+{
+    Element* element = control();
+    if (element) {
+        // The value may have changed since the frames were built.
+        updateShownText();
+        if (isCheckboxInput(element))
+            sizeCheckMark(element);
+    }
+    FrameBlockBox::layout(context, want);
+    if (!element || !(want & ResolveHeight))
+        return;
+    bool centres = FormControlAttributes::centresTextVertically(element);
+    if (FormControlAttributes::hasDisplayedText(element) && centres)
+        FormControlText::centreLinesVertically(*this);
+    placeCaret(element);
+}
+
+void FrameInputBox::placeCaret(Element* element)
+{
+    LayoutUnit lineHeight = fontLineHeight();
+    LayoutBoxExtent padding = this->padding();
+    LayoutBoxExtent border = this->border();
+    LayoutUnit contentLeft = padding.left + border.left;
+    LayoutUnit contentTop = padding.top + border.top;
+    LayoutUnit caretWidth = FormControlAttributes::caretWidth(element);
+    bool rightToLeft = style() && style()->direction();
+    bool centres = FormControlAttributes::centresTextVertically(element);
+
+    CaretSearch search;
+    search.offset = FormControlAttributes::caretOffset(element);
+    search.rightToLeft = rightToLeft;
+    if (!search.offset) {
+        search.caret.y = LayoutUnit::fromRaw((contentHeight() - lineHeight).raw() / 2) + contentTop;
+        // Right to left, the caret stands against the right content edge.
+        search.caret.x = rightToLeft ? width() - padding.right - border.right - caretWidth : contentLeft;
+    } else {
+        for (uint64_t i = 0; i < lineBoxCount(); ++i) {
+            LineBox* line = lineBoxAt(i);
+            findCaretInItems(*line, { line->x(), line->y() }, search);
+        }
+        if (!search.found && !centres) {
+            search.caret = { contentLeft, search.lastY };
+            String* text = FormControlAttributes::displayText(element);
+            if (!text->isEmpty() && inputTextBreaksLine(text->charAt(text->length() - 1)))
+                search.caret.y += lineHeight;
+        }
+    }
+    LayoutPoint caret = search.caret;
+    FormControlAttributes::setCaretPosition(element, caret);
+
+    // Scroll so the caret shows: forward when its right edge passes the
+    // content width, back (never below 0) when it lies before the content
+    // edge, as after a long value is cleared.
+    double left = element->scrollLeft(false);
+    double top = element->scrollTop(false);
+    LayoutUnit right = caret.x + caretWidth;
+    if (right > contentWidth())
+        left = (right - contentWidth()).raw() / 64.0;
+    else if ((caret.x - contentLeft).raw() / 64.0 < left)
+        left = std::max(0.0, (caret.x - contentLeft).raw() / 64.0);
+    if (!centres) {
+        LayoutUnit bottom = caret.y + lineHeight;
+        LayoutUnit contentBottom = contentTop + contentHeight();
+        if (contentBottom < bottom)
+            top = (bottom - contentBottom).raw() / 64.0;
+        else if ((caret.y - contentTop).raw() / 64.0 < top)
+            top = std::max(0.0, (caret.y - contentTop).raw() / 64.0);
+    }
+    if (left != element->scrollLeft(false) || top != element->scrollTop(false))
+        element->storeScrollOffsets(left, top);
+}
+
+bool FrameInputBox::drawsNothing() const
+{
+    ComputedStyle* style = this->style();
+    return style && style->appearance() == 1;
+}
+
+void FrameInputBox::paintContent(PaintingContext& context)
+{
+    if (!drawsNothing())
+        FrameBlockBox::paintContent(context);
+}
+
+void FrameInputBox::paintBackgroundAndBorders(Canvas& canvas)
+{
+    if (!drawsNothing())
+        FrameBlockBox::paintBackgroundAndBorders(canvas);
+}
+
+void FrameInputBox::paintLineBoxes(Canvas& canvas)
+{
+    if (drawsNothing())
+        return;
+    FrameBlockBox::paintLineBoxes(canvas);
+    Element* element = control();
+    if (!element || !FormControlAttributes::isCaretVisible(element))
+        return;
+    ComputedStyle* style = this->style();
+    LayoutPoint caret = FormControlAttributes::caretPosition(element);
+    canvas.save();
+    if (style)
+        canvas.setFillColor(style->sharedData() ? style->caretColor() : style->color());
+    canvas.fillRect(LayoutRect { caret.x, caret.y, FormControlAttributes::caretWidth(element), fontLineHeight() });
+    canvas.restore();
+}
+
+} // namespace Quendril

@@ -1,0 +1,30 @@
+#include "core/messaging/MessageEvent.h"
+
+#include "platform/text/String.h"
+
+namespace Quendril {
+
+MessageEvent::MessageEvent(ExecutionContext* context, String* type, const MessageEventInit& init)
+    : Event(context, type, init)
+    , m_data(init.data)
+    , m_origin(init.origin ? init.origin : String::emptyString)
+    , m_lastEventId(init.lastEventId ? init.lastEventId : String::emptyString)
+{
+    // The event keeps its own copy: the record's array may be reused.
+    m_ports.reserve(init.ports.size());
+    for (uint64_t i = 0; i < init.ports.size(); ++i)
+        m_ports.append(init.ports[i]);
+}
+
+MessageEvent* MessageEvent::createPosted(
+    ExecutionContext* context, Kestrone::ValueRef* data, String* origin, Window* source)
+{
+    MessageEventInit init;
+    init.data = data;
+    init.origin = origin;
+    auto* event = new MessageEvent(context, String::fromASCII("message"), init);
+    event->m_source = source;
+    return event;
+}
+
+} // namespace Quendril

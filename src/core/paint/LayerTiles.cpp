@@ -1,0 +1,75 @@
+#include "core/paint/LayerTiles.h"
+
+#include "platform/canvas/CanvasSurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quendril {
+
+namespace {
+
+// The number of tiles along an axis of `extent` CSS pixels, so that each
+// tile's scaled edge stays within limit, and the tile edge in CSS pixels.
+void splitAxis(uint32_t extent, float rasterScale, double limit, uint32_t& count, uint32_t& tile)
+{
+    double scaled = static_cast<double>(extent) * rasterScale;
+    double needed = std::ceil(scaled / limit);
+    count = static_cast<uint32_t>(std::max(1.0, std::min(needed, 1048576.0)));
+    tile = static_cast<uint32_t>(std::ceil(static_cast<double>(extent) / count));
+    tile = std::max<uint32_t>(tile, 1);
+    // The rounding up of the tile edge may leave the last column empty.
+    count = std::max<uint32_t>(1, (extent + tile - 1) / tile);
+}
+
+} // namespace
+
+LayerTiles* LayerTiles::create(uint32_t width, uint32_t height, float rasterScale, float deviceScale, bool singleTile)
+{
+    auto* tiles = new LayerTiles;
+    tiles->m_width = width;
+    tiles->m_height = height;
+    tiles->m_rasterScale = rasterScale;
+    if (singleTile) {
+        tiles->m_tileWidth = width;
+        tiles->m_tileHeight = height;
+    } else {
+        double limit = std::ceil(kTileSize / static_cast<double>(deviceScale > 0 ? deviceScale : 1.0f));
+        splitAxis(width, rasterScale, limit, tiles->m_columns, tiles->m_tileWidth);
+        splitAxis(height, rasterScale, limit, tiles->m_rows, tiles->m_tileHeight);
+    }
+    tiles->m_surfaces.assign(static_cast<size_t>(tiles->m_columns) * tiles->m_rows, nullptr);
+    return tiles;
+}
+
+bool LayerTiles::fits(uint32_t width, uint32_t height, float rasterScale) const
+{
+    return m_width == width && m_height == height && m_rasterScale == rasterScale;
+}
+
+LayoutRect LayerTiles::tileRect(uint32_t row, uint32_t column) const
+{
+    uint32_t x = column * m_tileWidth, y = row * m_tileHeight;
+    uint32_t w = std::min(m_tileWidth, m_width - std::min(m_width, x));
+    uint32_t h = std::min(m_tileHeight, m_height - std::min(m_height, y));
+    return { LayoutUnit::fromInt(static_cast<int32_t>(x)), LayoutUnit::fromInt(static_cast<int32_t>(y)),
+        LayoutUnit::fromInt(static_cast<int32_t>(w)), LayoutUnit::fromInt(static_cast<int32_t>(h)) };
+}
+
+void LayerTiles::releaseSurface(size_t index)
+{
+    CanvasSurface* surface = m_surfaces[index];
+    if (!surface)
+        return;
+    m_surfaces[index] = nullptr;
+    surface->detachNativeBuffer();
+    CanvasSurface::release(surface);
+}
+
+void LayerTiles::releaseSurfaces()
+{
+    for (size_t i = 0; i < m_surfaces.size(); ++i)
+        releaseSurface(i);
+}
+
+} // namespace Quendril

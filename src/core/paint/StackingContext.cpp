@@ -1,0 +1,109 @@
+#include "core/paint/StackingContext.h"
+
+#include "core/layout/FrameBox.h"
+#include "core/layout/LayoutStyle.h"
+#include "core/style/ComputedStyle.h"
+#include "core/style/ComputedStyleRecords.h"
+
+namespace Quendril {
+
+StackingContext::StackingContext(FrameBox* owner, StackingContext* parent)
+    : m_owner(owner)
+    , m_parent(parent)
+{
+    // z-index applies to positioned boxes and to flex items; auto shares the
+    // list of 0.
+    const ComputedStyle* style = owner ? owner->style() : nullptr;
+    if (style && LayoutStyle::hasExplicitZIndex(*style)
+        && (owner->isPositioned() || owner->hasFlag(Frame::IsFlexItem) || owner->hasFlag(Frame::IsGridItem)))
+        m_zIndex = style->zIndex();
+}
+
+StackingContext* StackingContext::create(FrameBox* owner, StackingContext* parent)
+{
+    auto* context = new StackingContext(owner, parent);
+    if (parent)
+        parent->addChild(context);
+    return context;
+}
+
+void StackingContext::addChild(StackingContext* child)
+{
+    auto at = m_lists.begin();
+    while (at != m_lists.end() && at->zIndex < child->m_zIndex)
+        ++at;
+    if (at == m_lists.end() || at->zIndex != child->m_zIndex)
+        at = m_lists.insert(at, ZOrderList { child->m_zIndex, {} });
+    at->contexts.push_back(child);
+}
+
+bool StackingContext::isAncestorOrSelfOf(const StackingContext* other) const
+{
+    for (; other; other = other->m_parent) {
+        if (other == this)
+            return true;
+    }
+    return false;
+}
+
+LayoutPoint StackingContext::transformOrigin() const
+{
+    if (!m_owner)
+        return {};
+    LayoutUnit width = m_owner->width(), height = m_owner->height();
+    const ComputedStyle* style = m_owner->style();
+    const auto* cell = style ? style->rareRecord<TransformOriginCell>(RareDataKind::TransformOrigin) : nullptr;
+    if (!cell || !cell->data)
+        return { LayoutUnit::fromRaw(width.raw() / 2), LayoutUnit::fromRaw(height.raw() / 2) };
+    return { LayoutUnit::fromFloat(cell->data->x.toPixelValueForFrame(width, m_owner)),
+        LayoutUnit::fromFloat(cell->data->y.toPixelValueForFrame(height, m_owner)) };
+}
+
+bool StackingContext::groupsDescendants(const Frame& frame, bool withClipping)
+{
+    // A line box carries its block's style and flags but is never a
+    // stacking context.
+    if (frame.isLineBox())
+        return false;
+    if (frame.isRootElementFrame() || frame.hasFlag(Frame::NeedsCompositingLayer))
+        return true;
+    const ComputedStyle* style = frame.style();
+    if (style) {
+        if (style->hasTransforms(&frame) || style->position() == ComputedStyle::Fixed)
+            return true;
+        if ((frame.isPositioned() || frame.hasFlag(Frame::IsFlexItem)) && frame.hasExplicitZIndex())
+            return true;
+        if (LayoutStyle::opacity(*style) != 1.0f || style->hasEffectiveFilter() || LayoutStyle::hasMaskLayers(*style))
+            return true;
+    }
+    return withClipping && frame.hasFlag(Frame::ClipsOverflow);
+}
+
+void StackingContext::computeTransform()
+{
+    const ComputedStyle* style = m_owner ? m_owner->style() : nullptr;
+    if (!style || !style->hasTransforms(m_owner)) {
+        m_transform.setIdentity();
+        return;
+    }
+    SkMatrix matrix = style->transformMatrix(m_owner->width(), m_owner->height(), m_owner, true);
+    if (!matrix.isIdentity()) {
+        SkMatrix inverse;
+        bool tooLarge = false;
+        for (int i = 0; i < 9; ++i)
+            tooLarge = tooLarge || matrix[i] > 65535.0f;
+        if (tooLarge || !matrix.invert(&inverse))
+            matrix = SkMatrix::MakeAll(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    m_transform = matrix;
+}
+
+bool StackingContext::hasSingularTransform() const
+{
+    if (m_transform.isIdentity())
+        return false;
+    SkMatrix inverse;
+    return !m_transform.invert(&inverse);
+}
+
+} // namespace Quendril

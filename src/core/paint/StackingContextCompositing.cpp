@@ -1,0 +1,272 @@
+// Composite mode: each composited stacking context paints its content into
+// tiles of its own (only the damaged and missing ones, and only those in
+// the viewport), and the compositor then draws the tiles of every layer in
+// painting order under the layer's transform, its ancestors' clips and the
+// opacity of it and its ancestors.
+#include "core/paint/StackingContext.h"
+
+#include "core/dom/Document.h"
+#include "core/layout/FrameBox.h"
+#include "core/layout/FrameDocument.h"
+#include "core/layout/LayoutStyle.h"
+#include "core/page/BrowsingContext.h"
+#include "core/paint/BoxPainting.h"
+#include "core/paint/ClippingAncestorChain.h"
+#include "core/paint/LayerTiles.h"
+#include "core/paint/PaintRecord.h"
+#include "core/style/ComputedStyle.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/canvas/CanvasCairo.h"
+#include "platform/canvas/CanvasSurface.h"
+#include "platform/canvas/Compositor.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace Quendril {
+
+namespace {
+
+uint64_t s_paintedTiles = 0;
+
+float compositedOpacityOf(const FrameBox& box)
+{
+    const ComputedStyle* style = box.style();
+    return style ? LayoutStyle::opacity(*style) : 1.0f;
+}
+
+LayoutRect tileMovedBy(const LayoutRect& rect, LayoutUnit dx, LayoutUnit dy)
+{
+    return { rect.x + dx, rect.y + dy, rect.width, rect.height };
+}
+
+} // namespace
+
+LayoutPoint StackingContext::documentOffsetOf(const FrameBox& box)
+{
+    LayoutPoint position;
+    for (const Frame* frame = &box; frame; frame = frame->parent()) {
+        if (!frame->isFrameBox())
+            continue;
+        position.x = position.x + static_cast<const FrameBox*>(frame)->x();
+        position.y = position.y + static_cast<const FrameBox*>(frame)->y();
+    }
+    return position;
+}
+
+void StackingContext::paintLayerContent(Canvas& canvas, PaintRecord& record)
+{
+    canvas.save();
+    if (!m_parent) {
+        // The root background is painted in document coordinates.
+        if (Document* document = m_owner->document()) {
+            if (BrowsingContext* context = document->browsingContext()) {
+                LayoutPoint origin = StackingContext::documentOffsetOf(*m_owner);
+                canvas.translate(-origin.x, -origin.y);
+                context->paintRootBackground(&canvas);
+                canvas.translate(origin.x, origin.y);
+            }
+        }
+    }
+    paintBody(canvas, record);
+    canvas.restore();
+}
+
+bool StackingContext::prepareTiles(const LayoutRect& viewport, float deviceScale, SkMatrix& toView, SkMatrix& fromView)
+{
+    if (!isComposited())
+        return false;
+    const LayoutRect& visible = m_visibleRect;
+    toView = PaintDamageCollector::accumulatedTransform(*m_owner);
+    bool transparent = !(compositedOpacityOf(*m_owner) > 0);
+    if (visible.isEmpty() || transparent || !toView.invert(&fromView)) {
+        if (m_tiles)
+            m_tiles->releaseSurfaces();
+        return false;
+    }
+    uint32_t width = static_cast<uint32_t>(visible.width.raw() >> 6);
+    uint32_t height = static_cast<uint32_t>(visible.height.raw() >> 6);
+    if (!m_tiles || !m_tiles->fits(width, height, m_rasterScale)) {
+        if (m_tiles)
+            m_tiles->releaseSurfaces();
+        const ComputedStyle* style = m_owner->style();
+        bool inViewport = m_rect.x.raw() >= 0 && m_rect.y.raw() >= 0 && m_rect.maxX() <= viewport.maxX()
+            && m_rect.maxY() <= viewport.maxY() && viewport.width >= visible.width && viewport.height >= visible.height;
+        bool single = inViewport || (style && style->hasEffectiveFilter());
+        m_tiles = LayerTiles::create(width, height, m_rasterScale, deviceScale, single);
+    }
+    return true;
+}
+
+LayoutRect StackingContext::tileInOwner(uint32_t row, uint32_t column) const
+{
+    return tileMovedBy(m_tiles->tileRect(row, column), m_visibleRect.x, m_visibleRect.y);
+}
+
+void StackingContext::paintTile(size_t index, const LayoutRect& tile, const LayoutRect& clip, const SkMatrix& fromView,
+    float deviceScale)
+{
+    CanvasSurface* surface = m_tiles->surface(index);
+    if (!surface) {
+        surface = Canvas::create(deviceScale, static_cast<size_t>(tile.width.raw() >> 6),
+            static_cast<size_t>(tile.height.raw() >> 6), 0, m_rasterScale);
+        m_tiles->setSurface(index, surface);
+    }
+    CanvasCairo* canvas = CanvasCairo::createForSurface(deviceScale * m_rasterScale, surface, 0);
+    if (!canvas)
+        return;
+    canvas->save();
+    FloatRect clipRect = toFloatRect(clip);
+    canvas->clipRect(clipRect);
+    canvas->clear(Color::transparent());
+    PaintRecord record;
+    record.composited = true;
+    record.damageClip = clipRect;
+    record.hasDamageClip = true;
+    canvas->translate(-tile.x, -tile.y);
+    // Children placed from the view origin start from this matrix.
+    record.rootMatrix = canvas->matrix();
+    record.rootMatrix.preConcat(fromView);
+    paintLayerContent(*canvas, record);
+    canvas->restore();
+    Canvas::destroy(canvas);
+    ++s_paintedTiles;
+}
+
+bool StackingContext::updateTiles(const LayoutRect& viewDamage, const LayoutRect& viewport, float deviceScale)
+{
+    SkMatrix toView, fromView;
+    if (!prepareTiles(viewport, deviceScale, toView, fromView))
+        return false;
+    LayoutRect damage = viewDamage.isEmpty() ? LayoutRect() : transformLayoutRect(viewDamage, fromView);
+    bool painted = false;
+    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
+        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+            size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
+            LayoutRect tile = tileInOwner(row, column);
+            if (tile.isEmpty() || LayoutRect::intersect(transformLayoutRect(tile, toView), viewport).isEmpty()) {
+                // Out of sight: its pixels are given back.
+                m_tiles->releaseSurface(index);
+                continue;
+            }
+            LayoutRect clip;
+            if (!m_tiles->surface(index)) {
+                clip = { LayoutUnit(), LayoutUnit(), tile.width, tile.height };
+            } else {
+                clip = LayoutRect::intersect(damage, tile);
+                if (clip.isEmpty())
+                    continue;
+                clip = tileMovedBy(clip, -tile.x, -tile.y);
+            }
+            paintTile(index, tile, clip, fromView, deviceScale);
+            painted = true;
+        }
+    }
+    return painted;
+}
+
+bool StackingContext::fillVisibleTiles(const LayoutRect& viewport, float deviceScale, uint8_t scrollDirections,
+    bool beyondBudget)
+{
+    SkMatrix toView, fromView;
+    if (!prepareTiles(viewport, deviceScale, toView, fromView))
+        return false;
+    // The smallest range of rows and columns holding every tile in sight.
+    uint32_t firstRow = UINT32_MAX, lastRow = 0, firstColumn = UINT32_MAX, lastColumn = 0;
+    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
+        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+            LayoutRect tile = tileInOwner(row, column);
+            if (tile.isEmpty() || LayoutRect::intersect(transformLayoutRect(tile, toView), viewport).isEmpty())
+                continue;
+            firstRow = std::min(firstRow, row);
+            lastRow = std::max(lastRow, row);
+            firstColumn = std::min(firstColumn, column);
+            lastColumn = std::max(lastColumn, column);
+        }
+    }
+    if (firstRow == UINT32_MAX) {
+        m_tiles->releaseSurfaces();
+        return false;
+    }
+    uint32_t inFirstRow = firstRow, inLastRow = lastRow, inFirstColumn = firstColumn, inLastColumn = lastColumn;
+    // One more row or column ahead of the scrolling.
+    if ((scrollDirections & FrameDocument::ScrolledDown) && lastRow + 1 < m_tiles->rows())
+        ++lastRow;
+    if ((scrollDirections & FrameDocument::ScrolledUp) && firstRow > 0)
+        --firstRow;
+    if ((scrollDirections & FrameDocument::ScrolledRight) && lastColumn + 1 < m_tiles->columns())
+        ++lastColumn;
+    if ((scrollDirections & FrameDocument::ScrolledLeft) && firstColumn > 0)
+        --firstColumn;
+    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
+        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+            size_t index = static_cast<size_t>(row) * m_tiles->columns() + column;
+            if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn) {
+                m_tiles->releaseSurface(index);
+                continue;
+            }
+            if (m_tiles->surface(index))
+                continue;
+            bool margin = row < inFirstRow || row > inLastRow || column < inFirstColumn || column > inLastColumn;
+            if (margin && beyondBudget)
+                continue;
+            LayoutRect tile = tileInOwner(row, column);
+            if (tile.isEmpty())
+                continue;
+            paintTile(index, tile, { LayoutUnit(), LayoutUnit(), tile.width, tile.height }, fromView, deviceScale);
+        }
+    }
+    return false;
+}
+
+uint64_t StackingContext::paintedTileCount() { return s_paintedTiles; }
+
+void StackingContext::composite(Compositor& compositor)
+{
+    if (!isComposited() || !m_tiles)
+        return;
+    SkMatrix toView = PaintDamageCollector::accumulatedTransform(*m_owner);
+    SkMatrix inverse;
+    if (!toView.invert(&inverse))
+        return;
+    float opacity = 1.0f;
+    for (StackingContext* up = this; up; up = up->m_parent)
+        opacity *= compositedOpacityOf(*up->m_owner);
+    if (!(opacity > 0))
+        return;
+    // The compositor stands at the view origin, clipped to the damage.
+    compositor.save();
+    // The overflow clips of the boxes that clip the owner.
+    ClippingAncestorChain chain;
+    chain.compute(m_owner);
+    for (const ClippingAncestor& entry : chain.entries()) {
+        if (!entry.clips || !entry.frame->isFrameBox() || entry.frame->isFrameDocument())
+            continue;
+        auto* box = static_cast<FrameBox*>(entry.frame);
+        SkMatrix clipMatrix = PaintDamageCollector::accumulatedTransform(*box);
+        SkMatrix back;
+        if (!clipMatrix.invert(&back))
+            continue;
+        compositor.transform(clipMatrix);
+        compositor.clipRect(box->makeRect(1));
+        compositor.transform(back);
+    }
+    compositor.transform(toView);
+    const LayoutRect& visible = m_visibleRect;
+    bool layer = opacity < 1.0f;
+    if (layer)
+        compositor.beginLayer(toFloatRect(visible), opacity);
+    compositor.translate(visible.x, visible.y);
+    for (uint32_t row = 0; row < m_tiles->rows(); ++row) {
+        for (uint32_t column = 0; column < m_tiles->columns(); ++column) {
+            CanvasSurface* surface = m_tiles->surface(static_cast<size_t>(row) * m_tiles->columns() + column);
+            if (surface)
+                compositor.drawSurface(surface, toFloatRect(m_tiles->tileRect(row, column)));
+        }
+    }
+    if (layer)
+        compositor.endLayer();
+    compositor.restore();
+}
+
+} // namespace Quendril

@@ -1,0 +1,338 @@
+#include "wrappers/BindingSupport.h"
+
+#include "binding/KestroneBindingInstance.h"
+#include "binding/ScriptStringConversion.h"
+#include "core/dom/DOMException.h"
+#include "core/dom/EventListener.h"
+#include "core/dom/EventTarget.h"
+#include "core/util/AtomicString.h"
+#include "kestrone/ErrorObjectRef.h"
+#include "kestrone/StringRef.h"
+#include "kestrone/VMInstanceRef.h"
+#include "platform/text/String.h"
+
+#include <gc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Quendril {
+namespace Bindings {
+
+using Kestrone::ExecutionStateRef;
+using Kestrone::ObjectRef;
+using Kestrone::ValueRef;
+
+void throwTypeError(ExecutionStateRef* state, const char* message)
+{
+    state->throwException(Kestrone::TypeErrorObjectRef::create(
+        state, Kestrone::StringRef::createFromUTF8(message, strlen(message))));
+}
+
+void throwIllegalInvocation(ExecutionStateRef* state) { throwTypeError(state, "Illegal invocation"); }
+
+namespace {
+
+std::string argumentCountDetail(const char* required, size_t given)
+{
+    return std::string("needs ") + required + " parameter, but only " + std::to_string(given) + " present.";
+}
+
+} // namespace
+
+void throwArgumentCount(
+    ExecutionStateRef* state, const char* operation, const char* interface, const char* required, size_t given)
+{
+    std::string message = std::string("Failed to execute '") + operation + "' on '" + interface
+        + "': " + argumentCountDetail(required, given);
+    throwTypeError(state, message.c_str());
+}
+
+void throwConstructArgumentCount(ExecutionStateRef* state, const char* interface, const char* required, size_t given)
+{
+    std::string message
+        = std::string("Failed to construct '") + interface + "': " + argumentCountDetail(required, given);
+    throwTypeError(state, message.c_str());
+}
+
+ScriptWrappable* checkedNative(ExecutionStateRef* state, ValueRef* value, BrandCheck check)
+{
+    ScriptWrappable* native = nativeObjectFromValue(value);
+    if (!native || !(native->*check)())
+        throwIllegalInvocation(state);
+    return native;
+}
+
+ScriptWrappable* windowNative(ExecutionStateRef* state, ValueRef* value)
+{
+    if (value->isUndefinedOrNull())
+        value = state->context()->globalObject();
+    return checkedNative(state, value, &ScriptWrappable::isWindow);
+}
+
+int32_t sequenceLength(ExecutionStateRef* state, ValueRef* value)
+{
+    if (value->isUndefined())
+        return 0;
+    if (!value->isObject())
+        throwIllegalInvocation(state);
+    double length = value->asObject()->get(state, asciiString("length"))->toNumber(state);
+    if (std::isnan(length) || length <= 0)
+        return 0;
+    if (length >= INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(length);
+}
+
+ValueRef* sequenceElement(ExecutionStateRef* state, ValueRef* value, int32_t index)
+{
+    return value->asObject()->get(state, ValueRef::createInt32(index));
+}
+
+ValueRef* wrapperArray(ExecutionStateRef* state, ScriptWrappable* const* natives, uint64_t count)
+{
+    Kestrone::ArrayObjectRef* array = Kestrone::ArrayObjectRef::create(state);
+    for (uint64_t index = 0; index < count; ++index)
+        array->set(state, ValueRef::createDouble(static_cast<double>(index)), wrapperResult(natives[index]));
+    return array;
+}
+
+Kestrone::StringRef* asciiString(const char* text) { return Kestrone::StringRef::createFromASCII(text, strlen(text)); }
+
+String* toNativeString(ExecutionStateRef* state, ValueRef* value)
+{
+    return stringFromScriptString(value->toString(state));
+}
+
+double toFiniteDouble(ExecutionStateRef* state, ValueRef* value, const char* operation, const char* interface)
+{
+    double number = value->toNumber(state);
+    if (!std::isfinite(number)) {
+        std::string message = std::string("Failed to execute '") + operation + "' on '" + interface
+            + "': The provided double value is non-finite";
+        throwTypeError(state, message.c_str());
+    }
+    return number;
+}
+
+double toFiniteDictionaryDouble(ExecutionStateRef* state, ValueRef* value, const char* member, const char* dictionary)
+{
+    double number = value->toNumber(state);
+    if (!std::isfinite(number)) {
+        std::string message = std::string("Failed to set the '") + member + "' property on '" + dictionary
+            + "': The provided double value is non-finite";
+        throwTypeError(state, message.c_str());
+    }
+    return number;
+}
+
+uint64_t toUnsignedLongLong(ExecutionStateRef* state, ValueRef* value)
+{
+    double number = std::trunc(value->toNumber(state));
+    if (std::isnan(number) || number <= 0)
+        return 0;
+    if (number >= 18446744073709551616.0)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(number);
+}
+
+int64_t toLongLong(ExecutionStateRef* state, ValueRef* value)
+{
+    double number = std::trunc(value->toNumber(state));
+    if (std::isnan(number))
+        return 0;
+    if (number >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (number <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(number);
+}
+
+ValueRef* stringResult(String* string)
+{
+    return createScriptString(string ? string : String::fromASCII("", 0));
+}
+
+ValueRef* nullableStringResult(String* string)
+{
+    return string ? static_cast<ValueRef*>(createScriptString(string)) : ValueRef::createNull();
+}
+
+ValueRef* wrapperResult(ScriptWrappable* native)
+{
+    ObjectRef* wrapper = native ? native->scriptObject() : nullptr;
+    return wrapper ? static_cast<ValueRef*>(wrapper) : ValueRef::createNull();
+}
+
+ValueRef* anyResult(ValueRef* value) { return value ? value : ValueRef::createUndefined(); }
+
+ValueRef* exceptionValue(DOMException* exception)
+{
+    ObjectRef* wrapper = exception->scriptObject();
+    return wrapper ? static_cast<ValueRef*>(wrapper) : ValueRef::createUndefined();
+}
+
+ExecutionContext* executionContextOf(ExecutionStateRef* state)
+{
+    KestroneBindingInstance* instance = KestroneBindingInstance::fromState(state);
+    return instance ? instance->scriptExecutionContext() : nullptr;
+}
+
+ValueRef* constructedWrapper(ExecutionStateRef* state, ScriptWrappable* native, ObjectRef* newTarget, WebInterface interface)
+{
+    ObjectRef* wrapper = native ? native->scriptObject() : nullptr;
+    if (!wrapper)
+        throwTypeError(state, "Illegal constructor");
+    KestroneBindingInstance* instance = KestroneBindingInstance::fromState(state);
+    if (instance && newTarget != instance->interfaceObject(static_cast<unsigned>(interface))) {
+        ValueRef* prototype = newTarget->get(state, asciiString("prototype"));
+        wrapper->setOrdinaryPrototype(state, prototype->isObject() ? prototype : ValueRef::createNull());
+    }
+    return wrapper;
+}
+
+Kestrone::FunctionObjectRef* interfaceObjectOf(ScriptBindingInstance* instance, WebInterface interface)
+{
+    return instance ? static_cast<KestroneBindingInstance*>(instance)->interfaceObject(static_cast<unsigned>(interface))
+                    : nullptr;
+}
+
+ValueRef* callArrayPrototypeFunction(ExecutionStateRef* state, ValueRef* thisValue, const char* name)
+{
+    ObjectRef* object = thisValue->toObject(state);
+    ObjectRef* arrayPrototype = state->context()->globalObject()->arrayPrototype(state);
+    ValueRef* function = arrayPrototype->getOwnProperty(state, asciiString(name));
+    return function->call(state, object, 0, nullptr);
+}
+
+ValueRef* valueIteratorForEach(ExecutionStateRef* state, ValueRef* thisValue, size_t argc, ValueRef** argv,
+    const char* message)
+{
+    if (!argc || !argv[0]->isCallable())
+        throwTypeError(state, message);
+    ValueRef* callback = argv[0];
+    ValueRef* receiver = argc == 2 ? argv[1] : thisValue;
+    ObjectRef* object = thisValue->toObject(state);
+    ValueRef* iteratorFunction = object->get(state, state->context()->vmInstance()->iteratorSymbol());
+    ObjectRef* iterator = iteratorFunction->call(state, thisValue, 0, nullptr)->toObject(state);
+    ValueRef* next = iterator->get(state, asciiString("next"));
+    for (int32_t index = 0;; ++index) {
+        ObjectRef* result = next->call(state, iterator, 0, nullptr)->toObject(state);
+        if (result->get(state, asciiString("done"))->toBoolean(state))
+            break;
+        ValueRef* arguments[] = { result->get(state, asciiString("value")), ValueRef::createInt32(index), thisValue };
+        callback->call(state, receiver, 3, arguments);
+    }
+    return ValueRef::createUndefined();
+}
+
+ValueRef* eventHandlerCallback(EventListener* listener)
+{
+    ValueRef* callback = listener ? listener->callback() : nullptr;
+    return callback ? callback : ValueRef::createNull();
+}
+
+EventListener* toEventHandler(ValueRef* value)
+{
+    return value->isObject() ? EventListener::create(value, true) : nullptr;
+}
+
+ValueRef* eventHandlerResult(EventTarget* target, const char* type)
+{
+    return eventHandlerCallback(target->attributeEventListener(AtomicString::createAtomicString(type)));
+}
+
+void setEventHandler(EventTarget* target, const char* type, ValueRef* value)
+{
+    String* name = AtomicString::createAtomicString(type);
+    if (EventListener* listener = toEventHandler(value))
+        target->setAttributeEventListener(name, listener);
+    else
+        target->clearAttributeEventListener(name);
+}
+
+namespace {
+
+// The state of one pair iterator, in collected memory that the iterator
+// object points to.
+struct PairIteration {
+    IterationPairs pairs;
+    uint64_t next;
+    PairIterationKind kind;
+};
+
+Kestrone::GenericIteratorObjectRef::StepResult pairIterationStep(ExecutionStateRef* state, void* data)
+{
+    auto* iteration = static_cast<PairIteration*>(data);
+    if (iteration->next >= iteration->pairs.names.size())
+        return { ValueRef::createUndefined(), true };
+    uint64_t index = iteration->next++;
+    ValueRef* name = createScriptString(iteration->pairs.names[index]);
+    ValueRef* value = createScriptString(iteration->pairs.values[index]);
+    switch (iteration->kind) {
+    case PairIterationKind::Keys:
+        return { name, false };
+    case PairIterationKind::Values:
+        return { value, false };
+    case PairIterationKind::Entries:
+        break;
+    }
+    Kestrone::ArrayObjectRef* pair = Kestrone::ArrayObjectRef::create(state);
+    pair->set(state, ValueRef::createUint32(0), name);
+    pair->set(state, ValueRef::createUint32(1), value);
+    return { pair, false };
+}
+
+} // namespace
+
+ValueRef* pairIterator(ExecutionStateRef* state, const IterationPairs& pairs, PairIterationKind kind)
+{
+    auto* iteration = new (GC_MALLOC(sizeof(PairIteration))) PairIteration { pairs, 0, kind };
+    return Kestrone::GenericIteratorObjectRef::create(state, pairIterationStep, iteration);
+}
+
+ValueRef* pairForEach(ExecutionStateRef* state, ValueRef* thisValue, const IterationPairs& pairs, size_t argc,
+    ValueRef** argv, const char* message)
+{
+    if (!argc || !argv[0]->isCallable())
+        throwTypeError(state, message);
+    ValueRef* receiver = argc == 2 ? argv[1] : thisValue;
+    for (uint64_t i = 0; i < pairs.names.size(); ++i) {
+        ValueRef* arguments[] = { createScriptString(pairs.values[i]), createScriptString(pairs.names[i]), thisValue };
+        argv[0]->call(state, receiver, 3, arguments);
+    }
+    return ValueRef::createUndefined();
+}
+
+Kestrone::ExposableObjectGetOwnPropertyCallbackResult indexedGetOwnProperty(
+    ExecutionStateRef* state, ObjectRef* self, ValueRef* key, ValueRef* (*item)(ScriptWrappable*, uint32_t))
+{
+    uint32_t index = key->tryToUseAsArrayIndex(state);
+    ScriptWrappable* native = nativeObjectFromObject(self);
+    if (index == 0xFFFFFFFFu || !native)
+        return Kestrone::ExposableObjectGetOwnPropertyCallbackResult();
+    ValueRef* value = item(native, index);
+    if (!value || value->isNull())
+        return Kestrone::ExposableObjectGetOwnPropertyCallbackResult();
+    return Kestrone::ExposableObjectGetOwnPropertyCallbackResult(value, true, false, false);
+}
+
+Kestrone::ExposableObjectEnumerationCallbackResultVector indexedEnumeration(
+    ExecutionStateRef*, ObjectRef* self, uint32_t (*length)(ScriptWrappable*))
+{
+    ScriptWrappable* native = nativeObjectFromObject(self);
+    uint32_t count = native ? length(native) : 0;
+    Kestrone::ExposableObjectEnumerationCallbackResultVector entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        entries[i].key = ValueRef::createUint32(i);
+        entries[i].isWritable = false;
+        entries[i].isEnumerable = true;
+        entries[i].isConfigurable = false;
+    }
+    return entries;
+}
+
+} // namespace Bindings
+} // namespace Quendril

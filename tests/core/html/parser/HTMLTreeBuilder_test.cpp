@@ -1,0 +1,430 @@
+#include "core/dom/Document.h"
+#include "core/dom/DocumentFragment.h"
+#include "core/dom/Element.h"
+#include "core/dom/Namespaces.h"
+#include "core/dom/Text.h"
+#include "core/html/HTMLElementFactory.h"
+#include "core/html/HTMLTemplateElement.h"
+#include "core/html/parser/HTMLParser.h"
+#include "core/html/parser/HTMLTreeBuilder.h"
+#include "core/html/parser/HTMLTreeDump.h"
+#include "core/html/parser/MarkupSerializer.h"
+#include "core/util/AtomicStringTable.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
+#include "support/GCTestEnvironment.h"
+
+#include <gc.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+using namespace Quendril;
+
+namespace {
+
+struct Roots {
+    Document* document;
+};
+
+class TreeBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VexaTest::initializeCollectorForTests();
+        roots = static_cast<Roots*>(GC_MALLOC_UNCOLLECTABLE(sizeof(Roots)));
+        roots->document = newDocument();
+    }
+    void TearDown() override { GC_FREE(roots); }
+
+    static Document* newDocument()
+    {
+        return new HTMLDocument(
+            nullptr, ResourceURL::create(String::fromASCII("http://example.com/")));
+    }
+    Document* document() { return roots->document; }
+    static String* str(const std::string& text)
+    {
+        return String::fromUTF8(text.data(), text.size());
+    }
+    static std::string utf8(const String* text) { return text->toUTF8String(); }
+
+    // Parses markup as a whole document and returns the document's markup.
+    std::string parseDocument(const std::string& markup)
+    {
+        parseHTMLDocument(document(), str(markup));
+        return utf8(serializeMarkup(document(), false));
+    }
+    std::string bodyMarkup(const std::string& markup)
+    {
+        parseHTMLDocument(document(), str(markup));
+        return utf8(serializeMarkup(document()->body(), false));
+    }
+    DocumentFragment* fragment(const std::string& markup, const char* context = "div")
+    {
+        return parseHTMLFragment(document(), str(markup), createHTMLElement(document(), context));
+    }
+
+    Roots* roots { nullptr };
+};
+
+TEST_F(TreeBuilderTest, DocumentsAreCompletedAroundTheirMarkup)
+{
+    struct Case {
+        const char* markup;
+        const char* expected;
+        Document::CompatibilityMode mode;
+    } cases[] = {
+        { "x", "<html><head></head><body>x</body></html>", Document::QuirksMode },
+        { "<!DOCTYPE html>x", "<!DOCTYPE html><html><head></head><body>x</body></html>",
+            Document::NoQuirksMode },
+        { "<title>x</title>", "<html><head><title>x</title></head><body></body></html>",
+            Document::QuirksMode },
+        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
+            "<!DOCTYPE html><html><head></head><body></body></html>", Document::QuirksMode },
+        { "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+          "\"http://www.w3.org/TR/html4/loose.dtd\">",
+            "<!DOCTYPE html><html><head></head><body></body></html>", Document::LimitedQuirksMode },
+        { "<!DOCTYPE html><p>a<table><p>b",
+            "<!DOCTYPE html><html><head></head><body><p>a</p><p>b</p><table></table></body></html>",
+            Document::NoQuirksMode },
+        { "<p>a<table><p>b",
+            "<html><head></head><body><p>a<p>b</p><table></table></p></body></html>",
+            Document::QuirksMode },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        roots->document = newDocument();
+        EXPECT_EQ(parseDocument(test.markup), test.expected);
+        EXPECT_EQ(document()->compatibilityMode(), test.mode);
+    }
+}
+
+TEST_F(TreeBuilderTest, MisnestedAndMisplacedMarkupIsRepaired)
+{
+    struct Case {
+        const char* markup;
+        const char* body;
+    } cases[] = {
+        { "<b>1<p>2</b>3", "<b>1</b><p><b>2</b>3</p>" },
+        { "<table>x<tr><td>y</table>", "x<table><tbody><tr><td>y</td></tr></tbody></table>" },
+        { "<svg viewbox=\"0 0 1 1\"><p>", "<svg viewBox=\"0 0 1 1\"></svg><p></p>" },
+        { "<svg><lineargradient gradienttransform=a /><marker markerunits=b /><clippath "
+          "clippathunits=c /><animate attributename=d />",
+            "<svg><lineargradient gradientTransform=\"a\"></lineargradient><marker "
+            "markerUnits=\"b\"></marker>"
+            "<clippath clipPathUnits=\"c\"></clippath><animate "
+            "attributename=\"d\"></animate></svg>" },
+        // The three-entry limit: only three of the four b elements are
+        // reopened after the paragraph.
+        { "<p><b><b><b><b>x</p>y", "<p><b><b><b><b>x</b></b></b></b></p><b><b><b>y</b></b></b>" },
+        { "<a>1<a>2", "<a>1</a><a>2</a>" },
+        { "<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>" },
+        { "<table><tr><td>a<td>b</table>",
+            "<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>" },
+        { "<select><option>a<option>b</select>",
+            "<select><option>a</option><option>b</option></select>" },
+        { "x</p>", "x<p></p>" },
+        { "<image src=a>", "<img src=\"a\"/>" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        roots->document = newDocument();
+        EXPECT_EQ(bodyMarkup(test.markup), test.body);
+    }
+}
+
+// The records of closed elements are reused for later ones: the head, the
+// formatting elements and their copies must keep theirs while they are
+// referred to, whatever was closed in between.
+TEST_F(TreeBuilderTest, ClosedElementRecordsAreReusedOnlyWhenFree)
+{
+    std::string spans;
+    for (int i = 0; i < 300; ++i)
+        spans += "<span></span>";
+    struct Case {
+        std::string markup;
+        std::string document;
+    } cases[] = {
+        // The head is pushed again for the style after the template in it
+        // was closed.
+        { "<head></head><template></template><style>b</style><p>x",
+            "<html><head><template></template><style>b</style></head><body><p>x</p></body></html>" },
+        { "<head></head><template><i></i></template><!--c--><title>t</title>",
+            "<html><head><template><i></i></template><title>t</title></head><!--c--><body></body>"
+            "</html>" },
+        // Formatting elements opened before hundreds of closed elements are
+        // adopted and reopened after them.
+        { "<a>1<div>" + spans + "2</a>3",
+            "<html><head></head><body><a>1</a><div><a>" + spans + "2</a>3</div></body></html>" },
+        // Closed formatting elements give their records back; the next
+        // ones are adopted as usual.
+        { "<b>1</b><i>2</i><u>3<b>4</u>5<p>6</b>7",
+            "<html><head></head><body><b>1</b><i>2</i><u>3<b>4</b></u><b>5</b><p><b>6</b>7</p>"
+            "</body></html>" },
+        { "<b><i>" + spans + "<p>x</b>y",
+            "<html><head></head><body><b><i>" + spans + "</i></b><i><p><b>x</b>y</p></i></body>"
+            "</html>" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup.substr(0, 60));
+        roots->document = newDocument();
+        EXPECT_EQ(parseDocument(test.markup), test.document);
+        // The document is still whole after a collection.
+        GC_gcollect();
+        EXPECT_EQ(utf8(serializeMarkup(document(), false)), test.document);
+    }
+}
+
+TEST_F(TreeBuilderTest, LaterHtmlAndBodyTagsOnlyAddMissingAttributes)
+{
+    parseDocument("<html a=1><body a=1><html a=2 c=3><body a=2 b=3>");
+    Element* body = document()->body();
+    EXPECT_EQ(utf8(body->getAttribute("a")), "1");
+    EXPECT_EQ(utf8(body->getAttribute("b")), "3");
+    Element* html = document()->documentElement();
+    EXPECT_EQ(utf8(html->getAttribute("a")), "1");
+    EXPECT_EQ(utf8(html->getAttribute("c")), "3");
+}
+
+// Equal short texts and attribute values may share one string: changing or
+// merging one node's text, or one element's class, leaves the others as
+// they were.
+TEST_F(TreeBuilderTest, EqualTextsAndValuesStayIndependent)
+{
+    bodyMarkup("<p class=c>ab</p><p class=c>ab</p><table>ab<tr><td>x</td></tr>ab</table>");
+    Node* first = document()->body()->firstChild();
+    Node* second = first->nextSibling();
+    // The two runs around the table row are foster-parented into one node.
+    Node* fostered = second->nextSibling();
+    ASSERT_TRUE(first && second && fostered && fostered->isText());
+    EXPECT_EQ(utf8(static_cast<Text*>(fostered)->data()), "abab");
+    auto* firstText = static_cast<Text*>(first->firstChild());
+    auto* secondText = static_cast<Text*>(second->firstChild());
+    firstText->appendData(str("c"));
+    EXPECT_EQ(utf8(firstText->data()), "abc");
+    EXPECT_EQ(utf8(secondText->data()), "ab");
+    static_cast<Element*>(first)->setAttribute("class", str("d e"));
+    EXPECT_EQ(utf8(static_cast<Element*>(second)->getAttribute("class")), "c");
+    EXPECT_TRUE(static_cast<Element*>(second)->hasClass(str("c")));
+    EXPECT_FALSE(static_cast<Element*>(second)->hasClass(str("d")));
+}
+
+// The first of duplicate attributes wins, in small tags and in tags large
+// enough to be checked through a set; names differing in ASCII case are
+// duplicates.
+TEST_F(TreeBuilderTest, TheFirstOfDuplicateAttributesWins)
+{
+    for (int extra : { 0, 40 }) {
+        std::string markup = "<div id=first";
+        for (int i = 0; i < extra; ++i)
+            markup += " a" + std::to_string(i) + "=" + std::to_string(i);
+        markup += " ID=second a3=again Id=third b>";
+        Document* page = newDocument();
+        parseHTMLDocument(page, str(markup));
+        auto* div = static_cast<Element*>(page->body()->firstChild());
+        ASSERT_TRUE(div);
+        // id, the extra ones (a3 among them, or a3 itself) and b.
+        EXPECT_EQ(div->attributeCount(), static_cast<size_t>(extra ? extra + 2 : 3)) << extra;
+        EXPECT_EQ(utf8(div->getAttribute("id")), "first") << extra;
+        EXPECT_EQ(utf8(div->getAttribute("b")), "") << extra;
+        if (extra) {
+            EXPECT_EQ(utf8(div->getAttribute("a3")), "3");
+        }
+    }
+}
+
+TEST_F(TreeBuilderTest, DeepNestingStopsAtTheDepthLimit)
+{
+    // Every path that opens elements stops at the limit: plain nesting,
+    // formatting elements moved by the adoption agency, template contents
+    // (a content counts as a level), foreign content, reconstruction. No
+    // element is lost on the way.
+    auto repeat = [](const std::string& unit, int count, const std::string& tail = "") {
+        std::string markup;
+        for (int i = 0; i < count; ++i)
+            markup += unit;
+        return markup + tail;
+    };
+    struct Case {
+        std::string markup;
+        const char* name;
+        size_t count;
+    } cases[] = {
+        { repeat("<div>", 1000), "div", 1000 },
+        { repeat("<a><div>", 2000), "div", 2000 },
+        { repeat("<template>", 2000), "template", 2000 },
+        { repeat("<template>", 8000, "x"), "template", 8000 },
+        { repeat("<b><div>", 1000, repeat("</b>", 1000)), "div", 1000 },
+        { repeat("<table><tr><td>", 600), "td", 600 },
+        { "<svg>" + repeat("<g>", 1000), "g", 1000 },
+    };
+    for (const Case& c : cases) {
+        Document* page = newDocument();
+        parseHTMLDocument(page, str(c.markup));
+        size_t count = 0;
+        std::vector<const Node*> pending { page };
+        while (!pending.empty()) {
+            const Node* node = pending.back();
+            pending.pop_back();
+            if (node->isElement()) {
+                auto* element = static_cast<const Element*>(node);
+                count += element->localName()->equals(c.name);
+                if (element->localName()->equals("template"))
+                    pending.push_back(static_cast<const HTMLTemplateElement*>(element)->content());
+            }
+            for (const Node* child = node->firstChild(); child; child = child->nextSibling())
+                pending.push_back(child);
+        }
+        std::string source = c.markup.substr(0, 40);
+        EXPECT_EQ(count, c.count) << source;
+        size_t depth = treeDepth(page);
+        EXPECT_LE(depth, HTMLTreeBuilder::maximumTreeDepth + 2) << source;
+        EXPECT_GE(depth, HTMLTreeBuilder::maximumTreeDepth - 12) << source;
+    }
+}
+
+// Past the limit each new element closes the current one and opens beside
+// it, so text at the end lands in the last element opened.
+TEST_F(TreeBuilderTest, TextPastTheLimitLandsInTheLastElement)
+{
+    std::string markup;
+    for (int i = 0; i < 20000; ++i)
+        markup += "<div>";
+    markup += "<span>x";
+    parseHTMLDocument(document(), str(markup));
+    Node* deepest = document()->body();
+    while (deepest->lastChild() && deepest->lastChild()->isElement())
+        deepest = deepest->lastChild();
+    ASSERT_TRUE(deepest->isElement());
+    EXPECT_EQ(utf8(static_cast<Element*>(deepest)->localName()), "span");
+    ASSERT_TRUE(deepest->firstChild());
+    EXPECT_EQ(utf8(static_cast<Text*>(deepest->firstChild())->data()), "x");
+}
+
+TEST_F(TreeBuilderTest, WholeTextFragmentsReachTheirEnd)
+{
+    DocumentFragment* result = fragment("AT&T");
+    ASSERT_TRUE(result->firstChild());
+    EXPECT_EQ(utf8(static_cast<Text*>(result->firstChild())->data()), "AT&T");
+    EXPECT_EQ(utf8(serializeMarkup(fragment("<td>a", "tr"), false)), "<td>a</td>");
+    EXPECT_EQ(
+        utf8(serializeMarkup(fragment("a</textarea>b", "textarea"), false)), "a&lt;/textarea&gt;b");
+}
+
+TEST_F(TreeBuilderTest, SerializerQuotesAndEscapes)
+{
+    struct Case {
+        const char* markup;
+        const char* expected;
+    } cases[] = {
+        { "<div t='a\"b&apos;c'></div>", "<div t='a\"b&apos;c'></div>" },
+        { "<div t=\"a&amp;b<c\"></div>", "<div t=\"a&amp;b&lt;c\"></div>" },
+        { "<p>a &lt; b &amp; c</p>", "<p>a &lt; b &amp; c</p>" },
+        { "<br><img src=x><colgroup><col>", "<br/><img src=\"x\"/>" },
+        { "<script>if (a < b && c) x();</script><style>p > a {}</style>",
+            "<script>if (a < b && c) x();</script><style>p > a {}</style>" },
+        { "<!--c-->", "<!--c-->" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markup);
+        EXPECT_EQ(utf8(serializeMarkup(fragment(test.markup), false)), test.expected);
+    }
+}
+
+TEST_F(TreeBuilderTest, TextMarkupDoesNotBecomeElementsOnARoundTrip)
+{
+    Element* source = createHTMLElement(document(), "div");
+    source->parserAppendChild(document()->createTextNode(str("<img src=x onerror=f()>")));
+    String* markup = serializeMarkup(source, false);
+    DocumentFragment* copy = fragment(utf8(markup));
+    ASSERT_TRUE(copy->firstChild());
+    EXPECT_EQ(copy->firstChild()->nodeType(), Node::TextNode);
+    EXPECT_FALSE(copy->firstChild()->nextSibling());
+    EXPECT_EQ(utf8(static_cast<Text*>(copy->firstChild())->data()), "<img src=x onerror=f()>");
+}
+
+TEST_F(TreeBuilderTest, TemplatesKeepTheirChildrenInTheirContent)
+{
+    parseDocument("<template>a</x>b<template><td>c</td></template></template>");
+    auto* outer = static_cast<HTMLTemplateElement*>(document()->head()->firstChild());
+    ASSERT_TRUE(outer);
+    EXPECT_FALSE(outer->firstChild());
+    Node* text = outer->content()->firstChild();
+    ASSERT_EQ(text->nodeType(), Node::TextNode);
+    EXPECT_EQ(utf8(static_cast<Text*>(text)->data()), "ab");
+    EXPECT_EQ(utf8(outer->innerHTML()), "ab<template><td>c</td></template>");
+    EXPECT_EQ(utf8(serializeMarkup(document()->head(), false)),
+        "<template>ab<template><td>c</td></template></template>");
+
+    outer->setInnerHTML(str("<tr><td>1"));
+    EXPECT_FALSE(outer->firstChild());
+    EXPECT_EQ(utf8(outer->innerHTML()), "<tr><td>1</td></tr>");
+}
+
+// The process's atom table holds its atoms until the process ends: texts
+// and attribute values a page does not repeat stay out of it, so parsing
+// page after page does not grow it (names do go in, once each).
+TEST_F(TreeBuilderTest, UniqueTextsAndValuesStayOutOfTheAtomTable)
+{
+    std::string markup;
+    for (int i = 0; i < 2000; ++i) {
+        std::string n = std::to_string(i);
+        markup += "<p data-n=unique-value-" + n + " title='unique title " + n + "'>unique text " + n
+            + "</p>";
+    }
+    AtomicStringTable& table = AtomicStringTable::current();
+    size_t before = table.size();
+    parseDocument(markup);
+    EXPECT_LT(table.size() - before, 50u);
+    Element* last = static_cast<Element*>(document()->body()->lastChild());
+    EXPECT_EQ(utf8(last->getAttribute("title")), "unique title 1999");
+    EXPECT_EQ(utf8(static_cast<Text*>(last->firstChild())->data()), "unique text 1999");
+}
+
+// Every tag the tree builder knows makes an element of the class the
+// element factory gives its name (the builder keeps the class per tag).
+TEST_F(TreeBuilderTest, KnownTagsMakeTheFactorysClasses)
+{
+    size_t checked = 0;
+    for (uint32_t tag = 1; tag <= htmlTreeTagCount; ++tag) {
+        std::string name = htmlTreeTagNames[tag];
+        SCOPED_TRACE(name);
+        // Template content takes any tag, cells and rows included.
+        DocumentFragment* parsed = fragment("<template><" + name + "></template>");
+        auto* holder = static_cast<HTMLTemplateElement*>(parsed->firstChild());
+        ASSERT_TRUE(holder);
+        Node* made = holder->content()->firstChild();
+        if (!made || !made->isElement())
+            continue; // html, head, body and the like are dropped there
+        auto* element = static_cast<Element*>(made);
+        if (element->namespaceURI() != htmlNamespaceURI())
+            continue; // svg and math
+        HTMLElement* expected
+            = createHTMLElement(document(), element->localName()->toUTF8String().c_str());
+        EXPECT_EQ(typeid(*element), typeid(*expected)) << utf8(element->localName());
+        ++checked;
+    }
+    EXPECT_GT(checked, htmlTreeTagCount * 3 / 4);
+}
+
+TEST_F(TreeBuilderTest, VeryDeepTreesSerialize)
+{
+    // Every insertion walks the new node's ancestors, so the tree is kept to
+    // a depth that builds quickly; the walk itself keeps its path on the heap.
+    Element* root = createHTMLElement(document(), "div");
+    Element* parent = root;
+    constexpr int depth = 2000;
+    for (int i = 0; i < depth; ++i) {
+        Element* child = createHTMLElement(document(), "b");
+        parent->parserAppendChild(child);
+        parent = child;
+    }
+    std::string markup = utf8(serializeMarkup(root, false));
+    EXPECT_EQ(markup.size(), static_cast<size_t>(depth) * 7);
+    EXPECT_EQ(markup.substr(0, 6), "<b><b>");
+}
+
+} // namespace

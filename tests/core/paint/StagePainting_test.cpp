@@ -1,0 +1,164 @@
+// Laid-out pages painted the way the view paints them: the stacking pass
+// over the frame tree, then the root element's box in its four stages.
+#include "core/layout/LayoutTestSupport.h"
+#include "platform/canvas/CanvasTestSupport.h"
+
+#include "core/dom/Element.h"
+#include "core/paint/StackingContext.h"
+#include "core/paint/VisibleRectContext.h"
+#include "platform/canvas/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace Quendril;
+
+namespace {
+
+// "r,g,b,a" of a premultiplied word (opaque probes only).
+std::string stageProbeColor(uint32_t word)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%u,%u,%u,%u", (word >> 16) & 255, (word >> 8) & 255, word & 255, word >> 24);
+    return text;
+}
+
+class StagePaintingTest : public LayoutTest::LayoutFixture {
+protected:
+    FrameBox* rootBox()
+    {
+        Frame* frame = document()->htmlElement()->frame();
+        return frame && frame->isFrameBox() ? static_cast<FrameBox*>(frame) : nullptr;
+    }
+    void computeStackingContexts() { documentFrame()->establishesStackingContextIfNeedsAndComputingPaintingFlags(); }
+    void paintPage(VexaTest::TestCanvas& target)
+    {
+        computeStackingContexts();
+        FrameBox* root = rootBox();
+        ASSERT_NE(root, nullptr);
+        Canvas& canvas = *target.canvas;
+        canvas.save();
+        canvas.translate(root->x(), root->y());
+        root->paintBackgroundAndBorders(canvas);
+        root->paintContentsInStages(canvas);
+        canvas.restore();
+        EXPECT_EQ(canvas.stateDepth(), 1u) << "saves and restores are balanced";
+    }
+};
+
+TEST_F(StagePaintingTest, BoxesPaintInTheirStages)
+{
+    struct Probe {
+        int x, y;
+        const char* color;
+    };
+    struct Case {
+        const char* markup;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Children paint over their parent, each at its position.
+        { "<div style='height:60px;background:blue;border-top:10px solid red'><div style='margin-left:20px;height:20px;background:lime'></div></div>",
+            { { 5, 5, "255,0,0,255" }, { 10, 15, "0,0,255,255" }, { 30, 15, "0,255,0,255" }, { 30, 45, "0,0,255,255" } } },
+        // Hidden boxes paint nothing; a visible child inside one does.
+        { "<div style='visibility:hidden;background:red;border:5px solid red;height:100px'>"
+          "<div style='visibility:visible;background:blue;height:50px'></div></div>",
+            { { 10, 10, "0,0,255,255" }, { 2, 2, "0,0,0,0" }, { 10, 80, "0,0,0,0" } } },
+        // Content is clipped to the padding box of a box that clips.
+        { "<div style='overflow:hidden;width:50px;height:50px;border:5px solid green'>"
+          "<div style='width:100px;height:100px;background:blue'></div></div>",
+            { { 25, 25, "0,0,255,255" }, { 57, 25, "0,128,0,255" }, { 75, 25, "0,0,0,0" } } },
+        // A transparent colour paints nothing.
+        { "<div style='height:50px;background:rgba(255,0,0,0)'></div>", { { 10, 10, "0,0,0,0" } } },
+        // A float paints whole, over what came before it: its own background
+        // under its blocks.
+        { "<div style='float:left;width:40px;height:40px;background:red'><div style='height:20px;background:lime'></div></div>",
+            { { 10, 10, "0,255,0,255" }, { 10, 30, "255,0,0,255" } } },
+        // A float among lines paints under all their content, here the
+        // background of an inline box it runs into.
+        { "<div style='float:left;width:40px;height:40px;margin-right:-40px;background:red'></div>"
+          "<span style='padding-left:30px;background:lime'>&nbsp;</span>",
+            { { 10, 8, "0,255,0,255" }, { 10, 35, "255,0,0,255" } } },
+    };
+    measuresText = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        load(std::string("<html><body style='margin:0'>") + c.markup + "</body></html>");
+        VexaTest::TestCanvas target(200, 200);
+        paintPage(target);
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(stageProbeColor(target.at(probe.x, probe.y)), probe.color) << probe.x << "," << probe.y;
+    }
+}
+
+TEST_F(StagePaintingTest, AStackingContextHangsUnderTheNearestRealOne)
+{
+    struct Case {
+        const char* outer;
+        bool underOuter;
+    };
+    const Case cases[] = {
+        // Positioned with z-index auto: a context of its own that groups
+        // nothing.
+        { "position:relative", false },
+        { "position:relative; z-index:0", true },
+        { "opacity:0.5", true },
+        { "position:relative; overflow:hidden", true },
+        // Opacity 1 makes no context at all.
+        { "opacity:1", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outer);
+        load(std::string("<html><body><div id=outer style='") + c.outer
+            + "'><div><div id=inner style='position:relative; z-index:1'></div></div></div></body></html>");
+        computeStackingContexts();
+        StackingContext* root = rootBox()->stackingContext();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->parent(), nullptr);
+        StackingContext* inner = boxOf("inner")->stackingContext();
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->parent(), c.underOuter ? boxOf("outer")->stackingContext() : root);
+        EXPECT_EQ(inner->owner(), boxOf("inner"));
+    }
+}
+
+TEST_F(StagePaintingTest, TheVisibleRectangleHoldsWhatPaints)
+{
+    struct Case {
+        const char* markup;
+        LayoutTest::Box expected;
+    };
+    const Case cases[] = {
+        // A child overflowing a box that clips counts only inside the clip.
+        { "<div style='overflow:hidden;width:50px;height:50px'><div style='width:100px;height:20px;background:red'></div></div>",
+            { 0, 0, 50, 20 } },
+        // A hidden box adds nothing, its visible child does.
+        { "<div style='visibility:hidden;height:100px;background:red'><div style='visibility:visible;height:20px;background:blue'></div></div>",
+            { 0, 0, 800, 20 } },
+        { "<div style='opacity:0;height:100px;background:red'><div style='height:20px;background:blue'></div></div>", { 0, 0, 0, 0 } },
+        // An outline of 2 px set 3 px off reaches 5 px beyond each side.
+        { "<div style='margin:10px;width:50px;height:50px;outline:2px solid red;outline-offset:3px'></div>", { 5, 5, 60, 60 } },
+        // A shadow offset 10 px to the right reaches only there.
+        { "<div style='width:50px;height:50px;box-shadow:10px 0 black'></div>", { 0, 0, 60, 50 } },
+        { "<div style='height:50px'></div>", { 0, 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        load(std::string("<html><body style='margin:0'>") + c.markup + "</body></html>");
+        computeStackingContexts();
+        SkMatrix transform;
+        LayoutRect result;
+        VisibleRectContext context(1, rootBox()->stackingContext(), &transform, &result);
+        rootBox()->computeVisibleRect(context);
+        EXPECT_EQ(LayoutTest::pixels(result.x), c.expected.x);
+        EXPECT_EQ(LayoutTest::pixels(result.y), c.expected.y);
+        EXPECT_EQ(LayoutTest::pixels(result.width), c.expected.width);
+        EXPECT_EQ(LayoutTest::pixels(result.height), c.expected.height);
+        EXPECT_TRUE(context.openBoxes.empty());
+    }
+}
+
+} // namespace
