@@ -99,4 +99,33 @@ TEST(SuiteServer, ServesFilesOverLoopback)
     EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
+// Without its SVG, the folder's SVG files are not found and its pages and
+// style sheets come without their SVG; other files are served as they are.
+TEST(SuiteServer, ServesTheFolderWithoutItsSVG)
+{
+    char pattern[] = "/tmp/suite-server-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    std::string root = pattern;
+    std::ofstream(root + "/page.html") << "<svg></svg>";
+    std::ofstream(root + "/style.css") << "p { background: url(data:image/svg+xml,x) }";
+    std::ofstream(root + "/image.svg") << "<svg xmlns='http://www.w3.org/2000/svg'/>";
+    std::ofstream(root + "/notes.txt") << "data:image/svg+xml";
+
+    SuiteServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(root, error, SuiteServer::Content::WithoutSVG)) << error;
+    auto body = [&server](const char* path) {
+        std::string response = fetch(server.port(), std::string("GET ") + path + " HTTP/1.1\r\n\r\n");
+        size_t end = response.find("\r\n\r\n");
+        return end == std::string::npos ? response : response.substr(end + 4);
+    };
+    EXPECT_EQ(body("/page.html").compare(0, 19, "<svg></svg>\n<style>"), 0) << body("/page.html");
+    EXPECT_EQ(body("/style.css"), "p { background: url(data:image/x-no-svg,x) }");
+    EXPECT_EQ(body("/notes.txt"), "data:image/svg+xml");
+    EXPECT_EQ(fetch(server.port(), "GET /image.svg HTTP/1.1\r\n\r\n").compare(0, 12, "HTTP/1.1 404"), 0);
+    server.stop();
+    std::string cleanup = "rm -rf '" + root + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
 } // namespace
