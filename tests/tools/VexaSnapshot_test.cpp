@@ -48,7 +48,9 @@ bool readPNG(const std::string& path, Image& image)
 
 // Runs the program; answers its exit status and keeps its standard output
 // (with its standard error after it when errors is given).
-int run(const std::string& arguments, std::string* output = nullptr, std::string* errors = nullptr)
+// A run still going after killAfterSeconds (when given) is ended.
+int run(const std::string& arguments, std::string* output = nullptr, std::string* errors = nullptr,
+    int killAfterSeconds = 0)
 {
     std::string errorPath;
     if (errors) {
@@ -58,7 +60,8 @@ int run(const std::string& arguments, std::string* output = nullptr, std::string
             close(fd);
         errorPath = pattern;
     }
-    std::string command = std::string("'") + VEXA_SNAPSHOT_PATH + "' " + arguments + " 2>"
+    std::string limit = killAfterSeconds ? "timeout -k 2 " + std::to_string(killAfterSeconds) + " " : std::string();
+    std::string command = limit + "'" + VEXA_SNAPSHOT_PATH + "' " + arguments + " 2>"
         + (errors ? errorPath : std::string("/dev/null"));
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -265,6 +268,115 @@ private:
     unsigned short m_port { 0 };
     std::thread m_thread;
 };
+
+// Serves /page.html to every connection and never answers any other path:
+// those connections stay open, unanswered, until the server is stopped.
+class StallingServer {
+public:
+    explicit StallingServer(const std::string& page)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_socket, 8);
+        socklen_t length = sizeof address;
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+            + std::to_string(page.size()) + "\r\n\r\n" + page;
+        m_thread = std::thread([this, response] {
+            for (;;) {
+                int client = accept(m_socket, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                char buffer[4096];
+                std::string request;
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    ssize_t count = recv(client, buffer, sizeof buffer, 0);
+                    if (count <= 0)
+                        break;
+                    request.append(buffer, static_cast<size_t>(count));
+                }
+                if (request.compare(0, 4, "STOP") == 0) {
+                    close(client);
+                    return;
+                }
+                if (request.compare(0, 15, "GET /page.html ") != 0) {
+                    m_held.push_back(client);
+                    continue;
+                }
+                ssize_t sent = send(client, response.data(), response.size(), MSG_NOSIGNAL);
+                (void)sent;
+                close(client);
+            }
+        });
+    }
+    ~StallingServer()
+    {
+        int stopper = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_port);
+        if (!connect(stopper, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
+            ssize_t sent = send(stopper, "STOP\r\n\r\n", 8, MSG_NOSIGNAL);
+            (void)sent;
+        }
+        close(stopper);
+        m_thread.join();
+        for (int held : m_held)
+            close(held);
+        close(m_socket);
+    }
+    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    int m_socket { -1 };
+    unsigned short m_port { 0 };
+    std::thread m_thread;
+    std::vector<int> m_held;
+};
+
+// A page, or a style sheet, script or image of it, that a server never
+// answers: the run ends within its limit plus two seconds and writes what
+// is shown (the red square before the stalled element). Without a limit of
+// its own the program would wait for a transfer that never ends, so each run
+// is killed after half a minute.
+TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
+{
+    const std::string square = "<div style='width:40px;height:40px;background:red'></div>";
+    struct Case {
+        const char* what;
+        std::string page;
+        const char* path;
+        bool showsSquare;
+    } cases[] = {
+        { "page", square, "/never.html", false },
+        { "style sheet", square + "<link rel=stylesheet href=/never.css>", "/page.html", true },
+        { "script", square + "<script src=/never.js></script><p>after</p>", "/page.html", true },
+        { "image", square + "<img src=/never.png>", "/page.html", true },
+        { "background image", square + "<div style='width:9px;height:9px;background:url(/never.png)'></div>", "/page.html",
+            true },
+    };
+    const int timeoutMS = 3000;
+    for (const Case& c : cases) {
+        StallingServer server(c.page);
+        std::string output = temporaryPath("stalled.png");
+        std::string errors;
+        auto start = std::chrono::steady_clock::now();
+        int status = run("--timeout " + std::to_string(timeoutMS) + " -o '" + output + "' '" + server.url(c.path) + "'",
+            nullptr, &errors, 30);
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(status, 0) << c.what << ": " << errors;
+        EXPECT_LT(elapsed, timeoutMS + 2000) << c.what;
+        Image image;
+        ASSERT_TRUE(readPNG(output, image)) << c.what << ": " << errors;
+        std::array<unsigned char, 4> red = { 255, 0, 0, 255 };
+        EXPECT_EQ(image.pixels[20 * image.width + 20] == red, c.showsSquare) << c.what;
+    }
+}
 
 TEST(VexaSnapshot, DumpDomPrintsTheLoadedTreeQuietly)
 {
