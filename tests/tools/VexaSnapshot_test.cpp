@@ -206,10 +206,12 @@ TEST(VexaSnapshot, AnOrdinaryRunWritesNothingToStandardError)
     }
 }
 
-// Serves one page over HTTP on 127.0.0.1 to every connection until stopped.
+// Serves one page over HTTP on 127.0.0.1 to every connection until stopped;
+// one that stalls answers only /page.html and holds every other request
+// open, unanswered, until it is stopped.
 class OnePageServer {
 public:
-    explicit OnePageServer(const std::string& body)
+    explicit OnePageServer(const std::string& body, bool stalls = false)
     {
         m_socket = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -235,12 +237,17 @@ public:
                         break;
                     request.append(buffer, static_cast<size_t>(count));
                 }
-                if (request.compare(0, 4, "STOP") != 0) {
+                bool stop = request.compare(0, 4, "STOP") == 0;
+                if (!stop && stalls && request.compare(0, 15, "GET /page.html ") != 0) {
+                    m_held.push_back(client);
+                    continue;
+                }
+                if (!stop) {
                     ssize_t sent = send(client, response.data(), response.size(), MSG_NOSIGNAL);
                     (void)sent;
                 }
                 close(client);
-                if (request.compare(0, 4, "STOP") == 0)
+                if (stop)
                     return;
             }
         });
@@ -259,78 +266,14 @@ public:
         }
         close(stopper);
         m_thread.join();
-        close(m_socket);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/page.html"; }
-
-private:
-    int m_socket { -1 };
-    unsigned short m_port { 0 };
-    std::thread m_thread;
-};
-
-// Serves /page.html to every connection and never answers any other path:
-// those connections stay open, unanswered, until the server is stopped.
-class StallingServer {
-public:
-    explicit StallingServer(const std::string& page)
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_socket, 8);
-        socklen_t length = sizeof address;
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
-            + std::to_string(page.size()) + "\r\n\r\n" + page;
-        m_thread = std::thread([this, response] {
-            for (;;) {
-                int client = accept(m_socket, nullptr, nullptr);
-                if (client < 0)
-                    return;
-                char buffer[4096];
-                std::string request;
-                while (request.find("\r\n\r\n") == std::string::npos) {
-                    ssize_t count = recv(client, buffer, sizeof buffer, 0);
-                    if (count <= 0)
-                        break;
-                    request.append(buffer, static_cast<size_t>(count));
-                }
-                if (request.compare(0, 4, "STOP") == 0) {
-                    close(client);
-                    return;
-                }
-                if (request.compare(0, 15, "GET /page.html ") != 0) {
-                    m_held.push_back(client);
-                    continue;
-                }
-                ssize_t sent = send(client, response.data(), response.size(), MSG_NOSIGNAL);
-                (void)sent;
-                close(client);
-            }
-        });
-    }
-    ~StallingServer()
-    {
-        int stopper = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(m_port);
-        if (!connect(stopper, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
-            ssize_t sent = send(stopper, "STOP\r\n\r\n", 8, MSG_NOSIGNAL);
-            (void)sent;
-        }
-        close(stopper);
-        m_thread.join();
         for (int held : m_held)
             close(held);
         close(m_socket);
     }
-    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string url(const char* path = "/page.html") const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
 
 private:
     int m_socket { -1 };
@@ -362,7 +305,7 @@ TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
     };
     const int timeoutMS = 3000;
     for (const Case& c : cases) {
-        StallingServer server(c.page);
+        OnePageServer server(c.page, true);
         std::string output = temporaryPath("stalled.png");
         std::string errors;
         auto start = std::chrono::steady_clock::now();
