@@ -257,7 +257,7 @@ TEST_F(FileRequestTest, AWebPageReadsNoFile)
 {
     // Neither by its own loads nor by its scripts' requests; each refusal
     // is one warning naming the URL.
-    auto fromScript = [](RequestData* data) { data->unsafeRequest = true; };
+    std::function<void(RequestData*)> fromScript = [](RequestData* data) { data->unsafeRequest = true; };
     VexaTest::LogCapture log;
     for (bool script : { false, true }) {
         Journal refused;
