@@ -224,7 +224,7 @@ public:
         m_port = ntohs(address.sin_port);
         std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
             + std::to_string(body.size()) + "\r\n\r\n" + body;
-        m_thread = std::thread([this, response] {
+        m_thread = std::thread([this, response, stalls] {
             for (;;) {
                 int client = accept(m_socket, nullptr, nullptr);
                 if (client < 0)
