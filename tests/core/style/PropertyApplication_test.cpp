@@ -369,7 +369,7 @@ TEST_F(PropertyApplicationTest, FlexibleBoxValues)
         { "column-gap: 4px", "column-gap: inherit", "column-gap", "4px" },
         { "", "column-gap: 3px; column-gap: normal", "column-gap", "0px" },
         { "", "row-gap: 5%", "row-gap", "5%" },
-        { "", "column-gap: 1e9px", "column-gap", "1e+09px" },
+        { "", "column-gap: 1e9px", "column-gap", "1000000000px" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.parent) + " / " + c.child);

@@ -407,7 +407,12 @@ void FlexLayout::alignItemsInLines()
         for (FrameBox* item : line.items) {
             LayoutUnit outer = outerCrossSize(item);
             LayoutUnit offset;
-            switch (alignSelfOf(item, container)) {
+            // Auto margins on the cross axis took the free space: the item
+            // sits at the line's start, baseline-aligned or not.
+            bool autoMargins = isRow
+                ? isMarginAuto(item, BoxLengths::Top) || isMarginAuto(item, BoxLengths::Bottom)
+                : isMarginAuto(item, BoxLengths::Left) || isMarginAuto(item, BoxLengths::Right);
+            switch (autoMargins ? static_cast<uint32_t>(FlexStart) : alignSelfOf(item, container)) {
             case Center:
                 offset = divided(line.crossSize - outer, 2);
                 break;

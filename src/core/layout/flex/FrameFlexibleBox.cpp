@@ -73,11 +73,8 @@ bool FrameFlexibleBox::isLineClampTarget(const Frame* child) const
 
 bool FrameFlexibleBox::excludesFromAutomaticMinimumHeight(const FrameBox* item) const
 {
-    if (!isColumnDirection() || !item->hasFlag(IsFlexItem) || item->isFrameReplaced())
-        return false;
-    const ComputedStyle* own = item->style();
-    uint32_t align = own && own->alignSelfSet() ? own->alignSelf() : (style() ? style()->alignItems() : 6);
-    return align != 2;
+    // A clamped item is as tall as its first lines.
+    return !isColumnDirection() || !item->hasFlag(IsFlexItem) || isLineClampTarget(item);
 }
 
 void FrameFlexibleBox::setHeightFromContent(LayoutContext& context, LayoutUnit contentHeight)

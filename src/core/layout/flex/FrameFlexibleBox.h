@@ -48,9 +48,8 @@ public:
     // the insets of an absolutely positioned container).
     void setHeightFromContent(LayoutContext&, LayoutUnit contentHeight);
 
-    // Whether item takes no automatic minimum height in this container: a
-    // column container's items that are not replaced, unless their
-    // align-self is start.
+    // Whether item takes no automatic minimum height in this container:
+    // anything but the items of a column container, and clamped items.
     bool excludesFromAutomaticMinimumHeight(const FrameBox* item) const;
 
     // The line-clamp value of a column container (flex-direction exactly

@@ -1,0 +1,176 @@
+// Flexible box layout in an 800x600 window, timed per box with the
+// collector bytes and the C++ allocations (the layout context's maps and
+// the flex records) a full relayout makes per box:
+// - 10,000 items in one wrapping container (1,000 lines of 10),
+// - 10,000 items in one row that does not wrap (every item shrinks),
+// - the baseline: block layout of 10,000 blocks of the same content and
+//   style, to read the flex figures against;
+// - 8, 12 and 16 row containers nested in each other, each with a text
+//   item beside the next container: the time should grow about linearly
+//   with the depth (timePerLevel stays flat).
+#include "BenchSupport.h"
+
+#include "core/dom/Document.h"
+#include "core/html/parser/HTMLParser.h"
+#include "core/layout/Frame.h"
+#include "core/layout/FrameTreeBuilder.h"
+#include "core/page/BrowsingContext.h"
+#include "core/page/Window.h"
+#include "platform/canvas/font/FontSelector.h"
+#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
+#include "platform/text/String.h"
+#include "platform/url/ResourceURL.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+std::atomic<size_t> g_allocations { 0 };
+
+} // namespace
+
+// Every C++ allocation is counted; the pair below replaces the global
+// operators, so the frees match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+using namespace Quendril;
+
+namespace {
+
+constexpr int kItems = 10000;
+
+// The items: a fixed height, a little text, every seventh growing, every
+// eleventh with padding and a border.
+std::string items()
+{
+    std::string markup;
+    for (int i = 0; i < kItems; ++i) {
+        markup += i % 11 == 0 ? "<div class=\"i e\">" : i % 7 == 0 ? "<div class=\"i g\">" : "<div class=\"i\">";
+        markup += i % 3 ? "ab" : "abc de";
+        markup += "</div>";
+    }
+    return markup;
+}
+
+std::string itemPage(const char* container)
+{
+    return std::string("<!DOCTYPE html><html><head><style>"
+                       "body { font: 10px 'Vexa Box' }"
+                       ".i { width: 80px; height: 12px; margin: 0 }"
+                       ".g { flex-grow: 1 }"
+                       ".e { padding: 1px 2px; border: 1px solid }"
+                       ".wrap { display: flex; flex-wrap: wrap; width: 800px }"
+                       ".row { display: flex; width: 800px }"
+                       ".blocks { width: 800px }"
+                       "</style></head><body><div class=\"")
+        + container + "\">" + items() + "</div></body></html>";
+}
+
+std::string nestedPage(int depth)
+{
+    std::string page = "<!DOCTYPE html><html><head><style>body { font: 10px 'Vexa Box' } .n { display: flex }"
+                       "</style></head><body>";
+    for (int i = 0; i < depth; ++i)
+        page += "<div class=\"n\"><div>level</div>";
+    for (int i = 0; i < depth; ++i)
+        page += "</div>";
+    return page + "</body></html>";
+}
+
+struct Page {
+    BrowsingContext* context;
+    Document* document;
+};
+
+Page loadPage(const std::string& markup)
+{
+    setenv("FONTCONFIG_FILE", VEXA_BENCH_FONTCONFIG_FILE, 1);
+    VexaBench::startCollector();
+    Page page;
+    page.context = BrowsingContext::create(nullptr);
+    page.document = page.context->createDocument(ResourceURL::create(String::fromUTF8("http://example.com/")));
+    // Text measures in the box font (a document without a view has no font
+    // selector of its own).
+    page.document->setFontSelectorForTesting(
+        new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache));
+    page.document->window()->resize(800, 600);
+    parseHTMLDocument(page.document, String::fromUTF8(markup));
+    page.document->setRenderedInView(true);
+    page.context->setNeedsFullStyleUpdate();
+    page.context->resolveStyleIfNeeded();
+    FrameTreeBuilder::buildTree(page.document);
+    page.context->setFlags(BrowsingContext::NeedsLayout);
+    page.context->layoutIfNeeded();
+    return page;
+}
+
+size_t countBoxes(Frame* root)
+{
+    size_t count = 0;
+    for (Frame* frame = root; frame; frame = frame->traverseNext(root))
+        count += frame->isFrameBox();
+    return count;
+}
+
+// Full relayouts of a loaded page, with the per-box counters.
+void relayout(benchmark::State& state, const std::string& markup)
+{
+    Page page = loadPage(markup);
+    size_t boxes = countBoxes(page.document->frame());
+    size_t gcBytes = 0;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        page.context->setFlags(BrowsingContext::NeedsLayout);
+        size_t bytesBefore = GC_get_total_bytes();
+        size_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+        page.context->layoutIfNeeded();
+        gcBytes += GC_get_total_bytes() - bytesBefore;
+        allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+    }
+    double iterations = static_cast<double>(state.iterations());
+    state.counters["boxes"] = static_cast<double>(boxes);
+    state.counters["timePerBox"] = benchmark::Counter(
+        static_cast<double>(boxes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["gcBytesPerBox"] = static_cast<double>(gcBytes) / iterations / static_cast<double>(boxes);
+    state.counters["allocationsPerBox"] = static_cast<double>(allocations) / iterations / static_cast<double>(boxes);
+    benchmark::DoNotOptimize(page.document);
+}
+
+// The baseline: the same items as plain blocks.
+void BM_BlockItems(benchmark::State& state) { relayout(state, itemPage("blocks")); }
+BENCHMARK(BM_BlockItems)->Unit(benchmark::kMillisecond);
+
+void BM_FlexWrappingRows(benchmark::State& state) { relayout(state, itemPage("wrap")); }
+BENCHMARK(BM_FlexWrappingRows)->Unit(benchmark::kMillisecond);
+
+void BM_FlexNowrapRow(benchmark::State& state) { relayout(state, itemPage("row")); }
+BENCHMARK(BM_FlexNowrapRow)->Unit(benchmark::kMillisecond);
+
+void BM_NestedRows(benchmark::State& state)
+{
+    int depth = static_cast<int>(state.range(0));
+    relayout(state, nestedPage(depth));
+    state.counters["timePerLevel"] = benchmark::Counter(
+        static_cast<double>(depth), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NestedRows)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+} // namespace
