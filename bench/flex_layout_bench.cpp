@@ -8,48 +8,7 @@
 // - 8, 12 and 16 row containers nested in each other, each with a text
 //   item beside the next container: the time should grow about linearly
 //   with the depth (timePerLevel stays flat).
-#include "BenchSupport.h"
-
-#include "core/dom/Document.h"
-#include "core/html/parser/HTMLParser.h"
-#include "core/layout/Frame.h"
-#include "core/layout/FrameTreeBuilder.h"
-#include "core/page/BrowsingContext.h"
-#include "core/page/Window.h"
-#include "platform/canvas/font/FontSelector.h"
-#include "platform/canvas/font/PlatformFontSelectorImplCairo.h"
-#include "platform/text/String.h"
-#include "platform/url/ResourceURL.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-#include <string>
-
-namespace {
-
-std::atomic<size_t> g_allocations { 0 };
-
-} // namespace
-
-// Every C++ allocation is counted; the pair below replaces the global
-// operators, so the frees match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "LayoutBenchSupport.h"
 
 using namespace Quendril;
 
@@ -95,55 +54,20 @@ std::string nestedPage(int depth)
     return page + "</body></html>";
 }
 
-struct Page {
-    BrowsingContext* context;
-    Document* document;
-};
-
-Page loadPage(const std::string& markup)
-{
-    setenv("FONTCONFIG_FILE", VEXA_BENCH_FONTCONFIG_FILE, 1);
-    VexaBench::startCollector();
-    Page page;
-    page.context = BrowsingContext::create(nullptr);
-    page.document = page.context->createDocument(ResourceURL::create(String::fromUTF8("http://example.com/")));
-    // Text measures in the box font (a document without a view has no font
-    // selector of its own).
-    page.document->setFontSelectorForTesting(
-        new FontSelector(new PlatformFontSelectorImplCairo("DejaVu Sans Mono"), new PlatformFontCache));
-    page.document->window()->resize(800, 600);
-    parseHTMLDocument(page.document, String::fromUTF8(markup));
-    page.document->setRenderedInView(true);
-    page.context->setNeedsFullStyleUpdate();
-    page.context->resolveStyleIfNeeded();
-    FrameTreeBuilder::buildTree(page.document);
-    page.context->setFlags(BrowsingContext::NeedsLayout);
-    page.context->layoutIfNeeded();
-    return page;
-}
-
-size_t countBoxes(Frame* root)
-{
-    size_t count = 0;
-    for (Frame* frame = root; frame; frame = frame->traverseNext(root))
-        count += frame->isFrameBox();
-    return count;
-}
-
 // Full relayouts of a loaded page, with the per-box counters.
 void relayout(benchmark::State& state, const std::string& markup)
 {
-    Page page = loadPage(markup);
-    size_t boxes = countBoxes(page.document->frame());
+    VexaBench::LayoutPage page = VexaBench::loadLayoutPage(markup, VEXA_BENCH_FONTCONFIG_FILE);
+    size_t boxes = VexaBench::countBoxes(page.document->frame());
     size_t gcBytes = 0;
     size_t allocations = 0;
     for (auto _ : state) {
         page.context->setFlags(BrowsingContext::NeedsLayout);
         size_t bytesBefore = GC_get_total_bytes();
-        size_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+        size_t allocationsBefore = VexaBench::allocationCount();
         page.context->layoutIfNeeded();
         gcBytes += GC_get_total_bytes() - bytesBefore;
-        allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+        allocations += VexaBench::allocationCount() - allocationsBefore;
     }
     double iterations = static_cast<double>(state.iterations());
     state.counters["boxes"] = static_cast<double>(boxes);

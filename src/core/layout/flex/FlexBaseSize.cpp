@@ -13,6 +13,7 @@
 #include "core/layout/flex/FlexLayout.h"
 #include "core/layout/flex/FlexStyle.h"
 #include "core/layout/flex/FlexStyleOverride.h"
+#include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/layout/replaced/FrameReplaced.h"
 
 #include <algorithm>
@@ -29,18 +30,6 @@ namespace FlexBaseSizeHelpers {
         if (isLengthDefiniteWithoutBase(length))
             return true;
         return (length.isPercent() || length.isCalc()) && baseDefinite;
-    }
-
-    LayoutUnit truncatedPixels(double pixels)
-    {
-        if (!(pixels == pixels))
-            return LayoutUnit();
-        double raw = pixels * 64;
-        if (raw >= 2147483647.0)
-            return LayoutUnit::fromRaw(LayoutUnit::kMax);
-        if (raw <= -2147483648.0)
-            return LayoutUnit::fromRaw(LayoutUnit::kMin);
-        return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
     }
 
     // Restores a flag of the layout context on every exit.
@@ -95,34 +84,6 @@ namespace FlexBaseSizeHelpers {
         context.flexItemLayouts().layout(context, item, want, false, false, unused);
     }
 
-    // The heights of the first `count` line boxes of the block containers
-    // in item (pre-order; a block with inline content ends its branch).
-    LayoutUnit clampedLinesHeight(FrameBox* item, int32_t count)
-    {
-        LayoutUnit total;
-        std::vector<FrameBox*> stack { item };
-        while (!stack.empty() && count) {
-            FrameBox* box = stack.back();
-            stack.pop_back();
-            if (!box->isFrameBlockBox() || box->isAbsolutelyPositioned())
-                continue;
-            auto* block = static_cast<FrameBlockBox*>(box);
-            if (block->lineBoxCount() || !block->childrenAreBlockLevel()) {
-                for (uint64_t i = 0; i < block->lineBoxCount() && count; ++i, --count)
-                    total += block->lineBoxAt(i)->height();
-                continue;
-            }
-            // The first child on top.
-            size_t mark = stack.size();
-            for (Frame* child = block->firstChild(); child; child = child->nextSibling()) {
-                if (child->isFrameBox())
-                    stack.push_back(static_cast<FrameBox*>(child));
-            }
-            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-        }
-        return total;
-    }
-
 } // namespace FlexBaseSizeHelpers
 
 using namespace FlexBaseSizeHelpers;
@@ -149,7 +110,7 @@ FrameFlexibleBox::BasisSize FrameFlexibleBox::basisSize(LayoutContext& context, 
     if (!clamped && basis.form == FlexBasisData::SetLength && !basis.length.isAuto()
         && isLengthDefinite(basis.length, isForLayout) && isLengthDefinite(basis.length, mainDefinite)) {
         item->resolveBoxModel(context, containerContentWidth);
-        LayoutUnit size = truncatedPixels(basis.length.toPixelValueForFrame(availableMainSize, this));
+        LayoutUnit size = FlexLayout::fromPixels(basis.length.toPixelValueForFrame(availableMainSize, this));
         if (!row)
             size = item->toContentHeight(size);
         else if (hasBorderBoxSizing(item))
@@ -215,8 +176,16 @@ FrameFlexibleBox::BasisSize FrameFlexibleBox::basisSize(LayoutContext& context, 
         ownHeight.set(measureWith);
         measureLayout(context, item, ResolveHeight);
     }
-    if (clamped)
-        item->setContentHeight(clampedLinesHeight(item, lineClamp()));
+    if (clamped) {
+        // As tall as the first line-clamp lines.
+        LayoutUnit total;
+        int32_t count = lineClamp();
+        visitLines(item, [&](FrameBlockBox*, LineBox* line) {
+            total += line->height();
+            return --count > 0;
+        });
+        item->setContentHeight(total);
+    }
     result.size = item->contentHeight();
     return result;
 }

@@ -15,24 +15,23 @@ namespace Quendril {
 // Unity builds join several files: the helpers keep a namespace of their own.
 namespace FlexLayoutHelpers {
 
-    // A px value as a LayoutUnit: truncated, saturated, NaN 0.
-    LayoutUnit fromPixels(double pixels)
-    {
-        if (pixels != pixels)
-            return LayoutUnit();
-        double raw = pixels * 64;
-        if (raw >= 2147483647.0)
-            return LayoutUnit::fromRaw(LayoutUnit::kMax);
-        if (raw <= -2147483648.0)
-            return LayoutUnit::fromRaw(LayoutUnit::kMin);
-        return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
-    }
-
     bool isDefiniteUnit(const Length& length) { return length.type() >= Length::Fixed && length.type() <= Length::Vmax; }
 
 } // namespace FlexLayoutHelpers
 
 using namespace FlexLayoutHelpers;
+
+LayoutUnit FlexLayout::fromPixels(double pixels)
+{
+    if (pixels != pixels)
+        return LayoutUnit();
+    double raw = pixels * 64;
+    if (raw >= 2147483647.0)
+        return LayoutUnit::fromRaw(LayoutUnit::kMax);
+    if (raw <= -2147483648.0)
+        return LayoutUnit::fromRaw(LayoutUnit::kMin);
+    return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
+}
 
 FlexLayout::FlexLayout(LayoutContext& layoutContext, FrameFlexibleBox* flexContainer, LayoutUnit width, bool forLayout)
     : context(&layoutContext)

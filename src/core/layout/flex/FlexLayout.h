@@ -40,6 +40,8 @@ class FlexLayout {
 public:
     static constexpr int32_t kIndefinite = LayoutUnit::kMaxWholePixels;
     static bool isIndefinite(LayoutUnit size) { return size.raw() == kIndefinite; }
+    // A px value as a LayoutUnit: x 64 truncated, saturated, NaN 0.
+    static LayoutUnit fromPixels(double pixels);
 
     // width: the container's content width (the one being measured with,
     // for a preferred-width computation).

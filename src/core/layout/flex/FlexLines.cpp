@@ -26,19 +26,6 @@ namespace FlexLineHelpers {
         return item->style() ? factor(FlexStyle::flexShrink(*item->style())) : 1;
     }
 
-    // px to LayoutUnit, truncated and saturated.
-    LayoutUnit truncated(double pixels)
-    {
-        if (!(pixels == pixels))
-            return LayoutUnit();
-        double raw = pixels * 64;
-        if (raw >= 2147483647.0)
-            return LayoutUnit::fromRaw(LayoutUnit::kMax);
-        if (raw <= -2147483648.0)
-            return LayoutUnit::fromRaw(LayoutUnit::kMin);
-        return LayoutUnit::fromRaw(static_cast<int32_t>(raw));
-    }
-
     double pixels(LayoutUnit value) { return value.raw() / 64.0; }
 
     bool hasVisibleMainOverflow(const FrameBox* item, bool row) { return !(row ? item->overflowX() : item->overflowY()); }
@@ -206,9 +193,9 @@ void FlexLayout::resolveFlexibleLengths()
                     scaledPixels += pixels(bases[i]) * shrinkOf(item);
                 }
             }
-            LayoutUnit scaledSum = truncated(scaledPixels);
+            LayoutUnit scaledSum = FlexLayout::fromPixels(scaledPixels);
             if (sumFactors < 1) {
-                LayoutUnit candidate = truncated(pixels(freeSpace) * sumFactors);
+                LayoutUnit candidate = FlexLayout::fromPixels(pixels(freeSpace) * sumFactors);
                 if (freeSpace.raw() > 0 ? candidate < freeSpace : candidate > freeSpace)
                     freeSpace = candidate;
             }
@@ -230,7 +217,7 @@ void FlexLayout::resolveFlexibleLengths()
                 }
                 // The share stays in 1/64 px: rounding every target up to a
                 // whole pixel would make items overflow their line.
-                LayoutUnit target = base + truncated(pixels(freeSpace) * share);
+                LayoutUnit target = base + FlexLayout::fromPixels(pixels(freeSpace) * share);
                 LayoutUnit result;
                 if (isRow) {
                     result = item->applyMinMaxWidth(*context, target, availableMainSize, false);

@@ -9,6 +9,7 @@
 #include "core/layout/block/FrameBlockBox.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Quendril {
 
@@ -58,6 +59,11 @@ public:
     // Whether child is clamped: a line clamp is set, and child is a flex
     // item that is not replaced and whose style height is not in px.
     bool isLineClampTarget(const Frame* child) const;
+
+    // Calls visit with every line box of the block containers in item, in
+    // tree order (a block with inline content ends its branch; absolutely
+    // positioned boxes are passed over), until visit answers false.
+    static void visitLines(FrameBox* item, const std::function<bool(FrameBlockBox*, LineBox*)>& visit);
 
 private:
     // Truncates the last visible line of a clamped item and appends the

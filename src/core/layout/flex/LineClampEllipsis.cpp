@@ -94,11 +94,8 @@ namespace LineClampHelpers {
 
 using namespace LineClampHelpers;
 
-void FrameFlexibleBox::applyLineClampEllipsis(LayoutContext&, FrameBox* item)
+void FrameFlexibleBox::visitLines(FrameBox* item, const std::function<bool(FrameBlockBox*, LineBox*)>& visit)
 {
-    int32_t count = lineClamp();
-    LineBox* target = nullptr;
-    bool rightToLeft = false;
     std::vector<FrameBox*> stack { item };
     while (!stack.empty()) {
         FrameBox* box = stack.back();
@@ -108,19 +105,12 @@ void FrameFlexibleBox::applyLineClampEllipsis(LayoutContext&, FrameBox* item)
         auto* block = static_cast<FrameBlockBox*>(box);
         if (block->lineBoxCount() || !block->childrenAreBlockLevel()) {
             for (uint64_t i = 0; i < block->lineBoxCount(); ++i) {
-                if (target) {
-                    // A line below the clamp: something was cut off.
-                    if (!rightToLeft)
-                        applyEllipsis(target);
+                if (!visit(block, block->lineBoxAt(i)))
                     return;
-                }
-                if (!--count) {
-                    target = block->lineBoxAt(i);
-                    rightToLeft = block->style() && block->style()->direction() == 1;
-                }
             }
             continue;
         }
+        // The first child on top.
         size_t mark = stack.size();
         for (Frame* child = block->firstChild(); child; child = child->nextSibling()) {
             if (child->isFrameBox())
@@ -128,6 +118,28 @@ void FrameFlexibleBox::applyLineClampEllipsis(LayoutContext&, FrameBox* item)
         }
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
     }
+}
+
+void FrameFlexibleBox::applyLineClampEllipsis(LayoutContext&, FrameBox* item)
+{
+    int32_t count = lineClamp();
+    LineBox* target = nullptr;
+    bool rightToLeft = false;
+    bool cut = false;
+    visitLines(item, [&](FrameBlockBox* block, LineBox* line) {
+        if (target) {
+            // A line below the clamp: something was cut off.
+            cut = true;
+            return false;
+        }
+        if (!--count) {
+            target = line;
+            rightToLeft = block->style() && block->style()->direction() == 1;
+        }
+        return true;
+    });
+    if (cut && !rightToLeft)
+        applyEllipsis(target);
 }
 
 } // namespace Quendril
