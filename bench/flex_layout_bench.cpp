@@ -7,7 +7,9 @@
 //   style, to read the flex figures against;
 // - 8, 12 and 16 row containers nested in each other, each with a text
 //   item beside the next container: the time should grow about linearly
-//   with the depth (timePerLevel stays flat).
+//   with the depth, as it does for the same tree of plain blocks beside it
+//   (every layout of a box walks up its ancestors, so timePerLevel creeps
+//   up a little for both).
 #include "LayoutBenchSupport.h"
 
 using namespace Quendril;
@@ -43,10 +45,10 @@ std::string itemPage(const char* container)
         + container + "\">" + items() + "</div></body></html>";
 }
 
-std::string nestedPage(int depth)
+std::string nestedPage(int depth, const char* display)
 {
-    std::string page = "<!DOCTYPE html><html><head><style>body { font: 10px 'Vexa Box' } .n { display: flex }"
-                       "</style></head><body>";
+    std::string page = std::string("<!DOCTYPE html><html><head><style>body { font: 10px 'Vexa Box' } .n { display: ")
+        + display + " }</style></head><body>";
     for (int i = 0; i < depth; ++i)
         page += "<div class=\"n\"><div>level</div>";
     for (int i = 0; i < depth; ++i)
@@ -88,13 +90,19 @@ BENCHMARK(BM_FlexWrappingRows)->Unit(benchmark::kMillisecond);
 void BM_FlexNowrapRow(benchmark::State& state) { relayout(state, itemPage("row")); }
 BENCHMARK(BM_FlexNowrapRow)->Unit(benchmark::kMillisecond);
 
-void BM_NestedRows(benchmark::State& state)
+void nested(benchmark::State& state, const char* display)
 {
     int depth = static_cast<int>(state.range(0));
-    relayout(state, nestedPage(depth));
+    relayout(state, nestedPage(depth, display));
     state.counters["timePerLevel"] = benchmark::Counter(
         static_cast<double>(depth), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The baseline of the nesting: the same tree of plain blocks.
+void BM_NestedBlocks(benchmark::State& state) { nested(state, "block"); }
+BENCHMARK(BM_NestedBlocks)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_NestedRows(benchmark::State& state) { nested(state, "flex"); }
 BENCHMARK(BM_NestedRows)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
