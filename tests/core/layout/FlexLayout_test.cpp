@@ -11,6 +11,7 @@
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/style/ComputedStyle.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 class FlexLayoutTest : public LayoutFixture {
 protected:
+    static void SetUpTestSuite() { setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1); }
     void SetUp() override
     {
         LayoutFixture::SetUp();
