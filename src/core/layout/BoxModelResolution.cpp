@@ -156,9 +156,10 @@ LayoutUnit FrameBox::applyMinMaxHeight(LayoutContext& context, LayoutUnit height
     } else if (hasFlag(IsFlexItem) && parent() && parent()->isFrameFlexibleBox() && !overflowY()
         && !static_cast<FrameFlexibleBox*>(parent())->excludesFromAutomaticMinimumHeight(this)) {
         // The automatic minimum of a column flex item: its content, up to
-        // its first line or definite height.
-        LayoutUnit reach;
-        if (context.lookupFirstLineOrDefiniteHeight(this, reach)) {
+        // its first line or definite height; a replaced item's content is
+        // its size as measured (from its specified size or ratio).
+        LayoutUnit reach = contentHeight();
+        if (isFrameReplaced() || context.lookupFirstLineOrDefiniteHeight(this, reach)) {
             LayoutUnit automatic = min(contentHeight(), reach);
             if (automatic.raw() != LayoutUnit::kMaxWholePixels && height < automatic)
                 return automatic;
