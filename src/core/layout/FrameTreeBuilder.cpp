@@ -15,6 +15,7 @@
 #include "core/layout/FrameClassesGenerated.h"
 #include "core/layout/FrameDocument.h"
 #include "core/layout/LayoutStyle.h"
+#include "core/layout/flex/FrameFlexibleBox.h"
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/FrameText.h"
 #include "core/layout/replaced/FormControlText.h"

@@ -5,6 +5,7 @@
 #include "core/layout/ContainingBlock.h"
 #include "core/layout/LayoutStyle.h"
 #include "core/layout/block/FrameBlockBox.h"
+#include "core/layout/flex/FlexItemLayoutCache.h"
 #include "core/layout/inline/FrameInline.h"
 #include "core/layout/inline/InlineLayoutBoxes.h"
 #include "core/util/LineBreakerIteratorPool.h"
@@ -350,6 +351,7 @@ ChildMarginOffsets& LayoutContext::childMarginOffsets(const FrameBox* box)
 void LayoutContext::registerAbsolutelyPositionedBox(FrameBox* box)
 {
     m_positionedBoxes[containingBlockForPositionedLayout(box)].push_back(box);
+    ++m_positionedRegistrations;
 }
 
 size_t LayoutContext::absolutelyPositionedCount(FrameBox* containingBlock) const

@@ -490,7 +490,7 @@ namespace {
 // no effect here yet (or ever: cursor, src, fx, fy, fr, the border
 // shorthands) and for all and the logical border shorthands, which the
 // dispatch handles itself.
-enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction };
+enum class PropertyFamily : uint8_t { None, Box, Text, Font, Content, Border, Background, Effect, Interaction, Flex };
 
 PropertyFamily propertyFamily(uint32_t key)
 {
@@ -502,7 +502,7 @@ PropertyFamily propertyFamily(uint32_t key)
     if (key == 13)
         return F::Border;
     if (key <= 15)
-        return F::None;
+        return F::Flex;
     if (key <= 17)
         return F::Content;
     if (key <= 20)
@@ -564,6 +564,8 @@ PropertyFamily propertyFamily(uint32_t key)
     default:
         break;
     }
+    if (key >= 136 && key <= 146 && key != 139)
+        return F::Flex;
     if (key >= 147 && key <= 154)
         return F::Border;
     if (key >= 156 && key <= 162)
@@ -621,6 +623,8 @@ void StyleResolver::applyProperty(Element* element, const CSSStyleValuePair& pai
         return applyEffectProperty(application, pair);
     case PropertyFamily::Interaction:
         return applyInteractionProperty(application, pair);
+    case PropertyFamily::Flex:
+        return applyFlexProperty(application, pair);
     case PropertyFamily::None:
         return;
     }

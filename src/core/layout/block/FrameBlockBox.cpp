@@ -58,6 +58,10 @@ BoxModelData* FrameBlockBox::createBoxModelData()
 
 bool FrameBlockBox::childrenAreBlockLevel() const
 {
+    // The children of a flexible box are its items and the blocks holding
+    // its other content.
+    if (isFrameFlexibleBox())
+        return true;
     Frame* first = firstChild();
     if (!first)
         return false;
