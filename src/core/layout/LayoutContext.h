@@ -206,6 +206,17 @@ public:
     void shiftAtomicInlineBaselines(LayoutUnit delta);
     bool isFirstLineChildOfParent(const FrameBox*);
     void noteLineChild(FrameBox*);
+    // While a box is on the request list, the first line recorded below it
+    // becomes its first line box (its former one is forgotten).
+    void requestFirstBaseline(FrameBox*);
+    void removeFirstBaselineRequest(FrameBox*);
+    // The first line box recorded for a box and its baseline offset.
+    bool firstLineBox(const FrameBox*, ItemFirstLine&);
+
+    // ---- Tables ------------------------------------------------------------------------
+    // Notes a table whose row groups' rows are built in this pass; false
+    // when it was noted already.
+    bool addTableWithSectionRows(const Frame* table) { return m_tablesWithSectionRows.insert({ table, true }).second; }
 
     // ---- Caches ------------------------------------------------------------------------
     bool cachedPreferredWidths(const PreferredWidthKey&, PreferredWidths&);
@@ -247,6 +258,7 @@ private:
     tsl::robin_map<const FrameBox*, ChildMarginOffsets*> m_childMarginOffsets;
     tsl::robin_map<const FrameBox*, MarginCollapsingState*> m_marginCollapsingStates;
     std::vector<FrameBox*> m_deferredPositionedLayoutBoxes;
+    tsl::robin_map<const Frame*, bool> m_tablesWithSectionRows;
     uint8_t m_flags { 0 };
 };
 
