@@ -14,29 +14,9 @@ namespace Quendril {
 namespace {
 
     using KeyKind = CSSStyleValuePair::KeyKind;
-
-    bool is(const QualifiedName& name, const char* localName)
-    {
-        return name.localName() && name.localName()->equals(localName);
-    }
-
-    bool hasText(String* value) { return value && !value->isEmpty(); }
-
-    // The keyword an align text gives text-align, or null.
-    const char* textAlignKeyword(String* align)
-    {
-        if (!align || align->isEmpty())
-            return nullptr;
-        if (align->equalsWithoutCase("left"))
-            return "left";
-        if (align->equalsWithoutCase("right"))
-            return "right";
-        if (align->equalsWithoutCase("middle") || align->equalsWithoutCase("center"))
-            return "center";
-        if (align->equalsWithoutCase("-webkit-center"))
-            return "-webkit-center";
-        return nullptr;
-    }
+    using PresentationalStyle::hasText;
+    using PresentationalStyle::isAttribute;
+    using PresentationalStyle::textAlignKeyword;
 
 } // namespace
 
@@ -80,23 +60,23 @@ void HTMLTableElement::attributeChanged(const QualifiedName& name, String* oldVa
     bool attributeAdded, bool attributeRemoved)
 {
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (is(name, "border")) {
+    if (isAttribute(name, "border")) {
         m_hasBorderAttr = hasText(newValue);
-    } else if (is(name, "bordercolor")) {
+    } else if (isAttribute(name, "bordercolor")) {
         m_hasBorderColorAttr = hasText(newValue);
-    } else if (is(name, "rules")) {
+    } else if (isAttribute(name, "rules")) {
         m_rulesAttr = parseRulesAttribute(newValue);
-    } else if (is(name, "cellpadding")) {
+    } else if (isAttribute(name, "cellpadding")) {
         if (attributeAdded)
             m_hasCellPaddingAttr = true;
         else if (attributeRemoved)
             m_hasCellPaddingAttr = false;
-    } else if (is(name, "cellspacing")) {
+    } else if (isAttribute(name, "cellspacing")) {
         if (attributeAdded)
             m_hasCellSpacingAttr = true;
         else if (attributeRemoved)
             m_hasCellSpacingAttr = false;
-    } else if (!is(name, "align") && !is(name, "frame") && !is(name, "width") && !is(name, "bgcolor")) {
+    } else if (!isAttribute(name, "align") && !isAttribute(name, "frame") && !isAttribute(name, "width") && !isAttribute(name, "bgcolor")) {
         return;
     }
     setNeedsStyleRecalc(0);

@@ -19,28 +19,6 @@ namespace {
     using KeyKind = CSSStyleValuePair::KeyKind;
     using namespace PresentationalStyle;
 
-    bool is(const QualifiedName& name, const char* localName)
-    {
-        return name.localName() && name.localName()->equals(localName);
-    }
-
-    bool hasText(String* value) { return value && !value->isEmpty(); }
-
-    const char* alignKeyword(String* align)
-    {
-        if (!hasText(align))
-            return nullptr;
-        if (align->equalsWithoutCase("left"))
-            return "left";
-        if (align->equalsWithoutCase("right"))
-            return "right";
-        if (align->equalsWithoutCase("middle") || align->equalsWithoutCase("center"))
-            return "center";
-        if (align->equalsWithoutCase("-webkit-center"))
-            return "-webkit-center";
-        return nullptr;
-    }
-
     const char* valignKeyword(String* valign)
     {
         if (!hasText(valign))
@@ -99,7 +77,7 @@ void HTMLTablePartElement::attributeChanged(const QualifiedName& name, String* o
     bool attributeAdded, bool attributeRemoved)
 {
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (is(name, "align") || is(name, "valign"))
+    if (isAttribute(name, "align") || isAttribute(name, "valign"))
         setNeedsStyleRecalc(0);
 }
 
@@ -108,7 +86,7 @@ void HTMLTablePartElement::collectPresentationalStyle(CSSStyleDeclaration& decla
     HTMLElement::collectPresentationalStyle(declaration);
     if (const char* keyword = valignKeyword(getAttribute("valign")))
         declare(declaration, KeyKind::VerticalAlign, keyword);
-    if (const char* keyword = alignKeyword(getAttribute("align")))
+    if (const char* keyword = textAlignKeyword(getAttribute("align")))
         declare(declaration, KeyKind::TextAlign, keyword);
 }
 
@@ -187,7 +165,7 @@ void HTMLTableCellElement::attributeChanged(const QualifiedName& name, String* o
     bool attributeAdded, bool attributeRemoved)
 {
     HTMLTablePartElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (is(name, "nowrap") || is(name, "height") || is(name, "width") || is(name, "bgcolor"))
+    if (isAttribute(name, "nowrap") || isAttribute(name, "height") || isAttribute(name, "width") || isAttribute(name, "bgcolor"))
         setNeedsStyleRecalc(0);
 }
 
@@ -287,7 +265,7 @@ void HTMLTableRowElement::attributeChanged(const QualifiedName& name, String* ol
     bool attributeAdded, bool attributeRemoved)
 {
     HTMLTablePartElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (is(name, "bgcolor"))
+    if (isAttribute(name, "bgcolor"))
         setNeedsStyleRecalc(0);
 }
 
@@ -310,7 +288,7 @@ void HTMLTableColElement::attributeChanged(const QualifiedName& name, String* ol
     bool attributeAdded, bool attributeRemoved)
 {
     HTMLTablePartElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (is(name, "width"))
+    if (isAttribute(name, "width"))
         setNeedsStyleRecalc(0);
 }
 
@@ -339,7 +317,7 @@ void HTMLTableCaptionElement::attributeChanged(const QualifiedName& name, String
     bool attributeAdded, bool attributeRemoved)
 {
     HTMLElement::attributeChanged(name, oldValue, newValue, attributeAdded, attributeRemoved);
-    if (is(name, "align"))
+    if (isAttribute(name, "align"))
         setNeedsStyleRecalc(0);
 }
 

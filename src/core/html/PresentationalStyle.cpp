@@ -4,6 +4,7 @@
 #include "core/css/tokenizer/CSSValueTokenizer.h"
 #include "core/css/values/CSSColorParser.h"
 #include "core/css/values/StyleValueParsers.h"
+#include "core/dom/QualifiedName.h"
 #include "platform/text/String.h"
 
 namespace Quendril {
@@ -44,6 +45,28 @@ namespace PresentationalStyle {
     }
 
     std::string text(String* value) { return value ? value->toUTF8String() : std::string(); }
+
+    bool isAttribute(const QualifiedName& name, const char* localName)
+    {
+        return name.localName() && name.localName()->equals(localName);
+    }
+
+    bool hasText(String* value) { return value && !value->isEmpty(); }
+
+    const char* textAlignKeyword(String* align)
+    {
+        if (!hasText(align))
+            return nullptr;
+        if (align->equalsWithoutCase("left"))
+            return "left";
+        if (align->equalsWithoutCase("right"))
+            return "right";
+        if (align->equalsWithoutCase("middle") || align->equalsWithoutCase("center"))
+            return "center";
+        if (align->equalsWithoutCase("-webkit-center"))
+            return "-webkit-center";
+        return nullptr;
+    }
 
     std::string withPixelUnit(const std::string& value, bool percentCounts)
     {

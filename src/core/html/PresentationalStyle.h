@@ -12,6 +12,7 @@ namespace Quendril {
 
 class CSSStyleDeclaration;
 class Document;
+class QualifiedName;
 class String;
 
 namespace PresentationalStyle {
@@ -25,6 +26,13 @@ namespace PresentationalStyle {
     void declareInherit(CSSStyleDeclaration&, KeyKind);
     // The attribute's text, or the empty text.
     std::string text(String*);
+    // Whether an attribute's name is localName.
+    bool isAttribute(const QualifiedName&, const char* localName);
+    // A present attribute with a non-empty text.
+    bool hasText(String*);
+    // The text-align keyword of an align text ("left", "right", "center"
+    // for middle and center, "-webkit-center", in any case), or null.
+    const char* textAlignKeyword(String*);
     // The text with "px" appended when it holds no "px" (and, when
     // percentCounts, no "%" either).
     std::string withPixelUnit(const std::string&, bool percentCounts);

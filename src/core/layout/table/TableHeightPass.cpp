@@ -26,9 +26,9 @@ void FrameTableBox::layoutCaptionsAtSide(LayoutContext& context, uint32_t side, 
             continue;
         auto* caption = static_cast<FrameTableCaptionBox*>(child);
         LayoutBoxExtent margin = caption->margin();
-        LayoutUnit width = width() - (margin.left + margin.right);
-        if (caption->width() != width) {
-            caption->setWidth(width);
+        LayoutUnit stretched = width() - (margin.left + margin.right);
+        if (caption->width() != stretched) {
+            caption->setWidth(stretched);
             caption->setFlag(NeedsLayout);
         }
         caption->layout(context, ResolveHeight);
