@@ -68,7 +68,10 @@ TEST_F(TableLayoutTest, AssignCellColumnsWithRowAndColumnSpans)
         uint32_t z;
     } cases[] = {
         { "<tr><td id=x rowspan=2>x</td><td id=y>y</td></tr><tr><td id=z>z</td></tr>", 1, 1 },
-        { "<tr><td id=x rowspan=2 colspan=2>x</td><td id=y>y</td></tr><tr><td id=z>z</td></tr>", 2, 2 },
+        // A third row starts a cell in every column: no span collapses.
+        { "<tr><td id=x rowspan=2 colspan=2>x</td><td id=y>y</td></tr><tr><td id=z>z</td></tr>"
+          "<tr><td>1</td><td>2</td><td>3</td></tr>",
+            2, 2 },
         { "<tr><td id=x>x</td><td rowspan=3 id=y>y</td></tr><tr><td id=z>z</td><td>w</td></tr>", 1, 0 },
     };
     for (const auto& c : cases) {
@@ -154,7 +157,7 @@ TEST_F(TableLayoutTest, CellSpansFromTheirAttributes)
         EXPECT_EQ(FrameTableCellBox::columnSpanOf(element->frame()), c.columns);
         EXPECT_EQ(cell("c")->rowSpan(), c.rows);
     }
-    loadPage("<table><tr id=r>text</tr></table>");
+    loadPage("<div style='display:table'><div id=r style='display:table-row'>text</div></div>");
     Frame* anonymous = byId("r")->frame()->firstChild();
     ASSERT_TRUE(anonymous && anonymous->isFrameTableCellBox());
     EXPECT_EQ(static_cast<FrameTableCellBox*>(anonymous)->columnSpan(), 1u);
