@@ -5,6 +5,7 @@
 // timed per box, with the collector bytes and the C++ allocations (the
 // layout context's maps and arrays) it makes. Building the frame tree of
 // the same page runs beside it as the baseline to read the ratio against.
+#include "AllocationCounter.h"
 #include "BenchSupport.h"
 
 #include "core/dom/Document.h"
@@ -16,35 +17,8 @@
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-
-std::atomic<size_t> g_allocations { 0 };
-
-} // namespace
-
-// Every C++ allocation is counted; the pair below replaces the global
-// operators, so the frees match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 using namespace Quendril;
 
@@ -128,10 +102,10 @@ void BM_Relayout(benchmark::State& state)
     for (auto _ : state) {
         page.context->setFlags(BrowsingContext::NeedsLayout);
         size_t bytesBefore = GC_get_total_bytes();
-        size_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+        size_t allocationsBefore = VexaBench::allocationCount();
         page.context->layoutIfNeeded();
         gcBytes += GC_get_total_bytes() - bytesBefore;
-        allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+        allocations += VexaBench::allocationCount() - allocationsBefore;
     }
     double iterations = static_cast<double>(state.iterations());
     state.counters["boxes"] = static_cast<double>(boxes);

@@ -6,6 +6,7 @@
 // divs runs in the same program as the baseline to read the time per box
 // against. Each case counts its boxes, the time per box and, per box, the
 // collector bytes and the C++ allocations of one relayout.
+#include "AllocationCounter.h"
 #include "BenchSupport.h"
 
 #include "core/dom/Document.h"
@@ -21,35 +22,8 @@
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-
-std::atomic<size_t> g_allocations { 0 };
-
-} // namespace
-
-// Every C++ allocation is counted; the pair below replaces the global
-// operators, so the frees match.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 using namespace Quendril;
 
@@ -126,8 +100,8 @@ size_t countBoxes(Frame* root)
     return count;
 }
 
-// Lays the page out again per iteration (after change, when given) and
-// reports the counters per box.
+// Lays the page out again per iteration (after change, which is not
+// timed) and reports the counters per box.
 template<typename Change> void runRelayout(benchmark::State& state, const std::string& markup, Change change)
 {
     Page page = loadPage(markup);
@@ -135,13 +109,15 @@ template<typename Change> void runRelayout(benchmark::State& state, const std::s
     size_t gcBytes = 0;
     size_t allocations = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         change(page, state.iterations());
+        state.ResumeTiming();
         page.context->setFlags(BrowsingContext::NeedsLayout);
         size_t bytesBefore = GC_get_total_bytes();
-        size_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+        size_t allocationsBefore = VexaBench::allocationCount();
         page.context->layoutIfNeeded();
         gcBytes += GC_get_total_bytes() - bytesBefore;
-        allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+        allocations += VexaBench::allocationCount() - allocationsBefore;
     }
     double perBox = static_cast<double>(state.iterations()) * static_cast<double>(boxes);
     state.counters["boxes"] = static_cast<double>(boxes);

@@ -157,16 +157,22 @@ FrameTableColBox* FrameTableBox::columnFrameAt(uint32_t column) const
     return nullptr;
 }
 
-FrameTableSectionBox* FrameTableBox::firstSectionWithRows() const
+void FrameTableBox::findHeaderAndFooter(Frame*& header, Frame*& footer) const
 {
-    Frame* header = nullptr;
-    Frame* footer = nullptr;
+    header = footer = nullptr;
     for (Frame* child = firstChild(); child; child = child->nextSibling()) {
         if (!header && child->display() == ComputedStyle::TableHeaderGroup)
             header = child;
         if (!footer && child->display() == ComputedStyle::TableFooterGroup)
             footer = child;
     }
+}
+
+FrameTableSectionBox* FrameTableBox::firstSectionWithRows() const
+{
+    Frame* header;
+    Frame* footer;
+    findHeaderAndFooter(header, footer);
     auto hasRows = [](Frame* frame) {
         return frame && frame->isFrameTableSectionBox() && !static_cast<FrameTableSectionBox*>(frame)->rows().isEmpty();
     };

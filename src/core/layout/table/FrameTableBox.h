@@ -87,6 +87,8 @@ private:
     InitialWidths computeInitialColumnWidths(LayoutUnit available, bool specified, bool fixedLayout) const;
     static LayoutUnit distributePercentWidths(LayoutUnit available, const std::vector<CellWidthInfo*>&);
     static LayoutUnit shrinkFixedWidths(LayoutUnit available, LayoutUnit fixedSum, const std::vector<CellWidthInfo*>&);
+    // The first children displayed as a header and as a footer group.
+    void findHeaderAndFooter(Frame*& header, Frame*& footer) const;
     void rebuildColumnFrames();
     void rebuildFirstRowCells();
     // The column box (fixed layout) or first-row cell whose width a column

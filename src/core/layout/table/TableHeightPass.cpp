@@ -52,14 +52,9 @@ void FrameTableBox::layoutTableHeight(LayoutContext& context)
     y = y + border.top + padding.top;
     LayoutUnit left = border.left + padding.left;
 
-    Frame* header = nullptr;
-    Frame* footer = nullptr;
-    for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        if (!header && child->display() == ComputedStyle::TableHeaderGroup)
-            header = child;
-        if (!footer && child->display() == ComputedStyle::TableFooterGroup)
-            footer = child;
-    }
+    Frame* header;
+    Frame* footer;
+    findHeaderAndFooter(header, footer);
     std::vector<FrameTableSectionBox*> order;
     auto place = [&](Frame* frame) {
         if (!frame || !frame->isFrameTableSectionBox())
@@ -89,26 +84,10 @@ void FrameTableBox::layoutTableHeight(LayoutContext& context)
     LayoutUnit base = definite ? containingBlockHeight() : natural;
     Length height = TableLengths::heightOf(this);
     LayoutUnit specified;
-    bool resolved = false;
-    switch (height.type()) {
-    case Length::Fixed:
-    case Length::Ex:
-    case Length::Em:
-    case Length::Rem:
-    case Length::Ch:
-    case Length::Vw:
-    case Length::Vh:
-    case Length::Vmin:
-    case Length::Vmax:
-        resolved = true;
-        break;
-    case Length::Percent:
-    case Length::Calc:
-        resolved = definite || height.isPercentFreeCalc();
-        break;
-    default:
-        break;
-    }
+    // A percentage resolves only against a definite containing block.
+    TableLengths::Kind kind = TableLengths::kindOf(height);
+    bool resolved = kind == TableLengths::Kind::Definite
+        || ((kind == TableLengths::Kind::Percentage || kind == TableLengths::Kind::CalcWithPercentage) && definite);
     if (resolved) {
         specified = TableLengths::fromPixels(height.toPixelValueForFrame(base, this));
         if (!height.isPercent())
