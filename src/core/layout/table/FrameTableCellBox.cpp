@@ -99,10 +99,12 @@ void FrameTableCellBox::layoutInRow(LayoutContext& context)
     FrameBlockBox::layout(context, ResolveHeight);
     updateScrollableOverflowIfNeeded(*this);
     // The cell always holds its content: content below a set height
-    // makes it taller.
-    LayoutRect extent = childrenOverflowRect(*this, false);
-    LayoutUnit paddingTop = border().top;
-    LayoutUnit overflow = extent.maxY() - paddingTop - paddingBoxHeight();
+    // makes it taller. The content is what its lines and blocks take up;
+    // glyphs painting beyond their line do not count.
+    LayoutUnit content = context.registeredContentHeight(this);
+    if (content.raw() == LayoutUnit::kMaxWholePixels)
+        return;
+    LayoutUnit overflow = content - contentHeight();
     if (overflow.raw() > 0)
         setHeight(height() + overflow);
 }
