@@ -4,7 +4,8 @@
 // should stay near the 1,000-row one), and a relayout after one cell's
 // text changes. Block layout of the same 5,000 pieces of text in rows of
 // divs runs in the same program as the baseline to read the time per box
-// against. Each case counts its boxes, the time per box and, per box, the
+// against (rows of five blocks, as boxes of the same kind of content).
+// Each case counts its boxes, the time per box and, per box, the
 // collector bytes and the C++ allocations of one relayout.
 #include "AllocationCounter.h"
 #include "BenchSupport.h"
@@ -32,7 +33,7 @@ namespace {
 const char* kStyle = "<!DOCTYPE html><html><head><style>"
                      "* { margin: 0; padding: 0 } body { font: 10px \"Vexa Box\" }"
                      "table { border-spacing: 2px } td { padding: 1px }"
-                     ".row { display: flow-root } .cell { float: left; padding: 1px; margin: 1px }"
+                     ".cell { padding: 1px; margin: 1px 0 }"
                      "</style></head><body>";
 
 std::string tablePage(int rows, bool rowspans)
@@ -54,12 +55,12 @@ std::string tablePage(int rows, bool rowspans)
     return page + "</table></body></html>";
 }
 
-// The block baseline: the same text in rows of five floated cells.
+// The block baseline: the same text in rows of five blocks.
 std::string blockPage(int rows)
 {
     std::string page = kStyle;
     for (int i = 0; i < rows; ++i) {
-        page += "<div class=row>";
+        page += "<div>";
         for (int c = 0; c < 5; ++c)
             page += "<div class=cell>cell " + std::to_string(i) + "</div>";
         page += "</div>";
