@@ -303,6 +303,12 @@ TEST_F(TableLayoutTest, BadInputLaysOut)
         "<table style='position:absolute'><tr style='position:relative'><td><div style='position:absolute'>a</div>"
         "</td></tr></table>",
         "<table style='float:left'><tr><td style='float:right'>a</td></tr></table>",
+        "<div style='display:table'><div style='position:absolute'>a</div><div style='float:left'>b</div>text</div>",
+        "<style>table::before { content: 'x' } table::after { content: 'y'; display: block }</style>"
+        "<table><tr><td>a</td></tr></table>",
+        "<div style='display:table-row'><div style='display:table-caption'>c</div></div>",
+        "<style>html { display: table }</style>text",
+        "<div style='display:flex'><table><tr><td>a</td></tr></table><div style='display:table-cell'>b</div></div>",
     };
     for (const char* markup : cases) {
         SCOPED_TRACE(markup);
