@@ -85,6 +85,22 @@ private:
         std::vector<CellWidthInfo*> others;
     };
     InitialWidths computeInitialColumnWidths(LayoutUnit available, bool specified, bool fixedLayout) const;
+    // What the distribution of a table's width among its columns works
+    // with: the width inside the borders (and paddings), the room left
+    // after the spacing, the spacing, the table's width, the auto and the
+    // other columns and their initial widths.
+    struct ColumnDistribution {
+        LayoutUnit usable;
+        LayoutUnit available;
+        LayoutUnit spacing;
+        LayoutUnit base;
+        bool fixedLayout;
+        std::vector<CellWidthInfo*> automatic;
+        std::vector<CellWidthInfo*> given;
+        InitialWidths initial;
+    };
+    void distributeSpecifiedWidth(ColumnDistribution&);
+    void distributeAutoWidth(ColumnDistribution&);
     static LayoutUnit distributePercentWidths(LayoutUnit available, const std::vector<CellWidthInfo*>&);
     static LayoutUnit shrinkFixedWidths(LayoutUnit available, LayoutUnit fixedSum, const std::vector<CellWidthInfo*>&);
     // The first children displayed as a header and as a footer group.

@@ -20,6 +20,7 @@
 #include "platform/logging/Logging.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Quendril {
 
@@ -301,143 +302,172 @@ void FrameTableBox::calCellWidth(LayoutContext& context)
 
     LayoutUnit allSpacing = spacing + TableLengths::multiply(m_columnWidthInfos.size(), spacing);
     LayoutUnit available = usable - allSpacing;
-    InitialWidths initial = computeInitialColumnWidths(available, specified, fixedLayout);
-    std::vector<CellWidthInfo*>& raised = initial.raised;
-    std::vector<CellWidthInfo*>& others = initial.others;
+    ColumnDistribution distribution { usable, available, allSpacing, base, fixedLayout, std::move(automatic),
+        std::move(given), computeInitialColumnWidths(available, specified, fixedLayout) };
+    if (specified)
+        distributeSpecifiedWidth(distribution);
+    else
+        distributeAutoWidth(distribution);
+}
 
-    if (specified) {
-        LayoutUnit x = initial.fixedSum;
-        if (!given.empty()) {
-            double sum = 0;
+// A table with a set width: percentage columns scaled to 100% at most,
+// the auto columns share what the others leave, or, without auto columns,
+// the columns with set widths are scaled to the room.
+void FrameTableBox::distributeSpecifiedWidth(ColumnDistribution& distribution)
+{
+    LayoutUnit usable = distribution.usable;
+    LayoutUnit available = distribution.available;
+    LayoutUnit allSpacing = distribution.spacing;
+    bool fixedLayout = distribution.fixedLayout;
+    std::vector<CellWidthInfo*>& automatic = distribution.automatic;
+    InitialWidths& initial = distribution.initial;
+    std::vector<CellWidthInfo*>& others = initial.others;
+    std::vector<CellWidthInfo*>& given = distribution.given;
+    LayoutUnit x = initial.fixedSum;
+    if (!given.empty()) {
+        double sum = 0;
+        for (CellWidthInfo* record : given) {
+            Length width = widthOf(referenceFrame(record->column, fixedLayout));
+            if (kindOf(width) == Kind::Percentage)
+                sum += width.value();
+            else if (kindOf(width) == Kind::CalcWithPercentage)
+                QUENDRIL_LOG_WARN("%s", kUnsupportedCalcWidth);
+        }
+        if (sum > 1) {
+            x = LayoutUnit();
             for (CellWidthInfo* record : given) {
                 Length width = widthOf(referenceFrame(record->column, fixedLayout));
                 if (kindOf(width) == Kind::Percentage)
-                    sum += width.value();
+                    record->width = fromPixels(static_cast<double>(available.toFloat() * width.value()) / sum);
                 else if (kindOf(width) == Kind::CalcWithPercentage)
                     QUENDRIL_LOG_WARN("%s", kUnsupportedCalcWidth);
+                x = x + record->width;
             }
-            if (sum > 1) {
-                x = LayoutUnit();
-                for (CellWidthInfo* record : given) {
-                    Length width = widthOf(referenceFrame(record->column, fixedLayout));
-                    if (kindOf(width) == Kind::Percentage)
-                        record->width = fromPixels(static_cast<double>(available.toFloat() * width.value()) / sum);
-                    else if (kindOf(width) == Kind::CalcWithPercentage)
-                        QUENDRIL_LOG_WARN("%s", kUnsupportedCalcWidth);
-                    x = x + record->width;
+        }
+    }
+    LayoutUnit free = available - x;
+    if (!automatic.empty()) {
+        if (fixedLayout) {
+            bool none = available.toFloat() <= (x + LayoutUnit::fromInt(1)).toFloat();
+            for (CellWidthInfo* record : automatic)
+                record->width = none ? LayoutUnit() : fromPixels(pixels(free) / static_cast<double>(automatic.size()));
+        } else {
+            double autoMaxSum = pixels(initial.autoMaxSum);
+            for (CellWidthInfo* record : automatic) {
+                double share = pixels(record->maxWidth) / autoMaxSum * pixels(free) * 64.0;
+                if (!(share > -2147483648.0 && share < 2147483647.0))
+                    continue;
+                LayoutUnit shareUnit = LayoutUnit::fromRaw(static_cast<int32_t>(share));
+                if (shareUnit.raw() > 0 && shareUnit < record->minWidth) {
+                    record->width = record->minWidth;
+                    free = free - (record->minWidth - shareUnit);
+                }
+            }
+            LayoutUnit equal = fromPixels(pixels(free) / static_cast<double>(automatic.size()));
+            LayoutUnit autoTotal;
+            for (CellWidthInfo* record : automatic) {
+                if (!record->minWidth.raw() && !record->maxWidth.raw())
+                    record->width = equal.raw() > 0 ? equal : LayoutUnit();
+                else
+                    record->width = max(record->minWidth, fromPixels(pixels(record->maxWidth) / autoMaxSum * pixels(free)));
+                autoTotal = autoTotal + record->width;
+            }
+            if (autoTotal > free) {
+                LayoutUnit rest = usable - autoTotal - allSpacing;
+                LayoutUnit percents = distributePercentWidths(rest, others);
+                rest = rest - percents;
+                LayoutUnit fixed = shrinkFixedWidths(rest, initial.fixedSum, others);
+                rest = rest - fixed;
+                if (rest.raw() < 0) {
+                    LayoutUnit left = rest + percents;
+                    double cumulative = 0;
+                    std::vector<CellWidthInfo*> aside;
+                    for (CellWidthInfo* record : others) {
+                        if (record->percent == 0 || record->width <= record->minWidth)
+                            continue;
+                        if (cumulative + record->percent <= 1) {
+                            aside.push_back(record);
+                            cumulative += record->percent;
+                        } else {
+                            record->width = fromPixels(std::max(pixels(record->minWidth), pixels(left) * (1 - cumulative)));
+                            left = left - record->width;
+                            cumulative = 1;
+                        }
+                    }
+                    for (CellWidthInfo* record : aside) {
+                        if (record->percent != 0 && record->width > record->minWidth)
+                            record->width = max(record->minWidth, fromPixels(pixels(left) * record->percent / cumulative));
+                    }
                 }
             }
         }
-        LayoutUnit free = available - x;
-        if (!automatic.empty()) {
-            if (fixedLayout) {
-                bool none = available.toFloat() <= (x + LayoutUnit::fromInt(1)).toFloat();
-                for (CellWidthInfo* record : automatic)
-                    record->width = none ? LayoutUnit() : fromPixels(pixels(free) / static_cast<double>(automatic.size()));
-            } else {
-                double autoMaxSum = pixels(initial.autoMaxSum);
-                for (CellWidthInfo* record : automatic) {
-                    double share = pixels(record->maxWidth) / autoMaxSum * pixels(free) * 64.0;
-                    if (!(share > -2147483648.0 && share < 2147483647.0))
-                        continue;
-                    LayoutUnit shareUnit = LayoutUnit::fromRaw(static_cast<int32_t>(share));
-                    if (shareUnit.raw() > 0 && shareUnit < record->minWidth) {
-                        record->width = record->minWidth;
-                        free = free - (record->minWidth - shareUnit);
-                    }
-                }
-                LayoutUnit equal = fromPixels(pixels(free) / static_cast<double>(automatic.size()));
-                LayoutUnit autoTotal;
-                for (CellWidthInfo* record : automatic) {
-                    if (!record->minWidth.raw() && !record->maxWidth.raw())
-                        record->width = equal.raw() > 0 ? equal : LayoutUnit();
-                    else
-                        record->width = max(record->minWidth, fromPixels(pixels(record->maxWidth) / autoMaxSum * pixels(free)));
-                    autoTotal = autoTotal + record->width;
-                }
-                if (autoTotal > free) {
-                    LayoutUnit rest = usable - autoTotal - allSpacing;
-                    LayoutUnit percents = distributePercentWidths(rest, others);
-                    rest = rest - percents;
-                    LayoutUnit fixed = shrinkFixedWidths(rest, initial.fixedSum, others);
-                    rest = rest - fixed;
-                    if (rest.raw() < 0) {
-                        LayoutUnit left = rest + percents;
-                        double cumulative = 0;
-                        std::vector<CellWidthInfo*> aside;
-                        for (CellWidthInfo* record : others) {
-                            if (record->percent == 0 || record->width <= record->minWidth)
-                                continue;
-                            if (cumulative + record->percent <= 1) {
-                                aside.push_back(record);
-                                cumulative += record->percent;
-                            } else {
-                                record->width = fromPixels(std::max(pixels(record->minWidth), pixels(left) * (1 - cumulative)));
-                                left = left - record->width;
-                                cumulative = 1;
-                            }
-                        }
-                        for (CellWidthInfo* record : aside) {
-                            if (record->percent != 0 && record->width > record->minWidth)
-                                record->width = max(record->minWidth, fromPixels(pixels(left) * record->percent / cumulative));
-                        }
-                    }
-                }
-            }
-        } else if (!m_columnWidthInfos.isEmpty()) {
-            bool allDefinite = false;
-            if (fixedLayout) {
-                bool every = true;
-                float sum = 0;
-                for (CellWidthInfo* record : m_columnWidthInfos) {
-                    Frame* reference = referenceFrame(record->column, fixedLayout);
-                    Length width = widthOf(reference);
-                    if (!reference || kindOf(width) != Kind::Definite) {
-                        every = false;
-                        break;
-                    }
-                    sum += TableLengths::resolve(width, reference).toFloat();
-                }
-                if (every && initial.fixedSum >= available) {
-                    allDefinite = true;
-                    x = LayoutUnit::fromFloat(sum);
-                }
-            }
+    } else if (!m_columnWidthInfos.isEmpty()) {
+        bool allDefinite = false;
+        if (fixedLayout) {
+            bool every = true;
+            float sum = 0;
             for (CellWidthInfo* record : m_columnWidthInfos) {
                 Frame* reference = referenceFrame(record->column, fixedLayout);
                 Length width = widthOf(reference);
-                if (!reference || kindOf(width) != Kind::Definite)
-                    continue;
-                LayoutUnit own = TableLengths::resolve(width, reference);
-                if (!allDefinite) {
-                    if (FrameTableCellBox* cell = cellInTheFirstRowAt(static_cast<uint32_t>(record->column)))
-                        own = own + horizontalEdges(cell);
+                if (!reference || kindOf(width) != Kind::Definite) {
+                    every = false;
+                    break;
                 }
-                record->width = fromPixels(pixels(own) / pixels(x) * pixels(available));
-                if (fixedLayout)
-                    record->width = max(record->width, own);
+                sum += TableLengths::resolve(width, reference).toFloat();
             }
-            if (x < available) {
-                bool allPercent = true;
-                double sum = 0;
+            if (every && initial.fixedSum >= available) {
+                allDefinite = true;
+                x = LayoutUnit::fromFloat(sum);
+            }
+        }
+        for (CellWidthInfo* record : m_columnWidthInfos) {
+            Frame* reference = referenceFrame(record->column, fixedLayout);
+            Length width = widthOf(reference);
+            if (!reference || kindOf(width) != Kind::Definite)
+                continue;
+            LayoutUnit own = TableLengths::resolve(width, reference);
+            if (!allDefinite) {
+                if (FrameTableCellBox* cell = cellInTheFirstRowAt(static_cast<uint32_t>(record->column)))
+                    own = own + horizontalEdges(cell);
+            }
+            record->width = fromPixels(pixels(own) / pixels(x) * pixels(available));
+            if (fixedLayout)
+                record->width = max(record->width, own);
+        }
+        if (x < available) {
+            bool allPercent = true;
+            double sum = 0;
+            for (CellWidthInfo* record : m_columnWidthInfos) {
+                Length width = widthOf(referenceFrame(record->column, fixedLayout));
+                if (kindOf(width) != Kind::Percentage) {
+                    allPercent = false;
+                    break;
+                }
+                sum += width.value();
+            }
+            if (allPercent) {
                 for (CellWidthInfo* record : m_columnWidthInfos) {
                     Length width = widthOf(referenceFrame(record->column, fixedLayout));
-                    if (kindOf(width) != Kind::Percentage) {
-                        allPercent = false;
-                        break;
-                    }
-                    sum += width.value();
-                }
-                if (allPercent) {
-                    for (CellWidthInfo* record : m_columnWidthInfos) {
-                        Length width = widthOf(referenceFrame(record->column, fixedLayout));
-                        record->width = fromPixels(pixels(usable) * width.value() / sum);
-                    }
+                    record->width = fromPixels(pixels(usable) * width.value() / sum);
                 }
             }
         }
-        return;
     }
+}
+
+// An auto-width table: each auto column takes its share of the room up to
+// its maximum, columns that would fall below their minimum keep it, and
+// percentage and fixed columns give way when the room runs out.
+void FrameTableBox::distributeAutoWidth(ColumnDistribution& distribution)
+{
+    LayoutUnit usable = distribution.usable;
+    LayoutUnit available = distribution.available;
+    LayoutUnit allSpacing = distribution.spacing;
+    std::vector<CellWidthInfo*>& automatic = distribution.automatic;
+    InitialWidths& initial = distribution.initial;
+    std::vector<CellWidthInfo*>& others = initial.others;
+    LayoutUnit base = distribution.base;
+    std::vector<CellWidthInfo*>& raised = initial.raised;
 
     if (automatic.empty()) {
         LayoutUnit total = initial.total + horizontalEdges(this);
