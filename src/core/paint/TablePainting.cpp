@@ -4,7 +4,8 @@
 // of the cell's column group, of its column and of itself, and the row its
 // own, each positioned as if that part had the cell's box; the spacing
 // between cells shows only the table's background. A cell of
-// empty-cells: hide without content paints nothing.
+// empty-cells: hide without content paints nothing, and nothing is painted
+// behind it.
 #include "core/layout/table/FrameTableBox.h"
 #include "core/layout/table/FrameTableCellBox.h"
 #include "core/layout/table/FrameTableColBox.h"
@@ -51,6 +52,14 @@ namespace {
 
     void paintOuterDecorations(FrameBox& box, Canvas& canvas) { box.paintBoxShadow(canvas); }
 
+    // An empty cell of empty-cells: hide lets the table's background show
+    // through: nothing of the parts above the table is painted behind it.
+    bool isHiddenEmptyCell(const FrameTableCellBox& cell)
+    {
+        ComputedStyle* style = cell.style();
+        return style && style->emptyCells() == 1 && cell.isEmpty();
+    }
+
     void paintInnerDecorations(FrameBox& box, Canvas& canvas)
     {
         box.paintInsetBoxShadow(canvas);
@@ -82,6 +91,8 @@ void FrameTableSectionBox::paintBackgroundAndBorders(Canvas& canvas)
     CellBackgroundPainter groupPainter(nullptr);
     for (TableSectionRow* row : m_rows) {
         for (FrameTableCellBox* cell : row->cells) {
+            if (isHiddenEmptyCell(*cell))
+                continue;
             canvas.save();
             canvas.translate(row->row->x() + cell->x(), row->row->y() + cell->y());
             FrameTableColBox* column = owner ? owner->columnFrameAt(cell->columnIndex()) : nullptr;
@@ -110,6 +121,8 @@ void FrameTableRowBox::paintBackgroundAndBorders(Canvas& canvas)
         if (!child->isFrameTableCellBox())
             continue;
         auto* cell = static_cast<FrameTableCellBox*>(child);
+        if (isHiddenEmptyCell(*cell))
+            continue;
         canvas.save();
         canvas.translate(cell->x(), cell->y());
         own.paint(canvas, *cell);
@@ -120,8 +133,7 @@ void FrameTableRowBox::paintBackgroundAndBorders(Canvas& canvas)
 
 void FrameTableCellBox::paintBackgroundAndBorders(Canvas& canvas)
 {
-    ComputedStyle* style = this->style();
-    if ((style && style->emptyCells() == 1 && isEmpty()) || width().raw() <= 0)
+    if (isHiddenEmptyCell(*this) || width().raw() <= 0)
         return;
     FrameBox::paintBackgroundAndBorders(canvas);
 }
