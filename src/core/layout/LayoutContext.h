@@ -218,6 +218,17 @@ public:
     void shiftAtomicInlineBaselines(LayoutUnit delta);
     bool isFirstLineChildOfParent(const FrameBox*);
     void noteLineChild(FrameBox*);
+    // While a box is on the request list, the first line recorded below it
+    // becomes its first line box (its former one is forgotten).
+    void requestFirstBaseline(FrameBox*);
+    void removeFirstBaselineRequest(FrameBox*);
+    // The first line box recorded for a box and its baseline offset.
+    bool firstLineBox(const FrameBox*, ItemFirstLine&);
+
+    // ---- Tables ------------------------------------------------------------------------
+    // Notes a table whose row groups' rows are built in this pass; false
+    // when it was noted already.
+    bool addTableWithSectionRows(const Frame* table) { return m_tablesWithSectionRows.insert({ table, true }).second; }
 
     // ---- Caches ------------------------------------------------------------------------
     bool cachedPreferredWidths(const PreferredWidthKey&, PreferredWidths&);
@@ -283,6 +294,7 @@ private:
     tsl::robin_map<const FrameBox*, std::vector<FlexSizeEntry>> m_flexItemSizeCache;
     std::unique_ptr<FlexItemLayoutCache> m_flexItemLayouts;
     uint64_t m_positionedRegistrations { 0 };
+    tsl::robin_map<const Frame*, bool> m_tablesWithSectionRows;
     uint8_t m_flags { 0 };
 };
 

@@ -237,6 +237,11 @@ void CSSStyleDeclaration::storeComputedValuePair(const CSSStyleValuePair& pair)
     CSSStyleValuePair::registerHeapPointers(pair, m_heapPointers);
 }
 
+void addOrReplacePair(CSSStyleDeclaration* declaration, const CSSStyleValuePair& pair)
+{
+    declaration->storeComputedValuePair(pair);
+}
+
 void CSSStyleDeclaration::removeValuePair(KeyKind key)
 {
     int64_t found = indexOf(key);

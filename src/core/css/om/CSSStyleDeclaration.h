@@ -191,6 +191,11 @@ private:
     uint64_t m_ownerChangeCount { 0 };
 };
 
+// Puts pair into declaration so that its property occurs once: the first
+// pair of the same property takes the new value in place, otherwise the
+// pair is appended.
+void addOrReplacePair(CSSStyleDeclaration*, const CSSStyleValuePair&);
+
 template<>
 bool CSSStyleDeclaration::setPropertyInternalFor<CSSStyleDeclaration::PropertyType::kShorthand>(
     KeyKind, const char*, size_t, bool);
