@@ -225,7 +225,7 @@ void CSSStyleDeclaration::setValuePair(KeyKind key, const CSSStyleValuePair& pai
     notifyOwnerChanged();
 }
 
-void CSSStyleDeclaration::storeComputedValuePair(const CSSStyleValuePair& pair)
+void CSSStyleDeclaration::addOrReplacePair(const CSSStyleValuePair& pair)
 {
     int64_t index = indexOf(pair.key());
     if (index < 0) {
