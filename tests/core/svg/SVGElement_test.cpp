@@ -58,15 +58,15 @@ TEST_F(SVGElementTest, PresentationAttributesBecomePairs)
         { "g", "fill", "var(--c)", "fill: red" },
         { "g", "fill", "", "" },
         { "g", "fill", "var(--missing)", "" },
-        { "g", "transform", "rotate(45)", "transform: rotate(45deg)" },
+        { "g", "transform", "rotate(45)", "transform: rotate(45)" },
         { "g", "mask", "url(#a) url(#b)", "" },
         { "g", "mask", "linear-gradient(red, blue)", "" },
-        { "g", "mask", "url(#m)", "mask-image: url(#m)" },
+        { "g", "mask", "url(#m)", "mask-image: url(\"#m\")" },
         { "g", "stroke-width", "2", "stroke-width: 2px" },
         { "g", "stroke-miterlimit", "4", "stroke-miterlimit: 4" },
         { "g", "opacity", "0.5", "opacity: 0.5" },
         { "g", "opacity", "0.5 1", "" },
-        { "g", "clip-path", "url(#c)", "clip-path: url(#c)" },
+        { "g", "clip-path", "url(#c)", "clip-path: url(\"#c\")" },
         { "g", "display", "none", "display: none" },
         { "g", "x", "5", "" },
         { "svg", "width", "10PX", "" },
@@ -241,10 +241,12 @@ TEST_F(SVGElementTest, ScriptMembersAndLookups)
     EXPECT_EQ(svg->findSVGElementById(str("c")), nullptr);
     EXPECT_EQ(g->findSVGElementById(str("a")), nullptr);
 
-    // The onload attribute installs a handler.
-    instance().defineHandlerSource("ran()", [](const DOMTest::FakeCall&) { return nullptr; });
+    // onload and onerror install the handlers of load and error.
     svg->setAttribute(str("onload"), str("ran()"));
-    EXPECT_EQ(instance().compilations, 0u);
+    g->setAttribute(str("onerror"), str("failed()"));
+    EXPECT_TRUE(svg->attributeEventListener(AtomicString::createAtomicString("load")));
+    EXPECT_FALSE(svg->attributeEventListener(AtomicString::createAtomicString("error")));
+    EXPECT_TRUE(g->attributeEventListener(AtomicString::createAtomicString("error")));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/dom/Namespaces.h"
 #include "core/html/DOMParser.h"
 #include "core/svg/SVGElement.h"
+#include "core/util/AtomicString.h"
 
 #include <string>
 

@@ -22,7 +22,10 @@ namespace {
 class SVGValuesTest : public SVGFixture {
 public:
     SVGSVGElement* svg() { return static_cast<SVGSVGElement*>(create("svg")); }
-    static QualifiedName name(const char* localName) { return QualifiedName(nullptr, nullptr, str(localName)); }
+    static QualifiedName name(const char* localName)
+    {
+        return QualifiedName(nullptr, nullptr, AtomicString::createAtomicString(localName));
+    }
     static QualifiedName noName() { return QualifiedName(nullptr, nullptr, String::emptyString); }
 };
 
@@ -262,17 +265,13 @@ TEST_F(SVGValuesTest, LengthListStorageGrowsAndShrinksByPowersOfTwo)
         capacities.push_back(list->capacity());
     }
     EXPECT_EQ(capacities, (std::vector<uint64_t> { 2, 2, 4, 4, 8, 8, 8, 8, 16 }));
-    while (list->numberOfItems() > 5)
+    // Removal halves the buffer once fewer than half of it are in use.
+    capacities.clear();
+    while (list->numberOfItems()) {
         list->removeItem(0);
-    EXPECT_EQ(list->capacity(), 16u);
-    list->removeItem(0);
-    EXPECT_EQ(list->capacity(), 16u);
-    list->removeItem(0);
-    // 3 items left, below 16 / 2 once 7 were: the buffer shrank on the way.
-    EXPECT_LT(list->capacity(), 16u);
-    while (list->numberOfItems())
-        list->removeItem(0);
-    EXPECT_EQ(list->capacity(), 0u);
+        capacities.push_back(list->capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<uint64_t> { 16, 8, 8, 8, 8, 4, 4, 2, 0 }));
 }
 
 TEST_F(SVGValuesTest, Enumerations)
