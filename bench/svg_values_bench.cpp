@@ -34,28 +34,31 @@ std::string repeated(const char* unit, size_t bytes)
     return text;
 }
 
-void setAttributeOfSize(benchmark::State& state, const char* attribute, const char* unit)
+// Sets the attribute to one of two texts of the size in turn (a value equal
+// to the current one would change nothing).
+void setAttributeOfSize(benchmark::State& state, const char* attribute, const char* unit, const char* otherUnit)
 {
     SVGElement* svg = newElement("svg");
     size_t bytes = static_cast<size_t>(state.range(0));
-    String* text = String::fromASCII(repeated(unit, bytes));
+    String* texts[2] = { String::fromASCII(repeated(unit, bytes)), String::fromASCII(repeated(otherUnit, bytes)) };
     String* name = AtomicString::createAtomicString(attribute);
+    size_t turn = 0;
     for (auto _ : state)
-        svg->setAttribute(name, text);
+        svg->setAttribute(name, texts[turn++ & 1]);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-// Numbers far past the four a viewBox takes.
+// Separators only: the whole text is scanned for the four numbers.
 void BM_ViewBox(benchmark::State& state)
 {
-    setAttributeOfSize(state, "viewBox", "1 ");
+    setAttributeOfSize(state, "viewBox", ", ", " ,");
 }
 BENCHMARK(BM_ViewBox)->Arg(100 << 10)->Arg(1 << 20);
 
 // Keywords repeated past the two that count.
 void BM_PreserveAspectRatio(benchmark::State& state)
 {
-    setAttributeOfSize(state, "preserveAspectRatio", "xMidYMid slice ");
+    setAttributeOfSize(state, "preserveAspectRatio", "xMidYMid slice ", "xMinYMax meet ");
 }
 BENCHMARK(BM_PreserveAspectRatio)->Arg(100 << 10)->Arg(1 << 20);
 

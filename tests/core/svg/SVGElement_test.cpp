@@ -27,14 +27,9 @@ public:
         CustomPropertyScope scope;
         scope.own = own;
         element->collectPresentationAttributeStyle(*declaration, scope);
-        std::string out;
-        for (uint32_t i = 0; i < declaration->length(); ++i) {
-            const CSSStyleValuePair& pair = declaration->pairAt(i);
-            EXPECT_FALSE(pair.important);
-            out += (i ? "; " : "") + DOMTest::utf8(CSSStyleValuePair::keyName(pair)) + ": "
-                + DOMTest::utf8(CSSStyleValuePair::toString(pair));
-        }
-        return out;
+        for (uint32_t i = 0; i < declaration->length(); ++i)
+            EXPECT_FALSE(declaration->pairAt(i).important);
+        return pairsText(*declaration);
     }
     SVGElement* with(const char* name, std::initializer_list<std::pair<const char*, const char*>> attributes)
     {

@@ -7,6 +7,7 @@
 #include "core/style/CascadeRecord.h"
 #include "core/style/StyleResolver.h"
 #include "core/svg/SVGElement.h"
+#include "core/svg/SVGLength.h"
 
 using namespace LayoutTest;
 
@@ -58,6 +59,21 @@ TEST_F(SVGReferencesTest, VariablesInAttributesResolveWithTheElementsCustomPrope
     ASSERT_TRUE(fill);
     EXPECT_EQ(DOMTest::utf8(CSSStyleValuePair::toString(fill->value)), "red");
     EXPECT_FALSE(record->find(CSSStyleValuePair::KeyKind::Stroke));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SVGReferencesTest, PercentageLengthsResolveAgainstTheParentBox)
+{
+    load("<body style=\"margin:0\"><svg id=s style=\"display:block;width:200px;height:100px\"><g id=g></g></svg>");
+    SVGElement* g = byId("g");
+    if (!g->frame())
+        GTEST_SKIP() << "SVG children get no frames yet";
+    auto* length = new SVGLength(g, QualifiedName(nullptr, nullptr, String::emptyString),
+        SVGLength::SVG_LENGTHTYPE_PERCENTAGE, 50);
+    EXPECT_EQ(length->value(), 100);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and createElementNS), and lookups in the trees they build.
 #pragma once
 
+#include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/DOMTestSupport.h"
 #include "core/dom/Document.h"
 #include "core/dom/Namespaces.h"
@@ -28,6 +29,18 @@ inline const char* routeName(Route route)
     default:
         return "createElementNS";
     }
+}
+
+// "property: value" of every pair of the declaration, in order.
+inline std::string pairsText(const CSSStyleDeclaration& declaration)
+{
+    std::string out;
+    for (uint32_t i = 0; i < declaration.length(); ++i) {
+        const CSSStyleValuePair& pair = declaration.pairAt(i);
+        out += (i ? "; " : "") + DOMTest::utf8(CSSStyleValuePair::keyName(pair)) + ": "
+            + DOMTest::utf8(CSSStyleValuePair::toString(pair));
+    }
+    return out;
 }
 
 class SVGFixture : public DOMTest::DOMFixture {

@@ -353,11 +353,7 @@ TEST_F(SVGValuesTest, ViewBoxGivesWidthAndHeight)
             element->setAttribute(str(attribute.first), str(attribute.second));
         CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(element);
         element->collectPresentationAttributeStyle(*declaration, CustomPropertyScope());
-        std::string out;
-        for (uint32_t i = 0; i < declaration->length(); ++i)
-            out += (i ? "; " : "") + utf8(CSSStyleValuePair::keyName(declaration->pairAt(i))) + ": "
-                + utf8(CSSStyleValuePair::toString(declaration->pairAt(i)));
-        return out;
+        return pairsText(*declaration);
     };
     EXPECT_EQ(pairs({ { "viewBox", "0 0 200 100" } }), "width: 100%; height: 50%");
     EXPECT_EQ(pairs({ { "viewBox", "0 0 100 200" } }), "width: 50%; height: 100%");
