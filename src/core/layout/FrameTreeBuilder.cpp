@@ -335,8 +335,6 @@ Frame* FrameTreeBuilder::createFrame(Node* node, bool force)
         return new FrameReplacedObject(node, nullptr);
     if (node->isHTMLBRElement())
         return new FrameLineBreak(node, nullptr);
-    if (node->isSVGSVGElement())
-        return new FrameSVGSVGBox(node, nullptr);
     if (node->isHTMLSelectElement())
         return new FrameSelectBox(node, nullptr);
     if (node->isHTMLOptGroupElement())

@@ -461,3 +461,32 @@ TEST(InlineStringVector, FifthTokenMovesAllToTheOverflow)
     EXPECT_EQ(tokens[0], "a");
     EXPECT_EQ(tokens[4], "e");
 }
+
+TEST_F(CSSStyleDeclarationTest, AddOrReplacePairKeepsOnePairPerPropertyInPlace)
+{
+    CSSStyleDeclaration* declaration = CSSStyleDeclaration::create(nullptr);
+    auto percentage = [](KeyKind key, float fraction) {
+        CSSStyleValuePair pair;
+        pair.setKey(key);
+        pair.valueKind = CSSStyleValuePair::kPercentage;
+        pair.setFloatValue(fraction);
+        return pair;
+    };
+    declaration->addOrReplacePair(percentage(KeyKind::Width, 0.5f));
+    declaration->addOrReplacePair(percentage(KeyKind::Height, 0.25f));
+    uint64_t changes = declaration->ownerChangeCount();
+    declaration->addOrReplacePair(percentage(KeyKind::Width, 1));
+    EXPECT_EQ(order(declaration), "width height");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("width"))), "100%");
+    EXPECT_EQ(utf8(declaration->getPropertyValue(str("height"))), "25%");
+    EXPECT_EQ(declaration->ownerChangeCount(), changes);
+
+    // A replaced value's collected objects leave the list, the new ones join.
+    CSSStyleDeclaration* calc = parsed("width: calc(1px + 2px)");
+    CSSStyleValuePair calcPair = calc->getCSSValuePair(KeyKind::Width);
+    declaration->addOrReplacePair(calcPair);
+    EXPECT_TRUE(declaration->heapPointers().contains(calcPair.heapObject()));
+    declaration->addOrReplacePair(percentage(KeyKind::Width, 0.5f));
+    EXPECT_FALSE(declaration->heapPointers().contains(calcPair.heapObject()));
+    EXPECT_EQ(declaration->heapPointers().count, 0u);
+}

@@ -225,7 +225,7 @@ void CSSStyleDeclaration::setValuePair(KeyKind key, const CSSStyleValuePair& pai
     notifyOwnerChanged();
 }
 
-void CSSStyleDeclaration::storeComputedValuePair(const CSSStyleValuePair& pair)
+void CSSStyleDeclaration::addOrReplacePair(const CSSStyleValuePair& pair)
 {
     int64_t index = indexOf(pair.key());
     if (index < 0) {
@@ -239,7 +239,7 @@ void CSSStyleDeclaration::storeComputedValuePair(const CSSStyleValuePair& pair)
 
 void addOrReplacePair(CSSStyleDeclaration* declaration, const CSSStyleValuePair& pair)
 {
-    declaration->storeComputedValuePair(pair);
+    declaration->addOrReplacePair(pair);
 }
 
 void CSSStyleDeclaration::removeValuePair(KeyKind key)

@@ -60,7 +60,11 @@ public:
     // Storage.
     void clear();
     void setValuePair(KeyKind, const CSSStyleValuePair&);
-    void storeComputedValuePair(const CSSStyleValuePair&);
+    // Stores the pair under its own property: over the pair already there
+    // (keeping its position, importance taken from the new pair) or at the
+    // end. Presentation attributes and computed declarations store this way;
+    // the owner is not told.
+    void addOrReplacePair(const CSSStyleValuePair&);
     void removeValuePair(KeyKind);
     bool hasProperty(KeyKind) const;
     // The pair must exist.
