@@ -51,6 +51,10 @@ void applySVGProperty(PropertyApplication&, const CSSStyleValuePair&);
 // Interaction: user-select, image-rendering, appearance, pointer-events,
 // resize, will-change (cursor has no computed value).
 void applyInteractionProperty(PropertyApplication&, const CSSStyleValuePair&);
+// Flexible boxes and gaps: flex-direction, flex-wrap, order, justify-content,
+// align-items, align-self, align-content, flex-grow, flex-shrink,
+// flex-basis, row-gap and column-gap.
+void applyFlexProperty(PropertyApplication&, const CSSStyleValuePair&);
 
 // After a non-inherited property copied the parent's value for `inherit`:
 // sets childHasExplicitInheritance on the style of the element's parent node
