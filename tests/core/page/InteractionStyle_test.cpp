@@ -71,8 +71,9 @@ TEST_F(InteractionStyleTest, WillChangeOfTransformOrOpacityMakesALayerCandidate)
             stacking = frame->hasFlag(Frame::EstablishesStackingContext);
         });
         EXPECT_EQ(layer, c.layer);
-        if (c.layer)
+        if (c.layer) {
             EXPECT_TRUE(stacking);
+        }
     }
 }
 
