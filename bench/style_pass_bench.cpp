@@ -56,6 +56,20 @@ Page makePage(size_t count, size_t ruleCount)
     return { document, root };
 }
 
+// A rendered document with only its html element (the page's root), held
+// by roots[0] until the caller frees roots.
+Page makeBarePage(void**& roots)
+{
+    VexaBench::startCollector();
+    auto* document = new HTMLDocument(nullptr, nullptr);
+    roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+    roots[0] = document;
+    document->setRenderedInView(true);
+    Element* html = createHTMLElement(document, "html");
+    document->appendChild(html);
+    return { document, html };
+}
+
 void setCounters(benchmark::State& state, double elementsPerIteration, size_t bytesBefore, uint64_t stylesBefore,
     StyleResolver* resolver)
 {
@@ -99,15 +113,11 @@ BENCHMARK(BM_ForcedStylePass)
 void BM_PseudoElementRestyle(benchmark::State& state)
 {
     size_t count = static_cast<size_t>(state.range(0));
-    VexaBench::startCollector();
-    auto* document = new HTMLDocument(nullptr, nullptr);
-    auto** roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
-    roots[0] = document;
-    document->setRenderedInView(true);
-    Element* html = createHTMLElement(document, "html");
-    document->appendChild(html);
+    void** roots;
+    Page page = makeBarePage(roots);
+    Document* document = page.document;
     Element* body = createHTMLElement(document, "body");
-    html->appendChild(body);
+    page.root->appendChild(body);
     for (size_t i = 0; i < count; ++i)
         body->appendChild(createHTMLElement(document, "p"));
     StyleResolver* resolver = document->styleResolver();
@@ -134,15 +144,11 @@ BENCHMARK(BM_PseudoElementRestyle)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_DeepClassToggle(benchmark::State& state)
 {
     size_t depth = static_cast<size_t>(state.range(0));
-    VexaBench::startCollector();
-    auto* document = new HTMLDocument(nullptr, nullptr);
-    auto** roots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
-    roots[0] = document;
-    document->setRenderedInView(true);
-    Element* html = createHTMLElement(document, "html");
-    document->appendChild(html);
+    void** roots;
+    Page page = makeBarePage(roots);
+    Document* document = page.document;
     Element* top = createHTMLElement(document, "div");
-    html->appendChild(top);
+    page.root->appendChild(top);
     Element* parent = top;
     for (size_t i = 1; i < depth; ++i) {
         Element* child = createHTMLElement(document, "div");

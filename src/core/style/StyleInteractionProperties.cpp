@@ -16,34 +16,24 @@ namespace StyleInteractionDetail {
 using Pair = CSSStyleValuePair;
 using Key = CSSStyleValuePair::KeyKind;
 
-void applyUserSelect(PropertyApplication& application, const Pair& pair)
+// user-select and resize: not inherited. initial and unset store the
+// initial number (auto, which only user-select's parser gives, too);
+// inherit takes the parent's and marks it; any other kind stores its
+// keyword number.
+void applyNonInheritedKeyword(PropertyApplication& application, const Pair& pair,
+    uint32_t (ComputedStyle::*get)() const, void (ComputedStyle::*set)(uint32_t), uint32_t initial)
 {
     ComputedStyle& style = *application.style;
     switch (pair.valueKind) {
     case Pair::kInitial:
     case Pair::kUnset:
     case Pair::kAuto:
-        return style.setUserSelect(ComputedStyle::UserSelectAuto);
+        return (style.*set)(initial);
     case Pair::kInherit:
-        style.setUserSelect(application.parentStyle->userSelect());
+        (style.*set)((application.parentStyle->*get)());
         return markExplicitInheritance(application);
     default:
-        return style.setUserSelect(pair.keywordValue());
-    }
-}
-
-void applyResize(PropertyApplication& application, const Pair& pair)
-{
-    ComputedStyle& style = *application.style;
-    switch (pair.valueKind) {
-    case Pair::kInitial:
-    case Pair::kUnset:
-        return style.setResize(0);
-    case Pair::kInherit:
-        style.setResize(application.parentStyle->resize());
-        return markExplicitInheritance(application);
-    default:
-        return style.setResize(pair.keywordValue());
+        return (style.*set)(pair.keywordValue());
     }
 }
 
@@ -138,9 +128,10 @@ void applyInteractionProperty(PropertyApplication& application, const CSSStyleVa
     using namespace StyleInteractionDetail;
     switch (pair.key()) {
     case Key::UserSelect:
-        return applyUserSelect(application, pair);
+        return applyNonInheritedKeyword(application, pair, &ComputedStyle::userSelect, &ComputedStyle::setUserSelect,
+            ComputedStyle::UserSelectAuto);
     case Key::Resize:
-        return applyResize(application, pair);
+        return applyNonInheritedKeyword(application, pair, &ComputedStyle::resize, &ComputedStyle::setResize, 0);
     case Key::Appearance:
         return applyAppearance(application, pair);
     case Key::ImageRendering:
