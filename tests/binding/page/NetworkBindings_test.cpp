@@ -264,9 +264,15 @@ TEST_F(NetworkBindings, MessageChannels)
                        " c.port1.postMessage({n: 1}); c.port1.postMessage({n: 2}, [c.port2]); c.port1.postMessage({n: 3});"
                        " setTimeout(() => { got.push('start'); c.port2.start(); c.port1.postMessage({n: 9}); }, 20);"),
         "start,1,3,9 truetrue");
+    // Messages are delivered in the order they were posted: once a later
+    // channel's message arrives, 'a' is there; the timer then leaves room
+    // for a dropped message that would wrongly still arrive. (A timer alone
+    // may fire first on a loaded machine: timers run before delivery.)
     EXPECT_EQ(runAsync("const c = new MessageChannel(); const got = []; c.port1.onmessage = e => got.push(e.data);"
                        " c.port2.postMessage('a'); c.port1.close(); c.port2.postMessage('b'); c.port1.postMessage('c');"
-                       " setTimeout(() => { result = got.join() + '|' + c.port1.onmessage.name; }, 20);"),
+                       " const d = new MessageChannel(); d.port2.onmessage = () => setTimeout(() => {"
+                       "   result = got.join() + '|' + c.port1.onmessage.name; }, 20);"
+                       " d.port1.postMessage(0);"),
         "a|");
 }
 
