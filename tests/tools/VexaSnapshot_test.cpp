@@ -185,12 +185,10 @@ TEST(VexaSnapshot, ASlowPageEndsTheRunAtItsLimitAndIsNamed)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run("--timeout 200 -o '" + output + "' '" + page + "'", nullptr, &errors), 1);
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    // On a busy machine the limit may pass before the load starts; either
-    // way the message names the limit, the state and the page.
-    EXPECT_TRUE(errors.find("no page-loaded report within 200 ms; the engine is still busy with the page " + page)
-            != std::string::npos
-        || errors.find("the page was not shown within 200 ms; the engine is still busy with the page " + page)
-            != std::string::npos)
+    // Which wait passes the limit first depends on the machine's load (the
+    // load's report, the showing, or the engine's answer between them);
+    // every message names the limit, the state and the page.
+    EXPECT_NE(errors.find(" within 200 ms; the engine is still busy with the page " + page), std::string::npos)
         << errors;
     EXPECT_NE(access(output.c_str(), F_OK), 0);
     EXPECT_LT(seconds, 20);
@@ -283,10 +281,10 @@ private:
 };
 
 // A page, or a style sheet, script or image of it, that a server never
-// answers: the run ends within its limit plus two seconds and writes what
-// is shown (the red square before the stalled element). Without a limit of
-// its own the program would wait for a transfer that never ends, so each run
-// is killed after half a minute.
+// answers: the run ends within its limit plus two seconds (beyond what a run
+// without a stall costs) and writes what is shown (the red square before the
+// stalled element). Without a limit of its own the program would wait for a
+// transfer that never ends, so each run is killed after half a minute.
 TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
 {
     const std::string square = "<div style='width:40px;height:40px;background:red'></div>";
@@ -304,6 +302,16 @@ TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
             true },
     };
     const int timeoutMS = 3000;
+    // What a run costs when nothing stalls (start-up, a small page, shutdown)
+    // on this machine at this moment: the limit is checked beyond it, so that
+    // a loaded machine's slow start does not count against the stop.
+    long long baselineMS;
+    {
+        OnePageServer server(square);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(run("--timeout 20000 -o '" + temporaryPath("quick.png") + "' '" + server.url() + "'", nullptr, nullptr, 30), 0);
+        baselineMS = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
     for (const Case& c : cases) {
         OnePageServer server(c.page, true);
         std::string output = temporaryPath("stalled.png");
@@ -313,7 +321,7 @@ TEST(VexaSnapshot, AStalledLoadEndsAtTheLimitAndWritesWhatIsShown)
             nullptr, &errors, 30);
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(status, 0) << c.what << ": " << errors;
-        EXPECT_LT(elapsed, timeoutMS + 2000) << c.what;
+        EXPECT_LT(elapsed, timeoutMS + 2000 + baselineMS) << c.what << " (a run without a stall took " << baselineMS << " ms)";
         Image image;
         ASSERT_TRUE(readPNG(output, image)) << c.what << ": " << errors;
         std::array<unsigned char, 4> red = { 255, 0, 0, 255 };
