@@ -6,9 +6,8 @@
 #include "core/dom/DOMRect.h"
 #include "core/dom/DOMRectList.h"
 #include "core/dom/Document.h"
+#include "core/dom/DocumentLayout.h"
 #include "core/layout/FrameBox.h"
-#include "core/page/BrowsingContext.h"
-#include "core/page/WebView.h"
 #include "core/paint/ClientRects.h"
 
 #include <vector>
@@ -16,18 +15,6 @@
 namespace Quendril {
 
 namespace {
-
-    void layOutDocumentOf(const Element& element)
-    {
-        Document* document = element.document();
-        BrowsingContext* context = document ? document->browsingContext() : nullptr;
-        if (!context)
-            return;
-        if (WebView* view = context->webView())
-            view->layoutIfNeeded(false);
-        else
-            context->layoutIfNeeded();
-    }
 
     // A client value in whole pixels: value / 64 + 0.5 in single precision,
     // truncated; negative results are 0.
@@ -41,7 +28,7 @@ namespace {
 
 LayoutRect Element::clientRect()
 {
-    layOutDocumentOf(*this);
+    layOutDocumentView(document());
     return clientRectOfFrame(frame());
 }
 
@@ -68,7 +55,7 @@ uint32_t Element::clientHeight() { return clientPixels(clientRect().height); }
 void Element::getClientQuads(GCVector<DOMQuad*>& quads, bool layoutFirst)
 {
     if (layoutFirst)
-        layOutDocumentOf(*this);
+        layOutDocumentView(document());
     Frame* own = frame();
     Document* document = this->document();
     if (!own || !document)

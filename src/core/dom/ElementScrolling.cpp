@@ -6,6 +6,7 @@
 
 #include "core/dom/DOMRect.h"
 #include "core/dom/Document.h"
+#include "core/dom/DocumentLayout.h"
 #include "core/dom/Event.h"
 #include "core/dom/RareNodeMembers.h"
 #include "core/layout/ScrollableOverflow.h"
@@ -16,22 +17,11 @@
 #include "platform/text/String.h"
 
 #include <cmath>
+#include <optional>
 
 namespace Quendril {
 
 namespace {
-
-void layOutElementDocument(const Element& element)
-{
-    Document* document = element.document();
-    BrowsingContext* context = document ? document->browsingContext() : nullptr;
-    if (!context)
-        return;
-    if (WebView* view = context->webView())
-        view->layoutIfNeeded(false);
-    else
-        context->layoutIfNeeded();
-}
 
 RareElementMembers* rareOf(const Element& element)
 {
@@ -100,6 +90,55 @@ int32_t maximumOffset(Element& element, FrameBlockBox& box, bool horizontal)
 
 double pixelsOr0(double value) { return std::isnan(value) ? 0 : value; }
 
+// The script getters: the viewport's offset for the root element (none in
+// quirks mode) and for the quirks-mode body, else the element's own.
+double scriptOffset(Element& element, bool horizontal)
+{
+    layOutDocumentView(element.document());
+    bool root = isRootElement(element);
+    if (root || isViewportBody(element)) {
+        Window* window = windowOf(element);
+        if (!window || (root && inQuirksMode(element)))
+            return 0;
+        return horizontal ? window->scrollX(false) : window->scrollY(false);
+    }
+    return horizontal ? element.scrollLeft(false) : element.scrollTop(false);
+}
+
+// The setters' viewport cases: without a window nothing scrolls (false);
+// the root element (not in quirks mode) and the quirks-mode body scroll the
+// window, a missing axis keeping its offset, and answer whether it moved.
+// Nothing for any other element: it scrolls its own box.
+std::optional<bool> scrollViewportFor(Element& element, std::optional<double> x, std::optional<double> y)
+{
+    Window* window = windowOf(element);
+    if (!window)
+        return false;
+    bool root = isRootElement(element);
+    if (!root && !isViewportBody(element))
+        return std::nullopt;
+    if (root && inQuirksMode(element))
+        return false;
+    double left = x ? *x : window->scrollX(false);
+    double top = y ? *y : window->scrollY(false);
+    return window->scrollTo(pixelsOr0(left), pixelsOr0(top));
+}
+
+// Clamps the requested offset on one axis into offset when the box scrolls
+// on that axis; true when that changed it.
+bool clampAxisOffset(Element& element, bool horizontal, double requested, LayoutPoint& offset)
+{
+    FrameBlockBox* box = blockBoxOf(element);
+    if (!box || !(horizontal ? box->overflowX() : box->overflowY()))
+        return false;
+    LayoutUnit value = clampedOffset(requested, maximumOffset(element, *box, horizontal));
+    LayoutUnit& slot = horizontal ? offset.x : offset.y;
+    if (value == slot)
+        return false;
+    slot = value;
+    return true;
+}
+
 } // namespace
 
 // ---- Stored offsets ----------------------------------------------------------------
@@ -138,7 +177,7 @@ bool Element::isPotentiallyScrollableBody() const
 double Element::scrollLeft(bool layoutFirst)
 {
     if (layoutFirst)
-        layOutElementDocument(*this);
+        layOutDocumentView(document());
     FrameBlockBox* box = blockBoxOf(*this);
     if (!box || !(isHTMLInputElement() || box->overflowX()))
         return 0;
@@ -148,51 +187,27 @@ double Element::scrollLeft(bool layoutFirst)
 double Element::scrollTop(bool layoutFirst)
 {
     if (layoutFirst)
-        layOutElementDocument(*this);
+        layOutDocumentView(document());
     FrameBlockBox* box = blockBoxOf(*this);
     if (!box || !box->overflowY())
         return 0;
     return storedScrollOffset().y.toDouble();
 }
 
-double Element::scrollLeft()
-{
-    layOutElementDocument(*this);
-    if (isRootElement(*this)) {
-        Window* window = windowOf(*this);
-        return inQuirksMode(*this) || !window ? 0 : window->scrollX(false);
-    }
-    if (isViewportBody(*this)) {
-        Window* window = windowOf(*this);
-        return window ? window->scrollX(false) : 0;
-    }
-    return scrollLeft(false);
-}
+double Element::scrollLeft() { return scriptOffset(*this, true); }
 
-double Element::scrollTop()
-{
-    layOutElementDocument(*this);
-    if (isRootElement(*this)) {
-        Window* window = windowOf(*this);
-        return inQuirksMode(*this) || !window ? 0 : window->scrollY(false);
-    }
-    if (isViewportBody(*this)) {
-        Window* window = windowOf(*this);
-        return window ? window->scrollY(false) : 0;
-    }
-    return scrollTop(false);
-}
+double Element::scrollTop() { return scriptOffset(*this, false); }
 
 int32_t Element::scrollWidth()
 {
-    layOutElementDocument(*this);
+    layOutDocumentView(document());
     FrameBlockBox* box = blockBoxOf(*this);
     return box ? scrollExtent(*box).width.raw() / 64 : 0;
 }
 
 int32_t Element::scrollHeight()
 {
-    layOutElementDocument(*this);
+    layOutDocumentView(document());
     FrameBlockBox* box = blockBoxOf(*this);
     return box ? scrollExtent(*box).height.raw() / 64 : 0;
 }
@@ -200,7 +215,7 @@ int32_t Element::scrollHeight()
 bool Element::canScrollHorizontally(bool layoutFirst)
 {
     if (layoutFirst)
-        layOutElementDocument(*this);
+        layOutDocumentView(document());
     FrameBlockBox* box = blockBoxOf(*this);
     return box && box->overflowX() && scrollExtent(*box).width > box->paddingBoxWidth();
 }
@@ -208,7 +223,7 @@ bool Element::canScrollHorizontally(bool layoutFirst)
 bool Element::canScrollVertically(bool layoutFirst)
 {
     if (layoutFirst)
-        layOutElementDocument(*this);
+        layOutDocumentView(document());
     FrameBlockBox* box = blockBoxOf(*this);
     return box && box->overflowY() && scrollExtent(*box).height > box->paddingBoxHeight();
 }
@@ -218,22 +233,13 @@ bool Element::canScrollVertically(bool layoutFirst)
 bool Element::setScrollLeft(bool layoutFirst, double x)
 {
     if (layoutFirst)
-        layOutElementDocument(*this);
-    Window* window = windowOf(*this);
-    if (!window)
+        layOutDocumentView(document());
+    if (std::optional<bool> scrolled = scrollViewportFor(*this, x, std::nullopt))
+        return *scrolled;
+    LayoutPoint offset = storedScrollOffset();
+    if (!clampAxisOffset(*this, true, x, offset))
         return false;
-    if (isRootElement(*this) && inQuirksMode(*this))
-        return false;
-    if (isRootElement(*this) || isViewportBody(*this))
-        return window->scrollTo(pixelsOr0(x), pixelsOr0(window->scrollY(false)));
-    FrameBlockBox* box = blockBoxOf(*this);
-    if (!box || !box->overflowX())
-        return false;
-    LayoutUnit offset = clampedOffset(x, maximumOffset(*this, *box, true));
-    LayoutPoint stored = storedScrollOffset();
-    if (offset == stored.x)
-        return false;
-    storeScrollOffsets(offset, stored.y);
+    storeScrollOffsets(offset.x, offset.y);
     didScroll();
     return true;
 }
@@ -241,48 +247,26 @@ bool Element::setScrollLeft(bool layoutFirst, double x)
 bool Element::setScrollTop(bool layoutFirst, double y)
 {
     if (layoutFirst)
-        layOutElementDocument(*this);
-    Window* window = windowOf(*this);
-    if (!window)
+        layOutDocumentView(document());
+    if (std::optional<bool> scrolled = scrollViewportFor(*this, std::nullopt, y))
+        return *scrolled;
+    LayoutPoint offset = storedScrollOffset();
+    if (!clampAxisOffset(*this, false, y, offset))
         return false;
-    if (isRootElement(*this) && inQuirksMode(*this))
-        return false;
-    if (isRootElement(*this) || isViewportBody(*this))
-        return window->scrollTo(pixelsOr0(window->scrollX(false)), pixelsOr0(y));
-    FrameBlockBox* box = blockBoxOf(*this);
-    if (!box || !box->overflowY())
-        return false;
-    LayoutUnit offset = clampedOffset(y, maximumOffset(*this, *box, false));
-    LayoutPoint stored = storedScrollOffset();
-    if (offset == stored.y)
-        return false;
-    storeScrollOffsets(stored.x, offset);
+    storeScrollOffsets(offset.x, offset.y);
     didScroll();
     return true;
 }
 
 void Element::scrollTo(double x, double y)
 {
-    layOutElementDocument(*this);
-    Window* window = windowOf(*this);
-    if (!window)
+    layOutDocumentView(document());
+    if (scrollViewportFor(*this, x, y))
         return;
-    if (isRootElement(*this) || isViewportBody(*this)) {
-        // A quirks-mode root element stands for nothing.
-        if (!(isRootElement(*this) && inQuirksMode(*this)))
-            window->scrollTo(pixelsOr0(x), pixelsOr0(y));
-        return;
-    }
-    FrameBlockBox* box = blockBoxOf(*this);
-    if (!box)
-        return;
-    LayoutPoint stored = storedScrollOffset();
-    LayoutPoint offset = stored;
-    if (box->overflowX())
-        offset.x = clampedOffset(x, maximumOffset(*this, *box, true));
-    if (box->overflowY())
-        offset.y = clampedOffset(y, maximumOffset(*this, *box, false));
-    if (offset == stored)
+    LayoutPoint offset = storedScrollOffset();
+    bool movedX = clampAxisOffset(*this, true, x, offset);
+    bool movedY = clampAxisOffset(*this, false, y, offset);
+    if (!movedX && !movedY)
         return;
     storeScrollOffsets(offset.x, offset.y);
     didScroll();

@@ -1,5 +1,6 @@
 #include "core/dom/IntersectionObserver.h"
 
+#include "binding/ObserverCallback.h"
 #include "binding/ScriptBindingInstance.h"
 #include "core/css/om/CSSStyleDeclaration.h"
 #include "core/dom/DOMRect.h"
@@ -178,15 +179,7 @@ void IntersectionObserver::deliver()
     ScriptBindingInstance* instance = scriptBindingInstance();
     if (!m_callback || !instance || m_queuedEntries.isEmpty())
         return;
-    GCVector<IntersectionObserverEntry*> entries = takeRecords();
-    GCVector<Kestrone::ValueRef*> values;
-    for (uint64_t i = 0; i < entries.size(); ++i)
-        values.append(instance->valueOf(entries[i]->scriptObject()));
-    Kestrone::ValueRef* array = instance->createArray(values.begin(), values.size());
-    if (!array)
-        return;
-    Kestrone::ValueRef* self = instance->valueOf(scriptObject());
-    instance->callFunction(m_callback, self, 1, &array);
+    callObserverCallback(*instance, m_callback, *this, takeRecords());
 }
 
 Node* IntersectionObserver::effectiveRoot(Document& observed) const

@@ -7,11 +7,10 @@
 #include "core/dom/DOMRectList.h"
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
+#include "core/dom/DocumentLayout.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
 #include "core/layout/Frame.h"
-#include "core/page/BrowsingContext.h"
-#include "core/page/WebView.h"
 #include "core/paint/ClientRects.h"
 #include "platform/text/String.h"
 
@@ -617,13 +616,8 @@ namespace {
 
 void Range::borderAndTextQuads(GCVector<DOMQuad*>& quads, bool layoutFirst)
 {
-    if (layoutFirst) {
-        ExecutionContext* context = m_document->executionContext();
-        if (WebView* view = context ? context->webView() : nullptr)
-            view->layoutIfNeeded(false);
-        else if (BrowsingContext* browsing = m_document->browsingContext())
-            browsing->layoutIfNeeded();
-    }
+    if (layoutFirst)
+        layOutDocumentView(m_document);
     // Stale points are read as the content operations read them.
     Node* startContainer;
     Node* endContainer;

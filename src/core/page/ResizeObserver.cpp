@@ -1,5 +1,6 @@
 #include "core/page/ResizeObserver.h"
 
+#include "binding/ObserverCallback.h"
 #include "binding/ScriptBindingInstance.h"
 #include "core/dom/DOMRect.h"
 #include "core/dom/Document.h"
@@ -81,15 +82,10 @@ void ResizeObserver::deliverObservations()
     }
     if (m_entries.isEmpty())
         return;
-    GCVector<Kestrone::ValueRef*> values;
-    for (uint64_t i = 0; i < m_entries.size(); ++i)
-        values.append(instance->valueOf(m_entries[i]->scriptObject()));
+    // The queue lets go of its array: the copy owns it now.
+    GCVector<ResizeObserverEntry*> entries = m_entries;
     m_entries.clear();
-    Kestrone::ValueRef* array = instance->createArray(values.begin(), values.size());
-    if (!array)
-        return;
-    Kestrone::ValueRef* self = instance->valueOf(scriptObject());
-    instance->callFunction(m_callback, self, 1, &array);
+    callObserverCallback(*instance, m_callback, *this, entries);
 }
 
 void ResizeObserver::updateObservations(Document& document)

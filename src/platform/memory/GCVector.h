@@ -32,8 +32,6 @@ public:
     const T* begin() const { return m_array; }
     const T* end() const { return m_array + m_count; }
     T& last() { return m_array[m_count - 1]; }
-    const T* begin() const { return m_array; }
-    const T* end() const { return m_array + m_count; }
 
     void append(const T& value) { insert(m_count, value); }
     // Moves the entries to an array of at least this capacity.

@@ -370,15 +370,12 @@ TEST_F(BoxPaintingTest, ReviewedImages)
             "border: 8px groove orange",
             "border: 8px ridge orange",
             "border: 8px inset gray",
-            "border-width: 4px 8px 12px 16px; border-style: solid; border-color: red green blue "
-            "purple; border-radius: 12px",
+            "border-width: 4px 8px 12px 16px; border-style: solid; border-color: red green blue purple; border-radius: 12px",
             "background: linear-gradient(45deg, yellow, navy); border-radius: 20px 5px",
             "background: radial-gradient(circle, white, teal); box-shadow: 4px 4px 6px black",
             "box-shadow: inset 3px 3px 5px 2px maroon; border: 2px solid black",
-            "background: linear-gradient(to right, red, white) 0 0 / 12px 12px; outline: 2px solid "
-            "teal",
-            "box-shadow: 0 0 8px 2px rgba(0, 0, 128, 0.6); border-radius: 10px; background-color: "
-            "lightblue",
+            "background: linear-gradient(to right, red, white) 0 0 / 12px 12px; outline: 2px solid teal",
+            "box-shadow: 0 0 8px 2px rgba(0, 0, 128, 0.6); border-radius: 10px; background-color: lightblue",
         };
         int index = 0;
         for (const char* style : styles) {
