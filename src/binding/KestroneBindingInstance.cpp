@@ -556,10 +556,13 @@ Kestrone::Uint8ArrayObjectRef* KestroneBindingInstance::createUint8ArrayFromMemo
 #define QUENDRIL_CREATE_VIEW(Name)                                                                            \
     Kestrone::Name##ArrayObjectRef* KestroneBindingInstance::create##Name##Array()                            \
     {                                                                                                         \
-        Evaluator::EvaluatorResult result = Evaluator::execute(m_context,                                     \
-            +[](ExecutionStateRef* state) -> ValueRef* { return Kestrone::Name##ArrayObjectRef::create(state); }); \
+        Evaluator::EvaluatorResult result = Evaluator::execute(                                    \
+            m_context, +[](ExecutionStateRef* state) -> ValueRef* {                                \
+                return Kestrone::Name##ArrayObjectRef::create(state);                              \
+            });                                                                                    \
         EvaluatorResultScope scope(result);                                                                            \
-        return result.isSuccessful() ? static_cast<Kestrone::Name##ArrayObjectRef*>(result.result->asObject()) \
+        return result.isSuccessful()                                                               \
+            ? static_cast<Kestrone::Name##ArrayObjectRef*>(result.result->asObject())              \
                                      : nullptr;                                                               \
     }
 QUENDRIL_CREATE_VIEW(Uint8)
@@ -567,6 +570,77 @@ QUENDRIL_CREATE_VIEW(Uint8Clamped)
 QUENDRIL_CREATE_VIEW(Float32)
 QUENDRIL_CREATE_VIEW(Float64)
 #undef QUENDRIL_CREATE_VIEW
+
+ValueRef* KestroneBindingInstance::createArray(ValueRef* const* values, size_t count)
+{
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, ValueRef* const* values, size_t count) -> ValueRef* {
+            ObjectRef* array = Kestrone::ArrayObjectRef::create(state);
+            for (size_t i = 0; i < count; ++i)
+                array->set(state, ValueRef::createUint32(static_cast<uint32_t>(i)), values[i]);
+            return array;
+        },
+        values, count);
+    EvaluatorResultScope scope(result);
+    return result.isSuccessful() ? result.result : nullptr;
+}
+
+ValueRef* KestroneBindingInstance::createNumberObject(
+    const char* const* names, const double* values, size_t count)
+{
+    Evaluator::EvaluatorResult result = Evaluator::execute(
+        m_context,
+        +[](ExecutionStateRef* state, const char* const* names, const double* values,
+             size_t count) -> ValueRef* {
+            ObjectRef* object = ObjectRef::create(state);
+            for (size_t i = 0; i < count; ++i)
+                object->set(state, asciiScriptString(names[i]), ValueRef::createDouble(values[i]));
+            return object;
+        },
+        names, values, count);
+    EvaluatorResultScope scope(result);
+    return result.isSuccessful() ? result.result : nullptr;
+}
+
+namespace {
+
+    // A typed array of the view kind over a new buffer, its elements set from
+    // the values one by one (each widened to a script number).
+    template <typename View, typename Element>
+    ValueRef* typedArrayOf(
+        KestroneBindingInstance& instance, View* view, const Element* values, size_t count)
+    {
+        Kestrone::ArrayBufferObjectRef* buffer
+            = view ? instance.createArrayBuffer(count * sizeof(Element)) : nullptr;
+        if (!buffer)
+            return nullptr;
+        view->setBuffer(buffer, 0, count * sizeof(Element), count);
+        Evaluator::EvaluatorResult result = Evaluator::execute(
+            instance.context(),
+            +[](ExecutionStateRef* state, ObjectRef* array, const Element* values,
+                 size_t count) -> ValueRef* {
+                for (size_t i = 0; i < count; ++i)
+                    array->set(state, ValueRef::createUint32(static_cast<uint32_t>(i)),
+                        ValueRef::createDouble(static_cast<double>(values[i])));
+                return array;
+            },
+            static_cast<ObjectRef*>(view), values, count);
+        EvaluatorResultScope scope(result);
+        return result.isSuccessful() ? result.result : nullptr;
+    }
+
+} // namespace
+
+ValueRef* KestroneBindingInstance::createFloat32ArrayOf(const float* values, size_t count)
+{
+    return typedArrayOf(*this, createFloat32Array(), values, count);
+}
+
+ValueRef* KestroneBindingInstance::createFloat64ArrayOf(const double* values, size_t count)
+{
+    return typedArrayOf(*this, createFloat64Array(), values, count);
+}
 
 ValueRef* KestroneBindingInstance::parseJSON(String* text)
 {

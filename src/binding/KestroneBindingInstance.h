@@ -203,6 +203,11 @@ public:
     CallOutcome callFunctionHandingBackThrow(Kestrone::ValueRef* function, Kestrone::ValueRef* thisValue,
         size_t argumentCount, Kestrone::ValueRef** arguments) override;
     CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) override;
+    Kestrone::ValueRef* createArray(Kestrone::ValueRef* const* values, size_t count) override;
+    Kestrone::ValueRef* createNumberObject(
+        const char* const* names, const double* values, size_t count) override;
+    Kestrone::ValueRef* createFloat32ArrayOf(const float* values, size_t count) override;
+    Kestrone::ValueRef* createFloat64ArrayOf(const double* values, size_t count) override;
 
 private:
     // Reads a property inside the evaluator; a throw is logged only.

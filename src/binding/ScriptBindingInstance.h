@@ -80,6 +80,30 @@ public:
     // the call (a value that cannot be called throws a TypeError) is
     // reported and handed back.
     virtual CallOutcome callAcceptNode(Kestrone::ValueRef* object, Kestrone::ValueRef* argument) = 0;
+
+    // Script values that native objects hand to scripts; each gives null
+    // when the instance cannot make it.
+    // An array of the values in order.
+    virtual Kestrone::ValueRef* createArray(
+        Kestrone::ValueRef* const* /* values */, size_t /* count */)
+    {
+        return nullptr;
+    }
+    // A plain object with one number property per name, defined in order.
+    virtual Kestrone::ValueRef* createNumberObject(
+        const char* const* /* names */, const double* /* values */, size_t /* count */)
+    {
+        return nullptr;
+    }
+    // A Float32Array or Float64Array over a new buffer holding the values.
+    virtual Kestrone::ValueRef* createFloat32ArrayOf(const float* /* values */, size_t /* count */)
+    {
+        return nullptr;
+    }
+    virtual Kestrone::ValueRef* createFloat64ArrayOf(const double* /* values */, size_t /* count */)
+    {
+        return nullptr;
+    }
 };
 
 } // namespace Quendril

@@ -29,7 +29,9 @@ class SVGElement;
 class DocumentFontFaces;
 class FrameDocument;
 class FontSelector;
-class GradientTileCache;
+class IntersectionObserver;
+class NativeGradientCache;
+class ResizeObserver;
 class BrowsingContext;
 class CSSStyleSheet;
 class CDATASection;
@@ -250,9 +252,33 @@ public:
     void markRootFrameForRepaint();
     // The root of the document's frame tree, made with the document.
     FrameDocument* frameDocument() const;
-    // The images of background gradients painted in the document, made on
-    // first use.
-    GradientTileCache* gradientTileCache();
+    // The gradients that painting rendered for the document, by gradient
+    // and scale, made on first use (NativeGradientCache.cpp).
+    NativeGradientCache* nativeGradientCache();
+    // Releases every cached gradient (a reset of the document or its
+    // browsing context).
+    void clearNativeGradientCache();
+
+    // ---- Observer registries (DocumentObservations.cpp) ----------------------------
+    // The observers with targets in this document, in registration order.
+    // add appends (no duplicate check); remove takes out every occurrence.
+    void addIntersectionObserver(IntersectionObserver*);
+    void removeIntersectionObserver(IntersectionObserver*);
+    bool hasIntersectionObserver(IntersectionObserver*) const;
+    const GCVector<IntersectionObserver*>& intersectionObservers() const
+    {
+        return m_intersectionObservers;
+    }
+    void addResizeObserver(ResizeObserver*);
+    void removeResizeObserver(ResizeObserver*);
+    bool hasResizeObserver(ResizeObserver*) const;
+    const GCVector<ResizeObserver*>& resizeObservers() const { return m_resizeObservers; }
+    // After each rendering that painted: the intersection update, then the
+    // resize update, each delivering to its observers; nothing without a
+    // root frame.
+    void updateObservations();
+    // Disconnects every registered observer (the document is reset).
+    void disconnectObservers();
     // The next frame-tree build refreshes list numbering and counters (or
     // quotes) throughout the document.
     void markCountersDirty();
@@ -401,7 +427,9 @@ private:
     ExecutionContext* m_executionContext;
     ResourceLoader* m_resourceLoader;
     Window* m_window;
-    GradientTileCache* m_gradientTileCache { nullptr };
+    NativeGradientCache* m_nativeGradientCache { nullptr };
+    GCVector<IntersectionObserver*> m_intersectionObservers;
+    GCVector<ResizeObserver*> m_resizeObservers;
     NativeImageData* m_brokenImage { nullptr };
     ResourceURL* m_url;
     ResourceURL* m_baseElementURL { nullptr };

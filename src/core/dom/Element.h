@@ -12,17 +12,28 @@
 #include "core/dom/ElementAttributeStore.h"
 #include "core/dom/Node.h"
 #include "core/dom/QualifiedName.h"
+#include "core/dom/ScrollOptions.h"
 #include "core/dom/XMLNames.h"
+#include "platform/geometry/LayoutGeometry.h"
 #include "platform/memory/Collected.h"
+#include "platform/memory/GCVector.h"
 
 namespace Quendril {
 
 class Attr;
 class CSSStyleDeclaration;
+class DOMQuad;
+class DOMRect;
+class DOMRectList;
+class IntersectionObserver;
+class IntersectionObserverRegistration;
+class ResizeObserver;
+class ResizeObserverRegistration;
 class ComputedStyle;
 class DOMStringMap;
 class DOMTokenList;
 class DocumentFragment;
+class Frame;
 class InlineCSSStyleDeclaration;
 class PseudoElement;
 class ShadowRoot;
@@ -61,19 +72,89 @@ public:
     // In the HTML namespace and owned by an HTML document.
     bool isHTMLElementInHTMLDocument() const;
 
-    // ---- Scrolling --------------------------------------------------------------
-    // The stored scroll offsets of the element's box in CSS pixels (0 for an
-    // element that never scrolled); with layoutFirst the view lays out
-    // first, which clamps them to what the content allows.
-    double scrollLeft(bool layoutFirst) const;
-    double scrollTop(bool layoutFirst) const;
-    // Lays out, then stores the offsets clamped to [0, limit] of the
-    // element's box (0 on an axis whose overflow is visible, and for an
-    // element without a block box), and repaints the box when they moved.
-    void setScrollOffsets(double left, double top);
-    // Stores the offsets as given, without layout or repaint (the clamp
-    // after layout writes through it).
-    void storeScrollOffsets(double left, double top);
+    // ---- Geometry (ElementGeometry.cpp) -------------------------------------------
+    // Sizes are in layout units inside the engine and CSS pixels (units /
+    // 64) at the script boundary. Every query that reads frames lays the
+    // view out first, except where a layoutFirst argument says otherwise.
+    // The padding box relative to the border box (0, 0, 0, 0 without a
+    // box).
+    virtual LayoutRect clientRect();
+    // The same for any frame: its padding box relative to its border box.
+    static LayoutRect clientRectOfFrame(const Frame*);
+    // The parts of clientRect, each rounded half up; negative ones are 0.
+    uint32_t clientLeft();
+    uint32_t clientTop();
+    uint32_t clientWidth();
+    uint32_t clientHeight();
+    // Appends one quad per box of the element (one per line fragment of an
+    // inline element), in viewport CSS pixels.
+    void getClientQuads(GCVector<DOMQuad*>& quads, bool layoutFirst);
+    DOMRectList* getClientRects();
+    // The union of the quads' bounds; (0, 0, 0, 0) without any.
+    DOMRect* getBoundingClientRect(bool layoutFirst = true);
+
+    // ---- Scrolling (ElementScrolling.cpp) ---------------------------------------------
+    // The script getters: the viewport's offset for the root element (not
+    // in quirks mode) and for the quirks-mode body that does not scroll
+    // itself; otherwise the element's own offset.
+    double scrollLeft();
+    double scrollTop();
+    // The element's own offset in CSS pixels: 0 unless its box is a block
+    // box that scrolls on that axis (overflow not visible; horizontally an
+    // input element always keeps its offset).
+    double scrollLeft(bool layoutFirst);
+    double scrollTop(bool layoutFirst);
+    // Clamp to [0, maximum] (NaN and negative values give 0) and store;
+    // true when the offset changed, which fires "scroll". The root and the
+    // quirks-mode body scroll the window.
+    bool setScrollLeft(bool layoutFirst, double x);
+    bool setScrollTop(bool layoutFirst, double y);
+    // The extent of the box's content: its scrollable overflow where it
+    // overflows, else its padding box; 0 without a block box.
+    int32_t scrollWidth();
+    int32_t scrollHeight();
+    // Both axes at once (also scroll(x, y)); "scroll" fires once.
+    void scrollTo(double x, double y);
+    // A missing member keeps the current offset.
+    void scrollTo(const ScrollToOptions&);
+    void scrollBy(double x, double y);
+    // A missing member counts as 0.
+    void scrollBy(const ScrollToOptions&);
+    // Scrolls the scrollable ancestors and then the viewport so that the
+    // element shows, aligned as asked (block and inline: 0 start, 1 center,
+    // 2 end, 3 nearest).
+    void scrollIntoView(bool alignToTop = true);
+    void scrollIntoView(const ScrollIntoViewOptions&);
+    // scrollIntoView (start, nearest) unless the element lies wholly inside
+    // the viewport.
+    void scrollIntoViewIfNeeded();
+    // The box scrolls on that axis and its content overflows there.
+    bool canScrollHorizontally(bool layoutFirst);
+    bool canScrollVertically(bool layoutFirst);
+    // For the body: it and its parent element both keep their overflow in
+    // on both axes (computed overflow not visible), so the body scrolls
+    // itself instead of standing for the viewport.
+    bool isPotentiallyScrollableBody() const;
+    // The stored offsets in layout units, as they are.
+    LayoutPoint storedScrollOffset() const;
+    // Stores the offsets as given, without layout, clamping or events (the
+    // clamp after layout and the text controls write through it).
+    void storeScrollOffsets(LayoutUnit left, LayoutUnit top);
+    // Lays out, then stores the offsets clamped to what the box allows (0
+    // on an axis whose overflow is visible), repaints and fires "scroll"
+    // when they changed (scrollTo with pixels).
+    void setScrollOffsets(double left, double top) { scrollTo(left, top); }
+
+    // ---- Observer registrations ---------------------------------------------------------
+    // Kept in the rare members, in registration order.
+    void addIntersectionObserverRegistration(IntersectionObserverRegistration*);
+    // Removes every registration of the observer.
+    void removeIntersectionObserverRegistration(IntersectionObserver*);
+    IntersectionObserverRegistration* intersectionObserverRegistrationFor(
+        IntersectionObserver*) const;
+    void addResizeObserverRegistration(ResizeObserverRegistration*);
+    void removeResizeObserverRegistration(ResizeObserver*);
+    ResizeObserverRegistration* resizeObserverRegistrationFor(ResizeObserver*) const;
 
     // ---- Queries --------------------------------------------------------------
     // A name given as one string (kind 0).
@@ -243,6 +324,9 @@ protected:
     Element(Document*, const QualifiedName&);
 
 private:
+    // After the element's offsets changed: a "scroll" event, dispatched at
+    // once in a top-level document and queued inside an inline frame.
+    void didScroll();
     // Set while the element carries an id attribute.
     static constexpr uint32_t HasIdAttribute = 1u << 16;
 

@@ -2,14 +2,21 @@
 
 #include "core/dom/CharacterData.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/DOMQuad.h"
+#include "core/dom/DOMRect.h"
+#include "core/dom/DOMRectList.h"
 #include "core/dom/Document.h"
 #include "core/dom/DocumentFragment.h"
+#include "core/dom/DocumentLayout.h"
 #include "core/dom/ExecutionContext.h"
 #include "core/dom/Text.h"
+#include "core/layout/Frame.h"
+#include "core/paint/ClientRects.h"
 #include "platform/text/String.h"
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Quendril {
@@ -590,6 +597,97 @@ void Range::surroundContents(Node* newParent)
     insertNode(newParent);
     newParent->appendChild(fragment);
     selectNode(newParent);
+}
+
+// ---- Geometry ----------------------------------------------------------------------------
+
+namespace {
+
+    bool isInclusiveAncestorOf(const Node* ancestor, const Node* node)
+    {
+        for (; node; node = node->parentNode()) {
+            if (node == ancestor)
+                return true;
+        }
+        return false;
+    }
+
+} // namespace
+
+void Range::borderAndTextQuads(GCVector<DOMQuad*>& quads, bool layoutFirst)
+{
+    if (layoutFirst)
+        layOutDocumentView(m_document);
+    // Stale points are read as the content operations read them.
+    Node* startContainer;
+    Node* endContainer;
+    uint32_t startOffset;
+    uint32_t endOffset;
+    normalize(startContainer, startOffset, endContainer, endOffset);
+    Node* first
+        = startContainer->isCharacterData() ? startContainer : childAt(startContainer, startOffset);
+    if (!first)
+        first = startOffset ? nextSkippingChildren(startContainer) : startContainer;
+    Node* stop = endContainer->isCharacterData() ? nextSkippingChildren(endContainer)
+                                                 : childAt(endContainer, endOffset);
+    if (!stop && !endContainer->isCharacterData())
+        stop = nextSkippingChildren(endContainer);
+
+    std::unordered_set<const Node*> selected;
+    for (Node* node = first; node && node != stop; node = node->traverseNext(nullptr)) {
+        if (node->isElement() && !isInclusiveAncestorOf(node, startContainer)
+            && !isInclusiveAncestorOf(node, endContainer))
+            selected.insert(node);
+    }
+
+    bool collapsed = startContainer == endContainer && startOffset == endOffset;
+    RangeSelection selection;
+    selection.includesNode = [&](Node* node) {
+        if (isTextNode(node) && (node == startContainer || node == endContainer)) {
+            if (node == startContainer && node == endContainer)
+                return collapsed || startOffset < endOffset;
+            if (node == startContainer)
+                return startOffset < node->length();
+            return endOffset > 0;
+        }
+        return isPointInRange(node, 0);
+    };
+    selection.textOffsets = [&](Node* node, uint32_t& start, uint32_t& end) {
+        start = node == startContainer ? startOffset : 0;
+        end = node == endContainer ? endOffset : UINT32_MAX;
+    };
+
+    std::unordered_set<const Frame*> visitedBlocks;
+    std::vector<LayoutRect> rects;
+    ExecutionContext* context = m_document->executionContext();
+    for (Node* node = first; node && node != stop; node = node->traverseNext(nullptr)) {
+        if (selected.count(node)) {
+            if (!selected.count(node->parentNode()))
+                static_cast<Element*>(node)->getClientQuads(quads, false);
+            continue;
+        }
+        Frame* frame = node->frame();
+        if (!isTextNode(node) || !frame || !frame->isFrameText())
+            continue;
+        rects.clear();
+        collectRangeRectsAroundText(*frame, selection, visitedBlocks, rects);
+        for (const LayoutRect& rect : rects)
+            quads.append(quadOfLayoutRect(context, rect));
+    }
+}
+
+DOMRectList* Range::getClientRects()
+{
+    GCVector<DOMQuad*> quads;
+    borderAndTextQuads(quads, true);
+    return new DOMRectList(m_document->executionContext(), quads);
+}
+
+DOMRect* Range::getBoundingClientRect()
+{
+    GCVector<DOMQuad*> quads;
+    borderAndTextQuads(quads, true);
+    return boundingRectOfQuads(m_document->executionContext(), quads);
 }
 
 } // namespace Quendril

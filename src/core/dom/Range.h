@@ -10,11 +10,15 @@
 #pragma once
 
 #include "binding/ScriptWrappable.h"
+#include "platform/memory/GCVector.h"
 
 #include <cstdint>
 
 namespace Quendril {
 
+class DOMQuad;
+class DOMRect;
+class DOMRectList;
 class Document;
 class DocumentFragment;
 class Node;
@@ -76,6 +80,18 @@ public:
     Range* cloneRange() const;
     void detach() { }
     String* toString() const;
+
+    // ---- Geometry (layout first) ---------------------------------------------------
+    // The quads of the selected content: the client quads of each wholly
+    // selected element (the outermost of a selected subtree), and for the
+    // text the range touches, the boxes of its block whose node is in the
+    // range; a partly selected text node gives the part of its text boxes
+    // between the boundary offsets.
+    void borderAndTextQuads(GCVector<DOMQuad*>&, bool layoutFirst);
+    // The bounds of those quads, in order.
+    DOMRectList* getClientRects();
+    // Their union; (0, 0, 0, 0) without any.
+    DOMRect* getBoundingClientRect();
 
 private:
     enum class Action { Delete, Extract };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/dom/CollectedArray.h"
+#include "platform/geometry/LayoutUnit.h"
 #include "platform/memory/Collected.h"
+#include "platform/memory/GCVector.h"
 
 #include <cstdint>
 
@@ -17,9 +19,11 @@ class DOMTokenList;
 class EventListenerMap;
 class HTMLCollection;
 class InlineCSSStyleDeclaration;
+class IntersectionObserverRegistration;
 class NamedNodeMap;
 class NodeList;
 class PseudoElement;
+class ResizeObserverRegistration;
 class ShadowRoot;
 class String;
 
@@ -78,9 +82,13 @@ public:
     ShadowRoot* shadowRoot { nullptr };
     // The last tabindex value that parsed as an integer.
     int32_t tabIndex { 0 };
-    // The scroll offsets of the element's box, in CSS pixels.
-    double scrollLeft { 0 };
-    double scrollTop { 0 };
+    // The scroll offsets of the element's box, vertical then horizontal.
+    LayoutUnit scrollTop;
+    LayoutUnit scrollLeft;
+    // The registrations of the observers that watch the element, in
+    // registration order.
+    GCVector<IntersectionObserverRegistration*> intersectionObserverRegistrations;
+    GCVector<ResizeObserverRegistration*> resizeObserverRegistrations;
     // The text caret of a form control: its offset in the shown text,
     // whether it shows now, and where its layout put it (1/64 px, border
     // box of the control's frame).

@@ -46,6 +46,11 @@ public:
     EventListener* onunload() const;
     void setOnunload(EventListener*);
 
+    // The body and its parent element both keep their overflow in on both
+    // axes: the body then scrolls itself instead of standing for the
+    // viewport in quirks mode.
+    bool isPotentiallyScrollable() const { return isPotentiallyScrollableBody(); }
+
 private:
     EventTarget* windowTarget() const;
     EventListener* windowHandler(const char* type) const;

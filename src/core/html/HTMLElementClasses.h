@@ -11,17 +11,6 @@
 
 namespace Quendril {
 
-// html
-class HTMLHtmlElement final : public HTMLElement {
-public:
-    HTMLHtmlElement(Document* document, const QualifiedName& name)
-        : HTMLElement(document, name)
-    {
-    }
-
-    QUENDRIL_WRAPPER_OF(HTMLHtmlElement)
-};
-
 // head
 class HTMLHeadElement final : public HTMLElement {
 public:

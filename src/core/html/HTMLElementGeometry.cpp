@@ -1,7 +1,9 @@
-// The offset members of HTML elements: each brings layout up to date, then
-// asks the element's frame.
+// The offset members of HTML elements and the root element's client box:
+// each brings layout up to date, then asks the element's (or the
+// document's) frame.
 #include "core/dom/Document.h"
 #include "core/html/HTMLElement.h"
+#include "core/html/HTMLHtmlElement.h"
 #include "core/layout/Frame.h"
 #include "core/layout/FrameBox.h"
 #include "core/layout/OffsetGeometry.h"
@@ -58,6 +60,18 @@ LayoutRect HTMLElement::offsetRect()
         return inlineFragmentsRect(*frame);
     QUENDRIL_LOG_WARN("UNIMPLEMENTED! ");
     return {};
+}
+
+LayoutRect HTMLHtmlElement::clientRect()
+{
+    Document* document = ownerDocument();
+    if (!document || document->compatibilityMode() == Document::QuirksMode)
+        return HTMLElement::clientRect();
+    laidOutFrame(*this);
+    Frame* viewport = document->frame();
+    if (!viewport || !viewport->isFrameBox())
+        return HTMLElement::clientRect();
+    return clientRectOfFrame(viewport);
 }
 
 } // namespace Quendril

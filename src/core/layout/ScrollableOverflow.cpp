@@ -54,26 +54,33 @@ void updateScrollableOverflowIfNeeded(FrameBlockBox& block)
     }
 }
 
-LayoutPoint scrollLimit(FrameBlockBox& block)
+LayoutSize scrollExtent(FrameBlockBox& block)
 {
     updateScrollableOverflowIfNeeded(block);
-    LayoutBoxExtent border = block.border();
-    LayoutUnit extentX = block.width() - border.horizontal();
-    LayoutUnit extentY = block.height() - border.vertical();
+    LayoutSize extent { block.paddingBoxWidth(), block.paddingBoxHeight() };
     if (auto* record = static_cast<BlockBoxModelData*>(block.boxModelData())) {
         if (block.hasFlag(Frame::ScrollableOverflowWidthValid))
-            extentX = record->scrollableOverflowWidth;
+            extent.width = record->scrollableOverflowWidth;
         if (block.hasFlag(Frame::ScrollableOverflowHeightValid))
-            extentY = record->scrollableOverflowHeight;
-    } else {
+            extent.height = record->scrollableOverflowHeight;
+        return extent;
+    }
         // A box without a box-model record (no margins, borders or padding)
         // has nowhere to cache its extent: it is measured each time.
         LayoutRect overflow = childrenOverflowRect(block, false);
-        extentX = max(extentX, overflow.x.raw() < 0 ? overflow.width + overflow.x : overflow.width);
-        extentY = max(extentY, overflow.y.raw() < 0 ? overflow.height + overflow.y : overflow.height);
+    extent.width
+        = max(extent.width, overflow.x.raw() < 0 ? overflow.width + overflow.x : overflow.width);
+    extent.height
+        = max(extent.height, overflow.y.raw() < 0 ? overflow.height + overflow.y : overflow.height);
+    return extent;
     }
-    LayoutUnit limitX = extentX - block.width();
-    LayoutUnit limitY = extentY - block.height();
+
+LayoutPoint scrollLimit(FrameBlockBox& block)
+{
+    // The content scrolls through the padding box.
+    LayoutSize extent = scrollExtent(block);
+    LayoutUnit limitX = extent.width - block.paddingBoxWidth();
+    LayoutUnit limitY = extent.height - block.paddingBoxHeight();
     return { limitX.raw() > 0 ? limitX : LayoutUnit(), limitY.raw() > 0 ? limitY : LayoutUnit() };
 }
 
@@ -110,21 +117,12 @@ void clampBoxScrollOffsets(FrameBlockBox& box)
     Element* element = scrollElementOf(box);
     if (!element || !element->rareMembers())
         return;
-    double left = element->scrollLeft(false);
-    double top = element->scrollTop(false);
-    if (left == 0 && top == 0)
+    LayoutPoint stored = element->storedScrollOffset();
+    if (!stored.x.raw() && !stored.y.raw())
         return;
-    LayoutPoint clamped = clampScrollOffset(
-        box, { LayoutUnit::fromFloat(static_cast<float>(left)), LayoutUnit::fromFloat(static_cast<float>(top)) });
-    double newLeft = box.overflowX() ? clamped.x.toFloat() : 0;
-    double newTop = box.overflowY() ? clamped.y.toFloat() : 0;
-    // A smaller stored offset that the clamp leaves alone keeps its
-    // fraction below a layout unit.
-    if (newLeft == LayoutUnit::fromFloat(static_cast<float>(left)).toFloat())
-        newLeft = left;
-    if (newTop == LayoutUnit::fromFloat(static_cast<float>(top)).toFloat())
-        newTop = top;
-    element->storeScrollOffsets(newLeft, newTop);
+    LayoutPoint clamped = clampScrollOffset(box, stored);
+    element->storeScrollOffsets(
+        box.overflowX() ? clamped.x : LayoutUnit(), box.overflowY() ? clamped.y : LayoutUnit());
 }
 
 LayoutPoint offsetToDocumentOrigin(const Frame& frame)
@@ -143,8 +141,7 @@ LayoutPoint scrollOffsetOf(const Frame& frame)
     Element* element = scrollElementOf(frame);
     if (!element || !element->rareMembers())
         return {};
-    return { LayoutUnit::fromFloat(static_cast<float>(element->scrollLeft(false))),
-        LayoutUnit::fromFloat(static_cast<float>(element->scrollTop(false))) };
+    return element->storedScrollOffset();
 }
 
 void clampScrollOffsetsInTree(Frame& root)

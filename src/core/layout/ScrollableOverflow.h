@@ -15,6 +15,9 @@ class FrameBlockBox;
 LayoutRect childrenOverflowRect(FrameBlockBox&, bool stopAtFlexibleBoxes);
 // Recomputes the cached extent when layout marked it dirty.
 void updateScrollableOverflowIfNeeded(FrameBlockBox&);
+// How far the content reaches on each axis: the scrollable overflow where
+// it passes the padding box, else the padding box.
+LayoutSize scrollExtent(FrameBlockBox&);
 // The largest scroll offsets the extent allows (never negative).
 LayoutPoint scrollLimit(FrameBlockBox&);
 // The offset clamped to [0, limit] on each axis.

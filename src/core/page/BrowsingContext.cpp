@@ -108,6 +108,7 @@ void BrowsingContext::reset()
     if (Document* document = this->document()) {
         document->runUnload();
         document->setPendingStyleSheetCount(0);
+        document->clearNativeGradientCache();
     }
     m_repaintTracker.reset();
     m_needsRepaintTracking = false;

@@ -2,6 +2,7 @@
 
 #include "binding/KestroneBindingInstance.h"
 #include "binding/ScriptStringConversion.h"
+#include "binding/Serializable.h"
 #include "core/dom/DOMException.h"
 #include "core/messaging/MessagePort.h"
 #include "kestrone/ArrayBufferObjectRef.h"
@@ -88,6 +89,13 @@ MessagePort* transferablePort(ValueRef* entry)
         return nullptr;
     auto* port = static_cast<MessagePort*>(native);
     return port->isDetached() ? nullptr : port;
+}
+
+// The platform object behind a wrapper when it copies itself.
+Serializable* serializableObject(ObjectRef* object)
+{
+    ScriptWrappable* native = object->extraData() ? nativeObjectFromObject(object) : nullptr;
+    return native && native->isSerializable() ? native->asSerializable() : nullptr;
 }
 
 StringRef* propertyKey(const char* text) { return StringRef::createFromASCII(text, strlen(text)); }
@@ -263,6 +271,13 @@ SerializedTypedData* serializeValue(ExecutionStateRef* state, ValueRef* value, S
     } else if (value->isArrayObject()) {
         node = new SerializedTypedData(SerializedTypedData::Array);
         node->arrayLength = object->get(state, propertyKey("length"))->toUint32(state);
+    } else if (Serializable* serializable = serializableObject(object)) {
+        // A platform object that copies itself; one that gives no record
+        // arrives as undefined.
+        node = new SerializedTypedData(SerializedTypedData::PlatformObject);
+        node->platformData = serializable->serialize();
+        if (!node->platformData)
+            node->kind = SerializedTypedData::Undefined;
     } else if (object->extraData() || value->isCallable() || value->isErrorObject() || value->isGlobalObject()
         || value->isPromiseObject()) {
         // No platform object can be copied yet.
@@ -276,8 +291,10 @@ SerializedTypedData* serializeValue(ExecutionStateRef* state, ValueRef* value, S
     } else if (value->isArrayBufferView()) {
         node = new SerializedTypedData(SerializedTypedData::TypedArray);
         if (!viewKindOf(value, node->viewKind)) {
-            logWithLocation(LogPriorityWarn, "Serializer.cpp", "SerializedArrayBufferViewData", __LINE__,
-                "Unsupported serialize: BigInt64Array, BigUint64Array, Float32Array, Float64Array, "
+            logWithLocation(LogPriorityWarn, "Serializer.cpp", "SerializedArrayBufferViewData",
+                __LINE__,
+                "Unsupported serialize: BigInt64Array, BigUint64Array, Float32Array, "
+                "Float64Array, "
                 "Uint8ClampedArray");
             walk.pending = { DOMException::DataCloneError, "Data clone error" };
             return nullptr;
@@ -400,6 +417,18 @@ ValueRef* deserializeValue(ExecutionStateRef* state, SerializedTypedData* node, 
     case SerializedTypedData::PlatformObject: {
         // A transferred port, rebuilt once: a new port of this context takes
         // over the old one.
+        if (SerializedPlatformObjectData* data = node->platformData) {
+            ScriptWrappable* made
+                = walk.context ? data->createDeserializingInstance(walk.context) : nullptr;
+            if (!made)
+                return nullptr;
+            if (made->isSerializable())
+                made->asSerializable()->deserialize(data);
+            value = made->scriptObject();
+            if (!value)
+                return nullptr;
+            break;
+        }
         MessagePort* transferred = node->transferredPort;
         if (!transferred || !walk.context)
             return nullptr;

@@ -23,6 +23,7 @@ namespace Quendril {
 class ExecutionContext;
 class MessagePort;
 class ScriptWrappable;
+class SerializedPlatformObjectData;
 
 // One node of the tree.
 class SerializedTypedData : public Collected {
@@ -82,6 +83,9 @@ public:
     // and queued messages a new port takes over where the tree is rebuilt
     // (null once taken).
     MessagePort* transferredPort { nullptr };
+    // A serializable platform object's record: a new object is made from
+    // it where the tree is rebuilt.
+    SerializedPlatformObjectData* platformData { nullptr };
     // On the root: the nodes of the transferred platform objects, in the
     // order of the transfer list.
     GCVector<SerializedTypedData*> transferred;

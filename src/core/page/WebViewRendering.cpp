@@ -576,14 +576,43 @@ RenderOutcome WebView::rendering(bool force)
         GC_set_free_space_divisor(frequency ? frequency : 1);
     }
     m_renderedSinceIdle = true;
-    if (outcome.rendered)
+    // Observations follow the layout of every pass, also one whose changes
+    // painted nothing (a box that grew over a blank background).
         updateObservation();
     if (m_destroyRequested && !m_hostCallbackDepth)
         destroy();
     return outcome;
 }
 
-void WebView::updateObservation() { }
+void WebView::updateObservation()
+{
+    Document* main = m_mainContext ? m_mainContext->document() : nullptr;
+    if (!main)
+        return;
+    // The main document, then the documents of its inline frames in tree
+    // order (each before the frames inside it). Gathered first: the
+    // observers' callbacks may change the trees.
+    GCVector<Document*> documents;
+    GCVector<Document*> pending;
+    pending.append(main);
+    while (!pending.isEmpty()) {
+        Document* document = pending.last();
+        pending.removeAt(pending.size() - 1);
+        documents.append(document);
+        GCVector<Document*> children;
+        for (Node* node = document->firstChild(); node; node = node->traverseNext(document)) {
+            if (!node->isHTMLIFrameElement())
+                continue;
+            BrowsingContext* child = static_cast<HTMLIFrameElement*>(node)->childContext();
+            if (child && child->document())
+                children.append(child->document());
+        }
+        for (uint64_t i = children.size(); i-- > 0;)
+            pending.append(children[i]);
+    }
+    for (Document* document : documents)
+        document->updateObservations();
+}
 
 void WebView::clearDrawnBuffers()
 {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "core/dom/EventTarget.h"
+#include "core/dom/ScrollOptions.h"
+#include "platform/geometry/LayoutUnit.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +60,26 @@ public:
     void resize(int32_t width, int32_t height);
     int32_t innerWidth() const { return m_width; }
     int32_t innerHeight() const { return m_height; }
+
+    // ---- Scrolling (WindowScrolling.cpp) ----------------------------------------
+    // The document frame's scroll offset in CSS pixels (0 without one);
+    // with layoutFirst the view lays out first unless it is rendering.
+    double scrollX(bool layoutFirst = true) const;
+    double scrollY(bool layoutFirst = true) const;
+    // The document frame's content extent in layout units, its scrollable
+    // overflow brought up to date: the overflow where the content reaches
+    // past the viewport on that axis, else the frame's size less its
+    // borders; 0 without a frame.
+    LayoutUnit viewportContentWidth(bool layoutFirst = true) const;
+    LayoutUnit viewportContentHeight(bool layoutFirst = true) const;
+    // Scrolls the document to the offsets (a missing one keeps the current
+    // offset), in steps of 1/64 pixel and clamped to what the content
+    // allows. A change asks for a rendering and fires "scroll" at the
+    // window (queued in an inline frame); true when the offset changed.
+    bool scrollTo(const ScrollToOptions&);
+    bool scrollTo(double x, double y);
+    // scrollTo (scrollX + x, scrollY + y); a sum that is NaN scrolls to 0.
+    bool scrollBy(double x, double y);
     // Made on first use and kept.
     Performance* performance();
     // The frame tree as scripts see it: the window itself; the windows of

@@ -5,7 +5,7 @@
 #include "core/layout/FrameBox.h"
 #include "core/page/WebView.h"
 #include "core/paint/BoxPainting.h"
-#include "core/paint/GradientTileCache.h"
+#include "core/paint/NativeGradientCache.h"
 #include "core/style/GradientData.h"
 #include "core/style/LengthResolution.h"
 #include "platform/canvas/Canvas.h"
@@ -129,16 +129,21 @@ void paintGradientBackgroundTiles(Canvas& canvas, FrameBox* box, GradientData* g
             scale += 0.25f;
             quality = FilterHigh;
         }
-        GradientTileCache* cache = document ? document->gradientTileCache() : nullptr;
-        NativeImageData* image = cache ? cache->find(resolved, ratio) : nullptr;
+        NativeGradientCache* cache = document ? document->nativeGradientCache() : nullptr;
+        NativeGradientCacheKey key { resolved, ratio };
+        NativeGradientHandle handle
+            = cache ? cache->cachedNativeGradient(key) : NativeGradientHandle();
+        NativeImageData* image = handle.image;
+        bool keptByCache = image;
         if (!image) {
             size_t pixelsWide = std::max<size_t>(1, static_cast<size_t>(std::floor(imageWidth / scale * ratio)));
             size_t pixelsHigh = std::max<size_t>(1, static_cast<size_t>(std::floor(imageHeight / scale * ratio)));
             BufferedNativeImageDataImpl* buffer = BufferedNativeImageDataImpl::tryCreate(pixelsWide, pixelsHigh);
             if (!buffer)
                 return;
+            std::shared_ptr<NativeGradient> native
+                = NativeGradient::initialize(describeResolvedGradient(*resolved));
             if (CanvasCairo* imageCanvas = CanvasCairo::createForNativeImageData(ratio, buffer)) {
-                std::shared_ptr<NativeGradient> native = NativeGradient::initialize(describeResolvedGradient(*resolved));
                 imageCanvas->scale(1 / scale, 1 / scale);
                 imageCanvas->clear(Color::transparent());
                 fillTileWithGradient(*imageCanvas, FloatRect { 0, 0, width, height }, native.get());
@@ -146,8 +151,10 @@ void paintGradientBackgroundTiles(Canvas& canvas, FrameBox* box, GradientData* g
                 Canvas::destroy(imageCanvas);
             }
             image = buffer;
-            if (cache)
-                cache->store(resolved, ratio, image);
+            if (cache) {
+                cache->cacheNativeGradient(key, NativeGradientHandle { native, image });
+                keptByCache = cache->cachedNativeGradient(key).image == image;
+            }
         }
         canvas.save();
         for (long long row = firstRow; row <= lastRow; ++row) {
@@ -160,7 +167,9 @@ void paintGradientBackgroundTiles(Canvas& canvas, FrameBox* box, GradientData* g
             }
         }
         canvas.restore();
-        if (!cache)
+        // An image the cache did not take (no document, or too large for
+        // it) is the painter's to release.
+        if (!keptByCache)
             NativeImageData::release(image);
         return;
     }

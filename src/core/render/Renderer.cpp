@@ -242,6 +242,13 @@ void Renderer::setDevicePixelRatio(float ratio)
 {
     if (!m_view)
         return;
+    // A ratio of zero or below (or NaN) would divide the view into nothing:
+    // it is refused and the view keeps its ratio.
+    if (!(ratio > 0)) {
+        QUENDRIL_LOG_WARN("Refused device pixel ratio %f: a ratio must be above zero",
+            static_cast<double>(ratio));
+        return;
+    }
     m_view->setDevicePixelRatio(ratio);
     m_view->resize(width(), height());
 }

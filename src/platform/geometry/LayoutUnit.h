@@ -42,6 +42,21 @@ public:
         return fromRaw(static_cast<int32_t>(product));
     }
 
+    // Pixels in double precision, times 64 and truncated toward zero,
+    // saturating at the int32 range; NaN gives 0.
+    static LayoutUnit fromDouble(double pixels)
+    {
+        double product = pixels * 64.0;
+        if (product != product)
+            return fromRaw(0);
+        if (product >= 2147483647.0)
+            return fromRaw(kMax);
+        if (product <= -2147483648.0)
+            return fromRaw(kMin);
+        return fromRaw(static_cast<int32_t>(product));
+    }
+    double toDouble() const { return m_raw / 64.0; }
+
     constexpr int32_t raw() const { return m_raw; }
     float toFloat() const { return static_cast<float>(m_raw) * 0.015625f; }
     constexpr int32_t toInt() const { return m_raw / 64; }

@@ -10,6 +10,7 @@
 #include "core/page/BrowsingContext.h"
 #include "core/page/HistoryManager.h"
 #include "core/page/WebView.h"
+#include "core/page/Window.h"
 #include "core/render/Renderer.h"
 #include "core/util/Base64.h"
 #include "platform/logging/Assertions.h"
@@ -821,29 +822,49 @@ std::string WebContainerImpl::GetTitle()
     return title;
 }
 
-// 66 to 69: the page scrolls once its window has scroll offsets; until then
-// a page stays at its origin.
-void WebContainerImpl::ScrollTo(int, int)
+// 66 to 69: the main document's scroll position in CSS pixels.
+void WebContainerImpl::ScrollTo(int x, int y)
 {
-    blocking([] {});
+    blocking([&] {
+        Quendril::BrowsingContext* page = pageOf(m_view);
+        if (Quendril::Window* window = page ? page->window() : nullptr) {
+            Quendril::ScrollToOptions options;
+            options.left = x;
+            options.top = y;
+            options.hasLeft = options.hasTop = true;
+            window->scrollTo(options);
+        }
+    });
 }
 
-void WebContainerImpl::ScrollBy(int, int)
+void WebContainerImpl::ScrollBy(int x, int y)
 {
-    blocking([] {});
+    blocking([&] {
+        Quendril::BrowsingContext* page = pageOf(m_view);
+        if (Quendril::Window* window = page ? page->window() : nullptr)
+            window->scrollBy(x, y);
+    });
 }
 
 int WebContainerImpl::GetScrollX()
 {
     int x = 0;
-    blocking([] {});
+    blocking([&] {
+        Quendril::BrowsingContext* page = pageOf(m_view);
+        if (Quendril::Window* window = page ? page->window() : nullptr)
+            x = static_cast<int>(window->scrollX(true));
+    });
     return x;
 }
 
 int WebContainerImpl::GetScrollY()
 {
     int y = 0;
-    blocking([] {});
+    blocking([&] {
+        Quendril::BrowsingContext* page = pageOf(m_view);
+        if (Quendril::Window* window = page ? page->window() : nullptr)
+            y = static_cast<int>(window->scrollY(true));
+    });
     return y;
 }
 

@@ -19,6 +19,7 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,6 +40,14 @@ inline FakeWrapper* wrapperOf(Kestrone::ValueRef* value)
 {
     return reinterpret_cast<FakeWrapper*>(value);
 }
+
+// What createArray makes: the values in order.
+struct FakeArray {
+    size_t count;
+    Kestrone::ValueRef** values;
+};
+
+inline FakeArray* arrayOf(Kestrone::ValueRef* value) { return reinterpret_cast<FakeArray*>(value); }
 
 struct FakeCall {
     Kestrone::ValueRef* thisValue;
@@ -136,6 +145,16 @@ public:
             ++reportedThrows;
             return { thrown.value, true };
         }
+    }
+
+    Kestrone::ValueRef* createArray(Kestrone::ValueRef* const* values, size_t count) override
+    {
+        auto* array = static_cast<FakeArray*>(GC_MALLOC(sizeof(FakeArray)));
+        array->count = count;
+        array->values = static_cast<Kestrone::ValueRef**>(
+            GC_MALLOC(sizeof(Kestrone::ValueRef*) * (count + 1)));
+        std::copy(values, values + count, array->values);
+        return reinterpret_cast<Kestrone::ValueRef*>(array);
     }
 
     std::vector<Function> functions;

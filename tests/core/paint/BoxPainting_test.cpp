@@ -6,7 +6,7 @@
 #include "core/dom/Element.h"
 #include "core/layout/block/FrameBlockBox.h"
 #include "core/paint/BoxPainting.h"
-#include "core/paint/GradientTileCache.h"
+#include "core/paint/NativeGradientCache.h"
 #include "core/style/ComputedStyle.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "platform/canvas/image/BufferedNativeImageDataImpl.h"
@@ -243,10 +243,11 @@ TEST_F(BoxPaintingTest, AGradientTileIsRenderedOnceForEqualBoxes)
     const char* style = "background-image: linear-gradient(to bottom, red, blue)";
     paint(target, box(style, 300, 300));
     paint(target, box(style, 300, 300), 0, 300);
-    GradientTileCache* cache = document()->gradientTileCache();
+    NativeGradientCache* cache = document()->nativeGradientCache();
     ASSERT_EQ(cache->size(), 1u);
-    EXPECT_EQ(cache->imageAt(0)->width(), 1u);
-    EXPECT_EQ(cache->imageAt(0)->height(), 300u);
+    NativeImageData* image = cache->cachedNativeGradient(cache->keyInUseOrder(0)).image;
+    EXPECT_EQ(image->width(), 1u);
+    EXPECT_EQ(image->height(), 300u);
     EXPECT_EQ(rgba(target.at(150, 1)), rgba(target.at(10, 301)));
     EXPECT_GT((target.at(150, 1) >> 16) & 255, 240u);
     EXPECT_GT(target.at(150, 298) & 255, 240u);
@@ -257,10 +258,11 @@ TEST_F(BoxPaintingTest, CachedGradientImagesStayWithinTheSideLimit)
     // A diagonal gradient whose box passes the limit on one side only.
     VexaTest::TestCanvas target(100, 100);
     paint(target, box("background-image: linear-gradient(45deg, red, blue)", 8000, 500));
-    GradientTileCache* cache = document()->gradientTileCache();
+    NativeGradientCache* cache = document()->nativeGradientCache();
     ASSERT_EQ(cache->size(), 1u);
-    EXPECT_LE(cache->imageAt(0)->width(), 512u);
-    EXPECT_LE(cache->imageAt(0)->height(), 512u);
+    NativeImageData* image = cache->cachedNativeGradient(cache->keyInUseOrder(0)).image;
+    EXPECT_LE(image->width(), 512u);
+    EXPECT_LE(image->height(), 512u);
     EXPECT_EQ(target.at(50, 50) >> 24, 255u);
 }
 

@@ -258,6 +258,8 @@ void Document::reset()
     m_resourceLoader->cancelAllResources();
     m_executionContext->abortAllResourceRequests();
     m_executionContext->clearActiveResourceRequests();
+    clearNativeGradientCache();
+    disconnectObservers();
 }
 
 } // namespace Quendril

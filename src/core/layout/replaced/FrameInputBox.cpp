@@ -193,8 +193,9 @@ void FrameInputBox::placeCaret(Element* element)
     // Scroll so the caret shows: forward when its right edge passes the
     // content width, back (never below 0) when it lies before the content
     // edge, as after a long value is cleared.
-    double left = element->scrollLeft(false);
-    double top = element->scrollTop(false);
+    LayoutPoint stored = element->storedScrollOffset();
+    double left = stored.x.toDouble();
+    double top = stored.y.toDouble();
     LayoutUnit right = caret.x + caretWidth;
     if (right > contentWidth())
         left = (right - contentWidth()).raw() / 64.0;
@@ -208,8 +209,9 @@ void FrameInputBox::placeCaret(Element* element)
         else if ((caret.y - contentTop).raw() / 64.0 < top)
             top = std::max(0.0, (caret.y - contentTop).raw() / 64.0);
     }
-    if (left != element->scrollLeft(false) || top != element->scrollTop(false))
-        element->storeScrollOffsets(left, top);
+    LayoutPoint offset { LayoutUnit::fromDouble(left), LayoutUnit::fromDouble(top) };
+    if (offset != stored)
+        element->storeScrollOffsets(offset.x, offset.y);
 }
 
 bool FrameInputBox::drawsNothing() const

@@ -240,35 +240,51 @@ SkMatrix44::SkMatrix44(const SkMatrix& matrix)
     const int rows[3] = { 0, 1, 3 };
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
-            m_values[rows[row]][rows[column]] = matrix.get(row * 3 + column);
+            m_values[rows[column]][rows[row]] = matrix.get(row * 3 + column);
     }
+    m_typeMask = kUnknown_Mask;
+}
+
+const SkMatrix44& SkMatrix44::I()
+{
+    static const SkMatrix44 identity;
+    return identity;
 }
 
 void SkMatrix44::setIdentity()
 {
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column)
-            m_values[row][column] = row == column ? 1 : 0;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row)
+            m_values[column][row] = row == column ? 1 : 0;
     }
+    m_typeMask = kIdentity_Mask;
 }
 
-bool SkMatrix44::isIdentity() const
+uint32_t SkMatrix44::getType() const
 {
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            if (m_values[row][column] != (row == column ? 1 : 0))
-                return false;
-        }
-    }
-    return true;
+    if (!(m_typeMask & kUnknown_Mask))
+        return m_typeMask;
+    uint32_t mask = kIdentity_Mask;
+    if (m_values[0][3] != 0 || m_values[1][3] != 0 || m_values[2][3] != 0 || m_values[3][3] != 1)
+        mask |= kPerspective_Mask;
+    if (m_values[3][0] != 0 || m_values[3][1] != 0 || m_values[3][2] != 0)
+        mask |= kTranslate_Mask;
+    if (m_values[0][0] != 1 || m_values[1][1] != 1 || m_values[2][2] != 1)
+        mask |= kScale_Mask;
+    if (m_values[1][0] != 0 || m_values[0][1] != 0 || m_values[0][2] != 0 || m_values[2][0] != 0
+        || m_values[1][2] != 0 || m_values[2][1] != 0)
+        mask |= kAffine_Mask;
+    m_typeMask = mask;
+    return mask;
 }
 
 void SkMatrix44::setTranslate(double dx, double dy, double dz)
 {
     setIdentity();
-    m_values[0][3] = dx;
-    m_values[1][3] = dy;
-    m_values[2][3] = dz;
+    m_values[3][0] = static_cast<float>(dx);
+    m_values[3][1] = static_cast<float>(dy);
+    m_values[3][2] = static_cast<float>(dz);
+    m_typeMask = kUnknown_Mask;
 }
 
 void SkMatrix44::preTranslate(double dx, double dy, double dz)
@@ -288,23 +304,57 @@ void SkMatrix44::postTranslate(double dx, double dy, double dz)
 void SkMatrix44::setScale(double sx, double sy, double sz)
 {
     setIdentity();
-    m_values[0][0] = sx;
-    m_values[1][1] = sy;
-    m_values[2][2] = sz;
+    m_values[0][0] = static_cast<float>(sx);
+    m_values[1][1] = static_cast<float>(sy);
+    m_values[2][2] = static_cast<float>(sz);
+    m_typeMask = kUnknown_Mask;
+}
+
+void SkMatrix44::preScale(double sx, double sy, double sz)
+{
+    SkMatrix44 scale;
+    scale.setScale(sx, sy, sz);
+    preConcat(scale);
+}
+
+void SkMatrix44::setRotateAbout(double x, double y, double z, double radians)
+{
+    double length = std::sqrt(x * x + y * y + z * z);
+    setIdentity();
+    if (!(length > 0) || !std::isfinite(length))
+        return;
+    x /= length;
+    y /= length;
+    z /= length;
+    double c = std::cos(radians);
+    double s = std::sin(radians);
+    double t = 1 - c;
+    // Rows of the rotation (Rodrigues' formula), stored by column.
+    const double rows[3][3] = {
+        { t * x * x + c, t * x * y - s * z, t * x * z + s * y },
+        { t * x * y + s * z, t * y * y + c, t * y * z - s * x },
+        { t * x * z - s * y, t * y * z + s * x, t * z * z + c },
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            m_values[column][row] = static_cast<float>(rows[row][column]);
+    }
+    m_typeMask = kUnknown_Mask;
 }
 
 void SkMatrix44::setConcat(const SkMatrix44& a, const SkMatrix44& b)
 {
-    double result[4][4];
+    float result[4][4];
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             double sum = 0;
             for (int k = 0; k < 4; ++k)
-                sum += a.m_values[row][k] * b.m_values[k][column];
-            result[row][column] = sum;
+                sum += static_cast<double>(a.m_values[k][row]) * b.m_values[column][k];
+            result[column][row] = static_cast<float>(sum);
         }
     }
     std::memcpy(m_values, result, sizeof(result));
+    m_typeMask = kUnknown_Mask;
 }
 
 void SkMatrix44::preConcat(const SkMatrix44& other)
@@ -319,11 +369,11 @@ void SkMatrix44::postConcat(const SkMatrix44& other)
 
 bool SkMatrix44::invert(SkMatrix44* inverse) const
 {
-    // Gauss-Jordan elimination with partial pivoting.
+    // Gauss-Jordan elimination with partial pivoting, in double precision.
     double a[4][8];
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            a[row][column] = m_values[row][column];
+            a[row][column] = m_values[column][row];
             a[row][column + 4] = row == column ? 1 : 0;
         }
     }
@@ -353,8 +403,9 @@ bool SkMatrix44::invert(SkMatrix44* inverse) const
     if (inverse) {
         for (int row = 0; row < 4; ++row) {
             for (int column = 0; column < 4; ++column)
-                inverse->m_values[row][column] = a[row][column + 4];
+                inverse->m_values[column][row] = static_cast<float>(a[row][column + 4]);
         }
+        inverse->m_typeMask = kUnknown_Mask;
     }
     return true;
 }
@@ -365,7 +416,7 @@ void SkMatrix44::mapScalars(const double src[4], double dst[4]) const
     for (int row = 0; row < 4; ++row) {
         result[row] = 0;
         for (int k = 0; k < 4; ++k)
-            result[row] += m_values[row][k] * src[k];
+            result[row] += m_values[k][row] * src[k];
     }
     std::memcpy(dst, result, sizeof(result));
 }
@@ -376,12 +427,18 @@ SkMatrix SkMatrix44::toSkMatrix() const
     SkMatrix matrix;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
-            matrix.set(row * 3 + column, static_cast<SkScalar>(m_values[rows[row]][rows[column]]));
+            matrix.set(row * 3 + column, m_values[rows[column]][rows[row]]);
     }
     return matrix;
 }
 
 bool SkMatrix44::operator==(const SkMatrix44& other) const
 {
-    return !std::memcmp(m_values, other.m_values, sizeof(m_values));
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            if (m_values[column][row] != other.m_values[column][row])
+                return false;
+}
+}
+return true;
 }

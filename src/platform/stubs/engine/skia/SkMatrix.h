@@ -121,24 +121,59 @@ private:
     mutable uint8_t m_typeMask { kUnknown_Mask };
 };
 
-// A 4x4 matrix in double precision for 3D transforms.
+// A 4x4 matrix for 3D transforms: sixteen single-precision values stored
+// column by column, followed by the kind of transform (a type mask computed
+// on demand). Products are formed in double precision and stored as floats.
+// Points are column vectors: setConcat(a, b) is a x b, which applies b first.
 class SkMatrix44 {
 public:
+    enum TypeMask : uint32_t {
+        kIdentity_Mask = 0,
+        kTranslate_Mask = 0x01,
+        kScale_Mask = 0x02,
+        kAffine_Mask = 0x04,
+        kPerspective_Mask = 0x08,
+        // The values were stored directly: the kind is computed again on
+        // its next use.
+        kUnknown_Mask = 0x80,
+    };
+
     SkMatrix44() { setIdentity(); }
     explicit SkMatrix44(const SkMatrix&);
+    static const SkMatrix44& I();
 
     void setIdentity();
-    bool isIdentity() const;
-    double get(int row, int column) const { return m_values[row][column]; }
-    void set(int row, int column, double value) { m_values[row][column] = value; }
+    bool isIdentity() const { return getType() == kIdentity_Mask; }
+    // The kind of transform; computed and cached when stale.
+    uint32_t getType() const;
+    // Marks the cached kind stale (after values were stored directly).
+    void dirtyTypeMask() { m_typeMask = kUnknown_Mask; }
+    uint32_t storedTypeMask() const { return m_typeMask; }
+
+    double get(int row, int column) const { return m_values[column][row]; }
+    // Stores the value as a float and marks the kind stale.
+    void set(int row, int column, double value)
+    {
+        m_values[column][row] = static_cast<float>(value);
+        m_typeMask = kUnknown_Mask;
+    }
+    float getFloat(int row, int column) const { return m_values[column][row]; }
 
     void setTranslate(double dx, double dy, double dz);
+    // M = M x T.
     void preTranslate(double dx, double dy, double dz);
+    // M = T x M.
     void postTranslate(double dx, double dy, double dz);
     void setScale(double sx, double sy, double sz);
+    // M = M x S.
+    void preScale(double sx, double sy, double sz);
+    // A rotation by radians about the axis (x, y, z), which is normalised
+    // first; an axis of length 0 (or not finite) gives the identity.
+    void setRotateAbout(double x, double y, double z, double radians);
     void preConcat(const SkMatrix44& other);
     void postConcat(const SkMatrix44& other);
     void setConcat(const SkMatrix44& a, const SkMatrix44& b);
+    // False (and inverse untouched) when the matrix cannot be inverted.
     bool invert(SkMatrix44* inverse) const;
     // (x, y, z, w) in, mapped vector out.
     void mapScalars(const double src[4], double dst[4]) const;
@@ -148,5 +183,6 @@ public:
     bool operator==(const SkMatrix44& other) const;
 
 private:
-    double m_values[4][4];
+    float m_values[4][4];
+    mutable uint32_t m_typeMask { kIdentity_Mask };
 };

@@ -1,0 +1,24 @@
+// The option records of the scrolling operations of elements and windows.
+// behavior is not kept: every scroll is instant.
+#pragma once
+
+#include <cstdint>
+
+namespace Quendril {
+
+// The target of scrollTo and scrollBy, each coordinate with a presence flag.
+struct ScrollToOptions {
+    double left { 0 };
+    double top { 0 };
+    bool hasLeft { false };
+    bool hasTop { false };
+};
+
+// The alignments of scrollIntoView on the block and inline axes.
+struct ScrollIntoViewOptions {
+    enum Alignment : uint8_t { Start = 0, Center = 1, End = 2, Nearest = 3 };
+    uint8_t block { Start };
+    uint8_t inlineAlignment { Nearest };
+};
+
+} // namespace Quendril
