@@ -66,7 +66,7 @@ namespace {
 [[noreturn]] void throwInvalidLength(ExecutionState& state, bool isPrototype, const char* functionName)
 {
     ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "ArrayBuffer", isPrototype, functionName,
-        "%s: first arugment is an invalid length value");
+        "%s: first argument is an invalid length value");
 }
 
 ArrayBufferObject* thisBuffer(ExecutionState& state, const Value& thisValue, const char* functionName)
