@@ -441,6 +441,7 @@ void createClass(ExecutionState& state, ByteCodeBlock* block, Record::DefineClas
     auto* constructor
         = new ClassConstructorObject(state, constructorParent, body, isDerived, record->className, prototypeObject);
     prototypeObject->setClassConstructor(constructor);
+    constructor->setSourceText(record->sourceText);
     constructor->setOuterClassKey(classKeyOf(runningFunctionOf(block, registerFile)));
     if (body)
         body->setClassScope(prototypeObject, constructor);
