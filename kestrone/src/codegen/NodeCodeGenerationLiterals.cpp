@@ -169,7 +169,7 @@ SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, By
         return operands;
     }
     NodeCodeGeneration::emitThisBindingRead(context, member);
-    append(context, Record::LoadSuperTarget(operands.object, 0), member);
+    append(context, Record::LoadSuperTarget(operands.object), member);
     if (member->nonComputed) {
         operands.key = loadName(context, static_cast<IdentifierNode*>(member->property)->name, member);
     } else {
