@@ -123,4 +123,32 @@ TEST_F(ConformanceFindings, GlobalFunctionThatCannotBeDeclared)
         "3");
 }
 
+// Faults a new user met, one row each.
+TEST_F(ConformanceFindings, NewUserFindings)
+{
+    const Case cases[] = {
+        // Fields with a string or numeric key name anonymous functions and classes.
+        { "class C { 'y' = class {}; 1 = () => 1; 0x10 = function () {}; 'z' = function g() {}; static 's' = () => 0 }"
+          "var c = new C(); [c.y.name, c[1].name, c[16].name, c.z.name, C.s.name].join()",
+            "y,1,16,g,s" },
+        // sort and toSorted read holes through the prototype chain.
+        { "var f = new Array(10); f[5] = 1; f[9] = 0;"
+          "Object.defineProperty(Array.prototype, 3, { get() { return 7 }, configurable: true });"
+          "f.sort(); var r = [f[0], f[1], f[2]].join(); delete Array.prototype[3]; r",
+            "0,1,7" },
+        { "var f = [1, , 0]; Array.prototype[1] = 5; var r = f.toSorted() + ' ' + f.sort(); delete Array.prototype[1]; r",
+            "0,1,5 0,1,5" },
+        // Array.prototype[Symbol.unscopables] lists its keys in the standard's order.
+        { "Object.keys(Array.prototype[Symbol.unscopables]).join()",
+            "at,copyWithin,entries,fill,find,findIndex,findLast,findLastIndex,flat,flatMap,includes,keys,toReversed,"
+            "toSorted,toSpliced,values" },
+        // A detached resizable buffer stays resizable; resize converts its
+        // argument before it refuses the detached buffer.
+        { "var b = new ArrayBuffer(8, { maxByteLength: 16 }), seen = 0; b.transfer();"
+          "var r = b.resizable; try { b.resize({ valueOf() { seen++; return 1 } }) } catch (e) { r += ' ' + e.name } r + ' ' + seen",
+            "true TypeError 1" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
 } // namespace
