@@ -147,6 +147,21 @@ TEST_F(ConformanceFindings, NewUserFindings)
         { "var b = new ArrayBuffer(8, { maxByteLength: 16 }), seen = 0; b.transfer();"
           "var r = b.resizable; try { b.resize({ valueOf() { seen++; return 1 } }) } catch (e) { r += ' ' + e.name } r + ' ' + seen",
             "true TypeError 1" },
+        // ToPropertyDescriptor asks has, then get, for each field.
+        { "var o = {}, log = []; var p = new Proxy({ value: 1 }, { has(t, k) { log.push('has:' + k); return k in t },"
+          " get(t, k) { log.push('get:' + String(k)); return t[k] } }); Object.defineProperty(o, 'p', p); o.p + ' ' + log",
+            "1 has:enumerable,has:configurable,has:value,get:value,has:writable,has:get,has:set" },
+        // The RegExp constructor reads new.target's prototype, then converts
+        // the flags once.
+        { "var log = []; var f = { toString() { log.push('flags'); return 'g' } }, nt = function () {}.bind();"
+          "Object.defineProperty(nt, 'prototype', { get() { log.push('proto'); return RegExp.prototype } });"
+          "var r = Reflect.construct(RegExp, [/a/i, f], nt); log + ' ' + r.flags + ' ' + RegExp(/x/g).flags",
+            "proto,flags g g" },
+        // A catch part's completion replaces the try part's value.
+        { "[eval(\"try { 'try'; throw 1; } catch (e) { }\"), eval(\"try { throw 1 } catch (e) { 'c' }\"),"
+          " eval(\"8; for (;;) { try { 'x'; throw 0 } catch (e) { 'k'; break; } }\"),"
+          " eval(\"try { 'a' } catch (e) { 'b' }\")].map(String).join()",
+            "undefined,c,k,a" },
     };
     expectAll(cases, std::size(cases));
 }
