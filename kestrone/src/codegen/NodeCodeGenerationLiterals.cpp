@@ -1047,7 +1047,7 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
     uint16_t enumerator = noRegister;
     if (pattern->hasRestElement) {
         enumerator = context.takeRegister();
-        append(context, Record::StartPropertyEnumeration(source, enumerator, 1), pattern);
+        append(context, Record::StartPropertyEnumeration(source, enumerator, 3), pattern);
     }
     for (NodeListEntry* entry = pattern->properties.begin(); entry; entry = entry->next) {
         if (entry->node->nodeType() == NodeType::RestElement) {

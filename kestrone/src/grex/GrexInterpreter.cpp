@@ -581,6 +581,19 @@ bool Interpreter<CharType>::consumeBackReference(const CompiledTerm& term, uint3
             return false;
         i++;
     }
+    // Under u or v the subject is read by code points: a match may not end
+    // on the lead or begin on the trail of a pair (a lone lead captured does
+    // not match half of one).
+    if (m_joinPairs && length) {
+        int64_t last = unitAt(subject + length - 1);
+        int64_t after = unitAt(subject + length);
+        if (last >= 0 && isLead(uint32_t(last)) && after >= 0 && isTrail(uint32_t(after)))
+            return false;
+        int64_t first = unitAt(subject);
+        int64_t before = unitAt(subject - 1);
+        if (first >= 0 && isTrail(uint32_t(first)) && before >= 0 && isLead(uint32_t(before)))
+            return false;
+    }
     if (!term.backward())
         m_position += length;
     else

@@ -162,8 +162,36 @@ TEST_F(ConformanceFindings, NewUserFindings)
           " eval(\"8; for (;;) { try { 'x'; throw 0 } catch (e) { 'k'; break; } }\"),"
           " eval(\"try { 'a' } catch (e) { 'b' }\")].map(String).join()",
             "undefined,c,k,a" },
+        // Object rest asks about the enumerability of the keys it takes only.
+        { "var log = []; var p = new Proxy({ a: 1, b: 2 }, { getOwnPropertyDescriptor(t, k) { log.push(k);"
+          " return Reflect.getOwnPropertyDescriptor(t, k) } }); var { a, ...r } = p; JSON.stringify(r) + ' ' + log",
+            "{\"b\":2} b" },
+        { "var { x, ...rest } = Object.defineProperty({ x: 1, y: 2 }, 'z', { value: 3 }); Object.keys(rest).join()", "y" },
+        // Under u a back reference to a lone lead does not match half a pair.
+        { "[/(\\uD83D)\\1/u.test('\\uD83D\\uD83D\\uDE00'), /(\\uD83D)\\1/.test('\\uD83D\\uD83D\\uDE00'),"
+          " /(\\uD83D\\uDE00)\\1/u.test('\\uD83D\\uDE00\\uD83D\\uDE00'), /(a)\\1/u.test('aa')].join()",
+            "false,true,true,true" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// Async iteration faults: the answers arrive through jobs.
+TEST_F(ConformanceFindings, AsyncIterationFindings)
+{
+    // AsyncFromSyncIterator throw() without a sync throw closes the iterator
+    // and rejects with a TypeError.
+    EXPECT_EQ(runJobs("var sync = { [Symbol.iterator]() { return { next() { return { value: 1, done: false } },"
+                      " return() { log.push('return'); return {} } } } };"
+                      "var it = (async function* () { yield* sync })();"
+                      "it.next().then(() => it.throw(new Error('x'))).then(v => log.push('resolved'), e => log.push(e.name))"),
+        "return,TypeError");
+    // AsyncGenerator return() with a promise whose resolution throws answers
+    // a rejected promise.
+    EXPECT_EQ(runJobs("var broken = Promise.resolve(1);"
+                      "Object.defineProperty(broken, 'constructor', { get() { throw new Error('broken') } });"
+                      "var r = (async function* () { yield 1 })().return(broken); log.push(r instanceof Promise);"
+                      "r.then(v => log.push('ok'), e => log.push(e.message))"),
+        "true,broken");
 }
 
 } // namespace
