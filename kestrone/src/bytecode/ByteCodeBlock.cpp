@@ -4,6 +4,8 @@
 #include "codegen/Compiler.h"
 #include "interpreter/ByteCodeInterpreter.h"
 #include "kestrone/HeapStress.h"
+#include "parser/CodeBlockTree.h"
+#include "parser/InterpretedCodeBlock.h"
 #include "runtime/KestroneAssert.h"
 #include "runtime/String.h"
 #include "runtime/VMInstance.h"
@@ -60,6 +62,9 @@ void ByteCodeBlock::initializeUnlisted()
     new (&m_templateObjects) GCVector<PointerValue*, true>();
     m_codeBlock = nullptr;
     m_vmInstance = nullptr;
+    m_sizeEstimate = 0;
+    m_listPosition = SIZE_MAX;
+    m_activeFrames = 0;
 }
 
 ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlock)
@@ -69,6 +74,7 @@ ByteCodeBlock::ByteCodeBlock(VMInstance* instance, InterpretedCodeBlock* codeBlo
     m_vmInstance = instance;
     try {
         instance->byteCodeBlocks().push_back(this);
+        m_listPosition = instance->byteCodeBlocks().size() - 1;
     } catch (...) {
         finalize();
         throw;
@@ -255,12 +261,41 @@ void ByteCodeBlock::finalize()
     m_code = { nullptr, 0, 0 };
     std::vector<Value>().swap(m_numeralLiteralValues);
     std::vector<JumpOutRecord>().swap(m_jumpOutTable);
-    if (hasFlag(VMInstanceGone) || !m_vmInstance)
+    if (hasFlag(VMInstanceGone) || !m_vmInstance || m_listPosition == SIZE_MAX)
         return;
+    m_vmInstance->uncountByteCode(m_sizeEstimate);
+    m_sizeEstimate = 0;
+    // The last block takes this one's place.
     auto& list = m_vmInstance->byteCodeBlocks();
-    auto found = std::find(list.begin(), list.end(), this);
-    if (found != list.end())
-        list.erase(found);
+    if (m_listPosition < list.size() && list[m_listPosition] == this) {
+        ByteCodeBlock* last = list.back();
+        list[m_listPosition] = last;
+        last->m_listPosition = m_listPosition;
+        list.pop_back();
+    }
+    m_listPosition = SIZE_MAX;
+}
+
+void ByteCodeBlock::countInVM()
+{
+    if (!m_vmInstance || hasFlag(VMInstanceGone) || m_listPosition == SIZE_MAX)
+        return;
+    m_vmInstance->uncountByteCode(m_sizeEstimate);
+    m_sizeEstimate = memoryEstimate();
+    m_vmInstance->countByteCode(m_sizeEstimate);
+}
+
+bool ByteCodeBlock::isReleasable() const
+{
+    if (m_activeFrames || !m_codeBlock || m_templateObjects.size())
+        return false;
+    CodeBlockInfo* info = m_codeBlock->info();
+    return info && info->parent && info->compiled == m_codeBlock;
+}
+
+void ByteCodeBlock::release()
+{
+    m_codeBlock->info()->compiled = nullptr;
 }
 
 } // namespace Kestrone

@@ -113,6 +113,25 @@ public:
     void addInlineCacheBytes(size_t bytes) { m_inlineCacheBytes += bytes; }
     InterpretedCodeBlock* codeBlock() const { return m_codeBlock; }
 
+    // The bytes the block is counted for in its VM's byte-code total: a
+    // fixed part plus its code and tables. Set once generation ends.
+    size_t sizeEstimate() const { return m_sizeEstimate; }
+    // Counts the finished block in its VM's total.
+    void countInVM();
+    // Frames running this block now (calls through its function); a
+    // running block is never released.
+    void enterFrame() { m_activeFrames++; }
+    void leaveFrame() { m_activeFrames--; }
+    // Whether the VM may drop the block to get memory back: function code
+    // that its function's record points to, regenerable from the source,
+    // not running, and holding no template object whose identity a later
+    // run would need.
+    bool isReleasable() const;
+    // Drops the function record's reference (the block goes with the next
+    // collection unless something else holds it; the next call compiles
+    // the function again).
+    void release();
+
     std::vector<Value>& numeralLiteralValues() { return m_numeralLiteralValues; }
     // A fresh register file (totalRegisters() + 1 values): undefined
     // everywhere, `thisValue` in the first variable slot, the numeral
@@ -209,6 +228,11 @@ private:
     GCVector<PointerValue*, true> m_templateObjects;
     InterpretedCodeBlock* m_codeBlock;
     VMInstance* m_vmInstance;
+    size_t m_sizeEstimate;
+    // Where the block stands in its VM's list (SIZE_MAX: not listed), so
+    // that a dying block leaves it in constant time.
+    size_t m_listPosition;
+    uint32_t m_activeFrames;
 
     friend struct ByteCodeBlockLayout;
 };

@@ -35,6 +35,7 @@ ByteCodeBlock* ByteCodeGenerator::generate(
     block->setTotalRegisters(static_cast<uint16_t>(total));
     relocate(block, codeBlock->variableSlotCount(), headerTable);
     codeBlock->setByteCodeBlock(block);
+    block->countInVM();
     return block;
 }
 

@@ -1880,6 +1880,9 @@ void emitTry(TryStatementNode* node, ByteCodeGenerateContext& context)
     context.recursiveStatementStack.pop_back();
     if (handler) {
         block->recordAt<Record::RunTry>(runTry)->catchPosition = block->codeSize();
+        // The catch part's completion replaces the try part's (an empty
+        // catch gives undefined, not what the try part left).
+        resetCompletionValue(context, handler);
         context.recursiveStatementStack.emplace_back(RecursiveStatementKind::Catch, runTry);
         size_t outerBlock = context.lexicalBlockIndex;
         size_t initializedBefore = context.initializedLexicalNames->size();

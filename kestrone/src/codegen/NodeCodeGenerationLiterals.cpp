@@ -169,7 +169,7 @@ SpecialMemberOperands emitSpecialMemberOperands(MemberExpressionNode* member, By
         return operands;
     }
     NodeCodeGeneration::emitThisBindingRead(context, member);
-    append(context, Record::LoadSuperTarget(operands.object, 0), member);
+    append(context, Record::LoadSuperTarget(operands.object), member);
     if (member->nonComputed) {
         operands.key = loadName(context, static_cast<IdentifierNode*>(member->property)->name, member);
     } else {
@@ -1047,7 +1047,7 @@ void emitObjectPatternStore(ObjectPatternNode* pattern, ByteCodeGenerateContext&
     uint16_t enumerator = noRegister;
     if (pattern->hasRestElement) {
         enumerator = context.takeRegister();
-        append(context, Record::StartPropertyEnumeration(source, enumerator, 1), pattern);
+        append(context, Record::StartPropertyEnumeration(source, enumerator, 3), pattern);
     }
     for (NodeListEntry* entry = pattern->properties.begin(); entry; entry = entry->next) {
         if (entry->node->nodeType() == NodeType::RestElement) {

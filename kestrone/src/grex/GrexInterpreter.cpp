@@ -11,6 +11,7 @@
 #include "runtime/RegExpObject.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace RUZ {
 namespace Grex {
@@ -117,7 +118,7 @@ public:
         , m_joinPairs(m_unicode && sizeof(CharType) == 2)
         , m_stackLimit(stackLimit)
         , m_scratch(scratch)
-        , m_remainingSteps(baseStepBudget + stepsPerSubjectUnit * uint64_t(length))
+        , m_remainingSteps(matchClockInterval)
     {
     }
 
@@ -227,13 +228,46 @@ private:
     ScratchAllocator& m_scratch;
     uint64_t m_remainingSteps;
     unsigned m_budgetTick = 0;
+    // Where the start filter's required unit was last found.
+    uint64_t m_requiredAt = 0;
+    // When the clock was first read (after the first interval of steps).
+    int64_t m_clockStart = -1;
 };
+
+namespace {
+
+uint64_t s_matchTimeLimit = defaultMatchTimeLimitMilliseconds;
+
+int64_t monotonicMilliseconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
+void setMatchTimeLimit(uint64_t milliseconds)
+{
+    s_matchTimeLimit = milliseconds ? milliseconds : defaultMatchTimeLimitMilliseconds;
+}
+
+uint64_t matchTimeLimit()
+{
+    return s_matchTimeLimit;
+}
 
 template<typename CharType>
 MatchStatus Interpreter<CharType>::countStep()
 {
-    if (!--m_remainingSteps)
-        return MatchStatus::TooManySteps;
+    if (!--m_remainingSteps) {
+        m_remainingSteps = matchClockInterval;
+        int64_t now = monotonicMilliseconds();
+        if (m_clockStart < 0)
+            m_clockStart = now;
+        else if (uint64_t(now - m_clockStart) >= s_matchTimeLimit)
+            return MatchStatus::TooManySteps;
+    }
     if (++m_budgetTick == stepsPerBudgetStep) {
         m_budgetTick = 0;
         // The last budget step is left for the throw after the attempt.
@@ -546,6 +580,19 @@ bool Interpreter<CharType>::consumeBackReference(const CompiledTerm& term, uint3
         if (!equalUnderCase(captured, unitAt(subject + i)))
             return false;
         i++;
+    }
+    // Under u or v the subject is read by code points: a match may not end
+    // on the lead or begin on the trail of a pair (a lone lead captured does
+    // not match half of one).
+    if (m_joinPairs && length) {
+        int64_t last = unitAt(subject + length - 1);
+        int64_t after = unitAt(subject + length);
+        if (last >= 0 && isLead(uint32_t(last)) && after >= 0 && isTrail(uint32_t(after)))
+            return false;
+        int64_t first = unitAt(subject);
+        int64_t before = unitAt(subject - 1);
+        if (first >= 0 && isTrail(uint32_t(first)) && before >= 0 && isLead(uint32_t(before)))
+            return false;
     }
     if (!term.backward())
         m_position += length;
@@ -1096,6 +1143,14 @@ MatchStatus Interpreter<CharType>::runDisjunction(const CompiledDisjunction& dis
                 if (m_position == m_length)
                     return MatchStatus::NoMatch;
             }
+            // The required unit last found lies behind this start's reach:
+            // look again from here (each unit is looked at once per match).
+            if (m_pattern.startFilter.hasRequiredUnit()
+                && uint64_t(m_position) + m_pattern.startFilter.requiredLowOffset() > m_requiredAt) {
+                m_requiredAt = m_pattern.startFilter.findRequired(m_characters, m_position, m_length);
+                if (m_requiredAt == m_length)
+                    return MatchStatus::NoMatch;
+            }
             state->matchBegin = m_position;
             // Alternatives that only the first start position needs are
             // skipped; when all are, no later position can match.
@@ -1252,6 +1307,8 @@ uint32_t interpretUnits(const CompiledPattern& pattern, const CharType* characte
         if (position == length)
             return interpretNoMatch;
     }
+    if (pattern.startFilter.hasRequiredUnit() && pattern.startFilter.findRequired(characters, position, length) == length)
+        return interpretNoMatch;
     if (!stackLimit)
         stackLimit = Kestrone::ThreadLocal::stackLimit();
     const CompiledDisjunction& body = *pattern.body;

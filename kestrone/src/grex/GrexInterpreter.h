@@ -44,8 +44,17 @@ inline bool isInterpretError(uint32_t result)
     return result == interpretTooManySteps || result == interpretStackExhausted || result == interpretOutOfMemory;
 }
 
-constexpr uint64_t baseStepBudget = 10000000;
-constexpr uint64_t stepsPerSubjectUnit = 1000;
+// One match is bounded by time, not by the subject's size: a pattern that
+// backtracks over every pair of positions of a long subject is a legitimate
+// (slow) search, and only a run past the limit is refused, as
+// TooManySteps ("regular expression too complex"). The clock is read once
+// every matchClockInterval steps, so a short match never reads it.
+constexpr uint64_t defaultMatchTimeLimitMilliseconds = 10000;
+constexpr uint64_t matchClockInterval = 1 << 16;
+// The limit for the matches that start from now on (tests lower it); 0
+// restores the default.
+void setMatchTimeLimit(uint64_t milliseconds);
+uint64_t matchTimeLimit();
 // Interpreter steps per step of the embedder's ExecutionBudget.
 constexpr unsigned stepsPerBudgetStep = 64;
 

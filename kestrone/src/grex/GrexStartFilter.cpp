@@ -108,11 +108,16 @@ bool addUnitsOf(const CompiledTerm& term, Requirement& requirement)
 // `index`, in order. The interpreter's position is the start plus the
 // AdvanceInput counts plus what variable terms took; a term reads behind it
 // by its inputPosition.
+//
+// Past a variable term that may take more than the widest reach, the first
+// fixed term still must be matched somewhere at or after its least offset:
+// that one is `far` (highOffset unbounded), and the walk ends there.
 void collectRequirements(const CompiledTerm* terms, size_t count, size_t index, bool unicode,
-    std::vector<Requirement>& found)
+    std::vector<Requirement>& found, Requirement* far = nullptr, bool* farFound = nullptr)
 {
     uint64_t advanced = 0;
     uint64_t taken = 0; // the most that variable terms have taken
+    bool unbounded = false;
     for (size_t looked = 0; index < count && looked < termsLookedAt; index++, looked++) {
         const CompiledTerm& term = terms[index];
         switch (term.kind) {
@@ -155,6 +160,14 @@ void collectRequirements(const CompiledTerm* terms, size_t count, size_t index, 
                 if (!addUnitsOf(term, requirement))
                     return;
                 requirement.lowOffset = advanced - term.inputPosition;
+                if (unbounded) {
+                    if (far) {
+                        requirement.highOffset = UINT64_MAX;
+                        *far = requirement;
+                        *farFound = true;
+                    }
+                    return;
+                }
                 requirement.highOffset = requirement.lowOffset + taken;
                 found.push_back(requirement);
                 // Under u or v a class may read a pair: later offsets are
@@ -168,8 +181,11 @@ void collectRequirements(const CompiledTerm* terms, size_t count, size_t index, 
             if (unicode)
                 return;
             taken += term.maxCount;
-            if (taken > widestReach)
-                return;
+            if (taken > widestReach) {
+                if (!far)
+                    return;
+                unbounded = true;
+            }
             continue;
         }
         default:
@@ -180,9 +196,41 @@ void collectRequirements(const CompiledTerm* terms, size_t count, size_t index, 
 
 } // namespace
 
+void StartFilter::buildRequiredUnits(const CompiledTerm* terms, size_t count, bool unicode)
+{
+    // Every alternative, those of the first start included, must yield one.
+    Requirement united;
+    bool first = true;
+    std::vector<Requirement> found;
+    for (size_t index = 0;;) {
+        found.clear();
+        Requirement far;
+        bool farFound = false;
+        collectRequirements(terms, count, index + 1, unicode, found, &far, &farFound);
+        if (!found.empty())
+            far = found[0];
+        else if (!farFound)
+            return;
+        if (first)
+            united = far;
+        else
+            united.unite(far);
+        first = false;
+        if (terms[index].next() <= 0)
+            break;
+        index += size_t(terms[index].next());
+    }
+    m_hasRequired = true;
+    m_requiredHighUnits = united.highUnits;
+    m_requiredLowOffset = uint32_t(std::min<uint64_t>(united.lowOffset, UINT32_MAX));
+    memcpy(m_requiredUnits, united.units, sizeof(m_requiredUnits));
+}
+
 void StartFilter::build(const CompiledDisjunction& body, uint16_t flags)
 {
     *this = StartFilter();
+    if (body.terms.size() && body.terms[0].kind == CompiledTermKind::TopAlternativeOpen)
+        buildRequiredUnits(body.terms.data(), body.terms.size(), flags & (RegExpObject::Unicode | RegExpObject::UnicodeSets));
     // A sticky pattern tries one position only.
     if (flags & RegExpObject::Sticky)
         return;

@@ -22,6 +22,7 @@ namespace RUZ {
 namespace Grex {
 
 struct CompiledDisjunction;
+struct CompiledTerm;
 
 class StartFilter {
 public:
@@ -56,7 +57,30 @@ public:
         return found - position > m_highOffset ? found - m_highOffset : position;
     }
 
+    // A unit that every match must read somewhere at or after a least
+    // offset from its start, however far (/a*b/ needs a b after its start).
+    // A subject without one from the start on matches nowhere, so a failing
+    // scan is not tried at every position.
+    bool hasRequiredUnit() const { return m_hasRequired; }
+    uint32_t requiredLowOffset() const { return m_requiredLowOffset; }
+    // The first position from `position` + the least offset that holds a
+    // required unit, or `length`.
+    template<typename CharType>
+    uint32_t findRequired(const CharType* characters, uint32_t position, uint32_t length) const
+    {
+        uint64_t from = uint64_t(position) + m_requiredLowOffset;
+        if (from >= length)
+            return length;
+        for (uint32_t index = uint32_t(from); index < length; index++) {
+            uint32_t unit = characters[index];
+            if (unit < 0x100 ? (m_requiredUnits[unit >> 6] >> (unit & 63)) & 1 : m_requiredHighUnits)
+                return index;
+        }
+        return length;
+    }
+
 private:
+    void buildRequiredUnits(const CompiledTerm* terms, size_t count, bool unicode);
     uint32_t find(const uint8_t* characters, uint32_t from, uint32_t length) const
     {
         if (m_single >= 0) {
@@ -81,6 +105,10 @@ private:
     uint32_t m_lowOffset = 0;
     uint32_t m_highOffset = 0;
     bool m_highUnits = false;
+    uint64_t m_requiredUnits[4] = { 0, 0, 0, 0 };
+    uint32_t m_requiredLowOffset = 0;
+    bool m_requiredHighUnits = false;
+    bool m_hasRequired = false;
     bool m_laterStarts = false;
     bool m_firstStart = false;
 };

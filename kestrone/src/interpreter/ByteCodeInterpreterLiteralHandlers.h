@@ -155,12 +155,10 @@ KESTRONE_DEFINE_OPCODE(SetSuperOrPrivate)
     KESTRONE_ADVANCE(SetSuperOrPrivate);
 }
 
-// kind 0: the base of `super.name`.
+// The base of `super.name`.
 KESTRONE_DEFINE_OPCODE(LoadSuperTarget)
 {
     KESTRONE_RECORD(LoadSuperTarget);
-    if (record->kind)
-        ByteCodeInterpreter::notYetSupported("LoadSuperTarget of the super constructor", "readSuperTarget");
     KESTRONE_REGISTER(record->dst)
         = ByteCodeLiteralRoutines::superBase(*state, registerFile[block->requiredOperandRegisters() + 1]);
     KESTRONE_ADVANCE(LoadSuperTarget);

@@ -346,7 +346,10 @@ Value ByteCodeLiteralRoutines::createPropertyEnumerator(ExecutionState& state, c
     // wrappers would have no own keys, so a plain object stands in.
     bool unwrapped = value.isNumber() || value.isBoolean() || value.isBigInt();
     Object* object = unwrapped ? new Object(state) : value.toObject(state);
-    return Value(new EnumerateObject(state, object, (flags & 1) ? EnumerateObject::Kind::OwnKeys : EnumerateObject::Kind::ForIn));
+    EnumerateObject::Kind kind = (flags & 2) ? EnumerateObject::Kind::RestKeys
+        : (flags & 1)                          ? EnumerateObject::Kind::OwnKeys
+                                               : EnumerateObject::Kind::ForIn;
+    return Value(new EnumerateObject(state, object, kind));
 }
 
 bool ByteCodeLiteralRoutines::enumeratorDone(ExecutionState& state, const Value& enumerator)
@@ -441,6 +444,7 @@ void createClass(ExecutionState& state, ByteCodeBlock* block, Record::DefineClas
     auto* constructor
         = new ClassConstructorObject(state, constructorParent, body, isDerived, record->className, prototypeObject);
     prototypeObject->setClassConstructor(constructor);
+    constructor->setSourceText(record->sourceText);
     constructor->setOuterClassKey(classKeyOf(runningFunctionOf(block, registerFile)));
     if (body)
         body->setClassScope(prototypeObject, constructor);

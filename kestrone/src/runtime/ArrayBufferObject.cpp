@@ -126,6 +126,7 @@ void ArrayBufferObject::attachBuffer(BackingStore* store)
         m_views.notify(nullptr, 0);
         return;
     }
+    m_wasResizable = store->isResizable();
     store->observers().add(this, backingStoreChanged);
     m_views.notify(store->data(), store->byteLength());
 }
@@ -143,7 +144,7 @@ void ArrayBufferObject::backingStoreChanged(Object* object, uint8_t* data, size_
 
 bool ArrayBufferObject::isResizable() const
 {
-    return m_backingStore && m_backingStore->isResizable();
+    return m_backingStore ? m_backingStore->isResizable() : m_wasResizable;
 }
 
 uint8_t* ArrayBufferObject::data() const

@@ -57,6 +57,7 @@ public:
 
     BackingStore* backingStore() const { return m_backingStore; }
     bool isDetached() const { return !m_backingStore; }
+    // Also true of a detached buffer that was resizable.
     bool isResizable() const;
     uint8_t* data() const;
     size_t byteLength() const;
@@ -86,6 +87,9 @@ private:
 
     WeakObserverList m_views;
     BackingStore* m_backingStore = nullptr;
+    // Whether the last store was resizable: a detached buffer keeps saying
+    // so (resizability is the buffer's, not the store's).
+    bool m_wasResizable = false;
 };
 
 } // namespace Kestrone

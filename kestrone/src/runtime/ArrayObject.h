@@ -118,6 +118,9 @@ public:
     // directly; slow mode takes the generic operations.
     void sort(ExecutionState& state, uint64_t length, const SortLessThan& lessThan) override;
     void toSorted(ExecutionState& state, Object* result, uint64_t length, const SortLessThan& lessThan) override;
+    // Whether a hole may read an element of a prototype (some prototype
+    // object of the VM has had an indexed property defined).
+    bool holesMayInherit(ExecutionState& state) const;
 
     // Whether the object is an array (its virtual table is this class's).
     // Inline: keyed accesses ask it for every element read and write.

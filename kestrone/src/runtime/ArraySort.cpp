@@ -2,6 +2,8 @@
 // any object's own operations and the fast-array overrides that sort a copy
 // of the element vector.
 #include "runtime/ArraySort.h"
+#include "runtime/Context.h"
+#include "runtime/VMInstance.h"
 
 #include "kestrone/GCAllocator.h"
 #include "runtime/ArrayLikeOperations.h"
@@ -125,12 +127,19 @@ void Object::toSorted(ExecutionState& state, Object* result, uint64_t length, co
         ArrayLike::setElementOrThrow(state, result, index, values[index]);
 }
 
+bool ArrayObject::holesMayInherit(ExecutionState& state) const
+{
+    return state.context()->vmInstance()->didSomePrototypeObjectDefineIndexedProperty();
+}
+
 void ArrayObject::sort(ExecutionState& state, uint64_t length, const SortLessThan& lessThan)
 {
     if (!length)
         return;
     // Past the vector there are only holes: the generic form skips them.
-    if (m_isSlow || length > m_length || length > m_fastCapacity) {
+    // Holes read through the prototype chain once a prototype has an
+    // element: the generic form does that too.
+    if (m_isSlow || length > m_length || length > m_fastCapacity || holesMayInherit(state)) {
         Object::sort(state, length, lessThan);
         return;
     }
@@ -159,7 +168,7 @@ void ArrayObject::sort(ExecutionState& state, uint64_t length, const SortLessTha
 
 void ArrayObject::toSorted(ExecutionState& state, Object* result, uint64_t length, const SortLessThan& lessThan)
 {
-    if (m_isSlow || length > m_length || length > m_fastCapacity) {
+    if (m_isSlow || length > m_length || length > m_fastCapacity || holesMayInherit(state)) {
         Object::toSorted(state, result, length, lessThan);
         return;
     }

@@ -87,7 +87,17 @@ void AsyncGeneratorObject::asyncGeneratorResumeNext(ExecutionState& state, Async
                 }
                 generator->m_state = State::AwaitingReturn;
                 GlobalObject* global = state.context()->globalObject();
-                Value promise = PromiseObject::promiseResolve(state, global->promise(state), value);
+                // A value whose promise resolution throws (a broken
+                // "constructor") rejects this request instead of throwing
+                // out of return().
+                Value promise;
+                try {
+                    promise = PromiseObject::promiseResolve(state, global->promise(state), value);
+                } catch (const Value& thrown) {
+                    generator->m_state = State::Completed;
+                    rejectFirstRequest(state, generator, thrown);
+                    continue;
+                }
                 auto* onFulfilled = new NativeFunctionObjectWithSlots(state, awaitReturnFulfilled, 1, 1);
                 auto* onRejected = new NativeFunctionObjectWithSlots(state, awaitReturnRejected, 1, 1);
                 onFulfilled->setSlot(0, Value(generator));

@@ -54,6 +54,10 @@ public:
     static Value superCall(ExecutionState& state, size_t argc, Value* argv);
 
     Object* prototypeObject() const { return m_prototypeObject; }
+    // The class's text from `class` through its closing brace (what
+    // Function.prototype.toString shows), or null.
+    String* sourceText() const { return m_sourceText; }
+    void setSourceText(String* text) { m_sourceText = text; }
     // The class whose body holds this class's definition (its private names
     // are visible here too), or null.
     Object* outerClassKey() const { return m_outerClassKey; }
@@ -108,6 +112,7 @@ private:
     ScriptFunctionObject* m_body;
     Object* m_prototypeObject;
     String* m_name;
+    String* m_sourceText = nullptr;
     Object* m_outerClassKey = nullptr;
     bool m_isDerived;
     std::vector<FieldEntry, GCAllocator<FieldEntry>> m_instanceFields;

@@ -106,6 +106,10 @@ void EnumerateObject::collectForIn(ExecutionState& state, ValueVector& keys)
 void EnumerateObject::collectOwnKeys(ExecutionState& state, ValueVector& keys)
 {
     ValueVector own = m_object->ownPropertyKeys(state);
+    if (m_kind == Kind::RestKeys) {
+        keys = own;
+        return;
+    }
     for (const Value& key : own) {
         ObjectGetResult property = m_object->getOwnProperty(state, ObjectPropertyName(state, key));
         if (property.hasValue() && property.isEnumerable())
@@ -187,7 +191,7 @@ void EnumerateObject::excludeKey(ExecutionState& state, const Value& key)
 
 void EnumerateObject::fillRestElement(ExecutionState& state, Object* target)
 {
-    KESTRONE_RELEASE_ASSERT(m_kind == Kind::OwnKeys);
+    KESTRONE_RELEASE_ASSERT(m_kind != Kind::ForIn);
     while (m_index < m_keys.size()) {
         if (checkIfModified(state)) {
             update(state);
@@ -197,6 +201,11 @@ void EnumerateObject::fillRestElement(ExecutionState& state, Object* target)
         if (key.isEmpty())
             continue;
         ObjectPropertyName name(state, key);
+        if (m_kind == Kind::RestKeys) {
+            ObjectGetResult property = m_object->getOwnProperty(state, name);
+            if (!property.hasValue() || !property.isEnumerable())
+                continue;
+        }
         Value value = m_object->get(state, name).value(state, Value(m_object));
         target->defineOwnPropertyThrowsException(state, name,
             ObjectPropertyDescriptor(value, ObjectPropertyDescriptor::AllPresent));

@@ -27,6 +27,10 @@ public:
     enum class Kind : uint8_t {
         ForIn,
         OwnKeys,
+        // The own keys for an object pattern's rest element: every own key
+        // is listed and a key's enumerability is asked only when the rest
+        // takes it (keys the members took are never asked about).
+        RestKeys,
     };
 
     static void* operator new(size_t size);

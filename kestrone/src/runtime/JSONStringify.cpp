@@ -237,12 +237,12 @@ bool Serializer::serializeProperty(const Value& key, Object* holder)
 
 void Serializer::serializeArray(Object* array)
 {
-    enter(array, "%s: JA error");
+    enter(array, "%s: cannot serialize a cyclic structure");
     std::u16string stepback = m_indent;
     m_indent += gap;
     uint32_t length = static_cast<uint32_t>(ArrayLike::length(m_state, array));
     if (length > 1073741825u)
-        ErrorObject::throwBuiltinError(m_state, ErrorCode::RangeError, "JSON", false, "stringify", "%s: JA error");
+        ErrorObject::throwBuiltinError(m_state, ErrorCode::RangeError, "JSON", false, "stringify", "%s: array too long to serialize");
     // The least text of the array: one unit per element, the commas and the
     // brackets. What cannot fit is refused before the walk.
     if (m_output.size() + 2 * static_cast<uint64_t>(length) + 1 > String::maximumLength)
@@ -275,7 +275,7 @@ void Serializer::serializeArray(Object* array)
 
 void Serializer::serializeObject(Object* object)
 {
-    enter(object, "%s: JO error");
+    enter(object, "%s: cannot serialize a cyclic structure");
     std::u16string stepback = m_indent;
     m_indent += gap;
     ValueVector keys;

@@ -169,11 +169,14 @@ ObjectPropertyDescriptor::ObjectPropertyDescriptor(ExecutionState& state, Object
 {
     StaticStrings& strings = state.context()->staticStrings();
     Value receiver(object);
+    // HasProperty, then Get: a proxy (or one in the prototype chain) is
+    // asked `has` before `get` for each field, and a field it does not have
+    // stays absent whatever its `get` answers.
     auto read = [&](const AtomicString& name, Value& out) {
-        ObjectGetResult result = object->get(state, ObjectPropertyName(name), receiver);
-        if (!result.hasValue())
+        ObjectPropertyName key(name);
+        if (!object->hasProperty(state, key).hasProperty())
             return false;
-        out = result.value(state, receiver);
+        out = object->get(state, key, receiver).value(state, receiver);
         return true;
     };
     Value field;

@@ -353,7 +353,7 @@ ValueVector ProxyObject::ownPropertyKeys(ExecutionState& state)
     for (size_t i = 0; i < keys.size(); i++) {
         for (size_t j = i + 1; j < keys.size(); j++) {
             if (keys[i].strictEqualsTo(state, keys[j]))
-                throwProxyError(state, "%s Contains duplacted entries.");
+                throwProxyError(state, "%s Contains duplicated entries.");
         }
     }
     bool extensible = target->isExtensible(state);

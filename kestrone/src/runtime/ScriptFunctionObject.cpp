@@ -1,4 +1,5 @@
 #include "runtime/ScriptFunctionObject.h"
+#include "runtime/VMInstance.h"
 
 #include "bytecode/ByteCodeBlock.h"
 #include "codegen/Compiler.h"
@@ -297,12 +298,25 @@ Value ScriptFunctionObject::run(ExecutionState& state, const Value& thisValue, s
     ExecutionBudget::spend();
     Context* context = state.context();
     CodeBlockInfo* info = m_codeBlock;
-    if (!info->compiled)
+    if (!info->compiled) {
+        if (__builtin_expect(context->vmInstance()->wantsByteCodeCollection(), 0))
+            context->vmInstance()->collectForByteCode();
         info->compiled
             = Compiler::compileOrThrow(state, CompileRequest::functionBody(m_source, info))
                   .functionCode;
+    }
     InterpretedCodeBlock* code = info->compiled;
     ByteCodeBlock* block = code->byteCodeBlock();
+    // While the call runs the VM keeps the function's byte code.
+    struct ActiveFrame {
+        ByteCodeBlock* block;
+        explicit ActiveFrame(ByteCodeBlock* running)
+            : block(running)
+        {
+            block->enterFrame();
+        }
+        ~ActiveFrame() { block->leaveFrame(); }
+    } activeFrame(block);
     // A small register file lives in this frame (the collector scans the
     // native stack); a large one is collected memory, so deep recursion does
     // not eat the stack faster than the depth check expects. So do the

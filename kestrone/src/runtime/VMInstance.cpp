@@ -537,11 +537,47 @@ void VMInstance::releaseMemory()
 void VMInstance::onMarkStart(void* data)
 {
     auto* vm = static_cast<VMInstance*>(data);
-    // Byte code is released here once that exists. The cache is null while
-    // the VM is still being built (a collection may start in between).
+    // The cache is null while the VM is still being built (a collection may
+    // start in between).
     RegExpPatternCache* cache = vm->m_regExpPatternCache;
     if (cache && (cache->size() > 64 || vm->m_isReleasingMemory))
         cache->clear();
+    // Byte code above the limit goes with this collection: the blocks of
+    // functions that are not running lose their only reference. Blocks the
+    // stack or a suspended generator still use stay alive through those.
+    if (vm->m_compiledByteCodeSize > vm->m_maxCompiledByteCodeSize || vm->m_isReleasingMemory)
+        vm->releaseByteCode();
+    vm->m_byteCodeSinceCollection = 0;
+    vm->m_wantsByteCodeCollection = false;
+}
+
+void VMInstance::countByteCode(size_t bytes)
+{
+    m_compiledByteCodeSize += bytes;
+    m_byteCodeSinceCollection += bytes;
+    // Byte code lives in malloc memory, which the collector's pacing does not
+    // see: past the limit, a quarter of the limit's worth of new byte code
+    // asks for a collection of its own (so what is held stays near the limit).
+    if (m_compiledByteCodeSize > m_maxCompiledByteCodeSize && m_byteCodeSinceCollection > m_maxCompiledByteCodeSize / 4)
+        m_wantsByteCodeCollection = true;
+}
+
+void VMInstance::collectForByteCode()
+{
+    m_wantsByteCodeCollection = false;
+    GC_gcollect();
+}
+
+size_t VMInstance::releaseByteCode()
+{
+    size_t released = 0;
+    for (ByteCodeBlock* block : m_byteCodeBlocks) {
+        if (block->isReleasable()) {
+            block->release();
+            released++;
+        }
+    }
+    return released;
 }
 
 void VMInstance::onMarkEnd(void* vm)

@@ -8,6 +8,8 @@
 
 #include "runtime/AtomicString.h"
 #include "kestrone/GCAllocator.h"
+
+#include <algorithm>
 #include "runtime/StaticStrings.h"
 #include "runtime/Symbol.h"
 #include "runtime/ToStringRecursionGuard.h"
@@ -183,6 +185,19 @@ public:
     // released at the next collection (the embedder sets it per VM).
     size_t maxCompiledByteCodeSize() const { return m_maxCompiledByteCodeSize; }
     void setMaxCompiledByteCodeSize(size_t size) { m_maxCompiledByteCodeSize = size; }
+    // The estimated bytes of every live byte-code block: blocks count
+    // themselves when generated and leave the count when finalized.
+    size_t compiledByteCodeSize() const { return m_compiledByteCodeSize; }
+    void countByteCode(size_t bytes);
+    // Whether the byte code made since the last collection calls for one
+    // (see countByteCode); the caller collects where no code being made
+    // or started could be mistaken for unused.
+    bool wantsByteCodeCollection() const { return m_wantsByteCodeCollection; }
+    void collectForByteCode();
+    void uncountByteCode(size_t bytes) { m_compiledByteCodeSize -= std::min(bytes, m_compiledByteCodeSize); }
+    // Drops the byte code of every function that is not running (each is
+    // compiled again on its next call); returns how many blocks let go.
+    size_t releaseByteCode();
 
     // Empties the caches and the Symbol.for registry.
     void clearCaches();
@@ -289,6 +304,9 @@ private:
     bool m_isReleasingMemory = false;
     SandBox* m_currentSandBox = nullptr;
     size_t m_maxCompiledByteCodeSize = 0x40000;
+    size_t m_compiledByteCodeSize = 0;
+    size_t m_byteCodeSinceCollection = 0;
+    bool m_wantsByteCodeCollection = false;
 #define KESTRONE_DECLARE_SYMBOL_FIELD(name) Symbol* m_##name##Symbol = nullptr;
     KESTRONE_FOR_EACH_WELL_KNOWN_SYMBOL(KESTRONE_DECLARE_SYMBOL_FIELD)
 #undef KESTRONE_DECLARE_SYMBOL_FIELD

@@ -143,7 +143,8 @@ for source, stdout, stderr, status in [
      'try { r.compile("b", "i") } catch (e) { print(e.name) } print(r.lastIndex, r.test("b"))',
      "TypeError\n45 true\n", "", 0),
     ('print(/^(a)*$/.test("a".repeat(1e6)))', "true\n", "", 0),
-    ('/x*x*x*x*x*y/.test("x".repeat(5000))', "", "RangeError: regular expression too complex\n", 1),
+    # A subject without the y that every match needs fails at once.
+    ('print(/x*x*x*x*x*y/.test("x".repeat(5000)), /a*b/.test("a".repeat(100000)))', "false false\n", "", 0),
     ('/(a|b)*c/.test("ab".repeat(2 ** 25))', "", "RangeError: out of memory\n", 1),
     ('var g = /a/g; g.lastIndex = 10; Object.defineProperty(g, "lastIndex", { writable: false }); '
      'try { g.exec("abc") } catch (e) { print(e.message) } print(g.lastIndex)',

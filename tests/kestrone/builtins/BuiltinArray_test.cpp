@@ -160,8 +160,8 @@ TEST_F(BuiltinArray, TheUnscopablesListSixteenNamesOnANullPrototype)
     std::string names;
     for (const Value& key : object->ownPropertyKeys(state))
         names += key.asString()->toUTF8StdString() + " ";
-    EXPECT_EQ(names, "at copyWithin entries fill find findLast findLastIndex findIndex keys values includes flat "
-                     "flatMap toReversed toSorted toSpliced ");
+    EXPECT_EQ(names, "at copyWithin entries fill find findIndex findLast findLastIndex flat flatMap includes keys "
+                     "toReversed toSorted toSpliced values ");
 }
 
 TEST_F(BuiltinArray, FromAndOf)

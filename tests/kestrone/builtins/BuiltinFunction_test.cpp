@@ -76,6 +76,14 @@ TEST_F(BuiltinFunction, ToStringShowsScriptSourceAndNativeCode)
         { "Function.prototype.toString.call(new Object())",
             "TypeError: Function.prototype.toString: this value is not a Function object" },
         { "Function.prototype.toString()", "function () { [native code] }" },
+        // A class shows its whole text, from `class` through its brace,
+        // whether or not it has a constructor of its own.
+        { "class A { m() {} }  \n String(A)", "class A { m() {} }" },
+        { "class P {} class B extends P { constructor() { super() } } B.toString()",
+            "class B extends P { constructor() { super() } }" },
+        { "var C = class /* c */ { static x = 1 }; Function.prototype.toString.call(C)",
+            "class /* c */ { static x = 1 }" },
+        { "class D { static name() {} } D.toString()", "class D { static name() {} }" },
     };
     expectAll(cases, std::size(cases));
 }

@@ -75,10 +75,10 @@ TEST_F(BuiltinJSON, StringifyValues)
         { "JSON.stringify(1n)", "TypeError: Could not serialize a BigInt" },
         { "JSON.stringify({ x: Object(1n) })", "TypeError: Could not serialize a BigInt" },
         { "BigInt.prototype.toJSON = function() { return this + 'n' }; JSON.stringify([2n])", "[\"2n\"]" },
-        { "var a = []; a.push(a); JSON.stringify(a)", "TypeError: JSON.stringify: JA error" },
-        { "var o = {}; o.o = [o]; JSON.stringify(o)", "TypeError: JSON.stringify: JO error" },
+        { "var a = []; a.push(a); JSON.stringify(a)", "TypeError: JSON.stringify: cannot serialize a cyclic structure" },
+        { "var o = {}; o.o = [o]; JSON.stringify(o)", "TypeError: JSON.stringify: cannot serialize a cyclic structure" },
         { "var s = { v: 1 }; JSON.stringify([s, s])", "[{\"v\":1},{\"v\":1}]" },
-        { "var a = []; a.length = 2 ** 31; JSON.stringify(a)", "RangeError: JSON.stringify: JA error" },
+        { "var a = []; a.length = 2 ** 31; JSON.stringify(a)", "RangeError: JSON.stringify: array too long to serialize" },
         { "JSON.stringify(new Array(2 ** 28))", "RangeError: Invalid string length" },
         { "JSON.stringify('\\u0001\\u001f\\b\\t\\n\\f\\r\"\\\\/')", "\"\\u0001\\u001f\\b\\t\\n\\f\\r\\\"\\\\/\"" },
         // Lone surrogates are escaped, pairs and U+2028 written as they are.

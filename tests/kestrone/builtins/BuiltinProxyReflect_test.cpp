@@ -76,7 +76,7 @@ TEST_F(BuiltinProxyReflect, InvariantsAndRevocation)
         { "Object.getOwnPropertyDescriptor(new Proxy({ k: 1 }, { getOwnPropertyDescriptor: () => ({ configurable: false }) }), 'k')",
             "TypeError: Proxy::getOwnPropertyDescriptor error" },
         { "Object.getOwnPropertyDescriptor(new Proxy({ k: 1 }, { getOwnPropertyDescriptor: () => undefined }), 'k')", "undefined" },
-        { "Object.keys(new Proxy({}, { ownKeys: () => ['a', 'a'] }))", "TypeError: Proxy Contains duplacted entries." },
+        { "Object.keys(new Proxy({}, { ownKeys: () => ['a', 'a'] }))", "TypeError: Proxy Contains duplicated entries." },
         { "Object.keys(new Proxy({}, { ownKeys: () => [1] }))", "TypeError: object: Type(next) is not an element of elementTypes" },
         { "Object.keys(new Proxy(Object.preventExtensions({ a: 1, b: 2 }), { ownKeys: () => ['a', 'b', 'c'] }))",
             "TypeError: Proxy: uncheckedResultKeys is not empty" },

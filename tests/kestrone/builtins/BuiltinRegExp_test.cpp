@@ -1,5 +1,7 @@
 #include "../interpreter/ScriptExecutionTestSupport.h"
 
+#include "grex/GrexInterpreter.h"
+
 namespace {
 
 using KestroneTest::Case;
@@ -58,9 +60,27 @@ TEST_F(BuiltinRegExp, ExecAndTest)
           "TypeError: Cannot modify non-writable property 'lastIndex'" },
         { "var r = /a/; Object.defineProperty(r, 'lastIndex', { writable: false }); r.test('a') + ' ' + r.exec('b')",
           "true null" },
-        { "/(a*)*b/.test('a'.repeat(30))", "RangeError: regular expression too complex" },
     };
     expectAll(cases, std::size(cases));
+}
+
+// A match is bounded by time (lowered here), not by the subject's length;
+// a pattern that needs a unit the subject lacks after the start fails at
+// once however long the subject.
+TEST_F(BuiltinRegExp, MatchBound)
+{
+    static const Case cases[] = {
+        { "/(a*)*b/.test('a'.repeat(40))", "RangeError: regular expression too complex" },
+        { "/a*b/.test('a'.repeat(100000)) + ' ' + /a{0,4294967295}b/.test('a'.repeat(1e6))", "false false" },
+        { "/a*b/.exec('a'.repeat(1000) + 'b').index + ' ' + /x*y|z/.exec('xxz').index", "0 2" },
+        { "/a*c|a*b/.test('a'.repeat(100000)) + ' ' + /a*(?:c|b)?d/i.test('a'.repeat(50000) + 'D')", "false true" },
+        { "'aaab'.search(/a*b/) + ' ' + /(?<=x)a*b/.test('xaab') + ' ' + /a*(?=b)c/.test('aaa')", "0 true false" },
+        // Quadratic but short: no refusal.
+        { "/a*(?=b)/.test('a'.repeat(1000))", "false" },
+    };
+    RUZ::Grex::setMatchTimeLimit(200);
+    expectAll(cases, std::size(cases));
+    RUZ::Grex::setMatchTimeLimit(0);
 }
 
 // The constructor's forms: a RegExp or RegExp-like pattern, new.target and

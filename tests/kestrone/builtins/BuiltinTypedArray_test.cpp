@@ -181,8 +181,8 @@ TEST_F(BuiltinTypedArray, ArrayBufferMembers)
     static const Case cases[] = {
         { "new ArrayBuffer(210000000)", "RangeError: ArrayBuffer: ArrayBuffer buffer allocation failed" },
         { "new ArrayBuffer(0, { maxByteLength: 210000000 })", "RangeError: ArrayBuffer: ArrayBuffer buffer allocation failed" },
-        { "new ArrayBuffer(-1)", "RangeError: ArrayBuffer: first arugment is an invalid length value" },
-        { "new ArrayBuffer(8, { maxByteLength: 4 })", "RangeError: ArrayBuffer: first arugment is an invalid length value" },
+        { "new ArrayBuffer(-1)", "RangeError: ArrayBuffer: first argument is an invalid length value" },
+        { "new ArrayBuffer(8, { maxByteLength: 4 })", "RangeError: ArrayBuffer: first argument is an invalid length value" },
         { "ArrayBuffer(8)", "TypeError: Constructor requires 'new'" },
         { "[new ArrayBuffer().byteLength, new ArrayBuffer(1.9).byteLength, new ArrayBuffer(0).detached].join()", "0,1,false" },
         { "var b = new ArrayBuffer(8), t = new Uint8Array(b); t[0] = 5; var c = b.transfer(4);"
@@ -227,6 +227,12 @@ TEST_F(BuiltinTypedArray, DataViewAccessors)
             "RangeError: DataView: ArrayBuffer length minus the byteOffset is not a multiple of the element size" },
         { "var b = new ArrayBuffer(4), d = new DataView(b); d.setInt8(0, { valueOf() { b.transfer(); return 1 } })",
             "TypeError: DataView: Detached buffer cannot be used here" },
+        // A view left outside its shrunk buffer says so, not "detached".
+        { "var r = new ArrayBuffer(8, { maxByteLength: 8 }), d = new DataView(r, 4); r.resize(2);"
+          "[() => d.getInt8(0), () => d.setInt8(0, 1), () => d.byteLength, () => d.byteOffset].map(f => {"
+          " try { f() } catch (e) { return e.message } }).join('|')",
+            "DataView: the view lies outside its resized buffer|DataView: the view lies outside its resized buffer|"
+            "DataView: the view lies outside its resized buffer|DataView: the view lies outside its resized buffer" },
     };
     expectAll(cases, std::size(cases));
 }
@@ -235,7 +241,7 @@ TEST_F(BuiltinTypedArray, ConstructionAndInstallation)
 {
     static const Case cases[] = {
         { "Int8Array(4)", "TypeError: Constructor requires 'new'" },
-        { "new Uint8Array(-1)", "RangeError: TypedArray: first arugment is an invalid length value" },
+        { "new Uint8Array(-1)", "RangeError: TypedArray: first argument is an invalid length value" },
         { "new Float64Array(26250000)", "RangeError: ArrayBuffer: ArrayBuffer buffer allocation failed" },
         { "[new Int8Array(null).length, new Int8Array('3').length, new Uint8Array(2.7).length].join()", "0,3,2" },
         { "new Int16Array(new ArrayBuffer(8), 1)",

@@ -1,4 +1,4 @@
-// The bounds of matching: the step budget, the embedder's execution budget,
+// The bounds of matching: the time limit, the embedder's execution budget,
 // the native stack and the scratch memory, each ending an attempt with its
 // status and leaving the scratch pools trimmed.
 #include "GrexMatchSupport.h"
@@ -33,10 +33,16 @@ TEST(GrexMatchBounds, RunawayBacktrackingRunsOutOfSteps)
         std::u16string pattern;
         std::string subject;
     } cases[] = {
-        // Backtracking inside one activation counts too.
-        { u"x*x*x*x*x*y", std::string(5000, 'x') },
+        // Backtracking inside one activation counts too (a lookahead
+        // requires no unit the start filter could look for).
+        { u"x*x*x*x*x*(?=y)", std::string(5000, 'x') },
         { u"(x+x+)+y", std::string(40, 'x') },
     };
+    // The time limit, lowered for the test.
+    setMatchTimeLimit(100);
+    struct Restore {
+        ~Restore() { setMatchTimeLimit(0); }
+    } restore;
     for (const Case& row : cases) {
         CompiledPattern* compiled = compileToByteCode(row.pattern, "");
         ASSERT_TRUE(compiled);

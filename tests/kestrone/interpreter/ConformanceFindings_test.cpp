@@ -123,4 +123,75 @@ TEST_F(ConformanceFindings, GlobalFunctionThatCannotBeDeclared)
         "3");
 }
 
+// Faults a new user met, one row each.
+TEST_F(ConformanceFindings, NewUserFindings)
+{
+    const Case cases[] = {
+        // Fields with a string or numeric key name anonymous functions and classes.
+        { "class C { 'y' = class {}; 1 = () => 1; 0x10 = function () {}; 'z' = function g() {}; static 's' = () => 0 }"
+          "var c = new C(); [c.y.name, c[1].name, c[16].name, c.z.name, C.s.name].join()",
+            "y,1,16,g,s" },
+        // sort and toSorted read holes through the prototype chain.
+        { "var f = new Array(10); f[5] = 1; f[9] = 0;"
+          "Object.defineProperty(Array.prototype, 3, { get() { return 7 }, configurable: true });"
+          "f.sort(); var r = [f[0], f[1], f[2]].join(); delete Array.prototype[3]; r",
+            "0,1,7" },
+        { "var f = [1, , 0]; Array.prototype[1] = 5; var r = f.toSorted() + ' ' + f.sort(); delete Array.prototype[1]; r",
+            "0,1,5 0,1,5" },
+        // Array.prototype[Symbol.unscopables] lists its keys in the standard's order.
+        { "Object.keys(Array.prototype[Symbol.unscopables]).join()",
+            "at,copyWithin,entries,fill,find,findIndex,findLast,findLastIndex,flat,flatMap,includes,keys,toReversed,"
+            "toSorted,toSpliced,values" },
+        // A detached resizable buffer stays resizable; resize converts its
+        // argument before it refuses the detached buffer.
+        { "var b = new ArrayBuffer(8, { maxByteLength: 16 }), seen = 0; b.transfer();"
+          "var r = b.resizable; try { b.resize({ valueOf() { seen++; return 1 } }) } catch (e) { r += ' ' + e.name } r + ' ' + seen",
+            "true TypeError 1" },
+        // ToPropertyDescriptor asks has, then get, for each field.
+        { "var o = {}, log = []; var p = new Proxy({ value: 1 }, { has(t, k) { log.push('has:' + k); return k in t },"
+          " get(t, k) { log.push('get:' + String(k)); return t[k] } }); Object.defineProperty(o, 'p', p); o.p + ' ' + log",
+            "1 has:enumerable,has:configurable,has:value,get:value,has:writable,has:get,has:set" },
+        // The RegExp constructor reads new.target's prototype, then converts
+        // the flags once.
+        { "var log = []; var f = { toString() { log.push('flags'); return 'g' } }, nt = function () {}.bind();"
+          "Object.defineProperty(nt, 'prototype', { get() { log.push('proto'); return RegExp.prototype } });"
+          "var r = Reflect.construct(RegExp, [/a/i, f], nt); log + ' ' + r.flags + ' ' + RegExp(/x/g).flags",
+            "proto,flags g g" },
+        // A catch part's completion replaces the try part's value.
+        { "[eval(\"try { 'try'; throw 1; } catch (e) { }\"), eval(\"try { throw 1 } catch (e) { 'c' }\"),"
+          " eval(\"8; for (;;) { try { 'x'; throw 0 } catch (e) { 'k'; break; } }\"),"
+          " eval(\"try { 'a' } catch (e) { 'b' }\")].map(String).join()",
+            "undefined,c,k,a" },
+        // Object rest asks about the enumerability of the keys it takes only.
+        { "var log = []; var p = new Proxy({ a: 1, b: 2 }, { getOwnPropertyDescriptor(t, k) { log.push(k);"
+          " return Reflect.getOwnPropertyDescriptor(t, k) } }); var { a, ...r } = p; JSON.stringify(r) + ' ' + log",
+            "{\"b\":2} b" },
+        { "var { x, ...rest } = Object.defineProperty({ x: 1, y: 2 }, 'z', { value: 3 }); Object.keys(rest).join()", "y" },
+        // Under u a back reference to a lone lead does not match half a pair.
+        { "[/(\\uD83D)\\1/u.test('\\uD83D\\uD83D\\uDE00'), /(\\uD83D)\\1/.test('\\uD83D\\uD83D\\uDE00'),"
+          " /(\\uD83D\\uDE00)\\1/u.test('\\uD83D\\uDE00\\uD83D\\uDE00'), /(a)\\1/u.test('aa')].join()",
+            "false,true,true,true" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+// Async iteration faults: the answers arrive through jobs.
+TEST_F(ConformanceFindings, AsyncIterationFindings)
+{
+    // AsyncFromSyncIterator throw() without a sync throw closes the iterator
+    // and rejects with a TypeError.
+    EXPECT_EQ(runJobs("var sync = { [Symbol.iterator]() { return { next() { return { value: 1, done: false } },"
+                      " return() { log.push('return'); return {} } } } };"
+                      "var it = (async function* () { yield* sync })();"
+                      "it.next().then(() => it.throw(new Error('x'))).then(v => log.push('resolved'), e => log.push(e.name))"),
+        "return,TypeError");
+    // AsyncGenerator return() with a promise whose resolution throws answers
+    // a rejected promise.
+    EXPECT_EQ(runJobs("var broken = Promise.resolve(1);"
+                      "Object.defineProperty(broken, 'constructor', { get() { throw new Error('broken') } });"
+                      "var r = (async function* () { yield 1 })().return(broken); log.push(r instanceof Promise);"
+                      "r.then(v => log.push('ok'), e => log.push(e.message))"),
+        "true,broken");
+}
+
 } // namespace

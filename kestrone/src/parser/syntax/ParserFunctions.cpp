@@ -740,6 +740,17 @@ NODE Parser::parseClassElement(Builder& builder, NODE& constructor, bool hasHeri
         if ((isStatic && (isConstructorKey || isPrototypeKey)) || (!isStatic && isConstructorKey))
             throwUnexpectedToken(nameToken, isConstructorKey && !isStatic ? "Class constructor may not be an accessor"
                                                                           : invalidClassElementName);
+        // A string or numeric key names an anonymous function or class
+        // as an identifier key does (the number by its canonical text).
+        if (!isComputed && !isPrivate && (nameToken.type == L::StringLiteral || nameToken.type == L::NumericLiteral)) {
+            if (nameToken.type == L::StringLiteral) {
+                keyName = AtomicString(context, nameToken.stringValue(scanner));
+            } else {
+                KestroneLexer::NumberValueResult number = nameToken.numberValue(scanner);
+                if (!number.isBigInt)
+                    keyName = AtomicString(context, number.value.toStringWithoutException(context));
+            }
+        }
         if (match(L::Assign)) {
             nextToken();
             size_t childIndex = parseClassInitializer(start, isStatic ? className : AtomicString(), false, keyName);

@@ -358,10 +358,11 @@ void GlobalObject::installArray(ExecutionState& state)
     // The names that `with` statements do not see on arrays.
     auto* unscopables = new Object(state, nullptr);
     unscopables->convertToNonTransitionStructure(state);
+    // In the order the standard lists them (their key order shows).
     const AtomicString* unscopableNames[] = { &strings.at, &strings.copyWithin, &strings.entries, &strings.fill,
-        &strings.find, &strings.findLast, &strings.findLastIndex, &strings.findIndex, &strings.keys, &strings.values,
-        &strings.includes, &strings.flat, &strings.flatMap, &strings.toReversed, &strings.toSorted,
-        &strings.toSpliced };
+        &strings.find, &strings.findIndex, &strings.findLast, &strings.findLastIndex, &strings.flat, &strings.flatMap,
+        &strings.includes, &strings.keys, &strings.toReversed, &strings.toSorted, &strings.toSpliced,
+        &strings.values };
     for (const AtomicString* name : unscopableNames)
         Builtins::defineValue(
             state, unscopables, ObjectPropertyName(*name), Value(true), Builtins::dataPropertyAttributes);

@@ -66,7 +66,7 @@ namespace {
 [[noreturn]] void throwInvalidLength(ExecutionState& state, bool isPrototype, const char* functionName)
 {
     ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "ArrayBuffer", isPrototype, functionName,
-        "%s: first arugment is an invalid length value");
+        "%s: first argument is an invalid length value");
 }
 
 ArrayBufferObject* thisBuffer(ExecutionState& state, const Value& thisValue, const char* functionName)
@@ -138,7 +138,8 @@ Value builtinArrayBufferDetachedGetter(ExecutionState& state, const Value& thisV
 
 Value builtinArrayBufferResize(ExecutionState& state, const Value& thisValue, size_t, Value* argv, Object*)
 {
-    ArrayBufferObject* buffer = attachedThisBuffer(state, thisValue, "resize");
+    // A detached resizable buffer converts the length before it refuses.
+    ArrayBufferObject* buffer = thisBuffer(state, thisValue, "resize");
     if (!buffer->isResizable())
         throwIncompatible(state, "resize");
     double newByteLength = Builtins::toIntegerOrInfinity(state, argv[0]);

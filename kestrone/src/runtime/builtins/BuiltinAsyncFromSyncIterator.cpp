@@ -74,8 +74,13 @@ Value runMember(ExecutionState& state, const Value& thisValue, size_t argc, Valu
         Value method = IteratorObject::getMethod(state, iterator,
             member == Member::Return ? ObjectPropertyName(strings.stringReturn) : ObjectPropertyName(AtomicString(state, "throw")));
         if (method.isUndefined()) {
-            if (member == Member::Throw)
-                return rejectWith(state, capability, argv[0]);
+            // A sync iterator without throw cannot take the error: it is
+            // closed (a failing close rejects with its error) and the
+            // promise rejects with a TypeError.
+            if (member == Member::Throw) {
+                IteratorObject::iteratorClose(state, record, Value(), false);
+                return rejectWithTypeError(state, capability, "the iterator does not have a throw method");
+            }
             Value done(IteratorObject::createIterResultObject(state, argv[0], true));
             Object::call(state, capability.resolve, Value(), 1, &done);
             return Value(capability.promise);

@@ -28,6 +28,16 @@ namespace {
         state, ErrorCode::TypeError, "DataView", false, "", "%s: Detached buffer cannot be used here");
 }
 
+// A view whose buffer is detached (or that has none: DataView.prototype)
+// or shrank below the view's window.
+[[noreturn]] void throwUnusableView(ExecutionState& state, DataViewObject* view)
+{
+    if (!view->buffer() || view->buffer()->isDetached())
+        throwDetached(state);
+    ErrorObject::throwBuiltinError(
+        state, ErrorCode::TypeError, "DataView", false, "", "%s: the view lies outside its resized buffer");
+}
+
 uint64_t toIndexOrThrow(ExecutionState& state, const Value& value)
 {
     uint64_t index;
@@ -93,7 +103,7 @@ Value getMember(ExecutionState& state, const Value& thisValue, size_t argc, Valu
     uint64_t index = toIndexOrThrow(state, argv[0]);
     bool littleEndian = argc >= 2 && argv[1].toBoolean();
     if (view->isOutOfBounds())
-        throwDetached(state);
+        throwUnusableView(state, view);
     if (index + elementSizeOf(type) > view->byteLength())
         ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "DataView", false, "", "%s: invalid range");
     return view->buffer()->getValueFromBuffer(state, view->byteOffset() + index, type, littleEndian);
@@ -107,7 +117,7 @@ Value setMember(ExecutionState& state, const Value& thisValue, size_t argc, Valu
     Value numeric = toElementNumeric(state, type, argv[1]);
     bool littleEndian = argc >= 3 && argv[2].toBoolean();
     if (view->isOutOfBounds())
-        throwDetached(state);
+        throwUnusableView(state, view);
     if (index + elementSizeOf(type) > view->byteLength())
         ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "DataView", false, "", "%s: invalid range");
     view->buffer()->writeConverted(view->byteOffset() + index, type, numeric, littleEndian);
@@ -154,7 +164,7 @@ Value builtinDataViewByteLengthGetter(ExecutionState& state, const Value& thisVa
 {
     DataViewObject* view = getterView(state, thisValue, "get DataView.prototype.byteLength called on incompatible receiver");
     if (view->isOutOfBounds())
-        throwDetached(state);
+        throwUnusableView(state, view);
     return Value(static_cast<double>(view->byteLength()));
 }
 
@@ -162,7 +172,7 @@ Value builtinDataViewByteOffsetGetter(ExecutionState& state, const Value& thisVa
 {
     DataViewObject* view = getterView(state, thisValue, "get DataView.prototype.byteOffset called on incompatible receiver");
     if (view->isOutOfBounds())
-        throwDetached(state);
+        throwUnusableView(state, view);
     return Value(static_cast<double>(view->byteOffset()));
 }
 

@@ -84,6 +84,10 @@ Value builtinFunctionToString(ExecutionState& state, const Value& thisValue, siz
 {
     if (thisValue.isObject()) {
         PointerValue* pointer = thisValue.asPointerValue();
+        if (auto* classObject = dynamic_cast<ClassConstructorObject*>(static_cast<Object*>(pointer))) {
+            if (String* text = classObject->sourceText())
+                return Value(text);
+        }
         if (pointer->isScriptFunctionObject()) {
             if (String* text = scriptFunctionSourceText(static_cast<ScriptFunctionObject*>(pointer)))
                 return Value(text);

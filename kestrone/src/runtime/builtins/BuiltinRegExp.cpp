@@ -57,8 +57,9 @@ Value builtinRegExpConstructor(ExecutionState& state, const Value&, size_t, Valu
 {
     StaticStrings& strings = state.context()->staticStrings();
     Value pattern = argv[0], flags = argv[1];
+    // The pattern is converted first, whatever it is (a RegExp's text then
+    // comes from the object itself).
     String* patternText = pattern.isUndefined() ? String::emptyString() : pattern.toString(state);
-    String* flagsText = flags.isUndefined() ? String::emptyString() : flags.toString(state);
     bool patternIsRegExp = isRegExp(state, pattern);
     if (!newTarget) {
         newTarget = state.resolveCallee();
@@ -69,22 +70,24 @@ Value builtinRegExpConstructor(ExecutionState& state, const Value&, size_t, Valu
                 return pattern;
         }
     }
-    String* source = patternText;
-    String* flagsString = flagsText;
+    // The flags (and a RegExp-like pattern's source) as values: converted
+    // once, after the prototype of new.target is read.
+    Value sourceValue = Value(patternText);
+    Value flagsValue = flags;
     if (pattern.isObject() && pattern.asPointerValue()->isRegExpObject()) {
         auto* other = static_cast<RegExpObject*>(pattern.asPointerValue());
-        source = other->source();
-        flagsString = flags.isUndefined() ? RegExpObject::flagsStringOf(state, other->option()) : flags.toString(state);
+        sourceValue = Value(other->source());
+        if (flags.isUndefined())
+            flagsValue = Value(RegExpObject::flagsStringOf(state, other->option()));
     } else if (patternIsRegExp) {
         auto* object = static_cast<Object*>(pattern.asPointerValue());
-        Value sourceValue = getProperty(state, object, ObjectPropertyName(strings.source));
-        source = sourceValue.isUndefined() ? String::emptyString() : sourceValue.toString(state);
-        if (flags.isUndefined()) {
-            Value flagsValue = getProperty(state, object, ObjectPropertyName(strings.flags));
-            flagsString = flagsValue.isUndefined() ? String::emptyString() : flagsValue.toString(state);
-        }
+        sourceValue = getProperty(state, object, ObjectPropertyName(strings.source));
+        if (flags.isUndefined())
+            flagsValue = getProperty(state, object, ObjectPropertyName(strings.flags));
     }
     Object* prototype = Builtins::prototypeFromNewTarget(state, newTarget, &GlobalObject::regexpPrototype);
+    String* source = sourceValue.isUndefined() ? String::emptyString() : sourceValue.toString(state);
+    String* flagsString = flagsValue.isUndefined() ? String::emptyString() : flagsValue.toString(state);
     auto* regexp = new RegExpObject(state, prototype, source, flagsString);
     if (newTarget != state.context()->globalObject()->regexp(state))
         regexp->setLegacyFeaturesEnabled(false);

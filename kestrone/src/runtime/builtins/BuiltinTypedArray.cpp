@@ -111,7 +111,7 @@ Value builtinTypedArrayKindConstructor(ExecutionState& state, const Value&, size
             double integer = Builtins::toIntegerOrInfinity(state, first);
             if (integer < 0 || integer > 9007199254740991.0)
                 ErrorObject::throwBuiltinError(state, ErrorCode::RangeError, "TypedArray", false, "",
-                    "%s: first arugment is an invalid length value");
+                    "%s: first argument is an invalid length value");
             length = static_cast<uint64_t>(integer);
         }
         size_t count = length > SIZE_MAX / 16 ? SIZE_MAX / 16 : static_cast<size_t>(length);

@@ -1,0 +1,67 @@
+// Byte code above the VM's limit is dropped at collections and made again on
+// the next call: functions keep giving their results, running functions and
+// the template objects of tagged templates keep theirs.
+#include "ScriptExecutionTestSupport.h"
+
+#include "bytecode/ByteCodeBlock.h"
+#include "runtime/VMInstance.h"
+
+#include <gc.h>
+
+namespace {
+
+using KestroneTest::Case;
+
+class ByteCodeRelease : public KestroneTest::ScriptExecution {
+protected:
+    ByteCodeRelease() { vm->setMaxCompiledByteCodeSize(0); }
+    ~ByteCodeRelease() override { vm->setMaxCompiledByteCodeSize(0x40000); }
+};
+
+// Every compile past the limit asks for a collection before the next one
+// (each new Function below compiles code), so the calls run between
+// collections that drop every block not running.
+TEST_F(ByteCodeRelease, FunctionsRunAgainAfterTheirByteCodeWent)
+{
+    static const Case cases[] = {
+        { "function add(a, b) { return a + b }"
+          "function outer() { var s = 0; for (var i = 0; i < 40; i++) s = add(s, new Function('return ' + i)()); return s }"
+          "[outer(), outer(), add(2, 3)].join()",
+            "780,780,5" },
+        // A recursion deep in calls that compile keeps every frame's code.
+        { "function deep(n) { return n ? new Function('return 1')() + deep(n - 1) : 0 } deep(30) + deep(30)", "60" },
+        // A template object stays the same object for its site.
+        { "function tag(s) { return s } function site() { return tag`x${1}y` }"
+          "var first = site(); for (var i = 0; i < 20; i++) new Function('return 1')(); first === site()",
+            "true" },
+        // A suspended generator resumes in the code it started with.
+        { "function* g() { var a = yield 1; new Function('return 1')(); yield a + 1 }"
+          "var it = g(); it.next(); for (var i = 0; i < 10; i++) new Function('return 1')(); it.next(41).value",
+            "42" },
+        { "class K { m() { return 'm' } } var k = new K(); for (var i = 0; i < 10; i++) new Function('return 1')();"
+          "k.m() + new K().m()",
+            "mm" },
+    };
+    expectAll(cases, std::size(cases));
+}
+
+TEST_F(ByteCodeRelease, ACollectionDropsTheBlocksOfIdleFunctions)
+{
+    std::string functions;
+    for (int index = 0; index < 200; index++)
+        functions += "function f" + std::to_string(index) + "() { return " + std::to_string(index) + " }";
+    vm->setMaxCompiledByteCodeSize(SIZE_MAX);
+    EXPECT_EQ(run(functions + "var s = 0; for (var k = 0; k < 200; k++) s += this['f' + k](); s"), "19900");
+    size_t held = vm->byteCodeBlocks().size();
+    EXPECT_GE(held, 200u);
+    vm->setMaxCompiledByteCodeSize(0);
+    GC_gcollect();
+    GC_invoke_finalizers();
+    GC_gcollect();
+    GC_invoke_finalizers();
+    EXPECT_LT(vm->byteCodeBlocks().size(), held - 150);
+    EXPECT_LT(vm->compiledByteCodeSize(), 200 * 144u);
+    EXPECT_EQ(run("var s = 0; for (var k = 0; k < 200; k++) s += this['f' + k](); s"), "19900");
+}
+
+} // namespace
