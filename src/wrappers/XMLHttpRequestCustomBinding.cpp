@@ -1,4 +1,4 @@
-// XMLHttpRequest's two forms of open and its response as a script value.
+// XMLHttpRequest's response as a script value.
 #include "binding/KestroneBindingInstance.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
@@ -17,13 +17,6 @@ using Kestrone::ValueRef;
 
 namespace {
 
-String* optionalString(ExecutionStateRef* state, size_t argc, ValueRef** argv, size_t index)
-{
-    if (argc <= index || argv[index]->isUndefinedOrNull())
-        return nullptr;
-    return Bindings::toNativeString(state, argv[index]);
-}
-
 // A new ArrayBuffer holding a copy of the bytes.
 ValueRef* arrayBufferOf(ExecutionStateRef* state, const char* data, uint64_t size)
 {
@@ -35,30 +28,6 @@ ValueRef* arrayBufferOf(ExecutionStateRef* state, const char* data, uint64_t siz
 }
 
 } // namespace
-
-// Two arguments, or two strings and a third that is not a boolean: the
-// asynchronous form (later arguments ignored). Otherwise the five-argument
-// form, its arguments converted from the last to the first.
-ValueRef* openXMLHttpRequestCustom(ExecutionStateRef* state, XMLHttpRequest* request, size_t argc, ValueRef** argv)
-{
-    if (argc < 2)
-        Bindings::throwTypeError(state,
-            "Failed to execute '' on 'XMLHttpRequest': No function was found that matched the signature provided.");
-    bool stringsFirst = argv[0]->isString() && argv[1]->isString();
-    if (argc == 2 || (stringsFirst && !argv[2]->isBoolean())) {
-        String* url = Bindings::toNativeString(state, argv[1]);
-        String* method = Bindings::toNativeString(state, argv[0]);
-        request->open(method, url);
-        return ValueRef::createUndefined();
-    }
-    String* password = optionalString(state, argc, argv, 4);
-    String* username = optionalString(state, argc, argv, 3);
-    bool async = argv[2]->toBoolean(state);
-    String* url = Bindings::toNativeString(state, argv[1]);
-    String* method = Bindings::toNativeString(state, argv[0]);
-    request->open(method, url, async, username, password);
-    return ValueRef::createUndefined();
-}
 
 // By response type: the text; the parsed JSON value (null before DONE or
 // after a parse error); an ArrayBuffer or a Blob of the bytes; the document.
