@@ -125,7 +125,8 @@ Members and their modes:
   elements throw a RangeError before anything is allocated.
 
 Every extended attribute is checked against the ones its place allows; an
-unknown one stops the generator with the file and line.
+unknown one stops the generator with the file and line. A value that is not
+a plain name or number is quoted ([Reflect="accept-charset"]).
 
 Writes into OUTPUT_DIR/binding: WebInterfaceBrandChecks.h (included inside
 ScriptWrappable's class body), WebInterfaceIds.h, WebInterfaceTable.cpp
@@ -1617,21 +1618,13 @@ class Generator:
         code.append("bool %sDefineOwnPropertyCallback(Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, "
                     "Kestrone::ValueRef* key, Kestrone::ValueRef* value)\n{\n" % prefix)
         if named_setter:
-            code.extend(self.reaction_scope(named_setter, used))
-            code.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
-            code.append("    if (!impl)\n        return false;\n")
             value_argument = named_setter.arguments[1]
-            code.append("    %s converted = %s;\n" % (
-                self.native_type(value_argument.type, used),
-                self.convert(value_argument.type, "value", ("", interface.name), used, value_argument.attributes)))
-            code.append("    String* name = Bindings::toNativeString(state, key);\n")
-            implemented = named_setter.attributes.get("ImplementedAs", named_setter.name)
-            call = "impl->%s(name, converted)" % implemented
-            if named_setter.type.name == "boolean":
-                body = ["return %s;" % call]
-            else:
-                body = ["%s;" % call, "return true;"]
-            code.extend(self.property_native_call(None, body, used))
+            conversions = [
+                "    %s converted = %s;\n" % (
+                    self.native_type(value_argument.type, used),
+                    self.convert(value_argument.type, "value", ("", interface.name), used, value_argument.attributes)),
+                "    String* name = Bindings::toNativeString(state, key);\n"]
+            code.extend(self.property_change(named_setter, native, conversions, "name, converted", used))
         else:
             code.append("    (void)state;\n    (void)self;\n    (void)key;\n    (void)value;\n    return false;\n")
         code.append("}\n\n")
@@ -1656,19 +1649,22 @@ class Generator:
             code.append("    if (key->tryToUseAsArrayIndex(state) != Bindings::notAnArrayIndex)\n"
                         "        return false;\n")
         if named_deleter:
-            code.extend(self.reaction_scope(named_deleter, used))
-            code.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
-            code.append("    if (!impl)\n        return false;\n")
-            implemented = named_deleter.attributes.get("ImplementedAs", named_deleter.name)
-            call = "impl->%s(Bindings::toNativeString(state, key))" % implemented
-            if named_deleter.type.name == "boolean":
-                body = ["return %s;" % call]
-            else:
-                body = ["%s;" % call, "return true;"]
-            code.extend(self.property_native_call(None, body, used))
+            code.extend(self.property_change(named_deleter, native, [], "Bindings::toNativeString(state, key)", used))
         else:
             code.append("    (void)state;\n    (void)self;\n    (void)key;\n    return false;\n")
         code.append("}\n\n")
+
+    def property_change(self, member, native, conversions, arguments, used):
+        """The body of a named setter's or deleter's callback: the reaction
+        scope, the native object, the conversions, then the native call,
+        answering its boolean or true."""
+        lines = self.reaction_scope(member, used)
+        lines.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
+        lines.append("    if (!impl)\n        return false;\n")
+        lines.extend(conversions)
+        call = "impl->%s(%s)" % (member.attributes.get("ImplementedAs", member.name), arguments)
+        body = ["return %s;" % call] if member.type.name == "boolean" else ["%s;" % call, "return true;"]
+        return lines + self.property_native_call(None, body, used)
 
     def property_native_call(self, first, body, used):
         """A property callback's native call inside the exception handler."""

@@ -3,6 +3,7 @@
 // units (EventTarget, Event, CustomEvent, DOMException, Node, NodeList and
 // the first members of Document, CharacterData and Window), the shape of
 // each full unit, and a sweep over every generated member.
+#include "core/dom/CustomElementReactionScope.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
 #include "support/EngineThread.h"
@@ -322,6 +323,8 @@ TEST_F(DOMBindings, ElementsAndAttributes)
         { "document.createElement('div').attributes.getNamedItemNS('x')",
             "TypeError: Failed to execute 'getNamedItemNS' on 'NamedNodeMap': needs 2 parameter, but only 1 present." },
     });
+    // The reaction scopes of the throwing calls above were all closed.
+    EXPECT_EQ(Quendril::CustomElementReactionScope::current(), nullptr);
 }
 
 TEST_F(DOMBindings, TokenListsAndStringMaps)
