@@ -911,7 +911,8 @@ class Generator:
             if "Header" not in attributes:
                 fail("%s: [NativeRecord] needs [Header]" % where)
             head.append('#include "%s"\n' % attributes["Header"])
-        head.append('#include "binding/ScriptWrappable.h"\n#include "kestrone/ValueRef.h"\n')
+        head.append('#include "binding/ScriptWrappable.h"\n#include "kestrone/ValueRef.h"\n'
+                    '#include "platform/text/String.h"\n')
         record_used = set()
         members_text = ["    %s %s;\n" % (self.union_field_type(member, record_used), field)
                         for kind, field, member in fields]
