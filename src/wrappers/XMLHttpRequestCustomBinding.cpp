@@ -1,7 +1,9 @@
-// XMLHttpRequest's response as a script value.
+// XMLHttpRequest's body (a FormData or a text) and its response as a script
+// value.
 #include "binding/KestroneBindingInstance.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
+#include "core/fetch/FormData.h"
 #include "core/fileapi/Blob.h"
 #include "core/xhr/XMLHttpRequest.h"
 #include "kestrone/ArrayBufferObjectRef.h"
@@ -28,6 +30,18 @@ ValueRef* arrayBufferOf(ExecutionStateRef* state, const char* data, uint64_t siz
 }
 
 } // namespace
+
+// A FormData goes as its multipart/form-data bytes; undefined and null send
+// no body; any other value its string.
+ValueRef* sendXMLHttpRequestCustom(ExecutionStateRef* state, XMLHttpRequest* request, ValueRef* body)
+{
+    ScriptWrappable* native = body->isObject() ? nativeObjectFromValue(body) : nullptr;
+    if (native && native->isFormData())
+        request->sendFormData(static_cast<FormData*>(native));
+    else
+        request->send(body->isUndefinedOrNull() ? nullptr : Bindings::toNativeString(state, body));
+    return ValueRef::createUndefined();
+}
 
 // By response type: the text; the parsed JSON value (null before DONE or
 // after a parse error); an ArrayBuffer or a Blob of the bytes; the document.
