@@ -541,6 +541,15 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "open,0,Failed to execute '' on 'XMLHttpRequest': No function was found that matched the signature "
             "provided.,1" },
         { "Object.getOwnPropertySymbols(HTMLDivElement.prototype).length", "2" },
+        // Interfaces without members yet still sit in their place in the
+        // chain: the header cell and the head and foot sections.
+        { "[Object.getPrototypeOf(HTMLTHElement.prototype) === HTMLTableCellElement.prototype,"
+          " Object.getPrototypeOf(HTMLTHeadElement) === HTMLTableSectionElement,"
+          " document.createElement('th') instanceof HTMLTableCellElement,"
+          " document.createElement('td') instanceof HTMLTableCellElement,"
+          " document.createElement('tfoot') instanceof HTMLTableSectionElement,"
+          " document.createElement('tbody') instanceof HTMLTableSectionElement].join()",
+            "true,true,true,true,true,true" },
         { "HTMLCollection.prototype.hasOwnProperty(Symbol.unscopables)", "false" },
         // Each element interface's own object is empty and inherits its
         // ancestors' names.
