@@ -827,31 +827,23 @@ class Generator:
             body.append("        return record;\n")
         body.append("    }\n")
         primitives_to_string = string and fallback == "All"
-        # Numbers.
-        body.append("    if (value->isNumber()) {\n")
-        if numeric:
-            body.append(take(numeric, self.convert(numeric[2], "value", ("", name), used), "        "))
-        elif primitives_to_string:
-            body.append(to_string("        "))
-        else:
-            body.append("        return record;\n")
-        body.append("    }\n")
-        # Strings.
-        body.append("    if (value->isString()) {\n")
-        if string:
-            body.append(to_string("        "))
-        else:
-            body.append("        return record;\n")
-        body.append("    }\n")
-        # Booleans.
-        body.append("    if (value->isBoolean()) {\n")
-        if boolean:
-            body.append(take(boolean, "value->toBoolean(state)", "        "))
-        elif primitives_to_string:
-            body.append(to_string("        "))
-        else:
-            body.append("        return record;\n")
-        body.append("    }\n")
+
+        # A primitive goes to its own member, else to the string member when
+        # primitives fall back to it, else to none.
+        def primitive(test, member, conversion, to_string_member):
+            body.append("    if (value->%s()) {\n" % test)
+            if member:
+                body.append(take(member, conversion, "        "))
+            elif to_string_member:
+                body.append(to_string("        "))
+            else:
+                body.append("        return record;\n")
+            body.append("    }\n")
+
+        primitive("isNumber", numeric, numeric and self.convert(numeric[2], "value", ("", name), used),
+                  primitives_to_string)
+        primitive("isString", None, None, string)
+        primitive("isBoolean", boolean, "value->toBoolean(state)", primitives_to_string)
         # Objects.
         body.append("    if (value->isObject()) {\n")
         if interfaces:
