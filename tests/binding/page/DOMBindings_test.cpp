@@ -305,6 +305,11 @@ TEST_F(DOMBindings, ElementsAndAttributes)
         { "with (document.createElement('p')) { typeof append + typeof remove + typeof slot + typeof matches }",
             "undefinedundefinedundefinedfunction" },
         { "Element()", "TypeError: Illegal constructor" },
+        // An element of a namespace without classes of its own is a plain
+        // Element.
+        { with("el.innerHTML = '<math></math>'; const m = el.firstChild;"
+               "[Object.getPrototypeOf(m) === Element.prototype, m.namespaceURI, m.tagName].join()"),
+            "true,http://www.w3.org/1998/Math/MathML,math" },
         // Attr nodes and the attribute map.
         { with("el.setAttribute('a', 'b'); const attr = el.attributes[0]; attr.value = 'c';"
                "[el.getAttribute('a'), attr.specified, attr.namespaceURI, attr.prefix, attr.name, attr.localName,"
