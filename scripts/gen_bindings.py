@@ -1183,8 +1183,7 @@ class Generator:
     def native_call(self, call, result_type, used, setup=()):
         """The native call inside the exception handler; its result as a
         script value. setup: statements before the call inside the handler."""
-        lines = ["    Kestrone::ValueRef* thrown = nullptr;\n", "    try {\n"]
-        lines.extend("        " + line + "\n" for line in setup)
+        lines = ["        " + line + "\n" for line in setup]
         if result_type is None:
             lines.append("        return %s;\n" % call)
         elif result_type.name == "undefined":
@@ -1196,14 +1195,20 @@ class Generator:
             used.add("core/dom/CollectedArray.h")
         else:
             lines.append("        return %s;\n" % self.result(result_type, call, used))
-        lines.append("    } catch (DOMException* exception) {\n"
-                     "        thrown = Bindings::exceptionValue(exception);\n"
-                     "    } catch (ScriptExceptionValue* exception) {\n"
-                     "        thrown = exception->value;\n"
-                     "    }\n"
-                     "    state->throwException(thrown);\n")
+        return self.translated(lines, used)
+
+    def translated(self, body, used):
+        """Lines of a handler's body (indented for it) inside the handler
+        that throws a native DOMException's wrapper, or a script exception a
+        native passes on, to the script."""
         used.add("core/dom/DOMException.h")
-        return lines
+        return (["    Kestrone::ValueRef* thrown = nullptr;\n", "    try {\n"] + body
+                + ["    } catch (DOMException* exception) {\n"
+                   "        thrown = Bindings::exceptionValue(exception);\n"
+                   "    } catch (ScriptExceptionValue* exception) {\n"
+                   "        thrown = exception->value;\n"
+                   "    }\n"
+                   "    state->throwException(thrown);\n"])
 
     def conversions(self, member, interface, used, first=0):
         """Converts the arguments from the last to the first (a variadic last
@@ -1661,18 +1666,9 @@ class Generator:
 
     def property_native_call(self, first, body, used):
         """A property callback's native call inside the exception handler."""
-        lines = ["    Kestrone::ValueRef* thrown = nullptr;\n", "    try {\n"]
-        if first:
-            lines.append("        %s\n" % first)
+        lines = ["        %s\n" % first] if first else []
         lines.extend("        %s\n" % line for line in body)
-        lines.append("    } catch (DOMException* exception) {\n"
-                     "        thrown = Bindings::exceptionValue(exception);\n"
-                     "    } catch (ScriptExceptionValue* exception) {\n"
-                     "        thrown = exception->value;\n"
-                     "    }\n"
-                     "    state->throwException(thrown);\n")
-        used.add("core/dom/DOMException.h")
-        return lines
+        return self.translated(lines, used)
 
     def interface_unit(self, interface):
         used = {"core/dom/DOMException.h"}
