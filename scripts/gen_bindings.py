@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Generates the script bindings from the list of web interfaces and one
-dialect file per interface, dictionary or enumeration.
+dialect file per interface, dictionary, enumeration or union.
 
 Usage: gen_bindings.py WebInterfaces.txt IDL_DIR OUTPUT_DIR
        gen_bindings.py --list-units WebInterfaces.txt IDL_DIR
@@ -12,19 +12,128 @@ object in a binding instance's cache. A row is "NUMBER NAME [*] [noglobal]
 noglobal one that has no window global, factory a legacy factory (a cache
 entry and a global, no brand check).
 
-A dialect file is a small subset of Web IDL: interface, dictionary and enum
-definitions with extended attributes, constants, attributes, operations, a
-constructor, value iteration and an indexed getter. Members marked [Custom]
-call a hand-written hook (named after the member, the interface and Custom)
-that src/wrappers/<Interface>CustomBinding.cpp defines; a missing hook
-fails the link.
+A dialect file is a small subset of Web IDL: interface, dictionary, enum and
+typedef definitions with extended attributes. An interface holds constants,
+attributes, operations, a constructor, iterable<T> (values read through the
+indexed getter) or iterable<K, V> (pairs a hook hands out), special
+operations and stringifiers. Types are the Web IDL names, T? for nullable,
+sequence<T>, and unions (A or B ...), optionally nullable.
+
+Members and their modes:
+
+- attribute: a getter and, unless readonly, a setter, over the native
+  accessors NAME() and setNAME() ([ImplementedAs=other] renames both).
+  An EventHandler attribute reads and writes the target's attribute listener
+  of the event type NAME without "on" ([EventType=type] names another;
+  [NativeAccessors] calls the native's own NAME()/setNAME() instead).
+- [Reflect] or [Reflect=content-attribute] attribute: the callbacks read and
+  write the content attribute themselves, through the engine's static
+  qualified name of it (scripts fail on a name src/core/dom/StaticNames.in
+  lacks). DOMString: the value, "" when absent; setting sets it. boolean:
+  presence; true sets "", false removes. long: the attribute parsed as an
+  HTML integer, [ReflectDefault=N] (0 unless given) when absent or not a
+  number; setting writes the number. unsigned long: as long, but a value
+  outside 0 ... 2147483647 reads as the default, and setting such a value
+  writes the default. An operation marked [Reflect] stops the generator.
+- [PutForwards=name] attribute (readonly in the dialect): its setter
+  converts the value as the forwarded attribute of the attribute's own
+  interface declares it, takes the object from the native getter and, when
+  there is one, calls that object's setter of the forwarded attribute.
+- [CEReactions] attribute or operation: a CustomElementReactionScope lives on
+  the callback's stack (before the receiver check of an operation, after it
+  in accessors; a getter and a setter each open their own); it ends on every
+  exit, also when an exception leaves the callback.
+- [SameObject] attribute: documentation; the native returns the same object.
+- [LegacyNullToEmptyString] DOMString attribute or argument: null becomes
+  the empty string, anything else goes through ToString.
+- [LegacyUnforgeable] attribute: defined on each wrapper, not on the
+  prototype.
+- [Unscopable] attribute or operation: named in the prototype's
+  Symbol.unscopables object. Every interface derived from Element (and
+  Element itself) gets that object, empty when no member is unscopable;
+  [Stub] interfaces included.
+- operation: NAME(converted arguments) on the native ([ImplementedAs] as
+  above). Arguments are converted from the last to the first; an optional
+  argument with a default takes it when absent or undefined; without a
+  default an absent or undefined optional argument gives a null string or
+  object, and an optional boolean becomes a tri-state int (0 absent or
+  undefined, 1 false, 2 true). A variadic last argument (T... name) takes
+  every argument from its position on, converted first to last before the
+  others, into a GCVector; the native receives the vector's items and count
+  as two arguments. A sequence<DOMString> result is filled by the native
+  into a CollectedArray<String*>& handed as its last argument; a
+  sequence<Interface> result is returned as a GCVector of natives.
+- overloads: operations sharing a name get one callback each
+  (NAME1, NAME2 ... before the interface name and Function) and a
+  dispatcher of length 0 under the name. The dispatcher takes the forms
+  whose required arguments are all present, longest declaration first, and
+  runs the first whose required arguments pass the strict type tests
+  (numbers are numbers, strings strings, booleans booleans, interface
+  arguments pass their brand check or are null where nullable); failing that,
+  the first whose interface arguments pass their brand checks; failing that
+  it throws "Failed to execute 'NAME' on 'INTERFACE': No function was found
+  that matched the signature provided." ([UnnamedOverloadError] on any form
+  leaves the name empty). The chosen form checks its receiver.
+- getter/setter/deleter: special operations. A getter taking unsigned long is
+  the indexed getter (with the native length()), one taking DOMString the
+  named getter; either may also be an ordinary operation when named. Such
+  interfaces get exposable wrappers with four callbacks: lookup (an array
+  index goes to the indexed getter only, below the length; a name that an
+  object on the wrapper's prototype chain has as an own property is left to
+  the prototype; otherwise the named getter; null answers nothing; found
+  entries are writable, not enumerable, not configurable), definition (the
+  named setter, value converted before the name, its boolean result or true;
+  without one the engine defines an ordinary property), deletion (asked only
+  for entries the lookup answers: indexed entries stay and answer false, named
+  ones go to the named deleter, else stay and answer false), enumeration
+  (the indexes, then the names of the native's
+  supportedPropertyNames(CollectedArray<String*>&) unless the interface is
+  [LegacyUnenumerableNamedProperties]). Anonymous special operations name
+  their native with [ImplementedAs].
+- stringifier: "stringifier attribute T name;" adds toString after the
+  operations, answering the attribute's getter; "stringifier;" adds toString
+  there calling the native's toString().
+- [Default] object toJSON(): a new plain object with the value of every
+  attribute (event handlers aside) of the interface and of each ancestor
+  that has a [Default] toJSON too, ancestors first, read through the
+  attributes' getters.
+- [Serializable] and [Transferable] interfaces: the unit defines the native
+  class's isSerializable/asSerializable (isTransferable/asTransferable)
+  overrides, which the class declares; structured clone asks them.
+- [Custom] members call a hand-written hook (named after the member, the
+  interface and Custom) that src/wrappers/<Interface>CustomBinding.cpp
+  defines; a missing hook fails the link. [RawArguments] hooks read argc and
+  argv themselves. Arguments marked [ConvertWith=f, NativeType=T] are
+  converted by a hand-written function.
+- union types: each distinct union gets a unit named after it
+  (A, Or, B ...: (Node or DOMString) is NodeOrDOMString) with a record
+  {kind: 0 for none, then one number per member in declaration order; one
+  field per member: node for an interface Node, string, number, boolean,
+  sequence, object} and two converters that never reject a value:
+  to<Union>FromValueRef (undefined and null go to the string member; numbers
+  to a numeric member, strings to the string member, booleans to a boolean
+  member, objects to the first interface member whose brand check passes,
+  then to a sequence member when their prototype is Array.prototype or a
+  typed-array prototype, then to a dictionary, ArrayBuffer or object member;
+  what is left goes to the string member through ToString, else kind 0) and
+  toValueRefFrom<Union>. A typedef dialect file of the union's name may
+  adjust it: [StringFallback=Objects] sends only objects that are left to the
+  string member, [StringFallback=None] nothing beyond undefined, null and
+  strings; [NativeRecord=Type, Header=...] uses a native record with those
+  field names instead of a generated one.
+- sequences read a "length" and the elements in order; more than 1048576
+  elements throw a RangeError before anything is allocated.
+
+Every extended attribute is checked against the ones its place allows; an
+unknown one stops the generator with the file and line. A value that is not
+a plain name or number is quoted ([Reflect="accept-charset"]).
 
 Writes into OUTPUT_DIR/binding: WebInterfaceBrandChecks.h (included inside
 ScriptWrappable's class body), WebInterfaceIds.h, WebInterfaceTable.cpp
 (names, globals, descriptors by number), StubBindings.cpp (the descriptors
 of [Stub] interfaces), generated/<Name>Binding.cpp and .h for every full
-interface and dictionary, and generated/BindingMembers.inc (every member of
-the full units, for the tests' sweep).
+interface, dictionary, enumeration and union, and generated/BindingMembers.inc
+(every member of the full units, for the tests' sweep).
 """
 import os
 import re
@@ -36,6 +145,7 @@ from generator_support import fail, write_if_changed  # noqa: E402
 BANNER = "// Generated by scripts/gen_bindings.py; do not edit.\n"
 CACHE_SIZE = 236
 BRAND_CHECKS = 234
+SEQUENCE_LIMIT = 1 << 20
 
 
 # ---------------------------------------------------------------- the list
@@ -100,7 +210,28 @@ def read_list(path):
 
 # ---------------------------------------------------------- the dialect
 
-TOKEN = re.compile(r'\s*(?:(//[^\n]*)|("[^"]*")|(-?0x[0-9A-Fa-f]+|-?[0-9]+(?:\.[0-9]+)?)|([A-Za-z_][A-Za-z0-9_]*)|(\.\.\.|[{}()\[\];:,=<>?]))')
+TOKEN = re.compile(r'\s*(?:(//[^\n]*)|("[^"]*")|(-?0x[0-9A-Fa-f]+|-?[0-9]+(?:\.[0-9]+)?)|([A-Za-z_][A-Za-z0-9_]*)'
+                   r'|(\.\.\.|[{}()\[\];:,=<>?]))')
+
+# The extended attributes each place allows.
+EXTENDED_ATTRIBUTES = {
+    "interface": {"Stub", "Incomplete", "Header", "Include", "NativeClass", "CustomConstructor", "ErrorPrototype",
+                  "Global", "LegacyFactory", "LegacyUnenumerableNamedProperties", "Serializable", "Transferable"},
+    "dictionary": {"Header", "NativeRecord"},
+    "enum": set(),
+    "typedef": {"Header", "NativeRecord", "StringFallback"},
+    "attribute": {"Custom", "CustomGetter", "CustomSetter", "ImplementedAs", "LegacyUnforgeable", "NativeAccessors",
+                  "EventType", "Reflect", "ReflectDefault", "CEReactions", "PutForwards", "SameObject",
+                  "LegacyNullToEmptyString", "Unscopable"},
+    "operation": {"Custom", "RawArguments", "ImplementedAs", "NonStrict", "CEReactions", "Unscopable",
+                  "UnnamedOverloadError", "Default"},
+    "constructor": {"Custom"},
+    "const": set(),
+    "iterable": set(),
+    "stringifier": set(),
+    "argument": {"ConvertWith", "NativeType", "LegacyNullToEmptyString"},
+    "member": set(),
+}
 
 
 class Tokens:
@@ -131,8 +262,8 @@ class Tokens:
         index = min(self.index, len(self.items) - 1)
         return self.items[index][1] if self.items else 1
 
-    def error(self, message):
-        fail("%s:%d: %s" % (self.path, self.line(), message))
+    def error(self, message, line=None):
+        fail("%s:%d: %s" % (self.path, line if line is not None else self.line(), message))
 
     def next(self):
         if self.index >= len(self.items):
@@ -162,29 +293,43 @@ class Tokens:
 
 
 class Type:
-    def __init__(self, name, nullable=False, inner=None):
+    def __init__(self, name, nullable=False, inner=None, members=None):
         self.name = name
         self.nullable = nullable
         self.inner = inner
+        self.members = members  # the member types of a union
+
+    def is_union(self):
+        return self.members is not None
 
     def __str__(self):
-        text = self.name + ("<%s>" % self.inner if self.inner else "")
+        if self.is_union():
+            text = "(%s)" % " or ".join(str(member) for member in self.members)
+        else:
+            text = self.name + ("<%s>" % self.inner if self.inner else "")
         return text + ("?" if self.nullable else "")
 
 
+def union_part_name(type_):
+    if type_.name == "sequence":
+        return "SequenceOf" + union_part_name(type_.inner)
+    return type_.name.replace(" ", "")
+
+
 class Argument:
-    def __init__(self, name, type_, optional, default, attributes):
+    def __init__(self, name, type_, optional, default, attributes, variadic):
         self.name = name
         self.type = type_
         self.optional = optional
         self.default = default
         self.attributes = attributes
+        self.variadic = variadic
 
 
 class Member:
     def __init__(self, kind, name, type_=None, arguments=None, attributes=None, readonly=False, value=None,
                  line=0, static=False):
-        self.kind = kind  # const, attribute, operation, constructor, iterable, getter
+        self.kind = kind  # const, attribute, operation, constructor, iterable, stringifier
         self.name = name
         self.type = type_
         self.arguments = arguments or []
@@ -193,14 +338,16 @@ class Member:
         self.value = value
         self.line = line
         self.static = static
+        self.special = None  # getter, setter or deleter
+        self.stringifier = False
 
     def required(self):
-        return sum(1 for argument in self.arguments if not argument.optional)
+        return sum(1 for argument in self.arguments if not argument.optional and not argument.variadic)
 
 
 class Definition:
     def __init__(self, kind, name, parent, attributes, path, line):
-        self.kind = kind  # interface, dictionary, enum
+        self.kind = kind  # interface, dictionary, enum, typedef
         self.name = name
         self.parent = parent
         self.attributes = attributes
@@ -208,17 +355,26 @@ class Definition:
         self.values = []
         self.path = path
         self.line = line
+        self.type = None  # the union of a typedef
 
 
-def parse_attributes(tokens):
+def parse_attributes(tokens, place):
     attributes = {}
-    if not tokens.accept("["):
+    if tokens.peek() != "[":
         return attributes
+    line = tokens.line()
+    tokens.expect("[")
     while True:
         name = tokens.name()
         value = True
         if tokens.accept("="):
             value = tokens.next().strip('"')
+        allowed = EXTENDED_ATTRIBUTES[place]
+        if name not in allowed:
+            if name == "Reflect" and place == "operation":
+                tokens.error("[Reflect] goes on an attribute, not on an operation", line)
+            tokens.error("unknown extended attribute [%s] on %s %s" % (
+                name, "an" if place[0] in "aeiou" else "a", place), line)
         attributes[name] = value
         if tokens.accept("]"):
             return attributes
@@ -226,6 +382,16 @@ def parse_attributes(tokens):
 
 
 def parse_type(tokens):
+    if tokens.accept("("):
+        members = [parse_type(tokens)]
+        while tokens.accept("or"):
+            members.append(parse_type(tokens))
+        tokens.expect(")")
+        if len(members) < 2:
+            tokens.error("a union has two member types or more")
+        nullable = tokens.accept("?")
+        name = "Or".join(union_part_name(member) for member in members)
+        return Type(name, nullable, members=members)
     words = [tokens.name()]
     if words[0] in ("unsigned", "unrestricted"):
         words.append(tokens.name())
@@ -246,9 +412,10 @@ def parse_arguments(tokens):
     if tokens.accept(")"):
         return arguments
     while True:
-        attributes = parse_attributes(tokens)
+        attributes = parse_attributes(tokens, "argument")
         optional = tokens.accept("optional")
         type_ = parse_type(tokens)
+        variadic = tokens.accept("...")
         name = tokens.name()
         default = None
         if tokens.accept("="):
@@ -256,15 +423,44 @@ def parse_arguments(tokens):
             if default == "{":
                 tokens.expect("}")
                 default = "{}"
-        arguments.append(Argument(name, type_, optional, default, attributes))
+        if arguments and arguments[-1].variadic:
+            tokens.error("a variadic argument comes last")
+        arguments.append(Argument(name, type_, optional, default, attributes, variadic))
         if tokens.accept(")"):
             return arguments
         tokens.expect(",")
 
 
+def member_place(tokens):
+    """The place that the extended attributes before a member belong to."""
+    offset = 0
+    if tokens.peek() == "[":
+        depth = 0
+        while True:
+            token = tokens.peek(offset)
+            if token is None:
+                return "operation"
+            offset += 1
+            if token == "[":
+                depth += 1
+            elif token == "]":
+                depth -= 1
+                if not depth:
+                    break
+    word = tokens.peek(offset)
+    if word in ("const", "constructor", "iterable"):
+        return word
+    if word == "stringifier":
+        following = tokens.peek(offset + 1)
+        return "attribute" if following in ("attribute", "readonly") else "stringifier"
+    if word in ("readonly", "attribute"):
+        return "attribute"
+    return "operation"
+
+
 def parse_member(tokens):
     line = tokens.line()
-    attributes = parse_attributes(tokens)
+    attributes = parse_attributes(tokens, member_place(tokens))
     if tokens.accept("const"):
         type_ = parse_type(tokens)
         name = tokens.name()
@@ -287,22 +483,48 @@ def parse_member(tokens):
         member = Member("iterable", "iterable", type_, attributes=attributes, line=line)
         member.value_type = value_type
         return member
+    stringifier = tokens.accept("stringifier")
+    if stringifier and tokens.accept(";"):
+        member = Member("stringifier", "toString", Type("DOMString"), attributes=attributes, line=line)
+        return member
     readonly = tokens.accept("readonly")
     if tokens.accept("attribute"):
         type_ = parse_type(tokens)
         name = tokens.name()
         tokens.expect(";")
-        return Member("attribute", name, type_, attributes=attributes, readonly=readonly, line=line)
+        member = Member("attribute", name, type_, attributes=attributes, readonly=readonly, line=line)
+        member.stringifier = stringifier
+        if "PutForwards" in attributes and not readonly:
+            tokens.error("[PutForwards] goes on a readonly attribute", line)
+        return member
     if readonly:
         tokens.error("readonly belongs to an attribute")
-    getter = tokens.accept("getter")
+    if stringifier:
+        tokens.error("a stringifier is an attribute or stands alone")
+    special = None
+    for word in ("getter", "setter", "deleter"):
+        if tokens.accept(word):
+            special = word
+            break
     static = tokens.accept("static")
     type_ = parse_type(tokens)
-    name = tokens.name()
+    if special and tokens.peek() == "(":
+        name = None
+    else:
+        name = tokens.name()
     arguments = parse_arguments(tokens)
     tokens.expect(";")
     member = Member("operation", name, type_, arguments, attributes, line=line, static=static)
-    member.getter = getter
+    member.special = special
+    if special:
+        key = arguments[0].type.name if arguments else None
+        expected = {"getter": 1, "deleter": 1, "setter": 2}[special]
+        if len(arguments) != expected or key not in ("DOMString", "unsigned long"):
+            tokens.error("a %s takes %s" % (special, "a key" if expected == 1 else "a key and a value"), line)
+        if special != "getter" and key != "DOMString":
+            tokens.error("only named %ss are supported" % special, line)
+        if name is None and "ImplementedAs" not in attributes:
+            tokens.error("an anonymous %s names its native with [ImplementedAs]" % special, line)
     return member
 
 
@@ -312,11 +534,27 @@ def parse_file(path):
     definitions = []
     while tokens.peek() is not None:
         line = tokens.line()
-        attributes = parse_attributes(tokens)
-        kind = tokens.next()
-        if kind not in ("interface", "dictionary", "enum"):
-            tokens.index -= 1
-            tokens.error("expected interface, dictionary or enum, found %s" % kind)
+        offset = 0
+        if tokens.peek() == "[":
+            while tokens.peek(offset) not in ("]", None):
+                offset += 1
+            offset += 1
+        kind = tokens.peek(offset)
+        if kind not in ("interface", "dictionary", "enum", "typedef"):
+            tokens.index += offset
+            tokens.error("expected interface, dictionary, enum or typedef, found %s" % kind)
+        attributes = parse_attributes(tokens, kind)
+        tokens.next()
+        if kind == "typedef":
+            type_ = parse_type(tokens)
+            name = tokens.name()
+            tokens.expect(";")
+            if not type_.is_union():
+                tokens.error("a typedef names a union", line)
+            definition = Definition(kind, name, None, attributes, path, line)
+            definition.type = type_
+            definitions.append(definition)
+            continue
         name = tokens.name()
         parent = None
         if kind != "enum" and tokens.accept(":"):
@@ -335,6 +573,7 @@ def parse_file(path):
         elif kind == "dictionary":
             while not tokens.accept("}"):
                 member_line = tokens.line()
+                parse_attributes(tokens, "member")
                 required = tokens.accept("required")
                 type_ = parse_type(tokens)
                 member_name = tokens.name()
@@ -374,6 +613,9 @@ def read_dialect(idl_dir, rows):
                 fail("%s:%d: interface %s has no row in the list" % (definition.path, definition.line, definition.name))
             definition.number = row.number
             definition.row = row
+        if definition.kind == "typedef" and definition.type.name != definition.name:
+            fail("%s:%d: the union %s is named %s" % (definition.path, definition.line, definition.type,
+                                                     definition.type.name))
     for row in rows:
         if row.name and (row.name not in definitions or definitions[row.name].kind != "interface"):
             fail("row %d (%s) has no dialect file %s.idl" % (row.number, row.name, row.name))
@@ -383,7 +625,25 @@ def read_dialect(idl_dir, rows):
         if definition.kind == "interface" and definition.parent \
                 and definitions[definition.parent].kind != "interface":
             fail("%s:%d: %s is not an interface" % (definition.path, definition.line, definition.parent))
+    for definition in definitions.values():
+        if definition.kind == "interface":
+            check_overloads(definition)
     return definitions
+
+
+def check_overloads(interface):
+    """Overloads of one name: the same static-ness, no special operation
+    among them."""
+    seen = {}
+    for member in interface.members:
+        if member.kind != "operation" or member.name is None:
+            continue
+        if member.name in seen:
+            first = seen[member.name]
+            if first.static != member.static or first.special or member.special:
+                fail("%s:%d: overloads of %s differ in kind" % (interface.path, member.line, member.name))
+        else:
+            seen[member.name] = member
 
 
 # ------------------------------------------------------------ conversions
@@ -398,18 +658,42 @@ INTEGERS = {
                            "Kestrone::ValueRef::createUint64(%s)"),
     "long long": ("int64_t", "Bindings::toLongLong(state, %s)", "Kestrone::ValueRef::createInt64(%s)"),
 }
+NUMBERS = set(INTEGERS) | {"double", "unrestricted double", "float", "unrestricted float"}
+STRINGS = ("DOMString", "USVString")
 
 
 # The engine's sources, and the folders searched for a native class's header
 # when its dialect file names none.
 SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "src")
-NATIVE_CLASS_FOLDERS = ("core/dom", "core/html", "core/svg", "core/messaging")
+NATIVE_CLASS_FOLDERS = ("core/dom", "core/html", "core/svg", "core/messaging", "core/css/om")
+STATIC_NAMES = os.path.join(SOURCE_ROOT, "core", "dom", "StaticNames.in")
+
+
+def static_attribute_names():
+    """The texts of the static qualified names of attributes without a
+    namespace (qname attr lines), with their member names."""
+    names = {}
+    with open(STATIC_NAMES, encoding="utf-8") as f:
+        for raw in f:
+            fields = raw.split()
+            if len(fields) == 3 and fields[0] == "qname" and fields[1] == "attr":
+                parts = re.split(r"[-:]", fields[2])
+                names[fields[2]] = parts[0] + "".join(part[:1].upper() + part[1:] for part in parts[1:]) + "Attr"
+    return names
+
+
+def lower_first(name):
+    return name[:1].lower() + name[1:]
 
 
 class Generator:
     def __init__(self, rows, definitions):
         self.rows = rows
         self.definitions = definitions
+        self.static_names = static_attribute_names()
+        self.unions = {}
+        for name in sorted(definitions):
+            self.collect_unions(definitions[name])
 
     def definition(self, name):
         return self.definitions.get(name)
@@ -421,12 +705,247 @@ class Generator:
     def native_class(self, interface):
         return interface.attributes.get("NativeClass", interface.name)
 
+    def derives_from(self, interface, ancestor):
+        return any(definition.name == ancestor for definition in self.chain(interface))
+
+    def where(self, definition, member):
+        return "%s:%d" % (definition.path, member.line if member else definition.line)
+
+    # -------------------------------------------------------------- unions
+
+    def collect_unions(self, definition):
+        types = []
+        if definition.kind == "typedef":
+            types.append(definition.type)
+        elif definition.kind == "dictionary":
+            types.extend(member.type for member in definition.members)
+        elif definition.kind == "interface" and not definition.attributes.get("Stub"):
+            for member in definition.members:
+                if member.type is not None:
+                    types.append(member.type)
+                types.extend(argument.type for argument in member.arguments)
+        for type_ in types:
+            self.note_union(type_, definition)
+
+    def note_union(self, type_, where):
+        if type_.inner is not None:
+            self.note_union(type_.inner, where)
+        if not type_.is_union():
+            return
+        for member in type_.members:
+            self.note_union(member, where)
+        if type_.name not in self.unions:
+            self.unions[type_.name] = type_
+
+    def union_field(self, type_):
+        """The record field of one union member."""
+        name = type_.name
+        if name in STRINGS:
+            return "string"
+        if name in NUMBERS:
+            return "number"
+        if name == "boolean":
+            return "boolean"
+        if name == "sequence":
+            return "sequence"
+        if name in ("any", "object", "ArrayBuffer"):
+            return lower_first(name) if name != "any" else "object"
+        return lower_first(name)
+
+    def union_field_type(self, type_, used):
+        name = type_.name
+        if name in ("any", "object", "ArrayBuffer"):
+            return "Kestrone::ValueRef*"
+        if self.is_interface(name) and not self.has_native_class(self.definition(name)):
+            return "ScriptWrappable*"
+        return self.native_type(type_, used)
+
+    def has_native_class(self, interface):
+        """Whether the interface's native class has a header to include."""
+        if "Header" in interface.attributes or "NativeClass" in interface.attributes:
+            return True
+        name = "%s.h" % interface.name
+        return any(os.path.isfile(os.path.join(SOURCE_ROOT, folder, name)) for folder in NATIVE_CLASS_FOLDERS)
+
+    def union_record(self, union):
+        typedef = self.definition(union.name)
+        if typedef is not None and typedef.kind == "typedef":
+            return typedef.attributes.get("NativeRecord", union.name)
+        return union.name
+
+    def union_unit(self, union):
+        typedef = self.definition(union.name)
+        attributes = typedef.attributes if typedef is not None and typedef.kind == "typedef" else {}
+        where = "%s:%d" % (typedef.path, typedef.line) if typedef is not None else union.name
+        fallback = attributes.get("StringFallback", "All")
+        if fallback not in ("All", "Objects", "None"):
+            fail("%s: [StringFallback] is All, Objects or None" % where)
+        used = set()
+        fields = []
+        for kind, member in enumerate(union.members, 1):
+            if member.nullable or member.is_union():
+                fail("%s: a member of %s is nullable or a union" % (where, union))
+            field = self.union_field(member)
+            if any(field == other[1] for other in fields):
+                fail("%s: two members of %s share the field %s" % (where, union, field))
+            fields.append((kind, field, member))
+        record = attributes.get("NativeRecord", union.name)
+        name = union.name
+
+        def member_of(test):
+            return next(((kind, field, member) for kind, field, member in fields if test(member)), None)
+
+        string = member_of(lambda member: member.name in STRINGS)
+        numeric = member_of(lambda member: member.name in NUMBERS)
+        boolean = member_of(lambda member: member.name == "boolean")
+        sequence = member_of(lambda member: member.name == "sequence")
+        interfaces = [entry for entry in fields if self.is_interface(entry[2].name)]
+        dictionary = member_of(lambda member: (self.definition(member.name) is not None
+                                               and self.definition(member.name).kind == "dictionary"))
+        array_buffer = member_of(lambda member: member.name == "ArrayBuffer")
+        any_object = member_of(lambda member: member.name in ("object", "any"))
+
+        def take(entry, expression, indent="    "):
+            kind, field, _ = entry
+            return "%srecord.kind = %d;\n%srecord.%s = %s;\n%sreturn record;\n" % (
+                indent, kind, indent, field, expression, indent)
+
+        def to_string(indent="    "):
+            return take(string, "Bindings::toNativeString(state, value)", indent)
+
+        body = ["%s to%sFromValueRef(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)\n{\n"
+                % (record, name), "    (void)state;\n    %s record {};\n" % record]
+        # undefined and null.
+        body.append("    if (value->isUndefinedOrNull()) {\n")
+        if union.nullable:
+            body.append("        return record;\n")
+        elif string:
+            body.append(to_string("        "))
+        elif dictionary:
+            body.append(take(dictionary, self.convert(dictionary[2], "value", ("", name), used), "        "))
+        else:
+            body.append("        return record;\n")
+        body.append("    }\n")
+        primitives_to_string = string and fallback == "All"
+
+        # A primitive goes to its own member, else to the string member when
+        # primitives fall back to it, else to none.
+        def primitive(test, member, conversion, to_string_member):
+            body.append("    if (value->%s()) {\n" % test)
+            if member:
+                body.append(take(member, conversion, "        "))
+            elif to_string_member:
+                body.append(to_string("        "))
+            else:
+                body.append("        return record;\n")
+            body.append("    }\n")
+
+        primitive("isNumber", numeric, numeric and self.convert(numeric[2], "value", ("", name), used),
+                  primitives_to_string)
+        primitive("isString", None, None, string)
+        primitive("isBoolean", boolean, "value->toBoolean(state)", primitives_to_string)
+        # Objects.
+        body.append("    if (value->isObject()) {\n")
+        if interfaces:
+            body.append("        ScriptWrappable* native = nativeObjectFromValue(value);\n")
+            for kind, field, member in interfaces:
+                definition = self.definition(member.name)
+                native_class = "ScriptWrappable"
+                if self.has_native_class(definition):
+                    used.add(self.header(definition))
+                    native_class = self.native_class(definition)
+                body.append("        if (native && native->is%s()) {\n            record.kind = %d;\n"
+                            "            record.%s = static_cast<%s*>(native);\n            return record;\n"
+                            "        }\n" % (member.name, kind, field, native_class))
+        if sequence:
+            body.append("        if (Bindings::isSequenceObject(state, value))\n")
+            body.append("        {\n" + take(sequence, self.convert(sequence[2], "value", ("", name), used),
+                                              "            ") + "        }\n")
+        if array_buffer:
+            body.append("        if (value->isArrayBufferObject()) {\n"
+                        + take(array_buffer, "value", "            ") + "        }\n")
+        if dictionary:
+            body.append(take(dictionary, self.convert(dictionary[2], "value", ("", name), used), "        "))
+        elif any_object:
+            body.append(take(any_object, "value", "        "))
+        elif string and fallback in ("All", "Objects"):
+            body.append(to_string("        "))
+        else:
+            body.append("        return record;\n")
+        body.append("    }\n")
+        # Symbols and big integers.
+        if primitives_to_string:
+            body.append(to_string())
+        else:
+            body.append("    return record;\n")
+        body.append("}\n\n")
+
+        # The reverse converter.
+        body.append("Kestrone::ValueRef* toValueRefFrom%s(Kestrone::ExecutionStateRef* state, const %s& record)\n{\n"
+                    % (name, record))
+        body.append("    (void)state;\n    switch (record.kind) {\n")
+        for kind, field, member in fields:
+            if member.name in ("any", "object", "ArrayBuffer"):
+                expression = "record.%s" % field
+            elif self.is_interface(member.name):
+                if self.has_native_class(self.definition(member.name)):
+                    used.add(self.header(self.definition(member.name)))
+                expression = "Bindings::wrapperResult(record.%s)" % field
+            elif member.name == "sequence":
+                expression = self.sequence_result(member, "record.%s" % field, used)
+            else:
+                expression = self.result(member, "record.%s" % field, used)
+            body.append("    case %d:\n        return %s;\n" % (kind, expression))
+        body.append("    default:\n        return Kestrone::ValueRef::createUndefined();\n    }\n}\n")
+
+        head = [BANNER, "// The union %s: its record and converters.\n#pragma once\n\n" % union]
+        if "NativeRecord" in attributes:
+            if "Header" not in attributes:
+                fail("%s: [NativeRecord] needs [Header]" % where)
+            head.append('#include "%s"\n' % attributes["Header"])
+        head.append('#include "binding/ScriptWrappable.h"\n#include "kestrone/ValueRef.h"\n'
+                    '#include "platform/text/String.h"\n')
+        record_used = set()
+        members_text = ["    %s %s;\n" % (self.union_field_type(member, record_used), field)
+                        for kind, field, member in fields]
+        if "NativeRecord" not in attributes:
+            head.extend('#include "%s"\n' % include for include in sorted(record_used))
+        head.append("\n#include <cstdint>\n\nnamespace Quendril {\n\n")
+        if "NativeRecord" not in attributes:
+            head.append("struct %s {\n" % record)
+            head.append("    // 0: none of the members; %s.\n" % ", ".join(
+                "%d: %s" % (kind, member) for kind, _, member in fields))
+            head.append("    uint32_t kind;\n")
+            head.extend(members_text)
+            head.append("};\n\n")
+        head.append("%s to%sFromValueRef(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);\n" % (record, name))
+        head.append("Kestrone::ValueRef* toValueRefFrom%s(Kestrone::ExecutionStateRef*, const %s&);\n\n"
+                    "} // namespace Quendril\n" % (name, record))
+        out = [BANNER, '#include "binding/generated/%sBinding.h"\n\n' % name,
+               '#include "wrappers/BindingSupport.h"\n']
+        used.discard("binding/generated/%sBinding.h" % name)
+        out.extend('#include "%s"\n' % include for include in sorted(used))
+        out.append('#include "kestrone/ObjectRef.h"\n#include "platform/text/String.h"\n\nnamespace Quendril {\n\n')
+        out.extend(body)
+        out.append("\n} // namespace Quendril\n")
+        return "".join(head), "".join(out)
+
+    # ------------------------------------------------------- conversions
+
     # The C++ expression converting `value` to the argument's native type;
     # `where` is (operation, interface) for the non-finite message, or
     # ("member", dictionary) for a dictionary member.
-    def convert(self, type_, value, where, used):
+    def convert(self, type_, value, where, used, attributes=None):
+        attributes = attributes or {}
         name = type_.name
-        if name in ("DOMString", "USVString"):
+        if type_.is_union():
+            used.add("binding/generated/%sBinding.h" % name)
+            return "to%sFromValueRef(state, %s)" % (name, value)
+        if name in STRINGS:
+            if attributes.get("LegacyNullToEmptyString"):
+                if type_.nullable:
+                    fail("[LegacyNullToEmptyString] on a nullable string (%s)" % type_)
+                return "(%s->isNull() ? String::emptyString : Bindings::toNativeString(state, %s))" % (value, value)
             if type_.nullable:
                 return "(%s->isUndefinedOrNull() ? nullptr : Bindings::toNativeString(state, %s))" % (value, value)
             return "Bindings::toNativeString(state, %s)" % value
@@ -442,18 +961,25 @@ class Generator:
             return "%s->toNumber(state)" % value
         if name in ("float", "unrestricted float"):
             return "static_cast<float>(%s->toNumber(state))" % value
-        if name == "any":
+        if name in ("any", "object"):
             return value
         if name == "EventListener":
             used.add("core/dom/EventListener.h")
             return "(%s->isUndefinedOrNull() ? nullptr : EventListener::create(%s))" % (value, value)
         if name == "sequence":
-            inner = self.definition(type_.inner.name)
-            if inner is None or inner.kind != "interface":
-                fail("sequence of %s" % type_.inner.name)
-            used.add(self.header(inner))
+            inner = type_.inner
+            if inner.name in NUMBERS and inner.name not in ("double",):
+                return "Bindings::numberSequence<%s>(state, %s)" % (self.native_type(inner, used), value)
+            if inner.name == "double":
+                return "Bindings::numberSequence<double>(state, %s)" % value
+            if inner.name in STRINGS:
+                return "Bindings::stringSequence(state, %s)" % value
+            definition = self.definition(inner.name)
+            if definition is None or definition.kind != "interface":
+                fail("sequence of %s" % inner.name)
+            used.add(self.header(definition))
             return "Bindings::sequenceOf<%s>(state, %s, &ScriptWrappable::is%s)" % (
-                self.native_class(inner), value, inner.name)
+                self.native_class(definition), value, definition.name)
         definition = self.definition(name)
         if definition is None:
             fail("unknown type %s" % name)
@@ -464,17 +990,19 @@ class Generator:
             if type_.nullable:
                 return "(%s->isUndefinedOrNull() ? nullptr : %s)" % (value, check)
             return check
-        if definition.kind == "dictionary":
+        if definition.kind in ("dictionary", "enum"):
             used.add("binding/generated/%sBinding.h" % name)
             return "to%sFromValueRef(state, %s)" % (name, value)
-        if definition.kind == "enum":
-            used.add("binding/generated/%sBinding.h" % name)
-            return "to%sFromValueRef(state, %s)" % (name, value)
+        if definition.kind == "typedef":
+            return self.convert(definition.type, value, where, used, attributes)
         fail("cannot convert %s" % name)
 
     def native_type(self, type_, used):
         name = type_.name
-        if name in ("DOMString", "USVString"):
+        if type_.is_union():
+            used.add("binding/generated/%sBinding.h" % name)
+            return self.union_record(type_)
+        if name in STRINGS:
             return "String*"
         if name == "boolean":
             return "bool"
@@ -484,15 +1012,18 @@ class Generator:
             return "double"
         if name in ("float", "unrestricted float"):
             return "float"
-        if name == "any":
+        if name in ("any", "object"):
             return "Kestrone::ValueRef*"
         if name == "EventListener":
             return "EventListener*"
         if name == "undefined":
             return "void"
         if name == "sequence":
+            used.add("platform/memory/GCVector.h")
             return "GCVector<%s>" % self.native_type(type_.inner, used)
         definition = self.definition(name)
+        if definition is None:
+            fail("unknown type %s" % name)
         if definition.kind == "interface":
             used.add(self.header(definition))
             return self.native_class(definition) + "*"
@@ -500,11 +1031,16 @@ class Generator:
             return definition.attributes.get("NativeRecord", name)
         if definition.kind == "enum":
             return name
+        if definition.kind == "typedef":
+            return self.native_type(definition.type, used)
         fail("no native type for %s" % name)
 
     def result(self, type_, expression, used):
         name = type_.name
-        if name in ("DOMString", "USVString"):
+        if type_.is_union():
+            used.add("binding/generated/%sBinding.h" % name)
+            return "toValueRefFrom%s(state, %s)" % (name, expression)
+        if name in STRINGS:
             if type_.nullable:
                 return "Bindings::nullableStringResult(%s)" % expression
             return "Bindings::stringResult(%s)" % expression
@@ -514,15 +1050,28 @@ class Generator:
             return INTEGERS[name][2] % expression
         if name in ("double", "unrestricted double", "float", "unrestricted float"):
             return "Kestrone::ValueRef::createDouble(%s)" % expression
-        if name == "any":
+        if name in ("any", "object"):
             return "Bindings::anyResult(%s)" % expression
-        if name == "sequence" and self.is_interface(type_.inner.name):
-            used.add(self.header(self.definition(type_.inner.name)))
-            return "Bindings::sequenceResult(state, %s)" % expression
+        if name == "sequence":
+            return self.sequence_result(type_, expression, used)
         if self.is_interface(name):
             used.add(self.header(self.definition(name)))
             return "Bindings::wrapperResult(%s)" % expression
+        definition = self.definition(name)
+        if definition is not None and definition.kind == "typedef":
+            return self.result(definition.type, expression, used)
         fail("cannot return %s" % name)
+
+    def sequence_result(self, type_, expression, used):
+        inner = type_.inner
+        if self.is_interface(inner.name):
+            used.add(self.header(self.definition(inner.name)))
+            return "Bindings::sequenceResult(state, %s)" % expression
+        if inner.name in NUMBERS:
+            return "Bindings::numberSequenceResult(state, %s)" % expression
+        if inner.name in STRINGS:
+            return "Bindings::stringArrayResult(state, %s.begin(), %s.size())" % (expression, expression)
+        fail("cannot return %s" % type_)
 
     # The native class's header: the Header attribute, else the first of the
     # folders of script-visible classes that holds <NativeClass>.h (the DOM
@@ -567,40 +1116,56 @@ class Generator:
         for index, member in enumerate(members):
             lines.append('    Kestrone::ValueRef* member%d = object->get(state, Bindings::asciiString("%s"));\n'
                          % (index, member.name))
+        generated = not header and "NativeRecord" not in dictionary.attributes
         for index, member in enumerate(members):
             expression = self.convert(member.type, "member%d" % index, ("member", member.name, dictionary.name),
                                       used)
+            if generated and member.default is None:
+                lines.append("    if (!member%d->isUndefined()) {\n        record.%s = %s;\n        record.has%s%s = true;\n"
+                             "    }\n" % (index, member.name, expression, member.name[:1].upper(), member.name[1:]))
+                continue
             lines.append("    if (!member%d->isUndefined())\n        record.%s = %s;\n"
                          % (index, member.name, expression))
         lines.append("    return record;\n}\n")
         head = [BANNER, "#pragma once\n\n"]
         if header:
             head.append('#include "%s"\n' % header)
+        struct = []
+        if not header and "NativeRecord" not in dictionary.attributes:
+            # No native record: the unit declares one, a field per member
+            # and, for a member without a default, whether it was given.
+            record_used = set()
+            struct.append("struct %s {\n" % record)
+            for member in members:
+                native = self.native_type(member.type, record_used)
+                default = member.default
+                if default is None:
+                    initial = "nullptr" if native.endswith("*") else "{}"
+                    struct.append("    %s %s { %s };\n    bool has%s%s { false };\n"
+                                  % (native, member.name, initial, member.name[:1].upper(), member.name[1:]))
+                else:
+                    if default.startswith('"'):
+                        fail("%s:%d: a generated record takes no string default" % (dictionary.path, member.line))
+                    struct.append("    %s %s { %s };\n" % (native, member.name, default))
+            struct.append("};\n\n")
+            head.extend('#include "%s"\n' % include for include in sorted(record_used))
+            head.append('#include "platform/text/String.h"\n')
         head.append('#include "kestrone/ValueRef.h"\n\nnamespace Quendril {\n\n')
+        head.extend(struct)
         head.append("%s to%sFromValueRef(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);\n\n"
                     "} // namespace Quendril\n" % (record, dictionary.name))
         used.discard("binding/generated/%sBinding.h" % dictionary.name)
         body = [BANNER, '#include "binding/generated/%sBinding.h"\n\n' % dictionary.name,
                 '#include "wrappers/BindingSupport.h"\n']
         body.extend('#include "%s"\n' % include for include in sorted(used))
-        body.append('#include "kestrone/ObjectRef.h"\n#include "kestrone/StringRef.h"\n\nnamespace Quendril {\n\n')
+        body.append('#include "kestrone/ObjectRef.h"\n#include "kestrone/StringRef.h"\n'
+                    '#include "platform/text/String.h"\n\nnamespace Quendril {\n\n')
         body.extend(lines)
         body.append("\n} // namespace Quendril\n")
         return "".join(head), "".join(body)
 
     def hook_name(self, member, interface, suffix=""):
         return "%s%s%sCustom" % (member.name, interface.name, suffix)
-
-    def open_setter(self, member, interface, getter, signature, code):
-        """Records the attribute's getter; for a writable attribute also opens
-        its setter function in code and answers True."""
-        member.getter_function = getter
-        member.setter_function = None
-        if member.readonly:
-            return False
-        member.setter_function = "%s%sSetterFunction" % (member.name, interface.name)
-        code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
-        return True
 
     def receiver(self, interface):
         native = self.native_class(interface)
@@ -609,31 +1174,60 @@ class Generator:
         return "    %s* impl = Bindings::receiverOf<%s>(state, thisValue, &ScriptWrappable::is%s);\n" % (
             native, native, interface.name)
 
-    def native_call(self, call, result_type, used):
+    def reaction_scope(self, member, used):
+        if not member.attributes.get("CEReactions"):
+            return []
+        used.add("core/dom/CustomElementReactionScope.h")
+        return ["    CustomElementReactionScope reactionScope;\n"]
+
+    def native_call(self, call, result_type, used, setup=()):
         """The native call inside the exception handler; its result as a
-        script value."""
-        lines = ["    Kestrone::ValueRef* thrown = nullptr;\n", "    try {\n"]
+        script value. setup: statements before the call inside the handler."""
+        lines = ["        " + line + "\n" for line in setup]
         if result_type is None:
             lines.append("        return %s;\n" % call)
         elif result_type.name == "undefined":
             lines.append("        %s;\n        return Kestrone::ValueRef::createUndefined();\n" % call)
+        elif result_type.name == "sequence" and result_type.inner.name in STRINGS:
+            lines.append("        CollectedArray<String*> result;\n")
+            lines.append("        %s;\n" % call)
+            lines.append("        return %s;\n" % self.sequence_result(result_type, "result", used))
+            used.add("core/dom/CollectedArray.h")
         else:
             lines.append("        return %s;\n" % self.result(result_type, call, used))
-        lines.append("    } catch (DOMException* exception) {\n"
-                     "        thrown = Bindings::exceptionValue(exception);\n"
-                     "    } catch (ScriptExceptionValue* exception) {\n"
-                     "        thrown = exception->value;\n"
-                     "    }\n"
-                     "    state->throwException(thrown);\n")
+        return self.translated(lines, used)
+
+    def translated(self, body, used):
+        """Lines of a handler's body (indented for it) inside the handler
+        that throws a native DOMException's wrapper, or a script exception a
+        native passes on, to the script."""
         used.add("core/dom/DOMException.h")
-        return lines
+        return (["    Kestrone::ValueRef* thrown = nullptr;\n", "    try {\n"] + body
+                + ["    } catch (DOMException* exception) {\n"
+                   "        thrown = Bindings::exceptionValue(exception);\n"
+                   "    } catch (ScriptExceptionValue* exception) {\n"
+                   "        thrown = exception->value;\n"
+                   "    }\n"
+                   "    state->throwException(thrown);\n"])
 
     def conversions(self, member, interface, used, first=0):
-        """Converts the arguments from the last to the first."""
+        """Converts the arguments from the last to the first (a variadic last
+        argument first to last, before the others). Answers the lines and the
+        native call's argument expressions."""
         lines = []
         names = []
         for index in reversed(range(first, len(member.arguments))):
             argument = member.arguments[index]
+            where = (member.name or "", interface.name)
+            if argument.variadic:
+                native = self.argument_type(argument, used)
+                used.add("platform/memory/GCVector.h")
+                lines.append("    GCVector<%s> argument%d;\n" % (native, index))
+                lines.append("    for (size_t i = %d; i < argc; ++i)\n" % index)
+                expression = self.convert(argument.type, "argv[i]", where, used, argument.attributes)
+                lines.append("        argument%d.append(%s);\n" % (index, expression))
+                names.insert(0, "argument%d.begin(), static_cast<size_t>(argument%d.size())" % (index, index))
+                continue
             value = "argument%dValue" % index
             lines.append("    Kestrone::ValueRef* %s = argc > %d ? argv[%d] : Kestrone::ValueRef::createUndefined();\n"
                          % (value, index, index))
@@ -641,17 +1235,35 @@ class Generator:
             if argument.attributes.get("ConvertWith"):
                 expression = "%s(state, %s)" % (argument.attributes["ConvertWith"], value)
             else:
-                expression = self.convert(argument.type, value, (member.name, interface.name), used)
+                expression = self.convert(argument.type, value, where, used, argument.attributes)
             default = self.default_value(argument)
             if default is not None:
                 expression = "%s->isUndefined() ? %s : %s" % (value, default, expression)
+            elif argument.optional and not argument.attributes.get("ConvertWith"):
+                absent = self.absent_value(argument, used)
+                if absent is not None:
+                    native = absent[0]
+                    expression = "%s->isUndefined() ? %s : %s" % (value, absent[1], absent[2] % expression)
             lines.append("    %s argument%d = %s;\n" % (native, index, expression))
             names.insert(0, "argument%d" % index)
         return lines, names
 
+    def absent_value(self, argument, used):
+        """An optional argument without default that is absent or undefined:
+        (native type, absent value, wrapping of the conversion), or None
+        when the conversion of undefined serves."""
+        name = argument.type.name
+        if name == "boolean":
+            return ("int", "0", "(%s ? 2 : 1)")
+        if name in STRINGS or self.is_interface(name):
+            return (self.native_type(argument.type, used), "nullptr", "%s")
+        return None
+
     def argument_type(self, argument, used):
         if argument.attributes.get("ConvertWith"):
             return argument.attributes["NativeType"]
+        if argument.optional and argument.default is None and argument.type.name == "boolean":
+            return "int"
         return self.native_type(argument.type, used)
 
     def converters(self, interface, used):
@@ -691,8 +1303,377 @@ class Generator:
         return ['    if (argc < %d)\n        Bindings::throwArgumentCount(state, "%s", "%s", "%d", argc);\n'
                 % (required, member.name, interface.name, required)]
 
+    # ---------------------------------------------------------- reflection
+
+    def reflected_name(self, interface, member):
+        reflect = member.attributes["Reflect"]
+        text = member.name.lower() if reflect is True else reflect
+        if text not in self.static_names:
+            fail("%s: [Reflect] names %s, which src/core/dom/StaticNames.in lacks (qname attr %s)"
+                 % (self.where(interface, member), text, text))
+        return 'Bindings::staticAttributeName(state, &StaticNames::%s, "%s")' % (self.static_names[text], text)
+
+    def reflect_kind(self, interface, member):
+        kind = member.type.name
+        if member.type.nullable or kind not in ("DOMString", "USVString", "boolean", "long", "unsigned long"):
+            fail("%s: [Reflect] reflects DOMString, boolean, long and unsigned long, not %s"
+                 % (self.where(interface, member), member.type))
+        if not self.derives_from(interface, "Element"):
+            fail("%s: [Reflect] needs an element interface" % self.where(interface, member))
+        return kind
+
+    def reflect_default(self, interface, member):
+        value = member.attributes.get("ReflectDefault", "0")
+        if not re.match(r"^-?[0-9]+$", str(value)):
+            fail("%s: [ReflectDefault] is an integer" % self.where(interface, member))
+        return value
+
+    def reflected_getter(self, interface, member, used):
+        kind = self.reflect_kind(interface, member)
+        name = self.reflected_name(interface, member)
+        used.add("core/dom/StaticNames.h")
+        if kind in STRINGS:
+            return "    return Bindings::stringResult(impl->getAttributeOrEmptyString(%s));\n" % name
+        if kind == "boolean":
+            return "    return Kestrone::ValueRef::createBoolean(impl->getAttribute(%s) != nullptr);\n" % name
+        if kind == "long":
+            return "    return Kestrone::ValueRef::createInt32(Bindings::reflectedLong(impl, %s, %s));\n" % (
+                name, self.reflect_default(interface, member))
+        return "    return Kestrone::ValueRef::createUint32(Bindings::reflectedUnsignedLong(impl, %s, %su));\n" % (
+            name, self.reflect_default(interface, member))
+
+    def reflected_setter(self, interface, member, used):
+        kind = self.reflect_kind(interface, member)
+        name = self.reflected_name(interface, member)
+        if kind in STRINGS:
+            return "impl->setAttribute(%s, value)" % name
+        if kind == "boolean":
+            return "Bindings::setReflectedBoolean(impl, %s, value)" % name
+        if kind == "long":
+            return "Bindings::setReflectedLong(impl, %s, value)" % name
+        return "Bindings::setReflectedUnsignedLong(impl, %s, value, %su)" % (
+            name, self.reflect_default(interface, member))
+
+    # ------------------------------------------------------- interface units
+
+    def signature(self):
+        return ("(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* thisValue, size_t argc, "
+                "Kestrone::ValueRef** argv, bool)")
+
+    def refusing_callback(self, interface, function, code):
+        """A member of an interface that no object has: every receiver is
+        refused."""
+        code.append("Kestrone::ValueRef* %s%s\n{\n" % (function, self.signature()))
+        code.append("    (void)argc;\n    (void)argv;\n    (void)thisValue;\n")
+        code.append("    Bindings::throwIllegalInvocation(state);\n}\n\n")
+
+    def has_instances(self, interface):
+        return interface.row.native
+
+    def attribute_code(self, interface, member, used, hooks, code):
+        native = self.native_class(interface)
+        if not self.has_instances(interface):
+            member.getter_function = "%s%sGetterFunction" % (member.name, interface.name)
+            self.refusing_callback(interface, member.getter_function, code)
+            member.setter_function = None
+            if not member.readonly:
+                member.setter_function = "%s%sSetterFunction" % (member.name, interface.name)
+                self.refusing_callback(interface, member.setter_function, code)
+            return
+        signature = self.signature()
+        getter = "%s%sGetterFunction" % (member.name, interface.name)
+        member.getter_function = getter
+        member.setter_function = None
+        writable = not member.readonly or "PutForwards" in member.attributes
+        if writable:
+            member.setter_function = "%s%sSetterFunction" % (member.name, interface.name)
+        code.append("Kestrone::ValueRef* %s%s\n{\n" % (getter, signature))
+        code.append("    (void)argc;\n    (void)argv;\n")
+        code.append(self.receiver(interface))
+        if member.type.name == "EventHandler":
+            # The attribute listener of the event type named by the attribute
+            # without "on", or the native class's own accessors.
+            handler_type = member.attributes.get("EventType", member.name[2:])
+            native_accessors = member.attributes.get("NativeAccessors")
+            if native_accessors:
+                used.add("core/dom/EventListener.h")
+                code.append("    return Bindings::eventHandlerCallback(impl->%s());\n}\n\n" % member.name)
+            else:
+                code.append('    return Bindings::eventHandlerResult(impl, "%s");\n}\n\n' % handler_type)
+            if not writable:
+                return
+            code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
+            code.append(self.receiver(interface))
+            value = "argc ? argv[0] : Kestrone::ValueRef::createUndefined()"
+            if native_accessors:
+                code.append("    impl->set%s%s(Bindings::toEventHandler(%s));\n"
+                            % (member.name[0].upper(), member.name[1:], value))
+            else:
+                code.append('    Bindings::setEventHandler(impl, "%s", %s);\n' % (handler_type, value))
+            code.append("    return Kestrone::ValueRef::createUndefined();\n}\n\n")
+            return
+        code.extend(self.reaction_scope(member, used))
+        if "Reflect" in member.attributes:
+            code.append(self.reflected_getter(interface, member, used))
+        elif member.attributes.get("Custom") or member.attributes.get("CustomGetter"):
+            hook = self.hook_name(member, interface, "Getter")
+            hooks.append("Kestrone::ValueRef* %s(Kestrone::ExecutionStateRef*, %s*);\n" % (hook, native))
+            code.extend(self.native_call("%s(state, impl)" % hook, None, used))
+        else:
+            implemented = member.attributes.get("ImplementedAs", member.name)
+            code.extend(self.native_call("impl->%s()" % implemented, member.type, used))
+        code.append("}\n\n")
+        if not writable:
+            return
+        code.append("Kestrone::ValueRef* %s%s\n{\n" % (member.setter_function, signature))
+        code.append("    (void)argc;\n")
+        code.append(self.receiver(interface))
+        code.extend(self.reaction_scope(member, used))
+        if "PutForwards" in member.attributes:
+            target_interface = self.definition(member.type.name)
+            forwarded = member.attributes["PutForwards"]
+            target = None
+            if target_interface is not None and target_interface.kind == "interface":
+                for candidate in self.chain(target_interface):
+                    target = next((other for other in candidate.members
+                                   if other.kind == "attribute" and other.name == forwarded), None)
+                    if target:
+                        break
+            if target is None or target.readonly:
+                fail("%s: [PutForwards=%s] names no writable attribute of %s"
+                     % (self.where(interface, member), forwarded, member.type.name))
+            value_type = self.native_type(target.type, used)
+            expression = self.convert(target.type, "argv[0]", ("set " + member.name, interface.name), used,
+                                      target.attributes)
+            code.append("    %s value = %s;\n" % (value_type, expression))
+            implemented = member.attributes.get("ImplementedAs", member.name)
+            target_setter = target.attributes.get("ImplementedAs", target.name)
+            call = "target->set%s%s(value)" % (target_setter[0].upper(), target_setter[1:])
+            code.extend(self.native_call(
+                "if (target)\n            %s" % call, Type("undefined"), used,
+                setup=("auto* target = impl->%s();" % implemented,)))
+            code.append("}\n\n")
+            return
+        value_type = self.native_type(member.type, used)
+        expression = self.convert(member.type, "argv[0]", ("set " + member.name, interface.name), used,
+                                  member.attributes)
+        code.append("    %s value = %s;\n" % (value_type, expression))
+        if "Reflect" in member.attributes:
+            call = self.reflected_setter(interface, member, used)
+        elif member.attributes.get("Custom") or member.attributes.get("CustomSetter"):
+            hook = self.hook_name(member, interface, "Setter")
+            hooks.append("void %s(Kestrone::ExecutionStateRef*, %s*, %s);\n" % (hook, native, value_type))
+            call = "%s(state, impl, value)" % hook
+        else:
+            implemented = member.attributes.get("ImplementedAs", member.name)
+            call = "impl->set%s%s(value)" % (implemented[0].upper(), implemented[1:])
+        code.extend(self.native_call(call, Type("undefined"), used))
+        code.append("}\n\n")
+
+    def operation_code(self, interface, member, function, used, hooks, code):
+        native = self.native_class(interface)
+        if not self.has_instances(interface) and not member.static:
+            self.refusing_callback(interface, function, code)
+            return
+        code.append("Kestrone::ValueRef* %s%s\n{\n" % (function, self.signature()))
+        if not member.arguments:
+            code.append("    (void)argc;\n    (void)argv;\n")
+        code.extend(self.reaction_scope(member, used))
+        if member.static:
+            code.append("    (void)thisValue;\n")
+        else:
+            code.append(self.receiver(interface))
+        if member.attributes.get("RawArguments"):
+            # The hook reads and converts the arguments itself.
+            if member.arguments or not member.attributes.get("Custom") or member.static:
+                fail("%s: [RawArguments] goes on a [Custom] operation without declared arguments"
+                     % self.where(interface, member))
+            hook = self.hook_name(member, interface)
+            hooks.append("Kestrone::ValueRef* %s(Kestrone::ExecutionStateRef*, %s*, size_t, Kestrone::ValueRef**);\n"
+                         % (hook, native))
+            code.extend(self.native_call("%s(state, impl, argc, argv)" % hook, None, used))
+            code.append("}\n\n")
+            return
+        code.extend(self.count_check(member, interface))
+        lines, names = self.conversions(member, interface, used)
+        code.extend(lines)
+        if member.attributes.get("Custom"):
+            hook = self.hook_name(member, interface, getattr(member, "overload_suffix", ""))
+            params = ["Kestrone::ExecutionStateRef*"]
+            if not member.static:
+                params.append(native + "*")
+            for argument in member.arguments:
+                argument_type = self.argument_type(argument, used)
+                if argument.variadic:
+                    params += ["const %s*" % argument_type, "size_t"]
+                else:
+                    params.append(argument_type)
+            hooks.append("Kestrone::ValueRef* %s(%s);\n" % (hook, ", ".join(params)))
+            arguments = ["state"] + ([] if member.static else ["impl"]) + names
+            code.extend(self.native_call("%s(%s)" % (hook, ", ".join(arguments)), None, used))
+        else:
+            implemented = member.attributes.get("ImplementedAs", member.name)
+            if member.type.name == "sequence" and member.type.inner.name in STRINGS:
+                names = names + ["result"]
+            code.extend(self.native_call("impl->%s(%s)" % (implemented, ", ".join(names)), member.type, used))
+        code.append("}\n\n")
+
+    def strict_test(self, argument, value, used, loose):
+        """The dispatcher's test of one required argument; None when the
+        argument is not tested."""
+        type_ = argument.type
+        name = type_.name
+        if self.is_interface(name):
+            definition = self.definition(name)
+            used.add(self.header(definition))
+            test = "Bindings::hasBrand(%s, &ScriptWrappable::is%s)" % (value, name)
+            if type_.nullable:
+                test = "(%s->isUndefinedOrNull() || %s)" % (value, test)
+            return test
+        if loose:
+            return None
+        if name in NUMBERS:
+            return "%s->isNumber()" % value
+        if name in STRINGS:
+            return "%s->isString()" % value
+        if name == "boolean":
+            return "%s->isBoolean()" % value
+        return None
+
+    def dispatcher_code(self, interface, forms, function, used, code):
+        name = forms[0].name
+        code.append("Kestrone::ValueRef* %s%s\n{\n" % (function, self.signature()))
+        order = sorted(enumerate(forms), key=lambda entry: (-len(entry[1].arguments), entry[0]))
+        for loose in (False, True):
+            for _, form in order:
+                tests = ["argc >= %d" % form.required()]
+                for index, argument in enumerate(form.arguments):
+                    if argument.optional or argument.variadic:
+                        continue
+                    test = self.strict_test(argument, "argv[%d]" % index, used, loose)
+                    if test:
+                        tests.append(test)
+                code.append("    if (%s)\n        return %s(state, thisValue, argc, argv, false);\n"
+                            % (" && ".join(tests), form.function))
+        unnamed = any(form.attributes.get("UnnamedOverloadError") for form in forms)
+        code.append('    Bindings::throwNoMatchingOverload(state, "%s", "%s");\n}\n\n'
+                    % ("" if unnamed else name, interface.name))
+
+    def default_to_json(self, interface, function, hooks, code):
+        """toJSON of a [Default] operation: the attributes of the interface
+        and its ancestors with a [Default] toJSON, ancestors first."""
+        sources = []
+        for definition in self.chain(interface):
+            if any(member.kind == "operation" and member.name == "toJSON" and member.attributes.get("Default")
+                   for member in definition.members):
+                sources.insert(0, definition)
+        code.append("Kestrone::ValueRef* %s%s\n{\n" % (function, self.signature()))
+        code.append("    (void)argc;\n    (void)argv;\n")
+        code.append(self.receiver(interface))
+        code.append("    (void)impl;\n    Kestrone::ObjectRef* result = Kestrone::ObjectRef::create(state);\n")
+        for definition in sources:
+            for member in definition.members:
+                if member.kind != "attribute" or member.type.name == "EventHandler":
+                    continue
+                getter = "%s%sGetterFunction" % (member.name, definition.name)
+                if definition is not interface:
+                    hooks.append("Kestrone::ValueRef* %s(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, size_t, "
+                                 "Kestrone::ValueRef**, bool);\n" % getter)
+                code.append('    result->set(state, Bindings::asciiString("%s"), %s(state, thisValue, 0, nullptr, false));\n'
+                            % (member.name, getter))
+        code.append("    return result;\n}\n\n")
+
+    def property_callbacks(self, interface, indexed, named, named_setter, named_deleter, used, hooks, code):
+        """The four callbacks of an exposable wrapper."""
+        native = self.native_class(interface)
+        prefix = interface.name
+        # Lookup.
+        code.append("Kestrone::ExposableObjectGetOwnPropertyCallbackResult %sGetOwnPropertyCallback("
+                    "Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, Kestrone::ValueRef* key)\n{\n"
+                    % prefix)
+        code.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
+        code.append("    if (!impl)\n        return {};\n")
+        if indexed:
+            code.append("    uint32_t index = key->tryToUseAsArrayIndex(state);\n")
+            code.append("    if (index != Bindings::notAnArrayIndex) {\n")
+            code.append("        if (index >= impl->length())\n            return {};\n")
+            implemented = indexed.attributes.get("ImplementedAs", indexed.name)
+            code.append("        auto item = impl->%s(index);\n" % implemented)
+            code.append("        if (!item)\n            return {};\n")
+            code.append("        return { %s, true, false, false };\n    }\n"
+                        % self.result(indexed.type, "item", used))
+        if named:
+            code.append("    if (Bindings::isInheritedProperty(state, self, key))\n        return {};\n")
+            implemented = named.attributes.get("ImplementedAs", named.name)
+            code.extend(self.property_native_call(
+                "auto item = impl->%s(Bindings::toNativeString(state, key));" % implemented,
+                ["if (!item)", "    return {};",
+                 "return { %s, true, false, false };" % self.result(named.type, "item", used)], used))
+        else:
+            code.append("    (void)state;\n    (void)key;\n    return {};\n")
+        code.append("}\n\n")
+        # Definition.
+        code.append("bool %sDefineOwnPropertyCallback(Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, "
+                    "Kestrone::ValueRef* key, Kestrone::ValueRef* value)\n{\n" % prefix)
+        if named_setter:
+            value_argument = named_setter.arguments[1]
+            conversions = [
+                "    %s converted = %s;\n" % (
+                    self.native_type(value_argument.type, used),
+                    self.convert(value_argument.type, "value", ("", interface.name), used, value_argument.attributes)),
+                "    String* name = Bindings::toNativeString(state, key);\n"]
+            code.extend(self.property_change(named_setter, native, conversions, "name, converted", used))
+        else:
+            code.append("    (void)state;\n    (void)self;\n    (void)key;\n    (void)value;\n    return false;\n")
+        code.append("}\n\n")
+        # Enumeration.
+        code.append("Kestrone::ExposableObjectEnumerationCallbackResultVector %sEnumerationCallback("
+                    "Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self)\n{\n" % prefix)
+        code.append("    (void)state;\n")
+        code.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
+        code.append("    uint32_t length = %s;\n" % ("impl ? impl->length() : 0" if indexed else "0"))
+        if named and not interface.attributes.get("LegacyUnenumerableNamedProperties"):
+            used.add("core/dom/CollectedArray.h")
+            code.append("    CollectedArray<String*> names;\n")
+            code.append("    if (impl)\n        impl->supportedPropertyNames(names);\n")
+            code.append("    return Bindings::propertyEnumeration(length, names.begin(), names.size());\n")
+        else:
+            code.append("    return Bindings::propertyEnumeration(length, nullptr, 0);\n")
+        code.append("}\n\n")
+        # Deletion: asked only for what the lookup answers.
+        code.append("bool %sDeleteOwnPropertyCallback(Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, "
+                    "Kestrone::ValueRef* key)\n{\n" % prefix)
+        if indexed:
+            code.append("    if (key->tryToUseAsArrayIndex(state) != Bindings::notAnArrayIndex)\n"
+                        "        return false;\n")
+        if named_deleter:
+            code.extend(self.property_change(named_deleter, native, [], "Bindings::toNativeString(state, key)", used))
+        else:
+            code.append("    (void)state;\n    (void)self;\n    (void)key;\n    return false;\n")
+        code.append("}\n\n")
+
+    def property_change(self, member, native, conversions, arguments, used):
+        """The body of a named setter's or deleter's callback: the reaction
+        scope, the native object, the conversions, then the native call,
+        answering its boolean or true."""
+        lines = self.reaction_scope(member, used)
+        lines.append("    auto* impl = static_cast<%s*>(nativeObjectFromObject(self));\n" % native)
+        lines.append("    if (!impl)\n        return false;\n")
+        lines.extend(conversions)
+        call = "impl->%s(%s)" % (member.attributes.get("ImplementedAs", member.name), arguments)
+        body = ["return %s;" % call] if member.type.name == "boolean" else ["%s;" % call, "return true;"]
+        return lines + self.property_native_call(None, body, used)
+
+    def property_native_call(self, first, body, used):
+        """A property callback's native call inside the exception handler."""
+        lines = ["        %s\n" % first] if first else []
+        lines.extend("        %s\n" % line for line in body)
+        return self.translated(lines, used)
+
     def interface_unit(self, interface):
-        used = {self.header(interface), "core/dom/DOMException.h"}
+        used = {"core/dom/DOMException.h"}
+        if self.has_instances(interface):
+            used.add(self.header(interface))
         for extra in interface.attributes.get("Include", "").split():
             used.add(extra)
         native = self.native_class(interface)
@@ -702,11 +1683,12 @@ class Generator:
         constants = []
         attributes = []
         operations = []
-        unforgeable = []
         unscopables = []
         constructor = None
         iterable = None
-        indexed = None
+        indexed = named = named_setter = named_deleter = None
+        stringifier = None
+        factory_of = interface.attributes.get("LegacyFactory")
         for member in interface.members:
             if member.attributes.get("Unscopable"):
                 unscopables.append(member.name)
@@ -718,19 +1700,38 @@ class Generator:
                 iterable = member
             elif member.kind == "attribute":
                 attributes.append(member)
-            elif member.kind == "operation":
-                if getattr(member, "getter", False):
-                    indexed = member
+                if member.stringifier:
+                    stringifier = member
+            elif member.kind == "stringifier":
+                stringifier = member
                 operations.append(member)
+            elif member.kind == "operation":
+                if member.special == "getter":
+                    if member.arguments[0].type.name == "unsigned long":
+                        indexed = member
+                    else:
+                        named = member
+                elif member.special == "setter":
+                    named_setter = member
+                elif member.special == "deleter":
+                    named_deleter = member
+                if member.name is not None:
+                    operations.append(member)
+        if (named_setter or named_deleter) and not named:
+            fail("%s: a named setter or deleter needs a named getter" % self.where(interface, None))
+        if stringifier is not None and stringifier.kind == "attribute":
+            operations.append(Member("stringifier", "toString", Type("DOMString"), line=stringifier.line))
+            operations[-1].attribute = stringifier
 
-        signature = ("(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* thisValue, size_t argc, "
-                     "Kestrone::ValueRef** argv, bool)")
-        # Constructor.
+        signature = self.signature()
+        # Constructor (a legacy factory's makes an element of the interface it
+        # names, and its new.target test compares with that interface).
         if constructor or interface.attributes.get("CustomConstructor"):
+            constructed = factory_of or interface.name
             code.append("Kestrone::ValueRef* %sConstructor(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef*, "
                         "size_t argc, Kestrone::ValueRef** argv, Kestrone::ObjectRef** newTarget)\n{\n" % lower)
             code.append('    if (!newTarget || !*newTarget)\n        Bindings::throwTypeError(state, '
-                        '"Constructor \'%s\' requires \'new\'");\n' % interface.name)
+                        '"Constructor \'%s\' requires \'new\'");\n' % constructed)
             member = constructor or Member("constructor", "constructor")
             if not member.arguments:
                 code.append("    (void)argc;\n    (void)argv;\n")
@@ -739,9 +1740,11 @@ class Generator:
             code.extend(lines)
             if interface.attributes.get("CustomConstructor") or member.attributes.get("Custom"):
                 hook = "%sConstructorCustom" % lower
-                params = ", ".join(["Kestrone::ExecutionStateRef*"]
-                                   + [self.argument_type(argument, used) for argument in member.arguments])
-                hooks.append("ScriptWrappable* %s(%s);\n" % (hook, params))
+                params = ["Kestrone::ExecutionStateRef*"]
+                for argument in member.arguments:
+                    argument_type = self.argument_type(argument, used)
+                    params += ["const %s*" % argument_type, "size_t"] if argument.variadic else [argument_type]
+                hooks.append("ScriptWrappable* %s(%s);\n" % (hook, ", ".join(params)))
                 call = "%s(%s)" % (hook, ", ".join(["state"] + names))
             else:
                 call = "new %s(%s)" % (native, ", ".join(["Bindings::executionContextOf(state)"] + names))
@@ -754,106 +1757,60 @@ class Generator:
                         "    }\n"
                         "    if (thrown)\n        state->throwException(thrown);\n")
             code.append("    return Bindings::constructedWrapper(state, object, *newTarget, WebInterface::%s);\n}\n\n"
-                        % interface.name)
+                        % constructed)
 
         # Attributes.
         for member in attributes:
-            getter = "%s%sGetterFunction" % (member.name, interface.name)
-            code.append("Kestrone::ValueRef* %s%s\n{\n" % (getter, signature))
-            code.append("    (void)argc;\n    (void)argv;\n")
-            code.append(self.receiver(interface))
-            if member.type.name == "EventHandler":
-                # The attribute listener of the event type named by the
-                # attribute without "on".
-                handler_type = member.attributes.get("EventType", member.name[2:])
-                # [NativeAccessors]: the native class's own getter and setter
-                # (which may keep the handler elsewhere).
-                native_accessors = member.attributes.get("NativeAccessors")
-                if native_accessors:
-                    used.add("core/dom/EventListener.h")
-                    code.append("    return Bindings::eventHandlerCallback(impl->%s());\n}\n\n" % member.name)
-                else:
-                    code.append('    return Bindings::eventHandlerResult(impl, "%s");\n}\n\n' % handler_type)
-                if not self.open_setter(member, interface, getter, signature, code):
-                    continue
-                code.append(self.receiver(interface))
-                value = "argc ? argv[0] : Kestrone::ValueRef::createUndefined()"
-                if native_accessors:
-                    code.append("    impl->set%s%s(Bindings::toEventHandler(%s));\n"
-                                % (member.name[0].upper(), member.name[1:], value))
-                else:
-                    code.append('    Bindings::setEventHandler(impl, "%s", %s);\n' % (handler_type, value))
-                code.append("    return Kestrone::ValueRef::createUndefined();\n}\n\n")
-                continue
-            if member.attributes.get("Custom") or member.attributes.get("CustomGetter"):
-                hook = self.hook_name(member, interface, "Getter")
-                hooks.append("Kestrone::ValueRef* %s(Kestrone::ExecutionStateRef*, %s*);\n" % (hook, native))
-                code.extend(self.native_call("%s(state, impl)" % hook, None, used))
-            else:
-                implemented = member.attributes.get("ImplementedAs", member.name)
-                code.extend(self.native_call("impl->%s()" % implemented, member.type, used))
-            code.append("}\n\n")
-            if not self.open_setter(member, interface, getter, signature, code):
-                continue
-            code.append("    (void)argc;\n")
-            code.append(self.receiver(interface))
-            value_type = self.native_type(member.type, used)
-            expression = self.convert(member.type, "argv[0]", ("set " + member.name, interface.name), used)
-            code.append("    %s value = %s;\n" % (value_type, expression))
-            if member.attributes.get("Custom") or member.attributes.get("CustomSetter"):
-                hook = self.hook_name(member, interface, "Setter")
-                hooks.append("void %s(Kestrone::ExecutionStateRef*, %s*, %s);\n" % (hook, native, value_type))
-                call = "%s(state, impl, value)" % hook
-            else:
-                implemented = member.attributes.get("ImplementedAs", member.name)
-                call = "impl->set%s%s(value)" % (implemented[0].upper(), implemented[1:])
-            code.extend(self.native_call(call, Type("undefined"), used))
-            code.append("}\n\n")
+            self.attribute_code(interface, member, used, hooks, code)
 
-        # Operations.
+        # Operations; overloads share a dispatcher.
+        by_name = {}
         for member in operations:
-            function = "%s%sFunction" % (member.name, interface.name)
-            member.function = function
-            code.append("Kestrone::ValueRef* %s%s\n{\n" % (function, signature))
-            if not member.arguments:
-                code.append("    (void)argc;\n    (void)argv;\n")
-            if member.static:
-                code.append("    (void)thisValue;\n")
-            else:
-                code.append(self.receiver(interface))
-            if member.attributes.get("RawArguments"):
-                # The hook reads and converts the arguments itself (overloads
-                # resolved by their count and types).
-                if member.arguments or not member.attributes.get("Custom") or member.static:
-                    fail("%s:%d: [RawArguments] goes on a [Custom] operation without declared arguments"
-                         % (interface.path, member.line))
-                hook = self.hook_name(member, interface)
-                hooks.append("Kestrone::ValueRef* %s(Kestrone::ExecutionStateRef*, %s*, size_t, Kestrone::ValueRef**);\n"
-                             % (hook, native))
-                code.extend(self.native_call("%s(state, impl, argc, argv)" % hook, None, used))
-                code.append("}\n\n")
+            by_name.setdefault(member.name, []).append(member)
+        listed = []
+        for member in operations:
+            forms = by_name[member.name]
+            if member.kind == "stringifier":
+                function = "toString%sFunction" % interface.name
+                member.function = function
+                code.append("Kestrone::ValueRef* %s%s\n{\n" % (function, signature))
+                if getattr(member, "attribute", None) is not None:
+                    code.append("    return %s(state, thisValue, argc, argv, false);\n}\n\n"
+                                % member.attribute.getter_function)
+                else:
+                    code.append("    (void)argc;\n    (void)argv;\n")
+                    code.append(self.receiver(interface))
+                    code.extend(self.native_call("impl->toString()", Type("DOMString"), used))
+                    code.append("}\n\n")
+                listed.append(member)
                 continue
-            code.extend(self.count_check(member, interface))
-            lines, names = self.conversions(member, interface, used)
-            code.extend(lines)
-            if member.attributes.get("Custom"):
-                hook = self.hook_name(member, interface)
-                params = ["Kestrone::ExecutionStateRef*"]
-                if not member.static:
-                    params.append(native + "*")
-                params += [self.argument_type(argument, used) for argument in member.arguments]
-                hooks.append("Kestrone::ValueRef* %s(%s);\n" % (hook, ", ".join(params)))
-                arguments = ["state"] + ([] if member.static else ["impl"]) + names
-                code.extend(self.native_call("%s(%s)" % (hook, ", ".join(arguments)), None, used))
-            else:
-                implemented = member.attributes.get("ImplementedAs", member.name)
-                code.extend(self.native_call("impl->%s(%s)" % (implemented, ", ".join(names)), member.type, used))
-            code.append("}\n\n")
-
-        # Unforgeable attributes go on each wrapper.
-        for member in attributes:
-            if member.attributes.get("LegacyUnforgeable"):
-                unforgeable.append(member)
+            if len(forms) == 1 and member.attributes.get("Default"):
+                if member.name != "toJSON" or member.arguments:
+                    fail("%s: [Default] goes on toJSON()" % self.where(interface, member))
+                function = "toJSON%sFunction" % interface.name
+                member.function = function
+                self.default_to_json(interface, function, hooks, code)
+                listed.append(member)
+                continue
+            if len(forms) == 1:
+                function = "%s%sFunction" % (member.name, interface.name)
+                member.function = function
+                self.operation_code(interface, member, function, used, hooks, code)
+                listed.append(member)
+                continue
+            if member is not forms[0]:
+                continue
+            for number, form in enumerate(forms, 1):
+                form.function = "%s%d%sFunction" % (form.name, number, interface.name)
+                form.overload_suffix = str(number)
+                self.operation_code(interface, form, form.function, used, hooks, code)
+            dispatcher = Member("operation", member.name, member.type, attributes=member.attributes,
+                                line=member.line, static=member.static)
+            dispatcher.function = "%s%sFunction" % (member.name, interface.name)
+            dispatcher.forms = forms
+            self.dispatcher_code(interface, forms, dispatcher.function, used, code)
+            listed.append(dispatcher)
+        operations = listed
 
         # Pair iteration over a snapshot of the native's pairs, which a hook
         # hands out.
@@ -872,6 +1829,8 @@ class Generator:
                         '"Failed to execute \'forEach\' on \'%s\'");\n}\n\n' % (hook, interface.name))
         # Value iteration over the indexed properties.
         elif iterable:
+            if not indexed:
+                fail("%s: a value iterable needs an indexed getter" % self.where(interface, iterable))
             for name in ("entries", "keys", "values"):
                 code.append("Kestrone::ValueRef* %s%sFunction%s\n{\n" % (name, interface.name, signature))
                 code.append("    (void)argc;\n    (void)argv;\n")
@@ -884,26 +1843,18 @@ class Generator:
             code.append('    return Bindings::valueIteratorForEach(state, thisValue, argc, argv, '
                         '"Failed to execute \'forEach\' on \'%s\'");\n}\n\n' % interface.name)
 
-        # Indexed properties.
-        if indexed:
-            item = "%s%sIndexedItem" % (lower, "Binding")
-            code.append("Kestrone::ValueRef* %s(ScriptWrappable* native, uint32_t index)\n{\n" % item)
-            code.append("    %s* impl = static_cast<%s*>(native);\n" % (native, native))
-            code.append("    if (index >= impl->length())\n        return nullptr;\n")
-            code.append("    auto* item = impl->%s(index);\n" % indexed.name)
-            code.append("    return item ? Bindings::wrapperResult(item) : nullptr;\n}\n\n")
-            code.append("uint32_t %sBindingLength(ScriptWrappable* native)\n{\n"
-                        "    return static_cast<%s*>(native)->length();\n}\n\n" % (lower, native))
-            code.append("Kestrone::ExposableObjectGetOwnPropertyCallbackResult %sIndexedGetOwnProperty("
-                        "Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self, Kestrone::ValueRef* key)\n{\n"
-                        "    return Bindings::indexedGetOwnProperty(state, self, key, %s);\n}\n\n" % (lower, item))
-            code.append("bool %sIndexedDefineOwnProperty(Kestrone::ExecutionStateRef*, Kestrone::ObjectRef*, "
-                        "Kestrone::ValueRef*, Kestrone::ValueRef*)\n{\n    return false;\n}\n\n" % lower)
-            code.append("Kestrone::ExposableObjectEnumerationCallbackResultVector %sIndexedEnumeration("
-                        "Kestrone::ExecutionStateRef* state, Kestrone::ObjectRef* self)\n{\n"
-                        "    return Bindings::indexedEnumeration(state, self, %sBindingLength);\n}\n\n" % (lower, lower))
-            code.append("bool %sIndexedDeleteOwnProperty(Kestrone::ExecutionStateRef*, Kestrone::ObjectRef*, "
-                        "Kestrone::ValueRef*)\n{\n    return true;\n}\n\n" % lower)
+        # Serialisation and transfer: the overrides the native class declares.
+        if interface.attributes.get("Serializable"):
+            code.append("bool %s::isSerializable() const\n{\n    return true;\n}\n\n"
+                        "Serializable* %s::asSerializable()\n{\n    return this;\n}\n\n" % (native, native))
+        if interface.attributes.get("Transferable"):
+            code.append("bool %s::isTransferable() const\n{\n    return true;\n}\n\n"
+                        "Transferable* %s::asTransferable()\n{\n    return this;\n}\n\n" % (native, native))
+
+        # Indexed and named properties.
+        exposable = indexed or named
+        if exposable:
+            self.property_callbacks(interface, indexed, named, named_setter, named_deleter, used, hooks, code)
 
         # Descriptor.
         table = []
@@ -922,8 +1873,9 @@ class Generator:
         if operations:
             table.append("const InterfaceOperation %sOperations[] = {\n" % lower)
             for member in operations:
+                length = 0 if getattr(member, "forms", None) else member.required()
                 table.append('    { "%s", %s, %d, %s, %s },\n' % (
-                    member.name, member.function, member.required(),
+                    member.name, member.function, length,
                     "false" if member.attributes.get("NonStrict") else "true",
                     "true" if member.static else "false"))
             table.append("};\n\n")
@@ -937,17 +1889,21 @@ class Generator:
             for name in ("entries", "keys", "values", "forEach"):
                 table.append("    %s%sFunction,\n" % (name, interface.name))
             table.append("};\n\n")
+        if constructor:
+            length = len(constructor.arguments) if factory_of else constructor.required()
+        else:
+            length = 0
         table.append(self.descriptor(interface, constants and "%sConstants" % lower, len(constants),
                                      attributes and "%sAttributes" % lower, len(attributes),
                                      operations and "%sOperations" % lower, len(operations),
                                      unscopables and "%sUnscopables" % lower, len(unscopables),
                                      "%sConstructor" % lower if constructor or
                                      interface.attributes.get("CustomConstructor") else None,
-                                     constructor.required() if constructor else 0,
-                                     iterable, indexed and lower))
+                                     length, iterable, exposable and interface.name))
         code.append("Kestrone::FunctionObjectRef* create%sInterfaceObject(ScriptBindingInstance* instance)\n{\n"
                     "    return Bindings::interfaceObjectOf(instance, WebInterface::%s);\n}\n\n"
                     % (interface.name, interface.name))
+        interface.unit_operations = operations
 
         out = [BANNER, "// The script binding of %s.\n" % interface.name]
         out.append('#include "binding/InterfaceDescriptor.h"\n')
@@ -968,7 +1924,7 @@ class Generator:
 
     def descriptor(self, interface, constants, constant_count, attributes, attribute_count, operations,
                    operation_count, unscopables, unscopable_count, constructor, constructor_length, iterable,
-                   indexed):
+                   exposable):
         parent = self.definition(interface.parent).number if interface.parent else -1
         factory_of = interface.attributes.get("LegacyFactory")
         prototype_kind = "InterfacePrototypeKind::Error" if interface.attributes.get("ErrorPrototype") \
@@ -981,6 +1937,8 @@ class Generator:
         if factory_of:
             flags.append("InterfaceFlagLegacyFactory")
             parent = self.definition(factory_of).number
+        elif self.derives_from(interface, "Element"):
+            flags.append("InterfaceFlagUnscopables")
         return ("extern const InterfaceDescriptor %sDescriptor;\n"
                 "const InterfaceDescriptor %sDescriptor = {\n"
                 '    "%s", %d, %d, %s, %s,\n'
@@ -992,12 +1950,14 @@ class Generator:
             operations or "nullptr", operation_count, unscopables or "nullptr", unscopable_count,
             constructor or "nullptr", constructor_length,
             "%sIterable" % interface.name.lower() if iterable else "nullptr",
-            ("%sIndexedGetOwnProperty, %sIndexedDefineOwnProperty, %sIndexedEnumeration, %sIndexedDeleteOwnProperty"
-             % ((indexed,) * 4)) if indexed else "nullptr, nullptr, nullptr, nullptr")
+            ("%sGetOwnPropertyCallback, %sDefineOwnPropertyCallback, %sEnumerationCallback, "
+             "%sDeleteOwnPropertyCallback" % ((exposable,) * 4)) if exposable
+            else "nullptr, nullptr, nullptr, nullptr")
 
     def stubs(self, stubs):
         out = [BANNER, "// The interfaces whose units carry no members yet: interface objects, their\n"
-               "// prototype chains and, for those with a native class, wrappers.\n",
+               "// prototype chains (with the empty Symbol.unscopables of element\n"
+               "// interfaces) and, for those with a native class, wrappers.\n",
                '#include "binding/InterfaceDescriptor.h"\n\nnamespace Quendril {\n\n']
         for interface in stubs:
             out.append(self.descriptor(interface, None, 0, None, 0, None, 0, None, 0, None, 0, False, None))
@@ -1083,33 +2043,52 @@ class Generator:
                "// QUENDRIL_BINDING_MEMBER(interface, member, kind, required arguments,\n"
                "//     argument count, dictionary argument position (-1 none), its dictionary)\n"
                "// with kind a (read-only attribute), s (attribute with a setter), o\n"
-               "// (operation), f (static operation) or c (constructor).\n"]
+               "// (operation), v (overloaded operation: the fewest required arguments and\n"
+               "// the most arguments of its forms), f (static operation) or c (constructor).\n"]
         for interface in units:
+            if not self.has_instances(interface):
+                continue
+            rows = []
             for member in interface.members:
-                if member.kind not in ("attribute", "operation", "constructor"):
-                    continue
+                if member.kind in ("attribute", "constructor"):
+                    rows.append(member)
+            rows.extend(interface.unit_operations)
+            for member in rows:
+                forms = getattr(member, "forms", None)
                 if member.kind == "attribute":
-                    kind = "a" if member.readonly else "s"
+                    kind = "a" if member.readonly and "PutForwards" not in member.attributes else "s"
                 elif member.kind == "constructor":
                     kind = "c"
+                elif forms:
+                    kind = "v"
                 else:
                     kind = "f" if member.static else "o"
                 position = -1
                 dictionary = ""
-                for index, argument in enumerate(member.arguments):
-                    definition = self.definition(argument.type.name)
-                    if definition is not None and definition.kind == "dictionary":
-                        position = index
-                        dictionary = definition.name
+                if forms:
+                    required = min(form.required() for form in forms)
+                    count = max(len(form.arguments) for form in forms)
+                else:
+                    required = member.required()
+                    count = len(member.arguments)
+                    for index, argument in enumerate(member.arguments):
+                        definition = self.definition(argument.type.name)
+                        if definition is not None and definition.kind == "dictionary":
+                            position = index
+                            dictionary = definition.name
                 out.append('QUENDRIL_BINDING_MEMBER("%s", "%s", \'%s\', %d, %d, %d, "%s")\n' % (
-                    interface.name, member.name, kind, member.required(), len(member.arguments), position,
-                    dictionary))
+                    interface.name, member.name, kind, required, count, position, dictionary))
         return "".join(out)
 
 
-def units_of(definitions):
+def units_of(definitions, generator=None):
+    """The names of the units with a source file: full interfaces,
+    dictionaries, enumerations and unions."""
     full = sorted(name for name, definition in definitions.items()
-                  if definition.kind != "interface" or not definition.attributes.get("Stub"))
+                  if definition.kind in ("interface", "dictionary", "enum")
+                  and not definition.attributes.get("Stub"))
+    if generator is not None:
+        full = sorted(set(full) | set(generator.unions))
     return full
 
 
@@ -1120,7 +2099,7 @@ def main():
             fail(__doc__)
         rows = read_list(args[1])
         definitions = read_dialect(args[2], rows)
-        sys.stdout.write(";".join(units_of(definitions)))
+        sys.stdout.write(";".join(units_of(definitions, Generator(rows, definitions))))
         return
     if len(args) != 3:
         fail(__doc__)
@@ -1139,9 +2118,13 @@ def main():
              if row.name and definitions[row.name].attributes.get("Stub")]
     write_if_changed(os.path.join(out, "StubBindings.cpp"), generator.stubs(stubs))
     units = []
-    for name in units_of(definitions):
-        definition = definitions[name]
-        if definition.kind == "interface":
+    for name in units_of(definitions, generator):
+        definition = definitions.get(name)
+        if definition is None or definition.kind == "typedef":
+            header, body = generator.union_unit(generator.unions[name])
+            write_if_changed(os.path.join(out, "generated", "%sBinding.h" % name), header)
+            write_if_changed(os.path.join(out, "generated", "%sBinding.cpp" % name), body)
+        elif definition.kind == "interface":
             write_if_changed(os.path.join(out, "generated", "%sBinding.cpp" % name),
                              generator.interface_unit(definition))
             units.append(definition)

@@ -43,6 +43,9 @@ enum InterfaceFlag : unsigned {
     InterfaceFlagLegacyFactory = 4,
     // Pair iteration: Symbol.iterator is the entries function.
     InterfaceFlagPairIterable = 8,
+    // The prototype gets Symbol.unscopables even when no member is
+    // unscopable (every element interface).
+    InterfaceFlagUnscopables = 16,
 };
 
 enum class InterfacePrototypeKind : uint8_t {
@@ -71,12 +74,12 @@ struct InterfaceDescriptor {
     // Symbol.iterator is the values function, or the entries function of a
     // pair iterator. Null for none.
     const Kestrone::FunctionObjectRef::NativeFunctionPointer* iterable;
-    // Wrappers that serve indexed properties are exposable objects with these
-    // callbacks; all null for plain wrappers.
-    Kestrone::ExposableObjectGetOwnPropertyCallback indexedGetOwnProperty;
-    Kestrone::ExposableObjectDefineOwnPropertyCallback indexedDefineOwnProperty;
-    Kestrone::ExposableObjectEnumerationCallback indexedEnumeration;
-    Kestrone::ExposableObjectDeleteOwnPropertyCallback indexedDeleteOwnProperty;
+    // Wrappers that serve indexed or named properties are exposable objects
+    // with these callbacks; all null for plain wrappers.
+    Kestrone::ExposableObjectGetOwnPropertyCallback getOwnProperty;
+    Kestrone::ExposableObjectDefineOwnPropertyCallback defineOwnProperty;
+    Kestrone::ExposableObjectEnumerationCallback enumeration;
+    Kestrone::ExposableObjectDeleteOwnPropertyCallback deleteOwnProperty;
 };
 
 // The descriptor of an interface number; null for an unused number.

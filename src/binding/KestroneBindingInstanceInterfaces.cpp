@@ -47,11 +47,12 @@ FunctionObjectRef* createFunction(ExecutionStateRef* state, const char* name,
         state, FunctionObjectRef::NativeFunctionInfo(atom, callback, length, isStrict, false));
 }
 
+// The accessor functions have the empty name.
 void defineAttribute(ExecutionStateRef* state, ObjectRef* target, const InterfaceAttribute& attribute, uint32_t flags)
 {
     Kestrone::AccessorPropertyDescriptor descriptor {
-        createFunction(state, attribute.name, attribute.getter, 0),
-        attribute.setter ? createFunction(state, attribute.name, attribute.setter, 1) : nullptr,
+        createFunction(state, "", attribute.getter, 0),
+        attribute.setter ? createFunction(state, "", attribute.setter, 1) : nullptr,
         flags,
     };
     target->defineAccessorProperty(state, asciiKey(attribute.name), descriptor);
@@ -117,6 +118,8 @@ ValueRef* KestroneBindingInstance::buildInterfaceObject(
     if (!prototypeValue->isObject())
         return interfaceObject;
     ObjectRef* prototype = prototypeValue->asObject();
+    // As a builtin constructor's: the prototype cannot be replaced.
+    interfaceObject->defineDataProperty(state, asciiKey("prototype"), prototype, false, false, false);
     if (descriptor->parent >= 0) {
         FunctionObjectRef* parent = instance->interfaceObject(static_cast<unsigned>(descriptor->parent));
         if (parent) {
@@ -131,8 +134,16 @@ ValueRef* KestroneBindingInstance::buildInterfaceObject(
     if (descriptor->flags & InterfaceFlagLegacyFactory)
         return interfaceObject;
     prototype->defineDataProperty(state, vm->toStringTagSymbol(), name->string(), false, false, true);
-    if (descriptor->unscopableCount) {
+    if (descriptor->unscopableCount || (descriptor->flags & InterfaceFlagUnscopables)) {
         ObjectRef* unscopables = ObjectRef::create(state);
+        // An interface's own object inherits the names of its ancestors'
+        // (with (element) must not reach Element's unscopable members
+        // through an HTML element's empty object).
+        if (ObjectRef* parentPrototype = prototype->getPrototypeObject(state)) {
+            ValueRef* inherited = parentPrototype->get(state, vm->unscopablesSymbol());
+            if (inherited->isObject())
+                unscopables->setPrototype(state, inherited);
+        }
         for (size_t i = 0; i < descriptor->unscopableCount; ++i)
             unscopables->defineDataProperty(
                 state, asciiKey(descriptor->unscopables[i]), ValueRef::createBoolean(true), true, true, true);
@@ -220,9 +231,9 @@ ValueRef* KestroneBindingInstance::createWrapperObject(
     ExecutionStateRef* state, KestroneBindingInstance* instance, ScriptWrappable* holder,
     const InterfaceDescriptor* descriptor)
 {
-    ObjectRef* wrapper = descriptor && descriptor->indexedGetOwnProperty
-        ? Kestrone::ExposableObjectRef::create(state, descriptor->indexedGetOwnProperty,
-            descriptor->indexedDefineOwnProperty, descriptor->indexedEnumeration, descriptor->indexedDeleteOwnProperty)
+    ObjectRef* wrapper = descriptor && descriptor->getOwnProperty
+        ? Kestrone::ExposableObjectRef::create(state, descriptor->getOwnProperty, descriptor->defineOwnProperty,
+            descriptor->enumeration, descriptor->deleteOwnProperty)
         : ObjectRef::create(state);
     wrapper->setExtraData(holder);
     FunctionObjectRef* interfaceObject

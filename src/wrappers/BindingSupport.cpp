@@ -1,10 +1,15 @@
 #include "wrappers/BindingSupport.h"
 
+#include "Quendril.h"
 #include "binding/KestroneBindingInstance.h"
 #include "binding/ScriptStringConversion.h"
 #include "core/dom/DOMException.h"
+#include "core/dom/Element.h"
 #include "core/dom/EventListener.h"
 #include "core/dom/EventTarget.h"
+#include "core/dom/ExecutionContext.h"
+#include "core/dom/StaticNames.h"
+#include "core/html/parser/HTMLIntegerParsing.h"
 #include "core/util/AtomicString.h"
 #include "kestrone/ErrorObjectRef.h"
 #include "kestrone/StringRef.h"
@@ -29,6 +34,12 @@ void throwTypeError(ExecutionStateRef* state, const char* message)
 {
     state->throwException(Kestrone::TypeErrorObjectRef::create(
         state, Kestrone::StringRef::createFromUTF8(message, strlen(message))));
+}
+
+void throwRangeError(ExecutionStateRef* state, const char* message)
+{
+    state->throwException(Kestrone::ErrorObjectRef::create(
+        state, Kestrone::ErrorCode::RangeError, Kestrone::StringRef::createFromUTF8(message, strlen(message))));
 }
 
 void throwIllegalInvocation(ExecutionStateRef* state) { throwTypeError(state, "Illegal invocation"); }
@@ -57,6 +68,19 @@ void throwConstructArgumentCount(ExecutionStateRef* state, const char* interface
     throwTypeError(state, message.c_str());
 }
 
+void throwNoMatchingOverload(ExecutionStateRef* state, const char* operation, const char* interface)
+{
+    std::string message = std::string("Failed to execute '") + operation + "' on '" + interface
+        + "': No function was found that matched the signature provided.";
+    throwTypeError(state, message.c_str());
+}
+
+bool hasBrand(ValueRef* value, BrandCheck check)
+{
+    ScriptWrappable* native = nativeObjectFromValue(value);
+    return native && (native->*check)();
+}
+
 ScriptWrappable* checkedNative(ExecutionStateRef* state, ValueRef* value, BrandCheck check)
 {
     ScriptWrappable* native = nativeObjectFromValue(value);
@@ -81,9 +105,29 @@ int32_t sequenceLength(ExecutionStateRef* state, ValueRef* value)
     double length = value->asObject()->get(state, asciiString("length"))->toNumber(state);
     if (std::isnan(length) || length <= 0)
         return 0;
-    if (length >= INT32_MAX)
-        return INT32_MAX;
+    if (length > sequenceLimit) {
+        std::string message = "The sequence has more than " + std::to_string(sequenceLimit) + " elements.";
+        throwRangeError(state, message.c_str());
+    }
     return static_cast<int32_t>(length);
+}
+
+GCVector<String*> stringSequence(ExecutionStateRef* state, ValueRef* value)
+{
+    GCVector<String*> strings;
+    int32_t length = sequenceLength(state, value);
+    reserveSequence(state, strings, length);
+    for (int32_t index = 0; index < length; ++index)
+        strings.append(toNativeString(state, sequenceElement(state, value, index)));
+    return strings;
+}
+
+bool isSequenceObject(ExecutionStateRef* state, ValueRef* value)
+{
+    if (!value->isObject())
+        return false;
+    ObjectRef* prototype = value->asObject()->getPrototypeObject(state);
+    return prototype && (prototype->isArrayPrototypeObject() || prototype->isTypedArrayPrototypeObject());
 }
 
 ValueRef* sequenceElement(ExecutionStateRef* state, ValueRef* value, int32_t index)
@@ -96,6 +140,14 @@ ValueRef* wrapperArray(ExecutionStateRef* state, ScriptWrappable* const* natives
     Kestrone::ArrayObjectRef* array = Kestrone::ArrayObjectRef::create(state);
     for (uint64_t index = 0; index < count; ++index)
         array->set(state, ValueRef::createDouble(static_cast<double>(index)), wrapperResult(natives[index]));
+    return array;
+}
+
+ValueRef* stringArrayResult(ExecutionStateRef* state, String* const* strings, uint64_t count)
+{
+    Kestrone::ArrayObjectRef* array = Kestrone::ArrayObjectRef::create(state);
+    for (uint64_t index = 0; index < count; ++index)
+        array->set(state, ValueRef::createDouble(static_cast<double>(index)), stringResult(strings[index]));
     return array;
 }
 
@@ -306,32 +358,70 @@ ValueRef* pairForEach(ExecutionStateRef* state, ValueRef* thisValue, const Itera
     return ValueRef::createUndefined();
 }
 
-Kestrone::ExposableObjectGetOwnPropertyCallbackResult indexedGetOwnProperty(
-    ExecutionStateRef* state, ObjectRef* self, ValueRef* key, ValueRef* (*item)(ScriptWrappable*, uint32_t))
+bool isInheritedProperty(ExecutionStateRef* state, ObjectRef* self, ValueRef* key)
 {
-    uint32_t index = key->tryToUseAsArrayIndex(state);
-    ScriptWrappable* native = nativeObjectFromObject(self);
-    if (index == 0xFFFFFFFFu || !native)
-        return Kestrone::ExposableObjectGetOwnPropertyCallbackResult();
-    ValueRef* value = item(native, index);
-    if (!value || value->isNull())
-        return Kestrone::ExposableObjectGetOwnPropertyCallbackResult();
-    return Kestrone::ExposableObjectGetOwnPropertyCallbackResult(value, true, false, false);
+    for (ObjectRef* object = self->getPrototypeObject(state); object; object = object->getPrototypeObject(state)) {
+        if (object->hasOwnProperty(state, key))
+            return true;
+    }
+    return false;
 }
 
-Kestrone::ExposableObjectEnumerationCallbackResultVector indexedEnumeration(
-    ExecutionStateRef*, ObjectRef* self, uint32_t (*length)(ScriptWrappable*))
+Kestrone::ExposableObjectEnumerationCallbackResultVector propertyEnumeration(
+    uint32_t length, String* const* names, size_t nameCount)
 {
-    ScriptWrappable* native = nativeObjectFromObject(self);
-    uint32_t count = native ? length(native) : 0;
-    Kestrone::ExposableObjectEnumerationCallbackResultVector entries(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        entries[i].key = ValueRef::createUint32(i);
+    Kestrone::ExposableObjectEnumerationCallbackResultVector entries(length + nameCount);
+    for (size_t i = 0; i < length + nameCount; ++i) {
+        entries[i].key = i < length ? ValueRef::createUint32(static_cast<uint32_t>(i))
+                                    : static_cast<ValueRef*>(createScriptString(names[i - length]));
         entries[i].isWritable = false;
         entries[i].isEnumerable = true;
         entries[i].isConfigurable = false;
     }
     return entries;
+}
+
+QualifiedName staticAttributeName(ExecutionStateRef* state, QualifiedName StaticNames::*member, const char* text)
+{
+    ExecutionContext* context = executionContextOf(state);
+    Quendril* engine = context ? context->quendril() : nullptr;
+    if (engine && engine->staticNames())
+        return engine->staticNames()->*member;
+    return plainName(text);
+}
+
+void setReflectedBoolean(Element* element, const QualifiedName& name, bool value)
+{
+    if (value)
+        element->setAttribute(name, String::emptyString);
+    else
+        element->removeAttribute(name);
+}
+
+int32_t reflectedLong(Element* element, const QualifiedName& name, int32_t defaultValue)
+{
+    String* text = element->getAttribute(name);
+    int32_t value = defaultValue;
+    if (text && parseHTMLInteger(*text, value))
+        return value;
+    return defaultValue;
+}
+
+void setReflectedLong(Element* element, const QualifiedName& name, int32_t value)
+{
+    std::string text = std::to_string(value);
+    element->setAttribute(name, String::fromASCII(text.data(), text.size()));
+}
+
+uint32_t reflectedUnsignedLong(Element* element, const QualifiedName& name, uint32_t defaultValue)
+{
+    int32_t value = reflectedLong(element, name, -1);
+    return value >= 0 ? static_cast<uint32_t>(value) : defaultValue;
+}
+
+void setReflectedUnsignedLong(Element* element, const QualifiedName& name, uint32_t value, uint32_t defaultValue)
+{
+    setReflectedLong(element, name, static_cast<int32_t>(value <= 2147483647u ? value : defaultValue));
 }
 
 } // namespace Bindings

@@ -14,10 +14,13 @@
 namespace Quendril {
 
 class DOMException;
+class Element;
 class EventListener;
 class EventTarget;
 class ExecutionContext;
+class QualifiedName;
 class ScriptBindingInstance;
+class StaticNames;
 class String;
 
 namespace Bindings {
@@ -25,6 +28,7 @@ namespace Bindings {
 typedef bool (ScriptWrappable::*BrandCheck)() const;
 
 [[noreturn]] void throwTypeError(Kestrone::ExecutionStateRef*, const char* message);
+[[noreturn]] void throwRangeError(Kestrone::ExecutionStateRef*, const char* message);
 // TypeError "Illegal invocation".
 [[noreturn]] void throwIllegalInvocation(Kestrone::ExecutionStateRef*);
 // "Failed to execute 'OPERATION' on 'INTERFACE': needs N parameter, but
@@ -35,6 +39,12 @@ typedef bool (ScriptWrappable::*BrandCheck)() const;
 [[noreturn]] void throwConstructArgumentCount(
     Kestrone::ExecutionStateRef*, const char* interface, const char* required, size_t given);
 
+// "Failed to execute 'OPERATION' on 'INTERFACE': No function was found that
+// matched the signature provided." (an overloaded operation's dispatcher).
+[[noreturn]] void throwNoMatchingOverload(Kestrone::ExecutionStateRef*, const char* operation, const char* interface);
+
+// Whether the value is an object whose native object passes the check.
+bool hasBrand(Kestrone::ValueRef*, BrandCheck);
 // The native object behind a receiver or an interface argument that passes
 // the brand check; otherwise "Illegal invocation".
 ScriptWrappable* checkedNative(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, BrandCheck);
@@ -57,12 +67,22 @@ T* windowReceiver(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
     return static_cast<T*>(windowNative(state, value));
 }
 
+// The most elements a sequence conversion reads; a longer sequence throws a
+// RangeError before anything is allocated.
+constexpr int32_t sequenceLimit = 1 << 20;
 // The element count of a sequence argument or member: 0 for undefined; for an
 // object its "length" as a saturated 32-bit integer (NaN and negatives 0);
 // "Illegal invocation" for null and every other value, which is never read
-// as an object.
+// as an object. A count above sequenceLimit throws a RangeError.
 int32_t sequenceLength(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 Kestrone::ValueRef* sequenceElement(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*, int32_t index);
+// Room for the elements, or a RangeError when the collector has none.
+template<typename T>
+void reserveSequence(Kestrone::ExecutionStateRef* state, GCVector<T>& vector, int32_t length)
+{
+    if (length > 0 && !vector.tryReserve(static_cast<uint64_t>(length)))
+        throwRangeError(state, "Out of memory for the sequence.");
+}
 // A sequence of platform objects: each element in index order must pass the
 // brand check; the first that does not stops the conversion.
 template<typename T>
@@ -70,10 +90,28 @@ GCVector<T*> sequenceOf(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* 
 {
     GCVector<T*> natives;
     int32_t length = sequenceLength(state, value);
+    reserveSequence(state, natives, length);
     for (int32_t index = 0; index < length; ++index)
         natives.append(static_cast<T*>(checkedNative(state, sequenceElement(state, value, index), check)));
     return natives;
 }
+// A sequence of numbers, each element through ToNumber (then narrowed to T).
+template<typename T>
+GCVector<T> numberSequence(Kestrone::ExecutionStateRef* state, Kestrone::ValueRef* value)
+{
+    GCVector<T> numbers;
+    int32_t length = sequenceLength(state, value);
+    reserveSequence(state, numbers, length);
+    for (int32_t index = 0; index < length; ++index)
+        numbers.append(static_cast<T>(sequenceElement(state, value, index)->toNumber(state)));
+    return numbers;
+}
+// A sequence of strings, each element through ToString.
+GCVector<String*> stringSequence(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
+// Whether a union's sequence member takes the value: an object whose
+// prototype is Array.prototype or a typed-array prototype (iterables and
+// other array-likes are not sequences).
+bool isSequenceObject(Kestrone::ExecutionStateRef*, Kestrone::ValueRef*);
 // A new array of the natives' wrappers, in order.
 Kestrone::ValueRef* wrapperArray(Kestrone::ExecutionStateRef*, ScriptWrappable* const* natives, uint64_t count);
 template<typename T>
@@ -85,6 +123,18 @@ Kestrone::ValueRef* sequenceResult(Kestrone::ExecutionStateRef* state, GCVector<
     for (T* native : natives)
         wrappables.append(native);
     return wrapperArray(state, wrappables.begin(), wrappables.size());
+}
+
+// A new array of strings, in order.
+Kestrone::ValueRef* stringArrayResult(Kestrone::ExecutionStateRef*, String* const* strings, uint64_t count);
+template<typename T>
+Kestrone::ValueRef* numberSequenceResult(Kestrone::ExecutionStateRef* state, const GCVector<T>& numbers)
+{
+    Kestrone::ArrayObjectRef* array = Kestrone::ArrayObjectRef::create(state);
+    for (uint64_t index = 0; index < numbers.size(); ++index)
+        array->set(state, Kestrone::ValueRef::createDouble(static_cast<double>(index)),
+            Kestrone::ValueRef::createDouble(static_cast<double>(numbers[index])));
+    return array;
 }
 
 Kestrone::StringRef* asciiString(const char*);
@@ -152,13 +202,32 @@ Kestrone::ValueRef* pairIterator(Kestrone::ExecutionStateRef*, const IterationPa
 Kestrone::ValueRef* pairForEach(Kestrone::ExecutionStateRef*, Kestrone::ValueRef* thisValue, const IterationPairs&,
     size_t argc, Kestrone::ValueRef** argv, const char* message);
 
-// Indexed properties of exposable wrappers: the item of an array index
-// below the length (writable, not enumerable, not configurable); the
-// indexes 0 ... length - 1 as enumerable names.
-Kestrone::ExposableObjectGetOwnPropertyCallbackResult indexedGetOwnProperty(Kestrone::ExecutionStateRef*,
-    Kestrone::ObjectRef* self, Kestrone::ValueRef* key, Kestrone::ValueRef* (*item)(ScriptWrappable*, uint32_t));
-Kestrone::ExposableObjectEnumerationCallbackResultVector indexedEnumeration(
-    Kestrone::ExecutionStateRef*, Kestrone::ObjectRef* self, uint32_t (*length)(ScriptWrappable*));
+// Indexed and named properties of exposable wrappers.
+// What ValueRef::tryToUseAsArrayIndex answers for a key that is no index.
+constexpr uint32_t notAnArrayIndex = 0xFFFFFFFFu;
+// Whether an object on the wrapper's prototype chain (from its prototype
+// on) has the key as an own property: such names are left to the prototype.
+bool isInheritedProperty(Kestrone::ExecutionStateRef*, Kestrone::ObjectRef* self, Kestrone::ValueRef* key);
+// The entries of an enumeration: the indexes 0 ... length - 1 as numbers,
+// then the names as strings, each not writable, enumerable, not
+// configurable.
+Kestrone::ExposableObjectEnumerationCallbackResultVector propertyEnumeration(
+    uint32_t length, String* const* names, size_t nameCount);
+
+// Reflected content attributes. The static qualified name of an attribute
+// (the engine's static names of the running context; a plain name of the
+// text when the context has no engine instance).
+QualifiedName staticAttributeName(Kestrone::ExecutionStateRef*, QualifiedName StaticNames::*member, const char* text);
+// A boolean reflection: true sets the empty value, false removes.
+void setReflectedBoolean(Element*, const QualifiedName&, bool);
+// A long: the value parsed as an HTML integer, the default when absent or
+// not a number; setting writes the number's text.
+int32_t reflectedLong(Element*, const QualifiedName&, int32_t defaultValue);
+void setReflectedLong(Element*, const QualifiedName&, int32_t);
+// An unsigned long: as a long, but values outside 0 ... 2147483647 read,
+// and are written, as the default.
+uint32_t reflectedUnsignedLong(Element*, const QualifiedName&, uint32_t defaultValue);
+void setReflectedUnsignedLong(Element*, const QualifiedName&, uint32_t, uint32_t defaultValue);
 
 } // namespace Bindings
 } // namespace Quendril

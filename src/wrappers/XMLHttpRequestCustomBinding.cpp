@@ -1,4 +1,5 @@
-// XMLHttpRequest's two forms of open and its response as a script value.
+// XMLHttpRequest's body (a FormData or a text) and its response as a script
+// value.
 #include "binding/KestroneBindingInstance.h"
 #include "core/dom/Document.h"
 #include "core/dom/Element.h"
@@ -18,13 +19,6 @@ using Kestrone::ValueRef;
 
 namespace {
 
-String* optionalString(ExecutionStateRef* state, size_t argc, ValueRef** argv, size_t index)
-{
-    if (argc <= index || argv[index]->isUndefinedOrNull())
-        return nullptr;
-    return Bindings::toNativeString(state, argv[index]);
-}
-
 // A new ArrayBuffer holding a copy of the bytes.
 ValueRef* arrayBufferOf(ExecutionStateRef* state, const char* data, uint64_t size)
 {
@@ -36,30 +30,6 @@ ValueRef* arrayBufferOf(ExecutionStateRef* state, const char* data, uint64_t siz
 }
 
 } // namespace
-
-// Two arguments, or two strings and a third that is not a boolean: the
-// asynchronous form (later arguments ignored). Otherwise the five-argument
-// form, its arguments converted from the last to the first.
-ValueRef* openXMLHttpRequestCustom(ExecutionStateRef* state, XMLHttpRequest* request, size_t argc, ValueRef** argv)
-{
-    if (argc < 2)
-        Bindings::throwTypeError(state,
-            "Failed to execute '' on 'XMLHttpRequest': No function was found that matched the signature provided.");
-    bool stringsFirst = argv[0]->isString() && argv[1]->isString();
-    if (argc == 2 || (stringsFirst && !argv[2]->isBoolean())) {
-        String* url = Bindings::toNativeString(state, argv[1]);
-        String* method = Bindings::toNativeString(state, argv[0]);
-        request->open(method, url);
-        return ValueRef::createUndefined();
-    }
-    String* password = optionalString(state, argc, argv, 4);
-    String* username = optionalString(state, argc, argv, 3);
-    bool async = argv[2]->toBoolean(state);
-    String* url = Bindings::toNativeString(state, argv[1]);
-    String* method = Bindings::toNativeString(state, argv[0]);
-    request->open(method, url, async, username, password);
-    return ValueRef::createUndefined();
-}
 
 // A FormData goes as its multipart/form-data bytes; undefined and null send
 // no body; any other value its string.

@@ -7,6 +7,8 @@
 #include "binding/KestroneQuendrilPlatform.h"
 #include "binding/Promise.h"
 #include "binding/ScriptStringConversion.h"
+#include "binding/generated/DOMStringOrCanvasGradientOrCanvasPatternBinding.h"
+#include "binding/generated/DOMStringOrSequenceOfdoubleBinding.h"
 #include "kestrone/ArrayBufferObjectRef.h"
 #include "kestrone/Evaluator.h"
 #include "kestrone/ObjectRef.h"
@@ -309,6 +311,75 @@ TEST_F(BindingRuntime, HelpersOfTheGeneratedBindings)
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(c.first), c.second) << c.first;
+}
+
+// The union converters never refuse a value: what no member takes is kind
+// 0. A string member takes undefined and null as their text, and, as each
+// union says, the objects (and primitives) that no other member takes.
+TEST_F(BindingRuntime, UnionConvertersSortValuesByKind)
+{
+    typedef ValueRef* (*Converter)(Kestrone::ExecutionStateRef*, ValueRef*);
+    // The kind, then the string or the numbers of the record.
+    Converter sequenceUnion = [](Kestrone::ExecutionStateRef* state, ValueRef* value) -> ValueRef* {
+        DOMStringOrSequenceOfdouble record = toDOMStringOrSequenceOfdoubleFromValueRef(state, value);
+        std::string text = std::to_string(record.kind);
+        if (record.kind == 1)
+            text += " " + record.string->toUTF8String();
+        for (uint64_t i = 0; record.kind == 2 && i < record.sequence.size(); ++i)
+            text += " " + std::to_string(static_cast<int>(record.sequence[i]));
+        return Kestrone::StringRef::createFromUTF8(text.data(), text.size());
+    };
+    Converter canvasUnion = [](Kestrone::ExecutionStateRef* state, ValueRef* value) -> ValueRef* {
+        DOMStringOrCanvasGradientOrCanvasPattern record
+            = toDOMStringOrCanvasGradientOrCanvasPatternFromValueRef(state, value);
+        std::string text = std::to_string(record.kind);
+        if (record.kind == 1)
+            text += " " + record.string->toUTF8String();
+        return Kestrone::StringRef::createFromUTF8(text.data(), text.size());
+    };
+    struct Case {
+        Converter converter;
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { sequenceUnion, "[1, 2, 3, 4, 5, 6]", "2 1 2 3 4 5 6" },
+        { sequenceUnion, "new Float64Array([7, 8])", "2 7 8" },
+        { sequenceUnion, "[]", "2" },
+        { sequenceUnion, "'m'", "1 m" },
+        { sequenceUnion, "undefined", "1 undefined" },
+        { sequenceUnion, "null", "1 null" },
+        { sequenceUnion, "({length: 2})", "1 [object Object]" },
+        { sequenceUnion, "new (class extends Array {})(1)", "1 " },
+        { sequenceUnion, "5", "0" },
+        { sequenceUnion, "true", "0" },
+        { canvasUnion, "'red'", "1 red" },
+        { canvasUnion, "null", "1 null" },
+        { canvasUnion, "5", "0" },
+        { canvasUnion, "({})", "0" },
+        { canvasUnion, "[1]", "0" },
+    };
+    for (const Case& c : cases) {
+        ValueRef* value = instance()->evaluateString(String::fromUTF8(c.source), String::fromUTF8("t"));
+        Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(instance()->context(),
+            c.converter, value);
+        ASSERT_TRUE(result.isSuccessful()) << c.source;
+        EXPECT_EQ(instance()->valueToString(result.result)->toUTF8String(), c.expected) << c.source;
+    }
+    // A sequence longer than the conversions read throws a RangeError before
+    // anything is allocated; so does one whose length getter reports it.
+    for (const char* source : { "new Array(2 ** 21)", "Object.setPrototypeOf({length: 2 ** 31 - 1}, Array.prototype)" }) {
+        ValueRef* value = instance()->evaluateString(String::fromUTF8(source), String::fromUTF8("t"));
+        Kestrone::Evaluator::EvaluatorResult result = Kestrone::Evaluator::execute(
+            instance()->context(), sequenceUnion,
+            value);
+        ASSERT_FALSE(result.isSuccessful()) << source;
+        EXPECT_EQ(instance()->valueToString(result.error)->toUTF8String(),
+            "RangeError: The sequence has more than 1048576 elements.")
+            << source;
+        if (result.stackTraceData.data)
+            GC_FREE(result.stackTraceData.data);
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Self-test of scripts/gen_bindings.py: the checked-in list and dialect
-files generate; a list or dialect file with a fault stops the generator
-with a message naming the file and line."""
+files generate; each mode of the generator (unions, overloads, named and
+indexed properties, reflection, reaction scopes, forwarded assignments,
+stringifiers, unscopables) writes the code it documents; a list or dialect
+file with a fault stops the generator with a message naming the file and
+line."""
 
 import os
 import shutil
@@ -58,6 +61,103 @@ class GenBindingsTest(unittest.TestCase):
             body = handle.read()
         self.assertIn('if (text->equals(""))\n        return ScrollSetting::Empty;', body)
 
+    def generated(self, name):
+        with open(os.path.join(self.folder, "out", "binding", "generated", name), encoding="utf-8") as handle:
+            return handle.read()
+
+    def test_modes_of_an_interface(self):
+        # A planted unit in the place of a stub element interface.
+        self.plant("HTMLDivElement.idl", """
+[Serializable] interface HTMLDivElement : HTMLElement {
+    [Reflect] attribute DOMString align;
+    [Reflect=span, ReflectDefault=7] attribute unsigned long count;
+    [Reflect] attribute boolean hidden;
+    [CEReactions, LegacyNullToEmptyString] attribute DOMString label;
+    [PutForwards=value] readonly attribute DOMTokenList tokens;
+    [CEReactions] undefined pick(long index);
+    [CEReactions] undefined pick(Node node, optional DOMString label);
+    undefined mix((Node or DOMString or long)... values);
+    sequence<DOMString> names();
+    boolean choose(DOMString name, optional boolean force);
+    [ImplementedAs=lookup] getter DOMString? (DOMString name);
+    [ImplementedAs=store] setter undefined (DOMString name, DOMString value);
+    stringifier;
+    [Default] object toJSON();
+};
+""")
+        code, output, _ = self.run_generator()
+        self.assertEqual(code, 0, output)
+        unit = self.generated("HTMLDivElementBinding.cpp")
+        expected = [
+            # Reflection through the static names, with the default.
+            'impl->getAttributeOrEmptyString(Bindings::staticAttributeName(state, &StaticNames::alignAttr, "align"))',
+            'Bindings::reflectedUnsignedLong(impl, Bindings::staticAttributeName(state, &StaticNames::spanAttr, '
+            '"span"), 7u)',
+            'Bindings::setReflectedBoolean(impl, Bindings::staticAttributeName(state, &StaticNames::hiddenAttr, '
+            '"hidden"), value)',
+            # The scope, null as the empty string, the forwarded setter.
+            "CustomElementReactionScope reactionScope;",
+            "(argv[0]->isNull() ? String::emptyString : Bindings::toNativeString(state, argv[0]))",
+            "auto* target = impl->tokens();\n        if (target)\n            target->setValue(value);",
+            # Overloads: the strict tests, then the brand tests, then the error.
+            "if (argc >= 1 && Bindings::hasBrand(argv[0], &ScriptWrappable::isNode))\n"
+            "        return pick2HTMLDivElementFunction(state, thisValue, argc, argv, false);",
+            "if (argc >= 1 && argv[0]->isNumber())\n        return pick1HTMLDivElementFunction",
+            'Bindings::throwNoMatchingOverload(state, "pick", "HTMLDivElement");',
+            '{ "pick", pickHTMLDivElementFunction, 0, true, false },',
+            # A variadic union, a string sequence result, a tri-state boolean.
+            "argument0.append(toNodeOrDOMStringOrlongFromValueRef(state, argv[i]));",
+            "impl->mix(argument0.begin(), static_cast<size_t>(argument0.size()))",
+            "impl->names(result);\n        return Bindings::stringArrayResult(state, result.begin(), result.size());",
+            "int argument1 = argument1Value->isUndefined() ? 0 : (argument1Value->toBoolean(state) ? 2 : 1);",
+            # Named properties: the prototype's names win; no deleter, no
+            # deletion; the names are enumerated.
+            "if (Bindings::isInheritedProperty(state, self, key))",
+            "auto item = impl->lookup(Bindings::toNativeString(state, key));",
+            "impl->store(name, converted);\n        return true;",
+            "impl->supportedPropertyNames(names);",
+            "impl->toString()",
+            '{ "toString", toStringHTMLDivElementFunction, 0, true, false },',
+            "InterfaceFlagUnscopables",
+            # The default toJSON reads the attributes through their getters.
+            'result->set(state, Bindings::asciiString("align"), alignHTMLDivElementGetterFunction(state, thisValue, '
+            '0, nullptr, false));',
+            "bool HTMLDivElement::isSerializable() const\n{\n    return true;\n}",
+        ]
+        for text in expected:
+            with self.subTest(text=text):
+                self.assertIn(text, unit)
+        deletion = unit[unit.index("bool HTMLDivElementDeleteOwnPropertyCallback"):]
+        self.assertIn("return false;", deletion[:deletion.index("}")])
+        # The union's unit: its record and both converters; numbers go to the
+        # numeric member, everything else left to the string member.
+        union = self.generated("NodeOrDOMStringOrlongBinding.cpp")
+        self.assertIn("if (value->isNumber()) {\n        record.kind = 3;\n        record.number = value->toInt32(state);",
+                      union)
+        self.assertIn("toValueRefFromNodeOrDOMStringOrlong", union)
+        header = self.generated("NodeOrDOMStringOrlongBinding.h")
+        self.assertIn("struct NodeOrDOMStringOrlong {", header)
+        self.assertIn("    Node* node;\n    String* string;\n    int32_t number;\n", header)
+
+    def test_string_fallback_of_a_union(self):
+        cases = [
+            ("All", True, True),
+            ("Objects", True, False),
+            ("None", False, False),
+        ]
+        for fallback, objects, primitives in cases:
+            with self.subTest(fallback=fallback):
+                self.plant("DOMStringOrNode.idl", "[StringFallback=%s] typedef (DOMString or Node) DOMStringOrNode;\n"
+                           % fallback)
+                code, output, _ = self.run_generator()
+                self.assertEqual(code, 0, output)
+                body = self.generated("DOMStringOrNodeBinding.cpp")
+                objects_part = body[body.index("if (value->isObject())"):body.index("    return record;\n}") + 20]
+                numbers_part = body[body.index("if (value->isNumber())"):body.index("if (value->isString())")]
+                self.assertEqual("toNativeString" in objects_part[objects_part.index("return record;"):], objects)
+                self.assertEqual("toNativeString" in numbers_part, primitives)
+        os.remove(os.path.join(self.idl, "DOMStringOrNode.idl"))
+
     def test_faults_of_the_list_name_their_line(self):
         index = self.row_index(12)
         duplicate = list(self.rows)
@@ -85,12 +185,31 @@ class GenBindingsTest(unittest.TestCase):
             ("Stray.idl", "[Stub] interface Stray {};\n", "Stray.idl:1: interface Stray has no row in the list"),
             ("Broken.idl", "dictionary Broken {\n    boolean a = false\n};\n", "Broken.idl:3: expected ;, found }"),
             ("Orphan.idl", "dictionary Orphan : Nowhere {};\n", "Orphan.idl:1: unknown parent Nowhere"),
+            ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n    [Sometimes] attribute long a;\n};\n",
+             "HTMLDivElement.idl:2: unknown extended attribute [Sometimes] on an attribute"),
+            ("HTMLDivElement.idl", "[Stub, Vague] interface HTMLDivElement : HTMLElement {};\n",
+             "HTMLDivElement.idl:1: unknown extended attribute [Vague] on an interface"),
+            ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n    undefined f(\n"
+             "        [Loose] long a);\n};\n",
+             "HTMLDivElement.idl:3: unknown extended attribute [Loose] on an argument"),
+            ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n\n    [Reflect] DOMString align();\n};\n",
+             "HTMLDivElement.idl:3: [Reflect] goes on an attribute, not on an operation"),
+            ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n    [Reflect=\"no-such-name\"] attribute "
+             "DOMString a;\n};\n",
+             "HTMLDivElement.idl:2: [Reflect] names no-such-name, which src/core/dom/StaticNames.in lacks"),
+            ("HTMLDivElement.idl", "interface HTMLDivElement : HTMLElement {\n    [PutForwards=value] attribute "
+             "DOMTokenList a;\n};\n",
+             "HTMLDivElement.idl:2: [PutForwards] goes on a readonly attribute"),
         ]
         for name, text, message in cases:
             with self.subTest(message=message):
+                original = os.path.join(IDL, name)
                 self.plant(name, text)
                 code, output, _ = self.run_generator()
-                os.remove(os.path.join(self.idl, name))
+                if os.path.exists(original):
+                    shutil.copy(original, os.path.join(self.idl, name))
+                else:
+                    os.remove(os.path.join(self.idl, name))
                 self.assertNotEqual(code, 0)
                 self.assertIn(message, output)
 

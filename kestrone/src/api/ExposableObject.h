@@ -25,6 +25,9 @@ public:
     bool isInlineCacheable() override { return false; }
     bool allowsDirectStructureLookup() override { return false; }
     bool needsEnumerationOperation() const override { return true; }
+    // The embedder's entries carry their own enumerable flags, which
+    // Object.keys follows (its lookups may answer other flags).
+    bool enumerationDecidesEnumerableKeys() const override { return true; }
 
 private:
     ExposableObjectGetOwnPropertyCallback m_getOwnProperty;

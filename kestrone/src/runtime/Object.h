@@ -156,6 +156,10 @@ public:
     virtual void markAsPrototypeObject(ExecutionState& state);
     // Whether own keys exist beyond the structure that only `enumeration` reports.
     virtual bool needsEnumerationOperation() const { return false; }
+    // Whether Object.keys, values and entries take the enumerable flags that
+    // enumeration() reports instead of asking [[GetOwnProperty]] (objects
+    // whose embedder lists its keys with flags of their own).
+    virtual bool enumerationDecidesEnumerableKeys() const { return false; }
     // Sorts the first `length` index positions in place: the present values
     // in `lessThan` order from index 0, the vacated positions deleted.
     virtual void sort(ExecutionState& state, uint64_t length, const SortLessThan& lessThan);

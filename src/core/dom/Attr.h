@@ -39,6 +39,8 @@ public:
     String* namespaceURI() const { return m_name.namespaceURI(); }
     String* value() const;
     void setValue(String*);
+    // Always true (a legacy member of the interface).
+    bool specified() const { return true; }
 
 private:
     Element* m_owner;

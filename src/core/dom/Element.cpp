@@ -100,6 +100,14 @@ int32_t Element::tabIndex() const
     return rare ? rare->tabIndex : 0;
 }
 
+void Element::setTabIndex(int32_t value)
+{
+    static_cast<RareElementMembers*>(ensureRareMembers())->tabIndex = value;
+    setFlag(HasTabIndex);
+    if (Document* owner = document())
+        owner->invalidateFocusOrder();
+}
+
 RareNodeMembers* Element::ensureRareMembers()
 {
     if (!rareMembers())

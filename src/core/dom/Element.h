@@ -64,6 +64,9 @@ public:
         bool attributeAdded, bool attributeRemoved);
     virtual bool hasTabIndex() const { return hasFlag(HasTabIndex); }
     virtual int32_t tabIndex() const;
+    // Stores the tab index as a parsed tabindex attribute would, without
+    // touching the attribute.
+    void setTabIndex(int32_t);
 
     const QualifiedName& tagQName() const { return *m_tagName; }
     String* namespaceURI() const { return m_tagName->namespaceURI(); }
@@ -168,6 +171,7 @@ public:
 
     // ---- Attributes -----------------------------------------------------------
     size_t attributeCount() const { return m_attributes.size(); }
+    bool hasAttributes() const { return attributeCount(); }
     // Room for count attributes in all, before a run of sets (the parser).
     void reserveAttributes(size_t count) { m_attributes.reserve(count); }
     const ElementAttribute& attributeAt(size_t index) const { return m_attributes[index]; }

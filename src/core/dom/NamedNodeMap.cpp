@@ -34,6 +34,8 @@ Attr* NamedNodeMap::getNamedItemNS(String* namespaceURI, String* localName) cons
     return m_element->getAttributeNodeNS(namespaceURI, localName);
 }
 
+Attr* NamedNodeMap::setNamedItem(Attr* attr) { return m_element->setAttributeNode(attr); }
+
 Attr* NamedNodeMap::removeOrThrow(Attr* attr)
 {
     if (!attr)

@@ -21,6 +21,8 @@ public:
     Attr* item(unsigned index) const;
     Attr* getNamedItem(String* qualifiedName) const;
     Attr* getNamedItemNS(String* namespaceURI, String* localName) const;
+    // The element's setAttributeNode: the replaced node, or null.
+    Attr* setNamedItem(Attr*);
     // Throw NotFoundError when there is no such attribute.
     Attr* removeNamedItem(String* qualifiedName);
     Attr* removeNamedItemNS(String* namespaceURI, String* localName);

@@ -249,16 +249,21 @@ public:
     NodeList* querySelectorAll(String* selectors);
     void normalize();
     // ParentNode and ChildNode conveniences: each argument a node or a
-    // string (a node pointer of null with a string beside it).
+    // string (a node pointer of null with a string beside it). The kind
+    // tells the script's union apart (1 node, 2 string); the operations read
+    // the node pointer.
     struct NodeOrString {
         Node* node;
         String* string;
+        uint32_t kind;
     };
     void append(const NodeOrString*, size_t count);
     void prepend(const NodeOrString*, size_t count);
     void before(const NodeOrString*, size_t count);
     void after(const NodeOrString*, size_t count);
     void replaceWith(const NodeOrString*, size_t count);
+    // Takes the node out of its parent; nothing without one.
+    void remove();
 
     // ---- Collections (NodeCollections.cpp) ---------------------------------
     NodeList* childNodes();

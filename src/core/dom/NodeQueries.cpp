@@ -606,6 +606,12 @@ void Node::after(const NodeOrString* arguments, size_t count)
     parent->insertBefore(convertNodesIntoNode(arguments, count), next);
 }
 
+void Node::remove()
+{
+    if (m_parentNode)
+        m_parentNode->removeChild(this);
+}
+
 void Node::replaceWith(const NodeOrString* arguments, size_t count)
 {
     Node* parent = m_parentNode;

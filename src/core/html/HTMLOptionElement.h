@@ -18,6 +18,16 @@ public:
 
     QUENDRIL_WRAPPER_OF(HTMLOptionElement)
 
+    // A new option of the document (new Option(...)): a non-empty text
+    // becomes its text, a non-empty value its value attribute, and
+    // defaultSelected sets its selected attribute.
+    static HTMLOptionElement* create(Document*, String* text, String* value, bool defaultSelected);
+
+    // The value attribute, else the text with its white space collapsed and
+    // trimmed.
+    String* value() const;
+    void setValue(String*);
+
     void attributeChanged(const QualifiedName&, String* oldValue, String* newValue, bool attributeAdded,
         bool attributeRemoved) override;
     void childTextChanged(String* oldData, String* newData) override;

@@ -40,6 +40,23 @@ public:
         if (capacity > m_capacity)
             reallocate(capacity);
     }
+    // As reserve, but answers false, with the vector unchanged, when the
+    // collector has no room for the array.
+    bool tryReserve(uint64_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return true;
+        if (capacity > UINT64_MAX / sizeof(T))
+            return false;
+        T* array = static_cast<T*>(GC_MALLOC(capacity * sizeof(T)));
+        if (!array)
+            return false;
+        if (m_count)
+            std::memcpy(array, m_array, m_count * sizeof(T));
+        m_array = array;
+        m_capacity = capacity;
+        return true;
+    }
     void insert(uint64_t index, const T& value)
     {
         T copy = value; // value may live in the array that moves

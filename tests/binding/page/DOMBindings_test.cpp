@@ -3,6 +3,7 @@
 // units (EventTarget, Event, CustomEvent, DOMException, Node, NodeList and
 // the first members of Document, CharacterData and Window), the shape of
 // each full unit, and a sweep over every generated member.
+#include "core/dom/CustomElementReactionScope.h"
 #include "public/delegate/Vexa.h"
 #include "public/delegate/WebContainer.h"
 #include "support/EngineThread.h"
@@ -45,6 +46,12 @@ protected:
     }
     using Case = VexaTest::ScriptCase;
     void expectAll(const std::vector<Case>& cases) { VexaTest::expectScriptCases(container, cases); }
+    // Cases whose scripts are built at run time.
+    void expectEach(const std::vector<std::pair<std::string, std::string>>& cases)
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ(run(c.first), c.second) << c.first;
+    }
 
     WebContainer* container { nullptr };
 };
@@ -187,8 +194,9 @@ TEST_F(DOMBindings, NodesAndNodeLists)
         { "const l = x.childNodes; const n = l.length; x.appendChild(document.createElement('b')); l.length - n", "1" },
         { "const l = document.body.childNodes; l[0] === document.body.firstChild && l[l.length] === undefined",
             "true" },
+        // An entry stays: its deletion fails.
         { "const l = x.childNodes; const first = l[0]; l[0] = 5; (l[0] === first) + ' ' + delete l[0] + ' ' + (l[0] === first)",
-            "true true true" },
+            "true false true" },
         { "JSON.stringify(Object.getOwnPropertyDescriptor(x.childNodes, 0), ['writable', 'enumerable', 'configurable'])",
             "{\"writable\":true,\"enumerable\":false,\"configurable\":false}" },
         { "[...document.body.childNodes].length === document.body.childNodes.length", "true" },
@@ -218,6 +226,201 @@ TEST_F(DOMBindings, NodesAndNodeLists)
         { "Node.ELEMENT_NODE = 7; Node.ELEMENT_NODE", "1" },
         { "document.createElement('p').getRootNode.call(document.createElement('p').childNodes)",
             "TypeError: Illegal invocation" },
+    });
+}
+
+TEST_F(DOMBindings, ElementsAndAttributes)
+{
+    const char* make = "const el = document.createElement('p');";
+    auto with = [&](const char* body) { return std::string(make) + body; };
+    expectEach({
+        { with("const l = el.classList; el.classList = 'x y'; [el.className, el.classList === l, l.length].join()"),
+            "x y,true,2" },
+        { with("el.dataset.key = 1; const had = 'key' in el.dataset; const value = el.getAttribute('data-key');"
+               "delete el.dataset.key; [had, value, el.hasAttribute('data-key'), 'key' in el.dataset].join()"),
+            "true,1,false,false" },
+        { with("el.setAttribute('class', 'c'); el.id = 'i'; const a = el.attributes;"
+               "[a[0].name, a.class.value, a.length, a.id === el.getAttributeNode('id'), a[0] === a.item(0)].join()"),
+            "class,c,2,true,true" },
+        { with("[el.toggleAttribute('hidden'), el.hidden, el.toggleAttribute('hidden', true),"
+               " el.toggleAttribute('x', false), el.hasAttribute('x'), el.toggleAttribute('hidden', undefined)].join()"),
+            "true,true,true,false,false,false" },
+        { "new Image(3, 4).width + ' ' + new Image(3, 4).height + ' ' + new Image().hasAttribute('width')",
+            "3 4 false" },
+        { "const o = new Option('t', 'v', true); [o.value, o.textContent, o.hasAttribute('selected'),"
+          " new Option(' a  b ').value].join()",
+            "v,t,true,a b" },
+        { "const i = new Image(); [Object.getPrototypeOf(i) === Image.prototype, i instanceof HTMLImageElement,"
+          " i.tagName, Image.length, Option.length, Image.name].join()",
+            "true,true,IMG,2,4,Image" },
+        { "Image()", "TypeError: Constructor 'HTMLImageElement' requires 'new'" },
+        { with("try { el.setAttribute('1', 'x') } catch (e) { [e instanceof DOMException, e.name, e.code].join() }"),
+            "true,InvalidCharacterError,5" },
+        // The value is converted before the name, whose error comes after.
+        { with("el.setAttribute('1', {toString() { throw new Error('value') }})"), "Error: value" },
+        { with("el.style.cssFloat = 'left'; [el.style.getPropertyValue('float'), el.style.cssFloat,"
+               " el.getAttribute('style')].join('|')"),
+            "left|left|float: left;" },
+        { with("el.style.cssFloat = 'left'; el.style.cssFloat = null; el.style.length"), "0" },
+        // Namespaces, names and markup.
+        { with("[el.namespaceURI, el.prefix, el.localName, el.tagName, el.slot === '', el.id === ''].join()"),
+            "http://www.w3.org/1999/xhtml,,p,P,true,true" },
+        { with("el.innerHTML = '<b>x</b><i></i>'; const n = el.childElementCount; el.innerHTML = null;"
+               "[n, el.childNodes.length, el.outerHTML].join()"),
+            "2,0,<p></p>" },
+        { with("el.outerHTML = 'x'; el.outerHTML"), "<p></p>" },
+        { "try { document.body.parentNode.outerHTML = 'x' } catch (e) { e.name + ': ' + e.message }",
+            "NoModificationAllowedError: Parent can not be document" },
+        { with("el.setAttribute('b', '1'); el.setAttributeNS('urn:x', 'q:a', '2');"
+               "[el.getAttributeNames().join('+'), el.getAttributeNS('urn:x', 'a'), el.hasAttributeNS(null, 'b'),"
+               " el.hasAttributes(), document.createElement('i').getAttributeNames().length].join()"),
+            "b+q:a,2,true,true,0" },
+        { with("el.setAttribute('a', 'b'); const attr = el.getAttributeNode('a'); el.removeAttributeNode(attr);"
+               "[attr.ownerElement, attr.value, el.hasAttribute('a')].join()"),
+            ",b,false" },
+        { with("el.setAttributeNode(null)"), "TypeError: Illegal invocation" },
+        { with("const other = document.createElement('i'); other.setAttribute('a', 'b');"
+               "try { el.setAttributeNode(other.getAttributeNode('a')) } catch (e) { e.name }"),
+            "InUseAttributeError" },
+        // Selectors, insertion and the child-node operations.
+        { with("el.innerHTML = '<b class=k><i></i></b>'; const i = el.querySelector('i');"
+               "[i.closest('b') === el.firstChild, el.matches('p'), el.querySelectorAll('.k, i').length,"
+               " el.getElementsByTagName('i').length, el.getElementsByClassName('k')[0] === el.firstChild].join()"),
+            "true,true,2,1,true" },
+        { with("el.querySelector('')"),
+            "SyntaxError: Failed to execute 'querySelector' on 'Document': The provided selector is empty." },
+        { with("[el.insertAdjacentElement('beforebegin', document.createElement('i')), el.childNodes.length].join()"),
+            ",0" },
+        { with("el.insertAdjacentHTML('BeforeEnd', '<b>1</b>'); el.insertAdjacentText('afterbegin', 't');"
+               "el.innerHTML"),
+            "t<b>1</b>" },
+        { with("el.append('a', document.createElement('b')); el.prepend(1, document.createElement('i'));"
+               "el.lastChild.before(null); el.children[0].after(undefined); el.innerHTML"),
+            "1<i></i>undefinedanull<b></b>" },
+        { with("el.append(document.createElement('i')); try { el.firstChild.before(el) } catch (e) { e.name }"),
+            "HierarchyRequestError" },
+        { with("el.remove(); el.append(document.createElement('i'), document.createElement('b'));"
+               "el.firstChild.replaceWith('r'); el.lastChild.remove(); el.innerHTML"),
+            "r" },
+        { "with (document.createElement('p')) { typeof append + typeof remove + typeof slot + typeof matches }",
+            "undefinedundefinedundefinedfunction" },
+        { "Element()", "TypeError: Illegal constructor" },
+        // An element of a namespace without classes of its own is a plain
+        // Element.
+        { with("el.innerHTML = '<math></math>'; const m = el.firstChild;"
+               "[Object.getPrototypeOf(m) === Element.prototype, m.namespaceURI, m.tagName].join()"),
+            "true,http://www.w3.org/1998/Math/MathML,math" },
+        // Attr nodes and the attribute map.
+        { with("el.setAttribute('a', 'b'); const attr = el.attributes[0]; attr.value = 'c';"
+               "[el.getAttribute('a'), attr.specified, attr.namespaceURI, attr.prefix, attr.name, attr.localName,"
+               " attr.ownerElement === el].join()"),
+            "c,true,,,a,a,true" },
+        { with("el.setAttribute('length', 'x'); el.setAttribute('id', 'i'); const a = el.attributes;"
+               "[a.length, typeof a.item, a.id.value, a.nope, Object.keys(a).join('+'), a.item(-1)].join()"),
+            "2,function,i,,0+1," },
+        { with("el.setAttribute('a', 'b'); const a = el.attributes; const d = Object.getOwnPropertyDescriptor(a, 0);"
+               "[d.writable, d.enumerable, d.configurable, delete a[0], el.hasAttribute('a')].join()"),
+            "true,false,false,false,true" },
+        { with("el.attributes.removeNamedItem('x')"), "NotFoundError: The object can not be found here." },
+        { with("el.attributes.setNamedItem({})"), "TypeError: Illegal invocation" },
+        { with("el.setAttribute('a', 'b'); for (const x of el.attributes) {}"),
+            "TypeError: object is not iterable" },
+        { "document.createElement('div').attributes.getNamedItemNS('x')",
+            "TypeError: Failed to execute 'getNamedItemNS' on 'NamedNodeMap': needs 2 parameter, but only 1 present." },
+    });
+    // The reaction scopes of the throwing calls above were all closed.
+    EXPECT_EQ(Quendril::CustomElementReactionScope::current(), nullptr);
+}
+
+TEST_F(DOMBindings, TokenListsAndStringMaps)
+{
+    const char* make = "const el = document.createElement('p'); el.className = 'a b';";
+    auto with = [&](const char* body) { return std::string(make) + body; };
+    expectEach({
+        { with("[el.classList[0], el.classList[5], el.classList.length, String(el.classList),"
+               " el.classList.item(1), el.classList.item(9)].join()"),
+            "a,,2,a b,b," },
+        { with("try { el.classList.add('c', {toString() { throw 1 }}) } catch (e) {} el.className"), "a b" },
+        { with("el.classList.contains('')"),
+            "SyntaxError: The string did not match the expected pattern." },
+        { with("el.classList.supports('x')"), "TypeError: DOMTokenList has no supported tokens." },
+        { with("[el.classList.toggle('c', undefined), el.classList.toggle('a', 0), el.classList.replace('b', 'd'),"
+               " el.className].join()"),
+            "true,false,true,d c" },
+        { with("const l = el.classList; const first = l[0]; l[0] = 'x';"
+               "(l[0] === first) + ' ' + JSON.stringify(Object.getOwnPropertyDescriptor(l, 0))"),
+            "true {\"value\":\"a\",\"writable\":true,\"enumerable\":false,\"configurable\":false}" },
+        { with("const seen = []; el.classList.forEach(function (t, i, l) { seen.push(t, i, l === this) });"
+               "[...seen, [...el.classList.entries()].join('|')].join()"),
+            "a,0,true,b,1,true,0,a|1,b" },
+        { with("el.classList.add.apply(el.classList, {length: 2 ** 31 - 1})"),
+            "RangeError: Function.prototype.apply: too many arguments" },
+        { "document.body.className = 'q'; (() => { 'use strict'; try { delete document.body.classList[0];"
+          " return 'deleted'; } catch (e) { return e.name + ' ' + document.body.classList[0]; } })()",
+            "TypeError q" },
+        { "new MessageEvent('m', {ports: {length: 2 ** 31 - 1}})",
+            "RangeError: The sequence has more than 1048576 elements." },
+        // dataset: the prototype's names win; invalid names throw.
+        { with("el.setAttribute('data-to-string', 'x'); el.dataset.fooBar = 'y';"
+               "[el.dataset.toString === Object.prototype.toString, el.dataset.toString2, el.getAttribute('data-foo-bar'),"
+               " Object.keys(el.dataset).join('+')].join()"),
+            "true,,y,toString+fooBar" },
+        { with("try { el.dataset['a-b'] = 1 } catch (e) { e.name }"), "SyntaxError" },
+        { with("delete el.dataset.none"), "true" },
+    });
+}
+
+TEST_F(DOMBindings, HTMLElementsAndInlineStyle)
+{
+    const char* make = "const el = document.createElement('div');";
+    auto with = [&](const char* body) { return std::string(make) + body; };
+    expectEach({
+        // Set in any case, the attribute holds the lower-case keyword.
+        { with("el.contentEditable = 'TRUE'; const a = [el.getAttribute('contenteditable'), el.contentEditable];"
+               "el.setAttribute('contenteditable', 'no'); [...a, el.contentEditable].join()"),
+            "true,true,inherit" },
+        { with("try { el.contentEditable = '' } catch (e) { e.name }"), "SyntaxError" },
+        { with("el.innerText = 'x\\n'; [el.childNodes.length, el.lastChild.nodeType, el.lastChild.length, el.children[0].tagName].join()"),
+            "3,3,0,BR" },
+        { with("el.innerText = null; el.childNodes.length + ' ' + (el.innerText = undefined, el.textContent)"),
+            "0 undefined" },
+        { with("el.dir = 'LTR'; const a = el.dir; el.dir = 'up'; [a, el.dir].join()"), "ltr," },
+        { with("const before = el.tabIndex; el.tabIndex = 0; [before, el.tabIndex, el.getAttribute('tabindex')].join()"),
+            "-1,0," },
+        { with("el.onclick = 5; const a = el.onclick; const o = {}; el.onclick = o; [a, el.onclick === o].join()"),
+            ",true" },
+        { with("el.title = 't'; el.lang = 'en'; el.hidden = true; el.hidden = false;"
+               "[el.getAttribute('title'), el.lang, el.hasAttribute('hidden')].join()"),
+            "t,en,false" },
+        { with("const s = el.style; el.style = 'color: red'; [el.style === s, s.color, el.dataset === el.dataset].join()"),
+            "true,red,true" },
+        { with("[el.offsetParent, el.offsetTop, el.offsetLeft, el.offsetWidth, el.offsetHeight].join()"), ",0,0,0,0" },
+        { with("el.focus(); el.blur(); el.click()"), "undefined" },
+        { "HTMLElement()", "TypeError: Constructor 'HTMLElement' requires 'new'" },
+        { "new HTMLElement()", "TypeError: Illegal invocation" },
+        { "class X extends HTMLElement {} new X()", "TypeError: Illegal invocation" },
+        { "Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'title').get.call(document.body.firstChild)",
+            "TypeError: Illegal invocation" },
+        { "Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'title').get.call(document.createElement('div'))", "" },
+        { "[HTMLElement.length, HTMLElement.name, Object.getOwnPropertyDescriptor(HTMLElement, 'prototype').writable].join()",
+            "0,HTMLElement,false" },
+        // The inline declaration's indexed and named properties.
+        { with("el.style.color = 'red'; const s = el.style; [s[0], s[1], s.length, s.item(1), s.margin, s.fooBar,"
+               " s['background-color'] === s.backgroundColor, s['Background-Color']].join('|')"),
+            "color||1||||true|" },
+        { with("const s = el.style; s.color = 'blue'; const text = s.cssText; s.color = null;"
+               "[text, s.length, s.foo = 1, s.foo, delete s.foo, 'foo' in s].join()"),
+            "color: blue;,0,1,1,true,false" },
+        { with("const s = el.style; s.color = 'red'; [delete s.color, s.color].join()"), "true,red" },
+        { with("const s = el.style; s.setProperty('color', 'red'); const a = s.getPropertyPriority('color');"
+               "s.setProperty('color', 'red', null); const b = s.getPropertyPriority('color');"
+               "s.setProperty('color', 'red', 'IMPORTANT'); [a, b, s.getPropertyPriority('color')].join()"),
+            ",,important" },
+        { with("el.style.color = 'red'; const k = Object.keys(el.style); [k[0], k[1], k.length > 200].join()"),
+            "0,color,true" },
+        { with("el.style.setProperty('color')"),
+            "TypeError: Failed to execute 'setProperty' on 'CSSStyleDeclaration': needs 2 parameter, but only 1 present." },
+        { "document.body.style.parentRule", "null" },
     });
 }
 
@@ -266,6 +469,34 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "readyState,timeout,withCredentials,upload,status,statusText,responseType,response,responseText,"
             "responseXML,open,setRequestHeader,send,abort,getResponseHeader,getAllResponseHeaders,overrideMimeType" },
         { "XMLHttpRequestUpload", "0 XMLHttpRequestEventTarget constructor" },
+        { "Element",
+            "0 Node constructor,namespaceURI,prefix,localName,tagName,id,className,classList,slot,attributes,"
+            "innerHTML,outerHTML,children,firstElementChild,lastElementChild,childElementCount,"
+            "previousElementSibling,nextElementSibling,hasAttributes,getAttributeNames,getAttribute,getAttributeNS,"
+            "setAttribute,setAttributeNS,removeAttribute,removeAttributeNS,toggleAttribute,hasAttribute,"
+            "hasAttributeNS,getAttributeNode,getAttributeNodeNS,setAttributeNode,setAttributeNodeNS,"
+            "removeAttributeNode,closest,matches,getElementsByTagName,getElementsByTagNameNS,"
+            "getElementsByClassName,insertAdjacentElement,insertAdjacentText,insertAdjacentHTML,prepend,append,"
+            "querySelector,querySelectorAll,before,after,replaceWith,remove" },
+        { "Attr", "0 Node constructor,namespaceURI,prefix,localName,name,value,ownerElement,specified" },
+        { "NamedNodeMap",
+            "0 none constructor,length,item,getNamedItem,getNamedItemNS,setNamedItem,setNamedItemNS,removeNamedItem,"
+            "removeNamedItemNS" },
+        { "DOMTokenList",
+            "0 none constructor,entries,keys,values,forEach,length,value,item,contains,add,remove,toggle,replace,"
+            "supports,toString" },
+        { "DOMStringMap", "0 none constructor" },
+        { "DOMStringList", "0 none constructor,length,item,contains" },
+        { "HTMLCollection", "0 none constructor,entries,keys,values,forEach,length,item,namedItem" },
+        { "CSSStyleDeclaration",
+            "0 none constructor,cssText,length,parentRule,cssFloat,item,getPropertyValue,getPropertyPriority,"
+            "setProperty,removeProperty" },
+        { "HTMLElement",
+            "0 Element constructor,title,lang,dir,dataset,hidden,tabIndex,innerText,offsetParent,offsetTop,"
+            "offsetLeft,offsetWidth,offsetHeight,onabort,onblur,onchange,onclick,onerror,onfocus,oninput,onkeydown,"
+            "onkeypress,onkeyup,onload,onloadstart,onmousedown,onmouseenter,onmouseleave,onmousemove,onmouseout,"
+            "onmouseover,onmouseup,onprogress,onresize,onscroll,onsubmit,onpointerdown,onpointermove,onpointerup,"
+            "contentEditable,isContentEditable,style,click,focus,blur" },
         { "ProgressEvent", "1 Event constructor,lengthComputable,loaded,total" },
         { "Blob", "0 none constructor,size,type,slice,text,arrayBuffer" },
         { "File", "2 Blob constructor,name,lastModified" },
@@ -302,6 +533,38 @@ TEST_F(DOMBindings, ShapeOfEachFullUnit)
             "window,document,innerWidth,innerHeight,postMessage" },
         { "const d = Object.getOwnPropertyDescriptor(window, 'postMessage'); [d.writable, d.enumerable, d.configurable, d.value.length]",
             "true,true,true,2" },
+        // A member whose argument is a union (every value becomes a node or a
+        // string), and an overloaded one (a dispatcher of length 0 that picks
+        // a form by the count and types of the arguments).
+        { "const p = document.createElement('p'); const f = Element.prototype.append;"
+          "f.call(p, 1, null, document.createElement('i'), {toString() { return 'o'; }}, undefined);"
+          "[f.name, f.length, p.childNodes.length, p.textContent].join()",
+            "append,0,5,1nulloundefined" },
+        { "const f = XMLHttpRequest.prototype.open; const x = new XMLHttpRequest();"
+          "let error; try { f.call(x, 'GET'); } catch (e) { error = e.message; }"
+          "f.call(x, 'GET', 'data:,a', undefined); [f.name, f.length, error, x.readyState].join()",
+            "open,0,Failed to execute '' on 'XMLHttpRequest': No function was found that matched the signature "
+            "provided.,1" },
+        { "Object.getOwnPropertySymbols(HTMLDivElement.prototype).length", "2" },
+        // Interfaces without members yet still sit in their place in the
+        // chain: the header cell and the head and foot sections.
+        { "[Object.getPrototypeOf(HTMLTHElement.prototype) === HTMLTableCellElement.prototype,"
+          " Object.getPrototypeOf(HTMLTHeadElement) === HTMLTableSectionElement,"
+          " document.createElement('th') instanceof HTMLTableCellElement,"
+          " document.createElement('td') instanceof HTMLTableCellElement,"
+          " document.createElement('tfoot') instanceof HTMLTableSectionElement,"
+          " document.createElement('tbody') instanceof HTMLTableSectionElement].join()",
+            "true,true,true,true,true,true" },
+        { "HTMLCollection.prototype.hasOwnProperty(Symbol.unscopables)", "false" },
+        // Each element interface's own object is empty and inherits its
+        // ancestors' names.
+        { "const d = Object.getOwnPropertyDescriptor(HTMLBRElement.prototype, Symbol.unscopables);"
+          "[d.writable, d.enumerable, d.configurable, Object.getOwnPropertyNames(d.value).length,"
+          " Object.getPrototypeOf(d.value) === HTMLElement.prototype[Symbol.unscopables], d.value.append].join()",
+            "false,false,true,0,true,true" },
+        { "Object.keys(Element.prototype[Symbol.unscopables]).join()",
+            "slot,prepend,append,before,after,replaceWith,remove" },
+        { "DOMStringList.prototype.item.call(document.body.classList, 0)", "TypeError: Illegal invocation" },
     });
 }
 
@@ -356,6 +619,15 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
         { "Response", "new Response()" },
         { "ReadableStream", "new ReadableStream()" },
         { "ReadableStreamDefaultReader", "new ReadableStreamDefaultReader(new ReadableStream())" },
+        { "Element", "document.createElement('p')" },
+        { "Attr", "(() => { const e = document.createElement('p'); e.setAttribute('a', 'b'); return e.attributes[0]; })()" },
+        { "NamedNodeMap", "document.body.attributes" },
+        { "DOMTokenList", "document.body.classList" },
+        { "HTMLCollection", "document.body.children" },
+        { "CSSStyleDeclaration", "document.body.style" },
+        { "HTMLElement", "document.createElement('p')" },
+        { "HTMLImageElement", "new Image()" },
+        { "HTMLOptionElement", "new Option()" },
         { "ReadableStreamDefaultController", "(() => { let c; new ReadableStream({ start(x) { c = x; } }); return c; })()" },
     };
     // The controller's interface has no window global: the sweep names it
@@ -405,6 +677,18 @@ TEST_F(DOMBindings, SweepOfGeneratedMembers)
                         + std::to_string(member.required - 1) + " present.")
                     << context;
             }
+        } else if (member.kind == 'v') {
+            // An overloaded operation: the chosen form checks the receiver;
+            // too few arguments match no form.
+            std::string function = holder + "['" + name + "']";
+            EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),
+                "TypeError: Illegal invocation")
+                << context;
+            std::string shortResult = run(function + ".call(" + receiverOf(interface)
+                + (member.required > 1 ? ", " : "") + arguments(member.required - 1, -1, "") + ")");
+            EXPECT_NE(shortResult.find("No function was found that matched the signature provided."),
+                std::string::npos)
+                << context << ": " << shortResult;
         } else if (member.kind == 'o') {
             std::string function = holder + "['" + name + "']";
             EXPECT_EQ(run(function + ".call(1, " + arguments(member.count, -1, "") + ")"),

@@ -189,13 +189,13 @@ TEST_F(NodeQueriesTest, ChildNodeConveniences)
     auto* a = parent->appendChild(element("a"));
     auto* b = parent->appendChild(element("b"));
     auto* c = element("c");
-    Node::NodeOrString arguments[] = { { c, nullptr }, { nullptr, str("s") } };
+    Node::NodeOrString arguments[] = { { c, nullptr, 1 }, { nullptr, str("s"), 2 } };
     b->before(arguments, 2);
     EXPECT_EQ(childNames(parent), "A C 's' B");
-    Node::NodeOrString moveA[] = { { a, nullptr } };
+    Node::NodeOrString moveA[] = { { a, nullptr, 1 } };
     b->after(moveA, 1);
     EXPECT_EQ(childNames(parent), "C 's' B A");
-    Node::NodeOrString replacement[] = { { nullptr, str("r") } };
+    Node::NodeOrString replacement[] = { { nullptr, str("r"), 2 } };
     c->replaceWith(replacement, 1);
     EXPECT_EQ(childNames(parent), "'r' 's' B A");
     parent->prepend(moveA, 1);

@@ -82,16 +82,22 @@ struct Exposed {
     static bool exposesX;
     static ExposableObjectGetOwnPropertyCallbackResult get(ExecutionStateRef*, ObjectRef*, ValueRef* key)
     {
+        // The lookups answer both names as not enumerable; the enumeration
+        // decides what Object.keys lists.
         if (exposesX && key->isString() && key->asString()->equalsWithASCIIString("x", 1))
-            return ExposableObjectGetOwnPropertyCallbackResult(ValueRef::createInt32(42), true, true, true);
+            return ExposableObjectGetOwnPropertyCallbackResult(ValueRef::createInt32(42), true, false, true);
+        if (key->isString() && key->asString()->equalsWithASCIIString("hidden", 6))
+            return ExposableObjectGetOwnPropertyCallbackResult(ValueRef::createInt32(7), true, false, true);
         return ExposableObjectGetOwnPropertyCallbackResult();
     }
     static bool define(ExecutionStateRef*, ObjectRef*, ValueRef*, ValueRef*) { return false; }
     static ExposableObjectEnumerationCallbackResultVector enumerate(ExecutionStateRef* state, ObjectRef*)
     {
-        ExposableObjectEnumerationCallbackResultVector keys(exposesX ? 1 : 0);
+        ExposableObjectEnumerationCallbackResultVector keys(exposesX ? 2 : 1);
+        keys[0].key = AtomicStringRef::create(state->context(), "hidden")->string();
+        keys[0].isEnumerable = false;
         if (exposesX)
-            keys[0].key = AtomicStringRef::create(state->context(), "x")->string();
+            keys[1].key = AtomicStringRef::create(state->context(), "x")->string();
         return keys;
     }
     static bool remove(ExecutionStateRef*, ObjectRef*, ValueRef*)
@@ -113,6 +119,8 @@ TEST_F(HandleObjectsTest, ExposableObjectServesItsKeysBeforeOrdinaryOnes)
     setGlobal("exposed", object);
     EXPECT_EQ(run("exposed.a = 1; exposed.y = 1; exposed.hasOwnProperty('x') + ' ' + exposed.x"), "true 42");
     EXPECT_EQ(run("Object.keys(exposed).join()"), "x,a,y");
+    EXPECT_EQ(run("Object.entries(exposed).join('|') + ' ' + Object.getOwnPropertyNames(exposed)"),
+        "x,42|a,1|y,1 hidden,x,a,y");
     EXPECT_EQ(run("delete exposed.x"), "true");
     EXPECT_EQ(Exposed::deletions, 1);
     EXPECT_EQ(run("delete exposed.y; 'y' in exposed"), "false");

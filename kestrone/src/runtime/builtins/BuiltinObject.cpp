@@ -109,17 +109,36 @@ bool testIntegrityLevel(ExecutionState& state, Object* object, IntegrityLevel le
 enum class PropertyKind { Keys, Values, Entries };
 
 // EnumerableOwnProperties.
+// The string keys that enumeration() reports as enumerable, in its order.
+ValueVector keysEnumerationReports(ExecutionState& state, Object* object)
+{
+    ValueVector keys;
+    object->enumeration(
+        state,
+        [](ExecutionState& state, Object*, const ObjectPropertyName& name, StructureAttributes attributes,
+            void* data) -> bool {
+            if (attributes.isEnumerable())
+                static_cast<ValueVector*>(data)->push_back(name.toPropertyKeyValue(state));
+            return true;
+        },
+        &keys, true);
+    return keys;
+}
+
 Value enumerableOwnProperties(ExecutionState& state, Object* object, PropertyKind kind)
 {
-    ValueVector keys = object->ownPropertyKeys(state);
+    bool byEnumeration = object->enumerationDecidesEnumerableKeys();
+    ValueVector keys = byEnumeration ? keysEnumerationReports(state, object) : object->ownPropertyKeys(state);
     ValueVector result;
     for (const Value& key : keys) {
         if (!key.isString())
             continue;
         ObjectPropertyName name(state, key);
-        ObjectGetResult own = object->getOwnProperty(state, name);
-        if (!own.hasValue() || !own.isEnumerable())
-            continue;
+        if (!byEnumeration) {
+            ObjectGetResult own = object->getOwnProperty(state, name);
+            if (!own.hasValue() || !own.isEnumerable())
+                continue;
+        }
         if (kind == PropertyKind::Keys) {
             result.push_back(key);
             continue;

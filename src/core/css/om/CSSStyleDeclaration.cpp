@@ -1,6 +1,8 @@
 #include "core/css/om/CSSStyleDeclaration.h"
 
 #include "core/css/om/CustomPropertyMap.h"
+#include "core/dom/CollectedArray.h"
+#include "core/dom/Document.h"
 #include "core/css/parser/CSSParser.h"
 #include "core/dom/Element.h"
 #include "core/css/tokenizer/CSSValueTokenizer.h"
@@ -646,6 +648,25 @@ void CSSStyleDeclaration::collectPropertyNames(StringVector& out)
         }
         out.push_back(String::fromASCII(camel));
     }
+}
+
+void CSSStyleDeclaration::supportedPropertyNames(CollectedArray<String*>& out) const
+{
+    StringVector names;
+    collectPropertyNames(names);
+    for (String* name : names)
+        out.append(name);
+}
+
+String* CSSStyleDeclaration::cssFloat() { return getPropertyValue(String::fromASCII("float")); }
+
+void CSSStyleDeclaration::setCssFloat(String* value) { setProperty(String::fromASCII("float"), value, String::emptyString); }
+
+ScriptBindingInstance* CSSStyleDeclaration::scriptBindingInstance()
+{
+    if (m_owner)
+        return m_owner->scriptBindingInstance();
+    return m_ownerDocument ? m_ownerDocument->scriptBindingInstance() : nullptr;
 }
 
 CSSStyleValuePair CSSStyleDeclaration::lengthToCSSStyleValue(const Length& length)

@@ -6,6 +6,7 @@
 // property per CSS property.
 #pragma once
 
+#include "binding/ScriptWrappable.h"
 #include "core/css/values/CSSHeapPointerList.h"
 #include "core/css/values/CSSStyleValuePair.h"
 #include "core/util/AtomicString.h"
@@ -19,6 +20,8 @@
 
 namespace Quendril {
 
+template<typename T> class CollectedArray;
+
 class CustomPropertyMap;
 class Document;
 struct CSSValueTokenList;
@@ -26,7 +29,7 @@ struct ShorthandRow;
 class Length;
 class Node;
 
-class CSSStyleDeclaration {
+class CSSStyleDeclaration : public ScriptWrappable {
 public:
     using KeyKind = CSSStyleValuePair::KeyKind;
 
@@ -43,6 +46,11 @@ public:
     virtual ~CSSStyleDeclaration();
     void operator delete(void* object) { GC_FREE(object); }
     void* operator new(size_t, void* where) noexcept { return where; }
+
+    QUENDRIL_WRAPPER_OF(CSSStyleDeclaration)
+    // The context of the owner node, else of the document a rule block was
+    // parsed for.
+    ScriptBindingInstance* scriptBindingInstance() override;
 
     virtual void setCssText(String*) { }
     virtual bool isInlineStyleDeclaration() const { return false; }
@@ -110,8 +118,16 @@ public:
     // Null when the name is no property.
     String* getNamedProperty(String* name);
     bool setNamedProperty(String* name, String* value);
+    // A named property stays when a script deletes it; the deletion reports
+    // success, as deleting an accessor's name from the declaration does.
+    bool deleteNamedProperty(String*) { return true; }
     // The script-visible camel-case names, in property order.
     static void collectPropertyNames(StringVector& out);
+    // The same names, for the named properties of scripts.
+    void supportedPropertyNames(CollectedArray<String*>& out) const;
+    // The float property under its script name.
+    String* cssFloat();
+    void setCssFloat(String* value);
 
     // A computed length as a pair without key: auto, percentage, the
     // length units, a number or a calc expression.
