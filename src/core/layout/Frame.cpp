@@ -294,7 +294,7 @@ void Frame::updateFlagsFromStyle()
     bool transformable = !isFrameInline() && !isInlineNonReplacedBox();
     bool stacking = root || own->position() != ComputedStyle::Static
         || LayoutStyle::opacity(*own) != 1
-        || (hasFlag(IsFlexItem) && LayoutStyle::hasExplicitZIndex(*own))
+        || ((hasFlag(IsFlexItem) || hasFlag(IsGridItem)) && LayoutStyle::hasExplicitZIndex(*own))
         || (transformable && LayoutStyle::hasTransforms(*own)) || own->hasEffectiveFilter()
         || LayoutStyle::hasMaskLayers(*own);
     setFlag(EstablishesStackingContext, stacking);

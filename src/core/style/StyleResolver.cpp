@@ -564,7 +564,7 @@ PropertyFamily propertyFamily(uint32_t key)
     default:
         break;
     }
-    if (key >= 136 && key <= 146 && key != 139)
+    if ((key >= 136 && key <= 146 && key != 139) || (key >= 174 && key <= 184))
         return F::Flex;
     if (key >= 147 && key <= 154)
         return F::Border;
