@@ -73,12 +73,17 @@ void FrameGridBox::computePreferredWidth(ComputePreferredWidthContext& context)
     resolveBoxModel(context.layoutContext, block && block != this ? block->contentWidth() : LayoutUnit());
     if (addSpecifiedPreferredWidth(context))
         return;
-    LayoutUnit available = stretchesAutoColumns() ? LayoutUnit() : context.availableWidth;
-    GridLayout grid(context.layoutContext, this, available);
-    grid.sizeColumns();
-    LayoutUnit extent = grid.columnsExtent();
-    context.minPreferredWidth = max(context.minPreferredWidth, extent);
-    context.maxPreferredWidth = max(context.maxPreferredWidth, extent);
+    // The minimum: the columns sized without room; the maximum: sized
+    // with unbounded room, so that they reach their largest contributions
+    // (no stretching or flexible growth into it). A grid that is made
+    // narrow only when it has to be, like any other shrink-to-fit box.
+    GridLayout narrowest(context.layoutContext, this, LayoutUnit());
+    narrowest.sizeColumns();
+    GridLayout widest(context.layoutContext, this, LayoutUnit::fromRaw(LayoutUnit::kMaxWholePixels));
+    widest.sizeColumns();
+    LayoutUnit minimum = narrowest.columnsExtent();
+    context.minPreferredWidth = max(context.minPreferredWidth, minimum);
+    context.maxPreferredWidth = max(context.maxPreferredWidth, max(minimum, widest.columnsExtent()));
     setFlag(NeedsLayout);
     for (Frame* child = firstChild(); child; child = child->nextSibling()) {
         if (child->hasFlag(IsGridItem))

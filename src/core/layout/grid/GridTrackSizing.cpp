@@ -227,6 +227,8 @@ void GridLayout::sizeColumnsFromItems()
     }
 }
 
+// Grows the auto columns (and minmax columns with a px maximum) towards
+// their growth limits in equal shares of the free width.
 void GridLayout::maximizeColumns()
 {
     std::vector<GridTrack*> growable;
@@ -246,8 +248,9 @@ void GridLayout::maximizeColumns()
                 free -= track->growthLimit - track->baseSize;
                 changed |= track->baseSize != track->growthLimit;
                 track->baseSize = track->growthLimit;
-            } else if (proposed.raw() <= 0) {
-            } else if (track->type == GridTrackType::MinMax && proposed < track->baseSize) {
+            } else if (proposed < track->baseSize) {
+                // Columns do not shrink below what their items need:
+                // content would overflow into the next column.
             } else {
                 changed |= share.raw() != 0;
                 track->baseSize = proposed;
