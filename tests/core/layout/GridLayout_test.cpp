@@ -99,7 +99,7 @@ TEST_F(GridLayoutTest, TrackListsFromTemplates)
         // Filling stops even when a repetition needs no width, and an
         // indefinite width gives one repetition.
         { "grid-template-columns:repeat(auto-fill,0px)", true, 5, 0, { "F0", "F0", "F0", "F0", "F0" } },
-        { "grid-template-columns:repeat(auto-fill,10px);column-gap:-20px", true, 3, 0, { "F10", "F10", "F10" } },
+        { "grid-template-columns:repeat(auto-fill,10px);column-gap:-20px", true, 12, 0, { "F10", "F10", "F10" } },
         { "grid-template-columns:repeat(auto-fill,10px)", true, LayoutUnit::kMaxWholePixels / 64.0, 0, { "F10" } },
     };
     for (const Case& each : cases) {

@@ -73,13 +73,15 @@ void FrameGridBox::computePreferredWidth(ComputePreferredWidthContext& context)
     resolveBoxModel(context.layoutContext, block && block != this ? block->contentWidth() : LayoutUnit());
     if (addSpecifiedPreferredWidth(context))
         return;
-    // The minimum: the columns sized without room; the maximum: sized
-    // with unbounded room, so that they reach their largest contributions
-    // (no stretching or flexible growth into it). A grid that is made
-    // narrow only when it has to be, like any other shrink-to-fit box.
+    // The minimum: the columns sized without room; the maximum: sized in
+    // the offered width, growing towards their largest contributions but
+    // not stretched or flexed into the rest of it. A grid is made narrow
+    // only when it has to be, like any other shrink-to-fit box.
     GridLayout narrowest(context.layoutContext, this, LayoutUnit());
+    narrowest.measuresPreferredWidths = true;
     narrowest.sizeColumns();
-    GridLayout widest(context.layoutContext, this, LayoutUnit::fromRaw(LayoutUnit::kMaxWholePixels));
+    GridLayout widest(context.layoutContext, this, max(context.availableWidth, LayoutUnit()));
+    widest.measuresPreferredWidths = true;
     widest.sizeColumns();
     LayoutUnit minimum = narrowest.columnsExtent();
     context.minPreferredWidth = max(context.minPreferredWidth, minimum);

@@ -151,6 +151,10 @@ void GridLayout::layoutItemInArea(GridItem& item, bool measuring)
     snapshot.setWidth(writtenPixels(horizontal.available()));
 
     if (measuring) {
+        // The row is not sized yet: a percentage height measures as auto
+        // (against the grid's own height it would size the row by itself).
+        if (height.hasPercentage())
+            snapshot.setHeightAuto();
         if (itemNeedsRelayout(frame, *style, true))
             frame->setFlag(Frame::NeedsLayout);
         frame->layout(layoutContext, ResolveWidthAndHeight);

@@ -90,6 +90,14 @@ void GridItemStyleSnapshot::setHeight(float value)
     m_changed = true;
 }
 
+void GridItemStyleSnapshot::setHeightAuto()
+{
+    if (!m_style)
+        return;
+    *m_style->ensureLength(RareDataKind::Height) = Length();
+    m_changed = true;
+}
+
 void GridItemStyleSnapshot::setMargin(int side, float value)
 {
     if (!m_style)

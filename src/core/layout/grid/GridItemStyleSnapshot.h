@@ -25,6 +25,7 @@ public:
     // the style, creating the group when it is absent.
     void setWidth(float pixels);
     void setHeight(float pixels);
+    void setHeightAuto();
     void setMargin(int side, float pixels);
     void setPadding(int side, float pixels);
     void setBorderWidth(int side, float pixels);

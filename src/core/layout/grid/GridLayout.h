@@ -63,6 +63,9 @@ public:
     LayoutUnit rowGap;
     LayoutUnit columnGap;
     std::vector<FrameBox*> outOfFlowChildren;
+    // A preferred-width run: the columns do not stretch or flex into the
+    // available width.
+    bool measuresPreferredWidths { false };
 
     // ---- Named areas and occupancy -------------------------------------------------------
     void buildNamedAreas();

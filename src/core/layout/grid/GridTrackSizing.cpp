@@ -268,7 +268,7 @@ void GridLayout::maximizeColumns()
 
 void GridLayout::expandFlexibleColumns()
 {
-    if (columns.size() < 2 || isIndefinite(availableWidth))
+    if (columns.size() < 2 || isIndefinite(availableWidth) || measuresPreferredWidths)
         return;
     double flexSum;
     LayoutUnit fixedSum;
@@ -282,7 +282,8 @@ void GridLayout::expandFlexibleColumns()
 
 void GridLayout::stretchAutoColumns()
 {
-    if (availableWidth.raw() <= 0 || isIndefinite(availableWidth) || !gridBox->stretchesAutoColumns()
+    if (availableWidth.raw() <= 0 || isIndefinite(availableWidth) || measuresPreferredWidths
+        || !gridBox->stretchesAutoColumns()
         || columns.size() < 2)
         return;
     uint64_t autoCount = 0;
