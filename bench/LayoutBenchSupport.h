@@ -1,10 +1,11 @@
 // Set-up shared by the layout benchmark programs: a page parsed into a
 // browsing context of its own in an 800x600 window, styled, built into
 // frames and laid out once, and the count of its boxes. Include it in one
-// file per program: it also counts every C++ allocation of the program
-// (allocationCount), replacing the global operators new and delete.
+// file per program: through AllocationCounter.h it also counts every C++
+// allocation of the program (allocationCount).
 #pragma once
 
+#include "AllocationCounter.h"
 #include "BenchSupport.h"
 
 #include "core/dom/Document.h"
@@ -18,39 +19,8 @@
 #include "platform/text/String.h"
 #include "platform/url/ResourceURL.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
-
-namespace VexaBench {
-
-inline std::atomic<size_t>& allocationCounter()
-{
-    static std::atomic<size_t> count { 0 };
-    return count;
-}
-
-inline size_t allocationCount() { return allocationCounter().load(std::memory_order_relaxed); }
-
-} // namespace VexaBench
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size)
-{
-    VexaBench::allocationCounter().fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace VexaBench {
 

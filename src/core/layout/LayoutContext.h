@@ -218,6 +218,17 @@ public:
     void shiftAtomicInlineBaselines(LayoutUnit delta);
     bool isFirstLineChildOfParent(const FrameBox*);
     void noteLineChild(FrameBox*);
+    // While a box is on the request list, the first line recorded below it
+    // becomes its first line box (its former one is forgotten).
+    void requestFirstBaseline(FrameBox*);
+    void removeFirstBaselineRequest(FrameBox*);
+    // The first line box recorded for a box and its baseline offset.
+    bool firstLineBox(const FrameBox*, ItemFirstLine&);
+
+    // ---- Tables ------------------------------------------------------------------------
+    // Notes a table whose row groups' rows are built in this pass; false
+    // when it was noted already.
+    bool addTableWithSectionRows(const Frame* table) { return m_tablesWithSectionRows.insert({ table, true }).second; }
 
     // ---- Caches ------------------------------------------------------------------------
     bool cachedPreferredWidths(const PreferredWidthKey&, PreferredWidths&);
@@ -237,10 +248,8 @@ public:
     bool cachedFlexSize(const FrameBox*, bool hasCondition, int32_t key, bool condition, LayoutUnit& size) const;
     void storeFlexSize(const FrameBox*, LayoutUnit size, bool conditional, bool condition, int32_t key);
     void forgetFlexSizes(const FrameBox*, int32_t key);
-    // The first baseline of a box whose first line is wanted: requested
-    // before its layout, taken (and forgotten) after it.
-    void requestFirstBaseline(FrameBox*);
-    void dropFirstBaselineRequest(FrameBox*);
+    // The first line of a box requested with requestFirstBaseline before
+    // its layout, taken (and forgotten) after it.
     bool takeItemFirstLine(const FrameBox*, LineBox*& line, LayoutUnit& baseline);
     // The lowest first line box or definite style height below root
     // (measured from root's top); false when there is neither.
@@ -283,6 +292,7 @@ private:
     tsl::robin_map<const FrameBox*, std::vector<FlexSizeEntry>> m_flexItemSizeCache;
     std::unique_ptr<FlexItemLayoutCache> m_flexItemLayouts;
     uint64_t m_positionedRegistrations { 0 };
+    tsl::robin_map<const Frame*, bool> m_tablesWithSectionRows;
     uint8_t m_flags { 0 };
 };
 

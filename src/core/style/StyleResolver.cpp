@@ -444,6 +444,22 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(Element* element, const 
     return substituteVariables(element, pair, important, 1);
 }
 
+void StyleResolver::customPropertyScope(
+    const Element* element, CustomPropertyScope& scope, AncestorCustomProperties& ancestors) const
+{
+    scope.own = m_lastCustomPropertyMap;
+    // The custom properties of the ancestors' styles, nearest first.
+    ancestors.clear();
+    for (Node* node = element ? element->parentForFrameTree() : nullptr; node; node = node->parentForFrameTree()) {
+        const ComputedStyle* style = node->computedStyle();
+        const ComputedStyleRareDataEntry* entry = style ? style->findRareData(RareDataKind::CustomProperties) : nullptr;
+        if (entry && entry->record())
+            ancestors.push_back(static_cast<const CustomPropertyMap*>(entry->record()));
+    }
+    scope.ancestors = ancestors.data();
+    scope.ancestorCount = ancestors.size();
+}
+
 CSSStyleDeclaration* StyleResolver::substituteVariables(
     Element* element, const CSSStyleValuePair& pair, bool important, unsigned round)
 {
@@ -453,17 +469,8 @@ CSSStyleDeclaration* StyleResolver::substituteVariables(
     if (round > maxSubstitutionRounds)
         return result;
     CustomPropertyScope scope;
-    scope.own = m_lastCustomPropertyMap;
-    // The custom properties of the ancestors' styles, nearest first.
-    std::vector<const CustomPropertyMap*, GCAllocator<const CustomPropertyMap*>> inherited;
-    for (Node* node = element ? element->parentForFrameTree() : nullptr; node; node = node->parentForFrameTree()) {
-        const ComputedStyle* style = node->computedStyle();
-        const ComputedStyleRareDataEntry* entry = style ? style->findRareData(RareDataKind::CustomProperties) : nullptr;
-        if (entry && entry->record())
-            inherited.push_back(static_cast<const CustomPropertyMap*>(entry->record()));
-    }
-    scope.ancestors = inherited.data();
-    scope.ancestorCount = inherited.size();
+    AncestorCustomProperties inherited;
+    customPropertyScope(element, scope, inherited);
     std::string text = resolveVariablePairText(scope, pair);
     result->setPropertyInternal(pair.key(), text.data(), text.size(), important);
     if (result->length() == 1 && result->pairAt(0).valueKind == CSSStyleValuePair::kVariableReference) {

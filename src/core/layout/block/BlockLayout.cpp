@@ -14,6 +14,7 @@
 #include "core/layout/flex/FrameFlexibleBox.h"
 #include "core/layout/grid/FrameGridBox.h"
 #include "core/layout/inline/FrameText.h"
+#include "core/layout/table/FrameTableBox.h"
 #include "core/page/Window.h"
 #include "core/style/ComputedStyleRecords.h"
 #include "platform/text/String.h"
@@ -176,6 +177,11 @@ void FrameBlockBox::layout(LayoutContext& context, LayoutWantToResolve want)
 
 void FrameBlockBox::computeWidth(LayoutContext& context, FrameBox* block, LayoutUnit available)
 {
+    // A table's columns decide its width.
+    if (isFrameTableBox()) {
+        static_cast<FrameTableBox*>(this)->layoutTableWidth(context);
+        return;
+    }
     bool replaying = context.hasFlag(LayoutContext::ReplayingKeptLayout);
     context.setFlag(LayoutContext::ReplayingKeptLayout, false);
 
@@ -308,15 +314,20 @@ void FrameBlockBox::layoutContentAndHeight(LayoutContext& context, FrameBox* blo
         context.setFlag(LayoutContext::ReplayingKeptLayout, replaying);
         return;
     }
-    LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context) : layoutInline(context);
-    if (!context.hasFlag(LayoutContext::MeasuringOnly)
-        && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
-        context.registerContentHeight(this, contentHeight);
+    if (isFrameTableBox()) {
+        // A table stacks its captions and row groups and sets its height.
+        static_cast<FrameTableBox*>(this)->layoutTableHeight(context);
+    } else {
+        LayoutUnit contentHeight = childrenAreBlockLevel() ? layoutBlockChildren(context) : layoutInline(context);
+        if (!context.hasFlag(LayoutContext::MeasuringOnly)
+            && (isFrameTableCellBox() || hasFlag(IsFlexItem) || isFrameButtonBox()))
+            context.registerContentHeight(this, contentHeight);
 
-    if (isAbsolutelyPositioned())
-        computeAbsolutelyPositionedHeight(context, block, contentHeight);
-    else
-        computeInFlowHeight(context, contentHeight);
+        if (isAbsolutelyPositioned())
+            computeAbsolutelyPositionedHeight(context, block, contentHeight);
+        else
+            computeInFlowHeight(context, contentHeight);
+    }
     if (isFrameButtonBox())
         centerContentVertically(context);
     registerRelativePositioning(context);
