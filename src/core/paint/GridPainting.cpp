@@ -16,19 +16,11 @@ namespace Quendril {
 void FrameGridBox::paintChildren(PaintingContext& context)
 {
     std::vector<FrameBox*> children;
-    bool reordered = false;
     for (Frame* child = firstChild(); child; child = child->nextSibling()) {
-        if (!child->isFrameBox())
-            continue;
-        auto* box = static_cast<FrameBox*>(child);
-        reordered |= box->style() && FlexStyle::order(*box->style());
-        children.push_back(box);
+        if (child->isFrameBox())
+            children.push_back(static_cast<FrameBox*>(child));
     }
-    if (reordered) {
-        std::stable_sort(children.begin(), children.end(), [](const FrameBox* a, const FrameBox* b) {
-            return (a->style() ? FlexStyle::order(*a->style()) : 0) < (b->style() ? FlexStyle::order(*b->style()) : 0);
-        });
-    }
+    FlexStyle::sortByOrder(children);
     for (FrameBox* box : children) {
         context.canvas.translate(box->x(), box->y());
         box->paintContent(context);

@@ -10,8 +10,8 @@
 #include "core/style/ComputedStyleRecords.h"
 #include "support/LogCapture.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,19 +19,8 @@ using namespace LayoutTest;
 
 namespace {
 
-class GridLayoutTest : public LayoutFixture {
+class GridLayoutTest : public BoxFontLayoutFixture {
 protected:
-    static void SetUpTestSuite() { setenv("FONTCONFIG_FILE", VEXA_TEST_FONTCONFIG_FILE, 1); }
-    void SetUp() override
-    {
-        LayoutFixture::SetUp();
-        measuresText = true;
-    }
-    // A standards-mode page with the box font at 10 px and no margins.
-    void page(const std::string& body)
-    {
-        load("<!DOCTYPE html><style>* { margin: 0; padding: 0 } body { font: 10px 'Vexa Box' }</style>" + body);
-    }
     FrameGridBox* grid(const char* id)
     {
         FrameBox* frame = boxOf(id);
@@ -63,6 +52,23 @@ protected:
         }
         return result;
     }
+    // Grid #g's items placed, in a run of the given available width.
+    std::unique_ptr<GridLayout> placed(int32_t availablePixels)
+    {
+        m_layoutContext = std::make_unique<LayoutContext>(nullptr, documentFrame());
+        auto run = std::make_unique<GridLayout>(*m_layoutContext, grid("g"), LayoutUnit::fromInt(availablePixels));
+        run->buildNamedAreas();
+        run->placeItems();
+        return run;
+    }
+    const GridItem* itemOf(const GridLayout& run, const char* id)
+    {
+        for (const GridItem& item : run.items) {
+            if (item.frame == boxOf(id))
+                return &item;
+        }
+        return nullptr;
+    }
     void expectBox(const char* id, double x, double y, double width, double height)
     {
         Box got = box(id);
@@ -71,6 +77,9 @@ protected:
         EXPECT_EQ(got.width, width) << id;
         EXPECT_EQ(got.height, height) << id;
     }
+
+private:
+    std::unique_ptr<LayoutContext> m_layoutContext;
 };
 
 using Strings = std::vector<std::string>;
@@ -153,10 +162,7 @@ TEST_F(GridLayoutTest, PlacementLines)
          "<div id=col19 style='grid-column:1.9;grid-row:9'></div>"
          "<div id=area style='grid-row:b;grid-column:b'></div>"
          "</div>");
-    LayoutContext layoutContext(nullptr, documentFrame());
-    GridLayout run(layoutContext, grid("g"), LayoutUnit::fromInt(30));
-    run.buildNamedAreas();
-    run.placeItems();
+    std::unique_ptr<GridLayout> run = placed(30);
     struct Expected {
         const char* id;
         uint64_t rowStart, rowEnd;
@@ -164,11 +170,7 @@ TEST_F(GridLayoutTest, PlacementLines)
     const Expected expected[] = { { "s2", 2, 3 }, { "s2e3", 2, 5 }, { "span2e5", 3, 5 }, { "s3e2", 3, 4 },
         { "under", 1, 2 }, { "col19", 9, 10 }, { "area", 1, 2 } };
     for (const Expected& each : expected) {
-        const GridItem* found = nullptr;
-        for (const GridItem& item : run.items) {
-            if (item.frame == boxOf(each.id))
-                found = &item;
-        }
+        const GridItem* found = itemOf(*run, each.id);
         ASSERT_TRUE(found) << each.id;
         EXPECT_EQ(found->rowStart.line, each.rowStart) << each.id;
         EXPECT_EQ(found->rowEnd.line, each.rowEnd) << each.id;
@@ -181,7 +183,7 @@ TEST_F(GridLayoutTest, PlacementLines)
         }
     }
     // The rows grew to line 10 for the item on row 9.
-    EXPECT_EQ(run.rows.size(), 10u);
+    EXPECT_EQ(run->rows.size(), 10u);
 }
 
 TEST_F(GridLayoutTest, AutoPlacementFillsRowsInOrder)
@@ -189,16 +191,10 @@ TEST_F(GridLayoutTest, AutoPlacementFillsRowsInOrder)
     page("<div id=g style='display:grid;grid-template-columns:repeat(3,10px)'>"
          "<div id=a></div><div id=b></div><div id=c style='order:-1'></div><div id=d></div><div id=e></div>"
          "<div id=f style='grid-row:2;grid-column:span 2'></div></div>");
-    LayoutContext layoutContext(nullptr, documentFrame());
-    GridLayout run(layoutContext, grid("g"), LayoutUnit::fromInt(30));
-    run.buildNamedAreas();
-    run.placeItems();
+    std::unique_ptr<GridLayout> run = placed(30);
     auto cell = [&](const char* id) {
-        for (const GridItem& item : run.items) {
-            if (item.frame == boxOf(id))
-                return std::make_pair(item.rowStart.line, item.columnStart.line);
-        }
-        return std::make_pair(uint64_t(0), uint64_t(0));
+        const GridItem* item = itemOf(*run, id);
+        return item ? std::make_pair(item->rowStart.line, item->columnStart.line) : std::make_pair(uint64_t(0), uint64_t(0));
     };
     // The row-locked item takes the first two free columns of row 2 but
     // one column; order -1 goes first.

@@ -89,6 +89,30 @@ private:
     LayoutUnit m_available;
 };
 
+// The box lengths of an item's own style, read before any is forced.
+struct OwnBoxLengths {
+    Length margin[4];
+    Length padding[4];
+    BorderSide border[4];
+    bool hasBorder { false };
+};
+
+// Forces the margins, paddings and border widths of two sides (left and
+// right, or top and bottom), in that order, against an available size;
+// answers what is left of it.
+LayoutUnit forceSides(GridItemStyleSnapshot& snapshot, const Frame* gridBox, LayoutUnit available,
+    const OwnBoxLengths& own, int first, int second)
+{
+    AxisForcing forcing(snapshot, gridBox, available);
+    forcing.margin(own.margin[first], first);
+    forcing.margin(own.margin[second], second);
+    forcing.padding(own.padding[first], first);
+    forcing.padding(own.padding[second], second);
+    forcing.border(own.hasBorder ? &own.border[first] : nullptr, first);
+    forcing.border(own.hasBorder ? &own.border[second] : nullptr, second);
+    return forcing.available();
+}
+
 Length styleSide(const BoxLengths* lengths, int side)
 {
     return lengths ? lengths->sides[side] : Length(0, Length::Fixed);
@@ -116,18 +140,15 @@ void GridLayout::layoutItemInArea(GridItem& item, bool measuring)
     // Read before anything is written: the style's own lengths.
     auto* marginBox = style->rareRecord<MarginBox>(RareDataKind::Margin);
     auto* paddingBox = style->rareRecord<PaddingBox>(RareDataKind::Padding);
-    Length ownMargin[4];
-    Length ownPadding[4];
-    BorderSide ownBorder[4];
-    bool hasBorder = false;
+    OwnBoxLengths own;
     for (int side = 0; side < 4; ++side) {
-        ownMargin[side] = styleSide(marginBox, side);
-        ownPadding[side] = styleSide(paddingBox, side);
+        own.margin[side] = styleSide(marginBox, side);
+        own.padding[side] = styleSide(paddingBox, side);
     }
     if (auto* border = style->rareRecord<BorderData>(RareDataKind::Border)) {
-        hasBorder = true;
+        own.hasBorder = true;
         for (int side = 0; side < 4; ++side)
-            ownBorder[side] = border->sides[side];
+            own.border[side] = border->sides[side];
     }
     Length width = style->rareLength(RareDataKind::Width);
     Length height = style->rareLength(RareDataKind::Height);
@@ -141,14 +162,8 @@ void GridLayout::layoutItemInArea(GridItem& item, bool measuring)
         if (borderBox)
             availableWidth += extras.horizontal - margins.horizontal;
     }
-    AxisForcing horizontal(snapshot, gridBox, availableWidth);
-    horizontal.margin(ownMargin[BoxLengths::Left], BoxLengths::Left);
-    horizontal.margin(ownMargin[BoxLengths::Right], BoxLengths::Right);
-    horizontal.padding(ownPadding[BoxLengths::Left], BoxLengths::Left);
-    horizontal.padding(ownPadding[BoxLengths::Right], BoxLengths::Right);
-    horizontal.border(hasBorder ? &ownBorder[BorderData::Left] : nullptr, BorderData::Left);
-    horizontal.border(hasBorder ? &ownBorder[BorderData::Right] : nullptr, BorderData::Right);
-    snapshot.setWidth(writtenPixels(horizontal.available()));
+    snapshot.setWidth(
+        writtenPixels(forceSides(snapshot, gridBox, availableWidth, own, BoxLengths::Left, BoxLengths::Right)));
 
     if (measuring) {
         // The row is not sized yet: a percentage height measures as auto
@@ -174,14 +189,8 @@ void GridLayout::layoutItemInArea(GridItem& item, bool measuring)
     } else {
         availableHeight = areaHeight;
     }
-    AxisForcing vertical(snapshot, gridBox, availableHeight);
-    vertical.margin(ownMargin[BoxLengths::Top], BoxLengths::Top);
-    vertical.margin(ownMargin[BoxLengths::Bottom], BoxLengths::Bottom);
-    vertical.padding(ownPadding[BoxLengths::Top], BoxLengths::Top);
-    vertical.padding(ownPadding[BoxLengths::Bottom], BoxLengths::Bottom);
-    vertical.border(hasBorder ? &ownBorder[BorderData::Top] : nullptr, BorderData::Top);
-    vertical.border(hasBorder ? &ownBorder[BorderData::Bottom] : nullptr, BorderData::Bottom);
-    snapshot.setHeight(writtenPixels(vertical.available()));
+    snapshot.setHeight(
+        writtenPixels(forceSides(snapshot, gridBox, availableHeight, own, BoxLengths::Top, BoxLengths::Bottom)));
 
     if (frame->hasFlag(Frame::NeedsLayout) || itemNeedsRelayout(frame, *style, false)) {
         frame->setFlag(Frame::NeedsLayout);

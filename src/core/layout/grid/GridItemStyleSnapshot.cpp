@@ -39,6 +39,17 @@ GridItemStyleSnapshot::GridItemStyleSnapshot(Frame* frame)
     }
 }
 
+template<typename Group> void GridItemStyleSnapshot::restoreSides(RareDataKind kind, const Saved saved[4])
+{
+    if (!saved[0].present) {
+        m_style->removeRareData(kind);
+        return;
+    }
+    auto* group = m_style->ensureRecord<Group>(kind);
+    for (int side = 0; side < 4; ++side)
+        group->sides[side] = saved[side].value;
+}
+
 void GridItemStyleSnapshot::restore()
 {
     if (!m_changed || !m_style)
@@ -51,20 +62,8 @@ void GridItemStyleSnapshot::restore()
             m_style->removeRareData(kSizeKinds[i]);
     }
     // A group is present for all four sides or for none.
-    if (m_margin[0].present) {
-        auto* margin = m_style->ensureRecord<MarginBox>(RareDataKind::Margin);
-        for (int side = 0; side < 4; ++side)
-            margin->sides[side] = m_margin[side].value;
-    } else {
-        m_style->removeRareData(RareDataKind::Margin);
-    }
-    if (m_padding[0].present) {
-        auto* padding = m_style->ensureRecord<PaddingBox>(RareDataKind::Padding);
-        for (int side = 0; side < 4; ++side)
-            padding->sides[side] = m_padding[side].value;
-    } else {
-        m_style->removeRareData(RareDataKind::Padding);
-    }
+    restoreSides<MarginBox>(RareDataKind::Margin, m_margin);
+    restoreSides<PaddingBox>(RareDataKind::Padding, m_padding);
     if (m_borderWidth[0].present) {
         auto* border = m_style->ensureRecord<BorderData>(RareDataKind::Border);
         for (int side = 0; side < 4; ++side)

@@ -5,6 +5,7 @@
 // after the run, absent entries absent again.
 #pragma once
 
+#include "core/style/ComputedStyle.h"
 #include "core/style/Length.h"
 
 namespace Quendril {
@@ -35,6 +36,7 @@ private:
         bool present { false };
         Length value;
     };
+    template<typename Group> void restoreSides(RareDataKind, const Saved saved[4]);
 
     ComputedStyle* m_style;
     // Width, height, min-width, max-width, min-height, max-height.

@@ -90,6 +90,7 @@ public:
     // Grows the row (column) list to reach the item's definite end line;
     // false rejects an item with a line beyond the limit.
     bool addImplicitRows(GridItem&);
+    bool addImplicitTracks(const GridLine& start, const GridLine& end, std::vector<GridTrack>&, const char* limitWarning);
     bool addImplicitColumns(GridItem&);
     void placeRowLockedItems(std::vector<GridItem*>& autoItems);
     void placeAutoItems(std::vector<GridItem*>& autoItems);

@@ -103,28 +103,26 @@ void GridLayout::resolveDefinitePositionValues(GridItem& item)
     }
 }
 
-bool GridLayout::addImplicitRows(GridItem& item)
+bool GridLayout::addImplicitTracks(
+    const GridLine& start, const GridLine& end, std::vector<GridTrack>& tracks, const char* limitWarning)
 {
-    if ((item.rowStart.isDefinite && item.rowStart.line > kMaxDefiniteLine)
-        || (item.rowEnd.isDefinite && item.rowEnd.line > kMaxDefiniteLine)) {
-        warnOnce("exceeds the max number of rows");
+    if ((start.isDefinite && start.line > kMaxDefiniteLine) || (end.isDefinite && end.line > kMaxDefiniteLine)) {
+        warnOnce(limitWarning);
         return false;
     }
-    if (item.rowEnd.hasLine() && item.rowEnd.line > rows.size())
-        rows.resize(item.rowEnd.line, GridTrack::implicit());
+    if (end.hasLine() && end.line > tracks.size())
+        tracks.resize(end.line, GridTrack::implicit());
     return true;
+}
+
+bool GridLayout::addImplicitRows(GridItem& item)
+{
+    return addImplicitTracks(item.rowStart, item.rowEnd, rows, "exceeds the max number of rows");
 }
 
 bool GridLayout::addImplicitColumns(GridItem& item)
 {
-    if ((item.columnStart.isDefinite && item.columnStart.line > kMaxDefiniteLine)
-        || (item.columnEnd.isDefinite && item.columnEnd.line > kMaxDefiniteLine)) {
-        warnOnce("exceeds the max number of columns");
-        return false;
-    }
-    if (item.columnEnd.hasLine() && item.columnEnd.line > columns.size())
-        columns.resize(item.columnEnd.line, GridTrack::implicit());
-    return true;
+    return addImplicitTracks(item.columnStart, item.columnEnd, columns, "exceeds the max number of columns");
 }
 
 void GridLayout::placeRowLockedItems(std::vector<GridItem*>& autoItems)
@@ -283,11 +281,7 @@ std::vector<GridItem> GridLayout::collectItems()
         if (child->isFrameBox() && child->hasFlag(Frame::IsGridItem))
             children.push_back(static_cast<FrameBox*>(child));
     }
-    std::stable_sort(children.begin(), children.end(), [](const FrameBox* a, const FrameBox* b) {
-        int32_t first = a->style() ? FlexStyle::order(*a->style()) : 0;
-        int32_t second = b->style() ? FlexStyle::order(*b->style()) : 0;
-        return first < second;
-    });
+    FlexStyle::sortByOrder(children);
     std::vector<GridItem> collected;
     for (FrameBox* child : children) {
         if (child->isAbsolutelyPositioned()) {

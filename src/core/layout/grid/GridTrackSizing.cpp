@@ -75,6 +75,30 @@ double fixedGridHeight(const FrameGridBox* grid)
     return style ? style->rareLength(RareDataKind::Height).value() : 0;
 }
 
+// The tracks a spanning item covers, and what sharing its contribution
+// among them needs: their sizes, their auto tracks, whether one is
+// flexible (then nothing is shared).
+struct SpannedTracks {
+    uint64_t start { 0 };
+    uint64_t end { 0 };
+    LayoutUnit sum;
+    uint64_t autoCount { 0 };
+    bool flexible { false };
+};
+
+SpannedTracks spannedTracks(const std::vector<GridTrack>& tracks, const GridLine& startLine, const GridLine& endLine)
+{
+    SpannedTracks spanned;
+    spanned.start = std::max<uint64_t>(startLine.lineOrZero(), 1);
+    spanned.end = std::min<uint64_t>(endLine.lineOrZero(), tracks.size());
+    for (uint64_t i = spanned.start; i < spanned.end; ++i) {
+        spanned.flexible |= tracks[i].type == GridTrackType::Flexible;
+        spanned.sum += tracks[i].baseSize;
+        spanned.autoCount += tracks[i].type == GridTrackType::Auto;
+    }
+    return spanned;
+}
+
 // The items spanning more than one track of an axis, by the distance of
 // their lines (unsigned: an end before the start sorts last), list order
 // kept among equals.
@@ -202,22 +226,12 @@ void GridLayout::sizeColumnsFromItems()
     // contribution shared among the auto columns they span.
     auto span = [](const GridItem& item) { return item.columnEnd.lineOrZero() - item.columnStart.lineOrZero(); };
     for (GridItem* item : spanningItems(items, [](const GridItem& each) { return each.columnSpan(); }, span)) {
-        if (!item->columnEnd.isDefinite)
+        SpannedTracks spanned = spannedTracks(columns, item->columnStart, item->columnEnd);
+        if (!item->columnEnd.isDefinite || spanned.flexible || !spanned.autoCount)
             continue;
-        uint64_t start = std::max<uint64_t>(item->columnStart.lineOrZero(), 1);
-        uint64_t end = std::min<uint64_t>(item->columnEnd.line, columns.size());
-        LayoutUnit sum;
-        uint64_t autoCount = 0;
-        bool flexible = false;
-        for (uint64_t i = start; i < end; ++i) {
-            flexible |= columns[i].type == GridTrackType::Flexible;
-            sum += columns[i].baseSize;
-            autoCount += columns[i].type == GridTrackType::Auto;
-        }
-        if (flexible || !autoCount)
-            continue;
-        LayoutUnit share = fromPixels(std::trunc(gridPixels(item->maxContentContribution - sum) / autoCount * 64) / 64);
-        for (uint64_t i = start; i < end; ++i) {
+        LayoutUnit share = fromPixels(
+            std::trunc(gridPixels(item->maxContentContribution - spanned.sum) / spanned.autoCount * 64) / 64);
+        for (uint64_t i = spanned.start; i < spanned.end; ++i) {
             GridTrack& track = columns[i];
             if (track.type != GridTrackType::Auto)
                 continue;
@@ -362,26 +376,15 @@ void GridLayout::sizeRowsFromItems()
     }
     auto span = [](const GridItem& item) { return item.rowEnd.lineOrZero() - item.rowStart.lineOrZero(); };
     for (GridItem* item : spanningItems(items, [](const GridItem& each) { return each.rowSpan(); }, span)) {
-        if (!item->rowEnd.isDefinite)
+        SpannedTracks spanned = spannedTracks(rows, item->rowStart, item->rowEnd);
+        if (!item->rowEnd.isDefinite || spanned.flexible || !spanned.autoCount)
             continue;
-        uint64_t start = std::max<uint64_t>(item->rowStart.lineOrZero(), 1);
-        uint64_t end = std::min<uint64_t>(item->rowEnd.line, rows.size());
-        LayoutUnit sum;
-        uint64_t autoCount = 0;
-        bool flexible = false;
-        for (uint64_t i = start; i < end; ++i) {
-            flexible |= rows[i].type == GridTrackType::Flexible;
-            sum += rows[i].baseSize;
-            autoCount += rows[i].type == GridTrackType::Auto;
-        }
-        if (flexible || !autoCount)
-            continue;
-        double share = std::trunc(gridPixels(item->rowContribution - sum) / autoCount * 64);
+        double share = std::trunc(gridPixels(item->rowContribution - spanned.sum) / spanned.autoCount * 64);
         if (share <= 0)
             continue;
         LayoutUnit shareUnit = share >= LayoutUnit::kMax ? LayoutUnit::fromRaw(LayoutUnit::kMax)
                                                          : LayoutUnit::fromRaw(static_cast<int32_t>(share));
-        for (uint64_t i = start; i < end; ++i) {
+        for (uint64_t i = spanned.start; i < spanned.end; ++i) {
             GridTrack& track = rows[i];
             if (track.type != GridTrackType::Auto)
                 continue;
